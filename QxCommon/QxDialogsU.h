@@ -1,0 +1,79 @@
+#pragma once
+// The standard information and confirmation boxes, the start-up check that keeps the user's
+// language choice in step with the machine's, the order of the server's connection-refusal
+// words, and the display labels of the directory fields.
+//
+// Boxes go through IQxDialogs so that headless code can ask for them: the widget program
+// installs TQxMessageBoxDialogs (QxCommon/gui/QxMessageBoxDialogsU.h), tests a
+// TQxScriptedDialogs. Without an installed one, texts go to the log and standard error and every
+// question is answered No.
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <deque>
+#include <mutex>
+
+class IQxDialogs {
+public:
+    virtual ~IQxDialogs() = default;
+    // A modal information box with one OK button.
+    virtual void ShowInfo(const QString& Text) = 0;
+    // True only when Yes / OK was chosen.
+    virtual bool AskYesNo(const QString& Text) = 0;
+    virtual bool AskOkCancel(const QString& Text) = 0;
+};
+
+// The installed dialogs (not owned; nullptr puts the headless default back).
+void SetQxDialogs(IQxDialogs* Dialogs);
+IQxDialogs& QxDialogs();
+
+void ShowInfo(const QString& Text);
+bool AskYesNo(const QString& Text);
+bool AskOkCancel(const QString& Text);
+
+// Answers questions from a script (in order; DefaultAnswer when it runs out) and records every
+// text it was shown.
+class TQxScriptedDialogs : public IQxDialogs {
+public:
+    enum TKind { dkInfo, dkYesNo, dkOkCancel };
+    struct TShown {
+        TKind Kind;
+        QString Text;
+    };
+
+    void ShowInfo(const QString& Text) override;
+    bool AskYesNo(const QString& Text) override;
+    bool AskOkCancel(const QString& Text) override;
+
+    void QueueAnswer(bool Answer);
+    std::deque<TShown> Shown() const;
+    QStringList Texts() const;
+    void Clear();
+
+    bool DefaultAnswer = false;
+
+private:
+    bool Answer(TKind Kind, const QString& Text);
+
+    mutable std::mutex FLock;
+    std::deque<bool> FAnswers;
+    std::deque<TShown> FShown;
+};
+
+// False when the user's language choice was copied from the machine's just now (the program
+// must then restart); True when nothing had to change or nothing could be copied.
+bool EnsureUserLocaleOverride();
+// The same for a given value name (the program file's full path in the real check).
+bool EnsureUserLocaleOverrideFor(const QString& ValueName);
+
+// Connection-refusal codes, smaller is more significant: "maxConcurrentConn" 0,
+// "connectionRefused" 1, "protocolVersionNotSupported" 2, "unknownClient" 3, "error" 4,
+// anything else 5 (exact words).
+int StringToRefusalReason(const QString& Word);
+
+// Display labels of the 59 directory fields, by field number; the ten custom fields (39 to 48)
+// hold the placeholder "xxx".
+inline constexpr int DirectoryFieldCount = 59;
+const std::array<QString, DirectoryFieldCount>& DirectoryFieldLabels();
