@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 // Whole days since 1899-12-30; the fraction is the time of day.
 using TDateTime = double;
@@ -39,4 +40,19 @@ public:
 private:
     QString FMessage;
     std::string FUtf8;
+};
+
+// A text that does not convert to the number, date or time it should hold, or a format that
+// does not fit its arguments.
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+    QString ClassName() const override { return QStringLiteral("EConvertError"); }
+};
+
+// A text that does not hold a date, time or date-time of the expected form.
+class EDateTimeError : public EConvertError {
+public:
+    using EConvertError::EConvertError;
+    QString ClassName() const override { return QStringLiteral("EDateTimeError"); }
 };
