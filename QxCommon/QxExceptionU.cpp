@@ -1,6 +1,7 @@
 #include "QxCommon/QxExceptionU.h"
 
 #include "QxCommon/ErrorCodesU.h"
+#include "QxCommon/LogU.h"
 
 #include <cxxabi.h>
 
@@ -36,9 +37,8 @@ void ReportLostConnection()
 
 void WriteWarning(const QString& Module, const QString& Msg)
 {
-    // Goes through the master logger once the logging unit is in place.
-    (void)Module;
-    (void)Msg;
+    if (TQxMasterLogger* master = MasterLogger())
+        master->WriteToLog(Module, LOG_LVL_WARNING, Msg);
 }
 
 } // namespace
