@@ -1,0 +1,784 @@
+#include "platform/registry/RegHive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QThread>
+#include <QtDebug>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint32_t kRegSz = 1;
+constexpr std::uint32_t kRegExpandSz = 2;
+constexpr std::uint32_t kRegDword = 4;
+
+const QString kHeader5 = QStringLiteral("Windows Registry Editor Version 5.00");
+const QString kHeader4 = QStringLiteral("REGEDIT4");
+
+QByteArray ToUtf16Le(const QString& Text, bool Terminate)
+{
+    QByteArray out;
+    out.reserve((Text.size() + 1) * 2);
+    for (QChar c : Text) {
+        const char16_t u = c.unicode();
+        out.append(char(u & 0xff));
+        out.append(char(u >> 8));
+    }
+    if (Terminate)
+        out.append(2, '\0');
+    return out;
+}
+
+QString FromUtf16Le(const QByteArray& Raw)
+{
+    QString s;
+    s.reserve(Raw.size() / 2);
+    for (qsizetype i = 0; i + 1 < Raw.size(); i += 2)
+        s.append(QChar(char16_t(uchar(Raw[i]) | (uchar(Raw[i + 1]) << 8))));
+    // A text value keeps its one terminating NUL out of the text.
+    if (s.endsWith(QChar(0)))
+        s.chop(1);
+    return s;
+}
+
+bool IsTextType(std::uint32_t Type) { return Type == kRegSz || Type == kRegExpandSz; }
+
+int CompareFolded(const QString& A, const QString& B) { return A.compare(B); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Values and keys
+
+QByteArray TRegValue::RawData() const
+{
+    if (IsTextType(Type))
+        return ToUtf16Le(Text, true);
+    if (Type == kRegDword) {
+        QByteArray out(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            out[i] = char((Dword >> (8 * i)) & 0xff);
+        return out;
+    }
+    return Data;
+}
+
+TRegValue TRegValue::FromRaw(const QString& Name, std::uint32_t Type, const QByteArray& Raw)
+{
+    TRegValue v;
+    v.Name = Name;
+    v.Type = Type;
+    if (IsTextType(Type))
+        v.Text = FromUtf16Le(Raw);
+    else if (Type == kRegDword && Raw.size() == 4)
+        v.Dword = std::uint32_t(uchar(Raw[0])) | (std::uint32_t(uchar(Raw[1])) << 8)
+            | (std::uint32_t(uchar(Raw[2])) << 16) | (std::uint32_t(uchar(Raw[3])) << 24);
+    else {
+        // A DWORD of another size is kept as it came, opaque.
+        v.Data = Raw;
+        if (Type == kRegDword)
+            v.Type = Type;
+    }
+    return v;
+}
+
+const TRegKeyNode* TRegKeyNode::Child(const QString& Name) const
+{
+    const QString folded = Name.toCaseFolded();
+    auto it = std::lower_bound(SubKeys.begin(), SubKeys.end(), folded,
+                               [](const TRegKeyNode& n, const QString& f) {
+                                   return CompareFolded(n.Folded, f) < 0;
+                               });
+    if (it != SubKeys.end() && it->Folded == folded)
+        return &*it;
+    return nullptr;
+}
+
+TRegKeyNode* TRegKeyNode::Child(const QString& Name)
+{
+    return const_cast<TRegKeyNode*>(std::as_const(*this).Child(Name));
+}
+
+const TRegKeyNode* TRegKeyNode::Find(const QStringList& Path) const
+{
+    const TRegKeyNode* n = this;
+    for (const QString& part : Path) {
+        n = n->Child(part);
+        if (!n)
+            return nullptr;
+    }
+    return n;
+}
+
+TRegKeyNode* TRegKeyNode::Find(const QStringList& Path)
+{
+    return const_cast<TRegKeyNode*>(std::as_const(*this).Find(Path));
+}
+
+TRegKeyNode& TRegKeyNode::Ensure(const QStringList& Path, bool* Created)
+{
+    TRegKeyNode* n = this;
+    for (const QString& part : Path) {
+        const QString folded = part.toCaseFolded();
+        auto it = std::lower_bound(n->SubKeys.begin(), n->SubKeys.end(), folded,
+                                   [](const TRegKeyNode& k, const QString& f) {
+                                       return CompareFolded(k.Folded, f) < 0;
+                                   });
+        if (it == n->SubKeys.end() || it->Folded != folded) {
+            TRegKeyNode child;
+            child.Name = part;
+            child.Folded = folded;
+            it = n->SubKeys.insert(it, std::move(child));
+            if (Created)
+                *Created = true;
+        }
+        n = &*it;
+    }
+    return *n;
+}
+
+bool TRegKeyNode::RemoveChild(const QString& Name)
+{
+    const QString folded = Name.toCaseFolded();
+    auto it = std::find_if(SubKeys.begin(), SubKeys.end(),
+                           [&](const TRegKeyNode& k) { return k.Folded == folded; });
+    if (it == SubKeys.end())
+        return false;
+    SubKeys.erase(it);
+    return true;
+}
+
+bool TRegKeyNode::Remove(const QStringList& Path)
+{
+    if (Path.isEmpty())
+        return false;
+    TRegKeyNode* parent = Find(Path.mid(0, Path.size() - 1));
+    return parent && parent->RemoveChild(Path.last());
+}
+
+const TRegValue* TRegKeyNode::Value(const QString& Name) const
+{
+    for (const TRegValue& v : Values)
+        if (v.Name.compare(Name, Qt::CaseInsensitive) == 0)
+            return &v;
+    return nullptr;
+}
+
+void TRegKeyNode::SetValue(const TRegValue& Value)
+{
+    for (TRegValue& v : Values) {
+        if (v.Name.compare(Value.Name, Qt::CaseInsensitive) == 0) {
+            const QString keep = v.Name;
+            v = Value;
+            v.Name = keep;
+            return;
+        }
+    }
+    Values.push_back(Value);
+}
+
+bool TRegKeyNode::RemoveValue(const QString& Name)
+{
+    auto it = std::find_if(Values.begin(), Values.end(), [&](const TRegValue& v) {
+        return v.Name.compare(Name, Qt::CaseInsensitive) == 0;
+    });
+    if (it == Values.end())
+        return false;
+    Values.erase(it);
+    return true;
+}
+
+void TRegKeyNode::Merge(const TRegKeyNode& Source)
+{
+    for (const TRegValue& v : Source.Values)
+        SetValue(v);
+    for (const TRegKeyNode& sub : Source.SubKeys)
+        Ensure({sub.Name}).Merge(sub);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text form
+
+QString CanonicalRootName(const QString& Name)
+{
+    static const std::pair<const char*, const char*> roots[] = {
+        {"HKEY_LOCAL_MACHINE", "HKEY_LOCAL_MACHINE"}, {"HKLM", "HKEY_LOCAL_MACHINE"},
+        {"HKEY_CURRENT_USER", "HKEY_CURRENT_USER"},   {"HKCU", "HKEY_CURRENT_USER"},
+        {"HKEY_CLASSES_ROOT", "HKEY_CLASSES_ROOT"},   {"HKCR", "HKEY_CLASSES_ROOT"},
+        {"HKEY_USERS", "HKEY_USERS"},                 {"HKU", "HKEY_USERS"},
+        {"HKEY_CURRENT_CONFIG", "HKEY_CURRENT_CONFIG"}, {"HKCC", "HKEY_CURRENT_CONFIG"},
+    };
+    for (const auto& [name, canonical] : roots)
+        if (Name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return QLatin1String(canonical);
+    return {};
+}
+
+bool SplitRegPath(const QString& Full, QString& Root, QStringList& Path)
+{
+    QStringList parts = Full.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return false;
+    Root = CanonicalRootName(parts.takeFirst());
+    Path = parts;
+    return !Root.isEmpty();
+}
+
+namespace {
+
+// Reads a quoted text starting at Pos (which holds the opening quote); Pos ends after the
+// closing quote. Understands \\ and \" (and \n, \r, \0 as other tools write them).
+bool ReadQuoted(const QString& Line, qsizetype& Pos, QString& Out)
+{
+    Out.clear();
+    ++Pos;
+    while (Pos < Line.size()) {
+        const QChar c = Line[Pos++];
+        if (c == QLatin1Char('"'))
+            return true;
+        if (c == QLatin1Char('\\') && Pos < Line.size()) {
+            const QChar e = Line[Pos++];
+            switch (e.unicode()) {
+            case 'n': Out.append(QLatin1Char('\n')); break;
+            case 'r': Out.append(QLatin1Char('\r')); break;
+            case '0': Out.append(QChar(0)); break;
+            default: Out.append(e); break;
+            }
+            continue;
+        }
+        Out.append(c);
+    }
+    return false;
+}
+
+QString Quote(const QString& Text)
+{
+    QString out;
+    out.reserve(Text.size() + 2);
+    out.append(QLatin1Char('"'));
+    for (QChar c : Text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
+            out.append(QLatin1Char('\\'));
+        out.append(c);
+    }
+    out.append(QLatin1Char('"'));
+    return out;
+}
+
+bool ParseHexBytes(const QString& Text, QByteArray& Out)
+{
+    Out.clear();
+    const QStringList items = Text.split(QLatin1Char(','), Qt::KeepEmptyParts);
+    if (items.size() == 1 && items[0].trimmed().isEmpty())
+        return true;
+    for (const QString& item : items) {
+        const QString t = item.trimmed();
+        if (t.isEmpty() && &item == &items.last())
+            continue; // a trailing comma
+        bool ok = false;
+        const uint b = t.toUInt(&ok, 16);
+        if (!ok || t.size() > 2 || b > 0xff)
+            return false;
+        Out.append(char(b));
+    }
+    return true;
+}
+
+QString DecodeFile(const QByteArray& Bytes, bool& Ok)
+{
+    Ok = true;
+    if (Bytes.startsWith("\xFF\xFE")) {
+        QStringDecoder dec(QStringDecoder::Utf16LE);
+        QString s = dec(Bytes.mid(2));
+        Ok = !dec.hasError();
+        return s;
+    }
+    QByteArray body = Bytes.startsWith("\xEF\xBB\xBF") ? Bytes.mid(3) : Bytes;
+    QStringDecoder dec(QStringDecoder::Utf8);
+    QString s = dec(body);
+    if (dec.hasError())
+        return QString::fromLatin1(body); // REGEDIT4 files are in the 8-bit code page
+    return s;
+}
+
+} // namespace
+
+TRegParseResult ParseRegText(const QByteArray& Bytes)
+{
+    TRegParseResult r;
+    auto fail = [&](int line, const QString& why) {
+        r.Ok = false;
+        r.ErrorLine = line;
+        r.Error = why;
+        r.Ops.clear();
+        return r;
+    };
+
+    bool decoded = true;
+    const QString text = DecodeFile(Bytes, decoded);
+    if (!decoded)
+        return fail(1, QStringLiteral("not valid UTF-16 text"));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+
+    bool sawHeader = false;
+    bool regedit4 = false;
+    bool haveSection = false;
+    QString root;
+    QStringList path;
+
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const int lineNo = int(i) + 1;
+        QString line = lines[i];
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QString trimmed = line.trimmed();
+        if (!sawHeader) {
+            if (trimmed.isEmpty())
+                continue;
+            if (trimmed == kHeader5)
+                sawHeader = true;
+            else if (trimmed == kHeader4)
+                sawHeader = regedit4 = true;
+            else
+                return fail(lineNo, QStringLiteral("not a registry file (no \"%1\" line)").arg(kHeader5));
+            continue;
+        }
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')))
+            continue;
+
+        if (trimmed.startsWith(QLatin1Char('['))) {
+            if (!trimmed.endsWith(QLatin1Char(']')))
+                return fail(lineNo, QStringLiteral("section without closing \"]\""));
+            QString inner = trimmed.mid(1, trimmed.size() - 2);
+            const bool del = inner.startsWith(QLatin1Char('-'));
+            if (del)
+                inner.remove(0, 1);
+            if (!SplitRegPath(inner, root, path))
+                return fail(lineNo, QStringLiteral("unknown root key in \"[%1]\"").arg(inner));
+            TRegOp op;
+            op.Kind = del ? TRegOp::okDeleteKey : TRegOp::okKey;
+            op.Root = root;
+            op.Path = path;
+            op.Line = lineNo;
+            r.Ops.push_back(op);
+            haveSection = !del;
+            continue;
+        }
+
+        // A value line, possibly continued with a trailing backslash.
+        QString full = trimmed;
+        int endLine = lineNo;
+        while (full.endsWith(QLatin1Char('\\')) && i + 1 < lines.size()) {
+            // Only hex data continues; a quoted text ending in "\\" does not.
+            const qsizetype eq = full.indexOf(QLatin1String("=hex"));
+            if (eq < 0)
+                break;
+            full.chop(1);
+            QString next = lines[++i];
+            if (next.endsWith(QLatin1Char('\r')))
+                next.chop(1);
+            full.append(next.trimmed());
+            endLine = int(i) + 1;
+        }
+        Q_UNUSED(endLine);
+        if (!haveSection)
+            return fail(lineNo, QStringLiteral("value outside a section"));
+
+        TRegOp op;
+        op.Root = root;
+        op.Path = path;
+        op.Line = lineNo;
+        qsizetype pos = 0;
+        QString name;
+        if (full.startsWith(QLatin1Char('@'))) {
+            pos = 1;
+        } else if (full.startsWith(QLatin1Char('"'))) {
+            if (!ReadQuoted(full, pos, name))
+                return fail(lineNo, QStringLiteral("value name without closing quote"));
+        } else {
+            return fail(lineNo, QStringLiteral("expected a section, a value or a comment"));
+        }
+        while (pos < full.size() && full[pos].isSpace())
+            ++pos;
+        if (pos >= full.size() || full[pos] != QLatin1Char('='))
+            return fail(lineNo, QStringLiteral("expected \"=\" after the value name"));
+        ++pos;
+        while (pos < full.size() && full[pos].isSpace())
+            ++pos;
+        const QString data = full.mid(pos);
+        op.Value.Name = name;
+
+        if (data == QLatin1String("-")) {
+            op.Kind = TRegOp::okDeleteValue;
+        } else if (data.startsWith(QLatin1Char('"'))) {
+            qsizetype p = 0;
+            QString s;
+            if (!ReadQuoted(data, p, s))
+                return fail(lineNo, QStringLiteral("text value without closing quote"));
+            if (!data.mid(p).trimmed().isEmpty() && !data.mid(p).trimmed().startsWith(QLatin1Char(';')))
+                return fail(lineNo, QStringLiteral("unexpected text after the value"));
+            op.Kind = TRegOp::okValue;
+            op.Value.Type = kRegSz;
+            op.Value.Text = s;
+        } else if (data.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
+            const QString h = data.mid(6).trimmed();
+            bool ok = false;
+            const qulonglong v = h.toULongLong(&ok, 16);
+            if (!ok || h.isEmpty() || h.size() > 8 || v > 0xffffffffULL)
+                return fail(lineNo, QStringLiteral("bad dword value \"%1\"").arg(h));
+            op.Kind = TRegOp::okValue;
+            op.Value.Type = kRegDword;
+            op.Value.Dword = std::uint32_t(v);
+        } else if (data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)) {
+            std::uint32_t type = 3;
+            qsizetype colon = data.indexOf(QLatin1Char(':'));
+            if (colon < 0)
+                return fail(lineNo, QStringLiteral("hex value without \":\""));
+            const QString spec = data.mid(3, colon - 3);
+            if (!spec.isEmpty()) {
+                if (!spec.startsWith(QLatin1Char('(')) || !spec.endsWith(QLatin1Char(')')))
+                    return fail(lineNo, QStringLiteral("bad hex type \"%1\"").arg(spec));
+                bool ok = false;
+                type = spec.mid(1, spec.size() - 2).toUInt(&ok, 16);
+                if (!ok)
+                    return fail(lineNo, QStringLiteral("bad hex type \"%1\"").arg(spec));
+            }
+            QByteArray bytes;
+            if (!ParseHexBytes(data.mid(colon + 1), bytes))
+                return fail(lineNo, QStringLiteral("bad hex data"));
+            if (regedit4 && (type == kRegSz || type == kRegExpandSz || type == 7)) {
+                // The older format keeps these in the 8-bit code page.
+                QByteArray body = bytes;
+                while (body.endsWith('\0'))
+                    body.chop(1);
+                bytes = ToUtf16Le(QString::fromLatin1(body), true);
+                if (type == 7)
+                    bytes.append(2, '\0');
+            }
+            op.Kind = TRegOp::okValue;
+            op.Value = TRegValue::FromRaw(name, type, bytes);
+        } else {
+            return fail(lineNo, QStringLiteral("unrecognised value data \"%1\"").arg(data.left(40)));
+        }
+        r.Ops.push_back(op);
+    }
+    if (!sawHeader && !text.trimmed().isEmpty())
+        return fail(1, QStringLiteral("not a registry file"));
+    return r;
+}
+
+bool BuildHive(const TRegParseResult& Parsed, const QString& RootName, TRegKeyNode& Root,
+               int& ErrorLine, QString& Error)
+{
+    Root = TRegKeyNode{};
+    for (const TRegOp& op : Parsed.Ops) {
+        if (op.Root != RootName) {
+            ErrorLine = op.Line;
+            Error = QStringLiteral("section of %1 in the hive of %2").arg(op.Root, RootName);
+            return false;
+        }
+        switch (op.Kind) {
+        case TRegOp::okKey: Root.Ensure(op.Path); break;
+        case TRegOp::okDeleteKey: Root.Remove(op.Path); break;
+        case TRegOp::okValue: Root.Ensure(op.Path).SetValue(op.Value); break;
+        case TRegOp::okDeleteValue:
+            if (TRegKeyNode* n = Root.Find(op.Path))
+                n->RemoveValue(op.Value.Name);
+            break;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+void AppendHexValue(QString& Out, const QString& Head, const QByteArray& Bytes)
+{
+    // Wrapped like the registry editor does, so the file stays readable.
+    QString line = Head;
+    for (qsizetype i = 0; i < Bytes.size(); ++i) {
+        const QString b = QStringLiteral("%1").arg(uchar(Bytes[i]), 2, 16, QLatin1Char('0'));
+        const bool last = i + 1 == Bytes.size();
+        if (line.size() + 3 > 78 && !last) {
+            Out.append(line);
+            Out.append(QLatin1String("\\\n"));
+            line = QStringLiteral("  ");
+        }
+        line.append(b);
+        if (!last)
+            line.append(QLatin1Char(','));
+    }
+    Out.append(line);
+    Out.append(QLatin1Char('\n'));
+}
+
+void AppendValue(QString& Out, const TRegValue& v)
+{
+    const QString head = v.Name.isEmpty() ? QStringLiteral("@=") : Quote(v.Name) + QLatin1Char('=');
+    if (v.Type == kRegSz && !v.Text.contains(QLatin1Char('\n')) && !v.Text.contains(QLatin1Char('\r'))
+        && !v.Text.contains(QChar(0))) {
+        Out.append(head);
+        Out.append(Quote(v.Text));
+        Out.append(QLatin1Char('\n'));
+    } else if (v.Type == kRegDword) {
+        Out.append(head);
+        Out.append(QStringLiteral("dword:%1\n").arg(v.Dword, 8, 16, QLatin1Char('0')));
+    } else if (v.Type == 3) {
+        AppendHexValue(Out, head + QStringLiteral("hex:"), v.RawData());
+    } else {
+        AppendHexValue(Out, head + QStringLiteral("hex(%1):").arg(v.Type, 0, 16), v.RawData());
+    }
+}
+
+void AppendKey(QString& Out, const TRegKeyNode& Node, const QString& Name, bool Always)
+{
+    if (Always || !Node.Values.empty()) {
+        Out.append(QLatin1Char('['));
+        Out.append(Name);
+        Out.append(QLatin1String("]\n"));
+        for (const TRegValue& v : Node.Values)
+            AppendValue(Out, v);
+        Out.append(QLatin1Char('\n'));
+    }
+    for (const TRegKeyNode& sub : Node.SubKeys)
+        AppendKey(Out, sub, Name + QLatin1Char('\\') + sub.Name, true);
+}
+
+} // namespace
+
+QByteArray SerializeRegKey(const TRegKeyNode& Node, const QString& RootName,
+                           const QStringList& Path, bool WithHeader)
+{
+    QString out;
+    if (WithHeader) {
+        out.append(kHeader5);
+        out.append(QLatin1String("\n\n"));
+    }
+    QString name = RootName;
+    for (const QString& p : Path)
+        name += QLatin1Char('\\') + p;
+    // The root itself only when it holds values; every key below it always, so that a key
+    // without values survives the round trip.
+    AppendKey(out, Node, name, !Path.isEmpty());
+    return out.toUtf8();
+}
+
+QByteArray SerializeHive(const TRegKeyNode& Root, const QString& RootName)
+{
+    return SerializeRegKey(Root, RootName, {}, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The hive file
+
+int THive::LockTimeoutMs = 20000;
+
+namespace {
+
+std::mutex gHivesLock;
+// Hives stay for the life of the process: a store created for one read must not parse again.
+std::map<QString, std::shared_ptr<THive>> gHives;
+std::mutex gReporterLock;
+std::function<void(const QString&)> gReporter;
+
+void Report(const QString& Text)
+{
+    std::function<void(const QString&)> r;
+    {
+        std::lock_guard<std::mutex> lock(gReporterLock);
+        r = gReporter;
+    }
+    if (r)
+        r(Text);
+    else
+        qWarning().noquote() << "registry:" << Text;
+}
+
+// The nearest folder at or above Path that exists; empty when none does.
+QString ExistingAncestor(const QString& Path)
+{
+    QString p = Path;
+    while (!p.isEmpty()) {
+        QFileInfo fi(p);
+        if (fi.exists())
+            return fi.isDir() ? p : QString();
+        const QString up = fi.path();
+        if (up == p)
+            break;
+        p = up;
+    }
+    return {};
+}
+
+} // namespace
+
+THive::THive(const QString& Path, const QString& RootName, bool Private)
+    : FPath(Path), FNativePath(QFile::encodeName(Path)), FRootName(RootName), FPrivate(Private)
+{
+}
+
+std::shared_ptr<THive> THive::ForPath(const QString& Path, const QString& RootName, bool Private)
+{
+    std::lock_guard<std::mutex> lock(gHivesLock);
+    auto& slot = gHives[Path];
+    if (!slot)
+        slot = std::make_shared<THive>(Path, RootName, Private);
+    return slot;
+}
+
+void THive::SetErrorReporter(std::function<void(const QString&)> Reporter)
+{
+    std::lock_guard<std::mutex> lock(gReporterLock);
+    gReporter = std::move(Reporter);
+}
+
+THive::TSignature THive::Stat(const QString& Path)
+{
+    TSignature s;
+    struct stat st {};
+    if (::stat(QFile::encodeName(Path).constData(), &st) != 0)
+        return s;
+    s.Exists = true;
+    s.Dev = st.st_dev;
+    s.Ino = st.st_ino;
+    s.Size = st.st_size;
+    s.MtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.CtimeNs = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return s;
+}
+
+bool THive::Refresh()
+{
+    TSignature sig;
+    {
+        struct stat st {};
+        if (::stat(FNativePath.constData(), &st) == 0) {
+            sig.Exists = true;
+            sig.Dev = st.st_dev;
+            sig.Ino = st.st_ino;
+            sig.Size = st.st_size;
+            sig.MtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+            sig.CtimeNs = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+        }
+    }
+    if (FLoaded && sig == FSignature)
+        return FError.isEmpty();
+
+    FLoaded = true;
+    FSignature = sig;
+    FError.clear();
+    FRoot = TRegKeyNode{};
+    if (!sig.Exists)
+        return true;
+
+    QFile f(FPath);
+    if (!f.open(QIODevice::ReadOnly)) {
+        FError = QStringLiteral("%1: cannot be read: %2").arg(FPath, f.errorString());
+        Report(FError);
+        return false;
+    }
+    const QByteArray bytes = f.readAll();
+    f.close();
+    const TRegParseResult parsed = ParseRegText(bytes);
+    int line = parsed.ErrorLine;
+    QString why = parsed.Error;
+    if (!parsed.Ok || !BuildHive(parsed, FRootName, FRoot, line, why)) {
+        FRoot = TRegKeyNode{};
+        FError = QStringLiteral("%1:%2: %3").arg(FPath).arg(line).arg(why);
+        Report(FError);
+        return false;
+    }
+    return true;
+}
+
+bool THive::Read(const std::function<void(const TRegKeyNode&)>& Reader)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    if (!Refresh())
+        return false;
+    Reader(FRoot);
+    return true;
+}
+
+QString THive::LoadError()
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    Refresh();
+    return FError;
+}
+
+bool THive::Writable() const
+{
+    const QFileInfo fi(FPath);
+    const QString folder = ExistingAncestor(fi.absolutePath());
+    if (folder.isEmpty() || ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        return false;
+    if (fi.exists() && ::access(FNativePath.constData(), W_OK) != 0)
+        return false;
+    return true;
+}
+
+bool THive::Write(const std::function<bool(TRegKeyNode&)>& Change, QString* Error)
+{
+    auto fail = [&](const QString& why) {
+        if (Error)
+            *Error = why;
+        return false;
+    };
+    std::lock_guard<std::mutex> lock(FLock);
+
+    const QFileInfo fi(FPath);
+    if (!QDir().mkpath(fi.absolutePath()))
+        return fail(QStringLiteral("%1: cannot create the folder").arg(FPath));
+    if (FPrivate)
+        QFile::setPermissions(fi.absolutePath(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // Another process may hold the lock for a moment; QLockFile's own waiting starts at 100 ms,
+    // far too coarse for a file rewritten in microseconds, so poll briefly ourselves.
+    QLockFile lockFile(FPath + QStringLiteral(".lock"));
+    lockFile.setStaleLockTime(30000);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LockTimeoutMs);
+    int pause = 1;
+    while (!lockFile.tryLock(0)) {
+        if (lockFile.error() == QLockFile::PermissionError || lockFile.error() == QLockFile::UnknownError)
+            return fail(QStringLiteral("%1: cannot create the lock file").arg(FPath));
+        if (std::chrono::steady_clock::now() >= deadline)
+            return fail(QStringLiteral("%1: the hive stays locked by another program").arg(FPath));
+        QThread::usleep(pause * 500 + QRandomGenerator::global()->bounded(500));
+        pause = std::min(pause * 2, 20);
+    }
+
+    if (!Refresh())
+        return fail(FError.isEmpty() ? QStringLiteral("%1: cannot be read").arg(FPath) : FError);
+
+    TRegKeyNode next = FRoot;
+    if (!Change(next))
+        return true;
+
+    const QByteArray bytes = SerializeHive(next, FRootName);
+    QSaveFile out(FPath);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("%1: %2").arg(FPath, out.errorString()));
+    out.setPermissions(FPrivate ? (QFile::ReadOwner | QFile::WriteOwner)
+                                : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                   | QFile::ReadOther));
+    if (out.write(bytes) != bytes.size() || !out.commit())
+        return fail(QStringLiteral("%1: %2").arg(FPath, out.errorString()));
+
+    FRoot = std::move(next);
+    FSignature = Stat(FPath);
+    FError.clear();
+    return true;
+}

@@ -1,0 +1,440 @@
+#include "platform/registry/Registry.h"
+
+#include "platform/registry/RegHive.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <optional>
+
+namespace {
+
+bool WantsWrite(REGSAM Access) { return (Access & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY)) != 0; }
+
+QStringList SplitKey(const QString& Key) { return Key.split(QLatin1Char('\\'), Qt::SkipEmptyParts); }
+
+bool SameValue(const TRegValue& A, const TRegValue& B)
+{
+    return A.Name == B.Name && A.Type == B.Type && A.Text == B.Text && A.Dword == B.Dword
+        && A.Data == B.Data;
+}
+
+[[noreturn]] void RaiseSetFailed(const QString& Name)
+{
+    throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(Name));
+}
+
+} // namespace
+
+TRegistry::TRegistry() = default;
+
+TRegistry::TRegistry(REGSAM AAccess) : FAccess(AAccess) {}
+
+TRegistry::~TRegistry() = default;
+
+QString TRegistry::HivePath(HKEY Root)
+{
+    if (Root == HKEY_LOCAL_MACHINE) {
+        const QByteArray env = qgetenv("IXO_REGISTRY_HKLM");
+        return env.isEmpty() ? QStringLiteral("/etc/ixo/HKLM.reg") : QFile::decodeName(env);
+    }
+    if (Root == HKEY_CURRENT_USER) {
+        const QByteArray env = qgetenv("IXO_REGISTRY_HKCU");
+        if (!env.isEmpty())
+            return QFile::decodeName(env);
+        QString config = QFile::decodeName(qgetenv("XDG_CONFIG_HOME"));
+        if (!config.startsWith(QLatin1Char('/')))
+            config = QDir::homePath() + QStringLiteral("/.config");
+        return config + QStringLiteral("/ixo/HKCU.reg");
+    }
+    return {};
+}
+
+QString TRegistry::RootKeyName(HKEY Root)
+{
+    switch (Root) {
+    case HKEY_LOCAL_MACHINE: return QStringLiteral("HKEY_LOCAL_MACHINE");
+    case HKEY_CURRENT_USER: return QStringLiteral("HKEY_CURRENT_USER");
+    case HKEY_CLASSES_ROOT: return QStringLiteral("HKEY_CLASSES_ROOT");
+    default: return {};
+    }
+}
+
+QString TRegistry::HiveError(HKEY Root)
+{
+    const QString path = HivePath(Root);
+    if (path.isEmpty())
+        return {};
+    return THive::ForPath(path, RootKeyName(Root), Root == HKEY_CURRENT_USER)->LoadError();
+}
+
+void TRegistry::SetErrorReporter(std::function<void(const QString&)> Reporter)
+{
+    THive::SetErrorReporter(std::move(Reporter));
+}
+
+std::shared_ptr<THive> TRegistry::HiveOf(HKEY Root) const
+{
+    const QString path = HivePath(Root);
+    if (path.isEmpty())
+        return nullptr;
+    // The same file as the open key's: skip the process-wide table.
+    if (FHive && FHive->Path() == path)
+        return FHive;
+    return THive::ForPath(path, RootKeyName(Root), Root == HKEY_CURRENT_USER);
+}
+
+bool TRegistry::ResolvePath(const QString& Key, QStringList& Parts) const
+{
+    Parts.clear();
+    if (FKeyOpen && !Key.startsWith(QLatin1Char('\\')))
+        Parts = FCurrentParts;
+    Parts += SplitKey(Key);
+    return true;
+}
+
+void TRegistry::SetRootKey(HKEY Value)
+{
+    if (Value == FRootKey)
+        return;
+    CloseKey();
+    FRootKey = Value;
+}
+
+bool TRegistry::OpenKey(const QString& Key, bool CanCreate)
+{
+    auto hive = HiveOf(FRootKey);
+    if (!hive)
+        return false;
+    QStringList parts;
+    ResolvePath(Key, parts);
+    if (WantsWrite(FAccess) && !hive->Writable())
+        return false;
+    bool exists = false;
+    if (!hive->Read([&](const TRegKeyNode& Root) { exists = Root.Find(parts) != nullptr; }))
+        return false;
+    if (!exists) {
+        if (!CanCreate || !hive->Writable())
+            return false;
+        const bool ok = hive->Write([&](TRegKeyNode& Root) {
+            bool created = false;
+            Root.Ensure(parts, &created);
+            return created;
+        });
+        if (!ok)
+            return false;
+    }
+    FHive = hive;
+    FKeyOpen = true;
+    FKeyAccess = FAccess;
+    FCurrentParts = parts;
+    FCurrentPath = parts.join(QLatin1Char('\\'));
+    return true;
+}
+
+bool TRegistry::OpenKeyReadOnly(const QString& Key)
+{
+    const REGSAM keep = FAccess;
+    FAccess = KEY_READ | (keep & (KEY_WOW64_32KEY | KEY_WOW64_64KEY));
+    const bool ok = OpenKey(Key, false);
+    if (!ok)
+        FAccess = keep;
+    return ok;
+}
+
+void TRegistry::CloseKey()
+{
+    FKeyOpen = false;
+    FKeyAccess = 0;
+    FCurrentParts.clear();
+    FCurrentPath.clear();
+}
+
+bool TRegistry::CreateKey(const QString& Key)
+{
+    auto hive = HiveOf(FRootKey);
+    QStringList parts;
+    ResolvePath(Key, parts);
+    bool ok = hive && hive->Writable();
+    if (ok)
+        ok = hive->Write([&](TRegKeyNode& Root) {
+            bool created = false;
+            Root.Ensure(parts, &created);
+            return created;
+        });
+    if (!ok)
+        throw ERegistryException(QStringLiteral("Failed to create key %1").arg(Key));
+    return true;
+}
+
+bool TRegistry::DeleteKey(const QString& Key)
+{
+    auto hive = HiveOf(FRootKey);
+    QStringList parts;
+    ResolvePath(Key, parts);
+    if (!hive || parts.isEmpty() || !hive->Writable())
+        return false;
+    bool removed = false;
+    const bool ok = hive->Write([&](TRegKeyNode& Root) {
+        removed = Root.Remove(parts);
+        return removed;
+    });
+    return ok && removed;
+}
+
+bool TRegistry::KeyExists(const QString& Key)
+{
+    auto hive = HiveOf(FRootKey);
+    QStringList parts;
+    ResolvePath(Key, parts);
+    bool exists = false;
+    if (hive)
+        hive->Read([&](const TRegKeyNode& Root) { exists = Root.Find(parts) != nullptr; });
+    return exists;
+}
+
+bool TRegistry::HasSubKeys()
+{
+    bool has = false;
+    if (FKeyOpen)
+        FHive->Read([&](const TRegKeyNode& Root) {
+            const TRegKeyNode* n = Root.Find(FCurrentParts);
+            has = n && !n->SubKeys.empty();
+        });
+    return has;
+}
+
+void TRegistry::GetKeyNames(QStringList& Strings)
+{
+    Strings.clear();
+    if (!FKeyOpen)
+        return;
+    FHive->Read([&](const TRegKeyNode& Root) {
+        if (const TRegKeyNode* n = Root.Find(FCurrentParts))
+            for (const TRegKeyNode& sub : n->SubKeys)
+                Strings.append(sub.Name);
+    });
+}
+
+void TRegistry::GetValueNames(QStringList& Strings)
+{
+    Strings.clear();
+    if (!FKeyOpen)
+        return;
+    FHive->Read([&](const TRegKeyNode& Root) {
+        if (const TRegKeyNode* n = Root.Find(FCurrentParts))
+            for (const TRegValue& v : n->Values)
+                Strings.append(v.Name);
+    });
+}
+
+namespace {
+
+std::optional<TRegValue> FindValue(THive& Hive, const QStringList& Parts, const QString& Name)
+{
+    std::optional<TRegValue> out;
+    Hive.Read([&](const TRegKeyNode& Root) {
+        if (const TRegKeyNode* n = Root.Find(Parts))
+            if (const TRegValue* v = n->Value(Name))
+                out = *v;
+    });
+    return out;
+}
+
+TRegDataType DataTypeOf(std::uint32_t Type)
+{
+    switch (Type) {
+    case REG_SZ: return TRegDataType::rdString;
+    case REG_EXPAND_SZ: return TRegDataType::rdExpandString;
+    case REG_DWORD: return TRegDataType::rdInteger;
+    case REG_BINARY: return TRegDataType::rdBinary;
+    default: return TRegDataType::rdUnknown;
+    }
+}
+
+} // namespace
+
+bool TRegistry::ValueExists(const QString& Name)
+{
+    return FKeyOpen && FindValue(*FHive, FCurrentParts, Name).has_value();
+}
+
+bool TRegistry::GetDataInfo(const QString& Name, TRegDataInfo& Value)
+{
+    Value = TRegDataInfo{};
+    if (!FKeyOpen)
+        return false;
+    const auto v = FindValue(*FHive, FCurrentParts, Name);
+    if (!v)
+        return false;
+    Value.RegType = v->Type;
+    Value.RegData = DataTypeOf(v->Type);
+    Value.DataSize = int(v->RawData().size());
+    return true;
+}
+
+TRegDataType TRegistry::GetDataType(const QString& Name)
+{
+    TRegDataInfo info;
+    GetDataInfo(Name, info);
+    return info.RegData;
+}
+
+int TRegistry::GetDataSize(const QString& Name)
+{
+    TRegDataInfo info;
+    return GetDataInfo(Name, info) ? info.DataSize : -1;
+}
+
+QString TRegistry::ReadString(const QString& Name)
+{
+    if (!FKeyOpen)
+        return {};
+    const auto v = FindValue(*FHive, FCurrentParts, Name);
+    if (!v)
+        return {};
+    if (v->Type != REG_SZ && v->Type != REG_EXPAND_SZ)
+        throw ERegistryException(QStringLiteral("Invalid data type for '%1'").arg(Name));
+    return v->Text;
+}
+
+int TRegistry::ReadInteger(const QString& Name)
+{
+    const auto v = FKeyOpen ? FindValue(*FHive, FCurrentParts, Name) : std::nullopt;
+    if (!v)
+        throw ERegistryException(QStringLiteral("Failed to get data for '%1'").arg(Name));
+    if (v->Type != REG_DWORD || !v->Data.isEmpty())
+        throw ERegistryException(QStringLiteral("Invalid data type for '%1'").arg(Name));
+    return int(v->Dword);
+}
+
+bool TRegistry::ReadBool(const QString& Name) { return ReadInteger(Name) != 0; }
+
+QByteArray TRegistry::ReadBinaryData(const QString& Name)
+{
+    const auto v = FKeyOpen ? FindValue(*FHive, FCurrentParts, Name) : std::nullopt;
+    if (!v)
+        throw ERegistryException(QStringLiteral("Failed to get data for '%1'").arg(Name));
+    if (v->Type != REG_BINARY)
+        throw ERegistryException(QStringLiteral("Invalid data type for '%1'").arg(Name));
+    return v->Data;
+}
+
+void TRegistry::RequireWritable(const QString& Name) const
+{
+    if (!FKeyOpen || !(FKeyAccess & KEY_SET_VALUE) || !FHive->Writable())
+        RaiseSetFailed(Name);
+}
+
+bool TRegistry::CanWrite() const { return FKeyOpen && (FKeyAccess & KEY_SET_VALUE) && FHive->Writable(); }
+
+namespace {
+
+void PutValue(THive& Hive, const QStringList& Parts, const TRegValue& Value)
+{
+    bool keyGone = false;
+    const bool ok = Hive.Write([&](TRegKeyNode& Root) {
+        TRegKeyNode* n = Root.Find(Parts);
+        if (!n) {
+            keyGone = true;
+            return false;
+        }
+        const TRegValue* old = n->Value(Value.Name);
+        if (old && old->Name.compare(Value.Name, Qt::CaseInsensitive) == 0) {
+            TRegValue same = Value;
+            same.Name = old->Name;
+            if (SameValue(*old, same))
+                return false;
+        }
+        n->SetValue(Value);
+        return true;
+    });
+    if (!ok || keyGone)
+        RaiseSetFailed(Value.Name);
+}
+
+} // namespace
+
+void TRegistry::WriteString(const QString& Name, const QString& Value)
+{
+    RequireWritable(Name);
+    TRegValue v;
+    v.Name = Name;
+    v.Type = REG_SZ;
+    v.Text = Value;
+    PutValue(*FHive, FCurrentParts, v);
+}
+
+void TRegistry::WriteExpandString(const QString& Name, const QString& Value)
+{
+    RequireWritable(Name);
+    TRegValue v;
+    v.Name = Name;
+    v.Type = REG_EXPAND_SZ;
+    v.Text = Value;
+    PutValue(*FHive, FCurrentParts, v);
+}
+
+void TRegistry::WriteInteger(const QString& Name, int Value)
+{
+    RequireWritable(Name);
+    TRegValue v;
+    v.Name = Name;
+    v.Type = REG_DWORD;
+    v.Dword = std::uint32_t(Value);
+    PutValue(*FHive, FCurrentParts, v);
+}
+
+void TRegistry::WriteBool(const QString& Name, bool Value) { WriteInteger(Name, Value ? 1 : 0); }
+
+void TRegistry::WriteBinaryData(const QString& Name, const QByteArray& Value)
+{
+    RequireWritable(Name);
+    TRegValue v;
+    v.Name = Name;
+    v.Type = REG_BINARY;
+    v.Data = Value;
+    PutValue(*FHive, FCurrentParts, v);
+}
+
+bool TRegistry::DeleteValue(const QString& Name)
+{
+    if (!CanWrite())
+        return false;
+    bool removed = false;
+    const bool ok = FHive->Write([&](TRegKeyNode& Root) {
+        TRegKeyNode* n = Root.Find(FCurrentParts);
+        removed = n && n->RemoveValue(Name);
+        return removed;
+    });
+    return ok && removed;
+}
+
+void TRegistry::MoveKey(const QString& OldName, const QString& NewName, bool Delete)
+{
+    auto hive = HiveOf(FRootKey);
+    if (!hive)
+        return;
+    QStringList from;
+    QStringList to;
+    ResolvePath(OldName, from);
+    ResolvePath(NewName, to);
+    bool applicable = false;
+    hive->Read([&](const TRegKeyNode& Root) {
+        applicable = Root.Find(from) && !Root.Find(to);
+    });
+    if (!applicable)
+        return;
+    const bool ok = hive->Writable() && hive->Write([&](TRegKeyNode& Root) {
+        const TRegKeyNode* src = Root.Find(from);
+        if (!src || Root.Find(to))
+            return false;
+        const TRegKeyNode copy = *src;
+        Root.Ensure(to).Merge(copy);
+        if (Delete)
+            Root.Remove(from);
+        return true;
+    });
+    if (!ok)
+        throw ERegistryException(QStringLiteral("Failed to create key %1").arg(NewName));
+}

@@ -1,0 +1,341 @@
+// ixo-reg: reads and changes the registry hives from the command line, for administrators and
+// tests. It takes the same lock and replaces the files the same way the programs do, so it can
+// run while they do.
+#include "platform/registry/RegHive.h"
+#include "platform/registry/Registry.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+enum TExit { exOk = 0, exNotFound = 1, exUsage = 2, exFailed = 3 };
+
+const char* const kHelp =
+    "Usage: ixo-reg COMMAND ARGUMENTS\n"
+    "\n"
+    "Reads and changes the registry hives of the Ixo programs.\n"
+    "\n"
+    "Commands:\n"
+    "  query KEY [NAME]          print the value NAME of KEY (texts as they are, numbers in\n"
+    "                            decimal, other types as hex bytes), or the whole key with its\n"
+    "                            subkeys in the registry export format when NAME is left out\n"
+    "  set KEY NAME TYPE DATA    write a value, creating KEY when missing; TYPE is REG_SZ,\n"
+    "                            REG_EXPAND_SZ, REG_DWORD (decimal or 0x-hex) or REG_BINARY\n"
+    "                            (hex bytes, e.g. 01,ff,20)\n"
+    "  delete KEY [NAME]         delete the value NAME, or KEY with all its subkeys\n"
+    "  import FILE               apply a registry export file (.reg, UTF-8 or UTF-16LE)\n"
+    "  export KEY FILE           write KEY with its subkeys to FILE (\"-\": standard output)\n"
+    "  --help                    show this text\n"
+    "\n"
+    "KEY begins with its root: HKEY_CURRENT_USER (HKCU) or HKEY_LOCAL_MACHINE (HKLM), e.g.\n"
+    "HKCU\\Software\\Ixo\\Logging. The empty NAME \"\" is the key's default value.\n"
+    "\n"
+    "Hives: HKEY_LOCAL_MACHINE in /etc/ixo/HKLM.reg, HKEY_CURRENT_USER in\n"
+    "$XDG_CONFIG_HOME/ixo/HKCU.reg; the variables IXO_REGISTRY_HKLM and IXO_REGISTRY_HKCU name\n"
+    "other files.\n"
+    "\n"
+    "Exit status: 0 done, 1 key or value not found, 2 wrong usage or malformed file, 3 the hive\n"
+    "could not be read or written.\n";
+
+QTextStream& Err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+QTextStream& Out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+int Usage(const QString& Why)
+{
+    Err() << "ixo-reg: " << Why << "\n" << "Try 'ixo-reg --help'.\n";
+    return exUsage;
+}
+
+HKEY RootOf(const QString& Name)
+{
+    if (Name == QLatin1String("HKEY_CURRENT_USER"))
+        return HKEY_CURRENT_USER;
+    if (Name == QLatin1String("HKEY_LOCAL_MACHINE"))
+        return HKEY_LOCAL_MACHINE;
+    return 0;
+}
+
+std::shared_ptr<THive> HiveFor(const QString& RootName)
+{
+    const HKEY root = RootOf(RootName);
+    if (!root)
+        return nullptr;
+    return THive::ForPath(TRegistry::HivePath(root), RootName, root == HKEY_CURRENT_USER);
+}
+
+bool ParseKey(const QString& Key, QString& Root, QStringList& Path, std::shared_ptr<THive>& Hive,
+              int& Exit)
+{
+    if (!SplitRegPath(Key, Root, Path) || !(Hive = HiveFor(Root))) {
+        Exit = Usage(QStringLiteral("unknown root in \"%1\" (HKCU or HKLM)").arg(Key));
+        return false;
+    }
+    const QString error = Hive->LoadError();
+    if (!error.isEmpty()) {
+        Err() << "ixo-reg: " << error << "\n";
+        Exit = exFailed;
+        return false;
+    }
+    return true;
+}
+
+QString DataText(const TRegValue& V)
+{
+    if (V.Type == REG_SZ || V.Type == REG_EXPAND_SZ)
+        return V.Text;
+    if (V.Type == REG_DWORD && V.Data.isEmpty())
+        return QString::number(V.Dword);
+    QStringList bytes;
+    for (char c : V.RawData())
+        bytes << QStringLiteral("%1").arg(uchar(c), 2, 16, QLatin1Char('0'));
+    return bytes.join(QLatin1Char(','));
+}
+
+// The path as stored (the case of the hive, not of the command line).
+QStringList StoredPath(const TRegKeyNode& Root, const QStringList& Path)
+{
+    QStringList out;
+    const TRegKeyNode* n = &Root;
+    for (const QString& part : Path) {
+        n = n ? n->Child(part) : nullptr;
+        out << (n ? n->Name : part);
+    }
+    return out;
+}
+
+int Query(const QStringList& Args)
+{
+    if (Args.size() < 1 || Args.size() > 2)
+        return Usage(QStringLiteral("query takes KEY [NAME]"));
+    QString root;
+    QStringList path;
+    std::shared_ptr<THive> hive;
+    int exit = exOk;
+    if (!ParseKey(Args[0], root, path, hive, exit))
+        return exit;
+    exit = exNotFound;
+    hive->Read([&](const TRegKeyNode& Root) {
+        const TRegKeyNode* node = Root.Find(path);
+        if (!node)
+            return;
+        if (Args.size() == 2) {
+            if (const TRegValue* v = node->Value(Args[1])) {
+                Out() << DataText(*v) << "\n";
+                exit = exOk;
+            }
+            return;
+        }
+        Out() << QString::fromUtf8(SerializeRegKey(*node, root, StoredPath(Root, path), false));
+        exit = exOk;
+    });
+    if (exit == exNotFound)
+        Err() << "ixo-reg: not found\n";
+    return exit;
+}
+
+int Set(const QStringList& Args)
+{
+    if (Args.size() != 4)
+        return Usage(QStringLiteral("set takes KEY NAME TYPE DATA"));
+    QString root;
+    QStringList path;
+    std::shared_ptr<THive> hive;
+    int exit = exOk;
+    if (!ParseKey(Args[0], root, path, hive, exit))
+        return exit;
+    TRegValue v;
+    v.Name = Args[1];
+    const QString type = Args[2].toUpper();
+    const QString data = Args[3];
+    if (type == QLatin1String("REG_SZ") || type == QLatin1String("REG_EXPAND_SZ")) {
+        v.Type = type == QLatin1String("REG_SZ") ? REG_SZ : REG_EXPAND_SZ;
+        v.Text = data;
+    } else if (type == QLatin1String("REG_DWORD")) {
+        bool ok = false;
+        const qlonglong n = data.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
+            ? qlonglong(data.mid(2).toULongLong(&ok, 16))
+            : data.toLongLong(&ok, 10);
+        if (!ok || n < -2147483648LL || n > 4294967295LL)
+            return Usage(QStringLiteral("REG_DWORD data must be a 32-bit number"));
+        v.Type = REG_DWORD;
+        v.Dword = std::uint32_t(n);
+    } else if (type == QLatin1String("REG_BINARY")) {
+        QString hex = data;
+        hex.remove(QLatin1Char(','));
+        hex.remove(QLatin1Char(' '));
+        const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
+        if (hex.size() % 2 != 0 || bytes.size() * 2 != hex.size())
+            return Usage(QStringLiteral("REG_BINARY data must be hex bytes"));
+        v.Type = REG_BINARY;
+        v.Data = bytes;
+    } else {
+        return Usage(QStringLiteral("unknown type \"%1\"").arg(Args[2]));
+    }
+    QString error;
+    if (!hive->Write([&](TRegKeyNode& Root) {
+            Root.Ensure(path).SetValue(v);
+            return true;
+        }, &error)) {
+        Err() << "ixo-reg: " << error << "\n";
+        return exFailed;
+    }
+    return exOk;
+}
+
+int Delete(const QStringList& Args)
+{
+    if (Args.size() < 1 || Args.size() > 2)
+        return Usage(QStringLiteral("delete takes KEY [NAME]"));
+    QString root;
+    QStringList path;
+    std::shared_ptr<THive> hive;
+    int exit = exOk;
+    if (!ParseKey(Args[0], root, path, hive, exit))
+        return exit;
+    if (Args.size() == 1 && path.isEmpty())
+        return Usage(QStringLiteral("a root key cannot be deleted"));
+    bool found = false;
+    QString error;
+    const bool ok = hive->Write([&](TRegKeyNode& Root) {
+        if (Args.size() == 1)
+            found = Root.Remove(path);
+        else if (TRegKeyNode* n = Root.Find(path))
+            found = n->RemoveValue(Args[1]);
+        return found;
+    }, &error);
+    if (!ok) {
+        Err() << "ixo-reg: " << error << "\n";
+        return exFailed;
+    }
+    if (!found) {
+        Err() << "ixo-reg: not found\n";
+        return exNotFound;
+    }
+    return exOk;
+}
+
+int Import(const QStringList& Args)
+{
+    if (Args.size() != 1)
+        return Usage(QStringLiteral("import takes FILE"));
+    QFile f(Args[0]);
+    if (!f.open(QIODevice::ReadOnly)) {
+        Err() << "ixo-reg: " << Args[0] << ": " << f.errorString() << "\n";
+        return exFailed;
+    }
+    const TRegParseResult parsed = ParseRegText(f.readAll());
+    if (!parsed.Ok) {
+        Err() << "ixo-reg: " << Args[0] << ":" << parsed.ErrorLine << ": " << parsed.Error << "\n";
+        return exUsage;
+    }
+    // One atomic write per hive; check every root first so that nothing is half applied.
+    QStringList roots;
+    for (const TRegOp& op : parsed.Ops) {
+        if (!RootOf(op.Root)) {
+            Err() << "ixo-reg: " << Args[0] << ":" << op.Line << ": no hive for " << op.Root << "\n";
+            return exUsage;
+        }
+        if (!roots.contains(op.Root))
+            roots << op.Root;
+    }
+    for (const QString& root : roots) {
+        auto hive = HiveFor(root);
+        QString error;
+        const bool ok = hive->Write([&](TRegKeyNode& Root) {
+            for (const TRegOp& op : parsed.Ops) {
+                if (op.Root != root)
+                    continue;
+                switch (op.Kind) {
+                case TRegOp::okKey: Root.Ensure(op.Path); break;
+                case TRegOp::okDeleteKey: Root.Remove(op.Path); break;
+                case TRegOp::okValue: Root.Ensure(op.Path).SetValue(op.Value); break;
+                case TRegOp::okDeleteValue:
+                    if (TRegKeyNode* n = Root.Find(op.Path))
+                        n->RemoveValue(op.Value.Name);
+                    break;
+                }
+            }
+            return true;
+        }, &error);
+        if (!ok) {
+            Err() << "ixo-reg: " << error << "\n";
+            return exFailed;
+        }
+    }
+    return exOk;
+}
+
+int Export(const QStringList& Args)
+{
+    if (Args.size() != 2)
+        return Usage(QStringLiteral("export takes KEY FILE"));
+    QString root;
+    QStringList path;
+    std::shared_ptr<THive> hive;
+    int exit = exOk;
+    if (!ParseKey(Args[0], root, path, hive, exit))
+        return exit;
+    QByteArray text;
+    bool found = false;
+    hive->Read([&](const TRegKeyNode& Root) {
+        if (const TRegKeyNode* node = Root.Find(path)) {
+            found = true;
+            text = SerializeRegKey(*node, root, StoredPath(Root, path), true);
+        }
+    });
+    if (!found) {
+        Err() << "ixo-reg: not found\n";
+        return exNotFound;
+    }
+    if (Args[1] == QLatin1String("-")) {
+        fwrite(text.constData(), 1, size_t(text.size()), stdout);
+        return exOk;
+    }
+    QFile f(Args[1]);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size()) {
+        Err() << "ixo-reg: " << Args[1] << ": " << f.errorString() << "\n";
+        return exFailed;
+    }
+    return exOk;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return Usage(QStringLiteral("no command"));
+    const QString command = args.takeFirst();
+    if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
+        Out() << kHelp;
+        return exOk;
+    }
+    // Reports of a malformed hive come back through LoadError; print them once, here.
+    THive::SetErrorReporter([](const QString&) {});
+    if (command == QLatin1String("query"))
+        return Query(args);
+    if (command == QLatin1String("set"))
+        return Set(args);
+    if (command == QLatin1String("delete"))
+        return Delete(args);
+    if (command == QLatin1String("import"))
+        return Import(args);
+    if (command == QLatin1String("export"))
+        return Export(args);
+    return Usage(QStringLiteral("unknown command \"%1\"").arg(command));
+}
