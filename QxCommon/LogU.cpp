@@ -1,6 +1,444 @@
 #include "QxCommon/LogU.h"
 
-// Placeholder bodies: logging writes nothing yet.
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <QSysInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// What logging takes from the settings store and the operating-system helpers.
+
+QString LocalPath(const QString& Path)
+{
+    QString p = Path;
+    if (p.size() >= 2 && p.at(1) == QLatin1Char(':') && p.at(0).isLetter())
+        p.remove(0, 2);
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return p;
+}
+
+// The logging folder of the current user's settings, as a local path.
+QString CurrentUserLogFolder()
+{
+    QString base = qEnvironmentVariable("APPDATA");
+    if (base.isEmpty())
+        base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return LocalPath(base + QStringLiteral("/Ixo"));
+}
+
+// A folder the logging settings may name: the Windows form "X:\..." or an absolute local path.
+bool ValidLogFolder(const QString& Path)
+{
+    if (Path.size() >= 3 && Path.at(1) == QLatin1Char(':') && Path.at(2) == QLatin1Char('\\')) {
+        static const QString bad = QStringLiteral("\"*/:<>?|");
+        for (int i = 3; i < Path.size(); ++i)
+            if (bad.contains(Path.at(i)))
+                return false;
+        return true;
+    }
+    return Path.startsWith(QLatin1Char('/')) && !Path.contains(QChar(0));
+}
+
+QString OSDescriptionText() { return QSysInfo::prettyProductName(); }
+QString ProductText() { return QCoreApplication::applicationName(); }
+QString VersionText() { return QStringLiteral("0.0.0.0"); }
+
+// ---------------------------------------------------------------------------------------------
+
+QString ExecutableBaseName()
+{
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+    if (n <= 0)
+        return QString();
+    return QFileInfo(QString::fromLocal8Bit(buf, n)).completeBaseName();
+}
+
+QString UserName()
+{
+    struct passwd pw;
+    struct passwd* result = nullptr;
+    char buf[1024];
+    if (::getpwuid_r(::getuid(), &pw, buf, sizeof(buf), &result) == 0 && result)
+        return QString::fromLocal8Bit(result->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
+// A name that comes from outside (the agent's or the system user's name) becomes part of a file
+// name: nothing in it may leave the log folder or be unusable in a file name.
+QString SafeNamePart(const QString& Name)
+{
+    static const QString bad = QStringLiteral("/\\:*?\"<>|");
+    QString r = Name;
+    for (QChar& c : r)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || bad.contains(c))
+            c = QLatin1Char('_');
+    return r;
+}
+
+QString JoinPath(const QString& Folder, const QString& Name)
+{
+    if (Folder.endsWith(QLatin1Char('/')))
+        return Folder + Name;
+    return Folder + QLatin1Char('/') + Name;
+}
+
+// Opened and closed around every write, so that other processes can read between writes.
+bool AppendToFile(const QString& FileName, const QByteArray& Bytes, qint64* SizeAfter = nullptr)
+{
+    const QByteArray path = QFile::encodeName(FileName);
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    const char* p = Bytes.constData();
+    qint64 left = Bytes.size();
+    while (left > 0) {
+        const ssize_t w = ::write(fd, p, size_t(left));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        p += w;
+        left -= w;
+    }
+    if (SizeAfter) {
+        struct stat st;
+        if (::fstat(fd, &st) == 0)
+            *SizeAfter = st.st_size;
+    }
+    if (::close(fd) != 0)
+        ok = false;
+    return ok;
+}
+
+int CreateEmptyFile(const QString& FileName)
+{
+    const QByteArray path = QFile::encodeName(FileName);
+    return ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+}
+
+bool WriteAll(int Fd, const QByteArray& Bytes)
+{
+    const char* p = Bytes.constData();
+    qint64 left = Bytes.size();
+    while (left > 0) {
+        const ssize_t w = ::write(Fd, p, size_t(left));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += w;
+        left -= w;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Time stamps
+
+struct TStamp {
+    int Year, Month, Day, Hour, Min, Sec, MSec;
+};
+
+TStamp StampNow()
+{
+    timespec ts;
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    tm t;
+    ::localtime_r(&ts.tv_sec, &t);
+    return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+            int(ts.tv_nsec / 1000000)};
+}
+
+void AppendDigits(QString& S, int Value, int Width)
+{
+    QChar buf[8];
+    for (int i = Width - 1; i >= 0; --i) {
+        buf[i] = QChar(u'0' + Value % 10);
+        Value /= 10;
+    }
+    S.append(buf, Width);
+}
+
+// "yyyymmdd hh:nn:ss.zzz"
+void AppendStamp(QString& S, const TStamp& T)
+{
+    AppendDigits(S, T.Year, 4);
+    AppendDigits(S, T.Month, 2);
+    AppendDigits(S, T.Day, 2);
+    S.append(QLatin1Char(' '));
+    AppendDigits(S, T.Hour, 2);
+    S.append(QLatin1Char(':'));
+    AppendDigits(S, T.Min, 2);
+    S.append(QLatin1Char(':'));
+    AppendDigits(S, T.Sec, 2);
+    S.append(QLatin1Char('.'));
+    AppendDigits(S, T.MSec, 3);
+}
+
+QString StampText(const TStamp& T)
+{
+    QString s;
+    s.reserve(21);
+    AppendStamp(s, T);
+    return s;
+}
+
+TDateTime StampToDateTime(const TStamp& T)
+{
+    static const qint64 epoch = QDate(1899, 12, 30).toJulianDay();
+    const qint64 days = QDate(T.Year, T.Month, T.Day).toJulianDay() - epoch;
+    const double ms = ((T.Hour * 60.0 + T.Min) * 60.0 + T.Sec) * 1000.0 + T.MSec;
+    return double(days) + ms / 86400000.0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Character filters
+
+// Entries lose the control characters (codes 0 to 31) and keep everything else.
+QString RemoveControlChars(const QString& S)
+{
+    qsizetype i = 0;
+    while (i < S.size() && S.at(i).unicode() >= 0x20)
+        ++i;
+    if (i == S.size())
+        return S;
+    QString r;
+    r.reserve(S.size());
+    r.append(S.constData(), i);
+    for (; i < S.size(); ++i)
+        if (S.at(i).unicode() >= 0x20)
+            r.append(S.at(i));
+    return r;
+}
+
+// The characters of the system's ANSI code page (Windows-1252) from the blank up to code 255.
+bool IsAnsiPrintable(char16_t C)
+{
+    if (C >= 0x20 && C <= 0x7F)
+        return true;
+    if (C >= 0xA0 && C <= 0xFF)
+        return true;
+    switch (C) {
+    // The five codes the page leaves undefined map to themselves.
+    case 0x81: case 0x8D: case 0x8F: case 0x90: case 0x9D:
+    case 0x20AC: case 0x201A: case 0x0192: case 0x201E: case 0x2026: case 0x2020: case 0x2021:
+    case 0x02C6: case 0x2030: case 0x0160: case 0x2039: case 0x0152: case 0x017D: case 0x2018:
+    case 0x2019: case 0x201C: case 0x201D: case 0x2022: case 0x2013: case 0x2014: case 0x02DC:
+    case 0x2122: case 0x0161: case 0x203A: case 0x0153: case 0x017E: case 0x0178:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString KeepAnsiPrintable(const QString& S)
+{
+    QString r;
+    r.reserve(S.size());
+    for (QChar c : S)
+        if (IsAnsiPrintable(c.unicode()))
+            r.append(c);
+    return r;
+}
+
+const QString CRLF = QStringLiteral("\r\n");
+const QString HashLine = QString(61, QLatin1Char('#'));
+constexpr std::size_t MaxHistoryLines = 10;
+constexpr double FiveMinutes = 5.0 / (24 * 60);
+
+// ---------------------------------------------------------------------------------------------
+// The side file: a small INI file of one section.
+
+struct TIniLines {
+    QStringList Lines;
+};
+
+bool IsSection(const QString& Line, QString* Name = nullptr)
+{
+    const QString t = Line.trimmed();
+    if (t.size() < 2 || !t.startsWith(QLatin1Char('[')) || !t.endsWith(QLatin1Char(']')))
+        return false;
+    if (Name)
+        *Name = t.mid(1, t.size() - 2).trimmed();
+    return true;
+}
+
+QStringList ReadIniLines(const QString& FileName)
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray data = f.readAll();
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data.remove(0, 3);
+    QStringList lines = QString::fromUtf8(data).split(QLatin1Char('\n'));
+    for (QString& l : lines)
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool WriteIniLines(const QString& FileName, const QStringList& Lines)
+{
+    QSaveFile f(FileName);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QByteArray out;
+    for (const QString& l : Lines) {
+        out += l.toUtf8();
+        out += "\r\n";
+    }
+    f.write(out);
+    return f.commit();
+}
+
+QString IniRead(const QString& FileName, const QString& Section, const QString& Key,
+                const QString& Default)
+{
+    bool inSection = false;
+    for (const QString& l : ReadIniLines(FileName)) {
+        QString name;
+        if (IsSection(l, &name)) {
+            inSection = name.compare(Section, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const qsizetype eq = l.indexOf(QLatin1Char('='));
+        if (eq > 0 && l.left(eq).trimmed().compare(Key, Qt::CaseInsensitive) == 0)
+            return l.mid(eq + 1).trimmed();
+    }
+    return Default;
+}
+
+void IniWrite(const QString& FileName, const QString& Section, const QString& Key,
+              const QString& Value)
+{
+    QStringList lines = ReadIniLines(FileName);
+    qsizetype sectionAt = -1;
+    qsizetype insertAt = -1;
+    bool inSection = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString name;
+        if (IsSection(lines.at(i), &name)) {
+            if (inSection)
+                break;
+            inSection = name.compare(Section, Qt::CaseInsensitive) == 0;
+            if (inSection)
+                sectionAt = insertAt = i + 1;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        if (!lines.at(i).trimmed().isEmpty())
+            insertAt = i + 1;
+        const qsizetype eq = lines.at(i).indexOf(QLatin1Char('='));
+        if (eq > 0 && lines.at(i).left(eq).trimmed().compare(Key, Qt::CaseInsensitive) == 0) {
+            lines[i] = Key + QLatin1Char('=') + Value;
+            WriteIniLines(FileName, lines);
+            return;
+        }
+    }
+    if (sectionAt < 0) {
+        lines << QLatin1Char('[') + Section + QLatin1Char(']');
+        insertAt = lines.size();
+    }
+    lines.insert(insertAt, Key + QLatin1Char('=') + Value);
+    WriteIniLines(FileName, lines);
+}
+
+void IniEraseSection(const QString& FileName, const QString& Section)
+{
+    QStringList lines = ReadIniLines(FileName);
+    QStringList kept;
+    bool inSection = false;
+    for (const QString& l : lines) {
+        QString name;
+        if (IsSection(l, &name))
+            inSection = name.compare(Section, Qt::CaseInsensitive) == 0;
+        if (!inSection)
+            kept << l;
+    }
+    if (kept.size() != lines.size())
+        WriteIniLines(FileName, kept);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::atomic<TQxMasterLogger*> GMaster{nullptr};
+
+std::mutex& EventLogWriterCS()
+{
+    static std::mutex cs;
+    return cs;
+}
+
+TQxMasterLogger::TEventLogWriter& EventLogWriter()
+{
+    static TQxMasterLogger::TEventLogWriter writer;
+    return writer;
+}
+
+int SyslogPriority(quint16 EventType)
+{
+    switch (EventType) {
+    case 0x0001: return LOG_ERR;     // error
+    case 0x0002: return LOG_WARNING; // warning
+    case 0x0010: return LOG_NOTICE;  // audit failure
+    default: return LOG_INFO;        // information, audit success
+    }
+}
+
+QList<quint32> LiveThreadIds(bool* Ok)
+{
+    QList<quint32> ids;
+    DIR* d = ::opendir("/proc/self/task");
+    *Ok = d != nullptr;
+    if (!d)
+        return ids;
+    while (dirent* e = ::readdir(d)) {
+        bool ok = false;
+        const quint32 id = QByteArray(e->d_name).toUInt(&ok);
+        if (ok)
+            ids << id;
+    }
+    ::closedir(d);
+    return ids;
+}
+
+} // namespace
+
+// =============================================================================================
+// TTraceArg
 
 TTraceArg::TTraceArg(int V) : FText(QString::number(V)) {}
 TTraceArg::TTraceArg(unsigned V) : FText(QString::number(V)) {}
@@ -9,53 +447,993 @@ TTraceArg::TTraceArg(unsigned long V) : FText(QString::number(V)) {}
 TTraceArg::TTraceArg(long long V) : FText(QString::number(V)) {}
 TTraceArg::TTraceArg(unsigned long long V) : FText(QString::number(V)) {}
 TTraceArg::TTraceArg(bool V) : FText(V ? QStringLiteral("-1") : QStringLiteral("0")) {}
-TTraceArg::TTraceArg(char V) : FText(QString(QLatin1Char(V))) {}
-TTraceArg::TTraceArg(double V) : FText(QString::number(V)) {}
-TTraceArg::TTraceArg(const QString& V) : FText(V) {}
-TTraceArg::TTraceArg(const char* V) : FText(QString::fromUtf8(V)) {}
-TTraceArg::TTraceArg(const TObject* V) : FText(V ? V->ClassName() : QString()) {}
+TTraceArg::TTraceArg(char V)
+    : FText(QLatin1Char('\'') + QString(QLatin1Char(V)) + QLatin1Char('\''))
+{
+}
+TTraceArg::TTraceArg(double V) : FText(QString::number(V, 'g', 15)) {}
+TTraceArg::TTraceArg(const QString& V) : FText(QLatin1Char('"') + V + QLatin1Char('"')) {}
+TTraceArg::TTraceArg(const char* V)
+    : FText(QLatin1Char('"') + QString::fromUtf8(V ? V : "") + QLatin1Char('"'))
+{
+}
+TTraceArg::TTraceArg(const TObject* V)
+    : FText(V ? QStringLiteral("Class::") + V->ClassName() : QString())
+{
+}
 
-TQxLogger::TQxLogger(const QString& ModuleName, TQxMasterLogger* Master) : FModule(ModuleName), FMaster(Master) {}
-TQxLogger::~TQxLogger() = default;
-void TQxLogger::Log(TLogType, const QString&, const QString&, const QString&, const QStringList&, int, int) {}
-void TQxLogger::LogAgent(TLogType, const QString&, const QString&, const QString&, const QString&, const QString&, const QStringList&, int, int) {}
-void TQxLogger::Debug(const QString&) {}
-void TQxLogger::Trace(const QString&, const QString&, const QString&, std::initializer_list<TTraceArg>, bool) {}
-bool TQxLogger::InitLogToFile(const QString&, int, int, const QString&) { return true; }
-QString TQxLogger::NameOfLogFile(int, int, const QString&) { return {}; }
-QString TQxLogger::Header(const QString&) const { return {}; }
-void TQxLogger::SetHeader(const QString&, const QString&) {}
-void TQxLogger::AddThreadToLog(quint32) {}
-void TQxLogger::RemoveThreadFromLog(quint32) {}
-bool TQxLogger::IsUsedByThread(quint32) const { return false; }
-int TQxLogger::ThreadCount() const { return 0; }
-bool TQxLogger::LogToBuffer() const { return FLogToBuffer; }
-void TQxLogger::SetLogToBuffer(bool Value) { FLogToBuffer = Value; }
-QString TQxLogger::FileName() const { return FFileName; }
-QString TQxLogger::CrashDumpFileName() const { return FCrashDumpFileName; }
-QString TQxLogger::ShortenText(const QString& Text, int, int) { return Text; }
+// =============================================================================================
+// TQxLogger
 
-TQxMasterLogger::TQxMasterLogger(const QString& ApplicationName) : FApplicationName(ApplicationName) {}
-TQxMasterLogger::~TQxMasterLogger() = default;
-TQxLogger* TQxMasterLogger::CreateLog(const QString&) { return nullptr; }
-TQxLogger* TQxMasterLogger::MyLog() const { return nullptr; }
-std::shared_ptr<TQxLogger> TQxMasterLogger::MyLogShared() const { return {}; }
-void TQxMasterLogger::AddThreadToLog(quint32) {}
-void TQxMasterLogger::RemoveThreadFromLog(quint32) {}
-void TQxMasterLogger::RemoveThreadFromLog() {}
-bool TQxMasterLogger::InitIniFile(const QString&) { return true; }
-void TQxMasterLogger::WriteToLog(const QString&, TLogLevel, const QString&) {}
-void TQxMasterLogger::WriteToEventLog(const QString&, quint32, quint16, const QStringList&) {}
-void TQxMasterLogger::ReadOldLogFiles(int, qint64, const QString&, const QStringList&, QString&, std::vector<TOldLogFile>&, QStringList&) {}
-QString TQxMasterLogger::Vazad() const { return FAgent; }
-void TQxMasterLogger::SetVazad(const QString& Value) { FAgent = Value; }
-int TQxMasterLogger::LogCount() const { return 0; }
-quint32 TQxMasterLogger::CurrentThreadId() { return 0; }
-void TQxMasterLogger::SetEventLogWriter(TEventLogWriter) {}
+TQxLogger::TQxLogger(const QString& ModuleName, TQxMasterLogger* Master)
+    : FModule(ModuleName)
+    , FMaster(Master)
+{
+    FThreads.push_back(TQxMasterLogger::CurrentThreadId());
+    FHeader.emplace_back(QString(), QStringLiteral("Startup "));
+    FHeader.emplace_back(QStringLiteral("System"), OSDescriptionText());
+    FHeader.emplace_back(QStringLiteral("Product"), ProductText());
+    FHeader.emplace_back(QStringLiteral("Version"), VersionText());
+    FMaxFileCount = 10;
+    FFileNumFormat = QStringLiteral("%0.2d");
 
-TQxMasterLogger* MasterLogger() { return nullptr; }
-TQxLogger* MyLog() { return nullptr; }
-void Log(TLogType, const QString&, const QString&, const QString&, const QStringList&, int, int) {}
-void LogAgent(TLogType, const QString&, const QString&, const QString&, const QString&, const QString&, const QStringList&, int, int) {}
-void SetLogHeader(TQxLogger*, const QString&, const QString&) {}
-bool LogSensitiveActive(const QString&) { return false; }
+    try {
+        const QString app = FMaster ? FMaster->ApplicationName() : ExecutableBaseName();
+        const QString user = SafeNamePart(UserName());
+        const QString name = FModule.isEmpty()
+            ? app + QStringLiteral("Ixo_") + user + QStringLiteral(".log")
+            : app + QLatin1Char('_') + user + QLatin1Char('_') + FModule + QStringLiteral(".log");
+        FCrashDumpFileName = JoinPath(CurrentUserLogFolder(), name);
+        FCrashDumpFile = CreateEmptyFile(FCrashDumpFileName);
+        if (FCrashDumpFile >= 0)
+            WriteAll(FCrashDumpFile, (HeaderBlock() + CRLF).toUtf8());
+    } catch (...) {
+        // The logger works without its start-up file.
+    }
+}
+
+TQxLogger::~TQxLogger()
+{
+    const QString cls = ClassName();
+    Debug(QStringLiteral("Destroying %1 object...").arg(cls));
+    Debug(QStringLiteral("Freeing FThreads..."));
+    std::lock_guard lock(FLogCS);
+    std::vector<quint32> lingering;
+    {
+        std::lock_guard tl(FThreadsCS);
+        lingering.swap(FThreads);
+    }
+    for (quint32 id : lingering)
+        Debug(QStringLiteral(" Releasing lingering thread %1 by force...").arg(id));
+    FHeader.clear();
+    FHistory.clear();
+    if (FCrashDumpFile >= 0) {
+        const int rc = ::close(FCrashDumpFile);
+        const int err = errno;
+        FCrashDumpFile = -1;
+        if (rc == 0)
+            Debug(QStringLiteral("Closed FCrashDumpFile."));
+        else if (err == ENOSPC || err == EIO || err == EDQUOT)
+            Debug(QStringLiteral("Failed to close FCrashDumpFile - \"Disk write error\". Disk full?"));
+    }
+    Debug(QStringLiteral("Entering inherited destructor for ") + cls + QStringLiteral("..."));
+}
+
+QString TQxLogger::ShortenText(const QString& Text, int MaxLength, int KeepLength)
+{
+    if (KeepLength < 10 || KeepLength > MaxLength)
+        KeepLength = MaxLength;
+    if (MaxLength > 10 && Text.size() > MaxLength) {
+        const int head = KeepLength * 2 / 3;
+        const int tail = KeepLength / 3;
+        return Text.left(head) + QStringLiteral("...") + QString::number(Text.size() - KeepLength)
+            + QStringLiteral(" chars...") + Text.right(tail);
+    }
+    return Text;
+}
+
+QString TQxLogger::FormatEntry(TLogType Level, const QString& Module, const QString& FunctionName,
+                               const QString& ContactId1, const QString& ContactId2,
+                               const QString& Description, const QString& ParamText) const
+{
+    const TStamp now = StampNow();
+    QString e;
+    e.reserve(160 + Module.size() + FunctionName.size() + Description.size() + ParamText.size());
+    e += QLatin1StringView("<Loglevel>: ");
+    e += Level == TLogType::Error ? QLatin1StringView("ERROR") : QLatin1StringView("DEBUG");
+    e += QLatin1StringView("\r\n<Time>: ");
+    AppendStamp(e, now);
+    e += QLatin1StringView("\r\n<Module>: ");
+    e += Module;
+    e += QLatin1StringView("\r\n<Function>: ");
+    e += FunctionName;
+    e += QLatin1StringView("\r\n<Description>: ");
+    e += RemoveControlChars(Description);
+    e += QLatin1StringView("\r\n");
+    if (!ContactId1.isEmpty() || !ContactId2.isEmpty()) {
+        e += QLatin1StringView("<ContactId1>: ");
+        e += ContactId1;
+        e += QLatin1StringView("\r\n<ContactId2>: ");
+        e += ContactId2;
+        e += QLatin1StringView("\r\n");
+    }
+    if (!ParamText.isEmpty()) {
+        e += QLatin1StringView("<Parameters>:");
+        e += ParamText;
+        e += QLatin1StringView("\r\n");
+    }
+    e += QLatin1StringView("<ThreadId>: ");
+    e += QString::number(TQxMasterLogger::CurrentThreadId());
+    e += QLatin1StringView("\r\n");
+    return e;
+}
+
+QString TQxLogger::FormatTraceLine(const QString& Module, const QString& FunctionName,
+                                   const QString& Description, const QStringList& Params,
+                                   int MaxLength, int KeepLength) const
+{
+    const TStamp now = StampNow();
+    QString t;
+    t.reserve(64 + Module.size() + FunctionName.size() + Description.size());
+    t += QLatin1Char(' ');
+    AppendDigits(t, now.Hour, 2);
+    t += QLatin1Char(':');
+    AppendDigits(t, now.Min, 2);
+    t += QLatin1Char(':');
+    AppendDigits(t, now.Sec, 2);
+    t += QLatin1Char('.');
+    AppendDigits(t, now.MSec, 3);
+    t += QLatin1StringView(" #");
+    t += QString::number(TQxMasterLogger::CurrentThreadId());
+    t += QLatin1Char('\t');
+    t += Module;
+    t += QLatin1Char('\t');
+    t += FunctionName;
+    if (!Params.isEmpty()) {
+        QString joined;
+        for (qsizetype i = 0; i < Params.size(); ++i) {
+            if (i > 0)
+                joined += QLatin1Char(',');
+            joined += KeepAnsiPrintable(Params.at(i));
+        }
+        t += QLatin1Char('(');
+        t += ShortenText(joined, MaxLength, KeepLength);
+        t += QLatin1Char(')');
+    }
+    t += QLatin1StringView(" --> ");
+    t += KeepAnsiPrintable(Description);
+    return t;
+}
+
+QString TQxLogger::HeaderBlock() const
+{
+    QString b;
+    b += QLatin1StringView("++++ <Time>: ");
+    AppendStamp(b, StampNow());
+    b += QLatin1StringView("<Description>:\r\n");
+    b += HashLine + CRLF;
+    for (const auto& [name, value] : FHeader) {
+        b += QLatin1StringView("##   ");
+        b += name;
+        if (!name.isEmpty())
+            b += name.size() < 12 ? QLatin1StringView("\t\t") : QLatin1StringView("\t");
+        b += value;
+        b += CRLF;
+    }
+    b += HashLine + CRLF;
+    b += CRLF;
+    return b;
+}
+
+void TQxLogger::AddTraceLine(const QString& Text)
+{
+    TLogLine line;
+    line.Time = StampToDateTime(StampNow());
+    line.Text = Text;
+    // A short, recent tail: lines older than five minutes go, and at most the newest few stay.
+    const auto stale = std::remove_if(FHistory.begin(), FHistory.end(), [&](const TLogLine& l) {
+        return l.Time < line.Time - FiveMinutes;
+    });
+    FHistory.erase(stale, FHistory.end());
+    if (FHistory.size() >= MaxHistoryLines)
+        FHistory.erase(FHistory.begin(), FHistory.end() - (MaxHistoryLines - 1));
+    FHistory.push_back(std::move(line));
+}
+
+void TQxLogger::Log(TLogType Level, const QString& Module, const QString& FunctionName,
+                    const QString& Description, const QStringList& Params, int MaxLength,
+                    int KeepLength)
+{
+    LogAgent(Level, Module, FunctionName, QString(), QString(), Description, Params, MaxLength,
+             KeepLength);
+}
+
+void TQxLogger::LogAgent(TLogType Level, const QString& Module, const QString& FunctionName,
+                         const QString& ContactId1, const QString& ContactId2,
+                         const QString& Description, const QStringList& Params, int MaxLength,
+                         int KeepLength)
+{
+    try {
+        const bool isError = Level == TLogType::Error;
+        std::lock_guard lock(FLogCS);
+        QString entry;
+        bool formatted = false;
+        auto ensureEntry = [&] {
+            if (formatted)
+                return;
+            const QString paramText = Params.isEmpty()
+                ? QString()
+                : ShortenText(RemoveControlChars(Params.join(QStringLiteral(", "))), MaxLength,
+                              KeepLength);
+            entry = FormatEntry(Level, Module, FunctionName, ContactId1, ContactId2, Description,
+                                paramText);
+            formatted = true;
+        };
+
+        if (FLogToBuffer) {
+            ensureEntry();
+            QString result = entry;
+            if (isError) {
+                for (const TLogLine& l : FHistory)
+                    result += CRLF + l.Text;
+                FHistory.clear();
+            }
+            result += CRLF;
+            FLogBuffer += result;
+            if (FCrashDumpFile >= 0)
+                WriteAll(FCrashDumpFile, result.toUtf8());
+        }
+
+        if (!FMaster || !FMaster->WriteLog())
+            return;
+        const TLogLevel level = FMaster->Loglevel();
+        if (level == LOG_LVL_NONE || FFileName.isEmpty() || (level == LOG_LVL_ERROR && !isError)) {
+            AddTraceLine(FormatTraceLine(Module, FunctionName, Description, Params, MaxLength,
+                                         KeepLength));
+            return;
+        }
+        ensureEntry();
+        WriteToFile(Level, entry);
+    } catch (...) {
+        // Logging never fails its caller; the entry is lost.
+    }
+}
+
+void TQxLogger::WriteToFile(TLogType Level, const QString& Entry)
+{
+    QByteArray out;
+    if (FMaxFileSize < FFileSize + Entry.size()) {
+        Rotate();
+        SetHeaderLocked(QString(), QStringLiteral("New file"));
+        const QString block = HeaderBlock();
+        out += block.toUtf8();
+        out += "\r\n";
+        FFileSize += block.size();
+    }
+    if (Level == TLogType::Error) {
+        for (const TLogLine& l : FHistory) {
+            out += l.Text.toUtf8();
+            out += "\r\n";
+        }
+        FHistory.clear();
+    }
+    out += Entry.toUtf8();
+    out += "\r\n";
+    FFileSize += Entry.size();
+    AppendToFile(FFileName, out);
+}
+
+void TQxLogger::Debug(const QString& Text)
+{
+    try {
+        std::lock_guard lock(FLogCS);
+        if (FFileName.isEmpty())
+            return;
+        QString line = StampText(StampNow());
+        line += QStringLiteral(" «DBG» [");
+        line += QString::number(TQxMasterLogger::CurrentThreadId());
+        line += QStringLiteral("] ");
+        line += Text;
+        line += CRLF;
+        qint64 size = FFileSize;
+        AppendToFile(FFileName, line.toUtf8(), &size);
+        FFileSize = size;
+    } catch (...) {
+    }
+}
+
+void TQxLogger::Trace(const QString& Module, const QString& FunctionName,
+                      const QString& Description, std::initializer_list<TTraceArg> Args,
+                      bool Pairs)
+{
+    try {
+        QString desc = Description;
+        if (Args.size() > 0) {
+            QStringList items;
+            const TTraceArg* a = Args.begin();
+            if (Pairs) {
+                for (std::size_t i = 0; i + 1 < Args.size(); i += 2)
+                    items << a[i].Text() + QLatin1Char('=') + a[i + 1].Text();
+            } else {
+                for (std::size_t i = 0; i < Args.size(); ++i)
+                    items << a[i].Text();
+            }
+            desc += CRLF + QLatin1Char('(') + items.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
+        std::lock_guard lock(FLogCS);
+        AddTraceLine(FormatTraceLine(Module, FunctionName, desc, {}, 0, 0));
+    } catch (...) {
+    }
+}
+
+QString TQxLogger::AgentFilePrefix() const
+{
+    const QString app = FMaster ? FMaster->ApplicationName() : ExecutableBaseName();
+    const QString agent = SafeNamePart(FMaster ? FMaster->Vazad() : QString());
+    return app + QLatin1Char('_') + agent + QLatin1Char('_');
+}
+
+QString TQxLogger::SideFileName() const
+{
+    return AgentFilePrefix() + QStringLiteral("log.ini");
+}
+
+// Only files of this log's own pattern may be continued in: App_Agent_Module_<digits>.log.
+bool TQxLogger::IsOwnLogFileName(const QString& Name) const
+{
+    QString prefix = AgentFilePrefix();
+    if (!FModule.isEmpty())
+        prefix += FModule + QLatin1Char('_');
+    const QLatin1StringView suffix(".log");
+    if (!Name.startsWith(prefix) || !Name.endsWith(suffix))
+        return false;
+    const QStringView digits = QStringView(Name).mid(prefix.size(),
+                                                     Name.size() - prefix.size() - suffix.size());
+    return !digits.isEmpty()
+        && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit() && c.unicode() < 0x80; });
+}
+
+void TQxLogger::Rotate()
+{
+    QFileInfo current(FFileName);
+    if (!current.exists())
+        return;
+    QString base = FFileName;
+    if (base.endsWith(QLatin1StringView(".log"), Qt::CaseInsensitive))
+        base.chop(4);
+    qsizetype cut = base.size();
+    while (cut > 0 && base.at(cut - 1).isDigit() && base.at(cut - 1).unicode() < 0x80)
+        --cut;
+    if (cut < base.size() && cut > 0 && base.at(cut - 1) == QLatin1Char('_'))
+        base.truncate(cut - 1);
+
+    const int width = int(QString::number(FMaxFileCount).size());
+    QString taken;
+    QString oldest;
+    QDateTime oldestTime;
+    for (int n = 1; n <= FMaxFileCount; ++n) {
+        const QString candidate = base + QLatin1Char('_')
+            + QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0')) + QStringLiteral(".log");
+        const QFileInfo fi(candidate);
+        if (!fi.exists()) {
+            taken = candidate;
+            break;
+        }
+        // The file just left is never the oldest while another one exists, and a file time in
+        // the future still takes part.
+        if (candidate == FFileName)
+            continue;
+        const QDateTime t = fi.lastModified();
+        if (oldest.isEmpty() || t < oldestTime) {
+            oldest = candidate;
+            oldestTime = t;
+        }
+    }
+    if (taken.isEmpty())
+        taken = oldest.isEmpty() ? FFileName : oldest;
+
+    SetHeaderLocked(QStringLiteral("Previous log file"), current.fileName());
+    FFileName = taken;
+    const int fd = CreateEmptyFile(FFileName);
+    if (fd >= 0)
+        ::close(fd);
+    const QFileInfo next(FFileName);
+    IniWrite(JoinPath(next.path(), SideFileName()), QStringLiteral("DEBUG"),
+             QStringLiteral("Logfilename") + FModule, next.fileName());
+    FFileSize = 0;
+}
+
+QString TQxLogger::NameOfLogFile(int FileCount, int FileSize, const QString& Path)
+{
+    Q_UNUSED(FileCount);
+    Q_UNUSED(FileSize);
+    try {
+        std::lock_guard lock(FLogCS);
+        const QString folder = LocalPath(Path);
+        const QString sideName = SideFileName();
+        const QString sideFile = JoinPath(folder, sideName);
+        const QString markerFile = JoinPath(folder, QStringLiteral("~$") + sideName.mid(2));
+        if (!FMaster || !FMaster->InitIniFile(markerFile)) {
+            FLogToBuffer = false;
+            FLogBuffer.clear();
+        }
+        const QString key = QStringLiteral("Logfilename") + FModule;
+        const QString section = QStringLiteral("DEBUG");
+        QString name = IniRead(sideFile, section, key, QStringLiteral("NONE"));
+        if (name != QLatin1StringView("NONE")
+            && (!IsOwnLogFileName(name) || !QFileInfo::exists(JoinPath(folder, name)))) {
+            IniEraseSection(sideFile, section);
+            name = QStringLiteral("NONE");
+        }
+        if (name == QLatin1StringView("NONE")) {
+            name = AgentFilePrefix();
+            if (!FModule.isEmpty())
+                name += FModule + QLatin1Char('_');
+            name += QStringLiteral("%1").arg(1, int(QString::number(FMaxFileCount).size()), 10,
+                                             QLatin1Char('0'))
+                + QStringLiteral(".log");
+        }
+        IniWrite(sideFile, section, key, name);
+        return JoinPath(folder, name);
+    } catch (...) {
+        return QString();
+    }
+}
+
+bool TQxLogger::InitLogToFile(const QString& Loglevel, int FileCount, int FileSize,
+                              const QString& Path)
+{
+    TLogLevel level = LOG_LVL_NONE;
+    if (Loglevel.compare(QLatin1StringView("ERROR"), Qt::CaseInsensitive) == 0)
+        level = LOG_LVL_ERROR;
+    else if (Loglevel.compare(QLatin1StringView("DEBUG"), Qt::CaseInsensitive) == 0)
+        level = LOG_LVL_DEBUG;
+    if (FMaster)
+        FMaster->SetLoglevel(level);
+
+    bool result = true;
+    try {
+        std::lock_guard lock(FLogCS);
+        if (level != LOG_LVL_NONE) {
+            const QString folder = LocalPath(Path);
+            const bool usable = QFileInfo(folder).isDir()
+                || (ValidLogFolder(Path) && QDir().mkpath(folder));
+            if (usable) {
+                // Settings that would make every entry rotate, or leave no file at all.
+                if (FileCount < 1)
+                    FileCount = 1;
+                if (FileSize <= 0)
+                    FileSize = 500;
+                FMaxFileCount = FileCount;
+                FFileNumFormat = QStringLiteral("%0.") + QString::number(QString::number(FileCount).size())
+                    + QLatin1Char('d');
+                FFileName = NameOfLogFile(FileCount, FileSize, Path);
+                if (FMaster && FMaster->WriteLog() && !FFileName.isEmpty()) {
+                    const QFileInfo fi(FFileName);
+                    FFileSize = fi.exists() ? fi.size() : 0;
+                    FMaxFileSize = qint64(FileSize) * 1000;
+                    if (FLogBuffer.size() + FFileSize >= FMaxFileSize)
+                        Rotate();
+                    const QString block = HeaderBlock();
+                    QByteArray out = block.toUtf8() + "\r\n";
+                    FFileSize += block.size();
+                    if (!FLogBuffer.isEmpty()) {
+                        out += FLogBuffer.toUtf8() + "\r\n";
+                        FFileSize += FLogBuffer.size();
+                        FLogBuffer.clear();
+                    }
+                    AppendToFile(FFileName, out);
+                }
+            } else {
+                result = false;
+            }
+        }
+        FLogToBuffer = false;
+        if (FCrashDumpFile >= 0) {
+            ::close(FCrashDumpFile);
+            FCrashDumpFile = -1;
+        }
+    } catch (...) {
+        if (FMaster)
+            FMaster->SetLoglevel(LOG_LVL_NONE);
+        TQxMasterLogger::WriteToEventLog(FMaster ? FMaster->ApplicationName() : ExecutableBaseName(),
+                                         TQxMasterLogger::EventLogFailed,
+                                         TQxMasterLogger::EVENTLOG_ERROR_TYPE, {FFileName, Path});
+        result = false;
+    }
+    return result;
+}
+
+QString TQxLogger::Header(const QString& Name) const
+{
+    std::lock_guard lock(FLogCS);
+    for (const auto& [name, value] : FHeader)
+        if (name.compare(Name, Qt::CaseInsensitive) == 0)
+            return value;
+    return QString();
+}
+
+void TQxLogger::SetHeader(const QString& Name, const QString& Value)
+{
+    std::lock_guard lock(FLogCS);
+    SetHeaderLocked(Name, Value);
+}
+
+void TQxLogger::SetHeaderLocked(const QString& Name, const QString& Value)
+{
+    const auto it = std::find_if(FHeader.begin(), FHeader.end(), [&](const auto& p) {
+        return p.first.compare(Name, Qt::CaseInsensitive) == 0;
+    });
+    if (Value.isEmpty()) {
+        if (it != FHeader.end())
+            FHeader.erase(it);
+    } else if (it != FHeader.end()) {
+        it->second = Value;
+    } else {
+        FHeader.emplace_back(Name, Value);
+    }
+}
+
+void TQxLogger::AddThreadToLog(quint32 ThreadId)
+{
+    std::lock_guard lock(FThreadsCS);
+    if (std::find(FThreads.begin(), FThreads.end(), ThreadId) == FThreads.end())
+        FThreads.push_back(TQxMasterLogger::CurrentThreadId());
+}
+
+void TQxLogger::RemoveThreadFromLog(quint32 ThreadId)
+{
+    bool found = false;
+    {
+        std::lock_guard lock(FThreadsCS);
+        const auto it = std::find(FThreads.rbegin(), FThreads.rend(), ThreadId);
+        if (it != FThreads.rend()) {
+            FThreads.erase(std::next(it).base());
+            found = true;
+        }
+    }
+    if (found)
+        Debug(QStringLiteral("Removing thread %1...").arg(ThreadId));
+    else
+        Debug(QStringLiteral("Thread %1 not found.").arg(ThreadId));
+}
+
+bool TQxLogger::IsUsedByThread(quint32 ThreadId) const
+{
+    std::lock_guard lock(FThreadsCS);
+    return std::find(FThreads.rbegin(), FThreads.rend(), ThreadId) != FThreads.rend();
+}
+
+int TQxLogger::ThreadCount() const
+{
+    std::lock_guard lock(FThreadsCS);
+    return int(FThreads.size());
+}
+
+bool TQxLogger::LogToBuffer() const
+{
+    std::lock_guard lock(FLogCS);
+    return FLogToBuffer;
+}
+
+void TQxLogger::SetLogToBuffer(bool Value)
+{
+    std::lock_guard lock(FLogCS);
+    FLogToBuffer = Value;
+}
+
+QString TQxLogger::FileName() const
+{
+    std::lock_guard lock(FLogCS);
+    return FFileName;
+}
+
+QString TQxLogger::CrashDumpFileName() const
+{
+    std::lock_guard lock(FLogCS);
+    return FCrashDumpFileName;
+}
+
+// =============================================================================================
+// TQxMasterLogger
+
+TQxMasterLogger::TQxMasterLogger(const QString& ApplicationName)
+    : FApplicationName(ApplicationName.isEmpty() ? ExecutableBaseName() : ApplicationName)
+{
+    TQxMasterLogger* expected = nullptr;
+    GMaster.compare_exchange_strong(expected, this);
+}
+
+TQxMasterLogger::~TQxMasterLogger()
+{
+    const quint32 self = CurrentThreadId();
+    try {
+        WaitForThreads();
+
+        std::vector<std::pair<std::shared_ptr<TQxLogger>, quint32>> others;
+        {
+            std::shared_lock lock(FLogCS);
+            for (auto it = FLogs.rbegin(); it != FLogs.rend(); ++it) {
+                std::vector<quint32> ids;
+                {
+                    std::lock_guard tl((*it)->FThreadsCS);
+                    ids = (*it)->FThreads;
+                }
+                for (auto id = ids.rbegin(); id != ids.rend(); ++id)
+                    if (*id != self)
+                        others.emplace_back(*it, *id);
+            }
+        }
+        for (auto& [log, id] : others)
+            log->RemoveThreadFromLog(id);
+
+        {
+            std::lock_guard ini(FIniCS);
+            if (FIniTextFileCreated && FIniTextFile >= 0) {
+                ::close(FIniTextFile);
+                FIniTextFile = -1;
+                QFile::remove(FIniFileName);
+            }
+        }
+
+        if (auto log = MyLogShared())
+            log->Debug(QStringLiteral("Releasing Self from log:"));
+        RemoveThreadFromLog(self);
+    } catch (...) {
+    }
+
+    std::vector<std::shared_ptr<TQxLogger>> logs;
+    {
+        std::unique_lock lock(FLogCS);
+        logs.swap(FLogs);
+    }
+    logs.clear();
+
+    TQxMasterLogger* expected = this;
+    GMaster.compare_exchange_strong(expected, nullptr);
+}
+
+quint32 TQxMasterLogger::CurrentThreadId()
+{
+    thread_local const quint32 id = quint32(::gettid());
+    return id;
+}
+
+std::shared_ptr<TQxLogger> TQxMasterLogger::FindLog(quint32 ThreadId) const
+{
+    std::shared_lock lock(FLogCS);
+    for (auto it = FLogs.rbegin(); it != FLogs.rend(); ++it)
+        if ((*it)->IsUsedByThread(ThreadId))
+            return *it;
+    return nullptr;
+}
+
+TQxLogger* TQxMasterLogger::CreateLog(const QString& ModuleName)
+{
+    if (auto existing = FindLog(CurrentThreadId()))
+        return existing.get();
+    // Built outside the lock: creating a log reads settings, and whatever that logs looks up
+    // logs again.
+    auto log = std::make_shared<TQxLogger>(ModuleName, this);
+    std::unique_lock lock(FLogCS);
+    FLogs.push_back(log);
+    return log.get();
+}
+
+TQxLogger* TQxMasterLogger::MyLog() const
+{
+    return FindLog(CurrentThreadId()).get();
+}
+
+std::shared_ptr<TQxLogger> TQxMasterLogger::MyLogShared() const
+{
+    return FindLog(CurrentThreadId());
+}
+
+void TQxMasterLogger::AddThreadToLog(quint32 ParentThreadId)
+{
+    std::shared_lock lock(FLogCS);
+    for (auto it = FLogs.rbegin(); it != FLogs.rend(); ++it)
+        if ((*it)->IsUsedByThread(ParentThreadId)) {
+            (*it)->AddThreadToLog(CurrentThreadId());
+            return;
+        }
+}
+
+void TQxMasterLogger::RemoveThreadFromLog(quint32 ThreadID)
+{
+    std::shared_ptr<TQxLogger> freed;
+    {
+        std::unique_lock lock(FLogCS);
+        for (auto it = FLogs.rbegin(); it != FLogs.rend(); ++it) {
+            if (!(*it)->IsUsedByThread(ThreadID))
+                continue;
+            (*it)->RemoveThreadFromLog(ThreadID);
+            if ((*it)->ThreadCount() == 0) {
+                freed = *it;
+                FLogs.erase(std::next(it).base());
+            }
+            break;
+        }
+    }
+    // The log goes (writing its closing lines) once no writer holds it any more.
+}
+
+void TQxMasterLogger::RemoveThreadFromLog()
+{
+    RemoveThreadFromLog(CurrentThreadId());
+}
+
+int TQxMasterLogger::LogCount() const
+{
+    std::shared_lock lock(FLogCS);
+    return int(FLogs.size());
+}
+
+QString TQxMasterLogger::Vazad() const
+{
+    std::lock_guard lock(FIniCS);
+    return FAgent;
+}
+
+void TQxMasterLogger::SetVazad(const QString& Value)
+{
+    std::lock_guard lock(FIniCS);
+    FAgent = Value;
+}
+
+bool TQxMasterLogger::InitIniFile(const QString& FileName)
+{
+    try {
+        std::lock_guard lock(FIniCS);
+        if (FIniTextFile >= 0 && FIniFileName == FileName) {
+            SetWriteLog(true);
+            return true;
+        }
+        if (FIniTextFile >= 0) {
+            // Another agent's files: the earlier marker is no longer in use.
+            ::close(FIniTextFile);
+            FIniTextFile = -1;
+            QFile::remove(FIniFileName);
+        }
+        FIniFileName = FileName;
+        const QByteArray path = QFile::encodeName(FileName);
+        FIniTextFile = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        SetWriteLog(true);
+        FIniTextFileCreated = true;
+        return true;
+    } catch (...) {
+        SetWriteLog(false);
+        return false;
+    }
+}
+
+void TQxMasterLogger::WriteToLog(const QString& Module, TLogLevel MsgType, const QString& Msg)
+{
+    if (!WriteLog())
+        return;
+    const auto log = MyLogShared();
+    if (!log)
+        return;
+    TLogType type;
+    switch (Loglevel()) {
+    case LOG_LVL_ERROR:
+        if (MsgType == LOG_LVL_ERROR)
+            type = TLogType::Error;
+        else if (MsgType == LOG_LVL_INFO)
+            type = TLogType::Debug;
+        else
+            return;
+        break;
+    case LOG_LVL_DEBUG:
+        if (MsgType == LOG_LVL_ERROR)
+            type = TLogType::Error;
+        else if (MsgType == LOG_LVL_WARNING || MsgType == LOG_LVL_TRACE || MsgType == LOG_LVL_INFO)
+            type = TLogType::Debug;
+        else
+            return;
+        break;
+    default:
+        return;
+    }
+    log->Log(type, Module, QStringLiteral("TLog.WriteToLog"), Msg, {QString()});
+}
+
+void TQxMasterLogger::SetEventLogWriter(TEventLogWriter Writer)
+{
+    std::lock_guard lock(EventLogWriterCS());
+    EventLogWriter() = std::move(Writer);
+}
+
+void TQxMasterLogger::WriteToEventLog(const QString& Application, quint32 Event,
+                                      quint16 EventType, const QStringList& Info)
+{
+    try {
+        std::lock_guard lock(EventLogWriterCS());
+        if (EventLogWriter()) {
+            EventLogWriter()(Application, Event, EventType, Info);
+            return;
+        }
+        const QByteArray ident = Application.toUtf8();
+        const QByteArray text = (QStringLiteral("event 0x")
+                                 + QStringLiteral("%1").arg(Event, 8, 16, QLatin1Char('0')).toUpper()
+                                 + QStringLiteral(": ") + Info.join(QStringLiteral("; ")))
+                                    .toUtf8();
+        ::openlog(ident.constData(), LOG_PID, LOG_USER);
+        ::syslog(SyslogPriority(EventType), "%s", text.constData());
+        ::closelog();
+    } catch (...) {
+    }
+}
+
+void TQxMasterLogger::ReadOldLogFiles(int MaxAgeHours, qint64 MaxFileSize, const QString& Vazad,
+                                      const QStringList& Modules, QString& Folder,
+                                      std::vector<TOldLogFile>& Files, QStringList& TooLarge)
+{
+    const QString folder = CurrentUserLogFolder();
+    Folder = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    const QString module = ClassName();
+    const QString function = QStringLiteral("ReadOldLogFiles");
+    const QDateTime limit = QDateTime::currentDateTime().addSecs(-qint64(MaxAgeHours) * 3600);
+    const QDir dir(Folder);
+    const QStringList all = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    auto timeText = [](const QDateTime& t) {
+        return QLocale::system().toString(t, QLocale::ShortFormat);
+    };
+
+    for (const QString& m : Modules) {
+        const QString prefix = ApplicationName() + QLatin1Char('_') + SafeNamePart(Vazad)
+            + QLatin1Char('_') + m + QLatin1Char('_');
+        for (const QString& name : all) {
+            if (!name.startsWith(prefix) || !name.endsWith(QLatin1StringView(".log")))
+                continue;
+            const QFileInfo fi(dir.filePath(name));
+            const QDateTime modified = fi.lastModified();
+            const qint64 size = fi.size();
+            if (modified <= limit) {
+                ::Log(TLogType::Debug, module, function,
+                      QStringLiteral("Not adding file - date <= now - MaxAgeHours/24 for ") + name,
+                      {timeText(modified) + QStringLiteral(" <= ") + timeText(limit)});
+                continue;
+            }
+            if (MaxFileSize < size) {
+                ::Log(TLogType::Debug, module, function,
+                      QStringLiteral("Not adding file - Size > MaxFileSize for ") + name,
+                      {QString::number(size) + QStringLiteral(" > ") + QString::number(MaxFileSize)});
+                TooLarge << name + QStringLiteral(" (") + QString::number(size)
+                        + QStringLiteral(" bytes)");
+                continue;
+            }
+            TOldLogFile file;
+            file.FileName = Folder + name;
+            file.Size = size;
+            {
+                // Read while the module's log writes nothing into it.
+                std::shared_lock lock(FLogCS);
+                std::vector<std::unique_lock<std::recursive_mutex>> held;
+                for (const auto& log : FLogs)
+                    if (log->FModule == m)
+                        held.emplace_back(log->FLogCS);
+                QFile f(fi.filePath());
+                if (!f.open(QIODevice::ReadOnly))
+                    throw Exception(QStringLiteral("Cannot open file \"%1\". %2")
+                                        .arg(fi.filePath(), f.errorString()));
+                QByteArray data = f.readAll();
+                if (data.startsWith("\xEF\xBB\xBF"))
+                    data.remove(0, 3);
+                const QString text = QString::fromUtf8(data);
+                qsizetype start = 0;
+                for (qsizetype i = 0; i < text.size(); ++i) {
+                    const QChar c = text.at(i);
+                    if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+                        continue;
+                    file.Lines << text.mid(start, i - start);
+                    if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                        ++i;
+                    start = i + 1;
+                }
+                if (start < text.size())
+                    file.Lines << text.mid(start);
+            }
+            Files.push_back(std::move(file));
+            ::Log(TLogType::Debug, module, function, QStringLiteral("Adding file ") + name,
+                  {QString::number(size) + QStringLiteral(" bytes, date: ") + timeText(modified)});
+        }
+    }
+}
+
+void TQxMasterLogger::WaitForThreads()
+{
+    const quint32 self = CurrentThreadId();
+    QString previous;
+    for (int n = 10; n >= 1; --n) {
+        bool snapshotOk = false;
+        const QList<quint32> live = LiveThreadIds(&snapshotOk);
+        QStringList alive;
+        std::vector<std::pair<std::shared_ptr<TQxLogger>, quint32>> dead;
+        {
+            std::shared_lock lock(FLogCS);
+            for (const auto& log : FLogs) {
+                std::vector<quint32> ids;
+                {
+                    std::lock_guard tl(log->FThreadsCS);
+                    ids = log->FThreads;
+                }
+                for (quint32 id : ids) {
+                    if (id == self)
+                        continue;
+                    if (!snapshotOk)
+                        continue;
+                    if (live.contains(id))
+                        alive << QString::number(id);
+                    else
+                        dead.emplace_back(log, id);
+                }
+            }
+        }
+        const auto mine = MyLogShared();
+        for (auto& [log, id] : dead) {
+            if (mine)
+                mine->Debug(QStringLiteral("Thread %1 is dead:").arg(id));
+            log->RemoveThreadFromLog(id);
+        }
+        if (alive.isEmpty())
+            return;
+        const QString list = alive.join(QStringLiteral(", "));
+        if (mine) {
+            const QString count = QStringLiteral("%1").arg(n, 2);
+            if (list != previous)
+                mine->Debug(count + QStringLiteral("... (Waiting for threads: ") + list
+                            + QLatin1Char(')'));
+            else
+                mine->Debug(count + QStringLiteral("..."));
+        }
+        previous = list;
+        std::this_thread::sleep_for(std::chrono::milliseconds(FShutdownPassDelayMs));
+    }
+}
+
+// =============================================================================================
+
+TQxMasterLogger* MasterLogger()
+{
+    return GMaster.load(std::memory_order_acquire);
+}
+
+TQxLogger* MyLog()
+{
+    TQxMasterLogger* m = MasterLogger();
+    return m ? m->MyLog() : nullptr;
+}
+
+void Log(TLogType Level, const QString& Module, const QString& FunctionName,
+         const QString& Description, const QStringList& Params, int MaxLength, int KeepLength)
+{
+    TQxMasterLogger* m = MasterLogger();
+    if (!m)
+        return;
+    if (const auto log = m->MyLogShared())
+        log->LogAgent(Level, Module, FunctionName, QString(), QString(), Description, Params,
+                      MaxLength, KeepLength);
+}
+
+void LogAgent(TLogType Level, const QString& Module, const QString& FunctionName,
+              const QString& ContactId1, const QString& ContactId2, const QString& Description,
+              const QStringList& Params, int MaxLength, int KeepLength)
+{
+    TQxMasterLogger* m = MasterLogger();
+    if (!m)
+        return;
+    if (const auto log = m->MyLogShared())
+        log->LogAgent(Level, Module, FunctionName, ContactId1, ContactId2, Description, Params,
+                      MaxLength, KeepLength);
+}
+
+void SetLogHeader(TQxLogger* Log, const QString& Name, const QString& Value)
+{
+    if (!Log)
+        throw Exception(QStringLiteral("Trying to set header (Name=%1, Value=%2) in an unassigned "
+                                       "TQxLogger object")
+                            .arg(Name, Value));
+    Log->SetHeader(Name, Value);
+}

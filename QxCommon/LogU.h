@@ -124,7 +124,6 @@ public:
 
 private:
     friend class TQxMasterLogger;
-    struct TPrivate;
 
     QString FormatEntry(TLogType Level, const QString& Module, const QString& FunctionName,
                         const QString& ContactId1, const QString& ContactId2,
@@ -133,10 +132,13 @@ private:
                             const QString& Description, const QStringList& Params, int MaxLength,
                             int KeepLength) const;
     QString HeaderBlock() const;
+    void SetHeaderLocked(const QString& Name, const QString& Value);
     void AddTraceLine(const QString& Text);
     void WriteToFile(TLogType Level, const QString& Entry);
     void Rotate();
-    void CloseCrashDumpFile(bool Report);
+    QString AgentFilePrefix() const;
+    QString SideFileName() const;
+    bool IsOwnLogFileName(const QString& Name) const;
 
     QString FCrashDumpFileName;
     int FCrashDumpFile = -1;
@@ -152,6 +154,9 @@ private:
     QString FFileNumFormat;
     QString FModule;
     std::vector<quint32> FThreads;
+    // The thread list has a lock of its own so that finding a thread's log never waits for a
+    // file write in progress.
+    mutable std::mutex FThreadsCS;
     TQxMasterLogger* FMaster = nullptr;
 };
 
@@ -250,7 +255,3 @@ void LogAgent(TLogType Level, const QString& Module, const QString& FunctionName
 
 // Sets a header value; throws Exception when Log is nullptr.
 void SetLogHeader(TQxLogger* Log, const QString& Name, const QString& Value);
-
-// The end of sensitive logging as stored ("yyyy-mm-dd hh:nn:ss"): True while now is before it.
-// An empty text is off; a malformed one is off too, with a debug entry, rather than an error.
-bool LogSensitiveActive(const QString& EndTime);
