@@ -1,5 +1,6 @@
 #include "QxCommon/QxUtilsU.h"
 
+#include "QxCommon/CodePagesU.h"
 #include "QxCommon/SysUtilsU.h"
 
 #include <QDir>
@@ -145,6 +146,28 @@ int TrimTrailingChars(QString& Text, QChar Ch, std::uint16_t MaxCount)
     return removed;
 }
 
+QString FilterCharsBySet(const TCharSet& Chars, const QString& Text, int Mode, int CodePage, int CaseMode)
+{
+    const int page = CodePage == 0 ? AnsiCodePage() : CodePage;
+    QString r = ChangeCase(Text, CaseMode);
+    if (Mode != 0 && Mode != 1)
+        return r;
+    auto isMember = [&](qsizetype i) {
+        if (page == CP_LATIN1)
+            return Chars.Contains(r[i]);
+        // Other pages test the character as given, before the case change, by its byte there.
+        const QChar c = Text[i];
+        if (!CharInCodePage(c, page))
+            return false;
+        const QByteArray b = StringToCodePage(QString(c), page);
+        return b.size() == 1 && Chars.ContainsCode(static_cast<unsigned char>(b[0]));
+    };
+    for (qsizetype i = r.size() - 1; i >= 0; --i)
+        if (isMember(i) == (Mode == 1))
+            r.remove(i, 1);
+    return r;
+}
+
 QString FilterCharsByList(const QString& Chars, const QString& Text, int Mode, int CaseMode)
 {
     QString r;
@@ -277,6 +300,24 @@ void TruncateAtNull(QString& Text)
     const qsizetype at = Text.indexOf(QChar(0));
     if (at >= 0)
         Text.truncate(at);
+}
+
+QByteArray ToAnsiChecked(const QString& Text, int& FirstLost)
+{
+    FirstLost = 0;
+    for (qsizetype i = 0; i < Text.size(); ++i)
+        if (!CharInCodePage(Text[i], CP_ACP)) {
+            FirstLost = int(i + 1);
+            break;
+        }
+    return StringToAnsi(Text);
+}
+
+QByteArray UnicodeToCodePage(const QString& Text, int CodePage)
+{
+    if (Text.isEmpty())
+        return QByteArray();
+    return StringToCodePage(Text, CodePage);
 }
 
 int FirstNonLatin1Pos(const QString& Text)
