@@ -320,7 +320,7 @@ QString QtPatternToClassic(const QString& Qt, QChar Sep, QChar Placeholder)
         int run = 1;
         while (i + run < n && Qt[i + run] == c)
             ++run;
-        const char l = c.isLetter() ? char(c.unicode() & 0x7f) : 0;
+        const char l = c.unicode() < 128 ? char(c.unicode()) : 0;
         QString token;
         bool drop = false;
         switch (l) {
