@@ -112,7 +112,7 @@ struct TExeVersionInfo {
 // Class operations only; never instantiated for state, the main window merely creates one.
 class TOSAPI {
 public:
-    // The system folder programs consult for shared files ("/" plus nothing more here: "/usr").
+    // The system's folder of shared files (the Windows directory's counterpart): "/usr/share".
     static QString GetWinDirectory();
     static bool PlaySoundImmediate(const QString& Sound);
     static bool PlaySoundAsync(const QString& Sound);

@@ -1,0 +1,872 @@
+#include "QxCommon/QxRegistryU.h"
+
+#include "QxCommon/LogU.h"
+#include "QxCommon/QxDialogsU.h"
+#include "platform/registry/WinPath.h"
+
+#include <QDateTime>
+
+namespace {
+
+const QString kIxoKey = QStringLiteral("Software\\Ixo");
+const QString kConnectionsKey = QStringLiteral("Software\\Ixo\\Connections\\");
+const QString kLoggingKey = QStringLiteral("Software\\Ixo\\Logging\\");
+const QString kDefaultConnection = QStringLiteral("DefaultConnection");
+const QString kLatestUpdate = QStringLiteral("LatestUpdate");
+const QString kLatestSync = QStringLiteral("LatestSyncToLocalMachine");
+
+const QString kErrorOpening = QStringLiteral("Error opening key: %1");
+const QString kErrorCreating = QStringLiteral("Error creating key: %1");
+const QString kErrorDeleting = QStringLiteral("Error deleting key: %1");
+const QString kErrorDnStorage = QStringLiteral("Error opening key. Does connection %1 exist?");
+
+QString LastSessionKey(const QString& AppName)
+{
+    return QStringLiteral("Software\\Ixo\\%1\\GUI\\LastSession\\").arg(AppName);
+}
+
+// The database form of a date-time, "yyyymmdd hh:nn:ss".
+bool ParseDBDateTime(const QString& Text, QDateTime& Out)
+{
+    if (Text.size() != 17)
+        return false;
+    Out = QDateTime::fromString(Text, QStringLiteral("yyyyMMdd HH:mm:ss"));
+    return Out.isValid();
+}
+
+// Closes the open key whatever way the accessor leaves.
+class TKeyCloser {
+public:
+    explicit TKeyCloser(TRegistry& Reg) : FReg(Reg) {}
+    ~TKeyCloser() { FReg.CloseKey(); }
+    TKeyCloser(const TKeyCloser&) = delete;
+    TKeyCloser& operator=(const TKeyCloser&) = delete;
+
+private:
+    TRegistry& FReg;
+};
+
+} // namespace
+
+TQxRegistry::TQxRegistry()
+{
+    RefreshFromLocalMachine();
+}
+
+TQxRegistry::~TQxRegistry() = default;
+
+HKEY TQxRegistry::RootKeyRead() const
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    return FRootKeyRead;
+}
+
+void TQxRegistry::SetRootKeyRead(HKEY Value)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    FRootKeyRead = Value;
+}
+
+HKEY TQxRegistry::RootKeyWrite() const
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    return FRootKeyWrite;
+}
+
+void TQxRegistry::SetRootKeyWrite(HKEY Value)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    FRootKeyWrite = Value;
+}
+
+bool TQxRegistry::ValidFileName(const QString& FilePath)
+{
+    // Settings written for Windows hold "X:\..." paths; on this system an absolute path is
+    // just as good.
+    if (FilePath.startsWith(QLatin1Char('/')))
+        return ValidLocalFileName(FilePath);
+    static const QString forbidden = QStringLiteral("/:*?\"<>|");
+    for (qsizetype i = 3; i < FilePath.size(); ++i)
+        if (forbidden.contains(FilePath[i]))
+            return false;
+    return FilePath.size() >= 3 && FilePath[1] == QLatin1Char(':')
+        && FilePath[2] == QLatin1Char('\\');
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shared routines
+
+void TQxRegistry::SelectRead()
+{
+    CloseKey();
+    SetRootKey(FRootKeyRead);
+    SetAccess(KEY_READ);
+}
+
+void TQxRegistry::SelectWrite()
+{
+    CloseKey();
+    SetRootKey(FRootKeyWrite);
+    SetAccess(KEY_WRITE);
+}
+
+QString TQxRegistry::ReadStringValue(const QString& Key, const QString& Name,
+                                     const QString& Default)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    SelectRead();
+    TKeyCloser closer(*this);
+    if (!OpenKey(Key, false) || !ValueExists(Name))
+        return Default;
+    try {
+        return ReadString(Name);
+    } catch (const ERegistryException&) {
+        return Default;
+    }
+}
+
+int TQxRegistry::ReadIntegerValue(const QString& Key, const QString& Name, int Default)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    SelectRead();
+    TKeyCloser closer(*this);
+    if (!OpenKey(Key, false))
+        return Default;
+    try {
+        return ReadInteger(Name);
+    } catch (const ERegistryException&) {
+        return Default;
+    }
+}
+
+bool TQxRegistry::ReadBoolValue(const QString& Key, const QString& Name, bool Default)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    SelectRead();
+    TKeyCloser closer(*this);
+    if (!OpenKey(Key, false))
+        return Default;
+    try {
+        return ReadBool(Name);
+    } catch (const ERegistryException&) {
+        return Default;
+    }
+}
+
+void TQxRegistry::ReportWriteFailure(const QString& Text)
+{
+    Log(TLogType::Error, ClassName(), QStringLiteral("Write"), Text);
+    // Through the dialog interface: the installed one shows it on the GUI thread whatever
+    // thread wrote.
+    ShowInfo(Text);
+}
+
+void TQxRegistry::WriteStringChecked(const QString& Name, const QString& Value)
+{
+    try {
+        WriteString(Name, Value);
+    } catch (const Exception& E) {
+        ReportWriteFailure(QStringLiteral("%1:%2. (%3=\"%4\")").arg(E.ClassName(), E.Message(), Name, Value));
+    }
+}
+
+void TQxRegistry::WriteIntegerChecked(const QString& Name, int Value)
+{
+    try {
+        WriteInteger(Name, Value);
+    } catch (const Exception& E) {
+        ReportWriteFailure(QStringLiteral("%1:%2. (%3=%4)").arg(E.ClassName(), E.Message(), Name)
+                               .arg(Value));
+    }
+}
+
+void TQxRegistry::WriteBoolChecked(const QString& Name, bool Value)
+{
+    try {
+        WriteBool(Name, Value);
+    } catch (const Exception& E) {
+        ReportWriteFailure(QStringLiteral("%1:%2. (%3=%4)").arg(E.ClassName(), E.Message(), Name,
+                                                               Value ? QStringLiteral("True")
+                                                                     : QStringLiteral("False")));
+    }
+}
+
+void TQxRegistry::OpenForWrite(const QString& Key, bool CanCreate, const QString& FailureText,
+                               const QString& FailureArg)
+{
+    SelectWrite();
+    if (!OpenKey(Key, CanCreate))
+        throw EOpenKeyFailure(FailureText.arg(FailureArg));
+}
+
+QString TQxRegistry::ConnectionKey(const QString& Connection) const
+{
+    return kConnectionsKey + Connection;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connections
+
+const QStringList& TQxRegistry::ConnectionNames()
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    SelectRead();
+    TKeyCloser closer(*this);
+    FConnections.clear();
+    if (OpenKey(kConnectionsKey, false))
+        GetKeyNames(FConnections);
+    return FConnections;
+}
+
+bool TQxRegistry::ConnectionExists(const QString& Connection)
+{
+    return !Connection.isEmpty() && KeyExists(ConnectionKey(Connection));
+}
+
+void TQxRegistry::AddConnection(const QString& Connection)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    const QString key = ConnectionKey(Connection);
+    OpenForWrite(key, true, kErrorCreating, key);
+    CloseKey();
+}
+
+void TQxRegistry::RemoveConnection(const QString& Connection)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    SelectWrite();
+    const QString key = ConnectionKey(Connection);
+    if (!DeleteKey(key))
+        throw EOpenKeyFailure(kErrorDeleting.arg(key));
+}
+
+void TQxRegistry::ClearConnections()
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    const QStringList names = ConnectionNames();
+    for (const QString& name : names)
+        RemoveConnection(name);
+}
+
+QString TQxRegistry::GetDefaultConnection()
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    const QString name = ReadStringValue(kConnectionsKey, kDefaultConnection, QString());
+    if (name.isEmpty() || !ConnectionNames().contains(name, Qt::CaseInsensitive))
+        return {};
+    return name;
+}
+
+void TQxRegistry::SetDefaultConnection(const QString& Value)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    OpenForWrite(kConnectionsKey, true, kErrorOpening, kConnectionsKey);
+    TKeyCloser closer(*this);
+    WriteStringChecked(kDefaultConnection, Value);
+}
+
+QString TQxRegistry::ReadConnectionString(const QString& Connection, const QString& Name,
+                                          bool Required)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    SelectRead();
+    TKeyCloser closer(*this);
+    const QString key = ConnectionKey(Connection);
+    if (!OpenKey(key, false)) {
+        if (Required)
+            throw EOpenKeyFailure(kErrorOpening.arg(key));
+        return {};
+    }
+    // A missing value is the empty text; a value of another type raises the registry's error.
+    return ReadString(Name);
+}
+
+void TQxRegistry::WriteConnectionString(const QString& Connection, const QString& Name,
+                                        const QString& Value)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    const QString key = ConnectionKey(Connection);
+    OpenForWrite(key, false, kErrorOpening, key);
+    TKeyCloser closer(*this);
+    WriteStringChecked(Name, Value);
+}
+
+QString TQxRegistry::GetLocationName(const QString& Connection)
+{
+    return ReadConnectionString(Connection, QStringLiteral("LocationName"), false);
+}
+
+void TQxRegistry::SetLocationName(const QString& Connection, const QString& Value)
+{
+    WriteConnectionString(Connection, QStringLiteral("LocationName"), Value);
+}
+
+QString TQxRegistry::GetTAPIDriver(const QString& Connection)
+{
+    return ReadConnectionString(Connection, QStringLiteral("TAPIDriver"), true);
+}
+
+void TQxRegistry::SetTAPIDriver(const QString& Connection, const QString& Value)
+{
+    WriteConnectionString(Connection, QStringLiteral("TAPIDriver"), Value);
+}
+
+QString TQxRegistry::GetTAPIProvider(const QString& Connection)
+{
+    return ReadConnectionString(Connection, QStringLiteral("TAPIProvider"), true);
+}
+
+void TQxRegistry::SetTAPIProvider(const QString& Connection, const QString& Value)
+{
+    WriteConnectionString(Connection, QStringLiteral("TAPIProvider"), Value);
+}
+
+QString TQxRegistry::GetVistrelConfigFile(const QString& Connection)
+{
+    return ReadConnectionString(Connection, QStringLiteral("VistrelConfigFile"), true);
+}
+
+void TQxRegistry::SetVistrelConfigFile(const QString& Connection, const QString& Value)
+{
+    WriteConnectionString(Connection, QStringLiteral("VistrelConfigFile"), Value);
+}
+
+QString TQxRegistry::GetCompanyName(const QString& Connection)
+{
+    return ReadConnectionString(Connection, QStringLiteral("farlaneUrlCompanyName"), true);
+}
+
+void TQxRegistry::SetCompanyName(const QString& Connection, const QString& Value)
+{
+    WriteConnectionString(Connection, QStringLiteral("farlaneUrlCompanyName"), Value);
+}
+
+bool TQxRegistry::GetBypassProxy(const QString& Connection)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    SelectRead();
+    TKeyCloser closer(*this);
+    const QString name = QStringLiteral("BypassProxy");
+    if (!OpenKey(ConnectionKey(Connection), false) || !ValueExists(name))
+        return false;
+    return ReadBool(name);
+}
+
+void TQxRegistry::SetBypassProxy(const QString& Connection, bool Value)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    const QString key = ConnectionKey(Connection);
+    OpenForWrite(key, false, kErrorOpening, key);
+    TKeyCloser closer(*this);
+    WriteBoolChecked(QStringLiteral("BypassProxy"), Value);
+}
+
+bool TQxRegistry::GetUpdateConnectionEndpoints(const QString& Connection)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    SelectRead();
+    TKeyCloser closer(*this);
+    const QString key = ConnectionKey(Connection);
+    if (!OpenKey(key, false))
+        throw EOpenKeyFailure(kErrorOpening.arg(key));
+    try {
+        return ReadBool(QStringLiteral("AutoUpdateEndpoints"));
+    } catch (const ERegistryException&) {
+        return true;
+    }
+}
+
+void TQxRegistry::SetUpdateConnectionEndpoints(const QString& Connection, bool Value)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    const QString key = ConnectionKey(Connection);
+    OpenForWrite(key, false, kErrorOpening, key);
+    TKeyCloser closer(*this);
+    WriteBoolChecked(QStringLiteral("AutoUpdateEndpoints"), Value);
+}
+
+QString TQxRegistry::GetDnStorage(const QString& Connection)
+{
+    return ReadStringValue(ConnectionKey(Connection), QStringLiteral("DnStorage"),
+                           QStringLiteral("current_user"));
+}
+
+void TQxRegistry::SetDnStorage(const QString& Connection, const QString& Value)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    OpenForWrite(ConnectionKey(Connection), true, kErrorDnStorage, Connection);
+    TKeyCloser closer(*this);
+    WriteStringChecked(QStringLiteral("DnStorage"), Value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// End points
+
+const QStringList& TQxRegistry::GetConnectionEndPoints(const QString& Connection)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    SelectRead();
+    TKeyCloser closer(*this);
+    FEndPoints.clear();
+    const QString key = ConnectionKey(Connection);
+    if (!OpenKey(key, false))
+        throw EOpenKeyFailure(kErrorOpening.arg(key));
+    GetKeyNames(FEndPoints);
+    return FEndPoints;
+}
+
+void TQxRegistry::AddConnectionEndPoint(const QString& Connection, const QString& EndPointName,
+                                        int EndPointPort)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    const QString key = ConnectionKey(Connection);
+    OpenForWrite(key, false, kErrorOpening, key);
+    CloseKey();
+    const QString endPoint = key + QLatin1Char('\\') + EndPointName;
+    OpenForWrite(endPoint, true, kErrorCreating, endPoint);
+    TKeyCloser closer(*this);
+    WriteIntegerChecked(QStringLiteral("Port"), EndPointPort);
+}
+
+void TQxRegistry::RemoveConnectionEndPoint(const QString& Connection, const QString& EndPointName)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    SelectWrite();
+    const QString key = ConnectionKey(Connection) + QLatin1Char('\\') + EndPointName;
+    if (!DeleteKey(key))
+        throw EOpenKeyFailure(kErrorDeleting.arg(key));
+}
+
+void TQxRegistry::ClearConnectionEndPoints(const QString& Connection)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    const QStringList endPoints = GetConnectionEndPoints(Connection);
+    for (const QString& endPoint : endPoints)
+        RemoveConnectionEndPoint(Connection, endPoint);
+}
+
+int TQxRegistry::GetConnectionEndPointPort(const QString& Connection, const QString& EndPointName)
+{
+    return ReadIntegerValue(ConnectionKey(Connection) + QLatin1Char('\\') + EndPointName,
+                            QStringLiteral("Port"), 0);
+}
+
+void TQxRegistry::SetConnectionEndPointPort(const QString& Connection, const QString& EndPointName,
+                                            int Value)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    const QString key = ConnectionKey(Connection) + QLatin1Char('\\') + EndPointName;
+    OpenForWrite(key, false, kErrorOpening, key);
+    TKeyCloser closer(*this);
+    WriteIntegerChecked(QStringLiteral("Port"), Value);
+}
+
+TDNStorage TQxRegistry::StringToDNStorage(const QString& Text)
+{
+    if (Text == QLatin1String("local_machine"))
+        return TDNStorage::local_machine;
+    if (Text == QLatin1String("none"))
+        return TDNStorage::none;
+    return TDNStorage::current_user;
+}
+
+QString TQxRegistry::DNStorageToString(TDNStorage Value)
+{
+    switch (Value) {
+    case TDNStorage::local_machine: return QStringLiteral("local_machine");
+    case TDNStorage::current_user: return QStringLiteral("current_user");
+    case TDNStorage::none: return QStringLiteral("none");
+    }
+    return {};
+}
+
+HKEY TQxRegistry::DnStorageToRootKey(TDNStorage Value)
+{
+    switch (Value) {
+    case TDNStorage::local_machine: return HKEY_LOCAL_MACHINE;
+    case TDNStorage::current_user: return HKEY_CURRENT_USER;
+    case TDNStorage::none: return 0;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Logging
+
+QString TQxRegistry::StoredLogFilePath()
+{
+    return ReadStringValue(kLoggingKey, QStringLiteral("LogFilePath"), QString());
+}
+
+QString TQxRegistry::GetLogFilePathVariable()
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    const QString stored = StoredLogFilePath();
+    if (stored.contains(QLatin1Char('%'))) {
+        const qsizetype last = stored.lastIndexOf(QLatin1Char('%'));
+        return last > 1 ? stored.mid(1, last - 1) : QString();
+    }
+    if (!stored.isEmpty())
+        return {};
+    return WinGetEnvironmentVariable(QStringLiteral("APPDATA")).isEmpty() ? QString()
+                                                                           : QStringLiteral("APPDATA");
+}
+
+QString TQxRegistry::GetLogFilePathTail()
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    if (!GetUseEnvVariable())
+        return {};
+    const QString stored = StoredLogFilePath();
+    if (stored.isEmpty())
+        return QStringLiteral("\\Ixo");
+    return stored.mid(stored.lastIndexOf(QLatin1Char('%')) + 1);
+}
+
+bool TQxRegistry::GetUseEnvVariable() { return !GetLogFilePathVariable().isEmpty(); }
+
+QString TQxRegistry::GetLogFilePath()
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    if (GetUseEnvVariable())
+        return WinGetEnvironmentVariable(GetLogFilePathVariable()) + GetLogFilePathTail();
+    return StoredLogFilePath();
+}
+
+void TQxRegistry::WriteLoggingString(const QString& Name, const QString& Value)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    SelectWrite();
+    TKeyCloser closer(*this);
+    if (OpenKey(kLoggingKey, true))
+        WriteStringChecked(Name, Value);
+}
+
+void TQxRegistry::WriteLoggingInteger(const QString& Name, int Value)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    SelectWrite();
+    TKeyCloser closer(*this);
+    if (OpenKey(kLoggingKey, true))
+        WriteIntegerChecked(Name, Value);
+}
+
+void TQxRegistry::SetLogFilePath(const QString& Value)
+{
+    WriteLoggingString(QStringLiteral("LogFilePath"), Value);
+}
+
+int TQxRegistry::GetLogSize() { return ReadIntegerValue(kLoggingKey, QStringLiteral("LogSize"), 0); }
+
+void TQxRegistry::SetLogSize(int Value) { WriteLoggingInteger(QStringLiteral("LogSize"), Value); }
+
+int TQxRegistry::GetNoOfLogFiles()
+{
+    return ReadIntegerValue(kLoggingKey, QStringLiteral("NoOfLogFiles"), 0);
+}
+
+void TQxRegistry::SetNoOfLogFiles(int Value)
+{
+    WriteLoggingInteger(QStringLiteral("NoOfLogFiles"), Value);
+}
+
+QString TQxRegistry::GetLogLevel()
+{
+    return ReadStringValue(kLoggingKey, QStringLiteral("LogLevel"), QString());
+}
+
+void TQxRegistry::SetLogLevel(const QString& Value)
+{
+    WriteLoggingString(QStringLiteral("LogLevel"), Value);
+}
+
+QString TQxRegistry::GetLogSensitiveEndTime()
+{
+    return ReadStringValue(kLoggingKey, QStringLiteral("LogSensitive"), QString());
+}
+
+void TQxRegistry::SetLogSensitiveEndTime(const QString& Value)
+{
+    WriteLoggingString(QStringLiteral("LogSensitive"), Value);
+}
+
+bool TQxRegistry::GetLogSensitive()
+{
+    const QString text = GetLogSensitiveEndTime();
+    if (text.isEmpty())
+        return false;
+    const QDateTime end = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!end.isValid()) {
+        // A mistyped end time must not stop every store (and so the program) from starting,
+        // nor turn masking off: it counts as off.
+        Log(TLogType::Debug, ClassName(), QStringLiteral("GetLogSensitive"),
+            QStringLiteral("LogSensitive is not a date and time; sensitive logging stays off"),
+            {text});
+        return false;
+    }
+    return QDateTime::currentDateTime() < end;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Last log-in
+
+QString TQxRegistry::GetLatestUserId(const QString& AppName)
+{
+    return ReadStringValue(LastSessionKey(AppName), QStringLiteral("UserId"), QString());
+}
+
+void TQxRegistry::SetLatestUserId(const QString& AppName, const QString& Value)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    SelectWrite();
+    TKeyCloser closer(*this);
+    if (OpenKey(LastSessionKey(AppName), true))
+        WriteStringChecked(QStringLiteral("UserId"), Value);
+}
+
+QString TQxRegistry::GetLastLoginStr(const QString& AppName)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    const QString login = ReadStringValue(LastSessionKey(AppName), QStringLiteral("LoginStr"), QString());
+    return login.isEmpty() ? GetLatestUserId(AppName) : login;
+}
+
+void TQxRegistry::SetLastLoginStr(const QString& AppName, const QString& Value)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    const QString userId = GetLatestUserId(AppName);
+    SelectWrite();
+    TKeyCloser closer(*this);
+    if (!OpenKey(LastSessionKey(AppName), true))
+        return;
+    if (!Value.isEmpty() && Value != userId)
+        WriteStringChecked(QStringLiteral("LoginStr"), Value);
+    else
+        DeleteValue(QStringLiteral("LoginStr"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Machine-to-user synchronisation
+
+QString TQxRegistry::ReadStampAt(HKEY Root, const QString& Name)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    const HKEY previous = RootKey();
+    CloseKey();
+    SetRootKey(Root);
+    SetAccess(KEY_READ);
+    QString value;
+    if (OpenKey(kIxoKey, false)) {
+        try {
+            value = ReadString(Name);
+        } catch (const ERegistryException&) {
+            value.clear();
+        }
+    }
+    CloseKey();
+    SetRootKey(previous);
+    return value;
+}
+
+void TQxRegistry::WriteStampAt(HKEY Root, const QString& Name, const QString& Value)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    const HKEY previous = RootKey();
+    CloseKey();
+    SetRootKey(Root);
+    SetAccess(KEY_WRITE);
+    if (!OpenKey(kIxoKey, true)) {
+        SetRootKey(previous);
+        throw EOpenKeyFailure(kIxoKey);
+    }
+    WriteStringChecked(Name, Value);
+    CloseKey();
+    SetRootKey(previous);
+}
+
+QString TQxRegistry::GetHkeyLocalMachineUpdated() { return ReadStampAt(HKEY_LOCAL_MACHINE, kLatestUpdate); }
+
+void TQxRegistry::SetHkeyLocalMachineUpdated(const QString& Value)
+{
+    WriteStampAt(HKEY_LOCAL_MACHINE, kLatestUpdate, Value);
+}
+
+QString TQxRegistry::GetCurrentUserLatestSyncToLocalMachine()
+{
+    return ReadStampAt(HKEY_CURRENT_USER, kLatestSync);
+}
+
+void TQxRegistry::SetCurrentUserLatestSyncToLocalMachine(const QString& Value)
+{
+    WriteStampAt(HKEY_CURRENT_USER, kLatestSync, Value);
+}
+
+bool TQxRegistry::LocalMachineNewerThanCurrentUserSettings()
+{
+    QDateTime machine;
+    QDateTime user;
+    if (!ParseDBDateTime(GetHkeyLocalMachineUpdated(), machine))
+        return false;
+    if (!ParseDBDateTime(GetCurrentUserLatestSyncToLocalMachine(), user))
+        return true;
+    return machine > user;
+}
+
+namespace {
+
+// Puts the store's roots back however the copy ends.
+class TRootSwitch {
+public:
+    TRootSwitch(HKEY& Read, HKEY& Write) : FRead(Read), FWrite(Write), FOldRead(Read), FOldWrite(Write)
+    {
+        FRead = HKEY_LOCAL_MACHINE;
+        FWrite = HKEY_CURRENT_USER;
+    }
+    ~TRootSwitch()
+    {
+        FRead = FOldRead;
+        FWrite = FOldWrite;
+    }
+    TRootSwitch(const TRootSwitch&) = delete;
+    TRootSwitch& operator=(const TRootSwitch&) = delete;
+
+private:
+    HKEY& FRead;
+    HKEY& FWrite;
+    HKEY FOldRead;
+    HKEY FOldWrite;
+};
+
+template <typename T, typename F>
+T ReadOr(T Default, F&& Read)
+{
+    // Settings the machine's copy cannot give count as their defaults.
+    try {
+        return Read();
+    } catch (const Exception&) {
+        return Default;
+    }
+}
+
+} // namespace
+
+void TQxRegistry::CopyConnectionsFromLocalMachine()
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    TRootSwitch roots(FRootKeyRead, FRootKeyWrite);
+    const QStringList names = ConnectionNames();
+    if (names.isEmpty())
+        return;
+    for (const QString& name : names) {
+        AddConnection(name);
+        SetTAPIDriver(name, ReadOr<QString>({}, [&] { return GetTAPIDriver(name); }));
+        SetTAPIProvider(name, ReadOr<QString>({}, [&] { return GetTAPIProvider(name); }));
+        SetLocationName(name, ReadOr<QString>({}, [&] { return GetLocationName(name); }));
+        SetDnStorage(name, GetDnStorage(name));
+        SetUpdateConnectionEndpoints(name,
+                                     ReadOr(true, [&] { return GetUpdateConnectionEndpoints(name); }));
+        SetVistrelConfigFile(name, ReadOr<QString>({}, [&] { return GetVistrelConfigFile(name); }));
+        SetCompanyName(name, ReadOr<QString>({}, [&] { return GetCompanyName(name); }));
+        const QStringList endPoints = ReadOr<QStringList>({}, [&] { return GetConnectionEndPoints(name); });
+        for (const QString& endPoint : endPoints)
+            AddConnectionEndPoint(name, endPoint, GetConnectionEndPointPort(name, endPoint));
+    }
+    SetDefaultConnection(GetDefaultConnection());
+}
+
+void TQxRegistry::CopyLoggingValueFromLocalMachine(const QString& Name)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    TRootSwitch roots(FRootKeyRead, FRootKeyWrite);
+    if (Name == QLatin1String("LogFilePath")) {
+        QString path = StoredLogFilePath();
+        if (path.isEmpty())
+            path = QLatin1Char('%') + GetLogFilePathVariable() + QLatin1Char('%') + GetLogFilePathTail();
+        SetLogFilePath(path);
+    } else if (Name == QLatin1String("LogSize")) {
+        const int size = GetLogSize();
+        SetLogSize(size == 0 ? 500 : size);
+    } else if (Name == QLatin1String("NoOfLogFiles")) {
+        const int count = GetNoOfLogFiles();
+        SetNoOfLogFiles(count == 0 ? 2 : count);
+    } else if (Name == QLatin1String("LogLevel")) {
+        const QString level = GetLogLevel();
+        SetLogLevel(level.isEmpty() ? QStringLiteral("Debug") : level);
+    } else if (Name == QLatin1String("LogSensitive")) {
+        SetLogSensitiveEndTime(GetLogSensitiveEndTime());
+    }
+}
+
+void TQxRegistry::StampSync()
+{
+    SetCurrentUserLatestSyncToLocalMachine(GetHkeyLocalMachineUpdated());
+}
+
+void TQxRegistry::RefreshFromLocalMachine()
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    if (LocalMachineNewerThanCurrentUserSettings()) {
+        ClearConnections();
+        CopyConnectionsFromLocalMachine();
+        for (const char* name : {"LogFilePath", "LogSize", "LogLevel", "LogSensitive", "NoOfLogFiles"})
+            CopyLoggingValueFromLocalMachine(QLatin1String(name));
+        StampSync();
+        return;
+    }
+    if (ConnectionNames().isEmpty()) {
+        CopyConnectionsFromLocalMachine();
+        StampSync();
+    }
+    if (GetLogFilePath().isEmpty()) {
+        CopyLoggingValueFromLocalMachine(QStringLiteral("LogFilePath"));
+        StampSync();
+    }
+    if (GetLogSize() == 0) {
+        CopyLoggingValueFromLocalMachine(QStringLiteral("LogSize"));
+        StampSync();
+    }
+    if (GetNoOfLogFiles() == 0) {
+        CopyLoggingValueFromLocalMachine(QStringLiteral("NoOfLogFiles"));
+        StampSync();
+    }
+    if (GetLogLevel().isEmpty()) {
+        CopyLoggingValueFromLocalMachine(QStringLiteral("LogLevel"));
+        StampSync();
+    }
+    if (!GetLogSensitive()) {
+        CopyLoggingValueFromLocalMachine(QStringLiteral("LogSensitive"));
+        StampSync();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Earlier product key
+
+void CopyLegacySettings()
+{
+    const QString legacy = QStringLiteral("\\Software\\Brisko");
+    const QString current = QStringLiteral("\\Software\\Ixo");
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        try {
+            TRegistry reg(KEY_READ);
+            reg.SetRootKey(root);
+            if (!reg.KeyExists(legacy))
+                continue;
+            if (!reg.KeyExists(current)) {
+                reg.MoveKey(legacy, current, false);
+                continue;
+            }
+            QStringList names;
+            if (reg.OpenKeyReadOnly(legacy))
+                reg.GetKeyNames(names);
+            reg.CloseKey();
+            for (const QString& name : names)
+                if (!reg.KeyExists(current + QLatin1Char('\\') + name))
+                    reg.MoveKey(legacy + QLatin1Char('\\') + name, current + QLatin1Char('\\') + name,
+                                false);
+        } catch (const Exception&) {
+            // Missing rights on the machine's settings and the like: start as if nothing
+            // was there to copy.
+        }
+    }
+}

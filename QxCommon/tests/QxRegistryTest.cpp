@@ -1,0 +1,516 @@
+#include "QxCommon/QxDialogsU.h"
+#include "QxCommon/QxRegistryU.h"
+#include "platform/registry/RegHive.h"
+#include "platform/registry/tests/TempHives.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QLockFile>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+const QString kConn = QStringLiteral("Software\\Ixo\\Connections\\");
+const QString kLogging = QStringLiteral("Software\\Ixo\\Logging\\");
+
+void Put(HKEY Root, const QString& Key, const QString& Name, const QString& Text)
+{
+    TRegistry reg;
+    reg.SetRootKey(Root);
+    ASSERT_TRUE(reg.OpenKey(Key, true));
+    reg.WriteString(Name, Text);
+}
+
+void PutInt(HKEY Root, const QString& Key, const QString& Name, int Value)
+{
+    TRegistry reg;
+    reg.SetRootKey(Root);
+    ASSERT_TRUE(reg.OpenKey(Key, true));
+    reg.WriteInteger(Name, Value);
+}
+
+// The stored text of a value, "<missing>" when there is none, "dword:N" for integers.
+QString Get(HKEY Root, const QString& Key, const QString& Name)
+{
+    TRegistry reg(KEY_READ);
+    reg.SetRootKey(Root);
+    if (!reg.OpenKey(Key, false) || !reg.ValueExists(Name))
+        return QStringLiteral("<missing>");
+    if (reg.GetDataType(Name) == TRegDataType::rdInteger)
+        return QStringLiteral("dword:%1").arg(reg.ReadInteger(Name));
+    return reg.ReadString(Name);
+}
+
+bool Exists(HKEY Root, const QString& Key)
+{
+    TRegistry reg(KEY_READ);
+    reg.SetRootKey(Root);
+    return reg.KeyExists(Key);
+}
+
+QString Stamp(int DaysFromNow)
+{
+    return QDateTime::currentDateTime().addDays(DaysFromNow).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+class QxRegistryTest : public ::testing::Test {
+protected:
+    QxRegistryTest() : FAppData("APPDATA", "/home/agent/appdata") { SetQxDialogs(&FDialogs); }
+    ~QxRegistryTest() override { SetQxDialogs(nullptr); }
+
+    TTempHives FHives;
+    ixotest::ScopedEnv FAppData;
+    TQxScriptedDialogs FDialogs;
+};
+
+// --- Store ----------------------------------------------------------------------------------
+
+TEST_F(QxRegistryTest, MissingConnectionRaisesForRequiredValuesAndGivesDefaultsForOthers)
+{
+    TQxRegistry reg;
+    try {
+        reg.GetTAPIDriver(QStringLiteral("Nowhere"));
+        FAIL() << "no exception";
+    } catch (const EOpenKeyFailure& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Error opening key: Software\\Ixo\\Connections\\Nowhere"));
+    }
+    EXPECT_THROW(reg.GetTAPIProvider(QStringLiteral("Nowhere")), EOpenKeyFailure);
+    EXPECT_THROW(reg.GetVistrelConfigFile(QStringLiteral("Nowhere")), EOpenKeyFailure);
+    EXPECT_THROW(reg.GetCompanyName(QStringLiteral("Nowhere")), EOpenKeyFailure);
+    EXPECT_THROW(reg.GetUpdateConnectionEndpoints(QStringLiteral("Nowhere")), EOpenKeyFailure);
+    EXPECT_THROW(reg.GetConnectionEndPoints(QStringLiteral("Nowhere")), EOpenKeyFailure);
+    EXPECT_EQ(reg.GetLocationName(QStringLiteral("Nowhere")), QString());
+    EXPECT_FALSE(reg.GetBypassProxy(QStringLiteral("Nowhere")));
+    EXPECT_EQ(reg.GetDnStorage(QStringLiteral("Nowhere")), QStringLiteral("current_user"));
+    EXPECT_EQ(reg.GetConnectionEndPointPort(QStringLiteral("Nowhere"), QStringLiteral("host")), 0);
+}
+
+TEST_F(QxRegistryTest, ConnectionValuesRoundTripAndMissingValuesGiveDefaults)
+{
+    TQxRegistry reg;
+    const QString c = QStringLiteral("Main");
+    reg.AddConnection(c);
+    EXPECT_TRUE(reg.ConnectionExists(QStringLiteral("main")));
+    EXPECT_FALSE(reg.ConnectionExists(QString()));
+    EXPECT_EQ(reg.GetTAPIDriver(c), QString());
+    EXPECT_TRUE(reg.GetUpdateConnectionEndpoints(c));
+    EXPECT_EQ(reg.GetDnStorage(c), QStringLiteral("current_user"));
+
+    reg.SetTAPIDriver(c, QStringLiteral("Driver*"));
+    reg.SetTAPIProvider(c, QStringLiteral("Light Mode"));
+    reg.SetLocationName(c, QStringLiteral("Floor 3"));
+    reg.SetVistrelConfigFile(c, QStringLiteral("C:\\pop\\rules.vbs"));
+    reg.SetCompanyName(c, QStringLiteral("Acme"));
+    reg.SetBypassProxy(c, true);
+    reg.SetUpdateConnectionEndpoints(c, false);
+    reg.SetDnStorage(c, QStringLiteral("none"));
+
+    TQxRegistry again;
+    EXPECT_EQ(again.GetTAPIDriver(c), QStringLiteral("Driver*"));
+    EXPECT_EQ(again.GetTAPIProvider(c), QStringLiteral("Light Mode"));
+    EXPECT_EQ(again.GetLocationName(c), QStringLiteral("Floor 3"));
+    EXPECT_EQ(again.GetVistrelConfigFile(c), QStringLiteral("C:\\pop\\rules.vbs"));
+    EXPECT_EQ(again.GetCompanyName(c), QStringLiteral("Acme"));
+    EXPECT_TRUE(again.GetBypassProxy(c));
+    EXPECT_FALSE(again.GetUpdateConnectionEndpoints(c));
+    EXPECT_EQ(again.GetDnStorage(c), QStringLiteral("none"));
+    EXPECT_EQ(Get(HKEY_CURRENT_USER, kConn + c, QStringLiteral("farlaneUrlCompanyName")), QStringLiteral("Acme"));
+    EXPECT_EQ(Get(HKEY_CURRENT_USER, kConn + c, QStringLiteral("BypassProxy")), QStringLiteral("dword:1"));
+}
+
+TEST_F(QxRegistryTest, ValuesOfAnotherTypeRaiseOrFallBackAsEachPropertySays)
+{
+    TQxRegistry reg;
+    const QString c = QStringLiteral("Main");
+    reg.AddConnection(c);
+    PutInt(HKEY_CURRENT_USER, kConn + c, QStringLiteral("LocationName"), 5);
+    PutInt(HKEY_CURRENT_USER, kConn + c, QStringLiteral("DnStorage"), 5);
+    Put(HKEY_CURRENT_USER, kConn + c, QStringLiteral("AutoUpdateEndpoints"), QStringLiteral("no"));
+    Put(HKEY_CURRENT_USER, kConn + c, QStringLiteral("BypassProxy"), QStringLiteral("yes"));
+    Put(HKEY_CURRENT_USER, kLogging, QStringLiteral("LogSize"), QStringLiteral("big"));
+
+    EXPECT_THROW(reg.GetLocationName(c), ERegistryException);
+    EXPECT_THROW(reg.GetBypassProxy(c), ERegistryException);
+    EXPECT_EQ(reg.GetDnStorage(c), QStringLiteral("current_user"));
+    EXPECT_TRUE(reg.GetUpdateConnectionEndpoints(c));
+    EXPECT_EQ(reg.GetLogSize(), 0);
+}
+
+TEST_F(QxRegistryTest, DnStorageTextsAreExact)
+{
+    struct Row {
+        const char* text;
+        TDNStorage value;
+        HKEY root;
+    };
+    for (const Row& r : {Row{"local_machine", TDNStorage::local_machine, HKEY_LOCAL_MACHINE},
+                         Row{"current_user", TDNStorage::current_user, HKEY_CURRENT_USER},
+                         Row{"none", TDNStorage::none, 0}}) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(TQxRegistry::StringToDNStorage(QLatin1String(r.text)), r.value);
+        EXPECT_EQ(TQxRegistry::DNStorageToString(r.value), QLatin1String(r.text));
+        EXPECT_EQ(TQxRegistry::DnStorageToRootKey(r.value), r.root);
+    }
+    EXPECT_EQ(TQxRegistry::StringToDNStorage(QStringLiteral("Local_Machine")), TDNStorage::current_user);
+    EXPECT_EQ(TQxRegistry::StringToDNStorage(QStringLiteral("NONE")), TDNStorage::current_user);
+}
+
+TEST_F(QxRegistryTest, DefaultConnectionMustNameAnExistingConnection)
+{
+    TQxRegistry reg;
+    reg.AddConnection(QStringLiteral("Main"));
+    reg.AddConnection(QStringLiteral("Backup"));
+    reg.SetDefaultConnection(QStringLiteral("main"));
+    EXPECT_EQ(reg.GetDefaultConnection(), QStringLiteral("main"));
+    reg.RemoveConnection(QStringLiteral("Main"));
+    EXPECT_EQ(reg.GetDefaultConnection(), QString());
+    EXPECT_EQ(Get(HKEY_CURRENT_USER, kConn, QStringLiteral("DefaultConnection")), QStringLiteral("main"));
+    EXPECT_EQ(reg.ConnectionNames(), QStringList{QStringLiteral("Backup")});
+}
+
+TEST_F(QxRegistryTest, EndPointsAreSubkeysWithTheirPorts)
+{
+    TQxRegistry reg;
+    const QString c = QStringLiteral("Main");
+    try {
+        reg.AddConnectionEndPoint(c, QStringLiteral("host1"), 5000);
+        FAIL() << "no exception";
+    } catch (const EOpenKeyFailure& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Error opening key: Software\\Ixo\\Connections\\Main"));
+    }
+    reg.AddConnection(c);
+    reg.AddConnectionEndPoint(c, QStringLiteral("host2"), 5001);
+    reg.AddConnectionEndPoint(c, QStringLiteral("Host1"), 5000);
+    EXPECT_EQ(reg.GetConnectionEndPoints(c), (QStringList{QStringLiteral("Host1"), QStringLiteral("host2")}));
+    EXPECT_EQ(reg.GetConnectionEndPointPort(c, QStringLiteral("host1")), 5000);
+    reg.SetConnectionEndPointPort(c, QStringLiteral("host2"), 6000);
+    EXPECT_EQ(reg.GetConnectionEndPointPort(c, QStringLiteral("host2")), 6000);
+    EXPECT_THROW(reg.SetConnectionEndPointPort(c, QStringLiteral("host3"), 1), EOpenKeyFailure);
+
+    reg.RemoveConnectionEndPoint(c, QStringLiteral("host2"));
+    EXPECT_EQ(reg.GetConnectionEndPoints(c), QStringList{QStringLiteral("Host1")});
+    try {
+        reg.RemoveConnectionEndPoint(c, QStringLiteral("host2"));
+        FAIL() << "no exception";
+    } catch (const EOpenKeyFailure& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Error deleting key: Software\\Ixo\\Connections\\Main\\host2"));
+    }
+    reg.ClearConnectionEndPoints(c);
+    EXPECT_TRUE(reg.GetConnectionEndPoints(c).isEmpty());
+    reg.ClearConnections();
+    EXPECT_TRUE(reg.ConnectionNames().isEmpty());
+}
+
+TEST_F(QxRegistryTest, LastLoginStringEqualToTheUserIdIsNotKept)
+{
+    TQxRegistry reg;
+    const QString app = QStringLiteral("Vazad");
+    const QString key = QStringLiteral("Software\\Ixo\\Vazad\\GUI\\LastSession\\");
+    reg.SetLatestUserId(app, QStringLiteral("agent7"));
+    reg.SetLastLoginStr(app, QStringLiteral("agent7@site"));
+    EXPECT_EQ(reg.GetLastLoginStr(app), QStringLiteral("agent7@site"));
+    reg.SetLastLoginStr(app, QStringLiteral("agent7"));
+    EXPECT_EQ(Get(HKEY_CURRENT_USER, key, QStringLiteral("LoginStr")), QStringLiteral("<missing>"));
+    EXPECT_EQ(reg.GetLastLoginStr(app), QStringLiteral("agent7"));
+    reg.SetLastLoginStr(app, QStringLiteral("AGENT7"));
+    EXPECT_EQ(reg.GetLastLoginStr(app), QStringLiteral("AGENT7"));
+    reg.SetLastLoginStr(app, QString());
+    EXPECT_EQ(Get(HKEY_CURRENT_USER, key, QStringLiteral("LoginStr")), QStringLiteral("<missing>"));
+}
+
+TEST_F(QxRegistryTest, SensitiveLoggingRunsUntilItsEndTime)
+{
+    TQxRegistry reg;
+    EXPECT_FALSE(reg.GetLogSensitive());
+    reg.SetLogSensitiveEndTime(Stamp(1));
+    EXPECT_TRUE(reg.GetLogSensitive());
+    reg.SetLogSensitiveEndTime(Stamp(-1));
+    EXPECT_FALSE(reg.GetLogSensitive());
+    reg.SetLogSensitiveEndTime(QStringLiteral("2030-01-01 00:00:00"));
+    EXPECT_EQ(reg.GetLogSensitive(), QDateTime::currentDateTime() < QDateTime(QDate(2030, 1, 1), QTime(0, 0)));
+}
+
+TEST_F(QxRegistryTest, MistypedSensitiveEndTimeCountsAsOffAndStoresStillStart)
+{
+    Put(HKEY_CURRENT_USER, kLogging, QStringLiteral("LogSensitive"), QStringLiteral("tomorrow"));
+    TQxRegistry reg;
+    EXPECT_FALSE(reg.GetLogSensitive());
+    EXPECT_EQ(reg.GetLogSensitiveEndTime(), QString()); // the refresh copied the machine's (none)
+    Put(HKEY_CURRENT_USER, kLogging, QStringLiteral("LogSensitive"), QStringLiteral("2030-13-45 99:00:00"));
+    EXPECT_FALSE(reg.GetLogSensitive());
+}
+
+TEST_F(QxRegistryTest, LogFolderComesFromItsVariableAndTail)
+{
+    TQxRegistry reg;
+    // Nothing stored (the default folder counts as set, so the refresh copied none in).
+    ASSERT_EQ(Get(HKEY_CURRENT_USER, kLogging, QStringLiteral("LogFilePath")), QStringLiteral("<missing>"));
+    EXPECT_EQ(reg.GetLogFilePathVariable(), QStringLiteral("APPDATA"));
+    EXPECT_EQ(reg.GetLogFilePathTail(), QStringLiteral("\\Ixo"));
+    EXPECT_EQ(reg.GetLogFilePath(), QStringLiteral("/home/agent/appdata\\Ixo"));
+
+    struct Row {
+        const char* stored;
+        const char* variable;
+        const char* tail;
+        const char* path;
+    };
+    for (const Row& r : {Row{"%APPDATA%\\Ixo\\Logs", "APPDATA", "\\Ixo\\Logs", "/home/agent/appdata\\Ixo\\Logs"},
+                         Row{"C:\\Logs", "", "", "C:\\Logs"},
+                         Row{"%UNSET_IXO_VAR%\\x", "UNSET_IXO_VAR", "\\x", "\\x"}}) {
+        SCOPED_TRACE(r.stored);
+        reg.SetLogFilePath(QLatin1String(r.stored));
+        EXPECT_EQ(reg.GetLogFilePathVariable(), QLatin1String(r.variable));
+        EXPECT_EQ(reg.GetLogFilePathTail(), QLatin1String(r.tail));
+        EXPECT_EQ(reg.GetLogFilePath(), QLatin1String(r.path));
+        EXPECT_EQ(reg.GetUseEnvVariable(), *r.variable != 0);
+    }
+}
+
+TEST_F(QxRegistryTest, ValidFileNameTakesWindowsAndLinuxForms)
+{
+    struct Row {
+        const char* path;
+        bool valid;
+    };
+    for (const Row& r : {Row{"C:\\Logs", true}, Row{"C:\\Lo?gs", false}, Row{"C:\\a:b", false},
+                         Row{"\\\\server\\logs", false}, Row{"C:", false}, Row{"C:/Logs", false},
+                         Row{"d:\\x\\y z", true}, Row{"/var/log/ixo", true}, Row{"relative/x", false},
+                         Row{"%APPDATA%\\Ixo", false}}) {
+        SCOPED_TRACE(r.path);
+        EXPECT_EQ(TQxRegistry::ValidFileName(QLatin1String(r.path)), r.valid);
+    }
+    EXPECT_FALSE(TQxRegistry::ValidFileName(QStringLiteral("/") + QString(300, QLatin1Char('a'))));
+}
+
+TEST_F(QxRegistryTest, GlobalModeWithoutRightsFailsWithTheStoresTexts)
+{
+    // The machine's hive lies below a file: nobody, not even root, can write it.
+    QFile blocker(FHives.Path(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ixotest::ScopedEnv hklm("IXO_REGISTRY_HKLM", QFile::encodeName(FHives.Path(QStringLiteral("blocker/HKLM.reg"))));
+
+    TQxRegistry reg;
+    reg.SetRootKeyRead(HKEY_LOCAL_MACHINE);
+    reg.SetRootKeyWrite(HKEY_LOCAL_MACHINE);
+    try {
+        reg.SetDefaultConnection(QStringLiteral("Main"));
+        FAIL() << "no exception";
+    } catch (const EOpenKeyFailure& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Error opening key: Software\\Ixo\\Connections\\"));
+    }
+    try {
+        reg.AddConnection(QStringLiteral("Main"));
+        FAIL() << "no exception";
+    } catch (const EOpenKeyFailure& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Error creating key: Software\\Ixo\\Connections\\Main"));
+    }
+    try {
+        reg.SetDnStorage(QStringLiteral("Main"), QStringLiteral("none"));
+        FAIL() << "no exception";
+    } catch (const EOpenKeyFailure& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Error opening key. Does connection Main exist?"));
+    }
+    EXPECT_THROW(reg.SetHkeyLocalMachineUpdated(QStringLiteral("20240301 10:00:00")), EOpenKeyFailure);
+    reg.SetLogLevel(QStringLiteral("Debug")); // silently nothing
+    EXPECT_EQ(reg.GetLogLevel(), QString());
+    EXPECT_TRUE(FDialogs.Texts().isEmpty());
+}
+
+TEST_F(QxRegistryTest, FailedWriteIsReportedThroughTheDialogsAndTheCallerGoesOn)
+{
+    TQxRegistry reg;
+    reg.AddConnection(QStringLiteral("Main"));
+    FDialogs.Clear();
+    // Another program holds the hive's lock for longer than a writer waits.
+    QLockFile lock(FHives.HkcuPath() + QStringLiteral(".lock"));
+    ASSERT_TRUE(lock.tryLock(0));
+    const int keep = THive::LockTimeoutMs;
+    THive::LockTimeoutMs = 50;
+    reg.SetLocationName(QStringLiteral("Main"), QStringLiteral("Floor 3"));
+    THive::LockTimeoutMs = keep;
+    lock.unlock();
+    ASSERT_EQ(FDialogs.Texts().size(), 1);
+    EXPECT_EQ(FDialogs.Texts()[0],
+              QStringLiteral("ERegistryException:Failed to set data for 'LocationName'. (LocationName=\"Floor 3\")"));
+}
+
+// --- Machine-to-user refresh ----------------------------------------------------------------
+
+class QxRegistrySyncTest : public QxRegistryTest {
+protected:
+    void MachineConnection(const QString& Name, const QString& Driver, int Port)
+    {
+        Put(HKEY_LOCAL_MACHINE, kConn + Name, QStringLiteral("TAPIDriver"), Driver);
+        PutInt(HKEY_LOCAL_MACHINE, kConn + Name, QStringLiteral("BypassProxy"), 1);
+        PutInt(HKEY_LOCAL_MACHINE, kConn + Name + QStringLiteral("\\srv1"), QStringLiteral("Port"), Port);
+    }
+};
+
+TEST_F(QxRegistrySyncTest, NewerMachineSettingsReplaceTheUsersConnections)
+{
+    MachineConnection(QStringLiteral("Main"), QStringLiteral("Avaya*"), 5000);
+    Put(HKEY_LOCAL_MACHINE, kConn, QStringLiteral("DefaultConnection"), QStringLiteral("Main"));
+    Put(HKEY_LOCAL_MACHINE, kLogging, QStringLiteral("LogLevel"), QStringLiteral("Error"));
+    Put(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Ixo"), QStringLiteral("LatestUpdate"), QStringLiteral("20240301 10:00:00"));
+    Put(HKEY_CURRENT_USER, kConn + QStringLiteral("Mine"), QStringLiteral("TAPIDriver"), QStringLiteral("x"));
+    Put(HKEY_CURRENT_USER, kLogging, QStringLiteral("LogLevel"), QStringLiteral("Debug"));
+    Put(HKEY_CURRENT_USER, QStringLiteral("Software\\Ixo"), QStringLiteral("LatestSyncToLocalMachine"), QStringLiteral("20240201 10:00:00"));
+
+    TQxRegistry reg;
+    EXPECT_EQ(reg.ConnectionNames(), QStringList{QStringLiteral("Main")});
+    EXPECT_EQ(reg.GetTAPIDriver(QStringLiteral("Main")), QStringLiteral("Avaya*"));
+    EXPECT_EQ(reg.GetConnectionEndPointPort(QStringLiteral("Main"), QStringLiteral("srv1")), 5000);
+    EXPECT_EQ(reg.GetDefaultConnection(), QStringLiteral("Main"));
+    EXPECT_EQ(reg.GetLogLevel(), QStringLiteral("Error"));
+    EXPECT_EQ(reg.GetLogSize(), 500);
+    EXPECT_EQ(reg.GetNoOfLogFiles(), 2);
+    EXPECT_EQ(reg.GetCurrentUserLatestSyncToLocalMachine(), QStringLiteral("20240301 10:00:00"));
+    // Copied with the defaults where the machine has nothing; never the proxy bypass.
+    const QString user = kConn + QStringLiteral("Main");
+    EXPECT_EQ(Get(HKEY_CURRENT_USER, user, QStringLiteral("DnStorage")), QStringLiteral("current_user"));
+    EXPECT_EQ(Get(HKEY_CURRENT_USER, user, QStringLiteral("AutoUpdateEndpoints")), QStringLiteral("dword:1"));
+    EXPECT_EQ(Get(HKEY_CURRENT_USER, user, QStringLiteral("BypassProxy")), QStringLiteral("<missing>"));
+    EXPECT_EQ(Get(HKEY_CURRENT_USER, kLogging, QStringLiteral("LogFilePath")), QStringLiteral("%APPDATA%\\Ixo"));
+
+    // Once the stamps agree, a user-only connection stays.
+    Put(HKEY_CURRENT_USER, kConn + QStringLiteral("Mine"), QStringLiteral("TAPIDriver"), QStringLiteral("x"));
+    TQxRegistry again;
+    EXPECT_EQ(again.ConnectionNames(), (QStringList{QStringLiteral("Main"), QStringLiteral("Mine")}));
+}
+
+TEST_F(QxRegistrySyncTest, WithoutMachineStampOnlyMissingPiecesAreCopied)
+{
+    MachineConnection(QStringLiteral("Main"), QStringLiteral("Avaya*"), 5000);
+    {
+        TQxRegistry reg;
+        EXPECT_EQ(reg.ConnectionNames(), QStringList{QStringLiteral("Main")});
+        EXPECT_EQ(reg.GetCurrentUserLatestSyncToLocalMachine(), QString());
+    }
+    Put(HKEY_CURRENT_USER, kConn + QStringLiteral("Main"), QStringLiteral("TAPIDriver"), QStringLiteral("Mine*"));
+    MachineConnection(QStringLiteral("Other"), QStringLiteral("x"), 1);
+    TQxRegistry reg;
+    EXPECT_EQ(reg.ConnectionNames(), QStringList{QStringLiteral("Main")});
+    EXPECT_EQ(reg.GetTAPIDriver(QStringLiteral("Main")), QStringLiteral("Mine*"));
+}
+
+TEST_F(QxRegistrySyncTest, LoggingValuesAreFilledInOneByOne)
+{
+    PutInt(HKEY_CURRENT_USER, kLogging, QStringLiteral("LogSize"), 0);
+    PutInt(HKEY_CURRENT_USER, kLogging, QStringLiteral("NoOfLogFiles"), 7);
+    PutInt(HKEY_LOCAL_MACHINE, kLogging, QStringLiteral("NoOfLogFiles"), 3);
+    Put(HKEY_LOCAL_MACHINE, kLogging, QStringLiteral("LogFilePath"), QStringLiteral("C:\\Logs"));
+    TQxRegistry reg;
+    EXPECT_EQ(reg.GetLogSize(), 500);
+    EXPECT_EQ(reg.GetNoOfLogFiles(), 7);
+    EXPECT_EQ(reg.GetLogLevel(), QStringLiteral("Debug"));
+    // The default folder already counts as set.
+    EXPECT_EQ(Get(HKEY_CURRENT_USER, kLogging, QStringLiteral("LogFilePath")), QStringLiteral("<missing>"));
+}
+
+TEST_F(QxRegistrySyncTest, RunningSensitiveLoggingIsKeptAndAnEndedOneReplaced)
+{
+    Put(HKEY_LOCAL_MACHINE, kLogging, QStringLiteral("LogSensitive"), QStringLiteral("2020-01-01 00:00:00"));
+    const QString tomorrow = Stamp(1);
+    Put(HKEY_CURRENT_USER, kLogging, QStringLiteral("LogSensitive"), tomorrow);
+    {
+        TQxRegistry reg;
+        EXPECT_EQ(reg.GetLogSensitiveEndTime(), tomorrow);
+    }
+    Put(HKEY_CURRENT_USER, kLogging, QStringLiteral("LogSensitive"), Stamp(-1));
+    TQxRegistry reg;
+    EXPECT_EQ(reg.GetLogSensitiveEndTime(), QStringLiteral("2020-01-01 00:00:00"));
+}
+
+TEST_F(QxRegistrySyncTest, StampComparison)
+{
+    struct Row {
+        const char* name;
+        const char* machine;
+        const char* user;
+        bool newer;
+    };
+    for (const Row& r : {Row{"missing machine stamp", "", "20240201 10:00:00", false},
+                         Row{"malformed machine stamp", "2024-03-01", "", false},
+                         Row{"missing user stamp", "20240301 10:00:00", "", true},
+                         Row{"malformed user stamp", "20240301 10:00:00", "20241341 10:00:00", true},
+                         Row{"newer", "20240301 10:00:00", "20240201 10:00:00", true},
+                         Row{"same", "20240301 10:00:00", "20240301 10:00:00", false},
+                         Row{"older", "20240101 10:00:00", "20240201 10:00:00", false}}) {
+        SCOPED_TRACE(r.name);
+        Put(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Ixo"), QStringLiteral("LatestUpdate"), QLatin1String(r.machine));
+        Put(HKEY_CURRENT_USER, QStringLiteral("Software\\Ixo"), QStringLiteral("LatestSyncToLocalMachine"), QLatin1String(r.user));
+        TQxRegistry reg;
+        // The constructor's refresh may have stamped already; read the stamps back afresh.
+        Put(HKEY_CURRENT_USER, QStringLiteral("Software\\Ixo"), QStringLiteral("LatestSyncToLocalMachine"), QLatin1String(r.user));
+        EXPECT_EQ(reg.LocalMachineNewerThanCurrentUserSettings(), r.newer);
+    }
+}
+
+TEST_F(QxRegistrySyncTest, CopiesSwitchRootsOnlyUnderTheLock)
+{
+    MachineConnection(QStringLiteral("Main"), QStringLiteral("Avaya*"), 5000);
+    Put(HKEY_LOCAL_MACHINE, kLogging, QStringLiteral("LogLevel"), QStringLiteral("Machine"));
+    Put(HKEY_CURRENT_USER, kLogging, QStringLiteral("LogLevel"), QStringLiteral("User"));
+    TQxRegistry reg;
+    std::atomic<bool> stop{false};
+    std::thread copier([&] {
+        while (!stop)
+            reg.CopyConnectionsFromLocalMachine();
+    });
+    int wrong = 0;
+    for (int i = 0; i < 300; ++i)
+        if (reg.GetLogLevel() != QLatin1String("User"))
+            ++wrong;
+    stop = true;
+    copier.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(reg.RootKeyRead(), HKEY_CURRENT_USER);
+    EXPECT_EQ(reg.RootKeyWrite(), HKEY_CURRENT_USER);
+}
+
+// --- Earlier product key --------------------------------------------------------------------
+
+TEST_F(QxRegistrySyncTest, LegacySettingsAreCopiedOnceWhereMissing)
+{
+    const QString brisko = QStringLiteral("Software\\Brisko");
+    PutInt(HKEY_CURRENT_USER, brisko + QStringLiteral("\\Connections\\Old\\srv"), QStringLiteral("Port"), 4711);
+    Put(HKEY_CURRENT_USER, brisko + QStringLiteral("\\Logging"), QStringLiteral("LogLevel"), QStringLiteral("Error"));
+    Put(HKEY_CURRENT_USER, brisko, QStringLiteral("Top"), QStringLiteral("t"));
+    Put(HKEY_CURRENT_USER, QStringLiteral("Software\\Ixo\\Logging"), QStringLiteral("LogLevel"), QStringLiteral("Debug"));
+    Put(HKEY_LOCAL_MACHINE, brisko + QStringLiteral("\\Connections\\M"), QStringLiteral("TAPIDriver"), QStringLiteral("d"));
+
+    CopyLegacySettings();
+    EXPECT_EQ(Get(HKEY_CURRENT_USER, QStringLiteral("Software\\Ixo\\Connections\\Old\\srv"), QStringLiteral("Port")),
+              QStringLiteral("dword:4711"));
+    EXPECT_EQ(Get(HKEY_CURRENT_USER, QStringLiteral("Software\\Ixo\\Logging"), QStringLiteral("LogLevel")), QStringLiteral("Debug"));
+    EXPECT_EQ(Get(HKEY_CURRENT_USER, QStringLiteral("Software\\Ixo"), QStringLiteral("Top")), QStringLiteral("<missing>"));
+    // The machine had no "Software\Ixo" at all: everything, values included.
+    EXPECT_EQ(Get(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Ixo\\Connections\\M"), QStringLiteral("TAPIDriver")), QStringLiteral("d"));
+    EXPECT_TRUE(Exists(HKEY_CURRENT_USER, brisko + QStringLiteral("\\Connections\\Old")));
+
+    PutInt(HKEY_CURRENT_USER, brisko + QStringLiteral("\\Connections\\Old\\srv"), QStringLiteral("Port"), 1);
+    PutInt(HKEY_CURRENT_USER, brisko + QStringLiteral("\\Connections\\New"), QStringLiteral("Port"), 1);
+    CopyLegacySettings();
+    EXPECT_EQ(Get(HKEY_CURRENT_USER, QStringLiteral("Software\\Ixo\\Connections\\Old\\srv"), QStringLiteral("Port")),
+              QStringLiteral("dword:4711"));
+    EXPECT_FALSE(Exists(HKEY_CURRENT_USER, QStringLiteral("Software\\Ixo\\Connections\\New")));
+}
+
+TEST_F(QxRegistrySyncTest, LegacyCopyIgnoresAMachineHiveItCannotWrite)
+{
+    QFile blocker(FHives.Path(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ixotest::ScopedEnv hklm("IXO_REGISTRY_HKLM", QFile::encodeName(FHives.Path(QStringLiteral("blocker/HKLM.reg"))));
+    Put(HKEY_CURRENT_USER, QStringLiteral("Software\\Brisko\\Logging"), QStringLiteral("LogLevel"), QStringLiteral("Error"));
+    CopyLegacySettings();
+    EXPECT_EQ(Get(HKEY_CURRENT_USER, QStringLiteral("Software\\Ixo\\Logging"), QStringLiteral("LogLevel")), QStringLiteral("Error"));
+}
+
+} // namespace
