@@ -314,8 +314,9 @@ void TQxThread::Shutdown()
         if (auto* master = MasterLogger())
             master->RemoveThreadFromLog(tid);
     }
-    Post(nullptr);
+    // Flag first, then wake: a body woken before the flag is set would wait a whole time-out more.
     Terminate();
+    Post(nullptr);
     if (FThread.joinable()) {
         if (FThread.get_id() == std::this_thread::get_id()) {
             Q_ASSERT_X(false, "TQxThread::Shutdown", "a thread cannot wait for itself");

@@ -255,7 +255,7 @@ private:
 // HandleMessage. The handler's TimeOut bounds how long the loop takes to notice termination.
 //
 // Stopping a thread is deleting it: before any part of the object is destroyed, the thread leaves
-// its log, a nullptr message wakes the body, the termination flag is set and the body is waited
+// its log, the termination flag is set, a nullptr message wakes the body and the body is waited
 // for; then the handler is freed. For this to happen before a derived class's members go,
 // TQxThread must be the first base class of its descendants (the compiler warns otherwise), and a
 // descendant that is not freed through delete calls Shutdown() first in its own destructor.
@@ -280,7 +280,7 @@ public:
 
     // Starts the body (threads are created suspended). Once only.
     void Start();
-    // The first three steps of stopping (leave the log, wake, terminate and wait). Idempotent.
+    // The first three steps of stopping (leave the log, terminate and wake, wait). Idempotent.
     void Shutdown();
 
     void Post(std::unique_ptr<TQxMessage> Msg) override;

@@ -5,6 +5,17 @@
 #include <mutex>
 #include <unordered_map>
 
+#if defined(__SANITIZE_THREAD__)
+#define IXO_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define IXO_TSAN 1
+#endif
+#endif
+#ifdef IXO_TSAN
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace winmsg {
 
 namespace {
@@ -35,6 +46,18 @@ QEvent::Type TWindowMessageEvent::EventType()
 {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
+}
+
+const TWindowMessageEvent* TWindowMessageEvent::From(QEvent* Event)
+{
+    if (!Event)
+        return nullptr;
+#ifdef IXO_TSAN
+    __tsan_acquire(Event);
+#endif
+    if (Event->type() != EventType())
+        return nullptr;
+    return static_cast<const TWindowMessageEvent*>(Event);
 }
 
 TWindowHandle::TWindowHandle(QObject* Receiver)
@@ -72,11 +95,11 @@ TMessageWindow::~TMessageWindow()
 
 void TMessageWindow::customEvent(QEvent* Event)
 {
-    if (Event->type() != TWindowMessageEvent::EventType()) {
+    const auto* m = TWindowMessageEvent::From(Event);
+    if (!m) {
         QObject::customEvent(Event);
         return;
     }
-    auto* m = static_cast<TWindowMessageEvent*>(Event);
     WndProc(m->Msg(), m->WParam(), m->LParam());
 }
 
@@ -93,7 +116,11 @@ bool PostMessage(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam)
     const auto it = t.Windows.find(Window);
     if (it == t.Windows.end())
         return false;
-    QCoreApplication::postEvent(it->second, new TWindowMessageEvent(Msg, WParam, LParam));
+    auto* event = new TWindowMessageEvent(Msg, WParam, LParam);
+#ifdef IXO_TSAN
+    __tsan_release(event);
+#endif
+    QCoreApplication::postEvent(it->second, event);
     return true;
 }
 

@@ -5,7 +5,8 @@
 // A receiver is any QObject that holds a TWindowHandle (or a TMessageWindow, which is one). It is
 // reached through its HWND, a number that is never reused, so a message posted after the receiver
 // has gone finds no window and is dropped: PostMessage returns false and nothing is delivered.
-// A receiver sees each message as a TWindowMessageEvent in customEvent().
+// A receiver sees each message as a TWindowMessageEvent in customEvent(); it recognises it with
+// TWindowMessageEvent::From.
 
 #include <QEvent>
 #include <QObject>
@@ -52,6 +53,10 @@ public:
     TWindowMessageEvent(UINT Msg, WPARAM WParam, LPARAM LParam);
     // The event type of every window message.
     static QEvent::Type EventType();
+    // The window message an event carries, or nullptr for any other event. Receivers read window
+    // messages through this: it also tells the thread sanitizer that the event was handed over
+    // through Qt's queue, whose locks it cannot see.
+    static const TWindowMessageEvent* From(QEvent* Event);
 
     UINT Msg() const { return FMsg; }
     WPARAM WParam() const { return FWParam; }
