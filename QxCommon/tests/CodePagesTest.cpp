@@ -1,0 +1,79 @@
+#include "QxCommon/CodePagesU.h"
+
+#include "testsupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Q(const char* s) { return QString::fromUtf8(s); }
+
+// Restores the process-wide ANSI code page after a test changes it.
+class CodePages : public testing::Test {
+protected:
+    void TearDown() override { SetAnsiCodePage(CP_WIN1252); }
+};
+
+TEST_F(CodePages, Latin1BytesAndReplacement)
+{
+    EXPECT_EQ(StringToLatin1(Q("\u00e5\u00e4\u00f6")), QByteArray("\xe5\xe4\xf6"));
+    EXPECT_EQ(Latin1ToString(QByteArray("\xe5\xe4\xf6\x80")), Q("\u00e5\u00e4\u00f6\u0080"));
+    EXPECT_EQ(StringToLatin1(Q("a\u20acb\u0100")), QByteArray("a?b?"));
+    // A character outside the basic plane is one character, so one replacement.
+    EXPECT_EQ(StringToLatin1(Q("x\U0001F600y")), QByteArray("x?y"));
+    EXPECT_TRUE(IsLatin1Char(QChar(0xFF)));
+    EXPECT_FALSE(IsLatin1Char(QChar(0x100)));
+    EXPECT_TRUE(IsLatin1String(Q("S\u00f6ren")));
+    EXPECT_FALSE(IsLatin1String(Q("\u20ac5")));
+}
+
+TEST_F(CodePages, AnsiIsWindows1252ByDefault)
+{
+    EXPECT_EQ(AnsiCodePage(), CP_WIN1252);
+    EXPECT_EQ(StringToAnsi(Q("\u20ac \u2019 \u0160 \u0178")), QByteArray("\x80 \x92 \x8a \x9f"));
+    EXPECT_EQ(AnsiToString(QByteArray("\x80\x99\x9c")), Q("\u20ac\u2122\u0153"));
+    EXPECT_TRUE(IsAnsiChar(QChar(0x20AC)));
+    EXPECT_FALSE(IsAnsiChar(QChar(0x0100)));
+    EXPECT_FALSE(IsAnsiString(Q("\u0141\u00f3d\u017a")));
+    EXPECT_EQ(StringToAnsi(Q("\u0141\u00f3d\u017a")), QByteArray("?\xf3\x64?"));
+}
+
+TEST_F(CodePages, EveryAnsiByteRoundTrips)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all += char(b);
+    const QString text = AnsiToString(all);
+    ASSERT_EQ(text.size(), 256);
+    EXPECT_EQ(StringToAnsi(text), all);
+    EXPECT_TRUE(IsAnsiString(text));
+    // The unassigned bytes stand for the C1 controls of the same number.
+    EXPECT_EQ(text[0x81], QChar(0x81));
+    EXPECT_EQ(text[0x9D], QChar(0x9D));
+}
+
+TEST_F(CodePages, AnsiCodePageCanBeConfigured)
+{
+    EXPECT_FALSE(SetAnsiCodePage(1251));
+    EXPECT_EQ(AnsiCodePage(), CP_WIN1252);
+    ASSERT_TRUE(SetAnsiCodePage(CP_LATIN1));
+    EXPECT_EQ(StringToAnsi(Q("\u20ac\u00e5")), QByteArray("?\xe5"));
+    EXPECT_EQ(AnsiToString(QByteArray("\x80")), Q("\u0080"));
+    ASSERT_TRUE(SetAnsiCodePage(CP_UTF8));
+    EXPECT_EQ(StringToAnsi(Q("\u20ac")), QByteArray("\xe2\x82\xac"));
+    EXPECT_TRUE(IsAnsiString(Q("\U0001F600")));
+    EXPECT_FALSE(IsAnsiChar(QChar(0xD800)));
+}
+
+TEST_F(CodePages, ExplicitCodePages)
+{
+    EXPECT_TRUE(IsSupportedCodePage(CP_ACP));
+    EXPECT_FALSE(IsSupportedCodePage(437));
+    EXPECT_EQ(StringToCodePage(Q("\u20ac"), CP_WIN1252), QByteArray("\x80"));
+    EXPECT_EQ(StringToCodePage(Q("\u20ac"), CP_LATIN1), QByteArray("?"));
+    EXPECT_EQ(CodePageToString(QByteArray("\xc3\xa5"), CP_UTF8), Q("\u00e5"));
+    EXPECT_TRUE(CharInCodePage(QChar(0x0153), CP_WIN1252));
+    EXPECT_FALSE(StringInCodePage(Q("\u0153"), CP_LATIN1));
+}
+
+} // namespace
