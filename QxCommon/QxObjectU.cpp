@@ -1,6 +1,8 @@
 #include "QxCommon/QxObjectU.h"
 
+#include "QxCommon/CodePagesU.h"
 #include "QxCommon/QxExceptionU.h"
+#include "QxCommon/QxUtilsU.h"
 
 #include <algorithm>
 
@@ -8,31 +10,28 @@
 
 namespace {
 
-// Converts Text to a single-byte code page. FirstLost: 1-based position of the first character
-// that does not come back unchanged, 0 when all do.
+// Text as bytes of a single-byte code page, one byte per character. FirstLost: 1-based position
+// of the first character the page does not hold (so would not come back unchanged), 0 when all
+// are held.
 QByteArray ToCodePageChecked(const QString& Text, int CodePage, int& FirstLost)
 {
-    // TODO(obj): system ANSI code page through the helper routines once they are in.
-    (void)CodePage;
     FirstLost = 0;
-    QByteArray bytes;
-    bytes.reserve(Text.size());
-    for (int i = 0; i < Text.size(); ++i) {
-        const char16_t c = Text.at(i).unicode();
-        if (c > 0xFF) {
-            if (FirstLost == 0)
+    if (CodePage == CP_LATIN1) {
+        FirstLost = FirstNonLatin1Pos(Text);
+    } else {
+        for (int i = 0; i < Text.size(); ++i) {
+            if (!CharInCodePage(Text.at(i), CodePage)) {
                 FirstLost = i + 1;
-            bytes.append('?');
-        } else {
-            bytes.append(static_cast<char>(c));
+                break;
+            }
         }
     }
-    return bytes;
+    return FirstLost == 0 ? StringToCodePage(Text, CodePage) : QByteArray();
 }
 
 int ResolveCodePage(int CodePage)
 {
-    return CodePage == 0 ? 28591 : CodePage;
+    return CodePage == CP_ACP ? AnsiCodePage() : CodePage;
 }
 
 QString Hex4(char16_t Code)
@@ -115,9 +114,11 @@ bool CheckNameSyntax(const QString& Text, TSyntaxErrorInfo& Err, int MinLen, int
         }
     }
 
+    // A multi-byte page (UTF-8 as the ANSI page) has no byte per character: test the characters.
+    const bool byBytes = CodePage != -1 && converted.size() == Text.size();
     if (!Allowed.Empty()) {
         for (int i = 0; i < Text.size(); ++i) {
-            const int code = CodePage != -1 && i < converted.size()
+            const int code = byBytes
                                  ? static_cast<unsigned char>(converted.at(i))
                                  : Text.at(i).unicode();
             if (!Allowed.Contains(code)) {

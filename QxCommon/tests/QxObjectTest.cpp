@@ -1,5 +1,6 @@
 #include "QxCommon/QxObjectU.h"
 
+#include "QxCommon/CodePagesU.h"
 #include "QxCommon/ENConnU.h"
 #include "QxCommon/QxExceptionU.h"
 
@@ -439,7 +440,10 @@ struct SyntaxRow {
     int count;
 };
 
-class SyntaxCheck : public ::testing::TestWithParam<SyntaxRow> {};
+class SyntaxCheck : public ::testing::TestWithParam<SyntaxRow> {
+protected:
+    static void SetUpTestSuite() { SetAnsiCodePage(CP_WIN1252); }
+};
 
 TEST_P(SyntaxCheck, ReportsWhatWhereAndHowMany)
 {
@@ -485,6 +489,11 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxRow{"ValueOutsideTheCodePage", Val, QStringLiteral("ab\u0142"), false,
                   QStringLiteral("Character at position 3 (\"\u0142\" - U+0142) is invalid in code page *"),
                   3, 1},
+        SyntaxRow{"ValueHeldByThePageButNotAllowed", Val, QStringLiteral("5\u20ac"), false,
+                  QStringLiteral("Character \"\u20ac\" at position 2 is not allowed."), 2, 1},
+        SyntaxRow{"ControlCharacterOutsideThePage", Val, QStringLiteral("\u0085x"), false,
+                  QStringLiteral("Character at position 1 (control character U+0085) is invalid in code page 1252."),
+                  1, 1},
         SyntaxRow{"ValueLatin1", Val, QStringLiteral("K\u00f6ln \u00ff"), true, QString(), 0, 0}),
     [](const ::testing::TestParamInfo<SyntaxRow>& i) { return std::string(i.param.name); });
 
