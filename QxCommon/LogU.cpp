@@ -1,5 +1,9 @@
 #include "QxCommon/LogU.h"
 
+#include "QxCommon/OSAPIU.h"
+#include "QxCommon/QxRegistryU.h"
+#include "platform/registry/WinPath.h"
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
@@ -7,7 +11,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
-#include <QSysInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,42 +30,19 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // What logging takes from the settings store and the operating-system helpers.
 
-QString LocalPath(const QString& Path)
-{
-    QString p = Path;
-    if (p.size() >= 2 && p.at(1) == QLatin1Char(':') && p.at(0).isLetter())
-        p.remove(0, 2);
-    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return p;
-}
+QString LocalPath(const QString& Path) { return WinPathToLocal(Path); }
 
-// The logging folder of the current user's settings, as a local path.
+// The logging folder of the current user's settings, as a local path. Never called with a
+// logger lock held: creating a store may write settings and log.
 QString CurrentUserLogFolder()
 {
-    QString base = qEnvironmentVariable("APPDATA");
-    if (base.isEmpty())
-        base = qEnvironmentVariable("XDG_DATA_HOME");
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.local/share");
-    return LocalPath(base + QStringLiteral("/Ixo"));
+    TQxRegistry reg;
+    reg.SetRootKeyRead(HKEY_CURRENT_USER);
+    return LocalPath(reg.GetLogFilePath());
 }
 
 // A folder the logging settings may name: the Windows form "X:\..." or an absolute local path.
-bool ValidLogFolder(const QString& Path)
-{
-    if (Path.size() >= 3 && Path.at(1) == QLatin1Char(':') && Path.at(2) == QLatin1Char('\\')) {
-        static const QString bad = QStringLiteral("\"*/:<>?|");
-        for (int i = 3; i < Path.size(); ++i)
-            if (bad.contains(Path.at(i)))
-                return false;
-        return true;
-    }
-    return Path.startsWith(QLatin1Char('/')) && !Path.contains(QChar(0));
-}
-
-QString OSDescriptionText() { return QSysInfo::prettyProductName(); }
-QString ProductText() { return QCoreApplication::applicationName(); }
-QString VersionText() { return QStringLiteral("0.0.0.0"); }
+bool ValidLogFolder(const QString& Path) { return TQxRegistry::ValidFileName(Path); }
 
 // ---------------------------------------------------------------------------------------------
 
@@ -275,10 +255,6 @@ constexpr double FiveMinutes = 5.0 / (24 * 60);
 // ---------------------------------------------------------------------------------------------
 // The side file: a small INI file of one section.
 
-struct TIniLines {
-    QStringList Lines;
-};
-
 bool IsSection(const QString& Line, QString* Name = nullptr)
 {
     const QString t = Line.trimmed();
@@ -471,9 +447,9 @@ TQxLogger::TQxLogger(const QString& ModuleName, TQxMasterLogger* Master)
 {
     FThreads.push_back(TQxMasterLogger::CurrentThreadId());
     FHeader.emplace_back(QString(), QStringLiteral("Startup "));
-    FHeader.emplace_back(QStringLiteral("System"), OSDescriptionText());
-    FHeader.emplace_back(QStringLiteral("Product"), ProductText());
-    FHeader.emplace_back(QStringLiteral("Version"), VersionText());
+    FHeader.emplace_back(QStringLiteral("System"), GetOSDescription());
+    FHeader.emplace_back(QStringLiteral("Product"), GetExeProductName());
+    FHeader.emplace_back(QStringLiteral("Version"), GetExeFileVersion());
     FMaxFileCount = 10;
     FFileNumFormat = QStringLiteral("%0.2d");
 
@@ -711,9 +687,11 @@ void TQxLogger::WriteToFile(TLogType Level, const QString& Entry)
         FFileSize += block.size();
     }
     if (Level == TLogType::Error) {
+        // Counted like entries, or a level that traces much would outgrow the size limit.
         for (const TLogLine& l : FHistory) {
             out += l.Text.toUtf8();
             out += "\r\n";
+            FFileSize += l.Text.size();
         }
         FHistory.clear();
     }
@@ -1086,6 +1064,11 @@ TQxMasterLogger::~TQxMasterLogger()
     {
         std::unique_lock lock(FLogCS);
         logs.swap(FLogs);
+    }
+    // A statement still in flight on a thread the wait gave up on may outlive this object.
+    for (const auto& log : logs) {
+        std::lock_guard lock(log->FLogCS);
+        log->FMaster = nullptr;
     }
     logs.clear();
 
