@@ -87,6 +87,14 @@ private:
         return !Text.isEmpty() && QStringView(FS).mid(FPos - 1).startsWith(Text, Cs);
     }
 
+    // A run of letters that names no field (too many D, M or T) is text to be matched as it
+    // stands, all of it, so the scan moves on.
+    void LiteralRun(const QString& Pattern, int& p, int Run, int Offset)
+    {
+        for (int i = 0; i < Run; ++i, ++p)
+            Expect(Pattern[p], p + 1 + Offset);
+    }
+
     void Scan(const QString& Pattern, int Offset, int Depth)
     {
         const int n = Pattern.size();
@@ -154,8 +162,7 @@ private:
                     FPos += len + 1;
                     p += len + 1;
                 } else {
-                    Expect(written, where);
-                    ++p;
+                    LiteralRun(Pattern, p, run, Offset);
                 }
                 break;
             case 'D':
@@ -174,8 +181,7 @@ private:
                     p += run;
                     Nested(run == 5 ? FF.ShortDateFormat : FF.LongDateFormat, where - 1, Depth);
                 } else {
-                    Expect(written, where);
-                    ++p;
+                    LiteralRun(Pattern, p, run, Offset);
                 }
                 break;
             case 'Y': {
@@ -210,8 +216,7 @@ private:
                     p += run;
                     Nested(run == 1 ? FF.ShortTimeFormat : FF.LongTimeFormat, where - 1, Depth);
                 } else {
-                    Expect(written, where);
-                    ++p;
+                    LiteralRun(Pattern, p, run, Offset);
                 }
                 break;
             case 'C':
