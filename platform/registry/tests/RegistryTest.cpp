@@ -1,0 +1,345 @@
+#include "platform/registry/RegHive.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/WinPath.h"
+#include "platform/registry/tests/TempHives.h"
+
+#include <QFile>
+#include <QLockFile>
+#include <QSaveFile>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray ReadFile(const QString& Path)
+{
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Replaces a hive file the way another program would.
+void ReplaceFile(const QString& Path, const QByteArray& Bytes)
+{
+    QSaveFile f(Path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(Bytes);
+    ASSERT_TRUE(f.commit());
+}
+
+class RegistryTest : public ::testing::Test {
+protected:
+    TTempHives FHives;
+};
+
+TEST_F(RegistryTest, ValuesKeepTheirTypesThroughTheFile)
+{
+    struct Row {
+        const char* name;
+        TRegValue value;
+    };
+    auto text = [](std::uint32_t type, const QString& s) {
+        TRegValue v;
+        v.Type = type;
+        v.Text = s;
+        return v;
+    };
+    auto dword = [](std::uint32_t n) {
+        TRegValue v;
+        v.Type = REG_DWORD;
+        v.Dword = n;
+        return v;
+    };
+    auto raw = [](std::uint32_t type, const QByteArray& b) { return TRegValue::FromRaw(QString(), type, b); };
+    QByteArray longBytes;
+    for (int i = 0; i < 200; ++i)
+        longBytes.append(char(i));
+    const std::vector<Row> rows = {
+        {"plain", text(REG_SZ, QStringLiteral("Debug"))},
+        {"empty", text(REG_SZ, QString())},
+        {"quotes and backslashes", text(REG_SZ, QStringLiteral("C:\\a \"b\" \\\\c\\"))},
+        {"line breaks", text(REG_SZ, QStringLiteral("one\ntwo\r\nthree"))},
+        {"non-latin", text(REG_SZ, QStringLiteral("Åsa Ödegård ☎ 電話"))},
+        {"expand", text(REG_EXPAND_SZ, QStringLiteral("%APPDATA%\\Ixo"))},
+        {"dword zero", dword(0)},
+        {"dword max", dword(0xffffffffu)},
+        {"binary long", raw(REG_BINARY, longBytes)},
+        {"binary empty", raw(REG_BINARY, QByteArray())},
+        {"multi", raw(REG_MULTI_SZ, QByteArray("a\0\0\0b\0\0\0\0\0", 10))},
+        {"qword", raw(REG_QWORD, QByteArray("\x01\x02\x03\x04\x05\x06\x07\x08", 8))},
+        {"none", raw(REG_NONE, QByteArray("\x01", 1))},
+    };
+    TRegKeyNode root;
+    TRegKeyNode& key = root.Ensure({QStringLiteral("Software"), QStringLiteral("Types")});
+    for (const Row& r : rows) {
+        TRegValue v = r.value;
+        v.Name = QLatin1String(r.name);
+        key.SetValue(v);
+    }
+    TRegValue def = text(REG_SZ, QStringLiteral("default"));
+    key.SetValue(def);
+
+    const QByteArray file = SerializeHive(root, QStringLiteral("HKEY_CURRENT_USER"));
+    for (const QByteArray& line : file.split('\n'))
+        EXPECT_LE(line.size(), 80) << line.constData();
+    const TRegParseResult parsed = ParseRegText(file);
+    ASSERT_TRUE(parsed.Ok) << parsed.ErrorLine << ": " << parsed.Error.toStdString();
+    TRegKeyNode back;
+    int line = 0;
+    QString why;
+    ASSERT_TRUE(BuildHive(parsed, QStringLiteral("HKEY_CURRENT_USER"), back, line, why));
+    const TRegKeyNode* k = back.Find({QStringLiteral("software"), QStringLiteral("TYPES")});
+    ASSERT_NE(k, nullptr);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const TRegValue* v = k->Value(QLatin1String(r.name));
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->Type, r.value.Type);
+        EXPECT_EQ(v->RawData(), r.value.RawData());
+    }
+    ASSERT_NE(k->Value(QString()), nullptr);
+    EXPECT_EQ(k->Value(QString())->Text, QStringLiteral("default"));
+    EXPECT_TRUE(file.contains("@=\"default\""));
+    EXPECT_TRUE(file.contains("\"dword max\"=dword:ffffffff"));
+}
+
+TEST_F(RegistryTest, NamesIgnoreCaseKeepTheirCaseAndSubkeysAreOrderedWithoutCase)
+{
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\Ixo\\Connections\\beta"), true));
+    reg.WriteString(QStringLiteral("TAPIDriver"), QStringLiteral("x"));
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\SOFTWARE\\ixo\\connections\\Alpha"), true));
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\software\\IXO\\Connections\\Gamma"), true));
+    reg.CloseKey();
+
+    ASSERT_TRUE(reg.OpenKeyReadOnly(QStringLiteral("software\\ixo\\CONNECTIONS")));
+    QStringList names;
+    reg.GetKeyNames(names);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("Gamma")}));
+    // Relative to the open key.
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("BETA"), false));
+    EXPECT_EQ(reg.ReadString(QStringLiteral("tapidriver")), QStringLiteral("x"));
+    QStringList values;
+    reg.GetValueNames(values);
+    EXPECT_EQ(values, QStringList{QStringLiteral("TAPIDriver")});
+
+    // A key without values survives the file; a rewrite keeps the stored case of a value name.
+    const QByteArray file = ReadFile(FHives.HkcuPath());
+    EXPECT_TRUE(file.contains("[HKEY_CURRENT_USER\\Software\\Ixo\\Connections\\Gamma]"));
+    TRegistry w;
+    ASSERT_TRUE(w.OpenKey(QStringLiteral("Software\\Ixo\\Connections\\beta"), false));
+    w.WriteString(QStringLiteral("TAPIDRIVER"), QStringLiteral("y"));
+    EXPECT_TRUE(ReadFile(FHives.HkcuPath()).contains("\"TAPIDriver\"=\"y\""));
+}
+
+TEST_F(RegistryTest, ReadsFailAsTheRegistryDoes)
+{
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\T"), true));
+    reg.WriteString(QStringLiteral("Text"), QStringLiteral("5"));
+    reg.WriteInteger(QStringLiteral("Number"), -7);
+    reg.WriteBool(QStringLiteral("Flag"), true);
+
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("Number")), -7);
+    EXPECT_TRUE(reg.ReadBool(QStringLiteral("Flag")));
+    EXPECT_EQ(reg.ReadString(QStringLiteral("Missing")), QString());
+    EXPECT_THROW(reg.ReadInteger(QStringLiteral("Missing")), ERegistryException);
+    EXPECT_THROW(reg.ReadInteger(QStringLiteral("Text")), ERegistryException);
+    EXPECT_THROW(reg.ReadString(QStringLiteral("Number")), ERegistryException);
+    EXPECT_EQ(reg.GetDataType(QStringLiteral("Number")), TRegDataType::rdInteger);
+    EXPECT_EQ(reg.GetDataType(QStringLiteral("Text")), TRegDataType::rdString);
+    EXPECT_EQ(reg.GetDataType(QStringLiteral("Missing")), TRegDataType::rdUnknown);
+    EXPECT_EQ(reg.GetDataSize(QStringLiteral("Text")), 4);
+    try {
+        reg.ReadInteger(QStringLiteral("Text"));
+    } catch (const ERegistryException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Invalid data type for 'Text'"));
+    }
+    EXPECT_TRUE(reg.DeleteValue(QStringLiteral("text")));
+    EXPECT_FALSE(reg.DeleteValue(QStringLiteral("text")));
+
+    // A read-only key takes no writes.
+    ASSERT_TRUE(reg.OpenKeyReadOnly(QStringLiteral("\\Software\\T")));
+    EXPECT_THROW(reg.WriteInteger(QStringLiteral("Number"), 1), ERegistryException);
+    EXPECT_FALSE(reg.DeleteValue(QStringLiteral("Number")));
+    reg.CloseKey();
+    EXPECT_FALSE(reg.OpenKey(QStringLiteral("Software\\Nope"), false));
+    EXPECT_THROW(reg.WriteString(QStringLiteral("x"), QStringLiteral("y")), ERegistryException);
+}
+
+TEST_F(RegistryTest, DeleteAndCopyWholeKeys)
+{
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\Old\\Sub\\Deeper"), true));
+    reg.WriteInteger(QStringLiteral("Port"), 80);
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software\\Old"), false));
+    reg.WriteExpandString(QStringLiteral("Path"), QStringLiteral("%TEMP%"));
+    reg.CloseKey();
+
+    reg.MoveKey(QStringLiteral("Software\\Old"), QStringLiteral("Software\\New"), false);
+    ASSERT_TRUE(reg.OpenKeyReadOnly(QStringLiteral("Software\\New\\Sub\\Deeper")));
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("Port")), 80);
+    ASSERT_TRUE(reg.OpenKeyReadOnly(QStringLiteral("\\Software\\New")));
+    EXPECT_EQ(reg.GetDataType(QStringLiteral("Path")), TRegDataType::rdExpandString);
+    reg.CloseKey();
+    EXPECT_TRUE(reg.KeyExists(QStringLiteral("Software\\Old\\Sub")));
+
+    // An existing target is left alone. (Opening read-only left the access at reading.)
+    reg.SetAccess(KEY_ALL_ACCESS);
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software\\Old"), false));
+    reg.WriteExpandString(QStringLiteral("Path"), QStringLiteral("changed"));
+    reg.CloseKey();
+    reg.MoveKey(QStringLiteral("Software\\Old"), QStringLiteral("Software\\New"), false);
+    ASSERT_TRUE(reg.OpenKeyReadOnly(QStringLiteral("\\Software\\New")));
+    EXPECT_EQ(reg.ReadString(QStringLiteral("Path")), QStringLiteral("%TEMP%"));
+    reg.CloseKey();
+
+    EXPECT_TRUE(reg.DeleteKey(QStringLiteral("Software\\Old")));
+    EXPECT_FALSE(reg.KeyExists(QStringLiteral("Software\\Old\\Sub\\Deeper")));
+    EXPECT_FALSE(reg.DeleteKey(QStringLiteral("Software\\Old")));
+}
+
+TEST_F(RegistryTest, ReadsSeeChangesOfOtherProgramsAndTheirFileForms)
+{
+    TRegistry reg(KEY_READ);
+    EXPECT_FALSE(reg.OpenKey(QStringLiteral("Software\\Ixo"), false));
+
+    // As Windows exports it: UTF-16LE with a byte-order mark and CRLF line ends.
+    const QString text = QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
+                                        "[HKEY_CURRENT_USER\\Software\\Ixo]\r\n"
+                                        "\"Name\"=\"Ärlig\"\r\n"
+                                        "\"Bin\"=hex:01,02,\\\r\n  03\r\n");
+    QByteArray utf16("\xFF\xFE", 2);
+    for (QChar c : text) {
+        utf16.append(char(c.unicode() & 0xff));
+        utf16.append(char(c.unicode() >> 8));
+    }
+    ReplaceFile(FHives.HkcuPath(), utf16);
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\Ixo"), false));
+    EXPECT_EQ(reg.ReadString(QStringLiteral("name")), QStringLiteral("Ärlig"));
+    EXPECT_EQ(reg.ReadBinaryData(QStringLiteral("Bin")), QByteArray("\x01\x02\x03"));
+
+    ReplaceFile(FHives.HkcuPath(), "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Ixo]\n\"Name\"=\"new\"\n");
+    EXPECT_EQ(reg.ReadString(QStringLiteral("Name")), QStringLiteral("new"));
+
+    // Our own writes come out as UTF-8 (and stay private to the user).
+    TRegistry w;
+    ASSERT_TRUE(w.OpenKey(QStringLiteral("Software\\Ixo"), false));
+    w.WriteString(QStringLiteral("Name"), QStringLiteral("Ärlig"));
+    const QByteArray written = ReadFile(FHives.HkcuPath());
+    EXPECT_TRUE(written.startsWith("Windows Registry Editor Version 5.00\n"));
+    EXPECT_TRUE(written.contains(QStringLiteral("\"Name\"=\"Ärlig\"").toUtf8()));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(FHives.HkcuPath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(RegistryTest, MalformedHiveIsReportedWithFileAndLineAndNeverOverwritten)
+{
+    QStringList reports;
+    TRegistry::SetErrorReporter([&](const QString& r) { reports << r; });
+    struct Row {
+        const char* name;
+        const char* text;
+        int line;
+    };
+    const Row rows[] = {
+        {"no header", "[HKEY_CURRENT_USER\\Software]\n", 1},
+        {"stray text", "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software]\n\"a\"=\"b\"\nbroken line\n", 5},
+        {"unclosed text", "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\n\"a\"=\"b\n", 3},
+        {"bad dword", "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\n\"a\"=dword:xyz\n", 3},
+        {"other hive", "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\S]\n", 2},
+        {"value before section", "Windows Registry Editor Version 5.00\n\"a\"=\"b\"\n", 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        reports.clear();
+        ReplaceFile(FHives.HkcuPath(), r.text);
+        TRegistry reg;
+        EXPECT_FALSE(reg.OpenKey(QStringLiteral("Software"), true));
+        EXPECT_FALSE(reg.KeyExists(QStringLiteral("S")));
+        EXPECT_THROW(reg.CreateKey(QStringLiteral("Software\\X")), ERegistryException);
+        EXPECT_EQ(ReadFile(FHives.HkcuPath()), QByteArray(r.text));
+        const QString expected = QStringLiteral("%1:%2:").arg(FHives.HkcuPath()).arg(r.line);
+        ASSERT_EQ(reports.size(), 1) << reports.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(reports[0].startsWith(expected)) << reports[0].toStdString();
+        EXPECT_EQ(TRegistry::HiveError(HKEY_CURRENT_USER), reports[0]);
+    }
+    // Mended by hand: usable again.
+    ReplaceFile(FHives.HkcuPath(), "Windows Registry Editor Version 5.00\n");
+    TRegistry reg;
+    EXPECT_TRUE(reg.OpenKey(QStringLiteral("Software"), true));
+    EXPECT_EQ(TRegistry::HiveError(HKEY_CURRENT_USER), QString());
+    TRegistry::SetErrorReporter(nullptr);
+}
+
+TEST_F(RegistryTest, WritingWithoutRightsFailsAndReadingStillWorks)
+{
+    QFile blocker(FHives.Path(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ixotest::ScopedEnv hklm("IXO_REGISTRY_HKLM", QFile::encodeName(FHives.Path(QStringLiteral("blocker/HKLM.reg"))));
+
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    EXPECT_FALSE(reg.OpenKey(QStringLiteral("Software"), true));
+    EXPECT_THROW(reg.CreateKey(QStringLiteral("Software")), ERegistryException);
+    EXPECT_FALSE(reg.DeleteKey(QStringLiteral("Software")));
+    EXPECT_FALSE(reg.OpenKeyReadOnly(QStringLiteral("Software")));
+    EXPECT_FALSE(reg.KeyExists(QStringLiteral("Software")));
+}
+
+TEST_F(RegistryTest, AWriteThatCannotTakeTheLockLeavesTheFileWhole)
+{
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software"), true));
+    reg.WriteString(QStringLiteral("Keep"), QStringLiteral("me"));
+    const QByteArray before = ReadFile(FHives.HkcuPath());
+
+    QLockFile lock(FHives.HkcuPath() + QStringLiteral(".lock"));
+    ASSERT_TRUE(lock.tryLock(0));
+    const int keep = THive::LockTimeoutMs;
+    THive::LockTimeoutMs = 30;
+    EXPECT_THROW(reg.WriteString(QStringLiteral("Keep"), QStringLiteral("lost")), ERegistryException);
+    THive::LockTimeoutMs = keep;
+    EXPECT_EQ(ReadFile(FHives.HkcuPath()), before);
+    EXPECT_EQ(reg.ReadString(QStringLiteral("Keep")), QStringLiteral("me"));
+    lock.unlock();
+    reg.WriteString(QStringLiteral("Keep"), QStringLiteral("now"));
+    EXPECT_EQ(reg.ReadString(QStringLiteral("Keep")), QStringLiteral("now"));
+}
+
+TEST_F(RegistryTest, HivesLiveWhereTheEnvironmentSays)
+{
+    EXPECT_EQ(TRegistry::HivePath(HKEY_CURRENT_USER), FHives.HkcuPath());
+    EXPECT_EQ(TRegistry::HivePath(HKEY_LOCAL_MACHINE), FHives.HklmPath());
+    ixotest::ScopedEnv noHklm("IXO_REGISTRY_HKLM", QByteArray());
+    ixotest::ScopedEnv noHkcu("IXO_REGISTRY_HKCU", QByteArray());
+    ixotest::ScopedEnv config("XDG_CONFIG_HOME", "/home/a/.cfg");
+    EXPECT_EQ(TRegistry::HivePath(HKEY_LOCAL_MACHINE), QStringLiteral("/etc/ixo/HKLM.reg"));
+    EXPECT_EQ(TRegistry::HivePath(HKEY_CURRENT_USER), QStringLiteral("/home/a/.cfg/ixo/HKCU.reg"));
+}
+
+TEST(WinPathTest, WindowsPathsInSettingsMapToLocalFiles)
+{
+    ixotest::ScopedEnv appData("APPDATA", QByteArray());
+    ixotest::ScopedEnv data("XDG_DATA_HOME", "/home/a/.data");
+    ixotest::ScopedEnv other("IXO_TEST_VAR", "/srv/x");
+    struct Row {
+        const char* in;
+        const char* out;
+    };
+    for (const Row& r : {Row{"%APPDATA%\\Ixo\\Logs", "/home/a/.data/Ixo/Logs"}, Row{"C:\\Logs", "/Logs"},
+                         Row{"c:\\", "/"}, Row{"%IXO_TEST_VAR%\\a", "/srv/x/a"},
+                         Row{"%NOT_SET_ANYWHERE%\\a", "%NOT_SET_ANYWHERE%/a"},
+                         Row{"/already/local", "/already/local"}, Row{"100%", "100%"}}) {
+        SCOPED_TRACE(r.in);
+        EXPECT_EQ(WinPathToLocal(QString::fromUtf8(r.in)), QString::fromUtf8(r.out));
+    }
+    EXPECT_TRUE(ValidLocalFileName(QStringLiteral("/var/log/ixo")));
+    EXPECT_FALSE(ValidLocalFileName(QStringLiteral("var/log")));
+    EXPECT_FALSE(ValidLocalFileName(QStringLiteral("/a/") + QString(256, QLatin1Char('x'))));
+}
+
+} // namespace
