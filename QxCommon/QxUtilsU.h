@@ -106,6 +106,8 @@ public:
     TNameValueArg(long V) : FKind(TKind::Int64), FInt(V) {}
     TNameValueArg(long long V) : FKind(TKind::Int64), FInt(V) {}
     TNameValueArg(unsigned V) : FKind(TKind::Int64), FInt(V) {}
+    TNameValueArg(unsigned long V) : FKind(TKind::Int64), FInt(std::int64_t(V)) {}
+    TNameValueArg(unsigned long long V) : FKind(TKind::Int64), FInt(std::int64_t(V)) {}
     TNameValueArg(bool V) : FKind(TKind::Boolean), FInt(V ? 1 : 0) {}
     TNameValueArg(QChar V) : FKind(TKind::Char), FStr(V) {}
     TNameValueArg(char V) : FKind(TKind::Char), FStr(QChar::fromLatin1(V)) {}
