@@ -38,9 +38,13 @@ struct TTimeStamp {
     std::int64_t Time;
 };
 
+// Far beyond the years 1 to 9999; keeps the conversion to milliseconds defined for any input.
+constexpr double MaxDays = 1e8;
+
 TTimeStamp DateTimeToTimeStamp(TDateTime Value)
 {
-    const auto ms = static_cast<std::int64_t>(std::nearbyint(Value * MSecsPerDay));
+    const double days = std::isnan(Value) ? 0.0 : std::clamp(Value, -MaxDays, MaxDays);
+    const auto ms = static_cast<std::int64_t>(std::nearbyint(days * MSecsPerDay));
     return {DateDelta + ms / MSecsPerDayI, std::llabs(ms) % MSecsPerDayI};
 }
 
