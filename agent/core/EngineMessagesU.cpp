@@ -289,6 +289,9 @@ QString EncodeSmsText(const QString& Text)
     QByteArray out(static_cast<qsizetype>(g_mime_encoding_outlen(&state, static_cast<size_t>(in.size()))), '\0');
     const size_t n = g_mime_encoding_flush(&state, in.constData(), static_cast<size_t>(in.size()), out.data());
     out.truncate(static_cast<qsizetype>(n));
+    // After trailing white space the encoder closes with a soft break, which carries nothing.
+    if (out.endsWith("=\n") && !in.endsWith('\n'))
+        out.chop(2);
     out.replace("\n", "\r\n");
     return QString::fromLatin1(out);
 }
