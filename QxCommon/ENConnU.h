@@ -72,6 +72,7 @@ public:
     TSPArg(int V) : FKind(vtInteger), FInt(V) {}
     TSPArg(long long V) : FKind(vtInt64), FInt(V) {}
     TSPArg(long V) : FKind(vtInt64), FInt(V) {}
+    TSPArg(unsigned V) : FKind(vtInt64), FInt(V) {}
     TSPArg(bool V) : FKind(vtBoolean), FInt(V ? 1 : 0) {}
     TSPArg(char V) : FKind(vtChar), FText(QString(QLatin1Char(V))) {}
     TSPArg(QChar V) : FKind(vtWideChar), FText(QString(V)) {}
