@@ -216,6 +216,21 @@ TEST_F(LogFixture, DebugEntryAtLevelErrorReturnsAsTraceLineBeforeNextError)
     EXPECT_EQ(CountOf(ReadText(LogFile(QStringLiteral("1"))), QStringLiteral("quiet")), 1);
 }
 
+TEST_F(LogFixture, TraceWritesArgumentsByKindAndOnlyWithTheNextError)
+{
+    ASSERT_TRUE(Start(QStringLiteral("Debug")));
+    FLog->Trace(QStringLiteral("TMod"), QStringLiteral("List"), QStringLiteral("plain"),
+                {7, true, 'c', 2.5, "s", QStringLiteral("q"), static_cast<const TObject*>(FLog)});
+    FLog->Trace(QStringLiteral("TMod"), QStringLiteral("Pairs"), QStringLiteral("named"),
+                {"a", 1LL, "b", false}, true);
+    EXPECT_FALSE(ReadText(LogFile(QStringLiteral("1"))).contains(QStringLiteral("TMod")));
+    Log(TLogType::Error, QStringLiteral("TMod"), QStringLiteral("Boom"), QStringLiteral("loud"));
+    const QString text = ReadText(LogFile(QStringLiteral("1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\tTMod\tList --> plain(7,-1,'c',2.5,\"s\",\"q\",Class::TQxLogger)\r\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\tTMod\tPairs --> named(\"a\"=1,\"b\"=0)\r\n<Loglevel>: ERROR")));
+}
+
 TEST_F(LogFixture, EntriesBeforeFileLoggingGoToStartupFileThenIntoTheLogFile)
 {
     const QString startup = FLog->CrashDumpFileName();
