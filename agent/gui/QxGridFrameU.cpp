@@ -1,0 +1,1769 @@
+#include "agent/gui/QxGridFrameU.h"
+
+#include "QxCommon/QxExceptionU.h"
+#include "QxCommon/QxObjectU.h"
+#include "QxCommon/SysUtilsU.h"
+#include "QxCommon/gui/QxGuiUtilsU.h"
+#include "platform/registry/Registry.h"
+#include "shared-client-components/ControlAlignU.h"
+#include "shared-client-components/PullTab.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+
+using namespace ixoacc;
+
+namespace {
+
+unsigned GGridFlags = 0;
+bool GUnitStarted = false;
+const QString GridFlagsKey = QStringLiteral("Software\\Ixo\\GridFlags");
+
+QString SortAscCaption() { return QCoreApplication::translate("QxGridFrame", "Sort ascending"); }
+QString SortDescCaption() { return QCoreApplication::translate("QxGridFrame", "Sort descending"); }
+QString CaseSortCaption() { return QCoreApplication::translate("QxGridFrame", "Case sensitive"); }
+QString FitCaption() { return QCoreApplication::translate("QxGridFrame", "Fit columns to..."); }
+QString FitHeaderCaption() { return QCoreApplication::translate("QxGridFrame", "...header width"); }
+QString FitDataCaption() { return QCoreApplication::translate("QxGridFrame", "...content width"); }
+QString FitAllCaption()
+{
+    return QCoreApplication::translate("QxGridFrame", "...both headers and content");
+}
+
+qint64 TickCount()
+{
+    static QElapsedTimer T;
+    if (!T.isValid())
+        T.start();
+    return T.elapsed();
+}
+
+int MulDiv(int A, int B, int C)
+{
+    if (C == 0)
+        return -1;
+    const qint64 P = qint64(A) * B;
+    const qint64 Q = (P >= 0) == (C > 0) ? (P + qAbs(C) / 2) / C : (P - qAbs(C) / 2) / C;
+    return int(Q);
+}
+
+} // namespace
+
+// ---- unit start and end -------------------------------------------------------------------
+
+unsigned GridFlags() { return GGridFlags; }
+void SetGridFlags(unsigned Value) { GGridFlags = Value; }
+
+void InitializeGridFrameUnit()
+{
+    if (GUnitStarted)
+        return;
+    GUnitStarted = true;
+    SelectGridCompareFunction();
+    try {
+        TRegistry Reg(KEY_READ);
+        Reg.SetRootKey(HKEY_CURRENT_USER);
+        if (Reg.OpenKeyReadOnly(GridFlagsKey) && Reg.ValueExists(QStringLiteral("NewSearch"))
+            && Reg.ReadBool(QStringLiteral("NewSearch")))
+            GGridFlags |= 1u;
+    } catch (const std::exception&) {
+        // A damaged value leaves the flag off.
+    }
+}
+
+void FinalizeGridFrameUnit()
+{
+    try {
+        TRegistry Reg;
+        Reg.SetRootKey(HKEY_CURRENT_USER);
+        if (Reg.OpenKey(GridFlagsKey, true))
+            Reg.WriteBool(QStringLiteral("NewSearch"), (GGridFlags & 1u) != 0);
+    } catch (const std::exception&) {
+        // The flag is a convenience; failing to keep it must not stop the program's end.
+    }
+}
+
+// ---- column properties --------------------------------------------------------------------
+
+TColumnProp::~TColumnProp() = default;
+
+void TColumnProp::SetEditor(QWidget* Value)
+{
+    FEditor = Value;
+    if (Value)
+        FNoEdit = false;
+}
+
+void TColumnProp::SetNoEdit(bool Value)
+{
+    FNoEdit = Value;
+    if (Value)
+        FEditor = nullptr;
+}
+
+void TColumnProp::AddCheckBox(const QString& TrueString, const QString& FalseString, bool Radio,
+                              TMixModeCheckEvent OnEditorCheck)
+{
+    if (!FCheckBox)
+        FCheckBox = std::make_unique<TBoolCtrl>();
+    FCheckBox->S[1] = TrueString;
+    FCheckBox->S[0] = FalseString;
+    FCheckBox->S[2].clear();
+    FCheckBox->Radio = Radio;
+    FCheckBox->OnMixCheck = std::move(OnEditorCheck);
+}
+
+void TColumnProp::AddCheckBox(const QString& TrueString, const QString& FalseString,
+                              const QString& UnknownString, TMixModeCheckEvent OnEditorCheck)
+{
+    AddCheckBox(TrueString, FalseString, false, std::move(OnEditorCheck));
+    FCheckBox->S[2] = UnknownString;
+}
+
+// ---- creation -----------------------------------------------------------------------------
+
+TQxGridFrame::TQxGridFrame(QWidget* AOwner) : QFrame(AOwner)
+{
+    InitializeGridFrameUnit();
+    setObjectName(QStringLiteral("QxGridFrame"));
+    resize(377, 293);
+    auto* L = new TAlignLayout(this);
+    (void)L;
+
+    Grid = new TStringGrid(this);
+    Grid->setObjectName(QStringLiteral("Grid"));
+    Grid->setFrameShape(QFrame::NoFrame);
+    Grid->SetDefaultRowHeight(17);
+    Grid->SetFixedCols(0);
+    Grid->SetRowCount(2);
+    Grid->SetGridLineWidth(0);
+    Grid->SetOptions(goFixedHorzLine | goVertLine | goHorzLine | goDrawFocusSelected | goColSizing
+                     | goThumbTracking);
+    SetAlign(Grid, TAlign::alClient);
+
+    sgFind = new TStringGrid(this);
+    sgFind->setObjectName(QStringLiteral("sgFind"));
+    sgFind->SetFixedCols(0);
+    sgFind->SetFixedRows(0);
+    sgFind->SetRowCount(1);
+    sgFind->SetColCount(Grid->ColCount());
+    sgFind->setFrameShape(QFrame::NoFrame);
+    sgFind->resize(width(), Grid->DefaultRowHeight() + 2);
+    sgFind->hide();
+    SetAlign(sgFind, TAlign::alBottom);
+
+    pscBtns = new QWidget(this);
+    pscBtns->setObjectName(QStringLiteral("pscBtns"));
+    pscBtns->resize(width(), 29);
+    pscBtns->hide();
+    pnlBtns = new QWidget(pscBtns);
+    pnlBtns->setObjectName(QStringLiteral("pnlBtns"));
+    auto* BL = new QHBoxLayout(pnlBtns);
+    BL->setContentsMargins(2, 2, 2, 2);
+    auto MakeBtn = [&](const char* Name) {
+        auto* B = new QToolButton(pnlBtns);
+        B->setObjectName(QString::fromLatin1(Name));
+        B->setFixedSize(25, 25);
+        BL->addWidget(B);
+        return B;
+    };
+    btnAdd = MakeBtn("btnAdd");
+    btnDup = MakeBtn("btnDup");
+    btnEdit = MakeBtn("btnEdit");
+    btnDel = MakeBtn("btnDel");
+    BL->addStretch(1);
+    btnImport = MakeBtn("btnImport");
+    btnExport = MakeBtn("btnExport");
+    btnAdd->hide();
+    btnDup->hide();
+    btnEdit->hide();
+    btnDel->hide();
+    SetAlign(pscBtns, TAlign::alBottom);
+
+    ptbBtns = new TPullTab(this);
+    ptbBtns->setObjectName(QStringLiteral("ptbBtns"));
+    ptbBtns->SetAutoColor(false);
+    ptbBtns->SetColor(palette().color(QPalette::Button));
+    ptbBtns->SetArrowColor(palette().color(QPalette::ButtonText));
+    ptbBtns->SetEdgeColor(QColor(0xCC, 0xCC, 0xCC));
+    ptbBtns->SetBuddy(pscBtns);
+    ptbBtns->setToolTip(QCoreApplication::translate("QxGridFrame", "Show/hide buttons"));
+    pnlBtns->setToolTip(QCoreApplication::translate(
+        "QxGridFrame", "Right-click the grid for more functions and options."));
+
+    tmrKeyStroke = new QTimer(this);
+    tmrKeyStroke->setSingleShot(true);
+
+    pumGrid = new QMenu(this);
+    pumGrid->setObjectName(QStringLiteral("pumGrid"));
+    pmiSortAsc = pumGrid->addAction(SortAscCaption());
+    pmiSortAsc->setCheckable(true);
+    pmiSortDesc = pumGrid->addAction(SortDescCaption());
+    pmiSortDesc->setCheckable(true);
+    pmiCaseSort = pumGrid->addAction(CaseSortCaption());
+    pmiCaseSort->setCheckable(true);
+    pmiFit = pumGrid->addMenu(FitCaption());
+    pmiFitHeader = pmiFit->addAction(FitHeaderCaption());
+    pmiFitData = pmiFit->addAction(FitDataCaption());
+    pmiFitAll = pmiFit->addAction(FitAllCaption());
+    pmiFit->setDefaultAction(pmiFitAll);
+    connect(pmiSortAsc, &QAction::triggered, this, [this] { pmiSortClick(pmiSortAsc); });
+    connect(pmiSortDesc, &QAction::triggered, this, [this] { pmiSortClick(pmiSortDesc); });
+    connect(pmiCaseSort, &QAction::triggered, this, [this] { pmiCaseSortClick(); });
+    connect(pmiFitHeader, &QAction::triggered, this, [this] { FitColumns(true, false); });
+    connect(pmiFitData, &QAction::triggered, this, [this] { FitColumns(false, true); });
+    connect(pmiFitAll, &QAction::triggered, this, [this] { FitColumns(true, true); });
+    Grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& P) {
+        FMouseClick.Pos = Grid->viewport()->mapFrom(Grid, P);
+        GridMenuPopup();
+        pumGrid->exec(Grid->mapToGlobal(P));
+    });
+
+    Grid->OnColumnMoved = [this](QObject* S, int F, int T) { GridColMoved(S, F, T); };
+    Grid->OnDblClick = [this](QObject* S) { GridDblClick(S); };
+    Grid->OnMouseDown = [this](QObject* S, Qt::MouseButton B, Qt::KeyboardModifiers M, int X, int Y) {
+        GridMouseDown(S, B, M, X, Y);
+    };
+    Grid->OnMouseMove = [this](QObject* S, Qt::KeyboardModifiers M, int X, int Y) {
+        GridMouseMove(S, M, X, Y);
+    };
+    Grid->OnMouseUp = [this](QObject* S, Qt::MouseButton B, Qt::KeyboardModifiers M, int X, int Y) {
+        GridMouseUp(S, B, M, X, Y);
+    };
+    Grid->OnSelectCell = [this](QObject* S, int C, int R, bool& Can) { GridSelectCell(S, C, R, Can); };
+    Grid->OnTopLeftChanged = [this](QObject* S) { GridTopLeftChanged(S); };
+    Grid->viewport()->installEventFilter(this);
+
+    Grid->SetDefaultRowHeight(std::max(17, MeasureControlText(Grid, QStringLiteral("X")).height()));
+    sgFind->SetDefaultRowHeight(Grid->DefaultRowHeight());
+    FOldWidth.assign(Grid->ColCount(), Grid->DefaultColWidth());
+    RecalcFixedColWidth();
+    SetButtonsMode(gbmNone);
+    FGridBtns = AllGridButtons;
+
+    Grid->OnGetAccState = [this](QObject* S, int C, int R, int& St) { GridGetAccState(S, C, R, St); };
+    Grid->OnGetAccRole = [this](QObject* S, int C, int R, int& Ro) { GridGetAccRole(S, C, R, Ro); };
+}
+
+TQxGridFrame::~TQxGridFrame()
+{
+    Grid->viewport()->removeEventFilter(this);
+    for (int C = 0; C < Grid->ColCount(); ++C) {
+        delete ColumnProp(C);
+        Grid->SetObjects(C, 0, nullptr);
+    }
+    FHiddenRows.clear();
+}
+
+// ---- rows ---------------------------------------------------------------------------------
+
+int TQxGridFrame::DataRowEnd() const
+{
+    return Grid->RowCount() - (HasBlankEnding() ? 1 : 0);
+}
+
+int TQxGridFrame::AddRow(TQxObject* AnObject, bool Select)
+{
+    if (FUpdate == 0)
+        MarkUnsorted();
+    if (HasBlankEnding() || !FEmpty)
+        Grid->SetRowCount(Grid->RowCount() + 1);
+    int R = Grid->RowCount() - 1;
+    if (HasBlankEnding()) {
+        Grid->Core().ClearRow(R);
+        --R;
+    }
+    Grid->SetObjects(0, R, AnObject);
+    FEmpty = false;
+    if (Select && FUpdate == 0)
+        SelectRow(R);
+    return R;
+}
+
+void TQxGridFrame::InsertRow(TQxObject* AnObject, int& ARow, bool Select)
+{
+    if (ARow < Grid->FixedRows())
+        ARow = Grid->Row();
+    if (ARow > Grid->RowCount())
+        ARow = Grid->RowCount();
+    // The blank ending row stays last.
+    if (HasBlankEnding() && ARow > Grid->RowCount() - 1)
+        ARow = Grid->RowCount() - 1;
+    if (FUpdate == 0)
+        MarkUnsorted();
+    if (HasBlankEnding() || !FEmpty)
+        Grid->SetRowCount(Grid->RowCount() + 1);
+    ARow = std::min(ARow, Grid->RowCount() - 1);
+    Grid->Core().ShiftRowData(Grid->RowCount() - 1, ARow);
+    Grid->Core().ClearRow(ARow);
+    Grid->SetObjects(0, ARow, AnObject);
+    FEmpty = false;
+    Grid->InvalidateGrid();
+    if (Select && FUpdate == 0)
+        SelectRow(ARow);
+}
+
+TQxObject* TQxGridFrame::DelRow(int ARow)
+{
+    if (ARow < Grid->FixedRows())
+        ARow = Grid->Row();
+    if (FEmpty || ARow < Grid->FixedRows() || ARow >= DataRowEnd())
+        return nullptr;
+    TQxObject* Obj = QxObjects(ARow);
+    const int Cur = Grid->Row();
+    const int Fixed = Grid->FixedRows();
+    const int Count = Grid->RowCount();
+    Grid->Core().ClearRow(ARow);
+    Grid->Core().ShiftRowData(ARow, Count - 1);
+    if (Count == Fixed + 1 || (HasBlankEnding() && Count == Fixed + 2))
+        FEmpty = true;
+    if (Cur > ARow) {
+        TGridCoord A = Grid->Core().Anchor();
+        TGridCoord C = Grid->Core().Current();
+        Grid->SetSelection(TGridRect{A.X, A.Y > ARow ? A.Y - 1 : A.Y, C.X, C.Y - 1});
+    }
+    if (Count > Fixed + 1)
+        Grid->SetRowCount(Count - 1);
+    FOldSel = Grid->Selection();
+    InvalidateRow(ARow);
+    Grid->InvalidateGrid();
+    if (Cur == ARow && OnSelChanged)
+        OnSelChanged(this);
+    return Obj;
+}
+
+int TQxGridFrame::DelObject(TQxObject* Obj)
+{
+    if (!Obj)
+        return 0;
+    const int R = RowOf(Obj);
+    if (R >= 0) {
+        DelRow(R);
+        return 1;
+    }
+    for (auto It = FHiddenRows.begin(); It != FHiddenRows.end(); ++It) {
+        if ((*It)->Object == Obj) {
+            delete Obj;
+            FHiddenRows.erase(It);
+            return 2;
+        }
+    }
+    return 0;
+}
+
+void TQxGridFrame::Clear()
+{
+    const int Fixed = Grid->FixedRows();
+    for (int R = Fixed; R < Grid->RowCount(); ++R)
+        Grid->SetObjects(0, R, nullptr);
+    if (Grid->Row() != Fixed && Grid->RowCount() > Fixed) {
+        bool Can = true;
+        GridSelectCell(Grid, Grid->Col(), Fixed, Can);
+        Grid->SetSelection(TGridRect{Grid->Col(), Fixed, Grid->Col(), Fixed});
+    }
+    FHiddenRows.clear();
+    for (int R = Fixed; R < Grid->RowCount(); ++R)
+        Grid->Core().ClearRow(R);
+    Grid->SetRowCount(Fixed + 1);
+    FEmpty = true;
+    RefreshButtons();
+}
+
+int TQxGridFrame::RowOf(TQxObject* Obj) const
+{
+    if (!Obj)
+        return -1;
+    for (int R = Grid->FixedRows(); R < Grid->RowCount(); ++R)
+        if (Grid->Objects(0, R) == Obj)
+            return R;
+    return -1;
+}
+
+TQxObject* TQxGridFrame::QxObjects(int ARow) const
+{
+    if (ARow < Grid->FixedRows() || ARow >= Grid->RowCount())
+        return nullptr;
+    return dynamic_cast<TQxObject*>(Grid->Objects(0, ARow));
+}
+
+void TQxGridFrame::SetQxObjects(int ARow, TQxObject* Value)
+{
+    if (ARow <= 0 || ARow >= Grid->RowCount())
+        throw EQxException(ClassName(), QStringLiteral("SetQxObjects"),
+                           Format(QStringLiteral("Can not put %s in row %d in grid %s. RowCount=%d"),
+                                  {Value ? Value->ClassName() : QStringLiteral("nil"), ARow,
+                                   objectName(), Grid->RowCount()}));
+    if (Grid->Objects(0, ARow) != Value && FUpdate == 0)
+        FSorted = false;
+    Grid->SetObjects(0, ARow, Value);
+}
+
+TQxObject* TQxGridFrame::QxObject() const { return QxObjects(Grid->Row()); }
+
+void TQxGridFrame::SetQxObject(TQxObject* Value)
+{
+    Grid->SetObjects(0, Grid->Row(), Value);
+    FSorted = false;
+}
+
+QString TQxGridFrame::Cells(int ACol, int ARow) const { return Grid->Cells(ACol, ARow); }
+
+void TQxGridFrame::SetCell(int ACol, int ARow, const QString& Value)
+{
+    if (Grid->Cells(ACol, ARow) == Value)
+        return;
+    Grid->SetCells(ACol, ARow, Value);
+    if (ACol == FSortColumn && ARow >= Grid->FixedRows() && FUpdate == 0)
+        MarkUnsorted();
+}
+
+QString TQxGridFrame::SelectedCell() const { return Grid->Cells(Grid->Col(), Grid->Row()); }
+
+void TQxGridFrame::SetSelectedCell(const QString& Value) { Grid->SetCells(Grid->Col(), Grid->Row(), Value); }
+
+QString TQxGridFrame::Captions(int Column) const { return Grid->Cells(Column, 0); }
+
+void TQxGridFrame::SetCaptions(int Column, const QString& Value) { Grid->SetCells(Column, 0, Value); }
+
+int TQxGridFrame::RowCount() const { return Grid->RowCount(); }
+
+void TQxGridFrame::SetRowCount(int Value) { Grid->SetRowCount(Value); }
+
+bool TQxGridFrame::RowIsBlank(int ARow) const
+{
+    if (Grid->Objects(0, ARow))
+        return false;
+    for (int C = 0; C < Grid->ColCount(); ++C)
+        if (!Grid->Cells(C, ARow).isEmpty())
+            return false;
+    return true;
+}
+
+void TQxGridFrame::MoveRow(int FromIndex, int ToIndex)
+{
+    Grid->MoveRow(FromIndex, ToIndex);
+    FOldSel = Grid->Selection();
+}
+
+void TQxGridFrame::GoToCell(int ACol, int ARow)
+{
+    if (ACol == Grid->Col() && ARow == Grid->Row()) {
+        ShowCell(ACol, ARow);
+        return;
+    }
+    bool CanSelect = true;
+    if (Grid->OnSelectCell)
+        Grid->OnSelectCell(Grid, ACol, ARow, CanSelect);
+    if (!CanSelect)
+        return;
+    ACol = std::clamp(ACol, Grid->FixedCols(), Grid->ColCount() - 1);
+    ARow = std::clamp(ARow, Grid->FixedRows(), Grid->RowCount() - 1);
+    Grid->SetSelection(TGridRect{ACol, ARow, ACol, ARow});
+    ShowCell(ACol, ARow);
+    SelectionChanged();
+}
+
+void TQxGridFrame::SelectRow(int ARow)
+{
+    if (ARow == Grid->Row() || ARow < Grid->FixedRows())
+        return;
+    if (ARow >= Grid->RowCount())
+        ARow = Grid->RowCount() - 1;
+    const int Left = Grid->LeftCol();
+    if (Grid->Options() & goRowSelect) {
+        Grid->SetSelection(TGridRect{Grid->FixedCols(), ARow, Grid->ColCount() - 1, ARow});
+        Grid->Core().ClampInView(TGridCoord{Left, ARow});
+    } else {
+        Grid->SetRow(ARow);
+    }
+    Grid->SetLeftCol(Left);
+    SelectionChanged();
+}
+
+int TQxGridFrame::GoToObject(TQxObject* Obj)
+{
+    const int R = RowOf(Obj);
+    if (R >= 0)
+        SelectRow(R);
+    return R;
+}
+
+void TQxGridFrame::GoToTop()
+{
+    if (!FEmpty)
+        GoToCell(0, Grid->FixedRows());
+}
+
+void TQxGridFrame::ShowCell(int ACol, int ARow) { Grid->Core().ClampInView(TGridCoord{ACol, ARow}); }
+
+void TQxGridFrame::ShowCell() { ShowCell(Grid->Col(), Grid->Row()); }
+
+// ---- update brackets ----------------------------------------------------------------------
+
+void TQxGridFrame::InnerBeginUpdate(bool HasValidObjects)
+{
+    if (FUpdate == 0) {
+        tmrKeyStroke->stop();
+        Grid->BeginUpdate();
+        FOldCell = Grid->Core().Current();
+        FOldSel = Grid->Selection();
+        TQxObject* Cur = HasValidObjects ? QxObject() : nullptr;
+        FOldObj = Cur ? Cur->DBName() : QString();
+        Grid->setUpdatesEnabled(false);
+    }
+    ++FUpdate;
+}
+
+void TQxGridFrame::BeginUpdate(bool HasValidObjects) { InnerBeginUpdate(HasValidObjects); }
+
+void TQxGridFrame::InnerEndUpdate(int SelRow, bool Notify)
+{
+    if (FUpdate == 0)
+        return;
+    if (--FUpdate > 0)
+        return;
+    Grid->EndUpdate();
+    const int Left = Grid->LeftCol();
+    if (FEmpty) {
+        Notify = !FOldObj.isEmpty();
+    } else {
+        if (SelRow < Grid->FixedRows()) {
+            int Found = -1;
+            if (!FOldObj.isEmpty()) {
+                for (int R = Grid->FixedRows(); R < Grid->RowCount(); ++R) {
+                    TQxObject* O = QxObjects(R);
+                    if (O && O->DBName() == FOldObj) {
+                        Found = R;
+                        break;
+                    }
+                }
+            }
+            if (Found >= 0) {
+                SelRow = Found;
+            } else if (SelRow == -2) {
+                SelRow = Grid->RowCount() - 1;
+            } else if (SelRow == -1) {
+                SelRow = Grid->FixedRows();
+            } else {
+                SelRow = FOldCell.Y;
+                Notify = true;
+            }
+        }
+        if (Notify && !(Grid->Col() == FOldCell.X && Grid->Row() == SelRow))
+            Notify = false;
+        GoToCell(FOldCell.X, SelRow);
+    }
+    Grid->SetLeftCol(Left);
+    if (Notify && OnSelChanged)
+        OnSelChanged(this);
+    RefreshButtons();
+    Grid->setUpdatesEnabled(true);
+    Grid->InvalidateGrid();
+    if (IsElastic())
+        FitElasticColumns(-1);
+}
+
+void TQxGridFrame::EndUpdate(int SelRow, bool Refilter)
+{
+    if (FUpdate == 0)
+        return;
+    if (FUpdate == 1) {
+        if (FSorted)
+            Sort(FSortColumn, FSortForward);
+        if (Refilter && Filter())
+            ApplyFilter();
+    }
+    InnerEndUpdate(SelRow, true);
+}
+
+void TQxGridFrame::EndUpdate(bool ToTop, bool Refilter)
+{
+    EndUpdate(ToTop ? Grid->FixedRows() : 0, Refilter);
+}
+
+void TQxGridFrame::SelectionChanged()
+{
+    const TGridRect S = Grid->Selection();
+    if (S.Top != FOldSel.Top || S.Bottom != FOldSel.Bottom) {
+        int B[4] = {FOldSel.Top, FOldSel.Bottom, S.Top, S.Bottom};
+        std::sort(B, B + 4);
+        Grid->InvalidateRect(TGridRect{0, std::max(0, B[0]), Grid->ColCount() - 1, B[1]});
+        Grid->InvalidateRect(TGridRect{0, std::max(0, B[2]), Grid->ColCount() - 1, B[3]});
+        if (FUpdate == 0 && OnSelChanged)
+            OnSelChanged(this);
+    } else if (S.Left != FOldSel.Left || S.Right != FOldSel.Right) {
+        if (FUpdate == 0 && OnSelChanged)
+            OnSelChanged(this);
+    }
+    FOldSel = S;
+}
+
+void TQxGridFrame::PostSelectionChanged()
+{
+    QMetaObject::invokeMethod(this, [this] { SelectionChanged(); }, Qt::QueuedConnection);
+}
+
+void TQxGridFrame::RefreshButtons() {}
+
+// ---- sizes and repaints -------------------------------------------------------------------
+
+int TQxGridFrame::NeededHeight() const
+{
+    int H = 0;
+    for (int R = 0; R < Grid->RowCount(); ++R)
+        H += Grid->RowHeights(R);
+    if (Grid->GridLineWidth() > 0 && (Grid->Options() & (goFixedHorzLine | goHorzLine)))
+        H += Grid->GridLineWidth() * Grid->RowCount();
+    if (Grid->frameShape() != QFrame::NoFrame)
+        H += 2;
+    return H;
+}
+
+int TQxGridFrame::NeededWidth() const
+{
+    int W = 2;
+    for (int C = 0; C < Grid->ColCount(); ++C)
+        W += Grid->ColWidths(C);
+    if (Grid->GridLineWidth() > 0 && (Grid->Options() & (goFixedVertLine | goVertLine)))
+        W += Grid->GridLineWidth() * Grid->ColCount();
+    return W;
+}
+
+void TQxGridFrame::Invalidate()
+{
+    update();
+    Grid->InvalidateGrid();
+}
+
+void TQxGridFrame::InvalidateRow(int ARow)
+{
+    if (ARow < 0)
+        ARow = Grid->Row();
+    Grid->InvalidateRect(TGridRect{Grid->LeftCol(), ARow, Grid->ColCount() - 1, ARow});
+    Grid->InvalidateRect(TGridRect{0, ARow, Grid->FixedCols() - 1, ARow});
+    RefreshButtons();
+}
+
+void TQxGridFrame::InvalidateCol(int ACol, bool Header)
+{
+    Grid->InvalidateRect(TGridRect{ACol, Header ? 0 : Grid->TopRow(), ACol, Grid->RowCount() - 1});
+}
+
+void TQxGridFrame::InvalidateCell(int ACol, int ARow) { Grid->InvalidateCell(ACol, ARow); }
+
+bool TQxGridFrame::Focused() const { return hasFocus() || Grid->hasFocus(); }
+
+void TQxGridFrame::SetFocus()
+{
+    setFocus();
+    Grid->setFocus();
+}
+
+int TQxGridFrame::ShowMsg(const QString& Msg, QMessageBox::Icon DlgType,
+                          QMessageBox::StandardButtons Buttons, QMessageBox::StandardButton DefaultBtn)
+{
+    const bool GridHadFocus = Grid->hasFocus();
+    const bool LeftDown = QApplication::mouseButtons() & Qt::LeftButton;
+    QMessageBox Box(DlgType, window()->windowTitle(), Msg, Buttons, this);
+    Box.setDefaultButton(DefaultBtn);
+    const int Result = Box.exec();
+    if (GridHadFocus && LeftDown) {
+        // The press that led here never sees its release; end it so no drag stays behind.
+        const QPointF P = Grid->viewport()->mapFromGlobal(QCursor::pos());
+        auto* Up = new QMouseEvent(QEvent::MouseButtonRelease, P, Grid->viewport()->mapToGlobal(P),
+                                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::postEvent(Grid->viewport(), Up);
+    }
+    return Result;
+}
+
+int TQxGridFrame::ShowMsg(const QString& Msg, QMessageBox::Icon DlgType,
+                          QMessageBox::StandardButtons Buttons)
+{
+    QMessageBox::StandardButton Def = QMessageBox::Retry;
+    if (Buttons & QMessageBox::Ok)
+        Def = QMessageBox::Ok;
+    else if (Buttons & QMessageBox::Yes)
+        Def = QMessageBox::Yes;
+    return ShowMsg(Msg, DlgType, Buttons, Def);
+}
+
+// ---- plain properties ---------------------------------------------------------------------
+
+void TQxGridFrame::SetEmptyEnding(bool Value)
+{
+    if (Value == FEmptyEnding)
+        return;
+    FEmptyEnding = Value;
+    InvalidateRow(Grid->RowCount() - 1);
+    if (FReadOnly)
+        return; // a read-only grid shows no blank ending row either way
+    if (!Value) {
+        while (Grid->RowCount() > Grid->FixedRows() + 1 && RowIsBlank(Grid->RowCount() - 1))
+            Grid->SetRowCount(Grid->RowCount() - 1);
+    } else if (Grid->Objects(0, Grid->RowCount() - 1)) {
+        Grid->SetRowCount(Grid->RowCount() + 1);
+    }
+}
+
+void TQxGridFrame::SetReadOnly(bool Value)
+{
+    if (Value == FReadOnly)
+        return;
+    FReadOnly = Value;
+    if (FEmptyEnding) {
+        const int Last = Grid->RowCount() - 1;
+        if (Value) {
+            if (Grid->RowCount() > Grid->FixedRows() + 1 && RowIsBlank(Last))
+                Grid->SetRowCount(Grid->RowCount() - 1);
+        } else if (!RowIsBlank(Last)) {
+            Grid->SetRowCount(Grid->RowCount() + 1);
+        }
+    }
+    Grid->InvalidateGrid();
+}
+
+void TQxGridFrame::SetAutoSort(bool Value)
+{
+    if (Value == FAutoSort)
+        return;
+    FAutoSort = Value;
+    if (FSortColumn >= 0)
+        Grid->InvalidateCell(FSortColumn, 0);
+}
+
+void TQxGridFrame::SetButtonsMode(TGridButtonsMode Value)
+{
+    pscBtns->move(pscBtns->x(), height());
+    const bool Enabled = isEnabled();
+    ptbBtns->setVisible(Enabled && Value != gbmNone);
+    ptbBtns->Bar()->setVisible(Enabled && Value != gbmNone);
+    ptbBtns->SetOpen(Enabled && Value == gbmOpen);
+    FButtonsMode = Value;
+}
+
+QString TQxGridFrame::ExportFileName() const
+{
+    if (!FXPortFileName.isEmpty())
+        return FXPortFileName;
+    return window() ? window()->windowTitle() : QString();
+}
+
+bool TQxGridFrame::Filter() const { return !sgFind->isHidden(); }
+
+void TQxGridFrame::ApplyFilter() {}
+void TQxGridFrame::ClearFilter() {}
+
+// ---- sorting ------------------------------------------------------------------------------
+
+void TQxGridFrame::MarkUnsorted()
+{
+    if (!FSorted)
+        return;
+    FSorted = false;
+    if (FUpdate == 0 && FSortColumn >= 0)
+        InvalidateCol(FSortColumn, false);
+}
+
+void TQxGridFrame::NormaliseColSortOrder()
+{
+    const int N = Grid->ColCount();
+    std::vector<int> New(N);
+    for (int I = 0; I < N; ++I)
+        New[I] = I;
+    for (int P = 0; P < int(FColSortOrder.size()); ++P) {
+        const int C = FColSortOrder[P];
+        if (C < 0 || C >= N)
+            continue;
+        auto It = std::find(New.begin(), New.end(), C);
+        New.erase(It);
+        New.insert(New.begin() + std::min(P, int(New.size())), C);
+    }
+    FColSortOrder = std::move(New);
+}
+
+int TQxGridFrame::ColSortOrder(int ACol)
+{
+    NormaliseColSortOrder();
+    if (ACol >= 0 && ACol < int(FColSortOrder.size()))
+        return FColSortOrder[ACol];
+    return ACol;
+}
+
+void TQxGridFrame::SetColSortOrder(int ACol, int Order)
+{
+    NormaliseColSortOrder();
+    auto It = std::find(FColSortOrder.begin(), FColSortOrder.end(), ACol);
+    if (It == FColSortOrder.end())
+        return;
+    FColSortOrder.erase(It);
+    Order = std::clamp(Order, 0, int(FColSortOrder.size()));
+    FColSortOrder.insert(FColSortOrder.begin() + Order, ACol);
+}
+
+std::vector<int> TQxGridFrame::SortRowOrder(const std::vector<TGridSortEntry>& Entries)
+{
+    NormaliseColSortOrder();
+    return SortGridRows(Entries, FSortForward, ObjCompare);
+}
+
+void TQxGridFrame::Sort(int Column, bool NewSortForward)
+{
+    if ((Column != FSortColumn || NewSortForward != FSortForward) && FSortColumn >= 0)
+        Grid->InvalidateCell(FSortColumn, 0);
+    FSortForward = NewSortForward;
+    FSorted = Column >= 0 && Column < Grid->ColCount();
+    FSortColumn = FSorted ? Column : -1;
+    if (FEmpty || !FSorted)
+        return;
+    TQxObject* Remembered = QxObject();
+    const int First = Grid->FixedRows();
+    const int End = DataRowEnd();
+    std::vector<TGridSortEntry> Entries;
+    Entries.reserve(std::max(0, End - First));
+    for (int R = First; R < End; ++R)
+        Entries.push_back(TGridSortEntry{Grid->Cells(Column, R), QxObjects(R)});
+    const std::vector<int> Order = SortRowOrder(Entries);
+    InnerBeginUpdate(false);
+    Grid->Core().PermuteRows(First, Order);
+    InnerEndUpdate(1, false);
+    if (OnReorder)
+        OnReorder(this);
+    GoToObject(Remembered);
+}
+
+void TQxGridFrame::SetSorted(bool Value)
+{
+    if (Value == FSorted)
+        return;
+    if (Value)
+        Sort(FSortColumn, FSortForward);
+    else
+        MarkUnsorted();
+}
+
+void TQxGridFrame::Resort()
+{
+    if (FSorted)
+        Sort(FSortColumn, FSortForward);
+}
+
+void TQxGridFrame::pmiSortClick(QAction* Sender) { Sort(Grid->Col(), Sender == pmiSortAsc); }
+
+void TQxGridFrame::pmiCaseSortClick()
+{
+    pmiCaseSort->setChecked(GridIgnoreCase());
+    SetGridIgnoreCase(!pmiCaseSort->isChecked());
+    if (FSorted)
+        Sort(FSortColumn, FSortForward);
+}
+
+void TQxGridFrame::GridMenuPopup()
+{
+    const TGridCoord C = Grid->MouseCoord(FMouseClick.Pos.x(), FMouseClick.Pos.y());
+    const bool OverHeader = C.X >= 0 && C.Y >= 0 && C.Y < Grid->FixedRows();
+    pmiSortAsc->setVisible(FColumnClick);
+    pmiSortDesc->setVisible(FColumnClick);
+    const bool OnSortColumn = Grid->Col() == FSortColumn;
+    pmiSortAsc->setChecked(FColumnClick && OnSortColumn && FSortForward);
+    pmiSortDesc->setChecked(FColumnClick && OnSortColumn && !FSortForward);
+    pmiSortAsc->setEnabled(!pmiSortAsc->isChecked());
+    pmiSortDesc->setEnabled(!pmiSortDesc->isChecked());
+    pmiCaseSort->setVisible(FSorted && OverHeader);
+    pmiCaseSort->setChecked(!GridIgnoreCase());
+    pmiFit->menuAction()->setVisible(OverHeader);
+}
+
+// ---- mouse and selection ------------------------------------------------------------------
+
+void TQxGridFrame::EndHeaderPress()
+{
+    if (FDownCol < 0)
+        return;
+    const int C = FDownCol;
+    FDownCol = -1;
+    Grid->InvalidateRect(TGridRect{C, 0, C, Grid->FixedRows() - 1});
+}
+
+void TQxGridFrame::GridDblClick(QObject*) { FDoubleClick = true; }
+
+void TQxGridFrame::GridMouseDown(QObject*, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)
+{
+    FColMoved = false;
+    FMouseClick = TMouseClickInfo{QPoint(X, Y), Button, true, Shift};
+    const TGridCoord C = Grid->MouseCoord(X, Y);
+    if (Button == Qt::RightButton && C.X >= 0 && C.Y >= Grid->FixedRows()) {
+        const TGridRect S = Grid->Selection();
+        if (C.X < S.Left || C.X > S.Right || C.Y < S.Top || C.Y > S.Bottom)
+            GoToCell(C.X, C.Y);
+    }
+    if (Button == Qt::LeftButton && C.X >= 0 && C.Y >= 0 && C.Y < Grid->FixedRows()) {
+        if (Grid->Options() & goColMoving)
+            FColMoving = true;
+        if (FColumnClick && !FDoubleClick && Grid->GridState() == TGridState::gsNormal) {
+            bool Allow = true;
+            if (OnHeaderClick)
+                OnHeaderClick(this, C.X, Shift, true, Allow);
+            if (Allow) {
+                FDownCol = C.X;
+                Grid->InvalidateRect(TGridRect{C.X, 0, C.X, Grid->FixedRows() - 1});
+            }
+        }
+    }
+    if (Button == Qt::LeftButton && Shift == Qt::ShiftModifier)
+        SelectionChanged();
+}
+
+void TQxGridFrame::GridMouseMove(QObject*, Qt::KeyboardModifiers, int X, int Y)
+{
+    if (FDownCol >= 0) {
+        const TGridCoord C = Grid->MouseCoord(X, Y);
+        if (C.X != FDownCol || C.Y < 0 || C.Y >= Grid->FixedRows())
+            EndHeaderPress();
+    }
+    if ((Grid->Options() & goRangeSelect) && !(Grid->Options() & goRowSelect)
+        && (QApplication::mouseButtons() & Qt::LeftButton)) {
+        const TGridRect S = Grid->Selection();
+        if (S.Top != FOldSel.Top || S.Bottom != FOldSel.Bottom)
+            SelectionChanged();
+    }
+}
+
+void TQxGridFrame::GridMouseUp(QObject*, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)
+{
+    FMouseClick = TMouseClickInfo{QPoint(X, Y), Button, false, Shift};
+    if (Button == Qt::LeftButton && !FColMoved) {
+        // A point left or right of all columns counts as the first or the last column.
+        const TGridAxisInfo H = Grid->Core().HorzInfo();
+        const int Row = Grid->MouseCoord(std::clamp(X, 0, std::max(0, H.GridBoundary - 1)), Y).Y;
+        int Col = Grid->MouseCoord(X, Y).X;
+        if (Col < 0)
+            Col = X <= 0 ? 0 : Grid->ColCount() - 1;
+        if (Row >= 0) {
+            if (Grid->GridState() == TGridState::gsColSizing) {
+                GrowOldWidth();
+                for (int C = 0; C < Grid->ColCount(); ++C) {
+                    if (Grid->ColWidths(C) != FOldWidth[C]) {
+                        if (OnColResized)
+                            OnColResized(this, C);
+                        if (Filter() && !FWideFind)
+                            sgFind->SetColWidths(C, Grid->ColWidths(C));
+                        ColumnWidthChanged(C);
+                        break;
+                    }
+                }
+            } else if (Row < Grid->FixedRows()) {
+                const QRect R = Grid->CellRect(Col, Row);
+                if (FDoubleClick) {
+                    int Fit = Col;
+                    if (X < R.left() + 5 && Col > 0)
+                        Fit = Col - 1;
+                    FitColumn(Fit, true, true);
+                    ColumnWidthChanged(Fit);
+                } else if (FDownCol == Col && FColumnClick && X >= R.left() + 5
+                           && X <= R.left() + R.width() - 1 - (Grid->GridLineWidth() + 3)) {
+                    bool Allow = true;
+                    if (OnHeaderClick)
+                        OnHeaderClick(this, Col, Shift, false, Allow);
+                    if (Allow)
+                        Sort(Col, Col == FSortColumn ? !FSortForward : FSortForward);
+                }
+            }
+        }
+    }
+    FDoubleClick = false;
+    FColMoving = false;
+    EndHeaderPress();
+}
+
+void TQxGridFrame::GridSelectCell(QObject*, int, int ARow, bool& CanSelect)
+{
+    if (!CanSelect)
+        return;
+    PostSelectionChanged();
+    if (!(Grid->Options() & goRangeSelect) && ARow != Grid->Row()) {
+        InvalidateRow(Grid->Row());
+        InvalidateRow(ARow);
+    }
+    RefreshButtons();
+}
+
+void TQxGridFrame::GridTopLeftChanged(QObject*)
+{
+    SelectionChanged();
+    if (OnTopLeftChanged)
+        OnTopLeftChanged(this);
+}
+
+void TQxGridFrame::resizeEvent(QResizeEvent* Event)
+{
+    QFrame::resizeEvent(Event);
+    Realign(this);
+    FrameResize();
+}
+
+void TQxGridFrame::FrameResize() { FitElasticColumns(-1); }
+
+bool TQxGridFrame::eventFilter(QObject* Watched, QEvent* Event)
+{
+    // The vertical scroll bar coming or going changes the width the elastic columns share.
+    if (Watched == Grid->viewport() && Event->type() == QEvent::Resize) {
+        const int W = Grid->viewport()->width();
+        if (W != FLastViewportWidth) {
+            FLastViewportWidth = W;
+            QMetaObject::invokeMethod(this, [this] { FitElasticColumns(-1); }, Qt::QueuedConnection);
+        }
+    }
+    return QFrame::eventFilter(Watched, Event);
+}
+
+// ---- accessibility of the cells -----------------------------------------------------------
+
+bool TQxGridFrame::CanEditRow(int ACol, int ARow)
+{
+    if (FReadOnly)
+        return false;
+    TQxObject* O = QxObjects(ARow);
+    if (FShowObjState && O && O->IsDeleted())
+        return false;
+    bool Can = static_cast<bool>(OnEditCell);
+    if (!Can) {
+        TColumnProp* P = ColumnProp(ACol);
+        Can = P && !P->NoEdit() && (P->Editor() || P->IsCheckBox());
+    }
+    if (OnEditQuery)
+        OnEditQuery(this, ACol, ARow, Can);
+    return Can;
+}
+
+void TQxGridFrame::RefreshAccCache(int ACol, int ARow)
+{
+    const qint64 Tick = TickCount();
+    if (FLastAccCell == QPoint(ACol, ARow) && FLastAccTick == Tick)
+        return;
+    FLastAccCell = QPoint(ACol, ARow);
+    FLastAccTick = Tick;
+    FLastAccRole = ROLE_SYSTEM_CELL;
+    FLastAccState = 0;
+    if (TColumnProp* P = ColumnProp(ACol)) {
+        if (IsCheckBoxCell(ACol, ARow)) {
+            FLastAccRole = P->CheckBox()->Radio ? 45 : 44;
+            const TCheckBoxState S = CheckState(ACol, ARow);
+            if (S == cbChecked)
+                FLastAccState = STATE_SYSTEM_CHECKED;
+            else if (S == cbGrayed)
+                FLastAccState = STATE_SYSTEM_MIXED;
+        } else if (P->Link && ARow >= Grid->FixedRows()
+                   && !(!FDeadLinkPfx.isEmpty() && Grid->Cells(ACol, ARow).startsWith(FDeadLinkPfx))) {
+            FLastAccRole = 30;
+            FLastAccState = STATE_SYSTEM_LINKED;
+        }
+    }
+    if (!CanEditRow(ACol, ARow))
+        FLastAccState |= STATE_SYSTEM_READONLY;
+}
+
+void TQxGridFrame::GridGetAccRole(QObject*, int ACol, int ARow, int& Role)
+{
+    RefreshAccCache(ACol, ARow);
+    Role = FLastAccRole;
+}
+
+void TQxGridFrame::GridGetAccState(QObject*, int ACol, int ARow, int& State)
+{
+    RefreshAccCache(ACol, ARow);
+    State = (State & ~STATE_SYSTEM_READONLY) | FLastAccState;
+}
+
+// ---- columns ------------------------------------------------------------------------------
+
+int TQxGridFrame::ColCount() const { return Grid->ColCount(); }
+
+TColumnProp* TQxGridFrame::ColumnProp(int ACol) const
+{
+    if (ACol < 0 || ACol >= Grid->ColCount())
+        return nullptr;
+    return dynamic_cast<TColumnProp*>(Grid->Objects(ACol, 0));
+}
+
+void TQxGridFrame::SetColumnCountRaw(int Value)
+{
+    Grid->SetColCount(Value);
+    sgFind->SetColCount(Value);
+    FOldWidth.resize(Value, Grid->DefaultColWidth());
+}
+
+void TQxGridFrame::SetColCount(int Value)
+{
+    if (Value == Grid->ColCount())
+        return;
+    for (int C = Grid->ColCount() - 1; C >= std::max(Value, 0); --C) {
+        if (TColumnProp* P = ColumnProp(C)) {
+            if (P->Elastic > 0)
+                FElastic -= P->Elastic;
+            delete P;
+            Grid->SetObjects(C, 0, nullptr);
+        }
+    }
+    SetColumnCountRaw(Value);
+    if (FSortColumn >= Grid->ColCount()) {
+        FSortColumn = -1;
+        FSorted = false;
+    }
+    FitElasticColumns(-1);
+}
+
+bool TQxGridFrame::CheckColumnProperty(int ACol, bool Create)
+{
+    if (ACol < 0 || ACol >= Grid->ColCount())
+        return false;
+    TObject* O = Grid->Objects(ACol, 0);
+    if (O) {
+        if (dynamic_cast<TColumnProp*>(O))
+            return true;
+        throw EQxException(ClassName(), QStringLiteral("CheckColumnProperty"),
+                           QStringLiteral("Column header already contains ") + O->ClassName());
+    }
+    if (!Create)
+        return false;
+    Grid->SetObjects(ACol, 0, new TColumnProp());
+    return true;
+}
+
+void TQxGridFrame::GrowOldWidth()
+{
+    while (int(FOldWidth.size()) < Grid->ColCount())
+        FOldWidth.push_back(Grid->ColWidths(int(FOldWidth.size())));
+}
+
+void TQxGridFrame::RecalcFixedColWidth()
+{
+    FFixedColWidth = 0;
+    for (int C = 0; C < Grid->FixedCols(); ++C)
+        FFixedColWidth += Grid->ColWidths(C) + Grid->Core().HorzInfo().EffectiveLineWidth;
+}
+
+void TQxGridFrame::MoveFindColumn(int FromIndex, int ToIndex)
+{
+    sgFind->Core().ShiftColumnData(FromIndex, ToIndex);
+}
+
+void TQxGridFrame::InsertCol(int Index)
+{
+    if (Index < 0)
+        Index = 0;
+    if (Index >= Grid->ColCount()) {
+        SetColCount(Index + 1);
+        return;
+    }
+    for (TSuperCaption& S : FSupCaptions) {
+        if (S.First >= Index)
+            ++S.First;
+        if (S.Last >= Index)
+            ++S.Last;
+    }
+    const int Last = Grid->ColCount();
+    SetColumnCountRaw(Last + 1);
+    Grid->Core().ShiftColumnData(Last, Index);
+    FOldWidth.pop_back();
+    FOldWidth.insert(FOldWidth.begin() + Index, Grid->DefaultColWidth());
+    if (Index == 0) {
+        for (int R = 1; R < Grid->RowCount(); ++R) {
+            Grid->SetObjects(0, R, Grid->Objects(1, R));
+            Grid->SetObjects(1, R, nullptr);
+        }
+    }
+    TGridCoord A = Grid->Core().Anchor();
+    TGridCoord C = Grid->Core().Current();
+    if (A.X >= Index)
+        ++A.X;
+    if (C.X >= Index)
+        ++C.X;
+    Grid->SetSelection(TGridRect{A.X, A.Y, C.X, C.Y});
+    FOldSel = Grid->Selection();
+    if (FSortColumn >= Index)
+        ++FSortColumn;
+    if (Filter() && !FWideFind) {
+        MoveFindColumn(Last, Index);
+        for (int I = Index; I < Grid->ColCount(); ++I)
+            sgFind->SetColWidths(I, Grid->ColWidths(I));
+        sgFind->SetSelection(TGridRect{C.X, 0, C.X, 0});
+    }
+    for (auto& H : FHiddenRows)
+        H->Texts.insert(std::min<qsizetype>(Index, H->Texts.size()), QString());
+    FitElasticColumns(-1);
+}
+
+bool TQxGridFrame::DelCol(int ACol)
+{
+    if (ACol < 0)
+        ACol = Grid->Col();
+    if (ACol >= Grid->ColCount() || Grid->ColCount() == 1)
+        return false;
+    for (int I = int(FSupCaptions.size()) - 1; I >= 0; --I) {
+        TSuperCaption& S = FSupCaptions[I];
+        if (S.First > ACol)
+            --S.First;
+        if (S.Last >= ACol)
+            --S.Last;
+        if (S.Last < S.First) {
+            FSupCaptions.erase(FSupCaptions.begin() + I);
+            for (int C = 0; C < Grid->ColCount(); ++C)
+                if (TColumnProp* P = ColumnProp(C)) {
+                    if (P->FSupCapt == I)
+                        P->FSupCapt = -1;
+                    else if (P->FSupCapt > I)
+                        --P->FSupCapt;
+                }
+        }
+    }
+    if (TColumnProp* P = ColumnProp(ACol)) {
+        if (P->Elastic > 0)
+            FElastic -= P->Elastic;
+        delete P;
+    }
+    Grid->SetObjects(ACol, 0, nullptr);
+    const bool HadCriterion = Filter() && !FWideFind
+                              && (!sgFind->Cells(ACol, 0).isEmpty() || sgFind->Objects(ACol, 0));
+    const int Count = Grid->ColCount();
+    int Removed = ACol;
+    if (ACol == 0) {
+        // Column 1 takes column 0's place: its header properties and texts; the row objects
+        // stay where they are.
+        Grid->SetObjects(0, 0, Grid->Objects(1, 0));
+        Grid->SetObjects(1, 0, nullptr);
+        for (int R = 0; R < Grid->RowCount(); ++R)
+            Grid->SetCells(0, R, Grid->Cells(1, R));
+        Removed = 1;
+    }
+    Grid->Core().ShiftColumnData(Removed, Count - 1);
+    Grid->SetObjects(Count - 1, 0, nullptr);
+    if (Removed < int(FOldWidth.size()))
+        FOldWidth.erase(FOldWidth.begin() + Removed);
+    TGridCoord A = Grid->Core().Anchor();
+    TGridCoord C = Grid->Core().Current();
+    const bool WasCurrent = C.X == ACol;
+    if (A.X > ACol)
+        --A.X;
+    if (C.X > ACol)
+        --C.X;
+    if (FSortColumn > ACol) {
+        --FSortColumn;
+    } else if (FSortColumn == ACol) {
+        FSorted = false;
+        FSortColumn = -1;
+    }
+    if (Filter() && !FWideFind) {
+        MoveFindColumn(ACol, Count - 1);
+        sgFind->SetCells(Count - 1, 0, QString());
+        sgFind->SetObjects(Count - 1, 0, nullptr);
+    }
+    Grid->SetColCount(Count - 1);
+    sgFind->SetColCount(Count - 1);
+    FOldWidth.resize(Count - 1, Grid->DefaultColWidth());
+    A.X = std::min(A.X, Count - 2);
+    C.X = std::min(C.X, Count - 2);
+    Grid->SetSelection(TGridRect{A.X, A.Y, C.X, C.Y});
+    FOldSel = Grid->Selection();
+    if (Filter() && !FWideFind) {
+        for (int I = ACol; I < Grid->ColCount(); ++I)
+            sgFind->SetColWidths(I, Grid->ColWidths(I));
+        const int FC = WasCurrent ? C.X : std::min(sgFind->Col(), Count - 2);
+        sgFind->SetSelection(TGridRect{FC, 0, FC, 0});
+    }
+    for (auto& H : FHiddenRows)
+        if (ACol < H->Texts.size())
+            H->Texts.removeAt(ACol);
+    if (HadCriterion)
+        ApplyFilter();
+    FitElasticColumns(-1);
+    return true;
+}
+
+void TQxGridFrame::MoveCol(int FromIndex, int ToIndex)
+{
+    if (FromIndex == ToIndex)
+        return;
+    Grid->MoveColumn(FromIndex, ToIndex);
+}
+
+void TQxGridFrame::GridColMoved(QObject*, int FromIndex, int ToIndex)
+{
+    FColMoved = true;
+    if (FromIndex == 0 || ToIndex == 0) {
+        // Row objects live in column 0 whatever column is shown there.
+        const int Src = FromIndex == 0 ? ToIndex : 1;
+        for (int R = Grid->FixedRows(); R < Grid->RowCount(); ++R) {
+            Grid->SetObjects(0, R, Grid->Objects(Src, R));
+            Grid->SetObjects(Src, R, nullptr);
+        }
+    }
+    GrowOldWidth();
+    if (FromIndex < int(FOldWidth.size()) && ToIndex < int(FOldWidth.size())) {
+        const int W = FOldWidth[FromIndex];
+        FOldWidth.erase(FOldWidth.begin() + FromIndex);
+        FOldWidth.insert(FOldWidth.begin() + ToIndex, W);
+    }
+    if (FSorted && FSortColumn >= 0) {
+        if (FSortColumn == FromIndex)
+            FSortColumn = ToIndex;
+        else if (FromIndex < ToIndex && FSortColumn > FromIndex && FSortColumn <= ToIndex)
+            --FSortColumn;
+        else if (FromIndex > ToIndex && FSortColumn < FromIndex && FSortColumn >= ToIndex)
+            ++FSortColumn;
+    }
+    if (OnColMoved)
+        OnColMoved(this, FromIndex, ToIndex);
+}
+
+QString TQxGridFrame::GetFullCaption(int ACol) const
+{
+    QString S = Captions(ACol);
+    for (const TSuperCaption& Sc : FSupCaptions) {
+        if (ACol >= Sc.First && ACol <= Sc.Last) {
+            if (!Sc.Caption.isEmpty())
+                S += QStringLiteral(" (") + Sc.Caption + QStringLiteral(")");
+            break;
+        }
+    }
+    return S;
+}
+
+TAlignment TQxGridFrame::Alignment(int Column) const
+{
+    const TColumnProp* P = ColumnProp(Column);
+    return P ? P->Alignment() : taLeftJustify;
+}
+
+void TQxGridFrame::SetAlignment(int Column, TAlignment Value)
+{
+    if (Column < 0 || Column >= Grid->ColCount() || Alignment(Column) == Value)
+        return;
+    CheckColumnProperty(Column, true);
+    ColumnProp(Column)->SetAlignment(Value);
+    InvalidateCol(Column, true);
+}
+
+bool TQxGridFrame::NoEdit(int Column) const
+{
+    const TColumnProp* P = ColumnProp(Column);
+    return P && P->NoEdit();
+}
+
+void TQxGridFrame::SetNoEdit(int Column, bool Value)
+{
+    if (CheckColumnProperty(Column, true))
+        ColumnProp(Column)->SetNoEdit(Value);
+}
+
+bool TQxGridFrame::Link(int Column) const
+{
+    const TColumnProp* P = ColumnProp(Column);
+    return P && P->Link;
+}
+
+void TQxGridFrame::SetLink(int Column, bool Value)
+{
+    if (!CheckColumnProperty(Column, true))
+        return;
+    ColumnProp(Column)->Link = Value;
+    bool Any = false;
+    for (int C = 0; C < Grid->ColCount() && !Any; ++C)
+        Any = Link(C);
+    if (!Any)
+        Grid->viewport()->unsetCursor();
+}
+
+TObject* TQxGridFrame::ColObject(int Col) const
+{
+    const TColumnProp* P = ColumnProp(Col);
+    return P ? P->Data : nullptr;
+}
+
+void TQxGridFrame::SetColObject(int Col, TObject* Value)
+{
+    if (!Value && !ColumnProp(Col))
+        return;
+    if (CheckColumnProperty(Col, true))
+        ColumnProp(Col)->Data = Value;
+}
+
+bool TQxGridFrame::IsSelectable(int ACol) const
+{
+    if (ACol < Grid->FixedCols() || ACol >= Grid->ColCount())
+        return false;
+    const TColumnProp* P = ColumnProp(ACol);
+    return !P || P->Selectable();
+}
+
+QWidget* TQxGridFrame::Control(int Column) const
+{
+    const TColumnProp* P = ColumnProp(Column);
+    return P ? P->Editor() : nullptr;
+}
+
+void TQxGridFrame::SetControl(int Column, QWidget* Value)
+{
+    if (CheckColumnProperty(Column, true))
+        ColumnProp(Column)->SetEditor(Value);
+}
+
+// ---- check boxes --------------------------------------------------------------------------
+
+bool TQxGridFrame::IsCheckBox(int Column) const
+{
+    const TColumnProp* P = ColumnProp(Column);
+    return P && P->IsCheckBox();
+}
+
+bool TQxGridFrame::IsCheckBoxCell(int ACol, int ARow) const
+{
+    const TColumnProp* P = ColumnProp(ACol);
+    if (!P || !P->IsCheckBox())
+        return false;
+    bool Box = QxObjects(ARow) != nullptr;
+    if (P->CheckBox()->OnMixCheck)
+        P->CheckBox()->OnMixCheck(const_cast<TQxGridFrame*>(this), ACol, ARow, Box);
+    return Box;
+}
+
+TCheckBoxState TQxGridFrame::CheckState(int Col, int Row) const
+{
+    if (!IsCheckBoxCell(Col, Row))
+        return cbGrayed;
+    const TBoolCtrl* B = ColumnProp(Col)->CheckBox();
+    const QString T = Grid->Cells(Col, Row);
+    for (int I = 0; I < 3; ++I)
+        if (T == B->S[I])
+            return TCheckBoxState(I);
+    return cbGrayed;
+}
+
+void TQxGridFrame::SetCheckState(int ACol, int Row, TCheckBoxState State)
+{
+    TColumnProp* P = ColumnProp(ACol);
+    if (!P || !P->IsCheckBox())
+        return;
+    if (CheckState(ACol, Row) == State)
+        return;
+    const TBoolCtrl* B = P->CheckBox();
+    bool Checked = State == cbChecked;
+    if (OnCheckChange) {
+        OnCheckChange(this, ACol, Row, State);
+    } else if (OnCheckToggle) {
+        OnCheckToggle(this, ACol, Row, Checked);
+        State = Checked ? cbChecked : cbUnchecked;
+    }
+    if (B->Radio) {
+        if (!Checked)
+            return;
+        for (int R = Grid->FixedRows(); R < DataRowEnd(); ++R)
+            if (R != Row)
+                Grid->SetCells(ACol, R, B->S[0]);
+    }
+    SetCell(ACol, Row, B->S[State]);
+    Grid->NotifyWinEvent(EVENT_TOGGLE_STATE, Grid->CellToChildId(ACol, Row));
+}
+
+void TQxGridFrame::SetIsChecked(int Col, int Row, bool Value)
+{
+    SetCheckState(Col, Row, Value ? cbChecked : cbUnchecked);
+}
+
+void TQxGridFrame::AddCheckBox(int Column, const QString& TrueVal, const QString& FalseVal,
+                               bool Radio, TMixModeCheckEvent OnEditorCheck)
+{
+    if (CheckColumnProperty(Column, true))
+        ColumnProp(Column)->AddCheckBox(TrueVal, FalseVal, Radio, std::move(OnEditorCheck));
+}
+
+void TQxGridFrame::AddCheckBox(int Column, const QString& TrueVal, const QString& FalseVal,
+                               const QString& UnknownVal, TMixModeCheckEvent OnEditorCheck)
+{
+    if (CheckColumnProperty(Column, true))
+        ColumnProp(Column)->AddCheckBox(TrueVal, FalseVal, UnknownVal, std::move(OnEditorCheck));
+}
+
+void TQxGridFrame::AddCheckBox(int Column, bool Radio, TMixModeCheckEvent OnEditorCheck)
+{
+    AddCheckBox(Column, QStringLiteral("x"), QString(), Radio, std::move(OnEditorCheck));
+}
+
+void TQxGridFrame::DelCheckBox(int Column)
+{
+    if (TColumnProp* P = ColumnProp(Column))
+        P->DelCheckBox();
+}
+
+void TQxGridFrame::ToggleCheckBox(int Col, int Row, TBoolCtrl* Ctrl)
+{
+    if (!Ctrl)
+        return;
+    TCheckBoxState Next;
+    switch (CheckState(Col, Row)) {
+    case cbUnchecked:
+        Next = cbChecked;
+        break;
+    case cbChecked:
+        Next = Ctrl->S[2].isEmpty() ? cbUnchecked : cbGrayed;
+        break;
+    default:
+        Next = cbUnchecked;
+        break;
+    }
+    if (Ctrl->Radio && Next != cbChecked)
+        return;
+    SetCheckState(Col, Row, Next);
+}
+
+// ---- super captions -----------------------------------------------------------------------
+
+void TQxGridFrame::AddSuperCaption(const QString& ACaption, int ACol, int ColSpan)
+{
+    FSupCaptions.push_back(TSuperCaption{ACaption, ACol, ACol + ColSpan - 1});
+    const int Index = int(FSupCaptions.size()) - 1;
+    Grid->SetRowHeights(0, 2 * Grid->DefaultRowHeight());
+    for (int C = ACol; C < ACol + ColSpan; ++C) {
+        if (!CheckColumnProperty(C, true))
+            throw EQxException(ClassName(), QStringLiteral("AddSuperCaption"),
+                               Format(QStringLiteral("Unable to add property for column %d"), {C}));
+        ColumnProp(C)->FSupCapt = Index;
+    }
+    Grid->InvalidateRow(0);
+}
+
+bool TQxGridFrame::HasSuperCaption(int ACol, QString& Caption, int& FirstCol, int& LastCol) const
+{
+    const TColumnProp* P = ColumnProp(ACol);
+    if (!P || P->FSupCapt < 0 || P->FSupCapt >= int(FSupCaptions.size()))
+        return false;
+    const TSuperCaption& S = FSupCaptions[P->FSupCapt];
+    Caption = S.Caption;
+    FirstCol = S.First;
+    LastCol = S.Last;
+    return true;
+}
+
+bool TQxGridFrame::GetNextSuperCaption(int& ACol, QString& Caption, int& LastCol) const
+{
+    for (int C = ACol + 1; C < Grid->ColCount(); ++C) {
+        int First = 0;
+        if (HasSuperCaption(C, Caption, First, LastCol)) {
+            ACol = First;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- widths -------------------------------------------------------------------------------
+
+int TQxGridFrame::ColWidth(int ACol) const { return Grid->ColWidths(ACol); }
+
+void TQxGridFrame::SetColWidth(int ACol, int Value)
+{
+    if (ACol < 0 || ACol >= Grid->ColCount() || Grid->ColWidths(ACol) == Value)
+        return;
+    Grid->SetColWidths(ACol, Value);
+    GrowOldWidth();
+    if (!FWideFind)
+        sgFind->SetColWidths(ACol, Value);
+    FOldWidth[ACol] = Value;
+    RecalcFixedColWidth();
+    if (OnColResized)
+        OnColResized(this, ACol);
+}
+
+int TQxGridFrame::RelaxedWidth(int Column)
+{
+    TColumnProp* P = ColumnProp(Column);
+    if (!P)
+        return Grid->ColWidths(Column);
+    if (P->FRelWidth == -1)
+        P->FRelWidth = Grid->ColWidths(Column);
+    return P->FRelWidth;
+}
+
+qint8 TQxGridFrame::Elastic(int Column) const
+{
+    const TColumnProp* P = ColumnProp(Column);
+    return IsElastic() && P ? P->Elastic : 0;
+}
+
+void TQxGridFrame::SetElastic(int Column, qint8 Value)
+{
+    if (Column < 0 || Column >= Grid->ColCount())
+        return;
+    CheckColumnProperty(Column, true);
+    TColumnProp* P = ColumnProp(Column);
+    if (Value > 0)
+        FElastic += Value;
+    if (P->Elastic > 0)
+        FElastic -= P->Elastic;
+    P->Elastic = Value;
+    if (Value > 0)
+        FitElasticColumns(-1);
+}
+
+int TQxGridFrame::ElasticClientWidth() const
+{
+    int W = Grid->viewport()->width() - Grid->GridLineWidth() * (Grid->ColCount() - 1);
+    for (int C = 0; C < Grid->FixedCols(); ++C)
+        W -= Grid->ColWidths(C);
+    return W;
+}
+
+void TQxGridFrame::FitElasticColumns(int KeepCol)
+{
+    if (FUpdate > 0 || FElastic <= 0)
+        return;
+    int Available = ElasticClientWidth();
+    GrowOldWidth();
+    std::vector<TIndexedWeight> Listed;
+    int Total = 0;
+    for (int C = std::max(Grid->LeftCol(), Grid->FixedCols()); C < Grid->ColCount(); ++C) {
+        FOldWidth[C] = Grid->ColWidths(C);
+        const TColumnProp* P = ColumnProp(C);
+        const int Share = P ? P->Elastic : 0;
+        if (C == KeepCol || Share <= 0) {
+            Available -= Grid->ColWidths(C);
+        } else {
+            const int W = std::max(1, RelaxedWidth(C) * Share);
+            Listed.push_back(TIndexedWeight{C, W});
+            Total += W;
+        }
+    }
+    if (Total == 0)
+        return;
+    if (5 * int(Listed.size()) < Available) {
+        int Rest = Available;
+        for (size_t I = 0; I + 1 < Listed.size(); ++I) {
+            const int W = int(qint64(Available) * Listed[I].Weight / Total);
+            Grid->SetColWidths(Listed[I].Index, W);
+            FOldWidth[Listed[I].Index] = W;
+            Rest -= W;
+        }
+        Grid->SetColWidths(Listed.back().Index, Rest);
+        FOldWidth[Listed.back().Index] = Rest;
+    } else {
+        const int LastVisible = Grid->LeftCol() + Grid->VisibleColCount() - 1;
+        for (const TIndexedWeight& L : Listed)
+            if (L.Index <= LastVisible) {
+                const int W = RelaxedWidth(L.Index);
+                Grid->SetColWidths(L.Index, W);
+                FOldWidth[L.Index] = W;
+            }
+    }
+}
+
+void TQxGridFrame::MeasureCell(int ACol, int ARow, QSize& Size) const
+{
+    const QFontMetrics M(Grid->font());
+    const QString T = Grid->Cells(ACol, ARow);
+    Size = QSize(M.horizontalAdvance(T), M.height());
+}
+
+void TQxGridFrame::FitColumn(int ACol, bool FitHeader, bool FitContents)
+{
+    if (ACol < 0 || ACol >= Grid->ColCount())
+        return;
+    const int First = FitHeader ? 0 : Grid->FixedRows();
+    const int Last = FitContents ? Grid->RowCount() - 1 : Grid->FixedRows() - 1;
+    const int Margin = (Grid->Options() & (goFixedVertLine | goVertLine))
+                           ? 2 * (3 + Grid->GridLineWidth())
+                           : 2 * 3;
+    const TColumnProp* P = ColumnProp(ACol);
+    const TBoolCtrl* Box = P ? P->CheckBox() : nullptr;
+    auto TextWidth = [&](int R) {
+        QSize S;
+        MeasureCell(ACol, R, S);
+        return S.width();
+    };
+    int W = 0;
+    for (int R = First; R <= Last; ++R) {
+        int Cx;
+        if (OnCellMeasure) {
+            QSize S(-1, -1);
+            OnCellMeasure(this, ACol, R, S);
+            Cx = S.width();
+            if (Cx == -1)
+                Cx = (R >= Grid->FixedRows() && IsCheckBoxCell(ACol, R)) ? Grid->DefaultRowHeight()
+                                                                          : TextWidth(R);
+        } else if (!Box) {
+            Cx = TextWidth(R);
+        } else if (Box->OnMixCheck) {
+            Cx = IsCheckBoxCell(ACol, R) ? Grid->DefaultRowHeight() : TextWidth(R);
+        } else {
+            Cx = R >= Grid->FixedRows() ? Grid->DefaultRowHeight() : TextWidth(R);
+        }
+        W = std::max(W, Cx);
+    }
+    if (W > 0)
+        SetColWidth(ACol, W + Margin);
+    FitElasticColumns(ACol);
+}
+
+void TQxGridFrame::FitColumns(bool FitHeader, bool FitContents)
+{
+    InnerBeginUpdate(false);
+    for (int C = Grid->FixedCols(); C < Grid->ColCount(); ++C)
+        FitColumn(C, FitHeader, FitContents);
+    InnerEndUpdate(Grid->Row(), false);
+}
+
+void TQxGridFrame::FitColumnsToWidth()
+{
+    InnerBeginUpdate(false);
+    int Available = ElasticClientWidth();
+    int Total = 0;
+    for (int C = Grid->FixedCols(); C < Grid->ColCount(); ++C)
+        Total += Grid->ColWidths(C);
+    if (Total > 0) {
+        const int Last = Grid->ColCount() - 1;
+        for (int C = Grid->FixedCols(); C < Last; ++C) {
+            const int Old = Grid->ColWidths(C);
+            const int New = MulDiv(Old, Available, Total);
+            SetColWidth(C, New);
+            Available -= New;
+            Total -= Old;
+            ColumnWidthChanged(C);
+        }
+        SetColWidth(Last, Available);
+        ColumnWidthChanged(Last);
+    }
+    InnerEndUpdate(Grid->Row(), false);
+}
+
+void TQxGridFrame::ColumnWidthChanged(int Column)
+{
+    if (!CheckColumnProperty(Column, true))
+        return;
+    TColumnProp* P = ColumnProp(Column);
+    P->FRelWidth = Grid->ColWidths(Column);
+    GrowOldWidth();
+    FOldWidth[Column] = Grid->ColWidths(Column);
+    if (P->Elastic != FElastic) {
+        if (P->Elastic > 0)
+            FElastic -= P->Elastic;
+        P->Elastic = 0;
+    }
+    FitElasticColumns(Column);
+}
+
+void TQxGridFrame::GridColSizing(QObject*, int ACol, bool& CanResize)
+{
+    const TColumnProp* P = ColumnProp(ACol);
+    if (P && P->Elastic < 0)
+        CanResize = false;
+}

@@ -1,0 +1,410 @@
+#pragma once
+// The grid frame: a list of TQxObject rows shown in an accessible string grid, with sorting,
+// column properties (alignment, editing, links, check boxes, super captions, elastic widths),
+// and a pull-out button bar. Owners never subclass it; they fill it inside BeginUpdate /
+// EndUpdate and answer its events. Row objects stay owned by the owner.
+//
+// Storage convention: row 0 holds the captions; the object of a data row is the object of its
+// column-0 cell; the properties of a column (TColumnProp) are the object of its row-0 cell.
+
+#include "agent/gui/GridSortU.h"
+#include "agent/gui/Grids.h"
+
+#include "QxCommon/SystemU.h"
+
+#include <QFrame>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSize>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QMenu;
+class QAction;
+class QTimer;
+class QToolButton;
+class TQxObject;
+class TPullTab;
+class TQxGridFrame;
+
+enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+enum TGridButton { gbAdd, gbDup, gbEdit, gbDel, gbImport, gbExport };
+using TGridButtons = unsigned; // bit (1 << TGridButton)
+inline constexpr TGridButtons AllGridButtons = 0x3F;
+enum TGridButtonsMode { gbmNone, gbmClosed, gbmOpen };
+enum TValueState { vsNormal, vsInvalid, vsMissing, vsDuplicate };
+enum TAddAction { aaNone, aaAdd, aaInsert };
+enum TDelAction { daNone, daMark, daDelete, daFree };
+
+struct TTextColourLimit {
+    QColor Colour;
+    int Level = 0;
+};
+
+struct TIndexedWeight {
+    int Index = 0;
+    int Weight = 0;
+};
+
+using TMixModeCheckEvent = std::function<void(QObject* Sender, int ACol, int ARow, bool& Checkbox)>;
+using TCheckBoxToggleEvent = std::function<void(QObject* Sender, int ACol, int ARow, bool& Checked)>;
+using TCheckBoxChangeEvent =
+    std::function<void(QObject* Sender, int ACol, int ARow, TCheckBoxState& State)>;
+using TCellMeasureEvent = std::function<void(QObject* Sender, int ACol, int ARow, QSize& Size)>;
+using TColumnResizedEvent = std::function<void(QObject* Sender, int ACol)>;
+using TEditQueryEvent = std::function<void(QObject* Sender, int ACol, int ARow, bool& CanEdit)>;
+using TCellEditEvent = std::function<void(QObject* Sender, int ACol, int ARow, QWidget*& Editor)>;
+using THeaderClickEvent = std::function<void(QObject* Sender, int ACol, Qt::KeyboardModifiers Shift,
+                                             bool Down, bool& Allow)>;
+
+// The check-box texts of a column: S[0] unchecked, S[1] checked, S[2] mixed (empty for a
+// two-state column).
+struct TBoolCtrl {
+    QString S[3];
+    bool Radio = false;
+    TMixModeCheckEvent OnMixCheck;
+};
+
+class TColumnProp : public TObject {
+public:
+    TColumnProp() = default;
+    ~TColumnProp() override;
+    QString ClassName() const override { return QStringLiteral("TColumnProp"); }
+
+    QWidget* Editor() const { return FEditor; }
+    void SetEditor(QWidget* Value);
+    bool NoEdit() const { return FNoEdit; }
+    void SetNoEdit(bool Value);
+    bool IsCheckBox() const { return FCheckBox != nullptr; }
+    TBoolCtrl* CheckBox() const { return FCheckBox.get(); }
+    TAlignment Alignment() const { return FAlign; }
+    void SetAlignment(TAlignment Value) { FAlign = Value; }
+    bool Selectable() const { return Link || !FNoEdit; }
+
+    void AddCheckBox(const QString& TrueString, const QString& FalseString, bool Radio,
+                     TMixModeCheckEvent OnEditorCheck);
+    void AddCheckBox(const QString& TrueString, const QString& FalseString,
+                     const QString& UnknownString, TMixModeCheckEvent OnEditorCheck);
+    void DelCheckBox() { FCheckBox.reset(); }
+
+    QPointer<QWidget> FEditor;
+    bool FNoEdit = false;
+    std::unique_ptr<TBoolCtrl> FCheckBox;
+    int FRelWidth = -1;
+    int FSupCapt = -1;
+    TAlignment FAlign = taLeftJustify;
+    TObject* Data = nullptr; // the owner's, never freed here
+    qint8 Elastic = 0;
+    bool Link = false;
+};
+
+struct TSuperCaption {
+    QString Caption;
+    int First = 0;
+    int Last = 0;
+};
+
+// A row the filter took out of the grid: its cell texts and its row object.
+struct THiddenRow {
+    QStringList Texts;
+    TQxObject* Object = nullptr;
+};
+
+struct TMouseClickInfo {
+    QPoint Pos;
+    Qt::MouseButton Btn = Qt::NoButton;
+    bool Dn = false;
+    Qt::KeyboardModifiers Shft;
+};
+
+class TQxGridFrame : public QFrame {
+    Q_OBJECT
+public:
+    explicit TQxGridFrame(QWidget* AOwner = nullptr);
+    ~TQxGridFrame() override;
+    QString ClassName() const { return QStringLiteral("TQxGridFrame"); }
+
+    // Components.
+    TStringGrid* Grid = nullptr;
+    TStringGrid* sgFind = nullptr;
+    QWidget* pscBtns = nullptr;
+    QWidget* pnlBtns = nullptr;
+    QToolButton* btnAdd = nullptr;
+    QToolButton* btnDup = nullptr;
+    QToolButton* btnEdit = nullptr;
+    QToolButton* btnDel = nullptr;
+    QToolButton* btnImport = nullptr;
+    QToolButton* btnExport = nullptr;
+    TPullTab* ptbBtns = nullptr;
+    QMenu* pumGrid = nullptr;
+    QAction* pmiSortAsc = nullptr;
+    QAction* pmiSortDesc = nullptr;
+    QAction* pmiCaseSort = nullptr;
+    QMenu* pmiFit = nullptr;
+    QAction* pmiFitHeader = nullptr;
+    QAction* pmiFitData = nullptr;
+    QAction* pmiFitAll = nullptr;
+    QTimer* tmrKeyStroke = nullptr;
+
+    // ---- rows --------------------------------------------------------------------------
+    int AddRow(TQxObject* AnObject, bool Select = false);
+    void InsertRow(TQxObject* AnObject, int& ARow, bool Select = false);
+    // Takes the row out; the caller owns the returned object. nullptr when nothing was there.
+    TQxObject* DelRow(int ARow);
+    // 1: the row was deleted; 2: the object was among the hidden rows (it is freed); 0: neither.
+    int DelObject(TQxObject* Obj);
+    void Clear();
+    int RowOf(TQxObject* Obj) const;
+    TQxObject* QxObjects(int ARow) const;
+    void SetQxObjects(int ARow, TQxObject* Value);
+    TQxObject* QxObject() const;
+    void SetQxObject(TQxObject* Value);
+    QString Cells(int ACol, int ARow) const;
+    void SetCell(int ACol, int ARow, const QString& Value);
+    QString SelectedCell() const;
+    void SetSelectedCell(const QString& Value);
+    QString Captions(int Column) const;
+    void SetCaptions(int Column, const QString& Value);
+    int RowCount() const;
+    void SetRowCount(int Value);
+    bool RowIsBlank(int ARow) const;
+    void MoveRow(int FromIndex, int ToIndex);
+    void GoToCell(int ACol, int ARow);
+    void SelectRow(int ARow);
+    int GoToObject(TQxObject* Obj);
+    void GoToTop();
+    void ShowCell(int ACol, int ARow);
+    void ShowCell();
+    bool IsEmpty() const { return FEmpty; }
+
+    // ---- update brackets ---------------------------------------------------------------
+    void BeginUpdate(bool HasValidObjects);
+    void EndUpdate(bool ToTop, bool Refilter);
+    void EndUpdate(int SelRow, bool Refilter);
+    int UpdateDepth() const { return FUpdate; }
+    virtual void SelectionChanged();
+
+    // ---- sizes and repaints ------------------------------------------------------------
+    int NeededHeight() const;
+    int NeededWidth() const;
+    void Invalidate();
+    void InvalidateRow(int ARow);
+    void InvalidateCol(int ACol, bool Header);
+    void InvalidateCell(int ACol, int ARow);
+    bool Focused() const;
+    void SetFocus();
+    int ShowMsg(const QString& Msg, QMessageBox::Icon DlgType, QMessageBox::StandardButtons Buttons,
+                QMessageBox::StandardButton DefaultBtn);
+    int ShowMsg(const QString& Msg, QMessageBox::Icon DlgType, QMessageBox::StandardButtons Buttons);
+
+    // ---- plain properties --------------------------------------------------------------
+    bool EmptyEnding() const { return FEmptyEnding; }
+    void SetEmptyEnding(bool Value);
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool Value);
+    bool AutoSort() const { return FAutoSort; }
+    void SetAutoSort(bool Value);
+    bool BlackSortArrow() const { return FAutoSort; }
+    void SetBlackSortArrow(bool Value) { SetAutoSort(Value); }
+    TGridButtons Buttons() const { return FGridBtns; }
+    void SetButtons(TGridButtons Value) { FGridBtns = Value; }
+    TGridButtonsMode ButtonsMode() const { return FButtonsMode; }
+    void SetButtonsMode(TGridButtonsMode Value);
+    QString DeadLinkPrefix() const { return FDeadLinkPfx; }
+    void SetDeadLinkPrefix(const QString& Value) { FDeadLinkPfx = Value; }
+    quint8 DimSelection() const { return FDimSelection; }
+    void SetDimSelection(quint8 Value) { FDimSelection = Value; }
+    bool EnableFind() const { return FUseFind; }
+    void SetEnableFind(bool Value) { FUseFind = Value; }
+    bool FastFind() const { return FFastFind; }
+    void SetFastFind(bool Value) { FFastFind = Value; }
+    bool GrayReadOnly() const { return FGrayReadOnly; }
+    void SetGrayReadOnly(bool Value) { FGrayReadOnly = Value; }
+    bool ShowObjectState() const { return FShowObjState; }
+    void SetShowObjectState(bool Value) { FShowObjState = Value; }
+    QString ExportFileName() const;
+    void SetExportFileName(const QString& Value) { FXPortFileName = Value; }
+    int HiddenCount() const { return int(FHiddenRows.size()); }
+    // Whether the find row is shown.
+    bool Filter() const;
+    bool LastClickWasOnLink() const { return FLinkClicked; }
+
+    // ---- sorting -----------------------------------------------------------------------
+    virtual void Sort(int Column, bool NewSortForward);
+    bool Sorted() const { return FSorted; }
+    void SetSorted(bool Value);
+    void Resort();
+    int SortColumn() const { return FSortColumn; }
+    bool SortForward() const { return FSortForward; }
+    bool ColumnClick() const { return FColumnClick; }
+    void SetColumnClick(bool Value) { FColumnClick = Value; }
+    int ColSortOrder(int ACol);
+    void SetColSortOrder(int ACol, int Order);
+    void MarkUnsorted();
+    // The order of a row sort of these entries by the frame's direction and object comparison.
+    std::vector<int> SortRowOrder(const std::vector<TGridSortEntry>& Entries);
+    TCompareQxObj ObjCompare;
+
+    // ---- columns -----------------------------------------------------------------------
+    int ColCount() const;
+    void SetColCount(int Value);
+    bool CheckColumnProperty(int ACol, bool Create);
+    TColumnProp* ColumnProp(int ACol) const;
+    void InsertCol(int Index);
+    bool DelCol(int ACol);
+    void MoveCol(int FromIndex, int ToIndex);
+    QString GetFullCaption(int ACol) const;
+
+    TAlignment Alignment(int Column) const;
+    void SetAlignment(int Column, TAlignment Value);
+    bool NoEdit(int Column) const;
+    void SetNoEdit(int Column, bool Value);
+    bool Link(int Column) const;
+    void SetLink(int Column, bool Value);
+    TObject* ColObject(int Col) const;
+    void SetColObject(int Col, TObject* Value);
+    bool IsSelectable(int ACol) const;
+    QWidget* Control(int Column) const;
+    void SetControl(int Column, QWidget* Value);
+
+    bool IsCheckBox(int Column) const;
+    bool IsCheckBoxCell(int ACol, int ARow) const;
+    TCheckBoxState CheckState(int Col, int Row) const;
+    void SetCheckState(int Col, int Row, TCheckBoxState State);
+    bool IsChecked(int Col, int Row) const { return CheckState(Col, Row) == cbChecked; }
+    void SetIsChecked(int Col, int Row, bool Value);
+    void AddCheckBox(int Column, const QString& TrueVal, const QString& FalseVal, bool Radio,
+                     TMixModeCheckEvent OnEditorCheck = nullptr);
+    void AddCheckBox(int Column, const QString& TrueVal, const QString& FalseVal,
+                     const QString& UnknownVal, TMixModeCheckEvent OnEditorCheck = nullptr);
+    void AddCheckBox(int Column, bool Radio, TMixModeCheckEvent OnEditorCheck = nullptr);
+    void DelCheckBox(int Column);
+    virtual void ToggleCheckBox(int Col, int Row, TBoolCtrl* Ctrl);
+
+    void AddSuperCaption(const QString& ACaption, int ACol, int ColSpan);
+    bool HasSuperCaption(int ACol, QString& Caption, int& FirstCol, int& LastCol) const;
+    bool GetNextSuperCaption(int& ACol, QString& Caption, int& LastCol) const;
+    const std::vector<TSuperCaption>& SuperCaptions() const { return FSupCaptions; }
+
+    int ColWidth(int ACol) const;
+    void SetColWidth(int ACol, int Value);
+    int RelaxedWidth(int Column);
+    qint8 Elastic(int Column) const;
+    void SetElastic(int Column, qint8 Value);
+    bool IsElastic() const { return FElastic > 0; }
+    void FitColumn(int ACol, bool FitHeader, bool FitContents);
+    void FitColumns(bool FitHeader, bool FitContents);
+    void FitColumnsToWidth();
+    void FitElasticColumns(int KeepCol);
+    void MeasureCell(int ACol, int ARow, QSize& Size) const;
+    void ColumnWidthChanged(int Column);
+    void GridColSizing(QObject* Sender, int ACol, bool& CanResize);
+
+    // ---- events ------------------------------------------------------------------------
+    TGridNotifyEvent OnSelChanged;
+    TGridNotifyEvent OnReorder;
+    TGridNotifyEvent OnTopLeftChanged;
+    THeaderClickEvent OnHeaderClick;
+    TCheckBoxChangeEvent OnCheckChange;
+    TCheckBoxToggleEvent OnCheckToggle;
+    TCellMeasureEvent OnCellMeasure;
+    TColumnResizedEvent OnColResized;
+    TMovedEvent OnColMoved;
+    TCellEditEvent OnEditCell;
+    TEditQueryEvent OnEditQuery;
+
+protected:
+    // Find and filter: hooks for the find row; without a criterion they change nothing.
+    virtual void ApplyFilter();
+    virtual void ClearFilter();
+    // Cell activation and the accessibility of the frame's cells.
+    virtual bool CanEditRow(int ACol, int ARow);
+    virtual void GridGetAccRole(QObject* Sender, int ACol, int ARow, int& Role);
+    virtual void GridGetAccState(QObject* Sender, int ACol, int ARow, int& State);
+
+    // Grid handlers.
+    void GridColMoved(QObject* Sender, int FromIndex, int ToIndex);
+    void GridDblClick(QObject* Sender);
+    void GridMouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void GridMouseMove(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y);
+    void GridMouseUp(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void GridSelectCell(QObject* Sender, int ACol, int ARow, bool& CanSelect);
+    void GridTopLeftChanged(QObject* Sender);
+    void GridMenuPopup();
+    void pmiSortClick(QAction* Sender);
+    void pmiCaseSortClick();
+
+    void resizeEvent(QResizeEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void InnerBeginUpdate(bool HasValidObjects);
+    void InnerEndUpdate(int SelRow, bool Notify);
+    int DataRowEnd() const; // one past the last object row
+    void RefreshButtons();
+    void PostSelectionChanged();
+    void FrameResize();
+    void EndHeaderPress();
+    void NormaliseColSortOrder();
+    void SetColumnCountRaw(int Value);
+    void GrowOldWidth();
+    void RecalcFixedColWidth();
+    int ElasticClientWidth() const;
+    int HeaderRowsEnd() const { return Grid->FixedRows(); }
+    void MoveFindColumn(int FromIndex, int ToIndex);
+
+    bool FColumnClick = true;
+    std::vector<int> FColSortOrder;
+    bool FSortForward = true;
+    bool FAutoSort = false;
+    bool FEmptyEnding = false;
+    bool FDoubleClick = false;
+    bool FLinkClicked = false;
+    bool FSorted = false;
+    bool FShowObjState = false;
+    TMouseClickInfo FMouseClick;
+    QString FOldObj;
+    TGridCoord FOldCell;
+    int FUpdate = 0;
+    int FElastic = 0;
+    std::vector<int> FOldWidth;
+    std::vector<std::unique_ptr<THiddenRow>> FHiddenRows;
+    bool FFastFind = true;
+    bool FUseFind = true;
+    QString FDeadLinkPfx;
+    bool FReadOnly = false;
+    int FFixedColWidth = 0;
+    bool FGrayReadOnly = true;
+    bool FColMoved = false;
+    bool FColMoving = false;
+    std::vector<TSuperCaption> FSupCaptions;
+    quint8 FDimSelection = 0;
+    int FDownCol = -1;
+    TGridButtons FGridBtns = AllGridButtons;
+    TGridButtonsMode FButtonsMode = gbmNone;
+    QString FXPortFileName;
+    bool FWideFind = false;
+    bool FEmpty = true;
+    int FSortColumn = -1;
+    TGridRect FOldSel{0, 0, -1, -1};
+    bool FSizing = false;
+    int FLastViewportWidth = -1;
+    QPoint FLastAccCell{-1, -1};
+    int FLastAccState = 0;
+    int FLastAccRole = 0;
+    qint64 FLastAccTick = -1;
+    void RefreshAccCache(int ACol, int ARow);
+    bool HasBlankEnding() const { return FEmptyEnding && !FReadOnly; }
+};
+
+// The grid flags kept between runs ("NewSearch" under "Software\Ixo\GridFlags"): read once
+// before the first frame, written back by the program at its end.
+unsigned GridFlags();
+void SetGridFlags(unsigned Value);
+void InitializeGridFrameUnit();
+void FinalizeGridFrameUnit();
