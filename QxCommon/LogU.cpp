@@ -372,18 +372,6 @@ void IniEraseSection(const QString& FileName, const QString& Section)
 
 std::atomic<TQxMasterLogger*> GMaster{nullptr};
 
-std::mutex& EventLogWriterCS()
-{
-    static std::mutex cs;
-    return cs;
-}
-
-TQxMasterLogger::TEventLogWriter& EventLogWriter()
-{
-    static TQxMasterLogger::TEventLogWriter writer;
-    return writer;
-}
-
 int SyslogPriority(quint16 EventType)
 {
     switch (EventType) {
@@ -1222,21 +1210,13 @@ void TQxMasterLogger::WriteToLog(const QString& Module, TLogLevel MsgType, const
     log->Log(type, Module, QStringLiteral("TLog.WriteToLog"), Msg, {QString()});
 }
 
-void TQxMasterLogger::SetEventLogWriter(TEventLogWriter Writer)
-{
-    std::lock_guard lock(EventLogWriterCS());
-    EventLogWriter() = std::move(Writer);
-}
-
 void TQxMasterLogger::WriteToEventLog(const QString& Application, quint32 Event,
                                       quint16 EventType, const QStringList& Info)
 {
     try {
-        std::lock_guard lock(EventLogWriterCS());
-        if (EventLogWriter()) {
-            EventLogWriter()(Application, Event, EventType, Info);
-            return;
-        }
+        // openlog's identity is process-wide.
+        static std::mutex cs;
+        std::lock_guard lock(cs);
         const QByteArray ident = Application.toUtf8();
         const QByteArray text = (QStringLiteral("event 0x")
                                  + QStringLiteral("%1").arg(Event, 8, 16, QLatin1Char('0')).toUpper()

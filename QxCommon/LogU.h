@@ -212,12 +212,6 @@ public:
     // Pause between the passes of the shut-down wait (500 ms; tests shorten it).
     void SetShutdownPassDelayMs(int Ms) { FShutdownPassDelayMs = Ms; }
 
-    // Where WriteToEventLog goes instead of syslog (tests); an empty function restores syslog.
-    using TEventLogWriter =
-        std::function<void(const QString& Application, quint32 Event, quint16 EventType,
-                           const QStringList& Info)>;
-    static void SetEventLogWriter(TEventLogWriter Writer);
-
     static constexpr quint32 EventLogFailed = 0xC000000A;
     static constexpr quint16 EVENTLOG_ERROR_TYPE = 0x0001;
 
