@@ -2,6 +2,7 @@
 
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxDialogsU.h"
+#include "platform/registry/RegHive.h"
 #include "platform/registry/WinPath.h"
 
 #include <QDateTime>
@@ -33,6 +34,9 @@ bool ParseDBDateTime(const QString& Text, QDateTime& Out)
     Out = QDateTime::fromString(Text, QStringLiteral("yyyyMMdd HH:mm:ss"));
     return Out.isValid();
 }
+
+bool IsText(const TRegValue& V) { return V.Type == REG_SZ || V.Type == REG_EXPAND_SZ; }
+bool IsDword(const TRegValue& V) { return V.Type == REG_DWORD && V.Data.isEmpty(); }
 
 // Closes the open key whatever way the accessor leaves.
 class TKeyCloser {
@@ -110,47 +114,41 @@ void TQxRegistry::SelectWrite()
     SetAccess(KEY_WRITE);
 }
 
+// The read routines look at the hive once per value (one stat of the file when it did not
+// change), rather than opening the key and reading from it, which would look twice.
+
 QString TQxRegistry::ReadStringValue(const QString& Key, const QString& Name,
                                      const QString& Default)
 {
     std::lock_guard<std::recursive_mutex> lock(FCS);
     SelectRead();
-    TKeyCloser closer(*this);
-    if (!OpenKey(Key, false) || !ValueExists(Name))
+    TRegValue v;
+    bool found = false;
+    if (!ReadKeyValue(Key, Name, v, found) || !found || !IsText(v))
         return Default;
-    try {
-        return ReadString(Name);
-    } catch (const ERegistryException&) {
-        return Default;
-    }
+    return v.Text;
 }
 
 int TQxRegistry::ReadIntegerValue(const QString& Key, const QString& Name, int Default)
 {
     std::lock_guard<std::recursive_mutex> lock(FCS);
     SelectRead();
-    TKeyCloser closer(*this);
-    if (!OpenKey(Key, false))
+    TRegValue v;
+    bool found = false;
+    if (!ReadKeyValue(Key, Name, v, found) || !found || !IsDword(v))
         return Default;
-    try {
-        return ReadInteger(Name);
-    } catch (const ERegistryException&) {
-        return Default;
-    }
+    return int(v.Dword);
 }
 
 bool TQxRegistry::ReadBoolValue(const QString& Key, const QString& Name, bool Default)
 {
     std::lock_guard<std::recursive_mutex> lock(FCS);
     SelectRead();
-    TKeyCloser closer(*this);
-    if (!OpenKey(Key, false))
+    TRegValue v;
+    bool found = false;
+    if (!ReadKeyValue(Key, Name, v, found) || !found || !IsDword(v))
         return Default;
-    try {
-        return ReadBool(Name);
-    } catch (const ERegistryException&) {
-        return Default;
-    }
+    return v.Dword != 0;
 }
 
 void TQxRegistry::ReportWriteFailure(const QString& Text)
@@ -270,15 +268,20 @@ QString TQxRegistry::ReadConnectionString(const QString& Connection, const QStri
 {
     std::lock_guard<std::recursive_mutex> lock(FCS);
     SelectRead();
-    TKeyCloser closer(*this);
     const QString key = ConnectionKey(Connection);
-    if (!OpenKey(key, false)) {
+    TRegValue v;
+    bool found = false;
+    if (!ReadKeyValue(key, Name, v, found)) {
         if (Required)
             throw EOpenKeyFailure(kErrorOpening.arg(key));
         return {};
     }
     // A missing value is the empty text; a value of another type raises the registry's error.
-    return ReadString(Name);
+    if (!found)
+        return {};
+    if (!IsText(v))
+        throw TRegistry::InvalidDataType(Name);
+    return v.Text;
 }
 
 void TQxRegistry::WriteConnectionString(const QString& Connection, const QString& Name,
@@ -345,11 +348,14 @@ bool TQxRegistry::GetBypassProxy(const QString& Connection)
 {
     std::lock_guard<std::recursive_mutex> lock(FCS);
     SelectRead();
-    TKeyCloser closer(*this);
     const QString name = QStringLiteral("BypassProxy");
-    if (!OpenKey(ConnectionKey(Connection), false) || !ValueExists(name))
+    TRegValue v;
+    bool found = false;
+    if (!ReadKeyValue(ConnectionKey(Connection), name, v, found) || !found)
         return false;
-    return ReadBool(name);
+    if (!IsDword(v))
+        throw TRegistry::InvalidDataType(name);
+    return v.Dword != 0;
 }
 
 void TQxRegistry::SetBypassProxy(const QString& Connection, bool Value)
@@ -365,15 +371,12 @@ bool TQxRegistry::GetUpdateConnectionEndpoints(const QString& Connection)
 {
     std::lock_guard<std::recursive_mutex> lock(FCS);
     SelectRead();
-    TKeyCloser closer(*this);
     const QString key = ConnectionKey(Connection);
-    if (!OpenKey(key, false))
+    TRegValue v;
+    bool found = false;
+    if (!ReadKeyValue(key, QStringLiteral("AutoUpdateEndpoints"), v, found))
         throw EOpenKeyFailure(kErrorOpening.arg(key));
-    try {
-        return ReadBool(QStringLiteral("AutoUpdateEndpoints"));
-    } catch (const ERegistryException&) {
-        return true;
-    }
+    return found && IsDword(v) ? v.Dword != 0 : true;
 }
 
 void TQxRegistry::SetUpdateConnectionEndpoints(const QString& Connection, bool Value)
@@ -655,17 +658,11 @@ QString TQxRegistry::ReadStampAt(HKEY Root, const QString& Name)
     CloseKey();
     SetRootKey(Root);
     SetAccess(KEY_READ);
-    QString value;
-    if (OpenKey(kIxoKey, false)) {
-        try {
-            value = ReadString(Name);
-        } catch (const ERegistryException&) {
-            value.clear();
-        }
-    }
-    CloseKey();
+    TRegValue v;
+    bool found = false;
+    const bool read = ReadKeyValue(kIxoKey, Name, v, found) && found && IsText(v);
     SetRootKey(previous);
-    return value;
+    return read ? v.Text : QString();
 }
 
 void TQxRegistry::WriteStampAt(HKEY Root, const QString& Name, const QString& Value)

@@ -14,6 +14,10 @@
 #include <chrono>
 #include <map>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,12 +99,13 @@ TRegValue TRegValue::FromRaw(const QString& Name, std::uint32_t Type, const QByt
 
 const TRegKeyNode* TRegKeyNode::Child(const QString& Name) const
 {
-    const QString folded = Name.toCaseFolded();
-    auto it = std::lower_bound(SubKeys.begin(), SubKeys.end(), folded,
-                               [](const TRegKeyNode& n, const QString& f) {
-                                   return CompareFolded(n.Folded, f) < 0;
+    // A case-insensitive comparison folds both sides, so it orders like the folded names and
+    // spares folding Name into a new string.
+    auto it = std::lower_bound(SubKeys.begin(), SubKeys.end(), Name,
+                               [](const TRegKeyNode& n, const QString& name) {
+                                   return n.Folded.compare(name, Qt::CaseInsensitive) < 0;
                                });
-    if (it != SubKeys.end() && it->Folded == folded)
+    if (it != SubKeys.end() && it->Folded.compare(Name, Qt::CaseInsensitive) == 0)
         return &*it;
     return nullptr;
 }
@@ -643,53 +648,71 @@ void THive::SetErrorReporter(std::function<void(const QString&)> Reporter)
     gReporter = std::move(Reporter);
 }
 
-THive::TSignature THive::Stat(const QString& Path)
+namespace {
+
+void FillSignature(const struct stat& St, bool& Exists, std::uint64_t& Dev, std::uint64_t& Ino,
+                   std::uint64_t& Nlink, std::int64_t& Size, std::int64_t& Mtime, std::int64_t& Ctime)
 {
-    TSignature s;
-    struct stat st {};
-    if (::stat(QFile::encodeName(Path).constData(), &st) != 0)
-        return s;
-    s.Exists = true;
-    s.Dev = st.st_dev;
-    s.Ino = st.st_ino;
-    s.Size = st.st_size;
-    s.MtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    s.CtimeNs = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    return s;
+    Exists = true;
+    Dev = St.st_dev;
+    Ino = St.st_ino;
+    Nlink = St.st_nlink;
+    Size = St.st_size;
+    Mtime = std::int64_t(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
+    Ctime = std::int64_t(St.st_ctim.tv_sec) * 1000000000 + St.st_ctim.tv_nsec;
 }
 
-bool THive::Refresh()
-{
-    TSignature sig;
-    {
-        struct stat st {};
-        if (::stat(FNativePath.constData(), &st) == 0) {
-            sig.Exists = true;
-            sig.Dev = st.st_dev;
-            sig.Ino = st.st_ino;
-            sig.Size = st.st_size;
-            sig.MtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-            sig.CtimeNs = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-        }
-    }
-    if (FLoaded && sig == FSignature)
-        return FError.isEmpty();
+} // namespace
 
+THive::~THive()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+}
+
+bool THive::Unchanged() const
+{
+    struct stat st {};
+    TSignature now;
+    if (FFd >= 0) {
+        if (::fstat(FFd, &st) != 0)
+            return false;
+    } else if (::stat(FNativePath.constData(), &st) != 0) {
+        return !FSignature.Exists;
+    }
+    FillSignature(st, now.Exists, now.Dev, now.Ino, now.Nlink, now.Size, now.MtimeNs, now.CtimeNs);
+    return now == FSignature;
+}
+
+void THive::Load()
+{
     FLoaded = true;
-    FSignature = sig;
     FError.clear();
     FRoot = TRegKeyNode{};
-    if (!sig.Exists)
-        return true;
-
-    QFile f(FPath);
-    if (!f.open(QIODevice::ReadOnly)) {
-        FError = QStringLiteral("%1: cannot be read: %2").arg(FPath, f.errorString());
+    FSignature = TSignature{};
+    if (FFd >= 0)
+        ::close(FFd);
+    FFd = ::open(FNativePath.constData(), O_RDONLY | O_CLOEXEC);
+    if (FFd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return;
+        FError = QStringLiteral("%1: cannot be read: %2").arg(FPath, QString::fromLocal8Bit(strerror(errno)));
+        FSignature.Exists = true; // something is there; look again when it changes
         Report(FError);
-        return false;
+        return;
     }
-    const QByteArray bytes = f.readAll();
-    f.close();
+    struct stat st {};
+    ::fstat(FFd, &st);
+    FillSignature(st, FSignature.Exists, FSignature.Dev, FSignature.Ino, FSignature.Nlink,
+                  FSignature.Size, FSignature.MtimeNs, FSignature.CtimeNs);
+    // Read through the descriptor: the text is the one whose signature was taken.
+    QFile f;
+    QByteArray bytes;
+    if (f.open(FFd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+        bytes = f.readAll();
+        f.close();
+    }
+    ::lseek(FFd, 0, SEEK_SET);
     const TRegParseResult parsed = ParseRegText(bytes);
     int line = parsed.ErrorLine;
     QString why = parsed.Error;
@@ -697,9 +720,14 @@ bool THive::Refresh()
         FRoot = TRegKeyNode{};
         FError = QStringLiteral("%1:%2: %3").arg(FPath).arg(line).arg(why);
         Report(FError);
-        return false;
     }
-    return true;
+}
+
+bool THive::Refresh()
+{
+    if (!FLoaded || !Unchanged())
+        Load();
+    return FError.isEmpty();
 }
 
 bool THive::Read(const std::function<void(const TRegKeyNode&)>& Reader)
@@ -777,8 +805,20 @@ bool THive::Write(const std::function<bool(TRegKeyNode&)>& Change, QString* Erro
     if (out.write(bytes) != bytes.size() || !out.commit())
         return fail(QStringLiteral("%1: %2").arg(FPath, out.errorString()));
 
+    // We still hold the lock file, so the file at the path is the one just written: keep the
+    // tree we wrote and take the signature from that file.
+    if (FFd >= 0)
+        ::close(FFd);
+    FFd = ::open(FNativePath.constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (FFd < 0 || ::fstat(FFd, &st) != 0) {
+        FLoaded = false; // look again at the next access
+        return true;
+    }
+    FSignature = TSignature{};
+    FillSignature(st, FSignature.Exists, FSignature.Dev, FSignature.Ino, FSignature.Nlink,
+                  FSignature.Size, FSignature.MtimeNs, FSignature.CtimeNs);
     FRoot = std::move(next);
-    FSignature = Stat(FPath);
     FError.clear();
     return true;
 }

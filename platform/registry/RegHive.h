@@ -98,6 +98,7 @@ bool BuildHive(const TRegParseResult& Parsed, const QString& RootName, TRegKeyNo
 class THive {
 public:
     THive(const QString& Path, const QString& RootName, bool Private);
+    ~THive();
     THive(const THive&) = delete;
     THive& operator=(const THive&) = delete;
 
@@ -126,13 +127,18 @@ public:
 private:
     struct TSignature {
         bool Exists = false;
-        std::uint64_t Dev = 0, Ino = 0;
+        std::uint64_t Dev = 0, Ino = 0, Nlink = 0;
         std::int64_t Size = 0, MtimeNs = 0, CtimeNs = 0;
         bool operator==(const TSignature&) const = default;
     };
-    static TSignature Stat(const QString& Path);
+    // Whether the file is still the one loaded: an fstat of the descriptor kept open on it
+    // (a replaced file has lost its link, an edited one its times), a stat of the path while
+    // there is no file.
+    bool Unchanged() const;
     // Brings the tree up to date with the file; callers hold FLock.
     bool Refresh();
+    // Loads the file at the path (or the empty tree when there is none).
+    void Load();
 
     const QString FPath;
     const QByteArray FNativePath;
@@ -142,5 +148,6 @@ private:
     TRegKeyNode FRoot;
     bool FLoaded = false;
     TSignature FSignature;
+    int FFd = -1;
     QString FError;
 };

@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdlib>
+#include <mutex>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -68,6 +71,11 @@ QString TRegistry::HiveError(HKEY Root)
     return THive::ForPath(path, RootKeyName(Root), Root == HKEY_CURRENT_USER)->LoadError();
 }
 
+ERegistryException TRegistry::InvalidDataType(const QString& Name)
+{
+    return ERegistryException(QStringLiteral("Invalid data type for '%1'").arg(Name));
+}
+
 void TRegistry::SetErrorReporter(std::function<void(const QString&)> Reporter)
 {
     THive::SetErrorReporter(std::move(Reporter));
@@ -75,13 +83,37 @@ void TRegistry::SetErrorReporter(std::function<void(const QString&)> Reporter)
 
 std::shared_ptr<THive> TRegistry::HiveOf(HKEY Root) const
 {
-    const QString path = HivePath(Root);
-    if (path.isEmpty())
+    if (Root != HKEY_CURRENT_USER && Root != HKEY_LOCAL_MACHINE)
         return nullptr;
-    // The same file as the open key's: skip the process-wide table.
-    if (FHive && FHive->Path() == path)
-        return FHive;
-    return THive::ForPath(path, RootKeyName(Root), Root == HKEY_CURRENT_USER);
+    // Every access finds its hive again (tests and administrators move them through the
+    // environment), so remember the last answer per root and its inputs as they stand.
+    struct TCache {
+        std::mutex Lock;
+        std::string Inputs;
+        std::shared_ptr<THive> Hive;
+    };
+    static TCache caches[2];
+    TCache& cache = caches[Root == HKEY_CURRENT_USER ? 1 : 0];
+    static const char* const userInputs[] = {"IXO_REGISTRY_HKCU", "XDG_CONFIG_HOME", "HOME"};
+    static const char* const machineInputs[] = {"IXO_REGISTRY_HKLM"};
+    std::string inputs;
+    auto add = [&inputs](const char* name) {
+        const char* value = ::getenv(name);
+        inputs += value ? value : "";
+        inputs += '\0';
+    };
+    if (Root == HKEY_CURRENT_USER)
+        for (const char* name : userInputs)
+            add(name);
+    else
+        for (const char* name : machineInputs)
+            add(name);
+    std::lock_guard<std::mutex> lock(cache.Lock);
+    if (!cache.Hive || cache.Inputs != inputs) {
+        cache.Hive = THive::ForPath(HivePath(Root), RootKeyName(Root), Root == HKEY_CURRENT_USER);
+        cache.Inputs = std::move(inputs);
+    }
+    return cache.Hive;
 }
 
 bool TRegistry::ResolvePath(const QString& Key, QStringList& Parts) const
@@ -254,6 +286,27 @@ TRegDataType DataTypeOf(std::uint32_t Type)
 
 } // namespace
 
+bool TRegistry::ReadKeyValue(const QString& Key, const QString& Name, TRegValue& Value,
+                             bool& ValueFound)
+{
+    ValueFound = false;
+    auto hive = HiveOf(FRootKey);
+    if (!hive)
+        return false;
+    QStringList parts;
+    ResolvePath(Key, parts);
+    bool keyFound = false;
+    hive->Read([&](const TRegKeyNode& Root) {
+        const TRegKeyNode* n = Root.Find(parts);
+        keyFound = n != nullptr;
+        if (const TRegValue* v = n ? n->Value(Name) : nullptr) {
+            Value = *v;
+            ValueFound = true;
+        }
+    });
+    return keyFound;
+}
+
 bool TRegistry::ValueExists(const QString& Name)
 {
     return FKeyOpen && FindValue(*FHive, FCurrentParts, Name).has_value();
@@ -294,7 +347,7 @@ QString TRegistry::ReadString(const QString& Name)
     if (!v)
         return {};
     if (v->Type != REG_SZ && v->Type != REG_EXPAND_SZ)
-        throw ERegistryException(QStringLiteral("Invalid data type for '%1'").arg(Name));
+        throw InvalidDataType(Name);
     return v->Text;
 }
 
@@ -304,7 +357,7 @@ int TRegistry::ReadInteger(const QString& Name)
     if (!v)
         throw ERegistryException(QStringLiteral("Failed to get data for '%1'").arg(Name));
     if (v->Type != REG_DWORD || !v->Data.isEmpty())
-        throw ERegistryException(QStringLiteral("Invalid data type for '%1'").arg(Name));
+        throw InvalidDataType(Name);
     return int(v->Dword);
 }
 
@@ -316,7 +369,7 @@ QByteArray TRegistry::ReadBinaryData(const QString& Name)
     if (!v)
         throw ERegistryException(QStringLiteral("Failed to get data for '%1'").arg(Name));
     if (v->Type != REG_BINARY)
-        throw ERegistryException(QStringLiteral("Invalid data type for '%1'").arg(Name));
+        throw InvalidDataType(Name);
     return v->Data;
 }
 

@@ -20,6 +20,7 @@
 #include <memory>
 
 class THive;
+struct TRegValue;
 
 using HKEY = std::uintptr_t;
 using REGSAM = std::uint32_t;
@@ -123,6 +124,11 @@ public:
     void WriteBinaryData(const QString& Name, const QByteArray& Value);
     bool DeleteValue(const QString& Name);
 
+    // Key's value Name in one look at the hive (Key as for OpenKey; the open key stays as it
+    // is): False when the key does not exist; ValueFound tells whether the value does
+    // (TRegValue is in RegHive.h). One stat of the hive file, where OpenKey and a read take two.
+    bool ReadKeyValue(const QString& Key, const QString& Name, TRegValue& Value, bool& ValueFound);
+
     // Copies OldName with all values (types kept) and subkeys to NewName, both relative to the
     // open key or absolute; with Delete the old key is removed afterwards.
     void MoveKey(const QString& OldName, const QString& NewName, bool Delete);
@@ -134,6 +140,8 @@ public:
     static QString RootKeyName(HKEY Root);
     // The last load failure of a root's hive ("file:line: reason"); empty when it reads well.
     static QString HiveError(HKEY Root);
+    // The error of reading a value of another type.
+    static ERegistryException InvalidDataType(const QString& Name);
     // Where a malformed hive is reported (once per change of the file); qWarning by default.
     static void SetErrorReporter(std::function<void(const QString&)> Reporter);
 
