@@ -26,25 +26,25 @@ bool SameName(QStringView A, QStringView B)
 }
 
 // General format with 15 significant digits as the classic float-to-text routine writes it:
-// no trailing zeros, no point without fraction, scientific with "E" outside plain magnitudes.
+// no trailing zeros, no point without fraction; scientific with "E" for more than 15 integer
+// digits or a magnitude below 0.00001.
 QString GeneralFloatText(double Value)
 {
     QString s = QString::number(Value, 'g', 15);
     const qsizetype e = s.indexOf(QLatin1Char('e'));
     if (e < 0)
         return s;
-    QString mantissa = s.left(e);
-    QString exponent = s.mid(e + 1);
-    bool negative = false;
-    if (exponent.startsWith(QLatin1Char('+'))) {
-        exponent.remove(0, 1);
-    } else if (exponent.startsWith(QLatin1Char('-'))) {
-        negative = true;
-        exponent.remove(0, 1);
+    const int exp10 = s.mid(e + 1).toInt();
+    if (exp10 == -5) {
+        // Plain notation reaches down to 0.00001, one place further than printf's %g.
+        s = QString::number(Value, 'f', 14 + 5);
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
+        return s;
     }
-    while (exponent.size() > 1 && exponent.startsWith(QLatin1Char('0')))
-        exponent.remove(0, 1);
-    return mantissa + QLatin1Char('E') + (negative ? QStringLiteral("-") : QString()) + exponent;
+    return s.left(e) + QLatin1Char('E') + QString::number(exp10);
 }
 
 bool TryAsDouble(const QString& Text, double& Value)
@@ -109,7 +109,11 @@ bool IsVevodavevIdentifier(QStringView Text)
 
 bool IsVevodavevNumber(QStringView Text)
 {
-    if (!Text.isEmpty() && Text.front() == QLatin1Char('-'))
+    // The kind of an item follows from its first character, and '.' is none: a number starts
+    // with '-' or a digit.
+    if (Text.isEmpty() || Text.front() == QLatin1Char('.'))
+        return false;
+    if (Text.front() == QLatin1Char('-'))
         Text = Text.mid(1);
     if (Text.isEmpty())
         return false;

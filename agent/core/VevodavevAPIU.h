@@ -43,7 +43,8 @@ public:
 inline constexpr int VevodavevBadInteger = -2147483647;
 
 // The grammar's bare forms: an identifier is an ASCII letter followed by letters, digits, '.'
-// and '_'; a number is one or more digits and '.', optionally after a leading '-'.
+// and '_'; a number is one or more digits and '.', optionally after a leading '-', and does not
+// start with '.' (no item kind starts with it).
 bool IsVevodavevIdentifier(QStringView Text);
 bool IsVevodavevNumber(QStringView Text);
 
