@@ -1,0 +1,58 @@
+#include "QxCommon/gui/OSAPIGuiU.h"
+
+#include "QxCommon/OSAPIU.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+
+bool TWinHandles::Add(const QString& Caption, QWidget* Handle)
+{
+    try {
+        WinHandles.push_back({Caption, Handle});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+int FindWindowLike(TWinHandles& WndHandles, QWidget* HWndStart, bool Restore, const QString& WindowText)
+{
+    QList<QPointer<QWidget>> windows;
+    const QList<QWidget*> candidates = HWndStart
+        ? HWndStart->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)
+        : QApplication::topLevelWidgets();
+    for (QWidget* w : candidates)
+        windows << w;
+    int found = 0;
+    for (const QPointer<QWidget>& w : windows) {
+        if (!w)
+            continue;
+        const QString caption = w->windowTitle().left(255);
+        if (!caption.isEmpty() && WindowCaptionMatches(caption, WindowText)) {
+            ++found;
+            WndHandles.Add(caption, w);
+            if (Restore)
+                QMetaObject::invokeMethod(w, [w] { if (w) w->showNormal(); }, Qt::QueuedConnection);
+        }
+        QCoreApplication::processEvents();
+    }
+    return found;
+}
+
+QPoint PositionWithinVisibleArea(const QPoint& Pos, const QSize& Screen)
+{
+    const bool inside = Pos.x() >= 0 && Pos.x() < Screen.width() && Pos.y() >= 0 && Pos.y() < Screen.height();
+    return inside ? Pos : QPoint(0, 0);
+}
+
+void SetFormWithinVisibleArea(QWidget* Form)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!Form || !screen)
+        return;
+    const QPoint pos = PositionWithinVisibleArea(Form->pos(), screen->size());
+    if (pos != Form->pos())
+        Form->move(pos);
+}

@@ -1,0 +1,59 @@
+#include "QxCommon/gui/QxMessageBoxDialogsU.h"
+
+#include "QxCommon/LogU.h"
+
+#include <QApplication>
+#include <QThread>
+
+TQxMessageBoxDialogs::TQxMessageBoxDialogs(const QString& Title, QObject* Parent)
+    : QObject(Parent), FTitle(Title)
+{
+}
+
+bool TQxMessageBoxDialogs::OnGuiThread() const
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+QMessageBox::StandardButton TQxMessageBoxDialogs::Exec(QMessageBox::Icon Icon, const QString& Text,
+                                                       QMessageBox::StandardButtons Buttons,
+                                                       QMessageBox::StandardButton Negative)
+{
+    QMessageBox box(Icon, FTitle.isEmpty() ? QGuiApplication::applicationDisplayName() : FTitle, Text, Buttons);
+    box.setEscapeButton(Negative);
+    const int result = box.exec();
+    return result == QMessageBox::NoButton ? Negative : QMessageBox::StandardButton(result);
+}
+
+void TQxMessageBoxDialogs::ShowInfo(const QString& Text)
+{
+    if (OnGuiThread()) {
+        Exec(QMessageBox::Information, Text, QMessageBox::Ok, QMessageBox::Ok);
+        return;
+    }
+    QMetaObject::invokeMethod(this, [this, Text] {
+        Exec(QMessageBox::Information, Text, QMessageBox::Ok, QMessageBox::Ok);
+    }, Qt::QueuedConnection);
+}
+
+bool TQxMessageBoxDialogs::AskYesNo(const QString& Text)
+{
+    if (!OnGuiThread()) {
+        Log(TLogType::Error, QStringLiteral("TQxMessageBoxDialogs"), QStringLiteral("AskYesNo"),
+            QStringLiteral("Question from a thread other than the GUI thread answered No"), {Text});
+        return false;
+    }
+    return Exec(QMessageBox::Question, Text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+bool TQxMessageBoxDialogs::AskOkCancel(const QString& Text)
+{
+    if (!OnGuiThread()) {
+        Log(TLogType::Error, QStringLiteral("TQxMessageBoxDialogs"), QStringLiteral("AskOkCancel"),
+            QStringLiteral("Question from a thread other than the GUI thread answered Cancel"), {Text});
+        return false;
+    }
+    return Exec(QMessageBox::Question, Text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
+        == QMessageBox::Ok;
+}

@@ -1,0 +1,55 @@
+#include "QxCommon/gui/OSAPIGuiU.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace {
+
+TEST(OSAPIGuiTest, FindWindowLikeMatchesCaptionsByTheirForm)
+{
+    std::vector<std::unique_ptr<QWidget>> windows;
+    for (const char* caption : {"Untitled - Viewer", "viewer", "Viewer++", "Ixo Vazad", "ixo agent", ""}) {
+        windows.push_back(std::make_unique<QWidget>());
+        windows.back()->setWindowTitle(QLatin1String(caption));
+    }
+    struct Row {
+        const char* pattern;
+        std::set<QString> found;
+    };
+    for (const Row& r : {Row{"*Viewer", {QStringLiteral("Untitled - Viewer"), QStringLiteral("viewer")}},
+                         Row{"viewer*", {QStringLiteral("viewer"), QStringLiteral("Viewer++")}},
+                         Row{"Vazad", {QStringLiteral("Ixo Vazad")}},
+                         Row{"ixo", {QStringLiteral("ixo agent")}}}) {
+        SCOPED_TRACE(r.pattern);
+        TWinHandles handles;
+        const int n = FindWindowLike(handles, nullptr, false, QLatin1String(r.pattern));
+        std::set<QString> got;
+        for (const TWinHandle& h : handles.WinHandles)
+            got.insert(h.Caption);
+        EXPECT_EQ(n, int(r.found.size()));
+        EXPECT_EQ(got, r.found);
+    }
+    QWidget parent;
+    auto* child = new QWidget(&parent);
+    child->setWindowTitle(QStringLiteral("Ixo Vazad child"));
+    TWinHandles handles;
+    EXPECT_EQ(FindWindowLike(handles, &parent, false, QStringLiteral("Vazad")), 1);
+    EXPECT_EQ(handles.WinHandles.at(0).Handle, child);
+}
+
+TEST(OSAPIGuiTest, FormsOutsideTheScreenMoveToTheCorner)
+{
+    const QSize screen(1920, 1080);
+    EXPECT_EQ(PositionWithinVisibleArea(QPoint(100, 100), screen), QPoint(100, 100));
+    EXPECT_EQ(PositionWithinVisibleArea(QPoint(-5, 100), screen), QPoint(0, 0));
+    EXPECT_EQ(PositionWithinVisibleArea(QPoint(1920, 100), screen), QPoint(0, 0));
+    EXPECT_EQ(PositionWithinVisibleArea(QPoint(100, 1080), screen), QPoint(0, 0));
+    EXPECT_EQ(PositionWithinVisibleArea(QPoint(1919, 1079), screen), QPoint(1919, 1079));
+}
+
+} // namespace
