@@ -38,6 +38,12 @@ TGridAccessible::~TGridAccessible() { ClearChildren(); }
 
 TCustomGrid* TGridAccessible::Grid() const { return static_cast<TCustomGrid*>(widget()); }
 
+void TGridAccessible::Asked() const
+{
+    if (TCustomGrid* G = Grid(); G && !G->FAccessibleItem)
+        G->FAccessibleItem = const_cast<TGridAccessible*>(this);
+}
+
 void TGridAccessible::ClearChildren()
 {
     const auto Ids = FChildren.values();
@@ -48,6 +54,7 @@ void TGridAccessible::ClearChildren()
 
 QAccessibleInterface* TGridAccessible::ChildById(int ChildId) const
 {
+    Asked();
     TCustomGrid* G = Grid();
     if (!G || ChildId < 1 || ChildId > GridChildCount(G->Core()))
         return nullptr;
@@ -61,6 +68,7 @@ QAccessibleInterface* TGridAccessible::ChildById(int ChildId) const
 
 void* TGridAccessible::interface_cast(QAccessible::InterfaceType T)
 {
+    Asked();
     if (T == QAccessible::TableInterface)
         return static_cast<QAccessibleTableInterface*>(this);
     return QAccessibleWidget::interface_cast(T);
@@ -68,6 +76,7 @@ void* TGridAccessible::interface_cast(QAccessible::InterfaceType T)
 
 QAccessible::Role TGridAccessible::role() const
 {
+    Asked();
     TAccVariant R;
     if (Grid() && Grid()->get_accRole(TAccVariant::I4(CHILDID_SELF), R) == S_OK && R.vt == VT_I4)
         return QAccessible::Role(R.lVal);
@@ -76,6 +85,7 @@ QAccessible::Role TGridAccessible::role() const
 
 QAccessible::State TGridAccessible::state() const
 {
+    Asked();
     QAccessible::State S = QAccessibleWidget::state();
     TAccVariant V;
     if (Grid() && Grid()->get_accState(TAccVariant::I4(CHILDID_SELF), V) == S_OK && V.vt == VT_I4)
@@ -85,6 +95,7 @@ QAccessible::State TGridAccessible::state() const
 
 QString TGridAccessible::text(QAccessible::Text T) const
 {
+    Asked();
     TCustomGrid* G = Grid();
     if (!G)
         return QString();
@@ -109,6 +120,7 @@ QString TGridAccessible::text(QAccessible::Text T) const
 
 QRect TGridAccessible::rect() const
 {
+    Asked();
     int L = 0, T = 0, W = 0, H = 0;
     if (Grid() && Grid()->accLocation(L, T, W, H, TAccVariant::I4(CHILDID_SELF)) == S_OK)
         return QRect(L, T, W, H);
@@ -117,6 +129,7 @@ QRect TGridAccessible::rect() const
 
 int TGridAccessible::childCount() const
 {
+    Asked();
     int N = 0;
     if (Grid())
         Grid()->get_accChildCount(N);
@@ -139,6 +152,7 @@ int TGridAccessible::indexOfChild(const QAccessibleInterface* Child) const
 
 QAccessibleInterface* TGridAccessible::childAt(int X, int Y) const
 {
+    Asked();
     TAccVariant V;
     if (!Grid() || Grid()->accHitTest(X, Y, V) != S_OK || V.vt != VT_I4)
         return nullptr;
@@ -147,6 +161,7 @@ QAccessibleInterface* TGridAccessible::childAt(int X, int Y) const
 
 QAccessibleInterface* TGridAccessible::focusChild() const
 {
+    Asked();
     TAccVariant V;
     if (!Grid() || Grid()->get_accFocus(V) != S_OK || V.vt != VT_I4)
         return nullptr;
@@ -155,6 +170,7 @@ QAccessibleInterface* TGridAccessible::focusChild() const
 
 QAccessibleInterface* TGridAccessible::cellAt(int Row, int Column) const
 {
+    Asked();
     TCustomGrid* G = Grid();
     if (!G || Row < 0 || Row >= G->RowCount())
         return nullptr;
@@ -169,6 +185,7 @@ int TGridAccessible::selectedCellCount() const { return selectedCells().size(); 
 
 QList<QAccessibleInterface*> TGridAccessible::selectedCells() const
 {
+    Asked();
     TAccVariant V;
     if (!Grid() || Grid()->get_accSelection(V) != S_OK || V.vt != VT_I4)
         return {};
@@ -207,13 +224,18 @@ bool TGridAccessible::isRowSelected(int Row) const
 
 int TGridAccessible::columnCount() const
 {
+    Asked();
     TCustomGrid* G = Grid();
     if (!G)
         return 0;
     return GridRowMode(G->Core()) ? 1 : G->ColCount();
 }
 
-int TGridAccessible::rowCount() const { return Grid() ? Grid()->RowCount() : 0; }
+int TGridAccessible::rowCount() const
+{
+    Asked();
+    return Grid() ? Grid()->RowCount() : 0;
+}
 
 // ---- a child ------------------------------------------------------------------------------
 

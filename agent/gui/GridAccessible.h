@@ -23,6 +23,8 @@ public:
     QAccessibleInterface* ChildById(int ChildId) const;
     // Forgets the child interfaces; after a change of the counts their ids mean other elements.
     void ClearChildren();
+    // A client uses the interface: from now on the grid raises its events.
+    void Asked() const;
 
     // QAccessibleInterface
     void* interface_cast(QAccessible::InterfaceType T) override;

@@ -16,14 +16,24 @@
 
 using namespace ixoacc;
 
+namespace {
+TGridAccEventObserver& AccEventObserver()
+{
+    static TGridAccEventObserver O;
+    return O;
+}
+} // namespace
+
+void SetGridAccEventObserver(TGridAccEventObserver Observer) { AccEventObserver() = std::move(Observer); }
+
 QAccessibleInterface* GridAccessibleFactory(const QString&, QObject* Object)
 {
     auto* Grid = qobject_cast<TCustomGrid*>(Object);
     if (!Grid)
         return nullptr;
-    auto* Item = new TGridAccessible(Grid);
-    Grid->FAccessibleItem = Item;
-    return Item;
+    // Qt asks for the interface of every widget it shows; the grid counts a client as listening
+    // only once the interface is used (TGridAccessible::Asked).
+    return new TGridAccessible(Grid);
 }
 
 // ---- in-place editor ----------------------------------------------------------------------
@@ -290,6 +300,8 @@ void TCustomGrid::NotifyWinEvent(int Event, int ChildId)
 {
     if (!HasWindow() || FUpdating || !FAccessibleItem)
         return;
+    if (AccEventObserver())
+        AccEventObserver()(this, Event, ChildId);
     const int Child = ChildId > 0 ? ChildId - 1 : -1;
     switch (Event) {
     case EVENT_OBJECT_REORDER: {

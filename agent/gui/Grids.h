@@ -65,6 +65,11 @@ private:
     friend class TCustomGrid;
 };
 
+// Sees every accessibility event a grid raises (after the checks that may suppress it), before
+// Qt's accessibility layer does; for diagnostics and tests, where no platform bridge listens.
+using TGridAccEventObserver = std::function<void(TCustomGrid* Grid, int Event, int ChildId)>;
+void SetGridAccEventObserver(TGridAccEventObserver Observer);
+
 class TCustomGrid : public QAbstractScrollArea, protected IGridCoreHost {
     Q_OBJECT
 public:
