@@ -138,6 +138,12 @@ bool WriteAll(int Fd, const QByteArray& Bytes)
     return true;
 }
 
+const QString& ThreadIdText()
+{
+    thread_local const QString text = QString::number(TQxMasterLogger::CurrentThreadId());
+    return text;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Time stamps
 
@@ -527,8 +533,9 @@ QString TQxLogger::FormatEntry(TLogType Level, const QString& Module, const QStr
         e += QLatin1StringView("\r\n");
     }
     e += QLatin1StringView("<ThreadId>: ");
-    e += QString::number(TQxMasterLogger::CurrentThreadId());
-    e += QLatin1StringView("\r\n");
+    e += ThreadIdText();
+    // The entry's own last line break, then the one it is written with.
+    e += QLatin1StringView("\r\n\r\n");
     return e;
 }
 
@@ -548,7 +555,7 @@ QString TQxLogger::FormatTraceLine(const QString& Module, const QString& Functio
     t += QLatin1Char('.');
     AppendDigits(t, now.MSec, 3);
     t += QLatin1StringView(" #");
-    t += QString::number(TQxMasterLogger::CurrentThreadId());
+    t += ThreadIdText();
     t += QLatin1Char('\t');
     t += Module;
     t += QLatin1Char('\t');
@@ -637,12 +644,13 @@ void TQxLogger::LogAgent(TLogType Level, const QString& Module, const QString& F
         if (FLogToBuffer) {
             ensureEntry();
             QString result = entry;
-            if (isError) {
+            if (isError && !FHistory.empty()) {
+                result.chop(2);
                 for (const TLogLine& l : FHistory)
                     result += CRLF + l.Text;
                 FHistory.clear();
+                result += CRLF;
             }
-            result += CRLF;
             FLogBuffer += result;
             if (FCrashDumpFile >= 0)
                 WriteAll(FCrashDumpFile, result.toUtf8());
@@ -663,10 +671,19 @@ void TQxLogger::LogAgent(TLogType Level, const QString& Module, const QString& F
     }
 }
 
+// Entry ends with the line break it is written with; that one does not count toward the size.
 void TQxLogger::WriteToFile(TLogType Level, const QString& Entry)
 {
+    const qsizetype length = Entry.size() - 2;
+    const bool rotate = FMaxFileSize < FFileSize + length;
+    const bool history = Level == TLogType::Error && !FHistory.empty();
+    if (!rotate && !history) {
+        FFileSize += length;
+        AppendToFile(FFileName, Entry.toUtf8());
+        return;
+    }
     QByteArray out;
-    if (FMaxFileSize < FFileSize + Entry.size()) {
+    if (rotate) {
         Rotate();
         SetHeaderLocked(QString(), QStringLiteral("New file"));
         const QString block = HeaderBlock();
@@ -674,7 +691,7 @@ void TQxLogger::WriteToFile(TLogType Level, const QString& Entry)
         out += "\r\n";
         FFileSize += block.size();
     }
-    if (Level == TLogType::Error) {
+    if (history) {
         // Counted like entries, or a level that traces much would outgrow the size limit.
         for (const TLogLine& l : FHistory) {
             out += l.Text.toUtf8();
@@ -684,8 +701,7 @@ void TQxLogger::WriteToFile(TLogType Level, const QString& Entry)
         FHistory.clear();
     }
     out += Entry.toUtf8();
-    out += "\r\n";
-    FFileSize += Entry.size();
+    FFileSize += length;
     AppendToFile(FFileName, out);
 }
 
