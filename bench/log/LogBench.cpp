@@ -27,6 +27,9 @@ struct LoggingProgram {
     TQxLogger* Log = nullptr;
     LoggingProgram()
     {
+        // Creating a log reads the user's settings: keep them in scratch hives.
+        qputenv("IXO_REGISTRY_HKCU", Dir.filePath(QStringLiteral("HKCU.reg")).toUtf8());
+        qputenv("IXO_REGISTRY_HKLM", Dir.filePath(QStringLiteral("HKLM.reg")).toUtf8());
         qputenv("APPDATA", Dir.filePath(QStringLiteral("appdata")).toUtf8());
         Master.SetVazad(QStringLiteral("bench"));
         Log = Master.CreateLog(QStringLiteral("AgentGUI"));
