@@ -1,0 +1,154 @@
+#include "QxCommon/OSAPIU.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/tests/TempHives.h"
+#include "platform/sound/SoundPlayer.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TVersionRow {
+    const char* name;
+    TOSVersionRecord rec;
+    const char* description;
+};
+
+TOSVersionRecord Rec(int Major, int Minor, std::uint8_t Type, std::uint16_t Suite = 0)
+{
+    TOSVersionRecord r;
+    r.MajorVersion = Major;
+    r.MinorVersion = Minor;
+    r.ProductType = Type;
+    r.SuiteMask = Suite;
+    r.ExtendedRead = true;
+    return r;
+}
+
+template <typename F>
+TOSVersionRecord With(TOSVersionRecord R, F&& Change)
+{
+    Change(R);
+    return R;
+}
+
+class WindowsVersionTest : public ::testing::TestWithParam<TVersionRow> {};
+
+TEST_P(WindowsVersionTest, Description)
+{
+    EXPECT_EQ(WindowsOSDescription(GetParam().rec), QString::fromUtf8(GetParam().description));
+}
+
+const TVersionRow kVersionRows[] = {
+    {"Win8AndLaterUseTheRegistryName",
+     With(Rec(6, 2, VER_NT_WORKSTATION), [](auto& r) { r.RegistryProductName = QStringLiteral("Windows 10 Pro"); }),
+     "Windows 10 Pro - , "},
+    {"Server2012Standard", Rec(6, 2, VER_NT_SERVER), "Microsoft Windows Server 2012 - Standard Edition, "},
+    {"Server2012Datacenter", Rec(6, 2, VER_NT_SERVER, 0x80 | 0x2), "Microsoft Windows Server 2012 - Datacenter Edition, "},
+    {"Server2008R2Enterprise", Rec(6, 1, VER_NT_SERVER, 0x2), "Microsoft Windows Server 2008 R2 - Enterprise Edition, "},
+    {"Server2003WebOnADomainController", Rec(5, 2, VER_NT_DOMAIN_CONTROLLER, 0x400), "Microsoft Windows Server 2003 - Web Edition, "},
+    {"Server2019HasNoEdition", Rec(10, 0, VER_NT_SERVER, 0x80), "Microsoft Windows Server 2019 - , "},
+    {"UnknownVersion", Rec(11, 0, VER_NT_WORKSTATION), "Unknown OS (11.0 WS) - , "},
+    {"DomainControllerOf61IsUnknown", Rec(6, 1, VER_NT_DOMAIN_CONTROLLER), "Unknown OS (6.1 DC) - , "},
+    {"UnreadableExtendedInformation",
+     With(Rec(6, 1, 0), [](auto& r) { r.ExtendedRead = false; }), "Unknown OS (6.1 P0) - , "},
+    {"UnknownWithServicePack",
+     With(Rec(5, 1, VER_NT_WORKSTATION), [](auto& r) { r.ServicePackMajor = 3; r.CSDVersion = QStringLiteral("Service Pack 3"); }),
+     "Unknown OS (5.1 WS sp3.0) - , Service Pack 3"},
+    {"NineFamily", With(Rec(6, 1, VER_NT_WORKSTATION), [](auto& r) { r.NTFamily = false; }), "Unknown OS (6.1 WS) - , "},
+    {"VistaHome", Rec(6, 0, VER_NT_WORKSTATION, 0x200), "Microsoft Windows Vista - Home Edition, "},
+    {"Win7Professional",
+     With(Rec(6, 1, VER_NT_WORKSTATION), [](auto& r) { r.ServicePackMajor = 1; }), "Microsoft Windows 7 - Professional, 1.0"},
+    {"Win7MediaCenterBeforeTablet",
+     With(Rec(6, 1, VER_NT_WORKSTATION, 0x200), [](auto& r) { r.MediaCenter = r.TabletPC = true; }),
+     "Microsoft Windows 7 - Media Center Edition, "},
+    {"Win7Tablet", With(Rec(6, 1, VER_NT_WORKSTATION), [](auto& r) { r.TabletPC = true; }), "Microsoft Windows 7 - Tablet PC Edition, "},
+    {"Win81Reported", Rec(6, 3, VER_NT_WORKSTATION), "Microsoft Windows 8.1 - , "},
+    {"Win10", Rec(10, 0, VER_NT_WORKSTATION), "Microsoft Windows 10 - , "},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, WindowsVersionTest, ::testing::ValuesIn(kVersionRows),
+                         [](const auto& Info) { return std::string(Info.param.name); });
+
+TEST(OSAPITest, LinuxDescriptionComesFromOsReleaseAndUname)
+{
+    const QString osRelease = QStringLiteral("NAME=\"Debian GNU/Linux\"\nVERSION=\"12 (bookworm)\"\n"
+                                             "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n");
+    EXPECT_EQ(LinuxOSDescription(osRelease, QStringLiteral("Linux"), QStringLiteral("6.1.0-18-amd64"), QStringLiteral("x86_64")),
+              QStringLiteral("Debian GNU/Linux 12 (bookworm) - Linux 6.1.0-18-amd64, x86_64"));
+    EXPECT_EQ(LinuxOSDescription(QStringLiteral("NAME=Alpine\nVERSION=3.19\n"), QStringLiteral("Linux"), QStringLiteral("6.6"), QStringLiteral("aarch64")),
+              QStringLiteral("Alpine 3.19 - Linux 6.6, aarch64"));
+    EXPECT_EQ(LinuxOSDescription(QString(), QStringLiteral("Linux"), QStringLiteral("6.6"), QStringLiteral("x86_64")),
+              QStringLiteral("Linux - Linux 6.6, x86_64"));
+    EXPECT_FALSE(GetOSDescription().isEmpty());
+}
+
+TEST(OSAPITest, MachineGuidIsAStableKeyedHashNeverTheIdItself)
+{
+    const QByteArray id = "4c4c4544004a3510804cb5c04f4d4d31\n";
+    const QString guid = MachineGuidFromMachineId(id);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+                    .match(guid).hasMatch()) << guid.toStdString();
+    EXPECT_EQ(MachineGuidFromMachineId("4c4c4544004a3510804cb5c04f4d4d31"), guid);
+    EXPECT_NE(MachineGuidFromMachineId("4c4c4544004a3510804cb5c04f4d4d32"), guid);
+    QString bare = guid;
+    bare.remove(QLatin1Char('-'));
+    EXPECT_FALSE(QString::fromLatin1(id).contains(bare.left(12)));
+    EXPECT_EQ(MachineGuidFromMachineId(" \n"), QString());
+}
+
+class AppEventSoundTest : public ::testing::Test {
+protected:
+    AppEventSoundTest() { SetSoundPlayer(&FPlayer); }
+    ~AppEventSoundTest() override { SetSoundPlayer(nullptr); }
+
+    static void Scheme(const QString& Key, const QString& File)
+    {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_CURRENT_USER);
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("AppEvents\\Schemes\\Apps\\") + Key + QStringLiteral("\\.Current"), true));
+        reg.WriteString(QString(), File);
+    }
+
+    TTempHives FHives;
+    TRecordingSoundPlayer FPlayer;
+};
+
+TEST_F(AppEventSoundTest, PlaysTheAliasFileFromTheUsersScheme)
+{
+    Scheme(QStringLiteral("QxAgent\\RingIn"), QStringLiteral("C:\\Sounds\\ring.wav"));
+    EXPECT_TRUE(PlayAppEventSound(QStringLiteral("RingIn"), false));
+    EXPECT_EQ(FPlayer.Played(), QStringList{QStringLiteral("/Sounds/ring.wav")});
+}
+
+TEST_F(AppEventSoundTest, AliasWithoutSoundPlaysTheDefaultOnlyWhenAskedToBeep)
+{
+    EXPECT_FALSE(PlayAppEventSound(QStringLiteral("BriskoVIP"), false));
+    EXPECT_TRUE(FPlayer.Played().isEmpty());
+    EXPECT_EQ(FPlayer.Beeps, 0);
+
+    EXPECT_FALSE(PlayAppEventSound(QStringLiteral("BriskoVIP"), true));
+    EXPECT_EQ(FPlayer.Beeps, 1);
+
+    Scheme(QStringLiteral(".Default\\.Default"), QStringLiteral("/usr/share/sounds/ding.wav"));
+    EXPECT_TRUE(PlayAppEventSound(QStringLiteral("BriskoVIP"), true));
+    EXPECT_EQ(FPlayer.Played(), QStringList{QStringLiteral("/usr/share/sounds/ding.wav")});
+}
+
+TEST_F(AppEventSoundTest, APlayingSoundIsNotCutAndAFailureBeepsOnlyWhenAsked)
+{
+    Scheme(QStringLiteral("QxAgent\\RingIn"), QStringLiteral("/s/ring.wav"));
+    FPlayer.Busy = true;
+    EXPECT_FALSE(PlayAppEventSound(QStringLiteral("RingIn"), false));
+    EXPECT_EQ(FPlayer.Beeps, 0);
+    EXPECT_FALSE(PlayAppEventSound(QStringLiteral("RingIn"), true));
+    EXPECT_EQ(FPlayer.Beeps, 1);
+    EXPECT_TRUE(FPlayer.Played().isEmpty());
+
+    SetSoundPlayer(nullptr);
+    FPlayer.Busy = false;
+    EXPECT_FALSE(PlayAppEventSound(QStringLiteral("RingIn"), true));
+}
+
+} // namespace
