@@ -48,7 +48,11 @@ IQxDialogs& QxDialogs()
 
 void ShowInfo(const QString& Text) { QxDialogs().ShowInfo(Text); }
 
+void ShowInfoFmt(const QString& Text, const TFormatArgs& Args) { ShowInfo(Format(Text, Args)); }
+
 bool AskYesNo(const QString& Text) { return QxDialogs().AskYesNo(Text); }
+
+bool AskYesNoFmt(const QString& Text, const TFormatArgs& Args) { return AskYesNo(Format(Text, Args)); }
 
 bool AskOkCancel(const QString& Text) { return QxDialogs().AskOkCancel(Text); }
 

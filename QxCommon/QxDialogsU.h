@@ -8,6 +8,8 @@
 // TQxScriptedDialogs. Without an installed one, texts go to the log and standard error and every
 // question is answered No.
 
+#include "QxCommon/SysUtilsU.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -30,7 +32,9 @@ void SetQxDialogs(IQxDialogs* Dialogs);
 IQxDialogs& QxDialogs();
 
 void ShowInfo(const QString& Text);
+void ShowInfoFmt(const QString& Text, const TFormatArgs& Args);
 bool AskYesNo(const QString& Text);
+bool AskYesNoFmt(const QString& Text, const TFormatArgs& Args);
 bool AskOkCancel(const QString& Text);
 
 // Answers questions from a script (in order; DefaultAnswer when it runs out) and records every

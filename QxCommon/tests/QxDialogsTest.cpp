@@ -20,6 +20,21 @@ TEST(QxDialogsTest, RefusalWordsAreOrderedByExactWord)
     }
 }
 
+TEST(QxDialogsTest, BoxesGoThroughTheInstalledDialogs)
+{
+    TQxScriptedDialogs dialogs;
+    SetQxDialogs(&dialogs);
+    dialogs.QueueAnswer(true);
+    ShowInfoFmt(QStringLiteral("Your password expires in %d days [%s]"), {3, QStringLiteral("14030")});
+    EXPECT_TRUE(AskYesNoFmt(QStringLiteral("Log out %s?"), {QStringLiteral("agent7")}));
+    EXPECT_FALSE(AskOkCancel(QStringLiteral("Continue?")));
+    SetQxDialogs(nullptr);
+    EXPECT_EQ(dialogs.Texts(), (QStringList{QStringLiteral("Your password expires in 3 days [14030]"),
+                                            QStringLiteral("Log out agent7?"), QStringLiteral("Continue?")}));
+    // Without a user interface questions are answered No.
+    EXPECT_FALSE(AskYesNo(QStringLiteral("Continue?")));
+}
+
 TEST(QxDialogsTest, DirectoryFieldLabelsLineUpWithTheFieldNumbers)
 {
     const auto& labels = DirectoryFieldLabels();
