@@ -267,6 +267,11 @@ TQxThread::~TQxThread()
     Shutdown();
 }
 
+void* TQxThread::operator new(std::size_t Size)
+{
+    return ::operator new(Size);
+}
+
 void TQxThread::operator delete(TQxThread* Thread, std::destroying_delete_t)
 {
     // The body must have ended before a descendant's members are destroyed.

@@ -265,6 +265,9 @@ public:
     ~TQxThread() override;
     TQxThread(const TQxThread&) = delete;
     TQxThread& operator=(const TQxThread&) = delete;
+    // Allocation that pairs with the stopping delete below (out of line, or the compiler takes
+    // the pair for a mismatch).
+    static void* operator new(std::size_t Size);
     void operator delete(TQxThread* Thread, std::destroying_delete_t);
 
     // Creates a thread of class T and starts it once it is fully built.

@@ -2,6 +2,9 @@
 // replies, worker threads and the GUI thread's drain.
 #include "QxCommon/QxMessagingU.h"
 
+#include "LogCapture.h"
+
+#include "QxCommon/LogU.h"
 #include "testsupport/FakeClock.h"
 #include "testsupport/TestSupport.h"
 
@@ -329,8 +332,11 @@ TEST_F(MessagingTest, ReplyRacingTheTimeOutLeaksNothing)
     std::atomic<bool> stop{false};
     std::thread replier([&] {
         std::mt19937 rng(42);
-        while (!stop.load()) {
+        for (;;) {
+            // Every request posted before the stop is answered: none may be freed unanswered.
             auto m = receiver.WaitForMsg();
+            if (!m && stop.load())
+                return;
             if (auto* r = As<TRequest>(m)) {
                 std::this_thread::sleep_for(std::chrono::microseconds(rng() % 1500));
                 r->SendReply(std::make_unique<TCounted>(r->FValue));
@@ -360,13 +366,6 @@ TEST_F(MessagingTest, UnsentRequestIsDisposedOfQuietly)
     TSyncMsg::FreeUnsent(std::move(request));
     EXPECT_EQ(gLive.load(), 0);
     TSyncMsg::FreeUnsent(nullptr);
-}
-
-TEST_F(MessagingTest, DisposingOfAnUnansweredRequestIsReported)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // Debug builds stop at once; release builds write the failure to the log and go on.
-    EXPECT_DEBUG_DEATH({ auto r = std::make_unique<TRequest>(); r.reset(); }, "No reply sent!");
 }
 
 TEST_F(MessagingTest, SendSyncToNoRecipientFailsWithoutWaiting)
@@ -518,4 +517,72 @@ TEST_F(MessagingTest, PostingToAGuiHandlerWhoseWindowIsGoneKeepsTheMessage)
     EXPECT_TRUE(agent.MsgInQ());
     QCoreApplication::processEvents();
     EXPECT_EQ(gLive.load(), 1); // freed with the handler
+}
+
+// ---------------------------------------------------------------------------------------------
+// What reaches the log
+
+class MessagingLogTest : public MessagingTest {
+protected:
+    void SetUp() override
+    {
+        MessagingTest::SetUp();
+        ASSERT_TRUE(FLog.Started());
+    }
+    TLogCapture FLog;
+};
+
+TEST_F(MessagingLogTest, TimeOutIsSilentAndTheGuiHandlerNotesItsEnd)
+{
+    {
+        TQxQueue q;
+        q.SetTimeOut(10);
+        EXPECT_EQ(q.GetMessage(), nullptr);
+    }
+    EXPECT_FALSE(FLog.Text().contains(QStringLiteral("GetMessage")));
+    {
+        winmsg::TMessageWindow window;
+        TQxMsgHandlerGUI agent(window.Handle());
+    }
+    EXPECT_TRUE(FLog.Text().contains(QStringLiteral(
+        "<Module>: TQxMsgHandlerGUI\r\n<Function>: Destroy\r\n<Description>: \r\n")))
+        << FLog.Text().toStdString();
+}
+
+TEST_F(MessagingLogTest, WorkerWritesIntoItsCreatorsLogUntilItIsFreed)
+{
+    auto worker = TQxThread::CreateStarted<TRecording>();
+    const quint32 tid = worker->ThreadID();
+    EXPECT_NE(tid, TQxMasterLogger::CurrentThreadId());
+    ASSERT_TRUE(ixotest::waitFor([&] { return MyLog()->IsUsedByThread(tid); }));
+    ASSERT_TRUE(ixotest::waitFor([&] { return FLog.Text().contains(QStringLiteral("<Description>: Started")); }));
+    const QString text = FLog.Text();
+    EXPECT_TRUE(text.contains(QStringLiteral("<Module>: TRecording\r\n<Function>: Execute\r\n<Description>: Started")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<ThreadId>: %1").arg(tid)));
+    worker.reset();
+    EXPECT_FALSE(MyLog()->IsUsedByThread(tid));
+    EXPECT_TRUE(MyLog()->IsUsedByThread(TQxMasterLogger::CurrentThreadId()));
+}
+
+TEST_F(MessagingLogTest, UnansweredRequestIsReportedUnderItsOwnName)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TQxMsgHandler sender;
+    TQxMsgHandler receiver;
+    receiver.SetTimeOut(0);
+    auto request = std::make_unique<TRequest>();
+    request->ReplyBox().SetTimeOut(0);
+    EXPECT_EQ(sender.SendSync(std::move(request), &receiver), nullptr);
+    auto taken = receiver.WaitForMsg();
+    ASSERT_NE(As<TRequest>(taken), nullptr);
+    // Debug builds stop at once; release builds write the failure to the log and go on.
+    EXPECT_DEBUG_DEATH(taken.reset(), "No reply sent!");
+#ifdef QT_NO_DEBUG
+    const QString text = FLog.Text();
+    EXPECT_TRUE(text.contains(QStringLiteral("<Module>: TRequest")) &&
+                text.contains(QStringLiteral("Error in Destroy: No reply sent!")))
+        << text.toStdString();
+#else
+    TSyncMsg::FreeUnsent(std::unique_ptr<TSyncMsg>(static_cast<TSyncMsg*>(taken.release())));
+#endif
 }
