@@ -116,7 +116,7 @@ TCustomPullTab::~TCustomPullTab()
     // The bar lives beside the tab in the parent; it goes with the tab.
     if (FBar) {
         FBar->FOnSetBounds = nullptr;
-        delete FBar;
+        delete FBar.data();
     }
 }
 
@@ -238,7 +238,8 @@ void TCustomPullTab::SetColor(const QColor& Value)
         FColor = Value;
         if (FAutoColor) {
             FEdgeColor = DarkenedEdge(FColor);
-            FBar->SetColor(FEdgeColor);
+            if (FBar)
+                FBar->SetColor(FEdgeColor);
         }
         update();
     }
@@ -249,7 +250,8 @@ void TCustomPullTab::SetEdgeColor(const QColor& Value)
 {
     if (Value != FEdgeColor) {
         FEdgeColor = Value;
-        FBar->SetColor(Value);
+        if (FBar)
+            FBar->SetColor(Value);
         update();
     }
     FAutoColor = false;
@@ -279,7 +281,8 @@ void TCustomPullTab::TakeAutoColor()
     }
     FColor = Base;
     FEdgeColor = DarkenedEdge(Base);
-    FBar->SetColor(FEdgeColor);
+    if (FBar)
+        FBar->SetColor(FEdgeColor);
     update();
 }
 
@@ -343,7 +346,7 @@ QSize TCustomPullTab::TabSize() const
     return IsVertical(FDirection) ? QSize(FWidth, Ext) : QSize(Ext, FWidth);
 }
 
-bool TCustomPullTab::BarAligned() const { return IsEdge(GetAlign(FBar)); }
+bool TCustomPullTab::BarAligned() const { return FBar && IsEdge(GetAlign(FBar)); }
 
 void TCustomPullTab::PlaceTab()
 {

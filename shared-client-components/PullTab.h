@@ -129,7 +129,7 @@ private:
     bool FAutoColor = false;
     QTimer* FAnimator = nullptr;
     int FStep = 0;
-    TPullTabBar* FBar = nullptr;
+    QPointer<TPullTabBar> FBar; // a sibling in the parent, which may free it first
     QPointer<QWidget> FBuddy;
     QColor FColor;
     TTabDirection FDirection = tdDown;

@@ -226,9 +226,9 @@ TQxGridFrame::TQxGridFrame(QWidget* AOwner) : QFrame(AOwner)
     Grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& P) {
         FMouseClick.Pos = Grid->viewport()->mapFrom(Grid, P);
-        GridMenuPopup();
         pumGrid->exec(Grid->mapToGlobal(P));
     });
+    connect(pumGrid, &QMenu::aboutToShow, this, [this] { GridMenuPopup(); });
 
     Grid->OnColumnMoved = [this](QObject* S, int F, int T) { GridColMoved(S, F, T); };
     Grid->OnDblClick = [this](QObject* S) { GridDblClick(S); };
@@ -1657,9 +1657,12 @@ void TQxGridFrame::FitElasticColumns(int KeepCol)
         Grid->SetColWidths(Listed.back().Index, Rest);
         FOldWidth[Listed.back().Index] = Rest;
     } else {
-        const int LastVisible = Grid->LeftCol() + Grid->VisibleColCount() - 1;
+        // Visible: any part of the column is in the client area.
+        std::vector<bool> Visible;
         for (const TIndexedWeight& L : Listed)
-            if (L.Index <= LastVisible) {
+            Visible.push_back(!Grid->CellRect(L.Index, 0).isEmpty());
+        for (size_t I = 0; I < Listed.size(); ++I)
+            if (const TIndexedWeight& L = Listed[I]; Visible[I]) {
                 const int W = RelaxedWidth(L.Index);
                 Grid->SetColWidths(L.Index, W);
                 FOldWidth[L.Index] = W;
