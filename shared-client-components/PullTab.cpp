@@ -103,6 +103,8 @@ TCustomPullTab::TCustomPullTab(QWidget* Parent) : QWidget(Parent)
 {
     FBar = new TPullTabBar(Parent);
     FBar->FOnSetBounds = [this] { PlaceTab(); };
+    if (Parent)
+        FBar->show();
     FColor = QApplication::palette().color(QPalette::Base);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
