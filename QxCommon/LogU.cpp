@@ -509,33 +509,33 @@ QString TQxLogger::FormatEntry(TLogType Level, const QString& Module, const QStr
     const TStamp now = StampNow();
     QString e;
     e.reserve(160 + Module.size() + FunctionName.size() + Description.size() + ParamText.size());
-    e += QLatin1StringView("<Loglevel>: ");
-    e += Level == TLogType::Error ? QLatin1StringView("ERROR") : QLatin1StringView("DEBUG");
-    e += QLatin1StringView("\r\n<Time>: ");
+    e += QStringView(u"<Loglevel>: ");
+    e += Level == TLogType::Error ? QStringView(u"ERROR") : QStringView(u"DEBUG");
+    e += QStringView(u"\r\n<Time>: ");
     AppendStamp(e, now);
-    e += QLatin1StringView("\r\n<Module>: ");
+    e += QStringView(u"\r\n<Module>: ");
     e += Module;
-    e += QLatin1StringView("\r\n<Function>: ");
+    e += QStringView(u"\r\n<Function>: ");
     e += FunctionName;
-    e += QLatin1StringView("\r\n<Description>: ");
+    e += QStringView(u"\r\n<Description>: ");
     e += RemoveControlChars(Description);
-    e += QLatin1StringView("\r\n");
+    e += QStringView(u"\r\n");
     if (!ContactId1.isEmpty() || !ContactId2.isEmpty()) {
-        e += QLatin1StringView("<ContactId1>: ");
+        e += QStringView(u"<ContactId1>: ");
         e += ContactId1;
-        e += QLatin1StringView("\r\n<ContactId2>: ");
+        e += QStringView(u"\r\n<ContactId2>: ");
         e += ContactId2;
-        e += QLatin1StringView("\r\n");
+        e += QStringView(u"\r\n");
     }
     if (!ParamText.isEmpty()) {
-        e += QLatin1StringView("<Parameters>:");
+        e += QStringView(u"<Parameters>:");
         e += ParamText;
-        e += QLatin1StringView("\r\n");
+        e += QStringView(u"\r\n");
     }
-    e += QLatin1StringView("<ThreadId>: ");
+    e += QStringView(u"<ThreadId>: ");
     e += ThreadIdText();
     // The entry's own last line break, then the one it is written with.
-    e += QLatin1StringView("\r\n\r\n");
+    e += QStringView(u"\r\n\r\n");
     return e;
 }
 
@@ -634,8 +634,10 @@ void TQxLogger::LogAgent(TLogType Level, const QString& Module, const QString& F
                 return;
             const QString paramText = Params.isEmpty()
                 ? QString()
-                : ShortenText(RemoveControlChars(Params.join(QStringLiteral(", "))), MaxLength,
-                              KeepLength);
+                : ShortenText(RemoveControlChars(Params.size() == 1
+                                                     ? Params.first()
+                                                     : Params.join(QStringLiteral(", "))),
+                              MaxLength, KeepLength);
             entry = FormatEntry(Level, Module, FunctionName, ContactId1, ContactId2, Description,
                                 paramText);
             formatted = true;
