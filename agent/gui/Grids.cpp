@@ -356,7 +356,12 @@ HRESULT TCustomGrid::get_accChild(const TAccVariant& v) { return IXO_ACC_CORE.ge
 
 void TCustomGrid::SyncClientSize()
 {
+    const bool FirstLayout = FCore.ClientWidth() <= 0 || FCore.ClientHeight() <= 0;
     FCore.SetClientSize(viewport()->width(), viewport()->height());
+    // Moves made before the grid had a size could not scroll; the current cell comes into view
+    // once it has one.
+    if (FirstLayout && FCore.ClientWidth() > 0 && FCore.ClientHeight() > 0)
+        FCore.ClampInView(FCore.Current());
 }
 
 void TCustomGrid::UpdateScrollBars()
