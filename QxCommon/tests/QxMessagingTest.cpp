@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <random>
 #include <thread>
@@ -64,12 +65,41 @@ protected:
     void TearDown() override { EXPECT_EQ(gLive.load(), 0) << "messages leaked or freed twice"; }
 };
 
-// Runs F on another thread and tells whether it has returned yet.
+// A clock the test moves, which tells how often it has been read: a waiter has fixed its deadline
+// once it has read the clock twice (deadline, then time left).
+class TWatchedClock : public IQxClock {
+public:
+    std::int64_t NowMs() const override
+    {
+        ++FReads;
+        return FClock.NowMs();
+    }
+    void advance(std::int64_t Ms) { FClock.advance(Ms); }
+    bool WaiterIsWaiting() const
+    {
+        return ixotest::waitFor([this] { return FReads.load() >= 2; });
+    }
+    // Moves far ahead, so that no waiter of a failed test is left blocked.
+    void Release() { FClock.advance(1000000000); }
+
+private:
+    mutable std::atomic<int> FReads{0};
+    ixotest::FakeClock FClock;
+};
+
+// Runs F on another thread and tells whether it has returned yet. Unblock, if given, is called
+// before waiting for F at the end, so a failed test does not hang.
 class Background {
 public:
     template <class F>
-    explicit Background(F f) : FFuture(std::async(std::launch::async, std::move(f)))
+    explicit Background(F f, std::function<void()> Unblock = {})
+        : FUnblock(std::move(Unblock)), FFuture(std::async(std::launch::async, std::move(f)))
     {
+    }
+    ~Background()
+    {
+        if (FUnblock)
+            FUnblock();
     }
     bool Done() const { return FFuture.wait_for(0ms) == std::future_status::ready; }
     bool WaitDone(std::chrono::milliseconds Limit = 5000ms) const
@@ -78,6 +108,7 @@ public:
     }
 
 private:
+    std::function<void()> FUnblock;
     std::future<void> FFuture;
 };
 
@@ -162,10 +193,10 @@ TEST_F(MessagingTest, QueuedNullWakesTheReaderAndComesOutAsNull)
 
 TEST_F(MessagingTest, QueueTimeOutFollowsTheInjectedClock)
 {
-    ixotest::FakeClock clock(1000);
+    TWatchedClock clock;
     TQxQueue q(clock);
-    Background reader([&q] { EXPECT_EQ(q.GetMessage(), nullptr); });
-    std::this_thread::sleep_for(20ms);
+    Background reader([&q] { EXPECT_EQ(q.GetMessage(), nullptr); }, [&] { clock.Release(); });
+    ASSERT_TRUE(clock.WaiterIsWaiting());
     clock.advance(9999);
     std::this_thread::sleep_for(30ms);
     EXPECT_FALSE(reader.Done()) << "returned before the 10000 ms default passed";
@@ -256,7 +287,7 @@ TEST_F(MessagingTest, SendSyncWaitsForTheReplyBoxTimeOut)
     };
     for (const Row& row : {Row{"default", 0, 10000}, Row{"automation call", 12000, 12000}}) {
         SCOPED_TRACE(row.name);
-        ixotest::FakeClock clock;
+        TWatchedClock clock;
         TQxMsgHandler sender;
         TQxMsgHandler silent; // never answers
         auto request = std::make_unique<TRequest>(1, clock);
@@ -265,8 +296,9 @@ TEST_F(MessagingTest, SendSyncWaitsForTheReplyBoxTimeOut)
         EXPECT_EQ(request->ReplyBox().TimeOut(), row.expected);
 
         std::unique_ptr<TQxMessage> reply = std::make_unique<TCounted>();
-        Background waiter([&] { reply = sender.SendSync(std::move(request), &silent); });
-        std::this_thread::sleep_for(20ms);
+        Background waiter([&] { reply = sender.SendSync(std::move(request), &silent); },
+                          [&] { clock.Release(); });
+        ASSERT_TRUE(clock.WaiterIsWaiting());
         clock.advance(row.expected - 1);
         std::this_thread::sleep_for(30ms);
         EXPECT_FALSE(waiter.Done());
@@ -284,14 +316,15 @@ TEST_F(MessagingTest, SendSyncWaitsForTheReplyBoxTimeOut)
 
 TEST_F(MessagingTest, LateReplyIsFreedOnArrival)
 {
-    ixotest::FakeClock clock;
+    TWatchedClock clock;
     TQxMsgHandler sender;
     TQxMsgHandler receiver;
     receiver.SetTimeOut(0);
 
     std::unique_ptr<TQxMessage> reply;
-    Background waiter([&] { reply = sender.SendSync(std::make_unique<TRequest>(7, clock), &receiver); });
-    std::this_thread::sleep_for(20ms);
+    Background waiter([&] { reply = sender.SendSync(std::make_unique<TRequest>(7, clock), &receiver); },
+                      [&] { clock.Release(); });
+    ASSERT_TRUE(clock.WaiterIsWaiting());
     clock.advance(15000);
     ASSERT_TRUE(waiter.WaitDone());
     EXPECT_EQ(reply, nullptr);
