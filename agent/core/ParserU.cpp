@@ -26,6 +26,10 @@ struct TPlain {
 // Drops every '"' that is not escaped and turns each backslash pair into its second character.
 QString UnescapeLiteral(QStringView T)
 {
+    // Most literals hold neither escapes nor inner quotes: their value is the inner text.
+    const QStringView inner = T.mid(1, T.size() - 2);
+    if (!inner.contains(QLatin1Char('\\')) && !inner.contains(QLatin1Char('"')))
+        return inner.toString();
     QString v;
     v.reserve(T.size());
     qsizetype from = 0;

@@ -22,7 +22,23 @@ inline bool IsDigit(QChar C)
 // by length first because names are identifiers, whose case folding keeps the length.
 bool SameName(QStringView A, QStringView B)
 {
-    return A.size() == B.size() && A.compare(B, Qt::CaseInsensitive) == 0;
+    if (A.size() != B.size())
+        return false;
+    for (qsizetype i = 0; i < A.size(); ++i) {
+        char16_t a = A[i].unicode();
+        char16_t b = B[i].unicode();
+        if (a == b)
+            continue;
+        if (a >= 0x80 || b >= 0x80)
+            return A.compare(B, Qt::CaseInsensitive) == 0;
+        if (a >= u'A' && a <= u'Z')
+            a += 32;
+        if (b >= u'A' && b <= u'Z')
+            b += 32;
+        if (a != b)
+            return false;
+    }
+    return true;
 }
 
 // General format with 15 significant digits as the classic float-to-text routine writes it:
