@@ -767,9 +767,11 @@ bool THive::Write(const std::function<bool(TRegKeyNode&)>& Change, QString* Erro
     std::lock_guard<std::mutex> lock(FLock);
 
     const QFileInfo fi(FPath);
+    const bool newFolder = !QFileInfo::exists(fi.absolutePath());
     if (!QDir().mkpath(fi.absolutePath()))
         return fail(QStringLiteral("%1: cannot create the folder").arg(FPath));
-    if (FPrivate)
+    // A folder made for the user's hive is the user's alone; one that was there is left as is.
+    if (FPrivate && newFolder)
         QFile::setPermissions(fi.absolutePath(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
