@@ -279,3 +279,19 @@ TEST(Parser, IsValidMsgStopsOnTheFirstUnescapedBrace)
     index = 0;
     EXPECT_FALSE(parser.IsValidMsg(QByteArray(R"({a\})"), index));
 }
+
+TEST(Parser, RepeatedKeysInALongListReplaceInPlace)
+{
+    QString text = QStringLiteral("{[event~ok]~t=[(");
+    for (int i = 0; i < 40; ++i)
+        text += QStringLiteral("k%1=%1~").arg(i);
+    text += QStringLiteral("K3=x~k39=\"y\"~K40=z)]}");
+    auto m = Parse(text);
+    ASSERT_TRUE(m);
+    TKeyValueList* kv = m->Data()->GetAsKeyValueList(0);
+    ASSERT_EQ(kv->Count(), 41);
+    EXPECT_EQ(kv->GetName(3), QStringLiteral("k3"));
+    EXPECT_EQ(kv->GetAsIdentifier(QStringLiteral("k3")), QStringLiteral("x"));
+    EXPECT_EQ(kv->GetAsLiteral(QStringLiteral("k39")), QStringLiteral("y"));
+    EXPECT_EQ(kv->GetName(40), QStringLiteral("K40"));
+}
