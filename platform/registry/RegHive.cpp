@@ -697,7 +697,12 @@ void THive::Load()
         if (errno == ENOENT || errno == ENOTDIR)
             return;
         FError = QStringLiteral("%1: cannot be read: %2").arg(FPath, QString::fromLocal8Bit(strerror(errno)));
-        FSignature.Exists = true; // something is there; look again when it changes
+        // Something is there: remember what, so it is looked at (and reported) again only when
+        // it changes.
+        struct stat st {};
+        if (::stat(FNativePath.constData(), &st) == 0)
+            FillSignature(st, FSignature.Exists, FSignature.Dev, FSignature.Ino, FSignature.Nlink,
+                          FSignature.Size, FSignature.MtimeNs, FSignature.CtimeNs);
         Report(FError);
         return;
     }
