@@ -125,6 +125,8 @@ void TCustomGrid::SetGradientEndColor(const QColor& Value)
 void TCustomGrid::SetUpdating(bool Value)
 {
     FUpdating = Value;
+    if (!Value && FScrollBarsStale)
+        UpdateScrollBars();
     if (!Value && FDeferredPaint) {
         FDeferredPaint = false;
         viewport()->update();
@@ -368,6 +370,12 @@ void TCustomGrid::UpdateScrollBars()
 {
     if (FSyncingScroll)
         return;
+    if (FUpdating) {
+        // A bulk change moves the ranges once, at its end.
+        FScrollBarsStale = true;
+        return;
+    }
+    FScrollBarsStale = false;
     FSyncingScroll = true;
     const TGridCoord Max = FCore.MaxTopLeft();
     QScrollBar* H = horizontalScrollBar();

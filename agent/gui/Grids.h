@@ -260,6 +260,7 @@ private:
     int FMoveStartPos = 0;
     bool FMoveStarted = false;
     bool FSyncingScroll = false;
+    bool FScrollBarsStale = false;
     QColor FGradientStartColor;
     QColor FGradientEndColor;
     int FHelpContext = 0;
