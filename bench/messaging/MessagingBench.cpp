@@ -2,7 +2,8 @@
 // call crosses threads through these queues.
 //
 //  - PingPong: one message to another thread and one back, through handlers, against the same
-//    round trip through a bare mutex and condition variable (the floor for a blocking hand-off).
+//    round trip through a bare mutex and condition variable (the floor for a blocking hand-off),
+//    with unbounded and with bounded waits.
 //  - GuiWakeUp: a worker posts to the GUI thread's handler and waits until the drain has handled
 //    the message, against a queued QMetaObject::invokeMethod doing the same.
 //  - MillionMessages: four producers, one reader, one million messages; none may be lost.
@@ -15,6 +16,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -100,6 +102,44 @@ void BM_PingPong_MutexCondVar(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PingPong_MutexCondVar)->UseRealTime();
+
+// The same with the waits bounded, as every queue wait is: the difference to the above is the
+// kernel timer that a bounded wait arms.
+struct TTimedSlot : TSlot {
+    int TakeWithin(std::chrono::milliseconds Limit)
+    {
+        std::unique_lock l(M);
+        if (!CV.wait_for(l, Limit, [this] { return Full; }))
+            return 0;
+        Full = false;
+        return Value;
+    }
+};
+
+void BM_PingPong_MutexCondVarTimed(benchmark::State& state)
+{
+    using namespace std::chrono_literals;
+    TTimedSlot toB;
+    TTimedSlot toA;
+    std::thread echo([&] {
+        for (;;) {
+            const int v = toB.TakeWithin(10000ms);
+            if (v < 0)
+                return;
+            if (v > 0)
+                toA.Put(v);
+        }
+    });
+    int i = 0;
+    for (auto _ : state) {
+        toB.Put(++i);
+        benchmark::DoNotOptimize(toA.TakeWithin(10000ms));
+    }
+    toB.Put(-1);
+    echo.join();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PingPong_MutexCondVarTimed)->UseRealTime();
 
 // A thread with an event loop standing in for the GUI thread, holding a window, a GUI handler
 // bound to it and a plain context object for invokeMethod.
