@@ -1,0 +1,641 @@
+#include "sim/ccserver/CcServer.h"
+
+#include "agent/core/ParserU.h"
+
+#include "QxCommon/md5.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace ccsim {
+
+namespace {
+
+QString Bool(bool B)
+{
+    return B ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString Lit(const QString& S)
+{
+    return LiteralAPIText(S);
+}
+
+// The end of the first message in Bytes (its closing brace), or -1.
+qsizetype MessageEnd(const QByteArray& Bytes)
+{
+    for (qsizetype i = 1; i < Bytes.size(); ++i) {
+        if (Bytes[i] == '}' && Bytes[i - 1] != '\\')
+            return i;
+    }
+    return -1;
+}
+
+quint32 BigEndian32(const QByteArray& B)
+{
+    const auto* u = reinterpret_cast<const uchar*>(B.constData());
+    return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | quint32(u[3]);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TCcSession
+
+void TCcSession::Send(const QString& Text)
+{
+    if (FFd < 0)
+        return;
+    const QByteArray plain = Text.toUtf8();
+    FServer->WriteToSession(FEncrypted ? FCipher->EncryptFrame(plain) : plain);
+    std::function<void(const QString&, bool)> cb;
+    {
+        std::lock_guard lock(FServer->FLock);
+        cb = FServer->FOnSent;
+    }
+    if (cb)
+        cb(Text, FEncrypted);
+}
+
+void TCcSession::SendRaw(const QByteArray& Bytes)
+{
+    if (FFd >= 0)
+        FServer->WriteToSession(Bytes);
+}
+
+void TCcSession::SetSessionKey(const QByteArray& Key)
+{
+    FSessionKey = Key;
+    FCipher = std::make_unique<TDesEncryptDecrypt>(Key);
+}
+
+bool TCcSession::SwitchToEncryption()
+{
+    if (!FCipher || FFd < 0)
+        return false;
+    Send(QStringLiteral("{[event~ok~\"F\"]~encrypt=[]}"));
+    FEncrypted = true;
+    return true;
+}
+
+void TCcSession::Drop()
+{
+    if (FFd < 0)
+        return;
+    ::shutdown(FFd, SHUT_RDWR);
+    ::close(FFd);
+    FFd = -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TCcServer
+
+TCcServer::TCcServer() : FWakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+    // Big enough for an 8-byte session key; small enough to make in a blink.
+    TRSACrypto::GenerateKeyPair(512, FPublicKey, FSecretKey);
+    FHandlers[QStringLiteral("initRequest")] = [this](TCcSession& S, const TVevodavevMsg& M) { HandleInitRequest(S, M); };
+    FHandlers[QStringLiteral("connectAgentGUI")] = [this](TCcSession& S, const TVevodavevMsg& M) { HandleConnectAgentGUI(S, M); };
+    FHandlers[QStringLiteral("registerAgentGUI")] = [this](TCcSession& S, const TVevodavevMsg& M) { HandleRegisterAgentGUI(S, M); };
+    FHandlers[QStringLiteral("keepAlive")] = [this](TCcSession& S, const TVevodavevMsg& M) { HandleKeepAlive(S, M); };
+}
+
+TCcServer::~TCcServer()
+{
+    {
+        std::lock_guard lock(FLock);
+        FStop = true;
+    }
+    const quint64 one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(FWakeFd, &one, sizeof one);
+    if (FThread.joinable())
+        FThread.join();
+    if (FSession && FSession->FFd >= 0)
+        FSession->Drop();
+    if (FListenFd >= 0)
+        ::close(FListenFd);
+    ::close(FWakeFd);
+}
+
+bool TCcServer::Listen(quint16 Port)
+{
+    if (FListenFd >= 0)
+        return false;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(Port);
+    socklen_t len = sizeof addr;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) < 0 || ::listen(fd, 8) < 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) < 0) {
+        ::close(fd);
+        return false;
+    }
+    FListenFd = fd;
+    FPort = ntohs(addr.sin_port);
+    FThread = std::thread([this] { Run(); });
+    return true;
+}
+
+void TCcServer::SetSettings(const TCcSettings& Settings)
+{
+    std::lock_guard lock(FLock);
+    FSettings = Settings;
+}
+
+TCcSettings TCcServer::Settings() const
+{
+    std::lock_guard lock(FLock);
+    return FSettings;
+}
+
+void TCcServer::AddUser(const TCcUser& User)
+{
+    std::lock_guard lock(FLock);
+    FUsers.push_back(User);
+}
+
+void TCcServer::SetAnswerKeepAlive(bool Value)
+{
+    std::lock_guard lock(FLock);
+    FSettings.AnswerKeepAlive = Value;
+}
+
+void TCcServer::SetReply(const QString& Identifier, const QString& Text)
+{
+    std::lock_guard lock(FLock);
+    FReplies[Identifier] = Text;
+}
+
+void TCcServer::SetHandler(const QString& Identifier, TCcHandler Handler)
+{
+    std::lock_guard lock(FLock);
+    if (Handler)
+        FHandlers[Identifier] = std::move(Handler);
+    else
+        FHandlers.erase(Identifier);
+}
+
+void TCcServer::On(const QString& Identifier, TCcAction Action)
+{
+    std::lock_guard lock(FLock);
+    FOn.emplace(Identifier, std::move(Action));
+}
+
+void TCcServer::After(int Ms, TCcAction Action)
+{
+    std::lock_guard lock(FLock);
+    FAfter.emplace_back(Ms, std::move(Action));
+}
+
+void TCcServer::Post(TCcAction Action)
+{
+    {
+        std::lock_guard lock(FLock);
+        FPosted.push_back(std::move(Action));
+    }
+    const quint64 one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(FWakeFd, &one, sizeof one);
+}
+
+void TCcServer::Send(const QString& Text)
+{
+    Post([Text](TCcSession& S) { S.Send(Text); });
+}
+
+void TCcServer::SendRaw(const QByteArray& Bytes)
+{
+    Post([Bytes](TCcSession& S) { S.SendRaw(Bytes); });
+}
+
+void TCcServer::Drop()
+{
+    Post([](TCcSession& S) { S.Drop(); });
+}
+
+std::vector<TCcRecord> TCcServer::Received() const
+{
+    std::lock_guard lock(FLock);
+    return FReceived;
+}
+
+bool TCcServer::WaitFor(const std::function<bool(const std::vector<TCcRecord>&)>& Pred,
+                        std::chrono::milliseconds Timeout) const
+{
+    std::unique_lock lock(FLock);
+    return FChanged.wait_for(lock, Timeout, [&] { return Pred(FReceived); });
+}
+
+bool TCcServer::WaitForCount(const QString& Identifier, int Count, std::chrono::milliseconds Timeout) const
+{
+    return WaitFor(
+        [&](const std::vector<TCcRecord>& R) {
+            return std::count_if(R.begin(), R.end(), [&](const TCcRecord& X) { return X.Identifier == Identifier; })
+                   >= Count;
+        },
+        Timeout);
+}
+
+int TCcServer::Count(const QString& Identifier) const
+{
+    std::lock_guard lock(FLock);
+    return static_cast<int>(std::count_if(FReceived.begin(), FReceived.end(),
+                                          [&](const TCcRecord& X) { return X.Identifier == Identifier; }));
+}
+
+bool TCcServer::WaitForDisconnect(std::chrono::milliseconds Timeout) const
+{
+    std::unique_lock lock(FLock);
+    return FChanged.wait_for(lock, Timeout, [&] { return !FConnected; });
+}
+
+bool TCcServer::Connected() const
+{
+    std::lock_guard lock(FLock);
+    return FConnected;
+}
+
+int TCcServer::Connections() const
+{
+    std::lock_guard lock(FLock);
+    return FConnections;
+}
+
+void TCcServer::SetOnReceived(std::function<void(const TCcRecord&)> Callback)
+{
+    std::lock_guard lock(FLock);
+    FOnReceived = std::move(Callback);
+}
+
+void TCcServer::SetOnSent(std::function<void(const QString&, bool)> Callback)
+{
+    std::lock_guard lock(FLock);
+    FOnSent = std::move(Callback);
+}
+
+QString TCcServer::PasswordDigest(const QString& Password, const QString& TimeStamp)
+{
+    return TMD5::CreateKey(Password.toLatin1() + TimeStamp.toLatin1());
+}
+
+std::int64_t TCcServer::NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The server's thread
+
+void TCcServer::Run()
+{
+    for (;;) {
+        {
+            std::lock_guard lock(FLock);
+            if (FStop)
+                return;
+        }
+        int timeout = 100;
+        const std::int64_t now = NowMs();
+        for (const TTimed& t : FTimed)
+            timeout = static_cast<int>(std::clamp<std::int64_t>(t.DueMs - now, 0, timeout));
+
+        pollfd fds[3] = {{FWakeFd, POLLIN, 0}, {FListenFd, POLLIN, 0}, {-1, POLLIN, 0}};
+        if (FSession)
+            fds[2].fd = FSession->FFd;
+        int r;
+        do {
+            r = ::poll(fds, 3, timeout);
+        } while (r < 0 && errno == EINTR);
+
+        if (fds[0].revents & POLLIN) {
+            quint64 count;
+            [[maybe_unused]] const ssize_t n = ::read(FWakeFd, &count, sizeof count);
+            std::vector<TCcAction> posted;
+            {
+                std::lock_guard lock(FLock);
+                posted.swap(FPosted);
+            }
+            for (TCcAction& a : posted) {
+                if (FSession && FSession->FFd >= 0)
+                    a(*FSession);
+            }
+        }
+        if (fds[1].revents & POLLIN)
+            Accept();
+        if (FSession && FSession->FFd >= 0 && fds[2].fd == FSession->FFd
+            && (fds[2].revents & (POLLIN | POLLHUP | POLLERR)))
+            ReadSession();
+
+        const std::int64_t after = NowMs();
+        std::vector<TCcAction> due;
+        for (auto it = FTimed.begin(); it != FTimed.end();) {
+            if (it->DueMs <= after) {
+                due.push_back(std::move(it->Action));
+                it = FTimed.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (TCcAction& a : due) {
+            if (FSession && FSession->FFd >= 0)
+                a(*FSession);
+        }
+        if (FSession && FSession->FFd < 0)
+            CloseSession();
+    }
+}
+
+void TCcServer::Accept()
+{
+    const int fd = ::accept4(FListenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (FSession)
+        CloseSession();
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    FSession = std::make_unique<TCcSession>();
+    FSession->FServer = this;
+    FSession->FFd = fd;
+    std::vector<TCcAction> onConnect;
+    {
+        std::lock_guard lock(FLock);
+        FSession->FNumber = ++FConnections;
+        FConnected = true;
+        const std::int64_t now = NowMs();
+        for (auto& [ms, action] : FAfter)
+            FTimed.push_back(TTimed{now + ms, std::move(action)});
+        FAfter.clear();
+        const auto range = FOn.equal_range(QStringLiteral("connect"));
+        for (auto it = range.first; it != range.second; ++it)
+            onConnect.push_back(it->second);
+    }
+    FChanged.notify_all();
+    for (TCcAction& a : onConnect) {
+        if (FSession->FFd >= 0)
+            a(*FSession);
+    }
+}
+
+void TCcServer::CloseSession()
+{
+    if (!FSession)
+        return;
+    FSession->Drop();
+    FSession.reset();
+    FTimed.clear();
+    {
+        std::lock_guard lock(FLock);
+        FConnected = false;
+    }
+    FChanged.notify_all();
+}
+
+void TCcServer::WriteToSession(const QByteArray& Bytes)
+{
+    if (!FSession || FSession->FFd < 0)
+        return;
+    const char* p = Bytes.constData();
+    qsizetype left = Bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::send(FSession->FFd, p, static_cast<size_t>(left), MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            FSession->Drop();
+            return;
+        }
+        p += n;
+        left -= n;
+    }
+}
+
+void TCcServer::ReadSession()
+{
+    char buf[65536];
+    ssize_t n;
+    do {
+        n = ::recv(FSession->FFd, buf, sizeof buf, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        FSession->Drop();
+        return;
+    }
+    FSession->FInput.append(buf, n);
+
+    while (FSession && FSession->FFd >= 0 && !FSession->FInput.isEmpty()) {
+        QByteArray& in = FSession->FInput;
+        // Once encrypted, input is frames; a message in plain text can still be on its way from
+        // before the client saw "encrypt" (a frame never starts with '{': its length would be
+        // above 2 GB).
+        if (FSession->FEncrypted && in[0] != '{') {
+            if (in.size() < 4)
+                break;
+            const qint64 len = BigEndian32(in);
+            if (in.size() - 4 < len)
+                break;
+            const QByteArray wire = in.left(4 + len);
+            in.remove(0, 4 + len);
+            HandleText(QString::fromUtf8(FSession->FCipher->Decrypt(wire.mid(4))), true, wire);
+            continue;
+        }
+        if (in[0] != '{') {
+            // Not a message: recorded as it is and dropped.
+            const QByteArray wire = in;
+            in.clear();
+            Record(TCcRecord{QString(), QString::fromUtf8(wire), false, wire, FSession->FNumber});
+            break;
+        }
+        const qsizetype end = MessageEnd(in);
+        if (end < 0)
+            break;
+        const QByteArray wire = in.left(end + 1);
+        in.remove(0, end + 1);
+        HandleText(QString::fromUtf8(wire), false, wire);
+    }
+}
+
+void TCcServer::Record(TCcRecord R)
+{
+    std::function<void(const TCcRecord&)> cb;
+    {
+        std::lock_guard lock(FLock);
+        FReceived.push_back(R);
+        cb = FOnReceived;
+    }
+    FChanged.notify_all();
+    if (cb)
+        cb(R);
+}
+
+void TCcServer::HandleText(const QString& Text, bool Encrypted, const QByteArray& Wire)
+{
+    const TParser parser;
+    const std::unique_ptr<TVevodavevMsg> msg = parser.ParseMessage(Text);
+    const QString id = msg && msg->Data() ? msg->Data()->Identifier() : QString();
+    Record(TCcRecord{id, Text, Encrypted, Wire, FSession->FNumber});
+    if (!msg)
+        return;
+
+    TCcHandler handler;
+    std::vector<TCcAction> actions;
+    {
+        std::lock_guard lock(FLock);
+        const auto h = FHandlers.find(id);
+        if (h != FHandlers.end())
+            handler = h->second;
+        const auto range = FOn.equal_range(id);
+        for (auto it = range.first; it != range.second; ++it)
+            actions.push_back(it->second);
+    }
+    try {
+        if (handler)
+            handler(*FSession, *msg);
+    } catch (const std::exception&) {
+        // A request the built-in handlers cannot read gets no answer, like a server would drop it.
+    }
+    for (TCcAction& a : actions) {
+        if (FSession && FSession->FFd >= 0)
+            a(*FSession);
+    }
+}
+
+QString TCcServer::Fill(const QString& Text, const QString& UserName, const QString& Result) const
+{
+    QString s = Text;
+    TCcSettings settings = Settings();
+    s.replace(QStringLiteral("${timeStamp}"), settings.TimeStamp);
+    s.replace(QStringLiteral("${publicKey}"), FPublicKey);
+    s.replace(QStringLiteral("${port}"), QString::number(FPort));
+    s.replace(QStringLiteral("${userName}"), UserName);
+    s.replace(QStringLiteral("${result}"), Result);
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Built-in handlers
+
+void TCcServer::HandleInitRequest(TCcSession& S, const TVevodavevMsg&)
+{
+    const TCcSettings st = Settings();
+    QString reply;
+    {
+        std::lock_guard lock(FLock);
+        const auto r = FReplies.find(QStringLiteral("initRequest"));
+        if (r != FReplies.end())
+            reply = r->second;
+    }
+    if (!reply.isEmpty()) {
+        S.Send(Fill(reply, QString(), st.InitResult));
+        return;
+    }
+    QStringList ends = st.EndPoints;
+    if (ends.isEmpty())
+        ends = {QStringLiteral("127.0.0.1"), QString::number(FPort)};
+    QString endList;
+    for (int i = 0; i + 1 < ends.size(); i += 2) {
+        if (i > 0)
+            endList += QLatin1Char('~');
+        endList += Lit(ends[i]) + QLatin1Char('~') + ends[i + 1];
+    }
+    S.Send(QStringLiteral("{[reply~ok~\"F\"]~initRequest=[(result=%1~serverPingTime=%2~timeoutRequestToServer=%3"
+                          "~encryptedTCPAgent=%4~ssoEnabled=false~ssoEnforced=false~farlaneUrlCompanyName=\"\""
+                          "~ssoAdfsEndpoint=\"\"~ssoCodeChallenge=\"\"~ssoLoopbackPort=0~ssoLoopbackPortSpan=0"
+                          "~ssoLoginTimeout=0~onlineHelpBaseUrl=\"\")~<%5>]}")
+               .arg(st.InitResult)
+               .arg(st.ServerPingTime)
+               .arg(st.TimeoutRequestToServer)
+               .arg(Bool(st.Encryption), endList));
+}
+
+void TCcServer::HandleConnectAgentGUI(TCcSession& S, const TVevodavevMsg&)
+{
+    const TCcSettings st = Settings();
+    QString reply;
+    {
+        std::lock_guard lock(FLock);
+        const auto r = FReplies.find(QStringLiteral("connectAgentGUI"));
+        if (r != FReplies.end())
+            reply = r->second;
+    }
+    if (!reply.isEmpty()) {
+        S.Send(Fill(reply, QString(), st.ConnectResult));
+        return;
+    }
+    S.Send(QStringLiteral("{[reply~ok~\"F\"]~connectAgentGUI=[(result=%1~dn=%2~passwordEnabled=%3"
+                          "~redirectAddress=\"\"~tapiDriver=\"\"~telephonyResult=%4~timeStamp=%5~publicKey=%6"
+                          "~casType=\"none\"~casLoginRequired=false~codePage=%7)]}")
+               .arg(st.ConnectResult, Lit(st.Dn), Bool(st.PasswordEnabled), st.TelephonyResult,
+                    Lit(st.TimeStamp), Lit(FPublicKey))
+               .arg(st.CodePage));
+}
+
+void TCcServer::HandleRegisterAgentGUI(TCcSession& S, const TVevodavevMsg& Msg)
+{
+    const TCcSettings st = Settings();
+    const TKeyValueList& head = *Msg.Data()->GetAsKeyValueList(0);
+    const QString userName = head.GetAsString(QStringLiteral("userName"));
+    const QString digest = head.GetAsString(QStringLiteral("password"));
+    const QString wrappedKey = head.GetAsString(QStringLiteral("encryptionKey"));
+    QString mode = head.GetAsString(QStringLiteral("mode"));
+    if (mode.isEmpty())
+        mode = QStringLiteral("tapi");
+
+    QString result = QStringLiteral("agentDoesNotExist");
+    QString reply;
+    {
+        std::lock_guard lock(FLock);
+        for (const TCcUser& u : FUsers) {
+            if (u.UserName == userName) {
+                result = PasswordDigest(u.Password, st.TimeStamp) == digest ? u.Result
+                                                                            : QStringLiteral("passwordNotAccepted");
+                break;
+            }
+        }
+        const auto r = FReplies.find(QStringLiteral("registerAgentGUI"));
+        if (r != FReplies.end())
+            reply = r->second;
+    }
+
+    const bool accepted = result == QLatin1StringView("ok") || result == QLatin1StringView("passwordExpired");
+    if (accepted && st.Encryption && !wrappedKey.isEmpty()) {
+        // The key comes back as the fewest big-endian bytes: leading zero bytes are restored.
+        QByteArray key = TRSACrypto(FPublicKey, FSecretKey).Decrypt(wrappedKey.toLatin1());
+        if (key.size() <= 8) {
+            key.prepend(QByteArray(8 - key.size(), '\0'));
+            S.SetSessionKey(key);
+            S.SwitchToEncryption();
+        }
+    }
+    if (!reply.isEmpty()) {
+        S.Send(Fill(reply, userName, result));
+        return;
+    }
+    S.Send(QStringLiteral("{[reply~ok~\"F\"]~registerAgentGUI=[(result=%1~userName=%2~firstName=\"Ada\""
+                          "~lastName=\"Agent\"~emailAddress=\"\"~orgareaName=\"default\"~logLevelOverride=\"\""
+                          "~aapPollNumber=\"\"~aapLoginDTMF=\"\"~mode=%3~pwdValidDays=30)"
+                          "~<\"en\"~\"English\">~[]~[default=[<\"Stockholm\">]]~[(default=\"Default\")]]}")
+               .arg(result, Lit(userName), mode));
+}
+
+void TCcServer::HandleKeepAlive(TCcSession& S, const TVevodavevMsg&)
+{
+    if (Settings().AnswerKeepAlive)
+        S.Send(QStringLiteral("{[reply~ok~\"F\"]~keepAlive=[]}"));
+}
+
+} // namespace ccsim

@@ -1,0 +1,219 @@
+#pragma once
+// A simulated contact-centre server for tests and the demo. It listens on loopback and speaks what
+// the agent's server link speaks: messages in braces, the switch to the encrypted stream of
+// length-prefixed triple-DES frames, keep-alive, and the session start (initRequest,
+// connectAgentGUI, registerAgentGUI with the password digest checked for configured users).
+// Everything it receives is recorded.
+//
+// One connection at a time. The server runs its own thread; every public member may be called
+// from any thread (calls that act on the connection are carried out on the server's thread in
+// the order they were made).
+//
+// Extending it: a handler per request identifier (SetHandler) is called on the server's thread
+// with the session and the parsed request; the built-in ones answer the session start and
+// keep-alives. Actions (SendText, SendRaw, Drop, ...) can also be tied to an identifier (On) or
+// to a time after the connection was accepted (After).
+
+#include "agent/core/Des3EncryptU.h"
+#include "agent/core/VevodavevAPIU.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace ccsim {
+
+// One message as the server received it.
+struct TCcRecord {
+    QString Identifier;  // the data identifier; empty when the text did not parse
+    QString Text;        // the message text (UTF-8 decoded)
+    bool Encrypted = false;
+    QByteArray Wire;     // exactly what came over the wire for it (the whole frame when encrypted)
+    int Connection = 0;  // 1 for the first accepted connection, 2 for the next, ...
+};
+
+// A user the registration accepts. Result is what a matching digest gets ("ok", or a refusal
+// word to test refusals).
+struct TCcUser {
+    QString UserName;
+    QString Password;
+    QString Result = QStringLiteral("ok");
+};
+
+// The values the built-in replies carry.
+struct TCcSettings {
+    // initRequest
+    QString InitResult = QStringLiteral("ok");
+    int ServerPingTime = 30;           // seconds
+    int TimeoutRequestToServer = 10;   // seconds
+    bool Encryption = true;            // encryptedTCPAgent, and "encrypt" after an accepted register
+    QStringList EndPoints;             // address, port, address, port ... (empty: this server)
+    // connectAgentGUI
+    QString ConnectResult = QStringLiteral("ok");
+    QString Dn = QStringLiteral("1001");
+    bool PasswordEnabled = true;
+    QString TelephonyResult = QStringLiteral("ok");
+    QString TimeStamp = QStringLiteral("20260101120000");
+    int CodePage = 28591;
+    // keep-alive
+    bool AnswerKeepAlive = true;
+};
+
+class TCcServer;
+
+// The connection as a handler sees it (server thread only).
+class TCcSession {
+public:
+    // A message text, framed and encrypted once the connection is encrypted.
+    void Send(const QString& Text);
+    // Bytes exactly as given, whatever the mode (malformed input).
+    void SendRaw(const QByteArray& Bytes);
+    // Keys the connection's cipher (the connection stays plain until SwitchToEncryption).
+    void SetSessionKey(const QByteArray& Key);
+    // Sends "encrypt" and switches the connection to frames; false without a session key.
+    bool SwitchToEncryption();
+    // Closes the connection.
+    void Drop();
+
+    bool Encrypted() const { return FEncrypted; }
+    // The session key the registration delivered (empty before).
+    const QByteArray& SessionKey() const { return FSessionKey; }
+    TCcServer& Server() const { return *FServer; }
+
+private:
+    friend class TCcServer;
+
+    TCcServer* FServer = nullptr;
+    int FFd = -1;
+    int FNumber = 0;
+    bool FEncrypted = false;
+    QByteArray FSessionKey;
+    std::unique_ptr<TDesEncryptDecrypt> FCipher;
+    QByteArray FInput;
+};
+
+using TCcHandler = std::function<void(TCcSession& Session, const TVevodavevMsg& Msg)>;
+using TCcAction = std::function<void(TCcSession& Session)>;
+
+class TCcServer {
+public:
+    TCcServer();
+    // Stops the thread and closes everything.
+    ~TCcServer();
+    TCcServer(const TCcServer&) = delete;
+    TCcServer& operator=(const TCcServer&) = delete;
+
+    // Listens on 127.0.0.1:Port (0: a free port) and starts the thread. False when it cannot.
+    bool Listen(quint16 Port = 0);
+    quint16 Port() const { return FPort; }
+    // The RSA key pair the connect reply hands out ("{n,e}") and the registration is read with.
+    QString PublicKey() const { return FPublicKey; }
+
+    // Configuration; takes effect for the next message handled.
+    void SetSettings(const TCcSettings& Settings);
+    TCcSettings Settings() const;
+    void AddUser(const TCcUser& User);
+    void SetAnswerKeepAlive(bool Value);
+    // Replaces the built-in reply of a request by a fixed text; ${timeStamp}, ${publicKey},
+    // ${port}, ${userName} and ${result} are filled in.
+    void SetReply(const QString& Identifier, const QString& Text);
+    // A handler of one's own for an identifier (replaces the built-in one; empty removes it).
+    void SetHandler(const QString& Identifier, TCcHandler Handler);
+    // An action run after the handler whenever a message with the identifier arrives ("connect":
+    // when a connection is accepted).
+    void On(const QString& Identifier, TCcAction Action);
+    // An action run once, Ms after the next connection is accepted.
+    void After(int Ms, TCcAction Action);
+
+    // Acting on the current connection now (nothing when there is none).
+    void Send(const QString& Text);
+    void SendRaw(const QByteArray& Bytes);
+    void Drop();
+
+    // What was received so far.
+    std::vector<TCcRecord> Received() const;
+    // Waits until Pred holds for the records, or Timeout passes; the records' last state is
+    // handed to Pred.
+    bool WaitFor(const std::function<bool(const std::vector<TCcRecord>&)>& Pred,
+                 std::chrono::milliseconds Timeout = std::chrono::milliseconds(5000)) const;
+    // Waits until Count messages with the identifier have arrived.
+    bool WaitForCount(const QString& Identifier, int Count,
+                      std::chrono::milliseconds Timeout = std::chrono::milliseconds(5000)) const;
+    int Count(const QString& Identifier) const;
+    // Waits until no connection is open.
+    bool WaitForDisconnect(std::chrono::milliseconds Timeout = std::chrono::milliseconds(5000)) const;
+    bool Connected() const;
+    int Connections() const;
+
+    // Called for every record as it arrives (server thread); the program prints them.
+    void SetOnReceived(std::function<void(const TCcRecord&)> Callback);
+    // Called for every message text sent (server thread).
+    void SetOnSent(std::function<void(const QString& Text, bool Encrypted)> Callback);
+
+    // The password digest the registration expects: MD5 of the Latin-1 bytes of the password
+    // followed by those of the time stamp, as 32 lowercase hexadecimal digits.
+    static QString PasswordDigest(const QString& Password, const QString& TimeStamp);
+
+    // The built-in handlers (public so that a handler of one's own can fall back on them).
+    void HandleInitRequest(TCcSession& S, const TVevodavevMsg& Msg);
+    void HandleConnectAgentGUI(TCcSession& S, const TVevodavevMsg& Msg);
+    void HandleRegisterAgentGUI(TCcSession& S, const TVevodavevMsg& Msg);
+    void HandleKeepAlive(TCcSession& S, const TVevodavevMsg& Msg);
+
+private:
+    friend class TCcSession;
+    struct TTimed {
+        std::int64_t DueMs;
+        TCcAction Action;
+    };
+
+    void Run();
+    void Post(TCcAction Action);
+    void Accept();
+    void CloseSession();
+    void ReadSession();
+    void HandleText(const QString& Text, bool Encrypted, const QByteArray& Wire);
+    void Record(TCcRecord R);
+    void WriteToSession(const QByteArray& Bytes);
+    QString Fill(const QString& Text, const QString& UserName, const QString& Result) const;
+    static std::int64_t NowMs();
+
+    mutable std::mutex FLock;
+    mutable std::condition_variable FChanged;
+    TCcSettings FSettings;
+    std::vector<TCcUser> FUsers;
+    std::map<QString, QString> FReplies;
+    std::map<QString, TCcHandler> FHandlers;
+    std::multimap<QString, TCcAction> FOn;
+    std::vector<std::pair<int, TCcAction>> FAfter;   // armed at the next accept
+    std::vector<TCcRecord> FReceived;
+    std::vector<TCcAction> FPosted;
+    std::function<void(const TCcRecord&)> FOnReceived;
+    std::function<void(const QString&, bool)> FOnSent;
+    bool FConnected = false;
+    int FConnections = 0;
+
+    // Server thread only.
+    std::unique_ptr<TCcSession> FSession;
+    std::vector<TTimed> FTimed;
+
+    QString FPublicKey;
+    QString FSecretKey;
+    quint16 FPort = 0;
+    int FListenFd = -1;
+    int FWakeFd = -1;
+    bool FStop = false; // guarded by FLock
+    std::thread FThread;
+};
+
+} // namespace ccsim

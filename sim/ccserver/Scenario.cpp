@@ -1,0 +1,203 @@
+#include "sim/ccserver/Scenario.h"
+
+#include <QFile>
+
+namespace ccsim {
+
+namespace {
+
+// The first word of Line and the rest after it (trimmed).
+QString TakeWord(QString& Line)
+{
+    Line = Line.trimmed();
+    const qsizetype sp = Line.indexOf(QLatin1Char(' '));
+    const QString word = sp < 0 ? Line : Line.left(sp);
+    Line = sp < 0 ? QString() : Line.mid(sp + 1).trimmed();
+    return word;
+}
+
+bool OnOff(const QString& Word, bool& Value)
+{
+    if (Word == QLatin1StringView("on") || Word == QLatin1StringView("true")
+        || Word == QLatin1StringView("answer")) {
+        Value = true;
+        return true;
+    }
+    if (Word == QLatin1StringView("off") || Word == QLatin1StringView("false")
+        || Word == QLatin1StringView("ignore")) {
+        Value = false;
+        return true;
+    }
+    return false;
+}
+
+// An action: send <text> | raw <text> | drop | encrypt | keepalive answer|ignore.
+bool ParseAction(TCcServer& Server, QString Rest, TCcAction& Action, QString& Error)
+{
+    const QString verb = TakeWord(Rest);
+    if (verb == QLatin1StringView("send") && !Rest.isEmpty()) {
+        Action = [Rest](TCcSession& S) { S.Send(Rest); };
+    } else if (verb == QLatin1StringView("raw") && !Rest.isEmpty()) {
+        const QByteArray bytes = UnescapeRaw(Rest);
+        Action = [bytes](TCcSession& S) { S.SendRaw(bytes); };
+    } else if (verb == QLatin1StringView("drop") && Rest.isEmpty()) {
+        Action = [](TCcSession& S) { S.Drop(); };
+    } else if (verb == QLatin1StringView("encrypt") && Rest.isEmpty()) {
+        Action = [](TCcSession& S) { S.SwitchToEncryption(); };
+    } else if (verb == QLatin1StringView("keepalive")) {
+        bool answer = true;
+        if (!OnOff(Rest, answer)) {
+            Error = QStringLiteral("keepalive takes answer or ignore");
+            return false;
+        }
+        TCcServer* server = &Server;
+        Action = [server, answer](TCcSession&) { server->SetAnswerKeepAlive(answer); };
+    } else {
+        Error = QStringLiteral("unknown action \"%1\"").arg(verb);
+        return false;
+    }
+    return true;
+}
+
+bool ApplySet(TCcSettings& St, const QString& Name, const QString& Value, QString& Error)
+{
+    bool ok = true;
+    if (Name == QLatin1StringView("serverPingTime"))
+        St.ServerPingTime = Value.toInt(&ok);
+    else if (Name == QLatin1StringView("timeoutRequestToServer"))
+        St.TimeoutRequestToServer = Value.toInt(&ok);
+    else if (Name == QLatin1StringView("encryption"))
+        ok = OnOff(Value, St.Encryption);
+    else if (Name == QLatin1StringView("endPoints"))
+        St.EndPoints = Value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    else if (Name == QLatin1StringView("initResult"))
+        St.InitResult = Value;
+    else if (Name == QLatin1StringView("connectResult"))
+        St.ConnectResult = Value;
+    else if (Name == QLatin1StringView("dn"))
+        St.Dn = Value;
+    else if (Name == QLatin1StringView("passwordEnabled"))
+        ok = OnOff(Value, St.PasswordEnabled);
+    else if (Name == QLatin1StringView("telephonyResult"))
+        St.TelephonyResult = Value;
+    else if (Name == QLatin1StringView("timeStamp"))
+        St.TimeStamp = Value;
+    else if (Name == QLatin1StringView("codePage"))
+        St.CodePage = Value.toInt(&ok);
+    else if (Name == QLatin1StringView("keepAlive"))
+        ok = OnOff(Value, St.AnswerKeepAlive);
+    else {
+        Error = QStringLiteral("unknown setting \"%1\"").arg(Name);
+        return false;
+    }
+    if (!ok)
+        Error = QStringLiteral("bad value \"%1\" for %2").arg(Value, Name);
+    return ok;
+}
+
+} // namespace
+
+QByteArray UnescapeRaw(const QString& Text)
+{
+    const QByteArray in = Text.toUtf8();
+    QByteArray out;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] != '\\' || i + 1 >= in.size()) {
+            out.append(in[i]);
+            continue;
+        }
+        const char c = in[++i];
+        if (c == 'n')
+            out.append('\n');
+        else if (c == 'r')
+            out.append('\r');
+        else if (c == 't')
+            out.append('\t');
+        else if (c == 'x' && i + 2 < in.size()) {
+            bool ok = false;
+            const int v = in.mid(i + 1, 2).toInt(&ok, 16);
+            if (ok) {
+                out.append(char(v));
+                i += 2;
+            } else {
+                out.append("\\x");
+            }
+        } else
+            out.append(c);
+    }
+    return out;
+}
+
+bool LoadScenario(TCcServer& Server, const QString& Text, quint16& Port, QString& Error)
+{
+    Port = 0;
+    TCcSettings st = Server.Settings();
+    const QStringList lines = Text.split(QLatin1Char('\n'));
+    for (int n = 0; n < lines.size(); ++n) {
+        QString line = lines[n].trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        QString err;
+        const QString key = TakeWord(line);
+        bool ok = true;
+        if (key == QLatin1StringView("port")) {
+            const int p = line.toInt(&ok);
+            ok = ok && p >= 0 && p < 65536;
+            Port = static_cast<quint16>(p);
+            if (!ok)
+                err = QStringLiteral("bad port");
+        } else if (key == QLatin1StringView("user")) {
+            const QStringList w = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            ok = w.size() == 2 || w.size() == 3;
+            if (ok)
+                Server.AddUser(TCcUser{w[0], w[1], w.size() == 3 ? w[2] : QStringLiteral("ok")});
+            else
+                err = QStringLiteral("user takes a name, a password and optionally a result");
+        } else if (key == QLatin1StringView("set")) {
+            const QString name = TakeWord(line);
+            ok = ApplySet(st, name, line, err);
+        } else if (key == QLatin1StringView("reply")) {
+            const QString id = TakeWord(line);
+            ok = !id.isEmpty() && !line.isEmpty();
+            if (ok)
+                Server.SetReply(id, line);
+            else
+                err = QStringLiteral("reply takes an identifier and a message text");
+        } else if (key == QLatin1StringView("on")) {
+            const QString id = TakeWord(line);
+            TCcAction action;
+            ok = !id.isEmpty() && ParseAction(Server, line, action, err);
+            if (ok)
+                Server.On(id, std::move(action));
+        } else if (key == QLatin1StringView("after")) {
+            const int ms = TakeWord(line).toInt(&ok);
+            TCcAction action;
+            ok = ok && ms >= 0 && ParseAction(Server, line, action, err);
+            if (ok)
+                Server.After(ms, std::move(action));
+            else if (err.isEmpty())
+                err = QStringLiteral("after takes milliseconds and an action");
+        } else {
+            ok = false;
+            err = QStringLiteral("unknown keyword \"%1\"").arg(key);
+        }
+        if (!ok) {
+            Error = QStringLiteral("line %1: %2").arg(n + 1).arg(err);
+            return false;
+        }
+    }
+    Server.SetSettings(st);
+    return true;
+}
+
+bool LoadScenarioFile(TCcServer& Server, const QString& FileName, quint16& Port, QString& Error)
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        Error = QStringLiteral("cannot read %1").arg(FileName);
+        return false;
+    }
+    return LoadScenario(Server, QString::fromUtf8(f.readAll()), Port, Error);
+}
+
+} // namespace ccsim
