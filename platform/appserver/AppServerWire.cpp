@@ -104,6 +104,8 @@ QDateTime DateTimeFromWire(const QString& Text)
 {
     QDateTime d = QDateTime::fromString(Text, QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     if (!d.isValid())
+        d = QDateTime::fromString(Text, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (!d.isValid())
         d = QDateTime::fromString(Text, Qt::ISODate);
     return d;
 }
