@@ -67,13 +67,14 @@ function(ixo_add_test)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
+  # gtest_discover_tests reads the emulator when it is called, so the bus wrapper comes first.
+  if(A_DBUS)
+    set_property(TARGET ${A_NAME} PROPERTY CROSSCOMPILING_EMULATOR dbus-run-session --)
+  endif()
   gtest_discover_tests(${A_NAME}
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     TEST_PREFIX "${A_NAME}.")
-  if(A_DBUS)
-    set_property(TARGET ${A_NAME} PROPERTY CROSSCOMPILING_EMULATOR dbus-run-session --)
-  endif()
 endfunction()
 
 # Core libraries must stay headless: the agent core runs and is tested without widgets.

@@ -102,9 +102,15 @@ Q_SIGNALS:
     // The last object went away (released, or its client left).
     void LastObjectReleased();
 
+public:
+    // Shared with the in-process clients of the objects (internal).
+    struct TLink;
+
+private Q_SLOTS:
+    void NameOwnerChanged(const QString& Name, const QString& OldOwner, const QString& NewOwner);
+
 private:
     class TBusObject;
-    struct TLink;
     struct TEntry {
         std::unique_ptr<QObject> Object;
         QString Owner; // unique bus name of the client; empty for objects of this process

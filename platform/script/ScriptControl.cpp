@@ -275,17 +275,18 @@ QVariant TScriptControl::Run(const QString& Name, const QVariantList& Args)
         e.Description = QStringLiteral("The procedure '%1' is not defined").arg(Name);
         Fail(e);
     }
-    QJSValueList args;
-    for (const QVariant& a : Args)
-        args << FEngine->toScriptValue(a);
-    bool threw = false;
-    const QJSValue result = Guarded([&] {
-        QJSValue r = fn.call(args);
-        threw = FEngine->hasError() || r.isError();
-        return r;
-    });
-    if (threw || result.isError())
-        Fail(ErrorFromValue(QVariant::fromValue(result), false));
+    QJSValue args = FEngine->newArray(static_cast<uint>(Args.size()));
+    for (int i = 0; i < Args.size(); ++i)
+        args.setProperty(static_cast<quint32>(i), FEngine->toScriptValue(Args.at(i)));
+    // Called through a catching wrapper: a script may throw any value, not only an Error, and a
+    // thrown text would otherwise look like a returned one.
+    const QJSValue caller = FEngine->evaluate(QStringLiteral(
+        "(function (f, a) { try { return { ok: true, v: f.apply(null, a) }; }"
+        " catch (e) { return { ok: false, v: e }; } })"));
+    const QJSValue outcome = Guarded([&] { return caller.call({fn, args}); });
+    const QJSValue result = outcome.property(QStringLiteral("v"));
+    if (outcome.isError() || !outcome.property(QStringLiteral("ok")).toBool())
+        Fail(ErrorFromValue(QVariant::fromValue(outcome.isError() ? outcome : result), false));
     return result.toVariant();
 }
 
