@@ -645,11 +645,11 @@ void TCustomGrid::mouseReleaseEvent(QMouseEvent* Event)
     FMoveStarted = false;
 }
 
+// The second press of a double click arrives as a press of its own before this.
 void TCustomGrid::mouseDoubleClickEvent(QMouseEvent* Event)
 {
     if (Event->button() == Qt::LeftButton && OnDblClick)
         OnDblClick(this);
-    mousePressEvent(Event);
 }
 
 void TCustomGrid::wheelEvent(QWheelEvent* Event)

@@ -272,6 +272,38 @@ TEST_F(GridFrameColumns, TooLittleRoomGivesElasticColumnsTheirRelaxedWidths)
     EXPECT_EQ(Frame->ColWidth(0), 64) << "the column in view returns to its relaxed width";
 }
 
+TEST_F(GridFrameColumns, AColumnSizedByMouseIsReportedAndKeepsItsWidth)
+{
+    Fill({"a", "a much longer text than the column"});
+    Frame->SetColCount(3);
+    Frame->SetElastic(2, 1);
+    std::vector<int> Resized;
+    Frame->OnColResized = [&](QObject*, int C) { Resized.push_back(C); };
+    QWidget* V = Frame->Grid->viewport();
+    const QRect C1 = Frame->Grid->CellRect(1, 0);
+    const QPoint Border(C1.left() + C1.width() - 1, C1.center().y());
+    const QPoint To = Border + QPoint(40, 0);
+    QTest::mousePress(V, Qt::LeftButton, Qt::NoModifier, Border);
+    QMouseEvent Move(QEvent::MouseMove, QPointF(To), V->mapToGlobal(QPointF(To)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(V, &Move);
+    QTest::mouseRelease(V, Qt::LeftButton, Qt::NoModifier, To);
+    EXPECT_EQ(Resized, std::vector<int>{1});
+    EXPECT_EQ(Frame->ColWidth(1), 64 + 40);
+    EXPECT_EQ(Frame->RelaxedWidth(1), 64 + 40);
+    EXPECT_EQ(Frame->ColWidth(0) + Frame->ColWidth(1) + Frame->ColWidth(2), V->width())
+        << "the elastic column gives up the width";
+    EXPECT_FALSE(Frame->Sorted()) << "sizing is no header click";
+
+    // A double click on the header fits the column to header and content.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseDClick(Frame->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                       V->mapTo(Frame.get(), Frame->Grid->CellRect(0, 0).center()));
+    QSize S;
+    Frame->MeasureCell(0, 2, S);
+    EXPECT_EQ(Frame->ColWidth(0), S.width() + 6);
+}
+
 TEST_F(GridFrameColumns, FitColumnsToWidthFillsTheClientArea)
 {
     Frame->SetColCount(3);
