@@ -85,15 +85,15 @@ QString JoinPath(const QString& Folder, const QString& Name)
 }
 
 // Opened and closed around every write, so that other processes can read between writes.
-bool AppendToFile(const QString& FileName, const QByteArray& Bytes, qint64* SizeAfter = nullptr)
+bool AppendToFile(const QByteArray& EncodedName, const char* Data, qsizetype Size,
+                  qint64* SizeAfter = nullptr)
 {
-    const QByteArray path = QFile::encodeName(FileName);
-    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(EncodedName.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     bool ok = true;
-    const char* p = Bytes.constData();
-    qint64 left = Bytes.size();
+    const char* p = Data;
+    qsizetype left = Size;
     while (left > 0) {
         const ssize_t w = ::write(fd, p, size_t(left));
         if (w < 0) {
@@ -113,6 +113,11 @@ bool AppendToFile(const QString& FileName, const QByteArray& Bytes, qint64* Size
     if (::close(fd) != 0)
         ok = false;
     return ok;
+}
+
+bool AppendToFile(const QString& FileName, const QByteArray& Bytes, qint64* SizeAfter = nullptr)
+{
+    return AppendToFile(QFile::encodeName(FileName), Bytes.constData(), Bytes.size(), SizeAfter);
 }
 
 int CreateEmptyFile(const QString& FileName)
@@ -155,8 +160,13 @@ TStamp StampNow()
 {
     timespec ts;
     ::clock_gettime(CLOCK_REALTIME, &ts);
-    tm t;
-    ::localtime_r(&ts.tv_sec, &t);
+    // The calendar fields change once a second; localtime_r takes a process-wide lock.
+    thread_local time_t lastSecond = -1;
+    thread_local tm t;
+    if (ts.tv_sec != lastSecond) {
+        ::localtime_r(&ts.tv_sec, &t);
+        lastSecond = ts.tv_sec;
+    }
     return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
             int(ts.tv_nsec / 1000000)};
 }
@@ -202,6 +212,79 @@ TDateTime StampToDateTime(const TStamp& T)
     const double ms = ((T.Hour * 60.0 + T.Min) * 60.0 + T.Sec) * 1000.0 + T.MSec;
     return double(days) + ms / 86400000.0;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Entries are built straight into UTF-8, counting characters (UTF-16 units) as they go.
+
+struct TUtf8Builder {
+    std::string& Bytes;
+    qsizetype Length = 0;
+
+    template <qsizetype N>
+    void Literal(const char (&Text)[N])
+    {
+        Bytes.append(Text, N - 1);
+        Length += N - 1;
+    }
+    void Digits(int Value, int Width)
+    {
+        char buf[8];
+        for (int i = Width - 1; i >= 0; --i) {
+            buf[i] = char('0' + Value % 10);
+            Value /= 10;
+        }
+        Bytes.append(buf, Width);
+        Length += Width;
+    }
+    void Stamp(const TStamp& T)
+    {
+        Digits(T.Year, 4);
+        Digits(T.Month, 2);
+        Digits(T.Day, 2);
+        Literal(" ");
+        Digits(T.Hour, 2);
+        Literal(":");
+        Digits(T.Min, 2);
+        Literal(":");
+        Digits(T.Sec, 2);
+        Literal(".");
+        Digits(T.MSec, 3);
+    }
+    // Text, without the control characters (codes 0 to 31) when DropControls.
+    void Text(QStringView S, bool DropControls = false)
+    {
+        const std::size_t start = Bytes.size();
+        Bytes.resize(start + std::size_t(S.size()));
+        char* d = Bytes.data() + start;
+        qsizetype kept = 0;
+        qsizetype i = 0;
+        for (; i < S.size(); ++i) {
+            const char16_t c = S[i].unicode();
+            if (c >= 0x80)
+                break;
+            if (DropControls && c < 0x20)
+                continue;
+            d[kept++] = char(c);
+        }
+        Bytes.resize(start + std::size_t(kept));
+        Length += kept;
+        if (i == S.size())
+            return;
+        const QString rest = DropControls ? RemoveControlCharsOf(S.mid(i)) : S.mid(i).toString();
+        const QByteArray utf8 = rest.toUtf8();
+        Bytes.append(utf8.constData(), size_t(utf8.size()));
+        Length += rest.size();
+    }
+    static QString RemoveControlCharsOf(QStringView S)
+    {
+        QString r;
+        r.reserve(S.size());
+        for (QChar c : S)
+            if (c.unicode() >= 0x20)
+                r.append(c);
+        return r;
+    }
+};
 
 // ---------------------------------------------------------------------------------------------
 // Character filters
@@ -502,41 +585,59 @@ QString TQxLogger::ShortenText(const QString& Text, int MaxLength, int KeepLengt
     return Text;
 }
 
-QString TQxLogger::FormatEntry(TLogType Level, const QString& Module, const QString& FunctionName,
-                               const QString& ContactId1, const QString& ContactId2,
-                               const QString& Description, const QString& ParamText) const
+const std::string& TQxLogger::FormatEntry(TLogType Level, const QString& Module,
+                                         const QString& FunctionName, const QString& ContactId1,
+                                         const QString& ContactId2, const QString& Description,
+                                         const QStringList& Params, int MaxLength, int KeepLength,
+                                         qsizetype& Length) const
 {
-    const TStamp now = StampNow();
-    QString e;
-    e.reserve(160 + Module.size() + FunctionName.size() + Description.size() + ParamText.size());
-    e += QStringView(u"<Loglevel>: ");
-    e += Level == TLogType::Error ? QStringView(u"ERROR") : QStringView(u"DEBUG");
-    e += QStringView(u"\r\n<Time>: ");
-    AppendStamp(e, now);
-    e += QStringView(u"\r\n<Module>: ");
-    e += Module;
-    e += QStringView(u"\r\n<Function>: ");
-    e += FunctionName;
-    e += QStringView(u"\r\n<Description>: ");
-    e += RemoveControlChars(Description);
-    e += QStringView(u"\r\n");
+    thread_local std::string bytes;
+    bytes.clear();
+    bytes.reserve(std::size_t(256 + 3 * (Module.size() + FunctionName.size() + Description.size())));
+    TUtf8Builder e{bytes};
+    e.Literal("<Loglevel>: ");
+    if (Level == TLogType::Error)
+        e.Literal("ERROR");
+    else
+        e.Literal("DEBUG");
+    e.Literal("\r\n<Time>: ");
+    e.Stamp(StampNow());
+    e.Literal("\r\n<Module>: ");
+    e.Text(Module);
+    e.Literal("\r\n<Function>: ");
+    e.Text(FunctionName);
+    e.Literal("\r\n<Description>: ");
+    e.Text(Description, true);
+    e.Literal("\r\n");
     if (!ContactId1.isEmpty() || !ContactId2.isEmpty()) {
-        e += QStringView(u"<ContactId1>: ");
-        e += ContactId1;
-        e += QStringView(u"\r\n<ContactId2>: ");
-        e += ContactId2;
-        e += QStringView(u"\r\n");
+        e.Literal("<ContactId1>: ");
+        e.Text(ContactId1);
+        e.Literal("\r\n<ContactId2>: ");
+        e.Text(ContactId2);
+        e.Literal("\r\n");
     }
-    if (!ParamText.isEmpty()) {
-        e += QStringView(u"<Parameters>:");
-        e += ParamText;
-        e += QStringView(u"\r\n");
+    if (!Params.isEmpty()) {
+        // Only a text that may be shortened needs to be put together first.
+        const bool mayShorten = MaxLength > 10;
+        QString joined;
+        if (mayShorten || Params.size() > 1)
+            joined = RemoveControlChars(Params.join(QStringLiteral(", ")));
+        const QString paramText = mayShorten ? ShortenText(joined, MaxLength, KeepLength)
+            : Params.size() > 1           ? joined
+                                          : RemoveControlChars(Params.first());
+        if (!paramText.isEmpty()) {
+            e.Literal("<Parameters>:");
+            e.Text(paramText);
+            e.Literal("\r\n");
+        }
     }
-    e += QStringView(u"<ThreadId>: ");
-    e += ThreadIdText();
-    // The entry's own last line break, then the one it is written with.
-    e += QStringView(u"\r\n\r\n");
-    return e;
+    e.Literal("<ThreadId>: ");
+    e.Text(ThreadIdText());
+    e.Literal("\r\n");
+    Length = e.Length;
+    // The line break the entry is written with.
+    bytes.append("\r\n", 2);
+    return bytes;
 }
 
 QString TQxLogger::FormatTraceLine(const QString& Module, const QString& FunctionName,
@@ -627,35 +728,32 @@ void TQxLogger::LogAgent(TLogType Level, const QString& Module, const QString& F
     try {
         const bool isError = Level == TLogType::Error;
         std::lock_guard lock(FLogCS);
-        QString entry;
-        bool formatted = false;
+        const std::string* entry = nullptr;
+        qsizetype length = 0;
         auto ensureEntry = [&] {
-            if (formatted)
-                return;
-            const QString paramText = Params.isEmpty()
-                ? QString()
-                : ShortenText(RemoveControlChars(Params.size() == 1
-                                                     ? Params.first()
-                                                     : Params.join(QStringLiteral(", "))),
-                              MaxLength, KeepLength);
-            entry = FormatEntry(Level, Module, FunctionName, ContactId1, ContactId2, Description,
-                                paramText);
-            formatted = true;
+            if (!entry)
+                entry = &FormatEntry(Level, Module, FunctionName, ContactId1, ContactId2,
+                                     Description, Params, MaxLength, KeepLength, length);
         };
 
         if (FLogToBuffer) {
             ensureEntry();
-            QString result = entry;
+            QByteArray result(entry->data(), qsizetype(entry->size()));
+            qsizetype resultLength = length + 2;
             if (isError && !FHistory.empty()) {
                 result.chop(2);
-                for (const TLogLine& l : FHistory)
-                    result += CRLF + l.Text;
+                for (const TLogLine& l : FHistory) {
+                    result += "\r\n";
+                    result += l.Text.toUtf8();
+                    resultLength += 2 + l.Text.size();
+                }
                 FHistory.clear();
-                result += CRLF;
+                result += "\r\n";
             }
             FLogBuffer += result;
+            FLogBufferLength += resultLength;
             if (FCrashDumpFile >= 0)
-                WriteAll(FCrashDumpFile, result.toUtf8());
+                WriteAll(FCrashDumpFile, result);
         }
 
         if (!FMaster || !FMaster->WriteLog())
@@ -667,21 +765,24 @@ void TQxLogger::LogAgent(TLogType Level, const QString& Module, const QString& F
             return;
         }
         ensureEntry();
-        WriteToFile(Level, entry);
+        WriteToFile(Level, *entry, length);
     } catch (...) {
         // Logging never fails its caller; the entry is lost.
     }
 }
 
-// Entry ends with the line break it is written with; that one does not count toward the size.
-void TQxLogger::WriteToFile(TLogType Level, const QString& Entry)
+// Entry ends with the line break it is written with, which Length leaves out.
+void TQxLogger::WriteToFile(TLogType Level, const std::string& Entry, qsizetype Length)
 {
-    const qsizetype length = Entry.size() - 2;
-    const bool rotate = FMaxFileSize < FFileSize + length;
+    const bool rotate = FMaxFileSize < FFileSize + Length;
     const bool history = Level == TLogType::Error && !FHistory.empty();
     if (!rotate && !history) {
-        FFileSize += length;
-        AppendToFile(FFileName, Entry.toUtf8());
+        FFileSize += Length;
+        if (!FFileName.isSharedWith(FEncodedFileNameOf)) {
+            FEncodedFileNameOf = FFileName;
+            FEncodedFileName = QFile::encodeName(FFileName);
+        }
+        AppendToFile(FEncodedFileName, Entry.data(), qsizetype(Entry.size()));
         return;
     }
     QByteArray out;
@@ -702,8 +803,8 @@ void TQxLogger::WriteToFile(TLogType Level, const QString& Entry)
         }
         FHistory.clear();
     }
-    out += Entry.toUtf8();
-    FFileSize += length;
+    out.append(Entry.data(), qsizetype(Entry.size()));
+    FFileSize += Length;
     AppendToFile(FFileName, out);
 }
 
@@ -840,6 +941,7 @@ QString TQxLogger::NameOfLogFile(int FileCount, int FileSize, const QString& Pat
         if (!FMaster || !FMaster->InitIniFile(markerFile)) {
             FLogToBuffer = false;
             FLogBuffer.clear();
+            FLogBufferLength = 0;
         }
         const QString key = QStringLiteral("Logfilename") + FModule;
         const QString section = QStringLiteral("DEBUG");
@@ -896,15 +998,17 @@ bool TQxLogger::InitLogToFile(const QString& Loglevel, int FileCount, int FileSi
                     const QFileInfo fi(FFileName);
                     FFileSize = fi.exists() ? fi.size() : 0;
                     FMaxFileSize = qint64(FileSize) * 1000;
-                    if (FLogBuffer.size() + FFileSize >= FMaxFileSize)
+                    if (FLogBufferLength + FFileSize >= FMaxFileSize)
                         Rotate();
                     const QString block = HeaderBlock();
                     QByteArray out = block.toUtf8() + "\r\n";
                     FFileSize += block.size();
                     if (!FLogBuffer.isEmpty()) {
-                        out += FLogBuffer.toUtf8() + "\r\n";
-                        FFileSize += FLogBuffer.size();
+                        out += FLogBuffer;
+                        out += "\r\n";
+                        FFileSize += FLogBufferLength;
                         FLogBuffer.clear();
+                        FLogBufferLength = 0;
                     }
                     AppendToFile(FFileName, out);
                 }

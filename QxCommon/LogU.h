@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 #include <vector>
 
 class TQxMasterLogger;
@@ -125,16 +126,20 @@ public:
 private:
     friend class TQxMasterLogger;
 
-    QString FormatEntry(TLogType Level, const QString& Module, const QString& FunctionName,
-                        const QString& ContactId1, const QString& ContactId2,
-                        const QString& Description, const QString& ParamText) const;
+    // The entry as written (UTF-8, with the line break it is written with) into a buffer of the
+    // calling thread; Length is the entry's length in characters without that line break.
+    const std::string& FormatEntry(TLogType Level, const QString& Module,
+                                  const QString& FunctionName, const QString& ContactId1,
+                                  const QString& ContactId2, const QString& Description,
+                                  const QStringList& Params, int MaxLength, int KeepLength,
+                                  qsizetype& Length) const;
     QString FormatTraceLine(const QString& Module, const QString& FunctionName,
                             const QString& Description, const QStringList& Params, int MaxLength,
                             int KeepLength) const;
     QString HeaderBlock() const;
     void SetHeaderLocked(const QString& Name, const QString& Value);
     void AddTraceLine(const QString& Text);
-    void WriteToFile(TLogType Level, const QString& Entry);
+    void WriteToFile(TLogType Level, const std::string& Entry, qsizetype Length);
     void Rotate();
     QString AgentFilePrefix() const;
     QString SideFileName() const;
@@ -143,10 +148,15 @@ private:
     QString FCrashDumpFileName;
     int FCrashDumpFile = -1;
     QString FFileName;
+    // The current file's name as the system takes it, made once per file.
+    QString FEncodedFileNameOf;
+    QByteArray FEncodedFileName;
     qint64 FFileSize = 0;
     std::vector<std::pair<QString, QString>> FHeader;
     std::vector<TLogLine> FHistory;
-    QString FLogBuffer;
+    // UTF-8; its length in characters is kept beside it for the size checks.
+    QByteArray FLogBuffer;
+    qsizetype FLogBufferLength = 0;
     mutable std::recursive_mutex FLogCS;
     bool FLogToBuffer = true;
     qint64 FMaxFileSize = 0;
