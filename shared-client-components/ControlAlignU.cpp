@@ -111,25 +111,25 @@ void TAlignLayout::setGeometry(const QRect& Rect)
     for (const Entry& E : Top) {
         const int H = E.W->height();
         E.W->setGeometry(R.left(), R.top(), R.width(), H);
-        R.setTop(R.top() + H);
+        R.setTop(std::min(R.top() + H, R.top() + std::max(0, R.height())));
     }
     std::stable_sort(Bottom.begin(), Bottom.end(), ByKey);
     for (const Entry& E : Bottom) {
         const int H = E.W->height();
         E.W->setGeometry(R.left(), R.top() + R.height() - H, R.width(), H);
-        R.setHeight(R.height() - H);
+        R.setHeight(std::max(0, R.height() - H));
     }
     std::stable_sort(Left.begin(), Left.end(), ByKey);
     for (const Entry& E : Left) {
         const int W = E.W->width();
         E.W->setGeometry(R.left(), R.top(), W, R.height());
-        R.setLeft(R.left() + W);
+        R.setLeft(std::min(R.left() + W, R.left() + std::max(0, R.width())));
     }
     std::stable_sort(Right.begin(), Right.end(), ByKey);
     for (const Entry& E : Right) {
         const int W = E.W->width();
         E.W->setGeometry(R.left() + R.width() - W, R.top(), W, R.height());
-        R.setWidth(R.width() - W);
+        R.setWidth(std::max(0, R.width() - W));
     }
     for (const Entry& E : Client)
         E.W->setGeometry(R);

@@ -410,11 +410,6 @@ void TCustomGrid::resizeEvent(QResizeEvent* Event)
     UpdateEditor();
 }
 
-bool TCustomGrid::event(QEvent* Event)
-{
-    return QAbstractScrollArea::event(Event);
-}
-
 bool TCustomGrid::viewportEvent(QEvent* Event)
 {
     if (Event->type() == QEvent::Resize) {
@@ -456,8 +451,6 @@ void TCustomGrid::paintEvent(QPaintEvent*)
                 PaintCell(P, C, R, CellR);
         }
 }
-
-void TCustomGrid::PaintLines(QPainter&) {}
 
 void TCustomGrid::PaintCell(QPainter& P, int ACol, int ARow, const QRect& R)
 {

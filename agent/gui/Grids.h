@@ -224,7 +224,6 @@ protected:
     void HostEditorHidden() override;
 
     // Qt
-    bool event(QEvent* Event) override;
     void paintEvent(QPaintEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
@@ -241,7 +240,6 @@ protected:
     // The key handling of the grid without the owner's event (arrows, pages, tabs, F2).
     void DoKeyDown(int Key, Qt::KeyboardModifiers Shift);
     void PaintCell(QPainter& P, int ACol, int ARow, const QRect& R);
-    void PaintLines(QPainter& P);
 
 private:
     void UpdateScrollBars();

@@ -355,7 +355,6 @@ private:
     void GrowOldWidth();
     void RecalcFixedColWidth();
     int ElasticClientWidth() const;
-    int HeaderRowsEnd() const { return Grid->FixedRows(); }
     void MoveFindColumn(int FromIndex, int ToIndex);
 
     bool FColumnClick = true;
@@ -392,7 +391,6 @@ private:
     bool FEmpty = true;
     int FSortColumn = -1;
     TGridRect FOldSel{0, 0, -1, -1};
-    bool FSizing = false;
     int FLastViewportWidth = -1;
     QPoint FLastAccCell{-1, -1};
     int FLastAccState = 0;
