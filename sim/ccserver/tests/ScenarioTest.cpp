@@ -1,0 +1,123 @@
+// Scenario files of the simulated server and its scripted actions, seen from a bare socket.
+#include "sim/ccserver/Scenario.h"
+
+#include "agent/core/QxSocketU.h"
+
+#include "testsupport/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace ccsim;
+
+namespace {
+
+// Reads from the socket until Pred holds for everything read, or 3 s pass.
+QByteArray ReadUntil(TQxSocket& S, const std::function<bool(const QByteArray&)>& Pred, bool* Closed = nullptr)
+{
+    QByteArray all;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!Pred(all) && std::chrono::steady_clock::now() < end) {
+        if (!S.DoDataToRead(50))
+            continue;
+        int n = 0;
+        QByteArray part;
+        if (S.DoReceiveData(n, part, -1) != 0 || n == 0) {
+            if (Closed)
+                *Closed = true;
+            break;
+        }
+        all += part;
+    }
+    return all;
+}
+
+} // namespace
+
+TEST(Scenario, TheDemoScenarioLoads)
+{
+    const QString file = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../scenarios/session-start.scenario"));
+    TCcServer server;
+    quint16 port = 99;
+    QString error;
+    ASSERT_TRUE(LoadScenarioFile(server, file, port, error)) << error.toStdString();
+    EXPECT_EQ(port, 0);
+    EXPECT_EQ(server.Settings().TimeStamp, QStringLiteral("20260101120000"));
+    EXPECT_EQ(server.Settings().ServerPingTime, 30);
+    EXPECT_TRUE(server.Settings().Encryption);
+}
+
+TEST(Scenario, ReportsTheLineItCannotRead)
+{
+    struct Row {
+        const char* Text;
+        const char* Error;
+    };
+    const Row rows[] = {
+        {"frobnicate", "line 1: unknown keyword \"frobnicate\""},
+        {"# fine\n\nset serverPingTime soon", "line 3: bad value \"soon\" for serverPingTime"},
+        {"set colour blue", "line 1: unknown setting \"colour\""},
+        {"user onlyname", "line 1: user takes a name, a password and optionally a result"},
+        {"on keepAlive dance", "line 1: unknown action \"dance\""},
+        {"after soon drop", "line 1: after takes milliseconds and an action"},
+        {"port 70000", "line 1: bad port"},
+        {"reply initRequest", "line 1: reply takes an identifier and a message text"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.Text);
+        TCcServer server;
+        quint16 port = 0;
+        QString error;
+        EXPECT_FALSE(LoadScenario(server, QString::fromUtf8(r.Text), port, error));
+        EXPECT_EQ(error, QString::fromUtf8(r.Error));
+    }
+}
+
+TEST(Scenario, RawTextEscapes)
+{
+    EXPECT_EQ(UnescapeRaw(QStringLiteral("a\\nb\\r\\t\\\\\\x00\\x7b\\xzz")), QByteArray("a\nb\r\t\\\0{\\xzz", 12));
+}
+
+TEST(Scenario, ActionsRunOnTheirIdentifierAndAfterTheirTime)
+{
+    TCcServer server;
+    quint16 port = 0;
+    QString error;
+    ASSERT_TRUE(LoadScenario(server,
+                             QStringLiteral("set keepAlive ignore\n"
+                                            "reply initRequest {[reply~ok]~initRequest=[(result=${result}~port=${port})~<>]}\n"
+                                            "on keepAlive send {[event~ok]~seen=[]}\n"
+                                            "after 200 raw not a message\\n\n"
+                                            "on dropCall drop\n"),
+                             port, error))
+        << error.toStdString();
+    ASSERT_TRUE(server.Listen(port));
+
+    TQxSocket s;
+    ASSERT_EQ(s.DoStartCom(QStringLiteral("127.0.0.1"), server.Port()), 0);
+    const auto connected = std::chrono::steady_clock::now();
+    ASSERT_EQ(s.DoSendData("{[request~ok~F]~keepAlive=[]}{[request~ok~\"F\"]~initRequest=[]}", false), 0);
+    const QByteArray expected = "{[event~ok]~seen=[]}{[reply~ok]~initRequest=[(result=ok~port="
+                                + QByteArray::number(server.Port()) + ")~<>]}";
+    EXPECT_EQ(ReadUntil(s, [&](const QByteArray& b) { return b.size() >= expected.size(); }), expected);
+
+    EXPECT_EQ(ReadUntil(s, [](const QByteArray& b) { return b.endsWith('\n'); }), QByteArray("not a message\n"));
+    EXPECT_GE(std::chrono::steady_clock::now() - connected, std::chrono::milliseconds(190));
+
+    ASSERT_EQ(s.DoSendData("{[event~ok~\"F\"]~dropCall=[(contactId=1)]}", false), 0);
+    bool closed = false;
+    ReadUntil(s, [](const QByteArray&) { return false; }, &closed);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(server.WaitForDisconnect());
+
+    const auto received = server.Received();
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[0].Identifier, QStringLiteral("keepAlive"));
+    EXPECT_EQ(received[1].Identifier, QStringLiteral("initRequest"));
+    EXPECT_EQ(received[2].Text, QStringLiteral("{[event~ok~\"F\"]~dropCall=[(contactId=1)]}"));
+    EXPECT_EQ(received[2].Connection, 1);
+}
