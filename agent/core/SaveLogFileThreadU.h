@@ -46,8 +46,6 @@ public:
     void SetUserName(const QString& Value);
     // The file-transfer module's port (TAgentDMForLogFiles::DefaultPort unless set).
     void SetFileTransferPort(int Value);
-    // The log folder to collect from (empty: the master logger's own folder) and the modules.
-    void SetLogFolder(const QString& Value);
 
     // The report of the last upload (for the tests; read after it ended).
     QString TextToShow() const;
@@ -62,18 +60,17 @@ private:
     void DoSendLogFiles();
     int SendFile(appserver::TAppServer& Server, const QString& FileName, const QStringList& Lines,
                  int ChunkSize);
+    // Queues the report to the GUI thread; dropped when the thread has been stopped by then.
     void ShowReport(TMessageType Type, const QString& Text);
 
     mutable std::mutex FLock; // the settings and the report below
     QString FAppSrvAddress;
     QString FUserName;
     int FFileTransferPort;
-    QString FLogFolder;
     QString FTextToShow;
     TMessageType FMessageType = TMessageType::tmtNone;
     ILogFilesGui* FGui;
 
-    quint32 FAppMainThreadId;
     std::atomic<bool> FSaveLogFiles{false};
     std::atomic<bool> FLogFileSaveInProgress{false};
     std::atomic<int> FUploadCount{0};

@@ -51,6 +51,7 @@ public:
 
     std::atomic<int> OpenCount{0};
     std::atomic<int> TlsCount{0};
+    std::atomic<int> TlsTotal{0};
 
 private:
     void Accept(qintptr Handle, const QString& Module);
@@ -80,6 +81,7 @@ public:
         QObject::connect(FSocket, &QSslSocket::encrypted, this, [this] {
             FTls = true;
             ++FCore.TlsCount;
+            ++FCore.TlsTotal;
         });
     }
 
@@ -488,6 +490,11 @@ int TSimAppServer::OpenConnections() const
 int TSimAppServer::TlsConnections() const
 {
     return FCore ? FCore->TlsCount.load() : 0;
+}
+
+int TSimAppServer::TlsHandshakes() const
+{
+    return FCore ? FCore->TlsTotal.load() : 0;
 }
 
 } // namespace simappserver

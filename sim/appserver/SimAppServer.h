@@ -72,6 +72,8 @@ public:
     // Connections currently open; how many of them travel over TLS.
     int OpenConnections() const;
     int TlsConnections() const;
+    // Connections that completed a TLS handshake since the start.
+    int TlsHandshakes() const;
 
 private:
     TSimAppServerOptions FOptions;
