@@ -1,0 +1,70 @@
+#pragma once
+// What a switch does after each request and each far-end event: the call states (and replies,
+// call-information notices, digit-generation ends) it reports, in order. Each PBX type the agent
+// program supports gets a profile of its own; profiles are plain data, registered by name, written
+// in code or read from JSON:
+//
+//   {"name": "Generic first party",
+//    "sequences": {
+//      "lineAnswer": [{"reply": true}, {"role": "call", "state": "CONNECTED", "mode": 1}],
+//      "farEndBusy": [{"state": "BUSY", "mode": "STATION", "delayMs": 50}]}}
+//
+// Sequence names: the asynchronous line functions ("lineMakeCall", "lineAnswer", ...,
+// "lineCompleteTransfer" for a transfer and "lineCompleteTransfer.conference" for a conference)
+// and the far-end events "offering", "farEndAnswers", "farEndBusy", "farEndHangsUp". A step is a
+// reply ({"reply": true}; the request's LINE_REPLY, success), a call state ({"state": name or
+// number, "mode": name or number}), a call-information notice ({"callInfo": fields}) or the end of
+// digit generation ({"generate": "DONE"|"CANCEL"}), for the role's call ("call": the request's
+// call or the new call of lineMakeCall; "consult": the consultation or held call; "conference":
+// the conference call), "delayMs" after the request on the provider's clock. A request whose
+// sequence has no reply step is answered first.
+
+#include "platform/tapi/Tapi.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace tapi {
+
+enum class TSimRole { Call, Consult, Conference };
+
+struct TSimStep {
+    enum TKind { Reply, CallState, CallInfo, Generate };
+    TKind Kind = CallState;
+    TSimRole Role = TSimRole::Call;
+    DWORD Value = 0; // the call state, the changed call-information fields, the generate end
+    DWORD Mode = 0;  // the call state's mode
+    int DelayMs = 0;
+
+    static TSimStep ReplyStep() { return TSimStep{Reply, TSimRole::Call, 0, 0, 0}; }
+    static TSimStep State(TSimRole Role, DWORD State, DWORD Mode = 0, int DelayMs = 0)
+    {
+        return TSimStep{CallState, Role, State, Mode, DelayMs};
+    }
+};
+
+struct TPbxProfile {
+    QString Name;
+    std::map<QString, std::vector<TSimStep>> Sequences;
+
+    // nullptr when the profile has no sequence of that name.
+    const std::vector<TSimStep>* Sequence(const QString& Key) const;
+
+    // A profile from its JSON form; nullopt (and the reason in Error) when it is malformed.
+    static std::optional<TPbxProfile> FromJson(const QByteArray& Json, QString* Error = nullptr);
+};
+
+// A plain first-party switch: the reference the PBX-specific profiles differ from.
+TPbxProfile GenericPbxProfile();
+
+// Profiles by name (the generic one is always there). Registering a name again replaces it.
+void RegisterPbxProfile(const TPbxProfile& Profile);
+std::optional<TPbxProfile> FindPbxProfile(const QString& Name);
+QStringList PbxProfileNames();
+
+} // namespace tapi

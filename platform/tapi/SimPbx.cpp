@@ -1,0 +1,1065 @@
+#include "platform/tapi/SimPbx.h"
+
+#include "QxCommon/CodePagesU.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace tapi {
+
+namespace {
+
+constexpr DWORD MinApiVersion = 0x00010004;
+
+QString Hex(LONG Code)
+{
+    return QStringLiteral("%1").arg(static_cast<quint32>(Code), 8, 16, QLatin1Char('0')).toUpper();
+}
+
+QString Num(DWORD V) { return QString::number(V); }
+
+// The variable part of a structure: the strings after the fixed part, all of them when they fit
+// into dwTotalSize, none otherwise (dwNeededSize then tells what would).
+template <class T>
+struct TVarString {
+    DWORD T::*Size;
+    DWORD T::*Offset;
+    QByteArray Bytes;
+    bool Terminate = true; // a zero is appended
+};
+
+template <class T>
+LONG PrepareStruct(T* S)
+{
+    if (!S)
+        return LINEERR_INVALPOINTER;
+    if (S->dwTotalSize < sizeof(T))
+        return LINEERR_STRUCTURETOOSMALL;
+    const DWORD total = S->dwTotalSize;
+    std::memset(static_cast<void*>(S), 0, sizeof(T));
+    S->dwTotalSize = total;
+    return 0;
+}
+
+template <class T>
+void FillStrings(T* S, const std::vector<TVarString<T>>& Strings)
+{
+    DWORD needed = sizeof(T);
+    for (const auto& s : Strings)
+        if (!s.Bytes.isEmpty())
+            needed += DWORD(s.Bytes.size()) + (s.Terminate ? 1 : 0);
+    S->dwNeededSize = needed;
+    S->dwUsedSize = sizeof(T);
+    if (needed > S->dwTotalSize)
+        return;
+    char* base = reinterpret_cast<char*>(S);
+    DWORD at = sizeof(T);
+    for (const auto& s : Strings) {
+        if (s.Bytes.isEmpty())
+            continue;
+        const DWORD len = DWORD(s.Bytes.size()) + (s.Terminate ? 1 : 0);
+        std::memcpy(base + at, s.Bytes.constData(), size_t(s.Bytes.size()));
+        if (s.Terminate)
+            base[at + s.Bytes.size()] = '\0';
+        S->*(s.Size) = len;
+        S->*(s.Offset) = at;
+        at += len;
+    }
+    S->dwUsedSize = at;
+}
+
+} // namespace
+
+// The event of one TAPI usage: signalled while a due message waits. Waits look at the clock every
+// 2 ms, so a test that moves its clock wakes them.
+class TSimPbxProvider::TEvent final : public TTapiEvent {
+public:
+    explicit TEvent(TSimPbxProvider* Owner) : FOwner(Owner) {}
+    bool Wait(DWORD Ms) override
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+        std::unique_lock<std::mutex> lock(FOwner->FLock);
+        for (;;) {
+            if (FActive && FOwner->HasDueMessage())
+                return true;
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline)
+                return false;
+            FOwner->FChanged.wait_for(
+                lock, std::min<std::chrono::steady_clock::duration>(deadline - now,
+                                                                    std::chrono::milliseconds(2)));
+        }
+    }
+    bool FActive = true; // guarded by the owner's lock
+
+private:
+    TSimPbxProvider* FOwner;
+};
+
+TSimPbxProvider::TSimPbxProvider(const IQxClock& Clock)
+    : FClock(Clock), FDevices{TSimDevice()}, FProfile(GenericPbxProfile())
+{
+}
+
+TSimPbxProvider::~TSimPbxProvider() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Configuration
+
+void TSimPbxProvider::SetDevices(const std::vector<TSimDevice>& Devices)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FDevices = Devices;
+}
+
+DWORD TSimPbxProvider::AddDevice(const TSimDevice& Device)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FDevices.push_back(Device);
+    return DWORD(FDevices.size() - 1);
+}
+
+TSimDevice TSimPbxProvider::Device(DWORD Index) const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return Index < FDevices.size() ? FDevices[Index] : TSimDevice();
+}
+
+void TSimPbxProvider::SetDevice(DWORD Index, const TSimDevice& Device)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    if (Index < FDevices.size())
+        FDevices[Index] = Device;
+}
+
+void TSimPbxProvider::SetInitializeError(LONG Error)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FInitializeError = Error;
+}
+
+void TSimPbxProvider::SetReportedApiVersion(DWORD Version)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FReportedVersion = Version;
+}
+
+void TSimPbxProvider::SetPolicy(const QString& Function, TSimPolicy Policy)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FPolicies[Function] = Policy;
+}
+
+void TSimPbxProvider::ClearPolicies()
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FPolicies.clear();
+}
+
+void TSimPbxProvider::SetProfile(const TPbxProfile& Profile)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FProfile = Profile;
+}
+
+bool TSimPbxProvider::SetProfile(const QString& Name)
+{
+    auto profile = FindPbxProfile(Name);
+    if (!profile)
+        return false;
+    SetProfile(*profile);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Internals (FLock held)
+
+LONG TSimPbxProvider::Logged(const QString& Function, const QStringList& Args, LONG Result)
+{
+    FRequests.push_back(TSimRequest{Function, Args, Result, FClock.NowMs()});
+    FChanged.notify_all();
+    return Result;
+}
+
+TSimPolicy TSimPbxProvider::PolicyOf(const QString& Function) const
+{
+    auto it = FPolicies.find(Function);
+    return it == FPolicies.end() ? TSimPolicy() : it->second;
+}
+
+HLINE TSimPbxProvider::LineOfDevice(DWORD Device) const
+{
+    for (const auto& [line, l] : FLines)
+        if (l.Device == Device)
+            return line;
+    return 0;
+}
+
+HCALL TSimPbxProvider::NewCall(DWORD Device, DWORD Origin)
+{
+    const HCALL h = FNextCall++;
+    TCall c;
+    c.Device = Device;
+    c.Origin = Origin;
+    c.CallId = FNextCallId++;
+    FCalls[h] = c;
+    FLastCall = h;
+    return h;
+}
+
+bool TSimPbxProvider::ValidCall(HCALL Call) const
+{
+    return Call != 0 && FCalls.count(Call) != 0;
+}
+
+bool TSimPbxProvider::HasDueMessage() const
+{
+    const std::int64_t now = FClock.NowMs();
+    return std::any_of(FQueue.begin(), FQueue.end(),
+                       [now](const TQueued& q) { return q.DueMs <= now; });
+}
+
+void TSimPbxProvider::Queue(HLINE Line, DWORD MessageId, DWORD HDevice, DWORD P1, DWORD P2,
+                            DWORD P3, int DelayMs, HCALL* Out1, HCALL Value1, HCALL* Out2,
+                            HCALL Value2)
+{
+    auto line = FLines.find(Line);
+    if (line == FLines.end())
+        return;
+    TQueued q;
+    q.Msg = LINEMESSAGE{HDevice, MessageId, line->second.CallbackInstance, P1, P2, P3};
+    q.Line = Line;
+    q.DueMs = FClock.NowMs() + DelayMs;
+    q.Seq = FNextSeq++;
+    q.Out1 = Out1;
+    q.Value1 = Value1;
+    q.Out2 = Out2;
+    q.Value2 = Value2;
+    // Due order; messages due at the same time keep the order they were made in.
+    auto at = std::upper_bound(FQueue.begin(), FQueue.end(), q, [](const TQueued& a, const TQueued& b) {
+        return a.DueMs < b.DueMs || (a.DueMs == b.DueMs && a.Seq < b.Seq);
+    });
+    FQueue.insert(at, q);
+    FChanged.notify_all();
+}
+
+void TSimPbxProvider::QueueCallState(HCALL Call, DWORD State, DWORD Mode, int DelayMs)
+{
+    auto it = FCalls.find(Call);
+    if (it == FCalls.end())
+        return;
+    it->second.State = State;
+    Queue(LineOfDevice(it->second.Device), LINE_CALLSTATE, Call, State, Mode,
+          State == LINECALLSTATE_OFFERING ? LINECALLPRIVILEGE_OWNER : 0, DelayMs);
+}
+
+void TSimPbxProvider::RunSequence(const QString& Key, const TRoles& Roles, int RequestId,
+                                  HCALL ReplyHandle, HCALL* Out1, HCALL Value1, HCALL* Out2,
+                                  HCALL Value2)
+{
+    std::vector<TSimStep> steps;
+    if (const auto* seq = FProfile.Sequence(Key))
+        steps = *seq;
+    const bool hasReply = std::any_of(steps.begin(), steps.end(),
+                                      [](const TSimStep& s) { return s.Kind == TSimStep::Reply; });
+    if (RequestId > 0 && !hasReply)
+        steps.insert(steps.begin(), TSimStep::ReplyStep());
+    const HCALL anyCall = Roles.Call ? Roles.Call : (Roles.Consult ? Roles.Consult : Roles.Conference);
+    for (const TSimStep& s : steps) {
+        HCALL call = s.Role == TSimRole::Call      ? Roles.Call
+                     : s.Role == TSimRole::Consult ? Roles.Consult
+                                                   : Roles.Conference;
+        switch (s.Kind) {
+        case TSimStep::Reply: {
+            if (RequestId <= 0)
+                break;
+            auto c = FCalls.find(anyCall);
+            HLINE line = c != FCalls.end() ? LineOfDevice(c->second.Device) : 0;
+            Queue(line, LINE_REPLY, 0, DWORD(RequestId), 0, ReplyHandle, s.DelayMs, Out1, Value1,
+                  Out2, Value2);
+            break;
+        }
+        case TSimStep::CallState:
+            QueueCallState(call, s.Value, s.Mode, s.DelayMs);
+            break;
+        case TSimStep::CallInfo: {
+            auto c = FCalls.find(call);
+            if (c != FCalls.end())
+                Queue(LineOfDevice(c->second.Device), LINE_CALLINFO, call, s.Value, 0, 0, s.DelayMs);
+            break;
+        }
+        case TSimStep::Generate: {
+            auto c = FCalls.find(call);
+            if (c != FCalls.end())
+                Queue(LineOfDevice(c->second.Device), LINE_GENERATE, call, s.Value, 0,
+                      DWORD(FClock.NowMs()), s.DelayMs);
+            break;
+        }
+        }
+    }
+}
+
+LONG TSimPbxProvider::Async(const QString& Function, const QStringList& Args,
+                            const QString& SequenceKey, TRoles Roles, DWORD NewCallDevice,
+                            bool NewCall, bool NewConsult, bool NewConference, HCALL* OutCall,
+                            HCALL* OutConsult, HCALL* OutConference)
+{
+    const TSimPolicy policy = PolicyOf(Function);
+    if (policy.Kind == TSimPolicyKind::ImmediateError)
+        return Logged(Function, Args, policy.Error);
+    const LONG id = FNextRequest++;
+    Logged(Function, Args, id);
+    if (policy.Kind == TSimPolicyKind::NoReply)
+        return id;
+    const HCALL anyCall = Roles.Call ? Roles.Call : (Roles.Consult ? Roles.Consult : Roles.Conference);
+    auto replyLine = [&](HCALL Call) {
+        auto c = FCalls.find(Call);
+        return c != FCalls.end() ? LineOfDevice(c->second.Device) : LineOfDevice(NewCallDevice);
+    };
+    if (policy.Kind == TSimPolicyKind::AsyncError) {
+        Queue(replyLine(anyCall), LINE_REPLY, 0, DWORD(id), DWORD(policy.Error), 0, 0);
+        return id;
+    }
+    // The new calls exist from now on; their handles reach the caller with the reply.
+    HCALL* out1 = nullptr;
+    HCALL value1 = 0;
+    HCALL* out2 = nullptr;
+    HCALL value2 = 0;
+    HCALL replyHandle = 0;
+    auto handOut = [&](HCALL* Out, HCALL Value) {
+        if (!out1) {
+            out1 = Out;
+            value1 = Value;
+        } else {
+            out2 = Out;
+            value2 = Value;
+        }
+    };
+    if (NewCall) {
+        Roles.Call = this->NewCall(NewCallDevice, LINECALLORIGIN_OUTBOUND);
+        handOut(OutCall, Roles.Call);
+        replyHandle = Roles.Call;
+    }
+    if (NewConference) {
+        Roles.Conference = this->NewCall(NewCallDevice, LINECALLORIGIN_CONFERENCE);
+        handOut(OutConference, Roles.Conference);
+        replyHandle = Roles.Conference;
+    }
+    if (NewConsult) {
+        Roles.Consult = this->NewCall(NewCallDevice, LINECALLORIGIN_OUTBOUND);
+        handOut(OutConsult, Roles.Consult);
+        if (!NewConference)
+            replyHandle = Roles.Consult;
+    }
+    if (policy.Kind == TSimPolicyKind::AsyncSuccess) {
+        const HCALL any = Roles.Call ? Roles.Call : (Roles.Consult ? Roles.Consult : Roles.Conference);
+        Queue(replyLine(any), LINE_REPLY, 0, DWORD(id), 0, replyHandle, 0, out1, value1, out2,
+              value2);
+        return id;
+    }
+    RunSequence(SequenceKey, Roles, id, replyHandle, out1, value1, out2, value2);
+    return id;
+}
+
+LONG TSimPbxProvider::CallRequest(const QString& Function, HCALL Call, const QStringList& Extra)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    const QStringList args = QStringList{Num(Call)} + Extra;
+    if (!ValidCall(Call))
+        return Logged(Function, args, LINEERR_INVALCALLHANDLE);
+    TRoles roles;
+    roles.Call = Call;
+    return Async(Function, args, Function, roles, FCalls[Call].Device, false, false, false,
+                 nullptr, nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scripted events
+
+HCALL TSimPbxProvider::OfferCall(const TSimOffer& Offer)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    const HCALL h = NewCall(Offer.Device, LINECALLORIGIN_EXTERNAL);
+    TCall& c = FCalls[h];
+    c.CallerId = Offer.CallerId;
+    c.CallerName = Offer.CallerName;
+    c.CallerIdKnown = !Offer.CallerId.isEmpty() && Offer.Delivery != TCallerIdDelivery::Later;
+    c.CalledId = Offer.Device < FDevices.size() && !FDevices[Offer.Device].Addresses.isEmpty()
+                     ? FDevices[Offer.Device].Addresses.first()
+                     : QString();
+    TRoles roles;
+    roles.Call = h;
+    RunSequence(QStringLiteral("offering"), roles, 0, 0, nullptr, 0, nullptr, 0);
+    if (c.CallerIdKnown && Offer.Delivery == TCallerIdDelivery::Notice)
+        Queue(LineOfDevice(Offer.Device), LINE_CALLINFO, h, LINECALLINFOSTATE_CALLERID, 0, 0,
+              Offer.NoticeDelayMs);
+    return h;
+}
+
+void TSimPbxProvider::DeliverCallerId(HCALL Call, const QString& CallerId, bool Notice, int DelayMs)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    auto it = FCalls.find(Call);
+    if (it == FCalls.end())
+        return;
+    it->second.CallerId = CallerId;
+    it->second.CallerIdKnown = true;
+    if (Notice)
+        Queue(LineOfDevice(it->second.Device), LINE_CALLINFO, Call, LINECALLINFOSTATE_CALLERID, 0,
+              0, DelayMs);
+}
+
+void TSimPbxProvider::FarEndAnswers(HCALL Call)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    RunSequence(QStringLiteral("farEndAnswers"), TRoles{Call, 0, 0}, 0, 0, nullptr, 0, nullptr, 0);
+}
+
+void TSimPbxProvider::FarEndBusy(HCALL Call)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    RunSequence(QStringLiteral("farEndBusy"), TRoles{Call, 0, 0}, 0, 0, nullptr, 0, nullptr, 0);
+}
+
+void TSimPbxProvider::FarEndHangsUp(HCALL Call)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    RunSequence(QStringLiteral("farEndHangsUp"), TRoles{Call, 0, 0}, 0, 0, nullptr, 0, nullptr, 0);
+}
+
+void TSimPbxProvider::SetCallState(HCALL Call, DWORD State, DWORD Mode, int DelayMs)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    QueueCallState(Call, State, Mode, DelayMs);
+}
+
+void TSimPbxProvider::LineDevState(DWORD State, DWORD Device)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    for (const auto& [line, l] : FLines)
+        if (l.Device == Device && (l.LineStates & State))
+            Queue(line, LINE_LINEDEVSTATE, line, State, 0, 0, 0);
+}
+
+void TSimPbxProvider::LineOutOfService(DWORD Device)
+{
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        if (Device < FDevices.size())
+            FDevices[Device].InService = false;
+    }
+    LineDevState(LINEDEVSTATE_OUTOFSERVICE, Device);
+}
+
+void TSimPbxProvider::LineBackInService(DWORD Device)
+{
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        if (Device < FDevices.size())
+            FDevices[Device].InService = true;
+    }
+    LineDevState(LINEDEVSTATE_INSERVICE, Device);
+}
+
+void TSimPbxProvider::DevSpecific(DWORD Param1, DWORD Param2, DWORD Param3, DWORD Device)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    const HLINE line = LineOfDevice(Device);
+    Queue(line, LINE_DEVSPECIFIC, line, Param1, Param2, Param3, 0);
+}
+
+void TSimPbxProvider::Inject(const LINEMESSAGE& Msg, DWORD Device, int DelayMs)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    const HLINE line = LineOfDevice(Device);
+    if (!line)
+        return;
+    Queue(line, Msg.dwMessageID, Msg.hDevice, Msg.dwParam1, Msg.dwParam2, Msg.dwParam3, DelayMs);
+    if (Msg.dwCallbackInstance) {
+        for (auto& q : FQueue)
+            if (q.Seq == FNextSeq - 1)
+                q.Msg.dwCallbackInstance = Msg.dwCallbackInstance;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Observation
+
+std::vector<TSimRequest> TSimPbxProvider::Requests() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return FRequests;
+}
+
+QStringList TSimPbxProvider::RequestNames() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    QStringList names;
+    for (const auto& r : FRequests)
+        names << r.Function;
+    return names;
+}
+
+int TSimPbxProvider::CountRequests(const QString& Function) const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return int(std::count_if(FRequests.begin(), FRequests.end(),
+                             [&](const TSimRequest& r) { return r.Function == Function; }));
+}
+
+void TSimPbxProvider::ClearRequests()
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FRequests.clear();
+}
+
+bool TSimPbxProvider::WaitForRequests(const QString& Function, int Count, int TimeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(FLock);
+    return FChanged.wait_for(lock, std::chrono::milliseconds(TimeoutMs), [&] {
+        return std::count_if(FRequests.begin(), FRequests.end(),
+                             [&](const TSimRequest& r) { return r.Function == Function; })
+               >= Count;
+    });
+}
+
+DWORD TSimPbxProvider::CallState(HCALL Call) const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    auto it = FCalls.find(Call);
+    return it == FCalls.end() ? 0 : it->second.State;
+}
+
+QList<HCALL> TSimPbxProvider::Calls() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    QList<HCALL> calls;
+    for (const auto& [h, c] : FCalls)
+        calls << h;
+    return calls;
+}
+
+HCALL TSimPbxProvider::LastCall() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return FLastCall;
+}
+
+bool TSimPbxProvider::IsLineOpen(DWORD Device) const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return LineOfDevice(Device) != 0;
+}
+
+bool TSimPbxProvider::IsInitialized() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return !FApps.empty();
+}
+
+int TSimPbxProvider::QueuedMessages() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return int(FQueue.size());
+}
+
+bool TSimPbxProvider::WaitUntilDrained(int TimeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(FLock);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+    while (HasDueMessage()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        FChanged.wait_for(lock, std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Initialisation, devices, lines
+
+LONG TSimPbxProvider::lineInitializeExA(HLINEAPP* lphLineApp, LPCSTR lpszFriendlyAppName,
+                                        DWORD* lpdwNumDevs, DWORD* lpdwAPIVersion,
+                                        LINEINITIALIZEEXPARAMS* lpParams)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    const QStringList args{QString::fromLatin1(lpszFriendlyAppName ? lpszFriendlyAppName : "")};
+    const TSimPolicy policy = PolicyOf(QStringLiteral("lineInitializeExA"));
+    if (policy.Kind == TSimPolicyKind::ImmediateError)
+        return Logged(QStringLiteral("lineInitializeExA"), args, policy.Error);
+    if (FInitializeError)
+        return Logged(QStringLiteral("lineInitializeExA"), args, FInitializeError);
+    if (!lphLineApp || !lpdwNumDevs || !lpdwAPIVersion || !lpParams)
+        return Logged(QStringLiteral("lineInitializeExA"), args, LINEERR_INVALPOINTER);
+    if (lpParams->dwOptions != LINEINITIALIZEEXOPTION_USEEVENT)
+        return Logged(QStringLiteral("lineInitializeExA"), args, LINEERR_INVALPARAM);
+    const HLINEAPP app = FNextApp++;
+    auto event = std::make_unique<TEvent>(this);
+    lpParams->hEvent = event.get();
+    lpParams->dwNeededSize = sizeof(LINEINITIALIZEEXPARAMS);
+    lpParams->dwUsedSize = sizeof(LINEINITIALIZEEXPARAMS);
+    FApps[app] = std::move(event);
+    *lphLineApp = app;
+    *lpdwNumDevs = DWORD(FDevices.size());
+    *lpdwAPIVersion = FReportedVersion;
+    return Logged(QStringLiteral("lineInitializeExA"), args, 0);
+}
+
+LONG TSimPbxProvider::lineShutdown(HLINEAPP hLineApp)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    auto app = FApps.find(hLineApp);
+    if (app == FApps.end())
+        return Logged(QStringLiteral("lineShutdown"), {Num(hLineApp)}, LINEERR_INVALAPPHANDLE);
+    for (auto it = FLines.begin(); it != FLines.end();) {
+        if (it->second.App == hLineApp) {
+            const HLINE line = it->first;
+            FQueue.erase(std::remove_if(FQueue.begin(), FQueue.end(),
+                                        [line](const TQueued& q) { return q.Line == line; }),
+                         FQueue.end());
+            it = FLines.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    app->second->FActive = false;
+    FRetiredEvents.push_back(std::move(app->second));
+    FApps.erase(app);
+    FChanged.notify_all();
+    return Logged(QStringLiteral("lineShutdown"), {Num(hLineApp)}, 0);
+}
+
+LONG TSimPbxProvider::lineNegotiateAPIVersion(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwLow,
+                                              DWORD dwHigh, DWORD* lpdwAPIVersion,
+                                              LINEEXTENSIONID* lpExtensionID)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    const QString fn = QStringLiteral("lineNegotiateAPIVersion");
+    const QStringList args{Num(dwDeviceID), Hex(LONG(dwLow)), Hex(LONG(dwHigh))};
+    const TSimPolicy policy = PolicyOf(fn);
+    if (policy.Kind == TSimPolicyKind::ImmediateError)
+        return Logged(fn, args, policy.Error);
+    if (!FApps.count(hLineApp))
+        return Logged(fn, args, LINEERR_INVALAPPHANDLE);
+    if (dwDeviceID >= FDevices.size())
+        return Logged(fn, args, LINEERR_BADDEVICEID);
+    if (FDevices[dwDeviceID].NegotiateError)
+        return Logged(fn, args, FDevices[dwDeviceID].NegotiateError);
+    if (!lpdwAPIVersion || !lpExtensionID)
+        return Logged(fn, args, LINEERR_INVALPOINTER);
+    if (dwHigh < MinApiVersion || dwLow > TAPI_CURRENT_VERSION)
+        return Logged(fn, args, LINEERR_INCOMPATIBLEAPIVERSION);
+    *lpdwAPIVersion = std::min(dwHigh, TAPI_CURRENT_VERSION);
+    *lpExtensionID = LINEEXTENSIONID{0, 0, 0, 0};
+    return Logged(fn, args, 0);
+}
+
+LONG TSimPbxProvider::lineGetDevCaps(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAPIVersion,
+                                     DWORD, LINEDEVCAPS* lpLineDevCaps)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    const QString fn = QStringLiteral("lineGetDevCaps");
+    const QStringList args{Num(dwDeviceID), Hex(LONG(dwAPIVersion))};
+    const TSimPolicy policy = PolicyOf(fn);
+    if (policy.Kind == TSimPolicyKind::ImmediateError)
+        return Logged(fn, args, policy.Error);
+    if (!FApps.count(hLineApp))
+        return Logged(fn, args, LINEERR_INVALAPPHANDLE);
+    if (dwDeviceID >= FDevices.size())
+        return Logged(fn, args, LINEERR_BADDEVICEID);
+    const TSimDevice& d = FDevices[dwDeviceID];
+    if (d.DevCapsError)
+        return Logged(fn, args, d.DevCapsError);
+    if (dwAPIVersion < MinApiVersion || dwAPIVersion > TAPI_CURRENT_VERSION)
+        return Logged(fn, args, LINEERR_INCOMPATIBLEAPIVERSION);
+    if (LONG r = PrepareStruct(lpLineDevCaps))
+        return Logged(fn, args, r);
+    LINEDEVCAPS& c = *lpLineDevCaps;
+    c.dwPermanentLineID = 0x1000 + dwDeviceID;
+    c.dwStringFormat = STRINGFORMAT_ASCII;
+    c.dwAddressModes = LINEADDRESSMODE_ADDRESSID;
+    c.dwNumAddresses = DWORD(d.Addresses.size());
+    c.dwBearerModes = LINEBEARERMODE_VOICE;
+    c.dwMediaModes = LINEMEDIAMODE_INTERACTIVEVOICE;
+    c.dwGenerateDigitModes = LINEDIGITMODE_DTMF;
+    c.dwDevCapFlags = LINEDEVCAPFLAGS_CLOSEDROP;
+    c.dwMaxNumActiveCalls = 1;
+    c.dwAnswerMode = LINEANSWERMODE_HOLD;
+    c.dwLineStates = LINEDEVSTATE_CONNECTED | LINEDEVSTATE_DISCONNECTED | LINEDEVSTATE_INSERVICE
+                     | LINEDEVSTATE_OUTOFSERVICE | LINEDEVSTATE_OPEN | LINEDEVSTATE_CLOSE
+                     | LINEDEVSTATE_REMOVED;
+    c.DefaultDialParams = LINEDIALPARAMS{500, 95, 100, 3000};
+    c.MinDialParams = LINEDIALPARAMS{100, 50, 50, 1000};
+    c.MaxDialParams = LINEDIALPARAMS{2000, 150, 200, 10000};
+    c.dwNumTerminals = DWORD(d.Terminals.size());
+    c.dwLineFeatures = LINEFEATURE_MAKECALL;
+    QByteArray terminalText;
+    DWORD entry = 0;
+    for (const QString& t : d.Terminals)
+        entry = std::max(entry, DWORD(StringToAnsi(t).size() + 1));
+    for (const QString& t : d.Terminals) {
+        QByteArray e = StringToAnsi(t);
+        e.append(QByteArray(int(entry) - e.size(), '\0'));
+        terminalText += e;
+    }
+    c.dwTerminalTextEntrySize = entry;
+    FillStrings<LINEDEVCAPS>(
+        lpLineDevCaps,
+        {{&LINEDEVCAPS::dwProviderInfoSize, &LINEDEVCAPS::dwProviderInfoOffset, StringToAnsi(d.ProviderInfo)},
+         {&LINEDEVCAPS::dwSwitchInfoSize, &LINEDEVCAPS::dwSwitchInfoOffset, StringToAnsi(d.SwitchInfo)},
+         {&LINEDEVCAPS::dwLineNameSize, &LINEDEVCAPS::dwLineNameOffset, StringToAnsi(d.LineName)},
+         {&LINEDEVCAPS::dwTerminalTextSize, &LINEDEVCAPS::dwTerminalTextOffset, terminalText, false}});
+    return Logged(fn, args, 0);
+}
+
+LONG TSimPbxProvider::lineGetAddressCaps(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAddressID,
+                                         DWORD dwAPIVersion, DWORD, LINEADDRESSCAPS* lpAddressCaps)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    const QString fn = QStringLiteral("lineGetAddressCaps");
+    const QStringList args{Num(dwDeviceID), Num(dwAddressID), Hex(LONG(dwAPIVersion))};
+    const TSimPolicy policy = PolicyOf(fn);
+    if (policy.Kind == TSimPolicyKind::ImmediateError)
+        return Logged(fn, args, policy.Error);
+    if (!FApps.count(hLineApp))
+        return Logged(fn, args, LINEERR_INVALAPPHANDLE);
+    if (dwDeviceID >= FDevices.size())
+        return Logged(fn, args, LINEERR_BADDEVICEID);
+    const TSimDevice& d = FDevices[dwDeviceID];
+    if (d.AddressCapsError)
+        return Logged(fn, args, d.AddressCapsError);
+    if (dwAPIVersion < MinApiVersion || dwAPIVersion > TAPI_CURRENT_VERSION)
+        return Logged(fn, args, LINEERR_INCOMPATIBLEAPIVERSION);
+    if (dwAddressID >= DWORD(d.Addresses.size()))
+        return Logged(fn, args, LINEERR_INVALADDRESSID);
+    if (LONG r = PrepareStruct(lpAddressCaps))
+        return Logged(fn, args, r);
+    LINEADDRESSCAPS& a = *lpAddressCaps;
+    a.dwLineDeviceID = dwDeviceID;
+    a.dwAddressSharing = LINEADDRESSSHARING_PRIVATE;
+    a.dwCallInfoStates = LINECALLINFOSTATE_CALLERID | LINECALLINFOSTATE_CALLEDID;
+    a.dwCallerIDFlags = LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME | LINECALLPARTYID_UNKNOWN;
+    a.dwCalledIDFlags = LINECALLPARTYID_ADDRESS;
+    a.dwCallStates = 0xFFFF;
+    a.dwDialToneModes = LINEDIALTONEMODE_NORMAL;
+    a.dwBusyModes = LINEBUSYMODE_STATION;
+    a.dwDisconnectModes = LINEDISCONNECTMODE_NORMAL | LINEDISCONNECTMODE_BUSY;
+    a.dwMaxNumActiveCalls = 1;
+    a.dwMaxNumOnHoldCalls = 1;
+    a.dwMaxNumConference = 3;
+    a.dwCallFeatures = LINECALLFEATURE_ANSWER | LINECALLFEATURE_DROP | LINECALLFEATURE_HOLD
+                       | LINECALLFEATURE_UNHOLD | LINECALLFEATURE_DIAL
+                       | LINECALLFEATURE_GENERATEDIGITS | LINECALLFEATURE_BLINDTRANSFER
+                       | LINECALLFEATURE_SETUPTRANSFER | LINECALLFEATURE_COMPLETETRANSF
+                       | LINECALLFEATURE_SETUPCONF | LINECALLFEATURE_ADDTOCONF
+                       | LINECALLFEATURE_SWAPHOLD;
+    a.dwTransferModes = LINETRANSFERMODE_TRANSFER | LINETRANSFERMODE_CONFERENCE;
+    a.dwAddressFeatures = LINEADDRFEATURE_MAKECALL;
+    FillStrings<LINEADDRESSCAPS>(
+        lpAddressCaps, {{&LINEADDRESSCAPS::dwAddressSize, &LINEADDRESSCAPS::dwAddressOffset,
+                         StringToAnsi(d.Addresses[int(dwAddressID)])}});
+    return Logged(fn, args, 0);
+}
+
+LONG TSimPbxProvider::lineOpen(HLINEAPP hLineApp, DWORD dwDeviceID, HLINE* lphLine,
+                               DWORD dwAPIVersion, DWORD, DWORD dwCallbackInstance,
+                               DWORD dwPrivileges, DWORD dwMediaModes)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    const QString fn = QStringLiteral("lineOpen");
+    const QStringList args{Num(dwDeviceID), Hex(LONG(dwAPIVersion)), Num(dwPrivileges),
+                           Num(dwMediaModes)};
+    const TSimPolicy policy = PolicyOf(fn);
+    if (policy.Kind == TSimPolicyKind::ImmediateError)
+        return Logged(fn, args, policy.Error);
+    if (!FApps.count(hLineApp))
+        return Logged(fn, args, LINEERR_INVALAPPHANDLE);
+    if (dwDeviceID >= FDevices.size())
+        return Logged(fn, args, LINEERR_BADDEVICEID);
+    if (FDevices[dwDeviceID].OpenError)
+        return Logged(fn, args, FDevices[dwDeviceID].OpenError);
+    if (dwAPIVersion < MinApiVersion || dwAPIVersion > TAPI_CURRENT_VERSION)
+        return Logged(fn, args, LINEERR_INCOMPATIBLEAPIVERSION);
+    if (!lphLine)
+        return Logged(fn, args, LINEERR_INVALPOINTER);
+    const HLINE line = FNextLine++;
+    FLines[line] = TLine{hLineApp, dwDeviceID, dwCallbackInstance, 0, dwMediaModes};
+    *lphLine = line;
+    return Logged(fn, args, 0);
+}
+
+LONG TSimPbxProvider::lineClose(HLINE hLine)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    const QString fn = QStringLiteral("lineClose");
+    const TSimPolicy policy = PolicyOf(fn);
+    if (policy.Kind == TSimPolicyKind::ImmediateError)
+        return Logged(fn, {Num(hLine)}, policy.Error);
+    if (!FLines.erase(hLine))
+        return Logged(fn, {Num(hLine)}, LINEERR_INVALLINEHANDLE);
+    FQueue.erase(std::remove_if(FQueue.begin(), FQueue.end(),
+                                [hLine](const TQueued& q) { return q.Line == hLine; }),
+                 FQueue.end());
+    return Logged(fn, {Num(hLine)}, 0);
+}
+
+LONG TSimPbxProvider::lineSetStatusMessages(HLINE hLine, DWORD dwLineStates, DWORD dwAddressStates)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    const QString fn = QStringLiteral("lineSetStatusMessages");
+    const QStringList args{Num(hLine), Hex(LONG(dwLineStates)), Hex(LONG(dwAddressStates))};
+    const TSimPolicy policy = PolicyOf(fn);
+    if (policy.Kind == TSimPolicyKind::ImmediateError)
+        return Logged(fn, args, policy.Error);
+    auto it = FLines.find(hLine);
+    if (it == FLines.end())
+        return Logged(fn, args, LINEERR_INVALLINEHANDLE);
+    it->second.LineStates = dwLineStates;
+    return Logged(fn, args, 0);
+}
+
+LONG TSimPbxProvider::lineGetLineDevStatus(HLINE hLine, LINEDEVSTATUS* lpLineDevStatus)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    const QString fn = QStringLiteral("lineGetLineDevStatus");
+    const TSimPolicy policy = PolicyOf(fn);
+    if (policy.Kind == TSimPolicyKind::ImmediateError)
+        return Logged(fn, {Num(hLine)}, policy.Error);
+    auto it = FLines.find(hLine);
+    if (it == FLines.end())
+        return Logged(fn, {Num(hLine)}, LINEERR_INVALLINEHANDLE);
+    const TSimDevice& d = FDevices[it->second.Device];
+    if (d.DevStatusError)
+        return Logged(fn, {Num(hLine)}, d.DevStatusError);
+    if (LONG r = PrepareStruct(lpLineDevStatus))
+        return Logged(fn, {Num(hLine)}, r);
+    LINEDEVSTATUS& s = *lpLineDevStatus;
+    s.dwNumOpens = DWORD(std::count_if(FLines.begin(), FLines.end(), [&](const auto& l) {
+        return l.second.Device == it->second.Device;
+    }));
+    s.dwOpenMediaModes = it->second.MediaModes;
+    for (const auto& [h, c] : FCalls) {
+        if (c.Device != it->second.Device)
+            continue;
+        if (c.State == LINECALLSTATE_ONHOLD)
+            ++s.dwNumOnHoldCalls;
+        else if (c.State == LINECALLSTATE_ONHOLDPENDCONF || c.State == LINECALLSTATE_ONHOLDPENDTRANSFER)
+            ++s.dwNumOnHoldPendCalls;
+        else if (c.State != LINECALLSTATE_IDLE && c.State != 0)
+            ++s.dwNumActiveCalls;
+    }
+    s.dwLineFeatures = LINEFEATURE_MAKECALL;
+    s.dwRoamMode = LINEROAMMODE_UNAVAIL;
+    s.dwDevStatusFlags = d.InService ? (LINEDEVSTATUSFLAGS_CONNECTED | LINEDEVSTATUSFLAGS_INSERVICE) : 0;
+    s.dwAvailableMediaModes = LINEMEDIAMODE_INTERACTIVEVOICE;
+    FillStrings<LINEDEVSTATUS>(lpLineDevStatus, {});
+    return Logged(fn, {Num(hLine)}, 0);
+}
+
+LONG TSimPbxProvider::lineGetMessage(HLINEAPP hLineApp, LINEMESSAGE* lpMessage, DWORD dwTimeout)
+{
+    std::unique_lock<std::mutex> lock(FLock);
+    if (!FApps.count(hLineApp))
+        return LINEERR_INVALAPPHANDLE;
+    if (!lpMessage)
+        return LINEERR_INVALPOINTER;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(dwTimeout);
+    for (;;) {
+        const std::int64_t now = FClock.NowMs();
+        for (auto it = FQueue.begin(); it != FQueue.end(); ++it) {
+            if (it->DueMs > now)
+                continue;
+            // Only this usage's lines.
+            auto line = FLines.find(it->Line);
+            if (line == FLines.end() || line->second.App != hLineApp)
+                continue;
+            *lpMessage = it->Msg;
+            if (it->Out1)
+                *it->Out1 = it->Value1;
+            if (it->Out2)
+                *it->Out2 = it->Value2;
+            FQueue.erase(it);
+            FChanged.notify_all();
+            return 0;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return LINEERR_OPERATIONFAILED;
+        FChanged.wait_for(lock, std::chrono::milliseconds(2));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Call requests
+
+LONG TSimPbxProvider::lineAnswer(HCALL hCall) { return CallRequest(QStringLiteral("lineAnswer"), hCall); }
+LONG TSimPbxProvider::lineDrop(HCALL hCall) { return CallRequest(QStringLiteral("lineDrop"), hCall); }
+LONG TSimPbxProvider::lineHold(HCALL hCall) { return CallRequest(QStringLiteral("lineHold"), hCall); }
+LONG TSimPbxProvider::lineUnhold(HCALL hCall) { return CallRequest(QStringLiteral("lineUnhold"), hCall); }
+
+LONG TSimPbxProvider::lineDial(HCALL hCall, LPCSTR lpszDestAddress, DWORD dwCountryCode)
+{
+    return CallRequest(QStringLiteral("lineDial"), hCall,
+                       {AnsiToString(QByteArray(lpszDestAddress ? lpszDestAddress : "")),
+                        Num(dwCountryCode)});
+}
+
+LONG TSimPbxProvider::lineBlindTransfer(HCALL hCall, LPCSTR lpszDestAddress, DWORD dwCountryCode)
+{
+    return CallRequest(QStringLiteral("lineBlindTransfer"), hCall,
+                       {AnsiToString(QByteArray(lpszDestAddress ? lpszDestAddress : "")),
+                        Num(dwCountryCode)});
+}
+
+LONG TSimPbxProvider::lineGenerateDigits(HCALL hCall, DWORD dwDigitMode, LPCSTR lpszDigits,
+                                         DWORD dwDuration)
+{
+    if (dwDigitMode != LINEDIGITMODE_DTMF && dwDigitMode != LINEDIGITMODE_PULSE) {
+        std::lock_guard<std::mutex> guard(FLock);
+        return Logged(QStringLiteral("lineGenerateDigits"), {Num(hCall)}, LINEERR_INVALDIGITMODE);
+    }
+    return CallRequest(QStringLiteral("lineGenerateDigits"), hCall,
+                       {Num(dwDigitMode), AnsiToString(QByteArray(lpszDigits ? lpszDigits : "")),
+                        Num(dwDuration)});
+}
+
+LONG TSimPbxProvider::lineMakeCall(HLINE hLine, HCALL* lphCall, LPCSTR lpszDestAddress,
+                                   DWORD dwCountryCode)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    const QString fn = QStringLiteral("lineMakeCall");
+    const QStringList args{Num(hLine), AnsiToString(QByteArray(lpszDestAddress ? lpszDestAddress : "")),
+                           Num(dwCountryCode)};
+    auto line = FLines.find(hLine);
+    if (line == FLines.end())
+        return Logged(fn, args, LINEERR_INVALLINEHANDLE);
+    if (!lphCall)
+        return Logged(fn, args, LINEERR_INVALPOINTER);
+    const LONG id = Async(fn, args, fn, TRoles{}, line->second.Device, true, false, false, lphCall,
+                          nullptr, nullptr);
+    if (id > 0 && FCalls.count(FLastCall))
+        FCalls[FLastCall].CalledId = args[1];
+    return id;
+}
+
+LONG TSimPbxProvider::lineSetupTransfer(HCALL hCall, HCALL* lphConsultCall)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    const QString fn = QStringLiteral("lineSetupTransfer");
+    if (!ValidCall(hCall))
+        return Logged(fn, {Num(hCall)}, LINEERR_INVALCALLHANDLE);
+    if (!lphConsultCall)
+        return Logged(fn, {Num(hCall)}, LINEERR_INVALPOINTER);
+    return Async(fn, {Num(hCall)}, fn, TRoles{hCall, 0, 0}, FCalls[hCall].Device, false, true,
+                 false, nullptr, lphConsultCall, nullptr);
+}
+
+LONG TSimPbxProvider::lineCompleteTransfer(HCALL hCall, HCALL hConsultCall, HCALL* lphConfCall,
+                                           DWORD dwTransferMode)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    const QString fn = QStringLiteral("lineCompleteTransfer");
+    const QStringList args{Num(hCall), Num(hConsultCall), Num(dwTransferMode)};
+    if (!ValidCall(hCall))
+        return Logged(fn, args, LINEERR_INVALCALLHANDLE);
+    if (!ValidCall(hConsultCall))
+        return Logged(fn, args, LINEERR_INVALCONSULTCALLHANDLE);
+    if (dwTransferMode != LINETRANSFERMODE_TRANSFER && dwTransferMode != LINETRANSFERMODE_CONFERENCE)
+        return Logged(fn, args, LINEERR_INVALTRANSFERMODE);
+    const bool conference = dwTransferMode == LINETRANSFERMODE_CONFERENCE;
+    if (conference && !lphConfCall)
+        return Logged(fn, args, LINEERR_INVALPOINTER);
+    return Async(fn, args, conference ? fn + QStringLiteral(".conference") : fn,
+                 TRoles{hCall, hConsultCall, 0}, FCalls[hCall].Device, false, false, conference,
+                 nullptr, nullptr, lphConfCall);
+}
+
+LONG TSimPbxProvider::lineSetupConference(HCALL hCall, HLINE, HCALL* lphConfCall,
+                                          HCALL* lphConsultCall, DWORD dwNumParties)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    const QString fn = QStringLiteral("lineSetupConference");
+    const QStringList args{Num(hCall), Num(dwNumParties)};
+    if (!ValidCall(hCall))
+        return Logged(fn, args, LINEERR_INVALCALLHANDLE);
+    if (!lphConfCall || !lphConsultCall)
+        return Logged(fn, args, LINEERR_INVALPOINTER);
+    return Async(fn, args, fn, TRoles{hCall, 0, 0}, FCalls[hCall].Device, false, true, true,
+                 nullptr, lphConsultCall, lphConfCall);
+}
+
+LONG TSimPbxProvider::lineAddToConference(HCALL hConfCall, HCALL hConsultCall)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    const QString fn = QStringLiteral("lineAddToConference");
+    const QStringList args{Num(hConfCall), Num(hConsultCall)};
+    if (!ValidCall(hConfCall))
+        return Logged(fn, args, LINEERR_INVALCONFCALLHANDLE);
+    if (!ValidCall(hConsultCall))
+        return Logged(fn, args, LINEERR_INVALCALLHANDLE);
+    return Async(fn, args, fn, TRoles{hConfCall, hConsultCall, hConfCall}, FCalls[hConfCall].Device,
+                 false, false, false, nullptr, nullptr, nullptr);
+}
+
+LONG TSimPbxProvider::lineSwapHold(HCALL hActiveCall, HCALL hHeldCall)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    const QString fn = QStringLiteral("lineSwapHold");
+    const QStringList args{Num(hActiveCall), Num(hHeldCall)};
+    if (!ValidCall(hActiveCall) || !ValidCall(hHeldCall))
+        return Logged(fn, args, LINEERR_INVALCALLHANDLE);
+    return Async(fn, args, fn, TRoles{hActiveCall, hHeldCall, 0}, FCalls[hActiveCall].Device, false,
+                 false, false, nullptr, nullptr, nullptr);
+}
+
+LONG TSimPbxProvider::lineDeallocateCall(HCALL hCall)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    const QString fn = QStringLiteral("lineDeallocateCall");
+    const TSimPolicy policy = PolicyOf(fn);
+    if (policy.Kind == TSimPolicyKind::ImmediateError)
+        return Logged(fn, {Num(hCall)}, policy.Error);
+    if (!FCalls.erase(hCall))
+        return Logged(fn, {Num(hCall)}, LINEERR_INVALCALLHANDLE);
+    return Logged(fn, {Num(hCall)}, 0);
+}
+
+LONG TSimPbxProvider::lineGetCallInfo(HCALL hCall, LINECALLINFO* lpCallInfo)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    const QString fn = QStringLiteral("lineGetCallInfo");
+    const TSimPolicy policy = PolicyOf(fn);
+    if (policy.Kind == TSimPolicyKind::ImmediateError)
+        return Logged(fn, {Num(hCall)}, policy.Error);
+    auto it = FCalls.find(hCall);
+    if (it == FCalls.end())
+        return Logged(fn, {Num(hCall)}, LINEERR_INVALCALLHANDLE);
+    if (LONG r = PrepareStruct(lpCallInfo))
+        return Logged(fn, {Num(hCall)}, r);
+    const TCall& c = it->second;
+    LINECALLINFO& i = *lpCallInfo;
+    i.hLine = LineOfDevice(c.Device);
+    i.dwLineDeviceID = c.Device;
+    i.dwBearerMode = LINEBEARERMODE_VOICE;
+    i.dwMediaMode = LINEMEDIAMODE_INTERACTIVEVOICE;
+    i.dwCallID = c.CallId;
+    i.dwCallStates = 0xFFFF;
+    i.dwOrigin = c.Origin;
+    i.dwReason = LINECALLREASON_DIRECT;
+    i.dwNumOwners = 1;
+    i.dwCallerIDFlags = c.CallerIdKnown ? (LINECALLPARTYID_ADDRESS
+                                           | (c.CallerName.isEmpty() ? 0 : LINECALLPARTYID_NAME))
+                                        : LINECALLPARTYID_UNKNOWN;
+    i.dwCalledIDFlags = c.CalledId.isEmpty() ? LINECALLPARTYID_UNKNOWN : LINECALLPARTYID_ADDRESS;
+    FillStrings<LINECALLINFO>(
+        lpCallInfo,
+        {{&LINECALLINFO::dwCallerIDSize, &LINECALLINFO::dwCallerIDOffset,
+          c.CallerIdKnown ? StringToAnsi(c.CallerId) : QByteArray()},
+         {&LINECALLINFO::dwCallerIDNameSize, &LINECALLINFO::dwCallerIDNameOffset,
+          c.CallerIdKnown ? StringToAnsi(c.CallerName) : QByteArray()},
+         {&LINECALLINFO::dwCalledIDSize, &LINECALLINFO::dwCalledIDOffset, StringToAnsi(c.CalledId)}});
+    return Logged(fn, {Num(hCall)}, 0);
+}
+
+} // namespace tapi

@@ -1,0 +1,265 @@
+#pragma once
+// A simulated PBX behind the line functions, for tests and demonstrations.
+//
+//  - Devices: provider information, switch information, line name, addresses (address 0 is the
+//    extension), in-service state, and the errors chosen functions give for the device.
+//  - Policies per function name ("lineAnswer", "lineOpen", ...): normal, an immediate error, an
+//    asynchronous success or error (LINE_REPLY), or no reply at all.
+//  - Profiles (PbxProfile.h): the call states a real switch reports after each request.
+//  - Scripted events: an offering call with or without caller id, the far end answers, is busy or
+//    hangs up, the line goes out of service, device-specific notices, any raw line message.
+//  - A log of every request the program made, and an injectable clock: messages become due
+//    "delayMs" after what caused them, on that clock.
+//
+// Line messages go to the line open on the call's device (none while no line is open); device
+// state messages only for the states the program asked for with lineSetStatusMessages.
+// Thread-safe: the program's driver thread and the test thread use it at once.
+
+#include "platform/tapi/PbxProfile.h"
+#include "platform/tapi/TapiProvider.h"
+
+#include "QxCommon/QxClockU.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace tapi {
+
+struct TSimDevice {
+    QString ProviderInfo = QStringLiteral("Simulated PBX Service Provider");
+    QString SwitchInfo = QStringLiteral("Simulated switch");
+    QString LineName = QStringLiteral("Line 1000");
+    QStringList Addresses{QStringLiteral("1000")};
+    QStringList Terminals;
+    bool InService = true;
+    // The errors the device's functions give (0: none).
+    LONG NegotiateError = 0;
+    LONG DevCapsError = 0;
+    LONG AddressCapsError = 0;
+    LONG OpenError = 0;
+    LONG DevStatusError = 0;
+};
+
+enum class TSimPolicyKind {
+    Normal,         // what the profile says
+    ImmediateError, // the function returns Error at once
+    AsyncSuccess,   // accepted, LINE_REPLY success, and no call states
+    AsyncError,     // accepted, LINE_REPLY with Error
+    NoReply,        // accepted, never answered
+};
+
+struct TSimPolicy {
+    TSimPolicyKind Kind = TSimPolicyKind::Normal;
+    LONG Error = 0;
+};
+
+// One request the program made: the function, its arguments as text, its result.
+struct TSimRequest {
+    QString Function;
+    QStringList Args;
+    LONG Result = 0;
+    std::int64_t AtMs = 0;
+};
+
+enum class TCallerIdDelivery {
+    Notice,   // in the call information, announced by LINE_CALLINFO (CALLERID)
+    InfoOnly, // in the call information from the start, never announced
+    Later,    // only once DeliverCallerId is called
+};
+
+struct TSimOffer {
+    QString CallerId; // empty: the caller's number is not known
+    QString CallerName;
+    TCallerIdDelivery Delivery = TCallerIdDelivery::Notice;
+    int NoticeDelayMs = 0;
+    DWORD Device = 0;
+};
+
+class TSimPbxProvider final : public ITapiProvider {
+public:
+    explicit TSimPbxProvider(const IQxClock& Clock = TQxSystemClock::Instance());
+    ~TSimPbxProvider() override;
+
+    // ---- configuration
+    void SetDevices(const std::vector<TSimDevice>& Devices);
+    DWORD AddDevice(const TSimDevice& Device);
+    TSimDevice Device(DWORD Index) const;
+    void SetDevice(DWORD Index, const TSimDevice& Device);
+    // The result lineInitializeExA gives (0: succeeds).
+    void SetInitializeError(LONG Error);
+    // The API version lineInitializeExA reports (TAPI_CURRENT_VERSION unless set).
+    void SetReportedApiVersion(DWORD Version);
+    void SetPolicy(const QString& Function, TSimPolicy Policy);
+    void ClearPolicies();
+    void SetProfile(const TPbxProfile& Profile);
+    // False when no profile has that name.
+    bool SetProfile(const QString& Name);
+
+    // ---- scripted events
+    // A new incoming call on the device (profile sequence "offering"); its handle.
+    HCALL OfferCall(const TSimOffer& Offer = TSimOffer());
+    // The caller's number arrives for a call (with a LINE_CALLINFO when Notice).
+    void DeliverCallerId(HCALL Call, const QString& CallerId, bool Notice = true, int DelayMs = 0);
+    void FarEndAnswers(HCALL Call);
+    void FarEndBusy(HCALL Call);
+    void FarEndHangsUp(HCALL Call);
+    // Any call state, as the switch would report it.
+    void SetCallState(HCALL Call, DWORD State, DWORD Mode = 0, int DelayMs = 0);
+    // LINE_LINEDEVSTATE OUTOFSERVICE, and the device is out of service from then on; back in
+    // service with INSERVICE.
+    void LineOutOfService(DWORD Device = 0);
+    void LineBackInService(DWORD Device = 0);
+    // LINE_LINEDEVSTATE with any state word.
+    void LineDevState(DWORD State, DWORD Device = 0);
+    void DevSpecific(DWORD Param1, DWORD Param2, DWORD Param3, DWORD Device = 0);
+    // A raw message for the line open on the device (hDevice and dwCallbackInstance as given;
+    // dwCallbackInstance 0 takes the line's).
+    void Inject(const LINEMESSAGE& Msg, DWORD Device = 0, int DelayMs = 0);
+
+    // ---- observation
+    std::vector<TSimRequest> Requests() const;
+    QStringList RequestNames() const;
+    int CountRequests(const QString& Function) const;
+    void ClearRequests();
+    // Waits (real time) until Count requests of the function have been made.
+    bool WaitForRequests(const QString& Function, int Count = 1, int TimeoutMs = 5000) const;
+    // The call's state as the switch last reported it; 0 for an unknown handle.
+    DWORD CallState(HCALL Call) const;
+    QList<HCALL> Calls() const;
+    // The handle of the call created last (0: none).
+    HCALL LastCall() const;
+    bool IsLineOpen(DWORD Device = 0) const;
+    bool IsInitialized() const;
+    // Messages queued and not yet taken (due or not).
+    int QueuedMessages() const;
+    // Waits (real time) until the program has taken every due message.
+    bool WaitUntilDrained(int TimeoutMs = 5000) const;
+
+    // ---- ITapiProvider
+    LONG lineInitializeExA(HLINEAPP* lphLineApp, LPCSTR lpszFriendlyAppName, DWORD* lpdwNumDevs,
+                           DWORD* lpdwAPIVersion, LINEINITIALIZEEXPARAMS* lpParams) override;
+    LONG lineShutdown(HLINEAPP hLineApp) override;
+    LONG lineNegotiateAPIVersion(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwLow, DWORD dwHigh,
+                                 DWORD* lpdwAPIVersion, LINEEXTENSIONID* lpExtensionID) override;
+    LONG lineGetDevCaps(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAPIVersion,
+                        DWORD dwExtVersion, LINEDEVCAPS* lpLineDevCaps) override;
+    LONG lineGetAddressCaps(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAddressID,
+                            DWORD dwAPIVersion, DWORD dwExtVersion,
+                            LINEADDRESSCAPS* lpAddressCaps) override;
+    LONG lineOpen(HLINEAPP hLineApp, DWORD dwDeviceID, HLINE* lphLine, DWORD dwAPIVersion,
+                  DWORD dwExtVersion, DWORD dwCallbackInstance, DWORD dwPrivileges,
+                  DWORD dwMediaModes) override;
+    LONG lineClose(HLINE hLine) override;
+    LONG lineSetStatusMessages(HLINE hLine, DWORD dwLineStates, DWORD dwAddressStates) override;
+    LONG lineGetLineDevStatus(HLINE hLine, LINEDEVSTATUS* lpLineDevStatus) override;
+    LONG lineGetMessage(HLINEAPP hLineApp, LINEMESSAGE* lpMessage, DWORD dwTimeout) override;
+
+    LONG lineAnswer(HCALL hCall) override;
+    LONG lineDrop(HCALL hCall) override;
+    LONG lineHold(HCALL hCall) override;
+    LONG lineUnhold(HCALL hCall) override;
+    LONG lineDial(HCALL hCall, LPCSTR lpszDestAddress, DWORD dwCountryCode) override;
+    LONG lineMakeCall(HLINE hLine, HCALL* lphCall, LPCSTR lpszDestAddress,
+                      DWORD dwCountryCode) override;
+    LONG lineBlindTransfer(HCALL hCall, LPCSTR lpszDestAddress, DWORD dwCountryCode) override;
+    LONG lineGenerateDigits(HCALL hCall, DWORD dwDigitMode, LPCSTR lpszDigits,
+                            DWORD dwDuration) override;
+    LONG lineSetupTransfer(HCALL hCall, HCALL* lphConsultCall) override;
+    LONG lineCompleteTransfer(HCALL hCall, HCALL hConsultCall, HCALL* lphConfCall,
+                              DWORD dwTransferMode) override;
+    LONG lineSetupConference(HCALL hCall, HLINE hLine, HCALL* lphConfCall, HCALL* lphConsultCall,
+                             DWORD dwNumParties) override;
+    LONG lineAddToConference(HCALL hConfCall, HCALL hConsultCall) override;
+    LONG lineSwapHold(HCALL hActiveCall, HCALL hHeldCall) override;
+    LONG lineDeallocateCall(HCALL hCall) override;
+    LONG lineGetCallInfo(HCALL hCall, LINECALLINFO* lpCallInfo) override;
+
+private:
+    class TEvent;
+    struct TCall {
+        DWORD Device = 0;
+        DWORD State = 0;
+        DWORD Origin = LINECALLORIGIN_OUTBOUND;
+        DWORD CallId = 0;
+        QString CallerId;
+        QString CallerName;
+        bool CallerIdKnown = false;
+        QString CalledId;
+    };
+    struct TLine {
+        HLINEAPP App = 0;
+        DWORD Device = 0;
+        DWORD CallbackInstance = 0;
+        DWORD LineStates = 0;
+        DWORD MediaModes = 0;
+    };
+    struct TQueued {
+        LINEMESSAGE Msg{};
+        HLINE Line = 0;
+        std::int64_t DueMs = 0;
+        std::uint64_t Seq = 0;
+        // Handle locations the request's caller gave, written when its reply is taken.
+        HCALL* Out1 = nullptr;
+        HCALL Value1 = 0;
+        HCALL* Out2 = nullptr;
+        HCALL Value2 = 0;
+    };
+    // The calls a request concerns, by role, and the locations of new handles.
+    struct TRoles {
+        HCALL Call = 0;
+        HCALL Consult = 0;
+        HCALL Conference = 0;
+    };
+
+    // All with FLock held.
+    LONG Logged(const QString& Function, const QStringList& Args, LONG Result);
+    TSimPolicy PolicyOf(const QString& Function) const;
+    HLINE LineOfDevice(DWORD Device) const;
+    HCALL NewCall(DWORD Device, DWORD Origin);
+    void Queue(HLINE Line, DWORD MessageId, DWORD HDevice, DWORD P1, DWORD P2, DWORD P3,
+               int DelayMs, HCALL* Out1 = nullptr, HCALL Value1 = 0, HCALL* Out2 = nullptr,
+               HCALL Value2 = 0);
+    void QueueCallState(HCALL Call, DWORD State, DWORD Mode, int DelayMs);
+    void RunSequence(const QString& Key, const TRoles& Roles, int RequestId, HCALL ReplyHandle,
+                     HCALL* Out1, HCALL Value1, HCALL* Out2, HCALL Value2);
+    // The common path of the asynchronous functions once the arguments are checked.
+    LONG Async(const QString& Function, const QStringList& Args, const QString& SequenceKey,
+               TRoles Roles, DWORD NewCallDevice, bool NewCall, bool NewConsult,
+               bool NewConference, HCALL* OutCall, HCALL* OutConsult, HCALL* OutConference);
+    LONG CallRequest(const QString& Function, HCALL Call, const QStringList& Extra = {});
+    bool ValidCall(HCALL Call) const;
+    bool HasDueMessage() const;
+
+    const IQxClock& FClock;
+    mutable std::mutex FLock;
+    mutable std::condition_variable FChanged;
+    std::vector<TSimDevice> FDevices;
+    std::map<QString, TSimPolicy> FPolicies;
+    TPbxProfile FProfile;
+    LONG FInitializeError = 0;
+    DWORD FReportedVersion = TAPI_CURRENT_VERSION;
+    std::map<HLINEAPP, std::unique_ptr<TEvent>> FApps;
+    std::vector<std::unique_ptr<TEvent>> FRetiredEvents; // kept: a waiter may still hold one
+    std::map<HLINE, TLine> FLines;
+    std::map<HCALL, TCall> FCalls;
+    std::deque<TQueued> FQueue;
+    std::vector<TSimRequest> FRequests;
+    HLINEAPP FNextApp = 0x100;
+    HLINE FNextLine = 0x200;
+    HCALL FNextCall = 0x10001;
+    HCALL FLastCall = 0;
+    LONG FNextRequest = 1;
+    std::uint64_t FNextSeq = 1;
+    DWORD FNextCallId = 5001;
+};
+
+} // namespace tapi
