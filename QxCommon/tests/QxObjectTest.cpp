@@ -223,6 +223,11 @@ struct Posted {
     winmsg::LPARAM LParam;
 };
 
+// g++ 12 at -O2 takes the address kept for comparison as a use of the freed object.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
 TEST(QxObject, ListenersArePostedTheKeptStatusBitsAndTheGoing)
 {
     std::vector<Posted> got;
@@ -249,6 +254,9 @@ TEST(QxObject, ListenersArePostedTheKeptStatusBitsAndTheGoing)
     EXPECT_EQ(got[1].LParam, 1 << ssSelfChanged);
     EXPECT_EQ(got[2].LParam, 0);
 }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
 
 TEST(QxObject, UnregisterListenerWithoutMessageRemovesTheHandlesFirstEntry)
 {
