@@ -1,0 +1,205 @@
+#include "screen-pop/QxRegistryU.h"
+
+#include "QxCommon/QxDateTimeU.h"
+#include "QxCommon/QxDialogsU.h"
+#include "QxCommon/QxRegistryU.h"
+#include "QxCommon/SysUtilsU.h"
+
+namespace vistrel {
+
+namespace {
+
+const QString Key = QString::fromLatin1(FarlaneKey);
+const QString PortName = QStringLiteral("VistrelPort");
+const QString ConfigFileName = QStringLiteral("VistrelConfigFile");
+const QString SaltName = QStringLiteral("VistrelPopSalt");
+const QString LatestUpdateName = QStringLiteral("LatestUpdate");
+const QString LatestSyncName = QStringLiteral("LatestSyncToLocalMachine");
+
+} // namespace
+
+TQxRegistry::TQxRegistry()
+{
+    std::lock_guard<std::recursive_mutex> l(FCS);
+    FRootKeyRead = HKEY_CURRENT_USER;
+    FRootKeyWrite = HKEY_CURRENT_USER;
+    if (LocalMachineNewerThanCurrentUserSettings() || VistrelPort() == 0 || VistrelConfigFile().isEmpty()) {
+        CopyLocalMachineSettings();
+        SetCurrentUserLatestSyncToLocalMachine(HkeyLocalMachineUpdated());
+    }
+}
+
+TQxRegistry::~TQxRegistry() = default;
+
+HKEY TQxRegistry::RootKeyRead() const
+{
+    std::lock_guard<std::recursive_mutex> l(FCS);
+    return FRootKeyRead;
+}
+
+void TQxRegistry::SetRootKeyRead(HKEY Value)
+{
+    std::lock_guard<std::recursive_mutex> l(FCS);
+    FRootKeyRead = Value;
+}
+
+HKEY TQxRegistry::RootKeyWrite() const
+{
+    std::lock_guard<std::recursive_mutex> l(FCS);
+    return FRootKeyWrite;
+}
+
+void TQxRegistry::SetRootKeyWrite(HKEY Value)
+{
+    std::lock_guard<std::recursive_mutex> l(FCS);
+    FRootKeyWrite = Value;
+}
+
+QString TQxRegistry::ReadString(HKEY Root, const QString& Name)
+{
+    std::lock_guard<std::recursive_mutex> l(FCS);
+    QString value;
+    try {
+        SetRootKey(Root);
+        if (OpenKeyReadOnly(Key)) {
+            if (ValueExists(Name))
+                value = TRegistry::ReadString(Name);
+            CloseKey();
+        }
+    } catch (const Exception&) {
+        CloseKey();
+        value.clear();
+    }
+    return value;
+}
+
+int TQxRegistry::ReadInteger(HKEY Root, const QString& Name)
+{
+    std::lock_guard<std::recursive_mutex> l(FCS);
+    int value = 0;
+    try {
+        SetRootKey(Root);
+        if (OpenKeyReadOnly(Key)) {
+            if (ValueExists(Name))
+                value = TRegistry::ReadInteger(Name);
+            CloseKey();
+        }
+    } catch (const Exception&) {
+        CloseKey();
+        value = 0;
+    }
+    return value;
+}
+
+void TQxRegistry::WriteStringValue(const QString& Name, const QString& Value)
+{
+    std::lock_guard<std::recursive_mutex> l(FCS);
+    SetRootKey(FRootKeyWrite);
+    SetAccess(KEY_ALL_ACCESS);
+    try {
+        if (!OpenKey(Key, true))
+            throw ERegistryException(QStringLiteral("Failed to open key %1").arg(Key));
+        WriteString(Name, Value);
+        CloseKey();
+    } catch (const Exception& e) {
+        CloseKey();
+        ReportWriteFailure(Format(QStringLiteral("%s:%s. (%s=\"%s\")"), {e.ClassName(), e.Message(), Name, Value}));
+    }
+}
+
+void TQxRegistry::WriteIntegerValue(const QString& Name, int Value)
+{
+    std::lock_guard<std::recursive_mutex> l(FCS);
+    SetRootKey(FRootKeyWrite);
+    SetAccess(KEY_ALL_ACCESS);
+    try {
+        if (!OpenKey(Key, true))
+            throw ERegistryException(QStringLiteral("Failed to open key %1").arg(Key));
+        WriteInteger(Name, Value);
+        CloseKey();
+    } catch (const Exception& e) {
+        CloseKey();
+        ReportWriteFailure(Format(QStringLiteral("%s:%s. (%s=%d)"), {e.ClassName(), e.Message(), Name, Value}));
+    }
+}
+
+void TQxRegistry::WriteStamp(HKEY Root, const QString& Name, const QString& Value)
+{
+    std::lock_guard<std::recursive_mutex> l(FCS);
+    SetRootKey(Root);
+    SetAccess(KEY_ALL_ACCESS);
+    if (!OpenKey(Key, true))
+        throw EOpenKeyFailure(QStringLiteral("Error opening key: %1").arg(Key));
+    try {
+        WriteString(Name, Value);
+    } catch (...) {
+        CloseKey();
+        throw;
+    }
+    CloseKey();
+}
+
+void TQxRegistry::ReportWriteFailure(const QString& Text) { ShowInfo(Text); }
+
+int TQxRegistry::VistrelPort()
+{
+    std::lock_guard<std::recursive_mutex> l(FCS);
+    return ReadInteger(FRootKeyRead, PortName);
+}
+
+void TQxRegistry::SetVistrelPort(int Value) { WriteIntegerValue(PortName, Value); }
+
+QString TQxRegistry::VistrelConfigFile()
+{
+    std::lock_guard<std::recursive_mutex> l(FCS);
+    return ReadString(FRootKeyRead, ConfigFileName);
+}
+
+void TQxRegistry::SetVistrelConfigFile(const QString& Value) { WriteStringValue(ConfigFileName, Value); }
+
+QString TQxRegistry::VistrelPopSalt() { return ReadString(HKEY_LOCAL_MACHINE, SaltName); }
+
+QString TQxRegistry::HkeyLocalMachineUpdated() { return ReadString(HKEY_LOCAL_MACHINE, LatestUpdateName); }
+
+void TQxRegistry::SetHkeyLocalMachineUpdated(const QString& Value) { WriteStamp(HKEY_LOCAL_MACHINE, LatestUpdateName, Value); }
+
+QString TQxRegistry::CurrentUserLatestSyncToLocalMachine() { return ReadString(HKEY_CURRENT_USER, LatestSyncName); }
+
+void TQxRegistry::SetCurrentUserLatestSyncToLocalMachine(const QString& Value)
+{
+    WriteStamp(HKEY_CURRENT_USER, LatestSyncName, Value);
+}
+
+bool TQxRegistry::LocalMachineNewerThanCurrentUserSettings()
+{
+    // An empty text reads as the "no date" value, which counts as not reading at all.
+    auto read = [](const QString& Text, TDateTime& Value) {
+        return TryDBDateTimeStrToDateTime(Text, Value) && !(Value > -1 && Value < 0);
+    };
+    TDateTime machine = 0;
+    TDateTime user = 0;
+    if (!read(HkeyLocalMachineUpdated(), machine))
+        return false;
+    if (!read(CurrentUserLatestSyncToLocalMachine(), user))
+        return true;
+    return machine > user;
+}
+
+void TQxRegistry::CopyLocalMachineSettings()
+{
+    std::lock_guard<std::recursive_mutex> l(FCS);
+    const HKEY oldRead = FRootKeyRead;
+    const HKEY oldWrite = FRootKeyWrite;
+    FRootKeyRead = HKEY_LOCAL_MACHINE;
+    FRootKeyWrite = HKEY_CURRENT_USER;
+    const QString file = VistrelConfigFile();
+    if (!file.isEmpty())
+        SetVistrelConfigFile(file);
+    const int port = VistrelPort();
+    if (port != 0)
+        SetVistrelPort(port);
+    FRootKeyRead = oldRead;
+    FRootKeyWrite = oldWrite;
+}
+
+} // namespace vistrel
