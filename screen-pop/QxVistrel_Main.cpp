@@ -129,8 +129,9 @@ void TWebPopMsgHandler::StopVistrelper()
         // A pop call of the worker may be waiting for the GUI thread, which may be this one:
         // the stop request ends that wait, so the wait below never waits for itself.
         FVistrelper->RequestStop();
-        for (int i = 0; i < 20 && !FVistrelper->HasExited(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!FVistrelper->HasExited() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         worker = std::move(FVistrelper);
     }
     worker.reset();
