@@ -348,7 +348,9 @@ void TQxPort::PortLog(bool Error, const QString& Function, const QString& Descri
 
 void TQxPort::Execute()
 {
-    JoinCreatorLog();
+    // A descendant may have given the thread a log of its own already.
+    if (!MyLog())
+        JoinCreatorLog();
     PortLog(false, QStringLiteral("Execute"), QStringLiteral("Started"),
             {QStringLiteral("ThreadId: ") + QString::number(ThreadID()),
              QStringLiteral("ParentThreadId: ") + QString::number(FAppMainThreadId)});
@@ -484,8 +486,7 @@ void TQxPort::HandleQueueMsg(std::unique_ptr<TQxMessage> Msg)
             const QString text = FParser->MakeSendMessage(*api);
             PortLog(false, QStringLiteral("HandleQueueMsg"),
                     QStringLiteral("UnregisterAndTerminate received from Owner"), {text});
-            if (FSocketObj && FSocketObj->IsConnected())
-                SendToServer(text.toUtf8(), true);
+            SendToServer(text.toUtf8(), true);
         }
         const int code = FSocketObj ? FSocketObj->DoCloseSocket() : 0;
         StopKeepAlive();
