@@ -246,8 +246,9 @@ protected:
         if (!request)
             return;
         std::this_thread::sleep_for(FPause);
-        request->SendReply(std::make_unique<TCounted>(request->FValue));
+        // Counted before the reply: the sender may check the count as soon as it has its answer.
         ++FAnswered;
+        request->SendReply(std::make_unique<TCounted>(request->FValue));
     }
 
 private:
