@@ -67,7 +67,11 @@ namespace wire {
 
 QByteArray EncodeFrame(const QJsonObject& Doc)
 {
-    const QByteArray body = QJsonDocument(Doc).toJson(QJsonDocument::Compact);
+    return EncodeFrame(QJsonDocument(Doc).toJson(QJsonDocument::Compact));
+}
+
+QByteArray EncodeFrame(const QByteArray& body)
+{
     if (quint64(body.size()) > MaxFrameSize)
         throw EAppServerError(QStringLiteral("Message too large (%1 bytes)").arg(body.size()));
     QByteArray frame(4, Qt::Uninitialized);

@@ -36,6 +36,8 @@ inline constexpr quint32 MaxFrameSize = 64u * 1024u * 1024u;
 
 // One frame around the compact form of Doc.
 QByteArray EncodeFrame(const QJsonObject& Doc);
+// One frame around a JSON object already written as text.
+QByteArray EncodeFrame(const QByteArray& JsonText);
 
 // Collects received bytes and cuts them into documents. A length above MaxFrameSize or a frame
 // that is not a JSON object raises EAppServerError; the link is unusable after that.

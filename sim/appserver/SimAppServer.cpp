@@ -4,6 +4,8 @@
 #include "sim/appserver/SimMethods.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QtEndian>
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -167,17 +169,24 @@ private:
             FSocket->abort();
             return;
         }
-        reply.insert(QStringLiteral("id"), id);
+        QByteArray frame;
+        if (!FRawFrame.isEmpty()) {
+            frame = std::move(FRawFrame);
+            FRawFrame = QByteArray();
+        } else {
+            reply.insert(QStringLiteral("id"), id);
+            frame = wire::EncodeFrame(reply);
+        }
         if (delay <= 0) {
-            FSocket->write(wire::EncodeFrame(reply));
+            FSocket->write(frame);
             return;
         }
         FBusy = true;
-        QTimer::singleShot(delay, this, [this, reply] {
+        QTimer::singleShot(delay, this, [this, frame] {
             FBusy = false;
             if (FSocket->state() != QAbstractSocket::ConnectedState)
                 return;
-            FSocket->write(wire::EncodeFrame(reply));
+            FSocket->write(frame);
             Process();
         });
     }
@@ -320,27 +329,35 @@ private:
                 r.insert(QStringLiteral("params"), out);
                 return r;
             }
-            TSimResult rows;
+            // Rows go out as text written straight from the query, into one buffer that becomes
+            // the frame: a large result is copied as few times as possible.
+            const QJsonValue id = Req.value(QLatin1String("id"));
+            QByteArray frame;
+            frame.reserve(FLastFrameSize + FLastFrameSize / 8 + 256);
+            frame.append(4, '\0');
+            frame += "{\"id\":";
+            frame += id.isDouble() ? QByteArray::number(id.toInteger()) : QByteArray("null");
+            frame += ",\"rows\":";
+            QByteArray fields;
             try {
-                rows = db.Query(provider->Sql, bind);
+                db.QueryJson(provider->Sql, bind, frame, fields);
             } catch (const ESimDbError& e) {
                 QJsonObject r = ErrorReply(TSimError{false, 0, e.Message()});
                 r.insert(QStringLiteral("params"), out);
                 return r;
             }
-            QJsonArray fields;
-            for (const TSimColumn& c : rows.Columns)
-                fields.append(QJsonObject{{QStringLiteral("name"), c.Name}, {QStringLiteral("type"), c.Type}});
-            QJsonArray data;
-            for (const auto& row : rows.Rows) {
-                QJsonArray cells;
-                for (const QVariant& v : row)
-                    cells.append(wire::ToJson(v));
-                data.append(cells);
-            }
-            return QJsonObject{{QStringLiteral("fields"), fields},
-                               {QStringLiteral("rows"), data},
-                               {QStringLiteral("params"), out}};
+            frame += ",\"fields\":";
+            frame += fields;
+            frame += ",\"params\":";
+            frame += QJsonDocument(out).toJson(QJsonDocument::Compact);
+            frame += '}';
+            const quint32 len = quint32(frame.size() - 4);
+            if (len > wire::MaxFrameSize)
+                throw TSimError{false, 0, QStringLiteral("Result too large")};
+            qToBigEndian(len, frame.data());
+            FLastFrameSize = frame.size();
+            FRawFrame = std::move(frame);
+            return QJsonObject();
         }
         throw TSimError{false, 0, QStringLiteral("Unknown request: ") + Op};
     }
@@ -353,6 +370,8 @@ private:
     bool FBusy = false;
     wire::TFrameReader FReader;
     TSimSession FSession;
+    QByteArray FRawFrame; // the whole reply of the request in hand, when written as text
+    qsizetype FLastFrameSize = 0;
 };
 
 void TSimServerCore::Listen(quint16& Port, quint16& FilePort, QString& Error)

@@ -241,6 +241,27 @@ QString TypeOfValue(const QVariant& V)
     }
 }
 
+// Text as a JSON string literal; the bytes are UTF-8 already.
+void AppendJsonString(QByteArray& Out, const QByteArray& Utf8)
+{
+    static const char hex[] = "0123456789abcdef";
+    Out += '"';
+    for (const char ch : Utf8) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\') {
+            Out += '\\';
+            Out += ch;
+        } else if (u < 0x20) {
+            Out += "\\u00";
+            Out += hex[u >> 4];
+            Out += hex[u & 15];
+        } else {
+            Out += ch;
+        }
+    }
+    Out += '"';
+}
+
 struct TStmt {
     sqlite3_stmt* St = nullptr;
     ~TStmt() { sqlite3_finalize(St); }
@@ -252,7 +273,7 @@ TSimAppServerDb::TSimAppServerDb(const QString& Path, bool Seed)
 {
     const QByteArray p = Path.isEmpty() ? QByteArray(":memory:") : Path.toUtf8();
     if (sqlite3_open_v2(p.constData(), &FDb,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr)
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
         != SQLITE_OK) {
         const QString why = FDb ? ErrorText(FDb) : QStringLiteral("out of memory");
         sqlite3_close(FDb);
@@ -290,18 +311,19 @@ void TSimAppServerDb::Exec(const QString& Sql)
     }
 }
 
-TSimResult TSimAppServerDb::Query(const QString& Sql, const QVariantMap& Params)
+void* TSimAppServerDb::Prepare(const QString& Sql, const QVariantMap& Params)
 {
-    std::lock_guard<std::recursive_mutex> g(FLock);
-    TStmt s;
+    sqlite3_stmt* st = nullptr;
     const QByteArray sql = Sql.toUtf8();
-    if (sqlite3_prepare_v2(FDb, sql.constData(), int(sql.size()), &s.St, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(FDb, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
         throw ESimDbError(ErrorText(FDb));
-    if (!s.St)
-        return {};
-    const int nparams = sqlite3_bind_parameter_count(s.St);
+    if (!st)
+        return nullptr;
+    TStmt guard;
+    guard.St = st;
+    const int nparams = sqlite3_bind_parameter_count(st);
     for (int i = 1; i <= nparams; ++i) {
-        const char* raw = sqlite3_bind_parameter_name(s.St, i);
+        const char* raw = sqlite3_bind_parameter_name(st, i);
         QVariant v;
         if (raw) {
             const QString name = QString::fromUtf8(raw);
@@ -311,8 +333,19 @@ TSimResult TSimAppServerDb::Query(const QString& Sql, const QVariantMap& Params)
                     break;
                 }
         }
-        Bind(FDb, s.St, i, v);
+        Bind(FDb, st, i, v);
     }
+    guard.St = nullptr;
+    return st;
+}
+
+TSimResult TSimAppServerDb::Query(const QString& Sql, const QVariantMap& Params)
+{
+    std::lock_guard<std::recursive_mutex> g(FLock);
+    TStmt s;
+    s.St = static_cast<sqlite3_stmt*>(Prepare(Sql, Params));
+    if (!s.St)
+        return {};
     TSimResult r;
     const int ncols = sqlite3_column_count(s.St);
     for (int c = 0; c < ncols; ++c)
@@ -340,6 +373,100 @@ TSimResult TSimAppServerDb::Query(const QString& Sql, const QVariantMap& Params)
         r.Columns[size_t(c)].Type = type;
     }
     return r;
+}
+
+int TSimAppServerDb::QueryJson(const QString& Sql, const QVariantMap& Params, QByteArray& Rows,
+                               QByteArray& Fields)
+{
+    std::lock_guard<std::recursive_mutex> g(FLock);
+    TStmt s;
+    s.St = static_cast<sqlite3_stmt*>(Prepare(Sql, Params));
+    if (!s.St) {
+        Rows += "[]";
+        Fields += "[]";
+        return 0;
+    }
+    int count = 0;
+    const int ncols = sqlite3_column_count(s.St);
+    std::vector<QString> types(static_cast<size_t>(ncols));
+    for (int c = 0; c < ncols; ++c)
+        types[size_t(c)] = TypeFromDecl(sqlite3_column_decltype(s.St, c));
+    QByteArray& out = Rows;
+    out += '[';
+    int rc;
+    while ((rc = sqlite3_step(s.St)) == SQLITE_ROW) {
+        if (count++ > 0)
+            out += ',';
+        out += '[';
+        for (int c = 0; c < ncols; ++c) {
+            if (c > 0)
+                out += ',';
+            QString& type = types[size_t(c)];
+            switch (sqlite3_column_type(s.St, c)) {
+            case SQLITE_NULL:
+                out += "null";
+                break;
+            case SQLITE_INTEGER: {
+                const qint64 v = sqlite3_column_int64(s.St, c);
+                if (type.isEmpty())
+                    type = QStringLiteral("integer");
+                if (type == QLatin1String("boolean"))
+                    out += v != 0 ? "true" : "false";
+                else
+                    out += QByteArray::number(v);
+                break;
+            }
+            case SQLITE_FLOAT:
+                if (type.isEmpty())
+                    type = QStringLiteral("text");
+                AppendJsonString(out, QByteArray::number(sqlite3_column_double(s.St, c)));
+                break;
+            case SQLITE_BLOB: {
+                if (type.isEmpty())
+                    type = QStringLiteral("bytes");
+                const QByteArray b(static_cast<const char*>(sqlite3_column_blob(s.St, c)), sqlite3_column_bytes(s.St, c));
+                out += "{\"bytes\":\"";
+                out += b.toBase64();
+                out += "\"}";
+                break;
+            }
+            default: {
+                if (type.isEmpty())
+                    type = QStringLiteral("text");
+                const QByteArray t(reinterpret_cast<const char*>(sqlite3_column_text(s.St, c)),
+                                   sqlite3_column_bytes(s.St, c));
+                if (type == QLatin1String("date")) {
+                    const QVariant d = ColumnValue(s.St, c, type);
+                    if (d.typeId() == QMetaType::QDateTime) {
+                        out += "{\"date\":\"";
+                        out += d.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toLatin1();
+                        out += "\"}";
+                        break;
+                    }
+                }
+                AppendJsonString(out, t);
+                break;
+            }
+            }
+        }
+        out += ']';
+    }
+    out += ']';
+    if (rc != SQLITE_DONE)
+        throw ESimDbError(ErrorText(FDb));
+    QByteArray& fields = Fields;
+    fields += '[';
+    for (int c = 0; c < ncols; ++c) {
+        if (c > 0)
+            fields += ',';
+        fields += "{\"name\":";
+        AppendJsonString(fields, QByteArray(sqlite3_column_name(s.St, c)));
+        fields += ",\"type\":\"";
+        fields += types[size_t(c)].isEmpty() ? QByteArray("text") : types[size_t(c)].toLatin1();
+        fields += "\"}";
+    }
+    fields += ']';
+    return count;
 }
 
 QVariant TSimAppServerDb::Scalar(const QString& Sql, const QVariantMap& Params)

@@ -85,6 +85,10 @@ public:
     void Exec(const QString& Sql);
     // One statement with named parameters ("@name" -> value; names compare without case).
     TSimResult Query(const QString& Sql, const QVariantMap& Params = {});
+    // The same as Query, written as the wire's JSON text with no values in between (the large
+    // results of providers): the rows array is appended to Rows, the fields array to Fields.
+    // The number of rows.
+    int QueryJson(const QString& Sql, const QVariantMap& Params, QByteArray& Rows, QByteArray& Fields);
     // The first column of the first row, or NULL.
     QVariant Scalar(const QString& Sql, const QVariantMap& Params = {});
     qint64 LastInsertId();
@@ -105,6 +109,8 @@ public:
     sqlite3* Handle() const { return FDb; }
 
 private:
+    // Prepares Sql and binds Params; the statement is finalised by the caller.
+    void* Prepare(const QString& Sql, const QVariantMap& Params);
     void CreateSchema();
     void SeedData();
 
