@@ -114,6 +114,11 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot write %s\n", qPrintable(cl.value(certOut)));
             return 1;
         }
+        std::printf("ixo-sim-appserver: main module on %s:%u, file transfer on %s:%u, TLS %s\n",
+                    qPrintable(o.Address.toString()), server.Port(), qPrintable(o.Address.toString()),
+                    server.FileTransferPort(), qPrintable(mode));
+        std::fflush(stdout);
+        // Last: whoever waits for this file may rely on everything above.
         if (cl.isSet(portsFile)
             && !WriteFile(cl.value(portsFile),
                           QByteArray::number(server.Port()) + ' '
@@ -121,10 +126,6 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot write %s\n", qPrintable(cl.value(portsFile)));
             return 1;
         }
-        std::printf("ixo-sim-appserver: main module on %s:%u, file transfer on %s:%u, TLS %s\n",
-                    qPrintable(o.Address.toString()), server.Port(), qPrintable(o.Address.toString()),
-                    server.FileTransferPort(), qPrintable(mode));
-        std::fflush(stdout);
 
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);
