@@ -63,8 +63,9 @@ protected:
 void SetTelephonyAgentUser(const ITelephonyAgentUser* AgentUser);
 const ITelephonyAgentUser* TelephonyAgentUser();
 
-// Telephony's stop, installed by telephony start-up; the controller calls it (on its own thread)
-// when the module unregisters itself. Without one, the controller only ends its own loop.
+// Telephony's stop, installed by telephony start-up; the controller calls it on its own thread
+// when the module unregisters itself, so the routine must not free the controller there. Without
+// one, the controller only ends its own loop.
 using TStopTelephonyRoutine = std::function<void()>;
 void SetStopTelephonyRoutine(TStopTelephonyRoutine Routine);
 
@@ -186,6 +187,9 @@ protected:
     static QString CallStateOf(int ContactId);
     // Sleeps Ms on the controller's clock.
     void Pause(int Ms);
+    // Telephony's stop after the module unregistered itself: the installed routine, or without
+    // one the end of this controller's loop.
+    void StopTelephony();
 
     std::int64_t FTransferTimeoutTime = 0;
 

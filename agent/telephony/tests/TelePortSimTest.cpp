@@ -166,7 +166,8 @@ TEST_F(TelePortSimTest, RefusedLineKeepsThePlainStream)
                     &FOwner, tel::TDnStatus::dnNotAcceptedByTelephony,
                     QString::fromLatin1(TRSACrypto(FTelephony.PublicKey()).Encrypt(key))),
                 FPort.get());
-    ASSERT_TRUE(FServer.WaitForCount(QStringLiteral("registerTelephony"), 1));
+    // The server records a message before its handler has run.
+    ASSERT_TRUE(ixotest::waitFor([&] { return !FTelephony.DnStatus().isEmpty(); }, 5000ms));
     EXPECT_EQ(FTelephony.DnStatus(), QStringLiteral("dnNotAcceptedByTelephony"));
     FOwner.Send(std::make_unique<tel::MCallDropped>(&FOwner, 5), FPort.get());
     ASSERT_TRUE(FServer.WaitForCount(QStringLiteral("callDropped"), 1));
