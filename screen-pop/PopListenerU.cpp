@@ -41,6 +41,7 @@ struct TPopListener::TImpl {
     {
         S.new_task_queue = [] { return new httplib::ThreadPool(4); };
         S.set_keep_alive_timeout(2);
+        S.set_tcp_nodelay(true); // small answers must not wait for the next packet
         S.set_pre_routing_handler([this](const httplib::Request& Req, httplib::Response& Res) {
             if (const std::optional<TResponse> refusal = Admit(RequestOf(Req))) {
                 Answer(Res, *refusal);

@@ -287,43 +287,42 @@ class TLocalObject : public IAutomationObject {
 public:
     using TLink = TAutomationServer::TLink;
 
-    TLocalObject(std::shared_ptr<TLink> Link, const QString& ProgId) : FLink(std::move(Link))
+    // The object itself is made by the first call, on the server's thread: creating it here
+    // would wait for that thread before the caller could cancel anything.
+    TLocalObject(std::shared_ptr<TLink> Link, const QString& ProgId)
+        : FLink(std::move(Link)), FProgId(ProgId), FId(std::make_shared<quint64>(0))
     {
-        FId = Marshal([ProgId](TAutomationServer& S) { return QVariantList{S.CreateObject(ProgId, QString())}; })
-                  .value(0)
-                  .toULongLong();
     }
 
     ~TLocalObject() override
     {
+        // The id is read on the server's thread, after any call still queued there.
+        auto release = [link = FLink, id = FId] {
+            TAutomationServer* s = nullptr;
+            {
+                std::lock_guard<std::mutex> l(link->Lock);
+                s = link->Server;
+            }
+            if (s && *id)
+                s->ReleaseObject(*id);
+        };
         std::unique_lock<std::mutex> l(FLink->Lock);
         TAutomationServer* server = FLink->Server;
-        if (!server || !FId)
+        if (!server)
             return;
-        const quint64 id = FId;
         if (QThread::currentThread() == server->thread()) {
             l.unlock();
-            server->ReleaseObject(id);
+            release();
         } else
-            QMetaObject::invokeMethod(
-                server,
-                [link = FLink, id] {
-                    TAutomationServer* s = nullptr;
-                    {
-                        std::lock_guard<std::mutex> l(link->Lock);
-                        s = link->Server;
-                    }
-                    if (s)
-                        s->ReleaseObject(id);
-                },
-                Qt::QueuedConnection);
+            QMetaObject::invokeMethod(server, release, Qt::QueuedConnection);
     }
 
     QVariantList Invoke(const QString& Method, const QVariantList& In) override
     {
-        const quint64 id = FId;
-        return Marshal([id, Method, In](TAutomationServer& S) {
-            QObject* obj = S.Object(id);
+        return Marshal([id = FId, progId = FProgId, Method, In](TAutomationServer& S) {
+            if (!*id)
+                *id = S.CreateObject(progId, QString());
+            QObject* obj = S.Object(*id);
             if (!obj)
                 throw EAutomationError(QStringLiteral("The automation object no longer exists"));
             return InvokeByName(obj, Method, In);
@@ -425,7 +424,8 @@ private:
     }
 
     std::shared_ptr<TLink> FLink;
-    quint64 FId = 0;
+    QString FProgId;
+    std::shared_ptr<quint64> FId; // written and read on the server's thread only
     std::mutex FCurrentLock;
     std::shared_ptr<TCall> FCurrent;
     bool FCancelled = false;

@@ -69,7 +69,9 @@ public:
 };
 
 // Creates an object of the class ProgId: in this process when one of its servers serves the
-// class, otherwise through the bus name Service (ProgId when empty). Raises EAutomationError.
+// class (the object itself is made by the first call, on the server's thread, so nothing here
+// waits for that thread), otherwise through the bus name Service (ProgId when empty). Raises
+// EAutomationError.
 std::unique_ptr<IAutomationObject> CreateOleObject(const QString& ProgId,
                                                    const QString& Service = QString());
 
