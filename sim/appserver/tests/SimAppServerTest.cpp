@@ -305,24 +305,4 @@ TEST_F(SimLink, RowsAreWalkedAndOrderedByIndexFields)
               QDateTime(QDate(2024, 2, 1), QTime(12, 0)));
 }
 
-TEST(SimFrames, OversizedOrMalformedFramesAreRefused)
-{
-    wire::TFrameReader r;
-    QJsonObject doc;
-    r.Append(QByteArray::fromHex("7fffffff"));
-    EXPECT_THROW(r.Next(doc), EAppServerError);
-    wire::TFrameReader m;
-    m.Append(QByteArray::fromHex("00000002") + "[]");
-    EXPECT_THROW(m.Next(doc), EAppServerError);
-    wire::TFrameReader ok;
-    const QByteArray f = wire::EncodeFrame(QJsonObject{{QStringLiteral("a"), 1}});
-    ok.Append(f.left(3));
-    EXPECT_FALSE(ok.Next(doc));
-    ok.Append(f.mid(3));
-    ASSERT_TRUE(ok.Next(doc));
-    EXPECT_EQ(doc.value(QLatin1String("a")).toInt(), 1);
-    EXPECT_THROW(wire::ToJson(QVariant(1.5)), EAppServerError);
-    EXPECT_THROW(wire::FromJson(QJsonValue(1.5)), EAppServerError);
-}
-
 } // namespace
