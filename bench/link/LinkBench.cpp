@@ -15,8 +15,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -73,6 +76,30 @@ void BM_OpenSslDesEdeCbc(benchmark::State& State)
 BENCHMARK(BM_OpenSslDesEdeCbc)->Arg(61)->Arg(300)->Arg(4093);
 
 // --- Round trips -----------------------------------------------------------------------------
+
+// Per-iteration times, reported as median, 99th percentile and maximum (microseconds): on a shared
+// machine the mean alone hides whether a path is slow or only unlucky.
+class TLatencies {
+public:
+    void Start() { FStart = std::chrono::steady_clock::now(); }
+    void Stop()
+    {
+        FSamples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - FStart).count());
+    }
+    void Report(benchmark::State& State)
+    {
+        if (FSamples.empty())
+            return;
+        std::sort(FSamples.begin(), FSamples.end());
+        State.counters["p50_us"] = FSamples[FSamples.size() / 2];
+        State.counters["p99_us"] = FSamples[FSamples.size() * 99 / 100];
+        State.counters["max_us"] = FSamples.back();
+    }
+
+private:
+    std::chrono::steady_clock::time_point FStart;
+    std::vector<double> FSamples;
+};
 
 const QByteArray Request = "{[request~ok~\"F\"]~connectAgentGUI=[]}";
 const QByteArray Reply = "{[reply~ok~\"F\"]~connectAgentGUI=[(result=ok~dn=\"1001\"~passwordEnabled=true)]}";
@@ -182,7 +209,9 @@ void BM_RawTcpEchoRoundTrip(benchmark::State& State)
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     char buf[1024];
+    TLatencies times;
     for (auto _ : State) {
+        times.Start();
         ::send(fd, Request.constData(), static_cast<size_t>(Request.size()), MSG_NOSIGNAL);
         qsizetype got = 0;
         while (got < Request.size()) {
@@ -191,8 +220,10 @@ void BM_RawTcpEchoRoundTrip(benchmark::State& State)
                 break;
             got += n;
         }
+        times.Stop();
     }
     ::close(fd);
+    times.Report(State);
     State.SetItemsProcessed(State.iterations());
 }
 BENCHMARK(BM_RawTcpEchoRoundTrip)->UseRealTime();
@@ -211,14 +242,18 @@ void PortRoundTrip(benchmark::State& State, bool Encrypted)
         peer.SendEncrypt();
         owner.SendSync(std::make_unique<MConnectAgentGUIReq>(), port.get());
     }
+    TLatencies times;
     for (auto _ : State) {
+        times.Start();
         auto reply = owner.SendSync(std::make_unique<MConnectAgentGUIReq>(), port.get());
+        times.Stop();
         if (!reply) {
             State.SkipWithError("no reply");
             break;
         }
     }
     owner.SendSync(std::make_unique<TCloseSocketMsg>(), port.get());
+    times.Report(State);
     State.SetItemsProcessed(State.iterations());
 }
 
