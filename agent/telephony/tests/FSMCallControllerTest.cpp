@@ -396,16 +396,19 @@ TEST_F(ControllerTest, DtmfRunsAreSentWithAPauseForEveryComma)
     };
     const TRow rows[] = {
         {"two pauses between", "1,,2", {{"1", 0}, {"2", 1000}}, 1000},
-        {"leading pause", ",34#", {{"34#", 500}}, 500},
+        {"leading pause", ",*4#7", {{"*4#7", 500}}, 500},
         {"trailing pause", "*9,", {{"*9", 0}}, 500},
-        {"no pause", "123", {{"123", 0}}, 0},
+        {"no pause", "#0#7", {{"#0#7", 0}}, 0},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Name);
         const int before = FMachines->Count();
         const std::int64_t start = FClock.NowMs();
+        // On a thread of the telephony log, as the controller's thread would be.
         auto run = std::async(std::launch::async, [&] {
+            MasterLogger()->AddThreadToLog(TelePortThreadId());
             FController->HandleDTMFMessage(std::make_unique<tel::MSendDtmf>(nullptr, 5, row.Digits, tel::TOrigin::server));
+            MasterLogger()->RemoveThreadFromLog(TQxMasterLogger::CurrentThreadId());
         });
         while (run.wait_for(1ms) != std::future_status::ready)
             FClock.advance(10);
@@ -427,7 +430,8 @@ TEST_F(ControllerTest, DtmfRunsAreSentWithAPauseForEveryComma)
     }
     EXPECT_TRUE(Sent().empty());
     const QString log = FLog.Text();
-    for (const char* digits : {"34#", "*9", "123"})
+    EXPECT_TRUE(log.contains(QStringLiteral("Recipient ContactId: 5"))) << "the runs were logged";
+    for (const char* digits : {"*4#7", "*9", "#0#7"})
         EXPECT_FALSE(log.contains(QString::fromLatin1(digits))) << digits;
 }
 
