@@ -399,6 +399,23 @@ TEST_F(PortFixture, CloseThenOpenStartsPlainWithoutABrokenReport)
     EXPECT_FALSE(init.Encrypted);
 }
 
+TEST_F(PortFixture, ReopenedConnectionStartsWithEmptyBuffers)
+{
+    Open();
+    ASSERT_TRUE(Init());
+    // Half a message is left over when the owner closes the connection.
+    Server.SendRaw("{[reply~ok~\"F\"]~initRequest=[(result=");
+    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(As<TCloseSocketReply>(Sync(std::make_unique<TCloseSocketMsg>())));
+    ASSERT_TRUE(Server.WaitForDisconnect());
+
+    Open();
+    auto init = Init();
+    ASSERT_TRUE(init);
+    EXPECT_EQ(init->Result(), QStringLiteral("ok"));
+    EXPECT_FALSE(OwnerMsg(100));
+}
+
 TEST_F(PortFixture, UnregisterSendsClosesAndEndsThePort)
 {
     StartSession();
