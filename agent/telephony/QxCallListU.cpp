@@ -97,9 +97,12 @@ TQxCallList::TQxCallList(TCallMachineFactory Factory) : FFactory(std::move(Facto
 
 TQxCallList::~TQxCallList()
 {
-    for (auto& slot : FSlots)
-        if (slot)
+    for (auto& slot : FSlots) {
+        if (slot) {
             RetireCallMachine(slot->FSMCall());
+            slot->FFSMCall = nullptr;
+        }
+    }
 }
 
 int TQxCallList::SlotContactId(TSlot Slot) const
@@ -149,7 +152,9 @@ void TQxCallList::RemoveCall(TSlot Slot)
     if (!call)
         return;
     call->PostToMachine(std::make_unique<MDeleteCall>(nullptr, call->ContactId(), call->TapiCallId()));
+    // The machine may be freed from now on: the record no longer leads to it.
     RetireCallMachine(call->FSMCall());
+    call->FFSMCall = nullptr;
 }
 
 void TQxCallList::Place(TSlot Slot, std::shared_ptr<TQxCall> Call)
@@ -306,6 +311,7 @@ void TQxCallList::SwapFirstCallForConferenceCall()
     if (ICallMachine* machine = old->FSMCall()) {
         machine->Discard();
         RetireCallMachine(machine);
+        old->FFSMCall = nullptr;
     }
     FSlots[First] = std::move(FSlots[Conference]);
     FSlots[Conference].reset();

@@ -82,7 +82,7 @@ public:
     void SetContactId(int Value);
     int ContactIdOld() const;
 
-    // The call's generic machine (nullptr without a factory).
+    // The call's generic machine (nullptr without a factory, and once the list let the call go).
     ICallMachine* FSMCall() const { return FFSMCall; }
 
     // Under the call list's lock only.
@@ -95,6 +95,7 @@ public:
     void PostToMachine(std::unique_ptr<TQxMessage> Msg);
 
 private:
+    friend class TQxCallList;
     TQxCall() = default;
     static std::shared_ptr<TQxCall> Make(int ContactId, tapi::HCALL Handle, TCallKind Kind,
                                          const QString& DestAddress, const TCallMachineFactory& Factory);

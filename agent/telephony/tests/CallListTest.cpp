@@ -281,6 +281,7 @@ TEST_F(CallListTest, RemovedRecordsLiveOnWhileHeld)
     list.RemoveAllCalls();
     EXPECT_TRUE(machines[0]->Deleted);
     EXPECT_EQ(record->ContactId(), 10);
+    EXPECT_EQ(record->FSMCall(), nullptr);
     EXPECT_EQ(CallMachineCount(), machinesBefore - 1) << "an ended machine is freed";
     EXPECT_EQ(record.use_count(), 1);
     record.reset();
