@@ -25,7 +25,13 @@ TQxRegistry::TQxRegistry()
     FRootKeyWrite = HKEY_CURRENT_USER;
     if (LocalMachineNewerThanCurrentUserSettings() || VistrelPort() == 0 || VistrelConfigFile().isEmpty()) {
         CopyLocalMachineSettings();
-        SetCurrentUserLatestSyncToLocalMachine(HkeyLocalMachineUpdated());
+        // A user hive that cannot be written is reported like every refused write; the program
+        // runs on with the values it can read.
+        try {
+            SetCurrentUserLatestSyncToLocalMachine(HkeyLocalMachineUpdated());
+        } catch (const Exception& e) {
+            ReportWriteFailure(e.Message());
+        }
     }
 }
 
