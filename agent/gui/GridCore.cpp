@@ -143,35 +143,22 @@ void TGridCore::ClampTopLeft()
     }
 }
 
-void TGridCore::SetFixedCols(int Value)
-{
-    if (FFixedCols == Value)
-        return;
-    if (Value < 0)
-        throw EInvalidGridOperation(SIndexOutOfRange);
-    if (Value >= FColCount)
-        throw EInvalidGridOperation(SFixedColTooBig);
-    FFixedCols = Value;
-    FTopLeft.X = FFixedCols;
-    FCurrent.X = FFixedCols;
-    FAnchor = FCurrent;
-    if (HasOption(goRowSelect))
-        FAnchor.X = FColCount - 1;
-    H().HostExtentsChanged();
-    H().HostInvalidateGrid();
-}
+void TGridCore::SetFixedCols(int Value) { SetFixedLines(true, Value); }
 
-void TGridCore::SetFixedRows(int Value)
+void TGridCore::SetFixedRows(int Value) { SetFixedLines(false, Value); }
+
+void TGridCore::SetFixedLines(bool Horz, int Value)
 {
-    if (FFixedRows == Value)
+    int& Fixed = Horz ? FFixedCols : FFixedRows;
+    if (Fixed == Value)
         return;
     if (Value < 0)
         throw EInvalidGridOperation(SIndexOutOfRange);
-    if (Value >= FRowCount)
-        throw EInvalidGridOperation(SFixedRowTooBig);
-    FFixedRows = Value;
-    FTopLeft.Y = FFixedRows;
-    FCurrent.Y = FFixedRows;
+    if (Value >= (Horz ? FColCount : FRowCount))
+        throw EInvalidGridOperation(Horz ? SFixedColTooBig : SFixedRowTooBig);
+    Fixed = Value;
+    (Horz ? FTopLeft.X : FTopLeft.Y) = Value;
+    (Horz ? FCurrent.X : FCurrent.Y) = Value;
     FAnchor = FCurrent;
     if (HasOption(goRowSelect))
         FAnchor.X = FColCount - 1;
@@ -181,22 +168,25 @@ void TGridCore::SetFixedRows(int Value)
 
 // ---- extents ------------------------------------------------------------------------------
 
+void TGridCore::ExtentsChanged()
+{
+    ClampTopLeft();
+    H().HostExtentsChanged();
+    H().HostInvalidateGrid();
+}
+
 void TGridCore::SetDefaultColWidth(int Value)
 {
     FColWidths.clear();
     FDefaultColWidth = Value;
-    ClampTopLeft();
-    H().HostExtentsChanged();
-    H().HostInvalidateGrid();
+    ExtentsChanged();
 }
 
 void TGridCore::SetDefaultRowHeight(int Value)
 {
     FRowHeights.clear();
     FDefaultRowHeight = Value;
-    ClampTopLeft();
-    H().HostExtentsChanged();
-    H().HostInvalidateGrid();
+    ExtentsChanged();
 }
 
 int TGridCore::ColWidths(int ACol) const
@@ -213,32 +203,22 @@ int TGridCore::RowHeights(int ARow) const
     return FDefaultRowHeight;
 }
 
-void TGridCore::SetColWidths(int ACol, int Value)
-{
-    if (ACol < 0 || ACol >= FColCount)
-        throw EInvalidGridOperation(SIndexOutOfRange);
-    if (ColWidths(ACol) == Value)
-        return;
-    if (FColWidths.empty())
-        FColWidths.assign(FColCount, FDefaultColWidth);
-    FColWidths[ACol] = Value;
-    ClampTopLeft();
-    H().HostExtentsChanged();
-    H().HostInvalidateGrid();
-}
+void TGridCore::SetColWidths(int ACol, int Value) { SetLineExtent(true, ACol, Value); }
 
-void TGridCore::SetRowHeights(int ARow, int Value)
+void TGridCore::SetRowHeights(int ARow, int Value) { SetLineExtent(false, ARow, Value); }
+
+void TGridCore::SetLineExtent(bool Horz, int Index, int Value)
 {
-    if (ARow < 0 || ARow >= FRowCount)
+    const int Count = Horz ? FColCount : FRowCount;
+    if (Index < 0 || Index >= Count)
         throw EInvalidGridOperation(SIndexOutOfRange);
-    if (RowHeights(ARow) == Value)
+    if (Extent(Horz, Index) == Value)
         return;
-    if (FRowHeights.empty())
-        FRowHeights.assign(FRowCount, FDefaultRowHeight);
-    FRowHeights[ARow] = Value;
-    ClampTopLeft();
-    H().HostExtentsChanged();
-    H().HostInvalidateGrid();
+    std::vector<int>& Extents = Horz ? FColWidths : FRowHeights;
+    if (Extents.empty())
+        Extents.assign(Count, Horz ? FDefaultColWidth : FDefaultRowHeight);
+    Extents[Index] = Value;
+    ExtentsChanged();
 }
 
 void TGridCore::SetGridLineWidth(int Value)
@@ -246,9 +226,7 @@ void TGridCore::SetGridLineWidth(int Value)
     if (Value == FGridLineWidth)
         return;
     FGridLineWidth = std::max(0, Value);
-    ClampTopLeft();
-    H().HostExtentsChanged();
-    H().HostInvalidateGrid();
+    ExtentsChanged();
 }
 
 void TGridCore::SetOptions(TGridOptions Value)
@@ -552,14 +530,12 @@ void TGridCore::MoveTopLeft(int ALeft, int ATop)
     H().HostTopLeftMoved(Old);
 }
 
-// The first line that still lets the line Start be the last fully visible one.
-int TGridCore::MaxFirst(bool Horz) const
+// The first line that keeps the line Last fully visible at the far end.
+int TGridCore::FirstToShowLast(const TGridAxisInfo& A, bool Horz, int Last) const
 {
-    const TGridAxisInfo A = CalcAxisInfo(Horz);
-    const int Start = A.GridCellCount - 1;
-    int Result = Start;
+    int Result = Last;
     int Line = A.GridExtent + A.EffectiveLineWidth;
-    for (int I = Start; I >= A.FixedCellCount; --I) {
+    for (int I = Last; I >= A.FixedCellCount; --I) {
         const int E = Extent(Horz, I);
         if (E > 0) {
             Line -= E + A.EffectiveLineWidth;
@@ -569,6 +545,12 @@ int TGridCore::MaxFirst(bool Horz) const
         }
     }
     return std::max(Result, A.FixedCellCount);
+}
+
+int TGridCore::MaxFirst(bool Horz) const
+{
+    const TGridAxisInfo A = CalcAxisInfo(Horz);
+    return FirstToShowLast(A, Horz, A.GridCellCount - 1);
 }
 
 TGridCoord TGridCore::MaxTopLeft() const { return TGridCoord{MaxFirst(true), MaxFirst(false)}; }
@@ -582,33 +564,18 @@ void TGridCore::ClampInView(const TGridCoord& Coord)
     if (Coord.X <= Horz.LastFullVisibleCell && Coord.Y <= Vert.LastFullVisibleCell
         && Coord.X >= FTopLeft.X && Coord.Y >= FTopLeft.Y)
         return;
-    // The first line that keeps the line Last fully visible at the far end.
-    auto FirstFor = [&](const TGridAxisInfo& A, bool IsHorz, int Last) {
-        int Result = Last;
-        int Line = A.GridExtent + A.EffectiveLineWidth;
-        for (int I = Last; I >= A.FixedCellCount; --I) {
-            const int E = Extent(IsHorz, I);
-            if (E > 0) {
-                Line -= E + A.EffectiveLineWidth;
-                if (Line < A.FixedBoundary)
-                    break;
-                Result = I;
-            }
-        }
-        return std::max(Result, A.FixedCellCount);
-    };
     TGridCoord T = FTopLeft;
     if (Coord.X >= FFixedCols) {
         if (Coord.X < FTopLeft.X)
             T.X = Coord.X;
         else if (Coord.X > Horz.LastFullVisibleCell)
-            T.X = FirstFor(Horz, true, Coord.X);
+            T.X = FirstToShowLast(Horz, true, Coord.X);
     }
     if (Coord.Y >= FFixedRows) {
         if (Coord.Y < FTopLeft.Y)
             T.Y = Coord.Y;
         else if (Coord.Y > Vert.LastFullVisibleCell)
-            T.Y = FirstFor(Vert, false, Coord.Y);
+            T.Y = FirstToShowLast(Vert, false, Coord.Y);
     }
     MoveTopLeft(T.X, T.Y);
 }
@@ -654,35 +621,31 @@ void TGridCore::ShiftRowData(int FromIndex, int ToIndex)
     MoveItem(FRows, FromIndex, ToIndex);
 }
 
-void TGridCore::MoveColumn(int FromIndex, int ToIndex)
-{
-    if (FromIndex == ToIndex)
-        return;
-    if (FromIndex < 0 || ToIndex < 0 || FromIndex >= FColCount || ToIndex >= FColCount)
-        throw EInvalidGridOperation(SIndexOutOfRange);
-    ShiftColumnData(FromIndex, ToIndex);
-    MoveAdjust(FCurrent.X, FromIndex, ToIndex);
-    MoveAdjust(FAnchor.X, FromIndex, ToIndex);
-    if (FInplaceCol >= 0)
-        MoveAdjust(FInplaceCol, FromIndex, ToIndex);
-    H().HostInvalidateGrid();
-    H().HostColumnMoved(FromIndex, ToIndex);
-    H().HostExtentsChanged();
-}
+void TGridCore::MoveColumn(int FromIndex, int ToIndex) { MoveLine(true, FromIndex, ToIndex); }
 
-void TGridCore::MoveRow(int FromIndex, int ToIndex)
+void TGridCore::MoveRow(int FromIndex, int ToIndex) { MoveLine(false, FromIndex, ToIndex); }
+
+void TGridCore::MoveLine(bool Horz, int FromIndex, int ToIndex)
 {
     if (FromIndex == ToIndex)
         return;
-    if (FromIndex < 0 || ToIndex < 0 || FromIndex >= FRowCount || ToIndex >= FRowCount)
+    const int Count = Horz ? FColCount : FRowCount;
+    if (FromIndex < 0 || ToIndex < 0 || FromIndex >= Count || ToIndex >= Count)
         throw EInvalidGridOperation(SIndexOutOfRange);
-    ShiftRowData(FromIndex, ToIndex);
-    MoveAdjust(FCurrent.Y, FromIndex, ToIndex);
-    MoveAdjust(FAnchor.Y, FromIndex, ToIndex);
-    if (FInplaceRow >= 0)
-        MoveAdjust(FInplaceRow, FromIndex, ToIndex);
+    if (Horz)
+        ShiftColumnData(FromIndex, ToIndex);
+    else
+        ShiftRowData(FromIndex, ToIndex);
+    MoveAdjust(Horz ? FCurrent.X : FCurrent.Y, FromIndex, ToIndex);
+    MoveAdjust(Horz ? FAnchor.X : FAnchor.Y, FromIndex, ToIndex);
+    int& Inplace = Horz ? FInplaceCol : FInplaceRow;
+    if (Inplace >= 0)
+        MoveAdjust(Inplace, FromIndex, ToIndex);
     H().HostInvalidateGrid();
-    H().HostRowMoved(FromIndex, ToIndex);
+    if (Horz)
+        H().HostColumnMoved(FromIndex, ToIndex);
+    else
+        H().HostRowMoved(FromIndex, ToIndex);
     H().HostExtentsChanged();
 }
 

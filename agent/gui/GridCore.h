@@ -238,7 +238,13 @@ private:
     bool CalcAxis(const TGridAxisInfo& A, bool Horz, int Min, int Max, int& ScreenMin,
                   int& ScreenMax) const;
     int CoordOnAxis(const TGridAxisInfo& A, bool Horz, int N) const;
+    int FirstToShowLast(const TGridAxisInfo& A, bool Horz, int Last) const;
     int MaxFirst(bool Horz) const;
+    void SetFixedLines(bool Horz, int Value);
+    void SetLineExtent(bool Horz, int Index, int Value);
+    void MoveLine(bool Horz, int FromIndex, int ToIndex);
+    // Keeps the top-left cell in range and tells the host the extents changed.
+    void ExtentsChanged();
     void ClampTopLeft();
     void ClampCurrent();
     IGridCoreHost& H() const { return *FHost; }
