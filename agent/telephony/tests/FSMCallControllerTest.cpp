@@ -571,6 +571,10 @@ TEST_F(ControllerSimTest, RegistrationKeysTheStream)
     ASSERT_TRUE(ixotest::waitFor([&] { return !FTelephony.DnStatus().isEmpty(); }, 5000ms));
     EXPECT_EQ(FTelephony.DnStatus(), QStringLiteral("ok"));
     EXPECT_EQ(FTelephony.SessionKey().size(), 8);
+    // An operation that comes after the server's switch reaches the controller once the port has
+    // switched too; from then on the port writes frames.
+    FTelephony.AcceptIncCall(1000);
+    ASSERT_TRUE(ixotest::waitFor([&] { return FController->MsgInQ(); }, 5000ms));
     FController->SendMsgToTelePort(std::make_unique<tel::MCallConnected>(nullptr, 1000));
     ASSERT_TRUE(FServer.WaitForCount(QStringLiteral("callConnected"), 1));
     bool encrypted = false;
