@@ -197,6 +197,37 @@ void TQxRegistry::OpenForWrite(const QString& Key, bool CanCreate, const QString
         throw EOpenKeyFailure(FailureText.arg(FailureArg));
 }
 
+void TQxRegistry::WriteToKey(const QString& Key, bool CanCreate, const QString& FailureText,
+                             const QString& FailureArg, const std::function<void()>& Write)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    OpenForWrite(Key, CanCreate, FailureText, FailureArg);
+    TKeyCloser closer(*this);
+    Write();
+}
+
+void TQxRegistry::WriteToExistingKey(const QString& Key, const std::function<void()>& Write)
+{
+    WriteToKey(Key, false, kErrorOpening, Key, Write);
+}
+
+void TQxRegistry::WriteInKey(HKEY Root, const QString& Key, const std::function<void()>& Write)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    CloseKey();
+    SetRootKey(Root);
+    SetAccess(KEY_WRITE);
+    TKeyCloser closer(*this);
+    if (OpenKey(Key, true))
+        Write();
+}
+
+void TQxRegistry::WriteInKey(const QString& Key, const std::function<void()>& Write)
+{
+    std::lock_guard<std::recursive_mutex> lock(FCS);
+    WriteInKey(FRootKeyWrite, Key, Write);
+}
+
 QString TQxRegistry::ConnectionKey(const QString& Connection) const
 {
     return kConnectionsKey + Connection;
@@ -257,10 +288,8 @@ QString TQxRegistry::GetDefaultConnection()
 
 void TQxRegistry::SetDefaultConnection(const QString& Value)
 {
-    std::lock_guard<std::recursive_mutex> lock(FCS);
-    OpenForWrite(kConnectionsKey, true, kErrorOpening, kConnectionsKey);
-    TKeyCloser closer(*this);
-    WriteStringChecked(kDefaultConnection, Value);
+    WriteToKey(kConnectionsKey, true, kErrorOpening, kConnectionsKey,
+               [&] { WriteStringChecked(kDefaultConnection, Value); });
 }
 
 QString TQxRegistry::ReadConnectionString(const QString& Connection, const QString& Name,
@@ -287,11 +316,7 @@ QString TQxRegistry::ReadConnectionString(const QString& Connection, const QStri
 void TQxRegistry::WriteConnectionString(const QString& Connection, const QString& Name,
                                         const QString& Value)
 {
-    std::lock_guard<std::recursive_mutex> lock(FCS);
-    const QString key = ConnectionKey(Connection);
-    OpenForWrite(key, false, kErrorOpening, key);
-    TKeyCloser closer(*this);
-    WriteStringChecked(Name, Value);
+    WriteToExistingKey(ConnectionKey(Connection), [&] { WriteStringChecked(Name, Value); });
 }
 
 QString TQxRegistry::GetLocationName(const QString& Connection)
@@ -360,11 +385,8 @@ bool TQxRegistry::GetBypassProxy(const QString& Connection)
 
 void TQxRegistry::SetBypassProxy(const QString& Connection, bool Value)
 {
-    std::lock_guard<std::recursive_mutex> lock(FCS);
-    const QString key = ConnectionKey(Connection);
-    OpenForWrite(key, false, kErrorOpening, key);
-    TKeyCloser closer(*this);
-    WriteBoolChecked(QStringLiteral("BypassProxy"), Value);
+    WriteToExistingKey(ConnectionKey(Connection),
+                       [&] { WriteBoolChecked(QStringLiteral("BypassProxy"), Value); });
 }
 
 bool TQxRegistry::GetUpdateConnectionEndpoints(const QString& Connection)
@@ -381,11 +403,8 @@ bool TQxRegistry::GetUpdateConnectionEndpoints(const QString& Connection)
 
 void TQxRegistry::SetUpdateConnectionEndpoints(const QString& Connection, bool Value)
 {
-    std::lock_guard<std::recursive_mutex> lock(FCS);
-    const QString key = ConnectionKey(Connection);
-    OpenForWrite(key, false, kErrorOpening, key);
-    TKeyCloser closer(*this);
-    WriteBoolChecked(QStringLiteral("AutoUpdateEndpoints"), Value);
+    WriteToExistingKey(ConnectionKey(Connection),
+                       [&] { WriteBoolChecked(QStringLiteral("AutoUpdateEndpoints"), Value); });
 }
 
 QString TQxRegistry::GetDnStorage(const QString& Connection)
@@ -396,10 +415,8 @@ QString TQxRegistry::GetDnStorage(const QString& Connection)
 
 void TQxRegistry::SetDnStorage(const QString& Connection, const QString& Value)
 {
-    std::lock_guard<std::recursive_mutex> lock(FCS);
-    OpenForWrite(ConnectionKey(Connection), true, kErrorDnStorage, Connection);
-    TKeyCloser closer(*this);
-    WriteStringChecked(QStringLiteral("DnStorage"), Value);
+    WriteToKey(ConnectionKey(Connection), true, kErrorDnStorage, Connection,
+               [&] { WriteStringChecked(QStringLiteral("DnStorage"), Value); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -426,9 +443,8 @@ void TQxRegistry::AddConnectionEndPoint(const QString& Connection, const QString
     OpenForWrite(key, false, kErrorOpening, key);
     CloseKey();
     const QString endPoint = key + QLatin1Char('\\') + EndPointName;
-    OpenForWrite(endPoint, true, kErrorCreating, endPoint);
-    TKeyCloser closer(*this);
-    WriteIntegerChecked(QStringLiteral("Port"), EndPointPort);
+    WriteToKey(endPoint, true, kErrorCreating, endPoint,
+               [&] { WriteIntegerChecked(QStringLiteral("Port"), EndPointPort); });
 }
 
 void TQxRegistry::RemoveConnectionEndPoint(const QString& Connection, const QString& EndPointName)
@@ -457,11 +473,8 @@ int TQxRegistry::GetConnectionEndPointPort(const QString& Connection, const QStr
 void TQxRegistry::SetConnectionEndPointPort(const QString& Connection, const QString& EndPointName,
                                             int Value)
 {
-    std::lock_guard<std::recursive_mutex> lock(FCS);
-    const QString key = ConnectionKey(Connection) + QLatin1Char('\\') + EndPointName;
-    OpenForWrite(key, false, kErrorOpening, key);
-    TKeyCloser closer(*this);
-    WriteIntegerChecked(QStringLiteral("Port"), Value);
+    WriteToExistingKey(ConnectionKey(Connection) + QLatin1Char('\\') + EndPointName,
+                       [&] { WriteIntegerChecked(QStringLiteral("Port"), Value); });
 }
 
 TDNStorage TQxRegistry::StringToDNStorage(const QString& Text)
@@ -538,20 +551,12 @@ QString TQxRegistry::GetLogFilePath()
 
 void TQxRegistry::WriteLoggingString(const QString& Name, const QString& Value)
 {
-    std::lock_guard<std::recursive_mutex> lock(FCS);
-    SelectWrite();
-    TKeyCloser closer(*this);
-    if (OpenKey(kLoggingKey, true))
-        WriteStringChecked(Name, Value);
+    WriteInKey(kLoggingKey, [&] { WriteStringChecked(Name, Value); });
 }
 
 void TQxRegistry::WriteLoggingInteger(const QString& Name, int Value)
 {
-    std::lock_guard<std::recursive_mutex> lock(FCS);
-    SelectWrite();
-    TKeyCloser closer(*this);
-    if (OpenKey(kLoggingKey, true))
-        WriteIntegerChecked(Name, Value);
+    WriteInKey(kLoggingKey, [&] { WriteIntegerChecked(Name, Value); });
 }
 
 void TQxRegistry::SetLogFilePath(const QString& Value)
@@ -620,11 +625,7 @@ QString TQxRegistry::GetLatestUserId(const QString& AppName)
 
 void TQxRegistry::SetLatestUserId(const QString& AppName, const QString& Value)
 {
-    std::lock_guard<std::recursive_mutex> lock(FCS);
-    SelectWrite();
-    TKeyCloser closer(*this);
-    if (OpenKey(LastSessionKey(AppName), true))
-        WriteStringChecked(QStringLiteral("UserId"), Value);
+    WriteInKey(LastSessionKey(AppName), [&] { WriteStringChecked(QStringLiteral("UserId"), Value); });
 }
 
 QString TQxRegistry::GetLastLoginStr(const QString& AppName)
@@ -638,14 +639,12 @@ void TQxRegistry::SetLastLoginStr(const QString& AppName, const QString& Value)
 {
     std::lock_guard<std::recursive_mutex> lock(FCS);
     const QString userId = GetLatestUserId(AppName);
-    SelectWrite();
-    TKeyCloser closer(*this);
-    if (!OpenKey(LastSessionKey(AppName), true))
-        return;
-    if (!Value.isEmpty() && Value != userId)
-        WriteStringChecked(QStringLiteral("LoginStr"), Value);
-    else
-        DeleteValue(QStringLiteral("LoginStr"));
+    WriteInKey(LastSessionKey(AppName), [&] {
+        if (!Value.isEmpty() && Value != userId)
+            WriteStringChecked(QStringLiteral("LoginStr"), Value);
+        else
+            DeleteValue(QStringLiteral("LoginStr"));
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <mutex>
 
 // Where the agent's extension is remembered.
@@ -151,6 +152,12 @@ protected:
     // How a failed checked write reaches the user.
     virtual void ReportWriteFailure(const QString& Text);
 
+    // Opens Key for writing under Root (the write root when not given), creating it when
+    // missing, runs Write on the open key and closes it again; writes nothing when the key
+    // cannot be opened. Takes CS().
+    void WriteInKey(HKEY Root, const QString& Key, const std::function<void()>& Write);
+    void WriteInKey(const QString& Key, const std::function<void()>& Write);
+
 private:
     QString ConnectionKey(const QString& Connection) const;
     void RefreshFromLocalMachine();
@@ -160,6 +167,11 @@ private:
     // Opens Key for writing under the write root; raises EOpenKeyFailure Format(Text, [Key]).
     void OpenForWrite(const QString& Key, bool CanCreate, const QString& FailureText,
                       const QString& FailureArg);
+    // OpenForWrite, then Write on the open key, which is closed again however Write ends.
+    void WriteToKey(const QString& Key, bool CanCreate, const QString& FailureText,
+                    const QString& FailureArg, const std::function<void()>& Write);
+    // The same for a key that must exist already ("Error opening key: <Key>").
+    void WriteToExistingKey(const QString& Key, const std::function<void()>& Write);
     QString ReadConnectionString(const QString& Connection, const QString& Name, bool Required);
     void WriteConnectionString(const QString& Connection, const QString& Name,
                                const QString& Value);

@@ -9,17 +9,6 @@ const QString kStatistics = QStringLiteral("TStatisticsFrm\\");
 const QString kLastSession = QStringLiteral("LastSession\\");
 const QString kDesiredHeights = QStringLiteral("LastSession\\SupportFunctions\\DesiredHeights");
 
-class TCloseKeyOnExit {
-public:
-    explicit TCloseKeyOnExit(TRegistry& Reg) : FReg(Reg) {}
-    ~TCloseKeyOnExit() { FReg.CloseKey(); }
-    TCloseKeyOnExit(const TCloseKeyOnExit&) = delete;
-    TCloseKeyOnExit& operator=(const TCloseKeyOnExit&) = delete;
-
-private:
-    TRegistry& FReg;
-};
-
 } // namespace
 
 QString TAgentRegistry::Key(const QString& Below)
@@ -29,41 +18,24 @@ QString TAgentRegistry::Key(const QString& Below)
 
 void TAgentRegistry::WriteIntegerAt(const QString& Below, const QString& Name, int Value)
 {
-    std::lock_guard<std::recursive_mutex> lock(CS());
-    SelectWrite();
-    TCloseKeyOnExit closer(*this);
-    if (OpenKey(Key(Below), true))
-        WriteInteger(Name, Value);
+    WriteInKey(Key(Below), [&] { WriteInteger(Name, Value); });
 }
 
 void TAgentRegistry::WriteStringAt(const QString& Below, const QString& Name, const QString& Value)
 {
-    std::lock_guard<std::recursive_mutex> lock(CS());
-    SelectWrite();
-    TCloseKeyOnExit closer(*this);
-    if (OpenKey(Key(Below), true))
-        WriteString(Name, Value);
+    WriteInKey(Key(Below), [&] { WriteString(Name, Value); });
 }
 
 void TAgentRegistry::WriteBoolAt(const QString& Below, const QString& Name, bool Value)
 {
-    std::lock_guard<std::recursive_mutex> lock(CS());
-    SelectWrite();
-    TCloseKeyOnExit closer(*this);
-    if (OpenKey(Key(Below), true))
-        WriteBool(Name, Value);
+    WriteInKey(Key(Below), [&] { WriteBool(Name, Value); });
 }
 
 void TAgentRegistry::WriteCheckedAt(HKEY Root, const QString& Below, const QString& Name,
                                     const QString& Value)
 {
-    // Callers hold the lock; the root is the one given, not the store's write root.
-    CloseKey();
-    SetRootKey(Root);
-    SetAccess(KEY_WRITE);
-    TCloseKeyOnExit closer(*this);
-    if (OpenKey(Key(Below), true))
-        WriteStringChecked(Name, Value);
+    // The root is the one given, not the store's write root.
+    WriteInKey(Root, Key(Below), [&] { WriteStringChecked(Name, Value); });
 }
 
 // --- Main window ----------------------------------------------------------------------------
@@ -76,11 +48,7 @@ void TAgentRegistry::SetAgentMaximized(bool Value)
         WriteBoolAt({}, QStringLiteral("AgentMaximized"), true);
         return;
     }
-    std::lock_guard<std::recursive_mutex> lock(CS());
-    SelectWrite();
-    TCloseKeyOnExit closer(*this);
-    if (OpenKey(Key({}), true))
-        DeleteValue(QStringLiteral("AgentMaximized"));
+    WriteInKey(Key({}), [&] { DeleteValue(QStringLiteral("AgentMaximized")); });
 }
 
 int TAgentRegistry::GetAgentXPos() { return ReadIntegerValue(Key({}), QStringLiteral("AgentXPosition"), 0); }
