@@ -483,6 +483,19 @@ TRegParseResult ParseRegText(const QByteArray& Bytes)
     return r;
 }
 
+void ApplyRegOp(TRegKeyNode& Root, const TRegOp& Op)
+{
+    switch (Op.Kind) {
+    case TRegOp::okKey: Root.Ensure(Op.Path); break;
+    case TRegOp::okDeleteKey: Root.Remove(Op.Path); break;
+    case TRegOp::okValue: Root.Ensure(Op.Path).SetValue(Op.Value); break;
+    case TRegOp::okDeleteValue:
+        if (TRegKeyNode* n = Root.Find(Op.Path))
+            n->RemoveValue(Op.Value.Name);
+        break;
+    }
+}
+
 bool BuildHive(const TRegParseResult& Parsed, const QString& RootName, TRegKeyNode& Root,
                int& ErrorLine, QString& Error)
 {
@@ -493,15 +506,7 @@ bool BuildHive(const TRegParseResult& Parsed, const QString& RootName, TRegKeyNo
             Error = QStringLiteral("section of %1 in the hive of %2").arg(op.Root, RootName);
             return false;
         }
-        switch (op.Kind) {
-        case TRegOp::okKey: Root.Ensure(op.Path); break;
-        case TRegOp::okDeleteKey: Root.Remove(op.Path); break;
-        case TRegOp::okValue: Root.Ensure(op.Path).SetValue(op.Value); break;
-        case TRegOp::okDeleteValue:
-            if (TRegKeyNode* n = Root.Find(op.Path))
-                n->RemoveValue(op.Value.Name);
-            break;
-        }
+        ApplyRegOp(Root, op);
     }
     return true;
 }

@@ -87,6 +87,9 @@ QByteArray SerializeRegKey(const TRegKeyNode& Node, const QString& RootName,
 // The text form of a whole hive.
 QByteArray SerializeHive(const TRegKeyNode& Root, const QString& RootName);
 
+// Applies one parsed operation to a hive tree (the operation's root is not looked at).
+void ApplyRegOp(TRegKeyNode& Root, const TRegOp& Op);
+
 // Builds a hive tree from parsed operations; every section must be of RootName.
 bool BuildHive(const TRegParseResult& Parsed, const QString& RootName, TRegKeyNode& Root,
                int& ErrorLine, QString& Error);

@@ -76,17 +76,34 @@ std::shared_ptr<THive> HiveFor(const QString& RootName)
     return THive::ForPath(TRegistry::HivePath(root), RootName, root == HKEY_CURRENT_USER);
 }
 
-bool ParseKey(const QString& Key, QString& Root, QStringList& Path, std::shared_ptr<THive>& Hive,
-              int& Exit)
+int Failed(const QString& Error)
 {
-    if (!SplitRegPath(Key, Root, Path) || !(Hive = HiveFor(Root))) {
+    Err() << "ixo-reg: " << Error << "\n";
+    return exFailed;
+}
+
+int NotFound()
+{
+    Err() << "ixo-reg: not found\n";
+    return exNotFound;
+}
+
+// A KEY argument: its root's name, the path below the root and the root's hive.
+struct TKeyArg {
+    QString Root;
+    QStringList Path;
+    std::shared_ptr<THive> Hive;
+};
+
+bool ParseKey(const QString& Key, TKeyArg& Out, int& Exit)
+{
+    if (!SplitRegPath(Key, Out.Root, Out.Path) || !(Out.Hive = HiveFor(Out.Root))) {
         Exit = Usage(QStringLiteral("unknown root in \"%1\" (HKCU or HKLM)").arg(Key));
         return false;
     }
-    const QString error = Hive->LoadError();
+    const QString error = Out.Hive->LoadError();
     if (!error.isEmpty()) {
-        Err() << "ixo-reg: " << error << "\n";
-        Exit = exFailed;
+        Exit = Failed(error);
         return false;
     }
     return true;
@@ -120,15 +137,13 @@ int Query(const QStringList& Args)
 {
     if (Args.size() < 1 || Args.size() > 2)
         return Usage(QStringLiteral("query takes KEY [NAME]"));
-    QString root;
-    QStringList path;
-    std::shared_ptr<THive> hive;
+    TKeyArg key;
     int exit = exOk;
-    if (!ParseKey(Args[0], root, path, hive, exit))
+    if (!ParseKey(Args[0], key, exit))
         return exit;
     exit = exNotFound;
-    hive->Read([&](const TRegKeyNode& Root) {
-        const TRegKeyNode* node = Root.Find(path);
+    key.Hive->Read([&](const TRegKeyNode& Root) {
+        const TRegKeyNode* node = Root.Find(key.Path);
         if (!node)
             return;
         if (Args.size() == 2) {
@@ -138,23 +153,19 @@ int Query(const QStringList& Args)
             }
             return;
         }
-        Out() << QString::fromUtf8(SerializeRegKey(*node, root, StoredPath(Root, path), false));
+        Out() << QString::fromUtf8(SerializeRegKey(*node, key.Root, StoredPath(Root, key.Path), false));
         exit = exOk;
     });
-    if (exit == exNotFound)
-        Err() << "ixo-reg: not found\n";
-    return exit;
+    return exit == exNotFound ? NotFound() : exit;
 }
 
 int Set(const QStringList& Args)
 {
     if (Args.size() != 4)
         return Usage(QStringLiteral("set takes KEY NAME TYPE DATA"));
-    QString root;
-    QStringList path;
-    std::shared_ptr<THive> hive;
+    TKeyArg key;
     int exit = exOk;
-    if (!ParseKey(Args[0], root, path, hive, exit))
+    if (!ParseKey(Args[0], key, exit))
         return exit;
     TRegValue v;
     v.Name = Args[1];
@@ -185,13 +196,11 @@ int Set(const QStringList& Args)
         return Usage(QStringLiteral("unknown type \"%1\"").arg(Args[2]));
     }
     QString error;
-    if (!hive->Write([&](TRegKeyNode& Root) {
-            Root.Ensure(path).SetValue(v);
+    if (!key.Hive->Write([&](TRegKeyNode& Root) {
+            Root.Ensure(key.Path).SetValue(v);
             return true;
-        }, &error)) {
-        Err() << "ixo-reg: " << error << "\n";
-        return exFailed;
-    }
+        }, &error))
+        return Failed(error);
     return exOk;
 }
 
@@ -199,31 +208,25 @@ int Delete(const QStringList& Args)
 {
     if (Args.size() < 1 || Args.size() > 2)
         return Usage(QStringLiteral("delete takes KEY [NAME]"));
-    QString root;
-    QStringList path;
-    std::shared_ptr<THive> hive;
+    TKeyArg key;
     int exit = exOk;
-    if (!ParseKey(Args[0], root, path, hive, exit))
+    if (!ParseKey(Args[0], key, exit))
         return exit;
-    if (Args.size() == 1 && path.isEmpty())
+    if (Args.size() == 1 && key.Path.isEmpty())
         return Usage(QStringLiteral("a root key cannot be deleted"));
     bool found = false;
     QString error;
-    const bool ok = hive->Write([&](TRegKeyNode& Root) {
+    const bool ok = key.Hive->Write([&](TRegKeyNode& Root) {
         if (Args.size() == 1)
-            found = Root.Remove(path);
-        else if (TRegKeyNode* n = Root.Find(path))
+            found = Root.Remove(key.Path);
+        else if (TRegKeyNode* n = Root.Find(key.Path))
             found = n->RemoveValue(Args[1]);
         return found;
     }, &error);
-    if (!ok) {
-        Err() << "ixo-reg: " << error << "\n";
-        return exFailed;
-    }
-    if (!found) {
-        Err() << "ixo-reg: not found\n";
-        return exNotFound;
-    }
+    if (!ok)
+        return Failed(error);
+    if (!found)
+        return NotFound();
     return exOk;
 }
 
@@ -232,10 +235,8 @@ int Import(const QStringList& Args)
     if (Args.size() != 1)
         return Usage(QStringLiteral("import takes FILE"));
     QFile f(Args[0]);
-    if (!f.open(QIODevice::ReadOnly)) {
-        Err() << "ixo-reg: " << Args[0] << ": " << f.errorString() << "\n";
-        return exFailed;
-    }
+    if (!f.open(QIODevice::ReadOnly))
+        return Failed(Args[0] + QStringLiteral(": ") + f.errorString());
     const TRegParseResult parsed = ParseRegText(f.readAll());
     if (!parsed.Ok) {
         Err() << "ixo-reg: " << Args[0] << ":" << parsed.ErrorLine << ": " << parsed.Error << "\n";
@@ -255,25 +256,13 @@ int Import(const QStringList& Args)
         auto hive = HiveFor(root);
         QString error;
         const bool ok = hive->Write([&](TRegKeyNode& Root) {
-            for (const TRegOp& op : parsed.Ops) {
-                if (op.Root != root)
-                    continue;
-                switch (op.Kind) {
-                case TRegOp::okKey: Root.Ensure(op.Path); break;
-                case TRegOp::okDeleteKey: Root.Remove(op.Path); break;
-                case TRegOp::okValue: Root.Ensure(op.Path).SetValue(op.Value); break;
-                case TRegOp::okDeleteValue:
-                    if (TRegKeyNode* n = Root.Find(op.Path))
-                        n->RemoveValue(op.Value.Name);
-                    break;
-                }
-            }
+            for (const TRegOp& op : parsed.Ops)
+                if (op.Root == root)
+                    ApplyRegOp(Root, op);
             return true;
         }, &error);
-        if (!ok) {
-            Err() << "ixo-reg: " << error << "\n";
-            return exFailed;
-        }
+        if (!ok)
+            return Failed(error);
     }
     return exOk;
 }
@@ -282,33 +271,27 @@ int Export(const QStringList& Args)
 {
     if (Args.size() != 2)
         return Usage(QStringLiteral("export takes KEY FILE"));
-    QString root;
-    QStringList path;
-    std::shared_ptr<THive> hive;
+    TKeyArg key;
     int exit = exOk;
-    if (!ParseKey(Args[0], root, path, hive, exit))
+    if (!ParseKey(Args[0], key, exit))
         return exit;
     QByteArray text;
     bool found = false;
-    hive->Read([&](const TRegKeyNode& Root) {
-        if (const TRegKeyNode* node = Root.Find(path)) {
+    key.Hive->Read([&](const TRegKeyNode& Root) {
+        if (const TRegKeyNode* node = Root.Find(key.Path)) {
             found = true;
-            text = SerializeRegKey(*node, root, StoredPath(Root, path), true);
+            text = SerializeRegKey(*node, key.Root, StoredPath(Root, key.Path), true);
         }
     });
-    if (!found) {
-        Err() << "ixo-reg: not found\n";
-        return exNotFound;
-    }
+    if (!found)
+        return NotFound();
     if (Args[1] == QLatin1String("-")) {
         fwrite(text.constData(), 1, size_t(text.size()), stdout);
         return exOk;
     }
     QFile f(Args[1]);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size()) {
-        Err() << "ixo-reg: " << Args[1] << ": " << f.errorString() << "\n";
-        return exFailed;
-    }
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size())
+        return Failed(Args[1] + QStringLiteral(": ") + f.errorString());
     return exOk;
 }
 
