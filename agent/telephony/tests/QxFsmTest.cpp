@@ -140,7 +140,8 @@ TEST_F(QxFsmTest, EnvelopeIsAnsweredOnceAndItsMessageFreedByTheReceiver)
     auto* ack = dynamic_cast<MAck*>(reply.get());
     ASSERT_NE(ack, nullptr) << reply->ClassName().toStdString();
     EXPECT_EQ(ack->ContactId(), 42);
-    EXPECT_EQ(WrappedFreed, 1);
+    // The state frees what it took out once it has answered.
+    EXPECT_TRUE(ixotest::waitFor([] { return WrappedFreed == 1; }, 3000ms));
     EXPECT_TRUE(LogHas(QStringLiteral("[SIdle, TTelephonySyncMsg] -> SIdle")));
 }
 
