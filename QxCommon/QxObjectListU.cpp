@@ -528,58 +528,55 @@ TQxObject* TQxObjectList::GetByDisplayText(const QString& DisplayText) const
     return nullptr;
 }
 
-int TQxObjectList::IndexOf(const QString& GuiName, const TQxObject* Skip) const
+namespace {
+
+// The index of an object other than Skip whose Key is Text: the first such from the front, or
+// with FromEnd the last one.
+template <typename TKey>
+int FindKey(const TQxObjectList& List, const QString& Text, const TQxObject* Skip, bool FromEnd,
+            TKey Key)
 {
-    for (int i = 0; i < Count(); ++i) {
-        const TQxObject* obj = Objects(i);
-        if (obj && obj != Skip && obj->GuiName() == GuiName)
+    const int n = List.Count();
+    for (int k = 0; k < n; ++k) {
+        const int i = FromEnd ? n - 1 - k : k;
+        const TQxObject* obj = List.Objects(i);
+        if (obj && obj != Skip && Key(*obj) == Text)
             return i;
     }
     return -1;
 }
 
+const QString& GuiNameOf(const TQxObject& Obj) { return Obj.GuiName(); }
+const QString& DBNameOf(const TQxObject& Obj) { return Obj.DBName(); }
+QString ValueOf(const TQxObject& Obj) { return Obj.Value(); }
+
+} // namespace
+
+int TQxObjectList::IndexOf(const QString& GuiName, const TQxObject* Skip) const
+{
+    return FindKey(*this, GuiName, Skip, false, GuiNameOf);
+}
+
+// Without an object to skip the DB-name and value searches find the last match, with one the
+// first other match.
 int TQxObjectList::IndexOfDBName(const QString& DBName) const
 {
-    for (int i = Count() - 1; i >= 0; --i) {
-        const TQxObject* obj = Objects(i);
-        if (obj && obj->DBName() == DBName)
-            return i;
-    }
-    return -1;
+    return FindKey(*this, DBName, nullptr, true, DBNameOf);
 }
 
 int TQxObjectList::IndexOfDBName(const QString& DBName, const TQxObject* Skip) const
 {
-    if (!Skip)
-        return IndexOfDBName(DBName);
-    for (int i = 0; i < Count(); ++i) {
-        const TQxObject* obj = Objects(i);
-        if (obj && obj != Skip && obj->DBName() == DBName)
-            return i;
-    }
-    return -1;
+    return FindKey(*this, DBName, Skip, !Skip, DBNameOf);
 }
 
 int TQxObjectList::IndexOfValue(const QString& Value) const
 {
-    for (int i = Count() - 1; i >= 0; --i) {
-        const TQxObject* obj = Objects(i);
-        if (obj && obj->Value() == Value)
-            return i;
-    }
-    return -1;
+    return FindKey(*this, Value, nullptr, true, ValueOf);
 }
 
 int TQxObjectList::IndexOfValue(const QString& Value, const TQxObject* Skip) const
 {
-    if (!Skip)
-        return IndexOfValue(Value);
-    for (int i = 0; i < Count(); ++i) {
-        const TQxObject* obj = Objects(i);
-        if (obj && obj != Skip && obj->Value() == Value)
-            return i;
-    }
-    return -1;
+    return FindKey(*this, Value, Skip, !Skip, ValueOf);
 }
 
 bool TQxObjectList::UniqueDBName(const TQxObject* Skip, const QString& AName) const
