@@ -44,6 +44,8 @@ protected:
             FOwner.SendSync(std::make_unique<TOpenSocketMsg>(QStringLiteral("127.0.0.1"), FServer.Port()), FPort.get()));
         ASSERT_TRUE(open);
         ASSERT_EQ(open->Result, QStringLiteral("ok"));
+        // The server can send only once it has accepted the connection.
+        ASSERT_TRUE(ixotest::waitFor([&] { return FServer.Connected(); }, 5000ms));
     }
     void TearDown() override { SetTelePortThreadId(0); }
 
