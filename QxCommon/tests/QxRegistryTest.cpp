@@ -1,6 +1,7 @@
 #include "QxCommon/QxDialogsU.h"
 #include "QxCommon/QxRegistryU.h"
 #include "platform/registry/RegHive.h"
+#include "platform/registry/tests/HiveProbe.h"
 #include "platform/registry/tests/TempHives.h"
 
 #include <QDateTime>
@@ -33,17 +34,7 @@ void PutInt(HKEY Root, const QString& Key, const QString& Name, int Value)
     reg.WriteInteger(Name, Value);
 }
 
-// The stored text of a value, "<missing>" when there is none, "dword:N" for integers.
-QString Get(HKEY Root, const QString& Key, const QString& Name)
-{
-    TRegistry reg(KEY_READ);
-    reg.SetRootKey(Root);
-    if (!reg.OpenKey(Key, false) || !reg.ValueExists(Name))
-        return QStringLiteral("<missing>");
-    if (reg.GetDataType(Name) == TRegDataType::rdInteger)
-        return QStringLiteral("dword:%1").arg(reg.ReadInteger(Name));
-    return reg.ReadString(Name);
-}
+constexpr auto Get = &StoredValueText;
 
 bool Exists(HKEY Root, const QString& Key)
 {

@@ -1,6 +1,7 @@
 #include "agent/core/AgentRegistryU.h"
 #include "QxCommon/QxDialogsU.h"
 #include "platform/registry/RegHive.h"
+#include "platform/registry/tests/HiveProbe.h"
 #include "platform/registry/tests/TempHives.h"
 
 #include <QLockFile>
@@ -11,16 +12,7 @@ namespace {
 
 const QString kBase = QStringLiteral("Software\\Ixo\\Vazad\\GUI\\");
 
-QString Stored(HKEY Root, const QString& Key, const QString& Name)
-{
-    TRegistry reg(KEY_READ);
-    reg.SetRootKey(Root);
-    if (!reg.OpenKey(Key, false) || !reg.ValueExists(Name))
-        return QStringLiteral("<missing>");
-    if (reg.GetDataType(Name) == TRegDataType::rdInteger)
-        return QStringLiteral("dword:%1").arg(reg.ReadInteger(Name));
-    return reg.ReadString(Name);
-}
+constexpr auto Stored = &StoredValueText;
 
 class AgentRegistryTest : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 // while: this file has a longer time-out than the folder's other tests.
 #include "platform/registry/RegHive.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/tests/HiveProbe.h"
 #include "platform/registry/tests/TempHives.h"
 
 #include <QFile>
@@ -63,12 +64,8 @@ TEST_F(RegistryProcessTest, TwoProgramsWritingAThousandValuesEachLoseNothing)
 
     QFile f(FHives.HkcuPath());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const TRegParseResult parsed = ParseRegText(f.readAll());
-    ASSERT_TRUE(parsed.Ok) << parsed.ErrorLine << ": " << parsed.Error.toStdString();
     TRegKeyNode root;
-    int line = 0;
-    QString why;
-    ASSERT_TRUE(BuildHive(parsed, QStringLiteral("HKEY_CURRENT_USER"), root, line, why));
+    ASSERT_NO_FATAL_FAILURE(ParseUserHive(f.readAll(), root));
     const TRegKeyNode* key = root.Find({QStringLiteral("Software"), QStringLiteral("Test")});
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->Values.size(), size_t(2 * count));

@@ -1,6 +1,7 @@
 #include "platform/registry/RegHive.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/WinPath.h"
+#include "platform/registry/tests/HiveProbe.h"
 #include "platform/registry/tests/TempHives.h"
 
 #include <QFile>
@@ -83,12 +84,8 @@ TEST_F(RegistryTest, ValuesKeepTheirTypesThroughTheFile)
     const QByteArray file = SerializeHive(root, QStringLiteral("HKEY_CURRENT_USER"));
     for (const QByteArray& line : file.split('\n'))
         EXPECT_LE(line.size(), 80) << line.constData();
-    const TRegParseResult parsed = ParseRegText(file);
-    ASSERT_TRUE(parsed.Ok) << parsed.ErrorLine << ": " << parsed.Error.toStdString();
     TRegKeyNode back;
-    int line = 0;
-    QString why;
-    ASSERT_TRUE(BuildHive(parsed, QStringLiteral("HKEY_CURRENT_USER"), back, line, why));
+    ASSERT_NO_FATAL_FAILURE(ParseUserHive(file, back));
     const TRegKeyNode* k = back.Find({QStringLiteral("software"), QStringLiteral("TYPES")});
     ASSERT_NE(k, nullptr);
     for (const Row& r : rows) {
