@@ -1,5 +1,6 @@
 #include "QxCommon/ClassesU.h"
 
+#include "QxCommon/SortedFindU.h"
 #include "QxCommon/SysUtilsU.h"
 
 #include <utility>
@@ -144,25 +145,8 @@ int TStringList::CompareStrings(const QString& S1, const QString& S2) const
 
 bool TStringList::Find(const QString& S, int& Index) const
 {
-    bool found = false;
-    int l = 0;
-    int h = Count() - 1;
-    while (l <= h) {
-        const int i = (l + h) >> 1;
-        const int c = CompareStrings(FItems[i].FString, S);
-        if (c < 0)
-            l = i + 1;
-        else {
-            h = i - 1;
-            if (c == 0) {
-                found = true;
-                if (FDuplicates != dupAccept)
-                    l = i;
-            }
-        }
-    }
-    Index = l;
-    return found;
+    return SortedListFind(Count(), FDuplicates != dupAccept,
+                          [&](int I) { return CompareStrings(FItems[I].FString, S); }, Index);
 }
 
 int TStringList::IndexOf(const QString& S) const

@@ -1,6 +1,7 @@
 #include "QxCommon/QxObjectListU.h"
 
 #include "QxCommon/ENConnU.h"
+#include "QxCommon/SortedFindU.h"
 #include "QxCommon/SysUtilsU.h"
 
 #include <algorithm>
@@ -259,25 +260,8 @@ int TQxObjectList::IndexOfObject(const TQxObject* Object) const
 
 bool TQxObjectList::Find(const QString& S, int& Index) const
 {
-    bool found = false;
-    int low = 0;
-    int high = Count() - 1;
-    while (low <= high) {
-        const int mid = (low + high) / 2;
-        const int c = AnsiCompareText(Get(mid), S);
-        if (c < 0) {
-            low = mid + 1;
-        } else {
-            high = mid - 1;
-            if (c == 0) {
-                found = true;
-                if (FDuplicates != dupAccept)
-                    low = mid;
-            }
-        }
-    }
-    Index = low;
-    return found;
+    return SortedListFind(Count(), FDuplicates != dupAccept,
+                          [&](int I) { return AnsiCompareText(Get(I), S); }, Index);
 }
 
 void TQxObjectList::Sort()
