@@ -9,26 +9,38 @@ QVariant PlainScriptValue(const QVariant& Value)
     return Value;
 }
 
+int ParamIndexOf(const QStringList& Names, const QString& Name)
+{
+    for (int i = 0; i < Names.size(); ++i)
+        if (Names.at(i).compare(Name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+bool StoreParam(QStringList& Names, QVariantList& Values, const QString& Name, const QVariant& Value)
+{
+    const int i = ParamIndexOf(Names, Name);
+    if (i >= 0) {
+        Values[i] = PlainScriptValue(Value);
+        return false;
+    }
+    Names << Name;
+    Values << PlainScriptValue(Value);
+    return true;
+}
+
 TScriptParams::TScriptParams(QObject* Parent) : QObject(Parent) {}
 
 void TScriptParams::SetParamValue(const QString& Name, const QVariant& Value)
 {
-    for (int i = 0; i < Names.size(); ++i)
-        if (Names.at(i).compare(Name, Qt::CaseInsensitive) == 0) {
-            Values[i] = PlainScriptValue(Value);
-            return;
-        }
-    Names << Name;
-    Values << PlainScriptValue(Value);
-    ++FCount;
+    if (StoreParam(Names, Values, Name, Value))
+        ++FCount;
 }
 
 QVariant TScriptParams::ParamByName(const QString& Name) const
 {
-    for (int i = 0; i < Names.size(); ++i)
-        if (Names.at(i).compare(Name, Qt::CaseInsensitive) == 0)
-            return Values.at(i);
-    return QString();
+    const int i = ParamIndexOf(Names, Name);
+    return i >= 0 ? Values.at(i) : QVariant(QString());
 }
 
 void TScriptParams::ClearParams()

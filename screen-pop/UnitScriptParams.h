@@ -13,6 +13,12 @@
 // engine (the engine is replaced at every pop).
 QVariant PlainScriptValue(const QVariant& Value);
 
+// The place of Name among Names (compared ignoring case), or -1.
+int ParamIndexOf(const QStringList& Names, const QString& Name);
+// Stores Value, as a plain value, under Name: in place for a known name, else appended to both
+// lists. True when it appended.
+bool StoreParam(QStringList& Names, QVariantList& Values, const QString& Name, const QVariant& Value);
+
 class TScriptParams : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "QxVistrelLib.IScriptParams")

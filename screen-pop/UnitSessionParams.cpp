@@ -4,22 +4,14 @@
 
 void TSessionVariables::SetParamByName(const QString& Name, const QVariant& Value)
 {
-    for (int i = 0; i < Names.size(); ++i)
-        if (Names.at(i).compare(Name, Qt::CaseInsensitive) == 0) {
-            Values[i] = PlainScriptValue(Value);
-            return;
-        }
-    Names << Name;
-    Values << PlainScriptValue(Value);
-    ++FCount;
+    if (StoreParam(Names, Values, Name, Value))
+        ++FCount;
 }
 
 QVariant TSessionVariables::GetParamByName(const QString& Name) const
 {
-    for (int i = 0; i < Names.size(); ++i)
-        if (Names.at(i).compare(Name, Qt::CaseInsensitive) == 0)
-            return Values.at(i);
-    return QString();
+    const int i = ParamIndexOf(Names, Name);
+    return i >= 0 ? Values.at(i) : QVariant(QString());
 }
 
 QVariant TSessionVariables::ParamByIndex(int Index) const
