@@ -125,6 +125,17 @@ struct TTAPIDriver::TBuffer {
     T* As() { return reinterpret_cast<T*>(FMem.get()); }
     DWORD TotalSize() const { return reinterpret_cast<const DWORD*>(FMem.get())[0]; }
     DWORD NeededSize() const { return reinterpret_cast<const DWORD*>(FMem.get())[1]; }
+    // Query(T*) asks TAPI to fill the buffer; when it did not fit, asked again at the size TAPI
+    // needs. A failure throws ETapiError.
+    template <class T, class F>
+    void Fill(F Query)
+    {
+        CheckTapiResult(Query(As<T>()));
+        if (NeededSize() > TotalSize()) {
+            Allocate(NeededSize());
+            CheckTapiResult(Query(As<T>()));
+        }
+    }
 
 private:
     std::unique_ptr<std::uint64_t[]> FMem;
@@ -199,11 +210,13 @@ void TTAPIDriver::NegotiateApiVersion(DWORD Device)
 int TTAPIDriver::GetDevCaps(DWORD Device, TBuffer& Caps)
 {
     try {
-        CheckTapiResult(lineGetDevCaps(FLineApp, Device, FVersion, 0, Caps.As<LINEDEVCAPS>()));
-        if (Caps.NeededSize() > Caps.TotalSize()) {
-            Caps.Allocate(Caps.NeededSize());
-            CheckTapiResult(lineGetDevCaps(FLineApp, Device, kApiVersion, 0, Caps.As<LINEDEVCAPS>()));
-        }
+        // The first ask is at the negotiated version, the larger one at the highest.
+        DWORD version = FVersion;
+        Caps.Fill<LINEDEVCAPS>([&](LINEDEVCAPS* C) {
+            const LONG result = lineGetDevCaps(FLineApp, Device, version, 0, C);
+            version = kApiVersion;
+            return result;
+        });
     } catch (const ETapiError& e) {
         Debug(QStringLiteral("GetDevCaps"),
               QStringLiteral("lineGetDevCaps failed for device ") + QString::number(Device),
@@ -216,13 +229,9 @@ int TTAPIDriver::GetDevCaps(DWORD Device, TBuffer& Caps)
 int TTAPIDriver::GetAddressCaps(DWORD Device, DWORD Address, TBuffer& Caps)
 {
     try {
-        CheckTapiResult(lineGetAddressCaps(FLineApp, Device, Address, FVersion, 0,
-                                           Caps.As<LINEADDRESSCAPS>()));
-        if (Caps.NeededSize() > Caps.TotalSize()) {
-            Caps.Allocate(Caps.NeededSize());
-            CheckTapiResult(lineGetAddressCaps(FLineApp, Device, Address, FVersion, 0,
-                                               Caps.As<LINEADDRESSCAPS>()));
-        }
+        Caps.Fill<LINEADDRESSCAPS>([&](LINEADDRESSCAPS* C) {
+            return lineGetAddressCaps(FLineApp, Device, Address, FVersion, 0, C);
+        });
     } catch (const ETapiError& e) {
         Debug(QStringLiteral("GetAddressCaps"),
               QStringLiteral("lineGetAddressCaps failed for device ") + QString::number(Device),
@@ -235,11 +244,7 @@ int TTAPIDriver::GetAddressCaps(DWORD Device, DWORD Address, TBuffer& Caps)
 int TTAPIDriver::GetLineDevStatus(TBuffer& Status)
 {
     try {
-        CheckTapiResult(lineGetLineDevStatus(FLine, Status.As<LINEDEVSTATUS>()));
-        if (Status.NeededSize() > Status.TotalSize()) {
-            Status.Allocate(Status.NeededSize());
-            CheckTapiResult(lineGetLineDevStatus(FLine, Status.As<LINEDEVSTATUS>()));
-        }
+        Status.Fill<LINEDEVSTATUS>([&](LINEDEVSTATUS* S) { return lineGetLineDevStatus(FLine, S); });
     } catch (const ETapiError& e) {
         Debug(QStringLiteral("GetLineDevStatus"), QStringLiteral("lineGetLineDevStatus failed"),
               {TapiFailureText(e.ErrorCode)});
@@ -614,6 +619,14 @@ void TTAPIDriver::AsyncRequest(const TRequest& R)
     }
 }
 
+void TTAPIDriver::AsyncRequestForNewCall(const TRequest& R, std::unique_ptr<HCALL> Location)
+{
+    const int before = FTAPIOperationsList->Count();
+    AsyncRequest(R);
+    if (FTAPIOperationsList->Count() > before)
+        FHandleLocations[FTAPIOperationsList->Last()->RequestIdentifier()] = std::move(Location);
+}
+
 void TTAPIDriver::HandleOperationRequestMsg(std::unique_ptr<TQxMessage> Msg)
 {
     const auto* op = dynamic_cast<const TTAPIOpMsg*>(Msg.get());
@@ -694,15 +707,12 @@ void TTAPIDriver::MakeCall(const MLineMakeCall& Msg)
     auto location = std::make_unique<HCALL>(0);
     HCALL* at = location.get();
     const HLINE line = FLine;
-    const int before = FTAPIOperationsList->Count();
-    AsyncRequest({Msg.ClassName(), QStringLiteral("MakeCall"), QStringLiteral("lineMakeCall failed"),
-                  Msg.ContactId(), 0, QStringLiteral("-"), {},
-                  [&dest, at, line](const std::vector<HCALL>&) {
-                      return lineMakeCall(line, at, dest.constData(), 0, nullptr);
-                  }});
-    // TAPI writes the new handle when the request completes: keep the place until its reply.
-    if (FTAPIOperationsList->Count() > before)
-        FHandleLocations[FTAPIOperationsList->Last()->RequestIdentifier()] = std::move(location);
+    AsyncRequestForNewCall({Msg.ClassName(), QStringLiteral("MakeCall"), QStringLiteral("lineMakeCall failed"),
+                            Msg.ContactId(), 0, QStringLiteral("-"), {},
+                            [&dest, at, line](const std::vector<HCALL>&) {
+                                return lineMakeCall(line, at, dest.constData(), 0, nullptr);
+                            }},
+                           std::move(location));
 }
 
 void TTAPIDriver::BlindTransfer(const MLineBlindTransfer& Msg)
@@ -729,13 +739,11 @@ void TTAPIDriver::SetUpTransfer(const MLineSetUpTransfer& Msg)
 {
     auto location = std::make_unique<HCALL>(0);
     HCALL* at = location.get();
-    const int before = FTAPIOperationsList->Count();
-    AsyncRequest({Msg.ClassName(), QStringLiteral("SetUpTransfer"), QStringLiteral("lineSetupTransfer failed"),
-                  Msg.ContactIdFirst(), Msg.ContactIdInquiry(), QString::number(Msg.ContactIdInquiry()),
-                  {Msg.ContactIdFirst()},
-                  [at](const std::vector<HCALL>& h) { return lineSetupTransfer(h[0], at, nullptr); }});
-    if (FTAPIOperationsList->Count() > before)
-        FHandleLocations[FTAPIOperationsList->Last()->RequestIdentifier()] = std::move(location);
+    AsyncRequestForNewCall({Msg.ClassName(), QStringLiteral("SetUpTransfer"), QStringLiteral("lineSetupTransfer failed"),
+                            Msg.ContactIdFirst(), Msg.ContactIdInquiry(), QString::number(Msg.ContactIdInquiry()),
+                            {Msg.ContactIdFirst()},
+                            [at](const std::vector<HCALL>& h) { return lineSetupTransfer(h[0], at, nullptr); }},
+                           std::move(location));
 }
 
 void TTAPIDriver::CompleteTransfer(const MLineCompleteTransfer& Msg)
@@ -744,15 +752,13 @@ void TTAPIDriver::CompleteTransfer(const MLineCompleteTransfer& Msg)
     HCALL* at = location.get();
     const DWORD mode = Msg.TransferMode() == TTransferMode::conference ? LINETRANSFERMODE_CONFERENCE
                                                                        : LINETRANSFERMODE_TRANSFER;
-    const int before = FTAPIOperationsList->Count();
-    AsyncRequest({Msg.ClassName(), QStringLiteral("CompleteTransfer"), QStringLiteral("lineCompleteTransfer failed"),
-                  Msg.ContactIdFirst(), Msg.ContactIdInquiry(), QString::number(Msg.ContactIdInquiry()),
-                  {Msg.ContactIdFirst(), Msg.ContactIdInquiry()},
-                  [at, mode](const std::vector<HCALL>& h) {
-                      return lineCompleteTransfer(h[0], h[1], at, mode);
-                  }});
-    if (FTAPIOperationsList->Count() > before)
-        FHandleLocations[FTAPIOperationsList->Last()->RequestIdentifier()] = std::move(location);
+    AsyncRequestForNewCall({Msg.ClassName(), QStringLiteral("CompleteTransfer"), QStringLiteral("lineCompleteTransfer failed"),
+                            Msg.ContactIdFirst(), Msg.ContactIdInquiry(), QString::number(Msg.ContactIdInquiry()),
+                            {Msg.ContactIdFirst(), Msg.ContactIdInquiry()},
+                            [at, mode](const std::vector<HCALL>& h) {
+                                return lineCompleteTransfer(h[0], h[1], at, mode);
+                            }},
+                           std::move(location));
 }
 
 void TTAPIDriver::SetUpConference(const MLineSetUpConference& Msg)
@@ -977,11 +983,7 @@ void TTAPIDriver::OfferIncomingCall()
 int TTAPIDriver::GetCallInfo(HCALL Call, TBuffer& Info)
 {
     try {
-        CheckTapiResult(lineGetCallInfo(Call, Info.As<LINECALLINFO>()));
-        if (Info.NeededSize() > Info.TotalSize()) {
-            Info.Allocate(Info.NeededSize());
-            CheckTapiResult(lineGetCallInfo(Call, Info.As<LINECALLINFO>()));
-        }
+        Info.Fill<LINECALLINFO>([&](LINECALLINFO* I) { return lineGetCallInfo(Call, I); });
     } catch (const ETapiError& e) {
         Debug(QStringLiteral("GetCallInfo"), QStringLiteral("lineGetCallInfo failed"),
               {QStringLiteral("TAPICallId: ") + QString::number(Call), TapiFailureText(e.ErrorCode)});

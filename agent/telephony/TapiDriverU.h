@@ -121,6 +121,9 @@ private:
     // primary call when one has none), call TAPI, keep the request or report its failure.
     struct TRequest;
     void AsyncRequest(const TRequest& Request);
+    // The same for a request that makes a new call: TAPI writes its handle into *Location when
+    // the request completes, so Location is kept until the request's reply.
+    void AsyncRequestForNewCall(const TRequest& Request, std::unique_ptr<tapi::HCALL> Location);
     void SendReplyError(int ContactId, int ErrorCode, const QString& Operation);
 
     // TAPI messages
