@@ -16,6 +16,27 @@ void Debug(const QString& Function, const QString& Description, const QStringLis
     Log(TLogType::Debug, kModule, Function, Description, Params);
 }
 
+// Hands Msg to Call, the one found for the TAPI handle Recipient (none: Msg stays with the
+// caller), with the call's contact id written into a telephony message; logs the outcome.
+bool PostToTAPICall(TQxCall* Call, std::unique_ptr<TQxMessage>& Msg, tapi::HCALL Recipient)
+{
+    const QString fn = QStringLiteral("SendToTAPICallId");
+    const QString name = QStringLiteral("Message: ") + (Msg ? Msg->ClassName() : QStringLiteral("nil"));
+    const QString handle = QStringLiteral("Recipient CallId: ") + QString::number(Recipient);
+    if (!Call) {
+        Debug(fn, QStringLiteral("Message could not be sent"),
+              {QStringLiteral("Recipient ContactId: -"), handle, name});
+        return false;
+    }
+    const int contactId = Call->ContactId();
+    if (auto* t = dynamic_cast<TTelephonyBaseMsg*>(Msg.get()))
+        t->SetContactId(contactId);
+    Call->PostToMachine(std::move(Msg));
+    Debug(fn, QStringLiteral("Message sent"),
+          {QStringLiteral("Recipient ContactId: ") + QString::number(contactId), handle, name});
+    return true;
+}
+
 // Frees the machines of removed calls once the operation has let go of the list's lock.
 struct TReapAfter {
     ~TReapAfter() { ReapCallMachines(); }
@@ -381,45 +402,16 @@ bool TQxCallList::SendToTAPICallId(std::unique_ptr<TQxMessage>& Msg, tapi::HCALL
                                    int NewTAPICallState, bool ExplicitCallId)
 {
     std::lock_guard<std::recursive_mutex> guard(FCS);
-    const QString fn = QStringLiteral("SendToTAPICallId");
-    const QString name = QStringLiteral("Message: ") + (Msg ? Msg->ClassName() : QStringLiteral("nil"));
-    const QString handle = QStringLiteral("Recipient CallId: ") + QString::number(Recipient);
     TQxCall* call = FindCallByTAPICallId(Recipient, ExplicitCallId);
-    if (!call) {
-        Debug(fn, QStringLiteral("Message could not be sent"),
-              {QStringLiteral("Recipient ContactId: -"), handle, name});
-        return false;
-    }
-    if (call->TAPICallState() != 1)
+    if (call && call->TAPICallState() != 1)
         call->SetTAPICallState(NewTAPICallState);
-    const int contactId = call->ContactId();
-    if (auto* t = dynamic_cast<TTelephonyBaseMsg*>(Msg.get()))
-        t->SetContactId(contactId);
-    call->PostToMachine(std::move(Msg));
-    Debug(fn, QStringLiteral("Message sent"),
-          {QStringLiteral("Recipient ContactId: ") + QString::number(contactId), handle, name});
-    return true;
+    return PostToTAPICall(call, Msg, Recipient);
 }
 
 bool TQxCallList::SendToTAPICallId(std::unique_ptr<TQxMessage>& Msg, tapi::HCALL Recipient)
 {
     std::lock_guard<std::recursive_mutex> guard(FCS);
-    const QString fn = QStringLiteral("SendToTAPICallId");
-    const QString name = QStringLiteral("Message: ") + (Msg ? Msg->ClassName() : QStringLiteral("nil"));
-    const QString handle = QStringLiteral("Recipient CallId: ") + QString::number(Recipient);
-    TQxCall* call = FindCallByTAPICallId(Recipient, true);
-    if (!call) {
-        Debug(fn, QStringLiteral("Message could not be sent"),
-              {QStringLiteral("Recipient ContactId: -"), handle, name});
-        return false;
-    }
-    const int contactId = call->ContactId();
-    if (auto* t = dynamic_cast<TTelephonyBaseMsg*>(Msg.get()))
-        t->SetContactId(contactId);
-    call->PostToMachine(std::move(Msg));
-    Debug(fn, QStringLiteral("Message sent"),
-          {QStringLiteral("Recipient ContactId: ") + QString::number(contactId), handle, name});
-    return true;
+    return PostToTAPICall(FindCallByTAPICallId(Recipient, true), Msg, Recipient);
 }
 
 // ---------------------------------------------------------------------------------------------
