@@ -60,6 +60,16 @@ private:
     bool FIndentNext;
 };
 
+// Entry N of a text made of entries of EntrySize bytes that follow one another; an entry that
+// would lie outside the text is shown empty.
+template <class T>
+QString EntryField(const T& S, DWORD N, DWORD EntrySize, DWORD TextSize, DWORD TextOffset)
+{
+    const quint64 at = quint64(N) * EntrySize;
+    const DWORD size = at + EntrySize <= TextSize ? EntrySize : 0;
+    return TapiStringField(S, size, size ? TextOffset + DWORD(at) : 0);
+}
+
 } // namespace
 
 QString DialParamsText(const LINEDIALPARAMS& P)
@@ -113,13 +123,9 @@ QString DeviceCapsText(const LINEDEVCAPS& C)
     t.Add(QStringLiteral("DefaultDialParams "), DialParamsText(C.DefaultDialParams));
     t.Num(QStringLiteral("dwNumTerminals "), C.dwNumTerminals);
     t.Num(QStringLiteral("dwTerminalTextEntrySize "), C.dwTerminalTextEntrySize);
-    // The entries follow one another in the terminal text; none lies outside it.
-    for (DWORD n = 0; n < C.dwNumTerminals; ++n) {
-        const quint64 at = quint64(n) * C.dwTerminalTextEntrySize;
-        const DWORD size = at + C.dwTerminalTextEntrySize <= C.dwTerminalTextSize ? C.dwTerminalTextEntrySize : 0;
+    for (DWORD n = 0; n < C.dwNumTerminals; ++n)
         t.Add(QStringLiteral("Terminal: ") + QString::number(n) + QStringLiteral(" dwTerminalText:"),
-              TapiStringField(C, size, size ? C.dwTerminalTextOffset + DWORD(at) : 0));
-    }
+              EntryField(C, n, C.dwTerminalTextEntrySize, C.dwTerminalTextSize, C.dwTerminalTextOffset));
     t.Add(QStringLiteral("dwDevSpecific:"), TapiStringField(C, C.dwDevSpecificSize, C.dwDevSpecificOffset));
     t.Flags(QStringLiteral("dwLineFeatures "), F::LINEFEATURE, C.dwLineFeatures);
     return t.Text();
@@ -166,15 +172,11 @@ QString AddressCapsText(const LINEADDRESSCAPS& A)
     t.Num(QStringLiteral("    dwCompletionMsgTextEntrySize: "), A.dwCompletionMsgTextEntrySize);
     t.Num(QStringLiteral("    dwCompletionMsgTextSize: "), A.dwCompletionMsgTextSize);
     t.Num(QStringLiteral("    dwCompletionMsgTextOffset: "), A.dwCompletionMsgTextOffset);
-    for (DWORD n = 0; n < A.dwNumCompletionMessages; ++n) {
-        const quint64 at = quint64(n) * A.dwCompletionMsgTextEntrySize;
-        const DWORD size = at + A.dwCompletionMsgTextEntrySize <= A.dwCompletionMsgTextSize
-                               ? A.dwCompletionMsgTextEntrySize
-                               : 0;
+    for (DWORD n = 0; n < A.dwNumCompletionMessages; ++n)
         t.Add(QStringLiteral("    CompletionMsg: ") + QString::number(n)
                   + QStringLiteral(" dwCompletionMsgText:"),
-              TapiStringField(A, size, size ? A.dwCompletionMsgTextOffset + DWORD(at) : 0));
-    }
+              EntryField(A, n, A.dwCompletionMsgTextEntrySize, A.dwCompletionMsgTextSize,
+                         A.dwCompletionMsgTextOffset));
     t.Flags(QStringLiteral("    dwAddressFeatures: "), F::LINEADDRFEATURE, A.dwAddressFeatures);
     return t.Text();
 }
