@@ -631,6 +631,19 @@ LONG TSimPbxProvider::lineShutdown(HLINEAPP hLineApp)
     return Logged(QStringLiteral("lineShutdown"), {Num(hLineApp)}, 0);
 }
 
+std::optional<LONG> TSimPbxProvider::DeviceRequestError(const QString& Function, HLINEAPP App,
+                                                       DWORD Device) const
+{
+    const TSimPolicy policy = PolicyOf(Function);
+    if (policy.Kind == TSimPolicyKind::ImmediateError)
+        return policy.Error;
+    if (!FApps.count(App))
+        return LINEERR_INVALAPPHANDLE;
+    if (Device >= FDevices.size())
+        return LINEERR_BADDEVICEID;
+    return std::nullopt;
+}
+
 LONG TSimPbxProvider::lineNegotiateAPIVersion(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwLow,
                                               DWORD dwHigh, DWORD* lpdwAPIVersion,
                                               LINEEXTENSIONID* lpExtensionID)
@@ -638,13 +651,8 @@ LONG TSimPbxProvider::lineNegotiateAPIVersion(HLINEAPP hLineApp, DWORD dwDeviceI
     std::lock_guard<std::mutex> guard(FLock);
     const QString fn = QStringLiteral("lineNegotiateAPIVersion");
     const QStringList args{Num(dwDeviceID), Hex(LONG(dwLow)), Hex(LONG(dwHigh))};
-    const TSimPolicy policy = PolicyOf(fn);
-    if (policy.Kind == TSimPolicyKind::ImmediateError)
-        return Logged(fn, args, policy.Error);
-    if (!FApps.count(hLineApp))
-        return Logged(fn, args, LINEERR_INVALAPPHANDLE);
-    if (dwDeviceID >= FDevices.size())
-        return Logged(fn, args, LINEERR_BADDEVICEID);
+    if (const auto error = DeviceRequestError(fn, hLineApp, dwDeviceID))
+        return Logged(fn, args, *error);
     if (FDevices[dwDeviceID].NegotiateError)
         return Logged(fn, args, FDevices[dwDeviceID].NegotiateError);
     if (!lpdwAPIVersion || !lpExtensionID)
@@ -662,13 +670,8 @@ LONG TSimPbxProvider::lineGetDevCaps(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD 
     std::lock_guard<std::mutex> guard(FLock);
     const QString fn = QStringLiteral("lineGetDevCaps");
     const QStringList args{Num(dwDeviceID), Hex(LONG(dwAPIVersion))};
-    const TSimPolicy policy = PolicyOf(fn);
-    if (policy.Kind == TSimPolicyKind::ImmediateError)
-        return Logged(fn, args, policy.Error);
-    if (!FApps.count(hLineApp))
-        return Logged(fn, args, LINEERR_INVALAPPHANDLE);
-    if (dwDeviceID >= FDevices.size())
-        return Logged(fn, args, LINEERR_BADDEVICEID);
+    if (const auto error = DeviceRequestError(fn, hLineApp, dwDeviceID))
+        return Logged(fn, args, *error);
     const TSimDevice& d = FDevices[dwDeviceID];
     if (d.DevCapsError)
         return Logged(fn, args, d.DevCapsError);
@@ -720,13 +723,8 @@ LONG TSimPbxProvider::lineGetAddressCaps(HLINEAPP hLineApp, DWORD dwDeviceID, DW
     std::lock_guard<std::mutex> guard(FLock);
     const QString fn = QStringLiteral("lineGetAddressCaps");
     const QStringList args{Num(dwDeviceID), Num(dwAddressID), Hex(LONG(dwAPIVersion))};
-    const TSimPolicy policy = PolicyOf(fn);
-    if (policy.Kind == TSimPolicyKind::ImmediateError)
-        return Logged(fn, args, policy.Error);
-    if (!FApps.count(hLineApp))
-        return Logged(fn, args, LINEERR_INVALAPPHANDLE);
-    if (dwDeviceID >= FDevices.size())
-        return Logged(fn, args, LINEERR_BADDEVICEID);
+    if (const auto error = DeviceRequestError(fn, hLineApp, dwDeviceID))
+        return Logged(fn, args, *error);
     const TSimDevice& d = FDevices[dwDeviceID];
     if (d.AddressCapsError)
         return Logged(fn, args, d.AddressCapsError);
@@ -771,13 +769,8 @@ LONG TSimPbxProvider::lineOpen(HLINEAPP hLineApp, DWORD dwDeviceID, HLINE* lphLi
     const QString fn = QStringLiteral("lineOpen");
     const QStringList args{Num(dwDeviceID), Hex(LONG(dwAPIVersion)), Num(dwPrivileges),
                            Num(dwMediaModes)};
-    const TSimPolicy policy = PolicyOf(fn);
-    if (policy.Kind == TSimPolicyKind::ImmediateError)
-        return Logged(fn, args, policy.Error);
-    if (!FApps.count(hLineApp))
-        return Logged(fn, args, LINEERR_INVALAPPHANDLE);
-    if (dwDeviceID >= FDevices.size())
-        return Logged(fn, args, LINEERR_BADDEVICEID);
+    if (const auto error = DeviceRequestError(fn, hLineApp, dwDeviceID))
+        return Logged(fn, args, *error);
     if (FDevices[dwDeviceID].OpenError)
         return Logged(fn, args, FDevices[dwDeviceID].OpenError);
     if (dwAPIVersion < MinApiVersion || dwAPIVersion > TAPI_CURRENT_VERSION)

@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace tapi {
@@ -223,6 +224,9 @@ private:
     // All with FLock held.
     LONG Logged(const QString& Function, const QStringList& Args, LONG Result);
     TSimPolicy PolicyOf(const QString& Function) const;
+    // What a device's function checks first, in this order: an immediate error set for
+    // Function, the app's handle, the device number. The error found, if any.
+    std::optional<LONG> DeviceRequestError(const QString& Function, HLINEAPP App, DWORD Device) const;
     HLINE LineOfDevice(DWORD Device) const;
     HCALL NewCall(DWORD Device, DWORD Origin);
     void Queue(HLINE Line, DWORD MessageId, DWORD HDevice, DWORD P1, DWORD P2, DWORD P3,
