@@ -483,102 +483,89 @@ bool TAppSrvConn::GuideRecordGetRecordAgent(const QString& UserName, int GUIReco
 
 // -- Chunked reads
 
-void TAppSrvConn::IVChatObjectChunkGet(const QString& CurrentUser, int InteractionId, QIODevice& Stream,
-                                       const TNotifyProgressEvent& OnProgress)
+namespace {
+
+// The loop of a chunked read: Method(CurrentUser, Id, offset, chunk, length, last) until the
+// server says last. Take(chunk, length) keeps a piece and returns how far the offset moves.
+// OnProgress hears (Sender, the calls so far) after each piece and may abort: false then. A
+// failed call tells OnProgress 0 (from Conn) and throws; Failed runs before a refused call's
+// exception.
+template <class TId, class TTake, class TFailed>
+bool ReadChunks(TAppSrvConn& Conn, TObject* Sender, const QString& Op, const QString& Method,
+                const QString& CurrentUser, const QString& IdName, const TId& Id,
+                const TNotifyProgressEvent& OnProgress, TTake Take, TFailed Failed)
 {
-    const QString op = QStringLiteral("IVChatObjectChunkGet");
-    const QString method = QStringLiteral("IVChatObjectChunkGet1");
-    auto progress = [&](TObject* Sender, int Count) {
+    auto progress = [&](TObject* From, int Count) {
         bool abort = false;
         if (OnProgress)
-            OnProgress(Sender, Count, abort);
+            OnProgress(From, Count, abort);
         return abort;
     };
-    Stream.seek(0);
     qint64 offset = 0;
     int calls = 0;
     for (;;) {
         ++calls;
-        const QString params = FormatNameValueArgs(
-            {QStringLiteral("interactionId"), InteractionId, QStringLiteral("offset"), offset});
-        LogCall(op, method, params);
+        const QString params = FormatNameValueArgs({IdName, Id, QStringLiteral("offset"), offset});
+        LogCall(Op, Method, params);
         QByteArray chunk;
         qint64 length = 0;
         bool last = false;
         int code = 0;
         try {
-            code = GetAppSrv().Call(method, {CurrentUser, InteractionId, TArg::Ref(offset), TArg::Out(chunk),
-                                             TArg::Out(length), TArg::Out(last)});
+            code = Conn.GetAppSrv().Call(Method, {CurrentUser, Id, TArg::Ref(offset), TArg::Out(chunk),
+                                                  TArg::Out(length), TArg::Out(last)});
         } catch (const std::exception& e) {
-            progress(this, 0);
-            throw EQxDatabaseException::CreateFromException(e, Module, op, method, params, nullptr);
+            progress(&Conn, 0);
+            throw EQxDatabaseException::CreateFromException(e, Module, Op, Method, params, nullptr);
         }
         if (code != 0) {
             last = true;
             calls = 0;
         }
-        offset += length;
-        Stream.write(chunk);
-        if (progress(this, calls))
-            return;
+        offset += Take(chunk, length);
+        if (progress(Sender, calls))
+            return false;
         if (code != 0) {
-            progress(this, 0);
-            Stream.seek(0);
-            throw EQxDatabaseException(code, Module, op, method, params, nullptr);
+            progress(&Conn, 0);
+            Failed();
+            throw EQxDatabaseException(code, Module, Op, Method, params, nullptr);
         }
         if (last)
-            break;
+            return true;
     }
+}
+
+} // namespace
+
+void TAppSrvConn::IVChatObjectChunkGet(const QString& CurrentUser, int InteractionId, QIODevice& Stream,
+                                       const TNotifyProgressEvent& OnProgress)
+{
     Stream.seek(0);
+    const bool read = ReadChunks(
+        *this, this, QStringLiteral("IVChatObjectChunkGet"), QStringLiteral("IVChatObjectChunkGet1"), CurrentUser,
+        QStringLiteral("interactionId"), InteractionId, OnProgress,
+        [&](const QByteArray& Chunk, qint64 Length) {
+            Stream.write(Chunk);
+            return Length;
+        },
+        [&] { Stream.seek(0); });
+    if (read)
+        Stream.seek(0);
 }
 
 QString TAppSrvConn::IVEmailObjectChunkGet(const QString& CurrentUser, const QString& EmailId, TObject* Reader,
                                            const TNotifyProgressEvent& OnProgress)
 {
-    const QString op = QStringLiteral("IVEmailObjectChunkGet");
-    const QString method = QStringLiteral("IVEmailObjectChunkGet3");
-    auto progress = [&](TObject* Sender, int Count) {
-        bool abort = false;
-        if (OnProgress)
-            OnProgress(Sender, Count, abort);
-        return abort;
-    };
     QString result;
-    qint64 offset = 0;
-    int calls = 0;
-    for (;;) {
-        ++calls;
-        const QString params =
-            FormatNameValueArgs({QStringLiteral("emailId"), EmailId, QStringLiteral("offset"), offset});
-        LogCall(op, method, params);
-        QByteArray chunk;
-        qint64 count = 0;
-        bool last = false;
-        int code = 0;
-        try {
-            code = GetAppSrv().Call(method, {CurrentUser, EmailId, TArg::Ref(offset), TArg::Out(chunk),
-                                             TArg::Out(count), TArg::Out(last)});
-        } catch (const std::exception& e) {
-            progress(this, 0);
-            throw EQxDatabaseException::CreateFromException(e, Module, op, method, params, nullptr);
-        }
-        if (code != 0) {
-            last = true;
-            calls = 0;
-        }
-        if (count > 0) {
-            offset += count;
-            // Each byte is one character of the same code.
-            result += QString::fromLatin1(chunk.left(qsizetype(count)));
-        }
-        if (progress(Reader, calls))
-            return result;
-        if (code != 0) {
-            progress(this, 0);
-            throw EQxDatabaseException(code, Module, op, method, params, nullptr);
-        }
-        if (last)
-            break;
-    }
+    ReadChunks(*this, Reader, QStringLiteral("IVEmailObjectChunkGet"), QStringLiteral("IVEmailObjectChunkGet3"),
+               CurrentUser, QStringLiteral("emailId"), EmailId, OnProgress,
+               [&](const QByteArray& Chunk, qint64 Count) -> qint64 {
+                   if (Count <= 0)
+                       return 0;
+                   // Each byte is one character of the same code.
+                   result += QString::fromLatin1(Chunk.left(qsizetype(Count)));
+                   return Count;
+               },
+               [] {});
     return result;
 }
