@@ -450,14 +450,14 @@ TRegParseResult ParseRegText(const QByteArray& Bytes)
             qsizetype colon = data.indexOf(QLatin1Char(':'));
             if (colon < 0)
                 return fail(lineNo, QStringLiteral("hex value without \":\""));
-            const QString spec = data.mid(3, colon - 3);
-            if (!spec.isEmpty()) {
-                if (!spec.startsWith(QLatin1Char('(')) || !spec.endsWith(QLatin1Char(')')))
-                    return fail(lineNo, QStringLiteral("bad hex type \"%1\"").arg(spec));
+            const QString typeText = data.mid(3, colon - 3);
+            if (!typeText.isEmpty()) {
+                if (!typeText.startsWith(QLatin1Char('(')) || !typeText.endsWith(QLatin1Char(')')))
+                    return fail(lineNo, QStringLiteral("bad hex type \"%1\"").arg(typeText));
                 bool ok = false;
-                type = spec.mid(1, spec.size() - 2).toUInt(&ok, 16);
+                type = typeText.mid(1, typeText.size() - 2).toUInt(&ok, 16);
                 if (!ok)
-                    return fail(lineNo, QStringLiteral("bad hex type \"%1\"").arg(spec));
+                    return fail(lineNo, QStringLiteral("bad hex type \"%1\"").arg(typeText));
             }
             QByteArray bytes;
             if (!ParseHexBytes(data.mid(colon + 1), bytes))
