@@ -10,14 +10,12 @@
 // The GUI thread runs the program's event loop; the benchmarks run on a thread of their own.
 #include "screen-pop/PopStringU.h"
 #include "screen-pop/QxVistrel_Main.h"
+#include "screen-pop/tests/VistrelPopHelpers.h"
 
 #include <benchmark/benchmark.h>
 
-#include "platform/registry/Registry.h"
-
 #include <QApplication>
 #include <QFile>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -70,12 +68,9 @@ QByteArray GBody;
 
 QByteArray PopBody()
 {
-    const QString salt = QStringLiteral("0123456789abcdef");
-    const QString createTime = QStringLiteral("20240101 10:00:00");
-    const QString contact = QStringLiteral("vistrelHash=%1;createTime=%2;contactId=C1;popEvent=answer;phone=12345")
-                                .arg(PopDigest(createTime, QStringLiteral("C1"), salt), createTime);
-    const QString chunk = QStringLiteral("seqNo=0;complete=true;data=") + QString::fromLatin1(contact.toLatin1().toBase64());
-    return "popString=" + QUrl::toPercentEncoding(chunk);
+    using namespace poptest;
+    const QString contact = ContactData(QStringLiteral("C1"), QStringLiteral("answer"), {QStringLiteral("phone=12345")});
+    return "popString=" + QUrl::toPercentEncoding(Chunk(QStringLiteral("0"), QStringLiteral("true"), Base64(contact)));
 }
 
 void BM_WebPopLatency(benchmark::State& state)
@@ -125,17 +120,6 @@ void BM_WebPopThroughput(benchmark::State& state)
 }
 BENCHMARK(BM_WebPopThroughput)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-void Set(HKEY Root, const QString& Name, const QVariant& Value)
-{
-    TRegistry r;
-    r.SetRootKey(Root);
-    r.OpenKey(QStringLiteral("Software\\Ixo\\Farlane"), true);
-    if (Value.typeId() == QMetaType::Int)
-        r.WriteInteger(Name, Value.toInt());
-    else
-        r.WriteString(Name, Value.toString());
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -147,18 +131,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        GPort = probe.serverPort();
-    }
-    QFile rule(dir.filePath("rule.js"));
-    rule.open(QIODevice::WriteOnly);
-    rule.write("function Vistrel() {}\n");
-    rule.close();
-    Set(HKEY_LOCAL_MACHINE, "VistrelPort", GPort);
-    Set(HKEY_LOCAL_MACHINE, "VistrelConfigFile", rule.fileName());
-    Set(HKEY_LOCAL_MACHINE, "VistrelPopSalt", QStringLiteral("0123456789abcdef"));
+    GPort = poptest::FreePort();
+    const QString rule = dir.filePath("rule.js");
+    poptest::WriteFile(rule, "function Vistrel() {}\n");
+    poptest::SetMachineSettings(GPort, rule);
     GBody = PopBody();
 
     TBenchForm form;

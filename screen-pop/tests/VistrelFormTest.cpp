@@ -33,9 +33,7 @@ protected:
         port = FreePort();
         rule = hives.Path("rule.js");
         WriteFile(rule, CountingRule);
-        SetValue(HKEY_LOCAL_MACHINE, "VistrelPort", port);
-        SetValue(HKEY_LOCAL_MACHINE, "VistrelConfigFile", rule);
-        SetValue(HKEY_LOCAL_MACHINE, "VistrelPopSalt", Salt);
+        SetMachineSettings(port, rule);
     }
     ~VistrelFormTest() override
     {

@@ -1,5 +1,6 @@
 #pragma once
-// Building pop requests as the browser-based agent does, a free loopback port, and a rule file.
+// Building pop requests as the browser-based agent does, a free loopback port, a rule file, and
+// the machine's settings (the hives must point into a scratch folder).
 
 #include "screen-pop/PopStringU.h"
 
@@ -56,6 +57,14 @@ inline void SetValue(HKEY Root, const QString& Name, const QVariant& Value)
         r.WriteInteger(Name, Value.toInt());
     else
         r.WriteString(Name, Value.toString());
+}
+
+// The machine's settings a listening program needs: its port, its rule file, the digest salt.
+inline void SetMachineSettings(int Port, const QString& RuleFile, const QString& PopSalt = Salt)
+{
+    SetValue(HKEY_LOCAL_MACHINE, QStringLiteral("VistrelPort"), Port);
+    SetValue(HKEY_LOCAL_MACHINE, QStringLiteral("VistrelConfigFile"), RuleFile);
+    SetValue(HKEY_LOCAL_MACHINE, QStringLiteral("VistrelPopSalt"), PopSalt);
 }
 
 // Counts pops in the session, keeps the last contact id, and fails when asked to.
