@@ -5,6 +5,8 @@
 #include "QxCommon/QxRegistryU.h"
 #include "QxCommon/SysUtilsU.h"
 
+#include <optional>
+
 namespace vistrel {
 
 namespace {
@@ -15,6 +17,45 @@ const QString ConfigFileName = QStringLiteral("VistrelConfigFile");
 const QString SaltName = QStringLiteral("VistrelPopSalt");
 const QString LatestUpdateName = QStringLiteral("LatestUpdate");
 const QString LatestSyncName = QStringLiteral("LatestSyncToLocalMachine");
+
+// Name's value under the key in Root as Read gives it, or Empty when the key or the value is
+// missing or cannot be read.
+template <class T, class F>
+T ReadValue(TRegistry& Reg, HKEY Root, const QString& Name, const T& Empty, F Read)
+{
+    T value = Empty;
+    try {
+        Reg.SetRootKey(Root);
+        if (Reg.OpenKeyReadOnly(Key)) {
+            if (Reg.ValueExists(Name))
+                value = Read(Name);
+            Reg.CloseKey();
+        }
+    } catch (const Exception&) {
+        Reg.CloseKey();
+        value = Empty;
+    }
+    return value;
+}
+
+// Writes Name's value with Write under the key in Root, creating the key. A failure comes back
+// as the text the user is shown, with Shown standing for the value.
+template <class F>
+std::optional<QString> WriteValue(TRegistry& Reg, HKEY Root, const QString& Name, const QString& Shown, F Write)
+{
+    Reg.SetRootKey(Root);
+    Reg.SetAccess(KEY_ALL_ACCESS);
+    try {
+        if (!Reg.OpenKey(Key, true))
+            throw ERegistryException(QStringLiteral("Failed to open key %1").arg(Key));
+        Write(Name);
+        Reg.CloseKey();
+    } catch (const Exception& e) {
+        Reg.CloseKey();
+        return Format(QStringLiteral("%s:%s. (%s=%s)"), {e.ClassName(), e.Message(), Name, Shown});
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -64,69 +105,29 @@ void TQxRegistry::SetRootKeyWrite(HKEY Value)
 QString TQxRegistry::ReadString(HKEY Root, const QString& Name)
 {
     std::lock_guard<std::recursive_mutex> l(FCS);
-    QString value;
-    try {
-        SetRootKey(Root);
-        if (OpenKeyReadOnly(Key)) {
-            if (ValueExists(Name))
-                value = TRegistry::ReadString(Name);
-            CloseKey();
-        }
-    } catch (const Exception&) {
-        CloseKey();
-        value.clear();
-    }
-    return value;
+    return ReadValue(*this, Root, Name, QString(), [this](const QString& N) { return TRegistry::ReadString(N); });
 }
 
 int TQxRegistry::ReadInteger(HKEY Root, const QString& Name)
 {
     std::lock_guard<std::recursive_mutex> l(FCS);
-    int value = 0;
-    try {
-        SetRootKey(Root);
-        if (OpenKeyReadOnly(Key)) {
-            if (ValueExists(Name))
-                value = TRegistry::ReadInteger(Name);
-            CloseKey();
-        }
-    } catch (const Exception&) {
-        CloseKey();
-        value = 0;
-    }
-    return value;
+    return ReadValue(*this, Root, Name, 0, [this](const QString& N) { return TRegistry::ReadInteger(N); });
 }
 
 void TQxRegistry::WriteStringValue(const QString& Name, const QString& Value)
 {
     std::lock_guard<std::recursive_mutex> l(FCS);
-    SetRootKey(FRootKeyWrite);
-    SetAccess(KEY_ALL_ACCESS);
-    try {
-        if (!OpenKey(Key, true))
-            throw ERegistryException(QStringLiteral("Failed to open key %1").arg(Key));
-        WriteString(Name, Value);
-        CloseKey();
-    } catch (const Exception& e) {
-        CloseKey();
-        ReportWriteFailure(Format(QStringLiteral("%s:%s. (%s=\"%s\")"), {e.ClassName(), e.Message(), Name, Value}));
-    }
+    if (const auto failure = WriteValue(*this, FRootKeyWrite, Name, QLatin1Char('"') + Value + QLatin1Char('"'),
+                                        [&](const QString& N) { WriteString(N, Value); }))
+        ReportWriteFailure(*failure);
 }
 
 void TQxRegistry::WriteIntegerValue(const QString& Name, int Value)
 {
     std::lock_guard<std::recursive_mutex> l(FCS);
-    SetRootKey(FRootKeyWrite);
-    SetAccess(KEY_ALL_ACCESS);
-    try {
-        if (!OpenKey(Key, true))
-            throw ERegistryException(QStringLiteral("Failed to open key %1").arg(Key));
-        WriteInteger(Name, Value);
-        CloseKey();
-    } catch (const Exception& e) {
-        CloseKey();
-        ReportWriteFailure(Format(QStringLiteral("%s:%s. (%s=%d)"), {e.ClassName(), e.Message(), Name, Value}));
-    }
+    if (const auto failure = WriteValue(*this, FRootKeyWrite, Name, QString::number(Value),
+                                        [&](const QString& N) { WriteInteger(N, Value); }))
+        ReportWriteFailure(*failure);
 }
 
 void TQxRegistry::WriteStamp(HKEY Root, const QString& Name, const QString& Value)
