@@ -75,6 +75,19 @@ auto OffThread(F&& Body) -> decltype(Body())
     return future.get();
 }
 
+// A call of Pop on a thread of its own: "answered", or the message of the error it ended with.
+std::future<QString> PopOnAnotherThread(IAutomationObject* Object)
+{
+    return std::async(std::launch::async, [Object] {
+        try {
+            Object->Invoke("Pop", {"late"});
+            return QString("answered");
+        } catch (const EAutomationError& e) {
+            return e.Message();
+        }
+    });
+}
+
 } // namespace
 
 TEST(InvokeByNameTest, CallsByNameWithResultsAndOutArguments)
@@ -141,14 +154,7 @@ TEST_F(AutomationServerTest, ACallWaitingForABusyServerEndsOnCancelAndOnTheServe
 
     // The server's thread is busy (as a GUI thread that waits for the caller would be): the
     // waiting call returns as soon as it is cancelled.
-    auto pending = std::async(std::launch::async, [raw] {
-        try {
-            raw->Invoke("Pop", {"late"});
-            return QString("answered");
-        } catch (const EAutomationError& e) {
-            return e.Message();
-        }
-    });
+    auto pending = PopOnAnotherThread(raw);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     raw->Cancel();
     ASSERT_EQ(pending.wait_for(std::chrono::seconds(5)), std::future_status::ready);
@@ -166,14 +172,7 @@ TEST(AutomationServerEndTest, APendingCallFailsWhenTheServerGoes)
     server->RegisterClass(ProgId, [] { return std::make_unique<TSample>(); });
     auto obj = OffThread([] { return CreateOleObject(ProgId); });
     auto* raw = obj.get();
-    auto pending = std::async(std::launch::async, [raw] {
-        try {
-            raw->Invoke("Pop", {"late"});
-            return QString("answered");
-        } catch (const EAutomationError& e) {
-            return e.Message();
-        }
-    });
+    auto pending = PopOnAnotherThread(raw);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     server.reset();
     ASSERT_EQ(pending.wait_for(std::chrono::seconds(5)), std::future_status::ready);
