@@ -5,6 +5,7 @@
 #include <QMetaType>
 #include <QtEndian>
 
+#include <cstddef>
 #include <limits>
 
 namespace appserver {
@@ -29,39 +30,35 @@ constexpr TNamed ParamTypes[] = {
     {"result", int(TParamType::ptResult)},
 };
 
+// The wire name of Value in Table, or "unknown".
+template <std::size_t N>
+QString NameOf(const TNamed (&Table)[N], int Value)
+{
+    for (const auto& t : Table)
+        if (t.Value == Value)
+            return QLatin1String(t.Name);
+    return QStringLiteral("unknown");
+}
+
+// The value named Name in Table, or Unknown.
+template <class T, std::size_t N>
+T ValueOf(const TNamed (&Table)[N], const QString& Name, T Unknown)
+{
+    for (const auto& t : Table)
+        if (Name == QLatin1String(t.Name))
+            return T(t.Value);
+    return Unknown;
+}
+
 } // namespace
 
-QString FieldTypeName(TFieldType Type)
-{
-    for (const auto& t : FieldTypes)
-        if (t.Value == int(Type))
-            return QLatin1String(t.Name);
-    return QStringLiteral("unknown");
-}
+QString FieldTypeName(TFieldType Type) { return NameOf(FieldTypes, int(Type)); }
 
-TFieldType FieldTypeFromName(const QString& Name)
-{
-    for (const auto& t : FieldTypes)
-        if (Name == QLatin1String(t.Name))
-            return TFieldType(t.Value);
-    return TFieldType::ftUnknown;
-}
+TFieldType FieldTypeFromName(const QString& Name) { return ValueOf(FieldTypes, Name, TFieldType::ftUnknown); }
 
-QString ParamTypeName(TParamType Type)
-{
-    for (const auto& t : ParamTypes)
-        if (t.Value == int(Type))
-            return QLatin1String(t.Name);
-    return QStringLiteral("unknown");
-}
+QString ParamTypeName(TParamType Type) { return NameOf(ParamTypes, int(Type)); }
 
-TParamType ParamTypeFromName(const QString& Name)
-{
-    for (const auto& t : ParamTypes)
-        if (Name == QLatin1String(t.Name))
-            return TParamType(t.Value);
-    return TParamType::ptUnknown;
-}
+TParamType ParamTypeFromName(const QString& Name) { return ValueOf(ParamTypes, Name, TParamType::ptUnknown); }
 
 namespace wire {
 
