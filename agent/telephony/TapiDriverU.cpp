@@ -48,6 +48,12 @@ void DebugCalls(const QString& Function, int ContactId1, const QString& ContactI
              Description, Params);
 }
 
+// "Device <n> - <provider info>", as the device search logs it.
+QString DeviceLabel(DWORD Device, const QString& ProviderInfo)
+{
+    return QStringLiteral("Device ") + QString::number(Device) + QStringLiteral(" - ") + ProviderInfo;
+}
+
 QString Hex8(DWORD V) { return TapiCodeHex(std::int32_t(V)); }
 
 // " Exception message: XXXXXXXX - text"
@@ -207,6 +213,17 @@ void TTAPIDriver::NegotiateApiVersion(DWORD Device)
     }
 }
 
+bool TTAPIDriver::ReadDevice(const QString& Fn, DWORD Device, TBuffer& Caps)
+{
+    NegotiateApiVersion(Device);
+    if (GetDevCaps(Device, Caps) < 0) {
+        Debug(Fn, QStringLiteral("GetDevCaps failed - continuing with next device"),
+              {QStringLiteral("Device: ") + QString::number(Device)});
+        return false;
+    }
+    return true;
+}
+
 int TTAPIDriver::GetDevCaps(DWORD Device, TBuffer& Caps)
 {
     try {
@@ -285,13 +302,9 @@ int TTAPIDriver::Initialize(const QString& SoughtProvider, int StartupDelay, QSt
     }
 
     for (DWORD i = 0; i < FNumOfDevices && FSelectedTAPIDevice < 0; ++i) {
-        NegotiateApiVersion(i);
         TBuffer caps(1024);
-        if (GetDevCaps(i, caps) < 0) {
-            Debug(fn, QStringLiteral("GetDevCaps failed - continuing with next device"),
-                  {QStringLiteral("Device: ") + QString::number(i)});
+        if (!ReadDevice(fn, i, caps))
             continue;
-        }
         const LINEDEVCAPS& devCaps = *caps.As<LINEDEVCAPS>();
         const QString capsText = DeviceCapsText(devCaps);
         QString addressesText;
@@ -304,8 +317,7 @@ int TTAPIDriver::Initialize(const QString& SoughtProvider, int StartupDelay, QSt
         }
         const QString providerInfo =
             TapiString(devCaps, devCaps.dwProviderInfoSize, devCaps.dwProviderInfoOffset);
-        const QString device = QStringLiteral("Device ") + QString::number(i) + QStringLiteral(" - ")
-                               + providerInfo;
+        const QString device = DeviceLabel(i, providerInfo);
         if (!pattern.match(providerInfo).hasMatch()) {
             Debug(fn, device + QStringLiteral(" rejected."), {capsText, addressesText});
             continue;
@@ -386,13 +398,9 @@ int TTAPIDriver::OpenTapiLineWithDN(const QString& SoughtProvider, const QString
         return -1;
     }
     for (DWORD i = 0; i < FNumOfDevices && FSelectedTAPIDevice < 0; ++i) {
-        NegotiateApiVersion(i);
         TBuffer caps(1024);
-        if (GetDevCaps(i, caps) < 0) {
-            Debug(fn, QStringLiteral("GetDevCaps failed - continuing with next device"),
-                  {QStringLiteral("Device: ") + QString::number(i)});
+        if (!ReadDevice(fn, i, caps))
             continue;
-        }
         const LINEDEVCAPS& devCaps = *caps.As<LINEDEVCAPS>();
         const QString capsText = DeviceCapsText(devCaps);
         const QString providerInfo =
@@ -414,8 +422,7 @@ int TTAPIDriver::OpenTapiLineWithDN(const QString& SoughtProvider, const QString
                     selected = true;
             }
         }
-        const QString device = QStringLiteral("Device ") + QString::number(i) + QStringLiteral(" - ")
-                               + providerInfo;
+        const QString device = DeviceLabel(i, providerInfo);
         if (selected)
             FSelectedTAPIDevice = int(i);
         Debug(fn, device + (selected ? QStringLiteral(" selected.") : QStringLiteral(" rejected.")),

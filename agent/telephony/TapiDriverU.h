@@ -90,6 +90,9 @@ private:
     void NegotiateApiVersion(tapi::DWORD Device);
     struct TBuffer;
     int GetDevCaps(tapi::DWORD Device, TBuffer& Caps);
+    // Negotiates the version for Device and reads its capabilities; false (logged under Fn) when
+    // they cannot be read, and the search goes on with the next device.
+    bool ReadDevice(const QString& Fn, tapi::DWORD Device, TBuffer& Caps);
     int GetAddressCaps(tapi::DWORD Device, tapi::DWORD Address, TBuffer& Caps);
     int GetLineDevStatus(TBuffer& Status);
     void SetStatusMessages();
