@@ -102,18 +102,15 @@ TTAPIDriver* GlobalTAPIDriver()
 
 bool PostToTAPIDriver(std::unique_ptr<TQxMessage> Msg)
 {
-    QString name;
-    {
-        std::lock_guard<std::mutex> guard(DriverLock());
-        if (TTAPIDriver* driver = Driver()) {
-            driver->Post(std::move(Msg));
-            return true;
-        }
-        name = Msg ? Msg->ClassName() : QStringLiteral("nil");
-    }
-    Msg.reset();
-    Debug(QStringLiteral("PostToTAPIDriver"), QStringLiteral("No TAPI driver - message dropped"), {name});
-    return false;
+    return PostOrDrop(
+        DriverLock(), std::move(Msg),
+        [](std::unique_ptr<TQxMessage>& M) {
+            TTAPIDriver* driver = Driver();
+            if (driver)
+                driver->Post(std::move(M));
+            return driver != nullptr;
+        },
+        kModule, QStringLiteral("PostToTAPIDriver"), QStringLiteral("No TAPI driver - message dropped"));
 }
 
 // ---------------------------------------------------------------------------------------------
