@@ -102,15 +102,8 @@ TTAPIDriver* GlobalTAPIDriver()
 
 bool PostToTAPIDriver(std::unique_ptr<TQxMessage> Msg)
 {
-    return PostOrDrop(
-        DriverLock(), std::move(Msg),
-        [](std::unique_ptr<TQxMessage>& M) {
-            TTAPIDriver* driver = Driver();
-            if (driver)
-                driver->Post(std::move(M));
-            return driver != nullptr;
-        },
-        kModule, QStringLiteral("PostToTAPIDriver"), QStringLiteral("No TAPI driver - message dropped"));
+    return PostOrDrop(DriverLock(), [] { return static_cast<IQxMsgHandler*>(Driver()); }, std::move(Msg), kModule,
+                      QStringLiteral("PostToTAPIDriver"), QStringLiteral("No TAPI driver - message dropped"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -30,27 +30,22 @@ void SetCallControllerEndpoint(IQxMsgHandler* NewController)
 
 bool PostToCallController(std::unique_ptr<TQxMessage> Msg)
 {
-    return PostOrDrop(
-        EndpointLock(), std::move(Msg),
-        [](std::unique_ptr<TQxMessage>& M) {
-            IQxMsgHandler* controller = Controller();
-            if (controller)
-                controller->Post(std::move(M));
-            return controller != nullptr;
-        },
-        QStringLiteral("TelephonyEndpoints"), QStringLiteral("PostToCallController"),
-        QStringLiteral("No call controller - message dropped"));
+    return PostOrDrop(EndpointLock(), [] { return Controller(); }, std::move(Msg),
+                      QStringLiteral("TelephonyEndpoints"), QStringLiteral("PostToCallController"),
+                      QStringLiteral("No call controller - message dropped"));
 }
 
-bool PostOrDrop(std::mutex& Lock, std::unique_ptr<TQxMessage> Msg,
-                const std::function<bool(std::unique_ptr<TQxMessage>&)>& TryPost, const QString& Module,
-                const QString& Function, const QString& Description)
+bool PostOrDrop(std::mutex& Lock, const std::function<IQxMsgHandler*()>& Receiver,
+                std::unique_ptr<TQxMessage> Msg, const QString& Module, const QString& Function,
+                const QString& Description)
 {
     QString name;
     {
         std::lock_guard<std::mutex> guard(Lock);
-        if (TryPost(Msg))
+        if (IQxMsgHandler* receiver = Receiver()) {
+            receiver->Post(std::move(Msg));
             return true;
+        }
         name = Msg ? Msg->ClassName() : QStringLiteral("nil");
     }
     Msg.reset();

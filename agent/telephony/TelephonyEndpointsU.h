@@ -19,11 +19,11 @@ void SetCallControllerEndpoint(IQxMsgHandler* Controller);
 // Hands Msg to the controller; false (Msg freed, a Debug entry written) when there is none.
 bool PostToCallController(std::unique_ptr<TQxMessage> Msg);
 
-// The pattern of such end points: TryPost runs under Lock and hands Msg to the receiver when there
-// is one (true). A message nobody took is freed after the lock is let go and its drop written as a
-// Debug entry (Module, Function, Description, the message's class). True when handed over.
-bool PostOrDrop(std::mutex& Lock, std::unique_ptr<TQxMessage> Msg,
-                const std::function<bool(std::unique_ptr<TQxMessage>&)>& TryPost, const QString& Module,
-                const QString& Function, const QString& Description);
+// The pattern of such end points: under Lock, Msg goes to the handler Receiver names. With none,
+// Msg is freed after the lock is let go and its drop written as a Debug entry (Module, Function,
+// Description, the message's class). True when handed over.
+bool PostOrDrop(std::mutex& Lock, const std::function<IQxMsgHandler*()>& Receiver,
+                std::unique_ptr<TQxMessage> Msg, const QString& Module, const QString& Function,
+                const QString& Description);
 
 } // namespace telephony
