@@ -1,6 +1,6 @@
 #pragma once
-// A master logger whose GUI-thread log writes at level Debug into a scratch folder, so a test can
-// read what was logged.
+// A master logger whose log for the test thread ("AgentGUI" unless named) writes at level Debug
+// into a scratch folder, with scratch settings, so a test can read what was logged.
 
 #include "QxCommon/LogU.h"
 
@@ -13,13 +13,13 @@
 
 class TLogCapture {
 public:
-    TLogCapture()
+    explicit TLogCapture(const QString& Module = QStringLiteral("AgentGUI"))
     {
         QDir().mkpath(FTemp.path(QStringLiteral("appdata/Ixo")));
         FMaster = std::make_unique<TQxMasterLogger>(QStringLiteral("Vazad"));
         FMaster->SetVazad(QStringLiteral("agent1"));
         FMaster->SetShutdownPassDelayMs(5);
-        FLog = FMaster->CreateLog(QStringLiteral("AgentGUI"));
+        FLog = FMaster->CreateLog(Module);
         FStarted = FLog->InitLogToFile(QStringLiteral("Debug"), 2, 100000, FTemp.path(QStringLiteral("logs")));
     }
     ~TLogCapture() { FMaster.reset(); }

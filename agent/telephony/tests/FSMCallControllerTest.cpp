@@ -7,6 +7,7 @@
 #include "agent/telephony/QxCallListU.h"
 #include "agent/telephony/TelePortU.h"
 #include "agent/telephony/tests/TelephonyLogCapture.h"
+#include "platform/registry/tests/TempHives.h"
 
 #include "agent/core/ParserU.h"
 #include "sim/ccserver/CcTelephony.h"
