@@ -67,12 +67,12 @@ TSxMagnet* TSxMagnet::Answer(TSxMagnet* Asker)
     return nullptr;
 }
 
-void TSxMagnet::Begin()
+void TSxMagnet::Begin(const QRect& Own)
 {
     FFollowMove = false;
     FMagList.clear();
     FOffsetX = FOffsetY = 0;
-    FStartPoint = FForm->frameGeometry().topLeft();
+    FStartPoint = Own.topLeft();
     if (!(QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier)) {
         const QList<TSxMagnet*> All = Registry();
         for (auto It = All.crbegin(); It != All.crend(); ++It)
@@ -81,16 +81,17 @@ void TSxMagnet::Begin()
                 FMagList.emplace_back(A);
             }
     }
-    MarkFollowers();
+    FStartPoint = Own.topLeft();
+    MarkFollowers(Own);
 }
 
-void TSxMagnet::MarkFollowers()
+void TSxMagnet::MarkFollowers(const QRect& Own)
 {
     std::vector<magnet::TPeer> Peers;
     for (const auto& M : FMagList)
         Peers.push_back({M ? magnet::FromQRect(M->FForm->frameGeometry()) : magnet::TWinRect{}, M && M->Sticky});
     const std::vector<bool> Follow =
-        magnet::MarkFollowers(magnet::FromQRect(FForm->frameGeometry()), Sticky, Peers);
+        magnet::MarkFollowers(magnet::FromQRect(Own), Sticky, Peers);
     FFollowMove = true;
     for (size_t I = 0; I < FMagList.size(); ++I)
         if (FMagList[I])
@@ -135,7 +136,7 @@ void TSxMagnet::MoveBy(const QPoint& Delta)
     if (FSession != ProgramMove) {
         FSettleTimer->stop();
         FSession = ProgramMove;
-        Begin();
+        Begin(FForm->frameGeometry());
     }
     magnet::TWinRect R = magnet::FromQRect(FForm->frameGeometry().translated(Delta));
     magnet::Snap(R, true, 0, Area(), MagRange, Targets(), FOffsetX, FOffsetY);
@@ -162,8 +163,7 @@ void TSxMagnet::WindowChanged(bool Resized)
         return;
     if (FSession == None) {
         FSession = Resized ? ManagerSize : ManagerMove;
-        Begin();
-        FStartPoint = FSettled.topLeft();
+        Begin(FSettled);
     } else if (Resized && FSession == ManagerMove) {
         FSession = ManagerSize;
     }
@@ -224,7 +224,7 @@ bool TSxMagnet::eventFilter(QObject* Watched, QEvent* Event)
             FDragLast = M->globalPosition().toPoint();
             FSettleTimer->stop();
             FSession = ProgramMove;
-            Begin();
+            Begin(FForm->frameGeometry());
             return true;
         }
         break;

@@ -52,8 +52,10 @@ protected:
 
 private:
     enum TSession { None, ProgramMove, ManagerMove, ManagerSize };
-    void Begin();
-    void MarkFollowers();
+    // Own is the form's rectangle when the session began (a window manager has moved it already
+    // when the magnet hears of it).
+    void Begin(const QRect& Own);
+    void MarkFollowers(const QRect& Own);
     std::vector<magnet::TTarget> Targets() const;
     magnet::TWinRect Area() const;
     void Place(const QPoint& TopLeft);

@@ -8,6 +8,7 @@
 #include "testsupport/TestSupport.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -58,6 +59,8 @@ protected:
     void SetUp() override
     {
         PanelLog().clear();
+        // Off every window: a tab change without a press asks where the cursor is.
+        QCursor::setPos(QPoint(-1000, -1000));
         TRecordingPanel::SizeBtn = false;
         TRecordingPanel::ThrowOnCreate = false;
         Host = std::make_unique<QWidget>();

@@ -134,9 +134,12 @@ TEST_F(PanelHost, SignalIconsOnVisibleAndHiddenPanels)
         R.Panel->SetSignals(R.Signals);
         EXPECT_EQ(R.Panel->PanelTab()->ImageIndex(), R.Icon);
     }
+    Mgr->SetGuiMode(gmMin);
     A->SetSignals(Both);
-    Mgr->ShowPanel(A);
-    EXPECT_EQ(A->Signals(), 0) << "coming into view clears the signals";
+    B->SetSignals(Both);
+    Mgr->SetGuiMode(gmMax);
+    EXPECT_EQ(B->Signals(), 0) << "the manager coming back clears the signals of what it shows";
+    EXPECT_EQ(A->Signals(), Both);
 }
 
 TEST_F(PanelHost, RemovingTheActiveTabActivatesTheMostRecentBeforeIt)
