@@ -86,6 +86,19 @@ TEST_F(Forms, AWindowManagerMoveSnapsWhenItSettlesWithAStickyFollower)
     TSxMagnet::SettleMs = 150;
 }
 
+TEST_F(Forms, AWindowManagerResizeSnapsTheDraggedEdge)
+{
+    TSxMagnet::SettleMs = 20;
+    // The window manager drags A's bottom edge to 12 pixels above the screen's bottom.
+    const QRect F = A->frameGeometry();
+    const int Grow = Screen.bottom() + 1 - 12 - (F.bottom() + 1);
+    A->resize(A->width(), A->height() + Grow);
+    ASSERT_TRUE(ixotest::waitFor([&] { return !MA->InSession(); }));
+    EXPECT_EQ(A->frameGeometry().bottom(), Screen.bottom()) << "the bottom edge snapped";
+    EXPECT_EQ(A->frameGeometry().top(), F.top()) << "the top edge stayed";
+    TSxMagnet::SettleMs = 150;
+}
+
 TEST(Magnet, NeedsAWindowAndReadsItsVersion)
 {
     QWidget Form;

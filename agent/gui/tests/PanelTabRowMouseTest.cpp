@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 QRect ActiveSquares(TPageControlEx* C, int Tab, TTabButton B)
@@ -108,6 +110,32 @@ TEST_F(PanelHost, ADisabledCloseButtonIsGreyYetTheMenuCloses)
     Mgr->CloseItem()->trigger();
     EXPECT_TRUE(A->Closing());
     EXPECT_TRUE(ixotest::waitFor([&] { return Mgr->Count() == 0; }));
+}
+
+TEST_F(PanelHost, ACutCaptionShowsItselfAsHint)
+{
+    Init(2);
+    Add("MergedWaitingListOfAllDomains");  // column 2
+    Add("DTMF");                            // column 1
+    Mgr->CloseBtnHint = QStringLiteral("Close");
+    struct Row {
+        const char* Name;
+        int Column;
+        std::function<QPoint(TPageControlEx*)> At;
+        const char* Hint;
+    };
+    const Row Rows[] = {
+        {"a cut caption", 1, [](TPageControlEx* C) { return Caption(C, 0); }, "MergedWaitingListOfAllDomains"},
+        {"a caption that fits", 0, [](TPageControlEx* C) { return Caption(C, 0); }, ""},
+        {"the close button", 0, [](TPageControlEx* C) { return ActiveSquares(C, 0, tbClose).center(); }, "Close"},
+    };
+    for (const Row& R : Rows) {
+        SCOPED_TRACE(R.Name);
+        TPageControlEx* C = Mgr->GetPageControl(R.Column);
+        C->resize(220, C->height());
+        QTest::mouseMove(C, R.At(C));
+        EXPECT_EQ(C->Hint, QString::fromLatin1(R.Hint));
+    }
 }
 
 TEST_F(PanelHost, TheFirstClickInTheTabRowOnlyRestoresTheManager)
