@@ -200,6 +200,24 @@ TEST_F(PanelHost, ALonePanelWithAMaximiseButtonIsMaximised)
     EXPECT_EQ(Mgr->MaximizedPanel(), A) << "alone again";
 }
 
+TEST_F(PanelHost, FocusEnteringAnotherColumnRestoresTheMaximisedPanel)
+{
+    Init(2);
+    TRecordingPanel::SizeBtn = true;
+    TRecordingPanel* A = Add("A");  // column 2
+    TRecordingPanel* B = Add("B");  // column 1
+    Host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Host.get()));
+    B->SetGuiMode(gmMaximized);
+    B->Edit->setFocus();
+    ASSERT_EQ(Mgr->ActivePanel(), B);
+    ASSERT_TRUE(A->isHidden());
+    Mgr->GetPageControl(1)->setFocus();
+    EXPECT_EQ(Mgr->MaximizedPanel(), nullptr);
+    EXPECT_FALSE(A->isHidden()) << "the column's panel is shown again";
+    EXPECT_EQ(Mgr->ActivePanel(), A) << "the focused column's panel";
+}
+
 TEST_F(PanelHost, FewerColumnsMoveTheirTabs)
 {
     Init(3);
