@@ -19,6 +19,7 @@
 #include "agent/core/ParserU.h"
 #include "agent/core/QxSocketU.h"
 
+#include "QxCommon/LogMaskU.h"
 #include "QxCommon/QxClockU.h"
 #include "QxCommon/QxMessagingU.h"
 
@@ -97,13 +98,6 @@ public:
 };
 
 // ---------------------------------------------------------------------------------------------
-// Masking of sensitive values in log parameters
-
-// Param with every sensitive value replaced by "***", by every rule whose message text occurs in
-// it. Pure; whether to mask at all is the port's decision (sensitive logging).
-QString MaskSensitive(const QString& Param);
-
-// ---------------------------------------------------------------------------------------------
 
 class TQxPort : public TQxThread {
 public:
@@ -169,8 +163,9 @@ protected:
     void StopKeepAlive();
     bool KeepAliveRunning() const { return FServerPingTimer != 0; }
 
-    // Every log entry of the port: the module "PortU." + class name; parameters masked unless
-    // sensitive logging is on. Error: an error entry, else a debug entry.
+    // Every log entry of the port: the module "PortU." + class name; credentials in the
+    // parameters always masked, customer data unless sensitive logging is on. Error: an error
+    // entry, else a debug entry.
     void PortLog(bool Error, const QString& Function, const QString& Description,
                  const QStringList& Params = {}) const;
 
