@@ -266,8 +266,10 @@ void TQxPort::HandleQueueMsg(std::unique_ptr<TQxMessage> Msg)
                 {open->PortAddress, QString::number(open->PortNumber)});
         if (!FSocketObj)
             FSocketObj = std::make_unique<TQxSocket>();
-        // A new connection starts in plain text with nothing left over from the last one.
+        // A new connection starts in plain text with nothing left over from the last one; an
+        // unregister the server sent on the last one says nothing about this one.
         FEncryptedTCP = false;
+        FUnregisterReceived = false;
         ClearBuffers();
         const int code = FSocketObj->DoStartCom(open->PortAddress, open->PortNumber);
         open->SendReply(code == 0 ? std::make_unique<TOpenSocketReply>(QStringLiteral("ok"), 0)
@@ -418,6 +420,32 @@ QByteArray TQxPort::DecryptMsgs(const QByteArray& Data)
     return plain;
 }
 
+bool TQxPort::ReceiveLimitExceeded()
+{
+    const qint64 claimed = FEncryptedTCP && FPartialEncrypted.size() >= 4 ? qint64(BigEndian32(FPartialEncrypted, 0)) : 0;
+    const qint64 held = std::max<qint64>(FMsgBuffer.size(), FPartialEncrypted.size() - 4);
+    const qint64 limit = FReceiveLimit.load();
+    if (claimed <= limit && held <= limit)
+        return false;
+    // A message that never ends, or a frame longer than any message: the peer is not speaking the
+    // protocol, and waiting for the rest would only grow the buffer.
+    PortLog(true, QStringLiteral("HandleTCPMsg"), QStringLiteral("Receive buffer limit exceeded, Disconnecting"),
+            {QString::number(std::max(claimed, held)), QString::number(limit)});
+    SendProtocolError();
+    ConnectionBroken(QStringLiteral("Socket Closed"), 0);
+    return true;
+}
+
+void TQxPort::ConnectionBroken(const QString& Reason, int ErrorCode)
+{
+    if (FSocketObj)
+        FSocketObj->DoCloseSocket();
+    StopKeepAlive();
+    AnswerWaiting(nullptr);
+    ClearBuffers();
+    SendToOwner(std::make_unique<TConnectionBrokenMsg>(Reason, ErrorCode, this));
+}
+
 void TQxPort::ClearBuffers()
 {
     FMsgBuffer.clear();
@@ -450,6 +478,8 @@ void TQxPort::HandleTCPMsg()
         }
 
         const QByteArray plain = FEncryptedTCP ? DecryptMsgs(data) : data;
+        if (ReceiveLimitExceeded())
+            return;
         QByteArray command = plain;
         QString text;
         for (;;) {
@@ -499,6 +529,9 @@ void TQxPort::HandleTCPMsg()
             else if (obj)
                 SendToOwner(std::move(obj));
         }
+
+        if (ReceiveLimitExceeded())
+            return;
 
         // The rest of an unfinished frame is read at once when it is already there.
         if (!(FEncryptedTCP && !FPartialEncrypted.isEmpty() && FSocketObj->IsConnected()
@@ -587,10 +620,11 @@ void TQxPort::HandleCheckAlive()
         }
         return;
     }
+    // Logged first: whoever is woken by what follows finds the reason already written.
+    PortLog(true, QStringLiteral("HandleCheckAlive"), QStringLiteral("No answer on KeepAlive, Disconnecting"));
     SendToOwner(std::make_unique<TConnectionBrokenMsg>(QStringLiteral("KeepAlive Failed"), 0, this));
     if (FSocketObj)
         FSocketObj->DoCloseSocket();
     StopKeepAlive();
     AnswerWaiting(nullptr);
-    PortLog(true, QStringLiteral("HandleCheckAlive"), QStringLiteral("No answer on KeepAlive, Disconnecting"));
 }

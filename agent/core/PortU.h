@@ -124,6 +124,11 @@ public:
     QByteArray EncryptionKey() const;
     void SetEncryptionKey(const QByteArray& Value);
 
+    // The most a receive buffer holds: a message without its end, or a frame whose length is
+    // above it, breaks the connection with a protocol error. Any thread.
+    static constexpr qint64 DefaultReceiveLimit = qint64(64) << 20;
+    void SetReceiveLimit(qint64 Bytes) { FReceiveLimit.store(Bytes); }
+
     // Port thread only (tests read them after the fact).
     bool EncryptedTCP() const { return FEncryptedTCP; }
     bool WaitForSyncReply() const { return FMsgSent; }
@@ -183,6 +188,8 @@ private:
     void SendOwnerRequest(std::unique_ptr<TQxMessage> Msg, bool OnlyLog,
                           const QString& Description);
     void ClearBuffers();
+    // True (and the connection broken) when a receive buffer went beyond the limit.
+    bool ReceiveLimitExceeded();
     void WaitForActivity(int TimeoutMs);
     void DrainWakeUp();
     bool SensitiveLoggingOn() const;
@@ -204,6 +211,7 @@ private:
     std::int64_t FNextPingMs = 0;      // when the next tick is due, on FClock
     std::unique_ptr<TQxSocket> FSocketObj;
     bool FUnregisterReceived = false;
+    std::atomic<qint64> FReceiveLimit{DefaultReceiveLimit};
     quint32 FAppMainThreadId;
     std::atomic<IQxMsgHandler*> FOwner;
 
