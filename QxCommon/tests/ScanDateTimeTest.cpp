@@ -43,6 +43,9 @@ struct ScanCase {
     TDateTime expected;
 };
 
+// Rows print as their names, so test names stay the same from run to run.
+void PrintTo(const ScanCase& Row, std::ostream* Os) { *Os << Row.name; }
+
 class Reads : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(Reads, TheValue)
@@ -112,6 +115,8 @@ struct ErrorCase {
     const char* text;
     const char* message;
 };
+
+void PrintTo(const ErrorCase& Row, std::ostream* Os) { *Os << Row.name; }
 
 class Refuses : public testing::TestWithParam<ErrorCase> {};
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 std::unique_ptr<TVevodavevMsg> Parse(const QString& text)
@@ -22,6 +24,9 @@ struct AcceptRow {
     const char* text;
     const char* written; // the parsed message written back
 };
+
+// Rows print as their names, so test names stay the same from run to run.
+void PrintTo(const AcceptRow& Row, std::ostream* Os) { *Os << Row.name; }
 
 class ParserAccepts : public testing::TestWithParam<AcceptRow> {};
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct TMaskRow {
@@ -12,6 +14,9 @@ struct TMaskRow {
     const char* Param;
     const char* Logged;
 };
+
+// Rows print as their names, so test names stay the same from run to run.
+void PrintTo(const TMaskRow& Row, std::ostream* Os) { *Os << Row.Name; }
 
 class MaskSensitiveTest : public testing::TestWithParam<TMaskRow> {};
 

@@ -443,6 +443,9 @@ struct TRegisterRow {
     const char* Result;
 };
 
+// Rows print as their names, so test names stay the same from run to run.
+void PrintTo(const TRegisterRow& Row, std::ostream* Os) { *Os << Row.Name; }
+
 class PortRegisterTest : public PortFixture, public testing::WithParamInterface<TRegisterRow> {};
 
 TEST_P(PortRegisterTest, ServerChecksThePasswordDigest)
