@@ -1,6 +1,7 @@
 #include "QxCommon/QxExceptionU.h"
 
 #include "QxCommon/ErrorCodesU.h"
+#include "QxCommon/LogMaskU.h"
 #include "QxCommon/LogU.h"
 
 #include <cxxabi.h>
@@ -37,8 +38,10 @@ void ReportLostConnection()
 
 void WriteWarning(const QString& Module, const QString& Msg)
 {
+    // An exception's text may quote what a server sent or what we were about to send: it is
+    // masked as fully as the port masks its parameters with sensitive logging off.
     if (TQxMasterLogger* master = MasterLogger())
-        master->WriteToLog(Module, LOG_LVL_WARNING, Msg);
+        master->WriteToLog(Module, LOG_LVL_WARNING, MaskSensitive(Msg));
 }
 
 } // namespace

@@ -147,14 +147,28 @@ TSyncMsg::~TSyncMsg()
 {
     if (FReplySent.load(std::memory_order_acquire))
         return;
-    try {
-        // The exception writes itself to the log; raising it from here would end the program.
-        const EQxException unanswered(FSentAs.isEmpty() ? ClassName() : FSentAs,
-                                      QStringLiteral("Destroy"), QStringLiteral("No reply sent!"));
-        Q_UNUSED(unanswered);
-    } catch (...) {
+    // The last resort: the request was destroyed without Free. The sender's box times out.
+    if (TQxMasterLogger* master = MasterLogger())
+        master->WriteToLog(FSentAs.isEmpty() ? ClassName() : FSentAs, LOG_LVL_ERROR,
+                           QStringLiteral("Error in Destroy: No reply sent!"));
+}
+
+void TQxMessage::Free(std::unique_ptr<TQxMessage>& Msg)
+{
+    if (const auto* sync = dynamic_cast<const TSyncMsg*>(Msg.get()); sync && !sync->ReplySent()) {
+        // The message stays with the caller: nothing is released before the failure is known.
+        throw EQxException(sync->ClassName(), QStringLiteral("Destroy"),
+                           QStringLiteral("No reply sent!"));
     }
-    Q_ASSERT_X(false, "TSyncMsg::~TSyncMsg", "No reply sent!");
+    Msg.reset();
+}
+
+void TSyncMsg::Free(std::unique_ptr<TSyncMsg>& Msg)
+{
+    if (Msg && !Msg->ReplySent())
+        throw EQxException(Msg->ClassName(), QStringLiteral("Destroy"),
+                           QStringLiteral("No reply sent!"));
+    Msg.reset();
 }
 
 void TSyncMsg::SendReply(std::unique_ptr<TQxMessage> Msg)
@@ -363,4 +377,14 @@ void TQxThread::Execute()
     }
 }
 
-void TQxThread::HandleMessage(std::unique_ptr<TQxMessage>) {}
+void TQxThread::HandleMessage(std::unique_ptr<TQxMessage> Msg)
+{
+    // Nothing here handles it. Free reports an unanswered request (the exception logs itself);
+    // it is then answered with nothing, so its sender stops waiting for a reply that cannot come.
+    try {
+        TQxMessage::Free(Msg);
+    } catch (const EQxException&) {
+        Msg->SendReply(nullptr);
+        Msg.reset();
+    }
+}

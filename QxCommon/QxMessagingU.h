@@ -63,6 +63,12 @@ public:
     // The message's text for the log.
     virtual QString LogString() const { return QString(); }
 
+    // The way to dispose of a message taken out of a queue. An unanswered synchronous request is
+    // not freed: EQxException "No reply sent!" (module: the request's class name, procedure
+    // "Destroy") reaches the caller and Msg still holds the request, to be answered or freed
+    // with TSyncMsg::FreeUnsent. Anything else is freed and Msg left empty.
+    static void Free(std::unique_ptr<TQxMessage>& Msg);
+
 private:
     bool FNoLog = false;
 };
@@ -141,9 +147,9 @@ class TSyncMsg : public TQxMessage {
 public:
     // Clock: what the reply box's time-out is measured against.
     explicit TSyncMsg(const IQxClock& Clock = TQxSystemClock::Instance());
-    // Disposing of a request that was never answered is a programming error: it is logged as
-    // "No reply sent!" (and stops debug builds) instead of throwing from a destructor. Requests
-    // that are never sent are disposed of with FreeUnsent.
+    // Requests are disposed of with TQxMessage::Free, which refuses an unanswered one, or with
+    // FreeUnsent. Destroying an unanswered request any other way still releases it (a destructor
+    // cannot raise) and writes "No reply sent!" to the log at error level, in every build.
     ~TSyncMsg() override;
 
     QString ClassName() const override { return QStringLiteral("TSyncMsg"); }
@@ -160,6 +166,8 @@ public:
     // Disposes of a request that will never be answered (for instance one its creator carried out
     // itself instead of posting it), without the unanswered check.
     static void FreeUnsent(std::unique_ptr<TSyncMsg> Msg);
+    // TQxMessage::Free for a request held as such.
+    static void Free(std::unique_ptr<TSyncMsg>& Msg);
 
 private:
     friend class TQxMsgHandler;
@@ -303,7 +311,7 @@ protected:
     // The body's first step: share the creator thread's log. Bodies of their own call it too.
     void JoinCreatorLog();
     // Handles one message taken out by the default body; the message is freed afterwards unless
-    // passed on.
+    // passed on. The base handles nothing: it frees the message, answering a request with nothing.
     virtual void HandleMessage(std::unique_ptr<TQxMessage> Msg);
 
 private:

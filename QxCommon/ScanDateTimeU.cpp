@@ -2,6 +2,9 @@
 
 #include <QDate>
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 class TDateTimeScanner {
@@ -11,7 +14,13 @@ public:
     TDateTime Run(const QString& Pattern)
     {
         Scan(Pattern, 0, 0);
-        TDateTime result = FTime;
+        // Hours are read on the 12-hour clock when a marker says which half of the day it is:
+        // 12 is the first hour of its half. The time of day is summed exactly in milliseconds
+        // and divided once, so it equals what EncodeTime gives for the same fields.
+        qint64 hours = FHours;
+        if (FHalf != THalf::None)
+            hours = hours % 12 + (FHalf == THalf::PM ? 12 : 0);
+        TDateTime result = static_cast<double>(hours * 3600000 + FTimeMs) / MSecsPerDay;
         if (FYear > 0 && FMonth > 0 && FDay > 0)
             result += EncodeDate(FYear, FMonth, FDay);
         return result;
@@ -24,7 +33,10 @@ private:
     int FYear = 0;
     int FMonth = 0;
     int FDay = 0;
-    TDateTime FTime = 0;
+    enum class THalf { None, AM, PM };
+    qint64 FHours = 0;  // the hours read
+    THalf FHalf = THalf::None;
+    qint64 FTimeMs = 0; // minutes, seconds and milliseconds read
 
     bool AtEnd() const { return FPos > FS.size(); }
     QChar Cur() const { return AtEnd() || FPos < 1 ? QChar() : FS[FPos - 1]; }
@@ -54,32 +66,39 @@ private:
 
     int ReadDigits(QChar Letter, int MaxDigits)
     {
-        int value = 0;
+        qint64 value = 0;
         int count = 0;
+        const int start = FPos;
         while (count < MaxDigits && !AtEnd() && Cur() >= QLatin1Char('0') && Cur() <= QLatin1Char('9')) {
-            value = value * 10 + (Cur().unicode() - '0');
+            // A long run of digits is read to its end but cannot make a valid field.
+            value = std::min<qint64>(value * 10 + (Cur().unicode() - '0'), qint64(INT_MAX) + 1);
             ++FPos;
             ++count;
         }
         if (count == 0)
             throw EConvertError(QStringLiteral("Pattern mismatch char \"%1\" at position %2.").arg(QString(Letter)).arg(FPos));
-        return value;
+        if (value > INT_MAX)
+            throw EConvertError(QStringLiteral("Number out of range at string position %1.").arg(start));
+        return static_cast<int>(value);
     }
 
-    // The 1-based index of the first name that S holds at the position, ignoring case.
+    // The 1-based index of the name that S holds at the position, ignoring case; the longest
+    // wins where one name starts another.
     template <std::size_t N>
     int MatchName(const std::array<QString, N>& Names, int& Length) const
     {
+        int found = 0;
+        Length = 0;
         for (std::size_t i = 0; i < N; ++i) {
             const QString& name = Names[i];
-            if (name.isEmpty())
+            if (name.isEmpty() || name.size() <= Length)
                 continue;
             if (QStringView(FS).mid(FPos - 1).left(name.size()).compare(name, Qt::CaseInsensitive) == 0) {
                 Length = static_cast<int>(name.size());
-                return static_cast<int>(i) + 1;
+                found = static_cast<int>(i) + 1;
             }
         }
-        return 0;
+        return found;
     }
 
     bool StartsWith(const QString& Text, Qt::CaseSensitivity Cs) const
@@ -149,7 +168,7 @@ private:
                             QStringLiteral("mm in a sequence hh:mm is interpreted as minutes. No longer versions allowed! (Position : %1).")
                                 .arg(where));
                     p += run;
-                    FTime += ReadDigits(c, 2) / MinsPerDay;
+                    FTimeMs += qint64(ReadDigits(c, 2)) * 60000;
                 } else if (run <= 2) {
                     p += run;
                     FMonth = ReadDigits(c, 2);
@@ -158,9 +177,10 @@ private:
                     const int m = run == 3 ? MatchName(FF.ShortMonthNames, len) : MatchName(FF.LongMonthNames, len);
                     if (m == 0)
                         NoValue(where);
+                    // The name is as long as it is, whatever the pattern's run.
                     FMonth = m;
-                    FPos += len + 1;
-                    p += len + 1;
+                    FPos += len;
+                    p += run;
                 } else {
                     LiteralRun(Pattern, p, run, Offset);
                 }
@@ -171,12 +191,13 @@ private:
                     FDay = ReadDigits(c, 2);
                 } else if (run <= 4) {
                     int len = 0;
+                    // A day name is read and passed over: the date's own fields give the day,
+                    // and the weekday adds nothing to them.
                     const int d = run == 3 ? MatchName(FF.ShortDayNames, len) : MatchName(FF.LongDayNames, len);
                     if (d == 0)
                         NoValue(where);
-                    FDay = d;
-                    FPos += len + 1;
-                    p += len + 1;
+                    FPos += len;
+                    p += run;
                 } else if (run <= 6) {
                     p += run;
                     Nested(run == 5 ? FF.ShortDateFormat : FF.LongDateFormat, where - 1, Depth);
@@ -197,19 +218,19 @@ private:
             }
             case 'H':
                 p += run;
-                FTime += ReadDigits(c, 2) / HoursPerDay;
+                FHours += ReadDigits(c, 2);
                 break;
             case 'N':
                 p += run;
-                FTime += ReadDigits(c, 2) / MinsPerDay;
+                FTimeMs += qint64(ReadDigits(c, 2)) * 60000;
                 break;
             case 'S':
                 p += run;
-                FTime += ReadDigits(c, 2) / SecsPerDay;
+                FTimeMs += qint64(ReadDigits(c, 2)) * 1000;
                 break;
             case 'Z':
                 p += run;
-                FTime += ReadDigits(c, 3) / MSecsPerDay;
+                FTimeMs += ReadDigits(c, 3);
                 break;
             case 'T':
                 if (run <= 2) {
@@ -233,29 +254,37 @@ private:
                 const QStringView rest = QStringView(Pattern).mid(p);
                 if (rest.startsWith(QLatin1String("am/pm"), Qt::CaseInsensitive)) {
                     if (StartsWith(QStringLiteral("PM"), Qt::CaseInsensitive))
-                        FTime += 0.5;
-                    else if (!StartsWith(QStringLiteral("AM"), Qt::CaseInsensitive))
+                        FHalf = THalf::PM;
+                    else if (StartsWith(QStringLiteral("AM"), Qt::CaseInsensitive))
+                        FHalf = THalf::AM;
+                    else
                         NoValue(where);
                     p += 5;
                     FPos += 2;
                 } else if (rest.startsWith(QLatin1String("a/p"), Qt::CaseInsensitive)) {
                     const QChar u = Cur().toUpper();
                     if (u == QLatin1Char('P'))
-                        FTime += 0.5;
-                    else if (u != QLatin1Char('A'))
+                        FHalf = THalf::PM;
+                    else if (u == QLatin1Char('A'))
+                        FHalf = THalf::AM;
+                    else
                         NoValue(where);
                     p += 3;
                     FPos += 1;
                 } else if (rest.startsWith(QLatin1String("ampm"), Qt::CaseInsensitive)) {
-                    if (StartsWith(FF.TimeAMString, Qt::CaseSensitive))
-                        FPos += FF.TimeAMString.size();
-                    else if (StartsWith(FF.TimePMString, Qt::CaseSensitive)) {
-                        FTime += 0.5;
+                    // The settings' own texts; the longer first where one starts the other.
+                    const bool pmFirst = FF.TimePMString.size() > FF.TimeAMString.size();
+                    const bool am = StartsWith(FF.TimeAMString, Qt::CaseSensitive);
+                    const bool pm = StartsWith(FF.TimePMString, Qt::CaseSensitive);
+                    if (pm && (pmFirst || !am)) {
+                        FHalf = THalf::PM;
                         FPos += FF.TimePMString.size();
+                    } else if (am) {
+                        FHalf = THalf::AM;
+                        FPos += FF.TimeAMString.size();
                     } else
                         NoValue(where);
-                    p += 6;
-                    FPos += 2;
+                    p += 4;
                 } else {
                     Expect(written, where);
                     ++p;

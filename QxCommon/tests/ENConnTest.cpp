@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 std::string CallJson(const std::function<void(TBatchCallList&)>& Add)
@@ -23,6 +25,9 @@ struct CallRow {
     std::function<void(TBatchCallList&)> add;
     std::string json;
 };
+
+// Rows print as their names, so test names stay the same from run to run.
+void PrintTo(const CallRow& Row, std::ostream* Os) { *Os << Row.name; }
 
 class BatchCallJson : public ::testing::TestWithParam<CallRow> {};
 

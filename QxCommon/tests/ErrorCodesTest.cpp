@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct Row {
@@ -12,6 +14,9 @@ struct Row {
     int code;
     QString expected;
 };
+
+// Rows print as their names, so test names stay the same from run to run.
+void PrintTo(const Row& Row, std::ostream* Os) { *Os << Row.name; }
 
 class SPErrorText : public ::testing::TestWithParam<Row> {};
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct TVersionRow {
@@ -14,6 +16,9 @@ struct TVersionRow {
     TOSVersionRecord rec;
     const char* description;
 };
+
+// Rows print as their names, so test names stay the same from run to run.
+void PrintTo(const TVersionRow& Row, std::ostream* Os) { *Os << Row.name; }
 
 TOSVersionRecord Rec(int Major, int Minor, std::uint8_t Type, std::uint16_t Suite = 0)
 {

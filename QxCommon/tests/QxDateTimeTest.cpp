@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
@@ -116,6 +118,9 @@ struct ParseErrorCase {
     const char* text;
     const char* message;
 };
+
+// Rows print as their names, so test names stay the same from run to run.
+void PrintTo(const ParseErrorCase& Row, std::ostream* Os) { *Os << Row.name; }
 
 class ParseErrors : public testing::TestWithParam<ParseErrorCase> {};
 

@@ -1,6 +1,7 @@
 // Message passing between threads: order and ownership under concurrency, time-outs, late
 // replies, worker threads and the GUI thread's drain.
 #include "QxCommon/QxMessagingU.h"
+#include "QxCommon/QxExceptionU.h"
 
 #include "LogCapture.h"
 
@@ -484,6 +485,18 @@ TEST_F(MessagingTest, WorkerThatNeverStartedIsFreedQuietly)
     worker.reset();
 }
 
+TEST_F(MessagingTest, RequestNobodyHandlesIsAnsweredWithNothing)
+{
+    auto worker = TQxThread::CreateStarted<TQxThread>();
+    TQxMsgHandler sender;
+    auto request = std::make_unique<TRequest>();
+    request->ReplyBox().SetTimeOut(120000); // waiting this long would mean nobody answered
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(sender.SendSync(std::move(request), worker.get()), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    worker.reset();
+}
+
 TEST_F(MessagingTest, ExceptionInTheBodyEndsOnlyTheBody)
 {
     class TFailing : public TQxThread {
@@ -600,7 +613,6 @@ TEST_F(MessagingLogTest, WorkerWritesIntoItsCreatorsLogUntilItIsFreed)
 
 TEST_F(MessagingLogTest, UnansweredRequestIsReportedUnderItsOwnName)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     TQxMsgHandler sender;
     TQxMsgHandler receiver;
     receiver.SetTimeOut(0);
@@ -609,14 +621,32 @@ TEST_F(MessagingLogTest, UnansweredRequestIsReportedUnderItsOwnName)
     EXPECT_EQ(sender.SendSync(std::move(request), &receiver), nullptr);
     auto taken = receiver.WaitForMsg();
     ASSERT_NE(As<TRequest>(taken), nullptr);
-    // Debug builds stop at once; release builds write the failure to the log and go on.
-    EXPECT_DEBUG_DEATH(taken.reset(), "No reply sent!");
-#ifdef QT_NO_DEBUG
+    const int live = gLive;
+
+    // Free refuses, in every build, and the request stays with the code that freed it.
+    try {
+        TQxMessage::Free(taken);
+        ADD_FAILURE() << "freed an unanswered request";
+    } catch (const EQxException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("No reply sent!"));
+        EXPECT_EQ(e.Module(), QStringLiteral("TRequest"));
+        EXPECT_EQ(e.ProcedureName(), QStringLiteral("Destroy"));
+    }
+    ASSERT_NE(As<TRequest>(taken), nullptr);
+    EXPECT_EQ(gLive, live);
+    // Answered (late: the sender has gone), it is freed like any message.
+    taken->SendReply(nullptr);
+    TQxMessage::Free(taken);
+    EXPECT_EQ(taken, nullptr);
+    EXPECT_EQ(gLive, live - 1);
+
+    // Destroyed without Free, the request goes and the failure is an error entry under its name.
+    auto lost = std::make_unique<TRequest>();
+    lost->ReplyBox().SetTimeOut(0);
+    EXPECT_EQ(sender.SendSync(std::move(lost), &receiver), nullptr);
+    receiver.WaitForMsg().reset();
     const QString text = FLog.Text();
     EXPECT_TRUE(text.contains(QStringLiteral("<Module>: TRequest")) &&
                 text.contains(QStringLiteral("Error in Destroy: No reply sent!")))
         << text.toStdString();
-#else
-    TSyncMsg::FreeUnsent(std::unique_ptr<TSyncMsg>(static_cast<TSyncMsg*>(taken.release())));
-#endif
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -68,6 +69,9 @@ struct StatusRow {
     TStatus expected;
     int notifications;
 };
+
+// Rows print as their names, so test names stay the same from run to run.
+void PrintTo(const StatusRow& Row, std::ostream* Os) { *Os << Row.name; }
 
 class StatusAlgebra : public ::testing::TestWithParam<StatusRow> {};
 
@@ -281,6 +285,8 @@ struct SaveRow {
     QStringList calls;
 };
 
+void PrintTo(const SaveRow& Row, std::ostream* Os) { *Os << Row.name; }
+
 class SaveToDB : public ::testing::TestWithParam<SaveRow> {};
 
 TEST_P(SaveToDB, ChoosesOneOperationAndResets)
@@ -447,6 +453,8 @@ struct SyntaxRow {
     int index;
     int count;
 };
+
+void PrintTo(const SyntaxRow& Row, std::ostream* Os) { *Os << Row.name; }
 
 class SyntaxCheck : public ::testing::TestWithParam<SyntaxRow> {
 protected:

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <vector>
+
 namespace {
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
@@ -40,6 +43,9 @@ struct ScanCase {
     TDateTime expected;
 };
 
+// Rows print as their names, so test names stay the same from run to run.
+void PrintTo(const ScanCase& Row, std::ostream* Os) { *Os << Row.name; }
+
 class Reads : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(Reads, TheValue)
@@ -71,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"ShortAndLongTimeNested", "t|tt", "14:30|14:30:05", 2 * EncodeTime(14, 30, 0, 0) + EncodeTime(0, 0, 5, 0)},
         ScanCase{"CDateAndTime", "c", "2024-03-05 14:30:05", Day + EncodeTime(14, 30, 5, 0)},
         ScanCase{"CDateAlone", "c", "2024-03-05", Day},
-        ScanCase{"TextLongerThanPattern", "dd/mm/yyyy", "05-03-2024 and more", Day}),
+        ScanCase{"TextLongerThanPattern", "dd/mm/yyyy", "05-03-2024 and more", Day},
+        ScanCase{"TenYearDigits", "dd/mm/yyyyyyyyyy", "05-03-0000002024", Day}),
     [](const testing::TestParamInfo<ScanCase>& i) { return std::string(i.param.name); });
 
 TEST(ScanDateTime, TwoDigitYears)
@@ -109,6 +116,8 @@ struct ErrorCase {
     const char* message;
 };
 
+void PrintTo(const ErrorCase& Row, std::ostream* Os) { *Os << Row.name; }
+
 class Refuses : public testing::TestWithParam<ErrorCase> {};
 
 TEST_P(Refuses, WithTheMessage)
@@ -137,7 +146,84 @@ INSTANTIATE_TEST_SUITE_P(
                   "Couldn't match entire pattern string. Input too short at pattern position 6."},
         ErrorCase{"EmptyInput", "hh", "", "Couldn't match entire pattern string. Input too short at pattern position 1."},
         ErrorCase{"NoSuchDate", "dd/mm/yyyy", "30-02-2024", "Invalid argument to date encode"},
-        ErrorCase{"TooManyLettersAreText", "mmmmm", "March", "Mismatch char \"M\" <> \"m\" at pattern position 1, string position 1."}),
+        ErrorCase{"TooManyLettersAreText", "mmmmm", "March", "Mismatch char \"M\" <> \"m\" at pattern position 1, string position 1."},
+        ErrorCase{"TenYearDigitsBeyondAnInteger", "yyyyyyyyyy", "9999999999", "Number out of range at string position 1."}),
     [](const testing::TestParamInfo<ErrorCase>& i) { return std::string(i.param.name); });
+
+// Reading back what FormatDateTime wrote gives the same instant, down to what the pattern holds.
+enum class TPrecision { Day, Minute, Second, Millisecond };
+
+struct RoundTripRow {
+    const char* name;
+    const char* pattern;
+    TPrecision precision;
+};
+
+void PrintTo(const RoundTripRow& Row, std::ostream* Os) { *Os << Row.name; }
+
+struct TInstant {
+    int Year, Month, Day, Hour, Min, Sec, MSec;
+};
+
+std::vector<TInstant> Instants()
+{
+    std::vector<TInstant> all = {
+        {2024, 1, 1, 0, 0, 0, 0},       // midnight
+        {2024, 1, 1, 0, 30, 0, 0},      // "12:30 am"
+        {2024, 1, 1, 12, 0, 0, 0},      // noon
+        {2024, 1, 1, 12, 30, 0, 0},     // "12:30 pm"
+        {2023, 12, 31, 23, 59, 59, 999},
+        {2024, 2, 29, 13, 5, 7, 45},    // a leap day
+        {1999, 11, 30, 1, 2, 3, 4},
+    };
+    for (int m = 1; m <= 12; ++m) // every month name
+        all.push_back({2025, m, 10 + m, m + 5, 2 * m, 3 * m, 7 * m});
+    for (int d = 1; d <= 7; ++d) // every day name, short and long: 1 September 2024 was a Sunday
+        all.push_back({2024, 9, d, 11 + d, 59, 1, 999});
+    return all;
+}
+
+TDateTime Expected(const TInstant& I, TPrecision P)
+{
+    const bool min = P >= TPrecision::Minute, sec = P >= TPrecision::Second, ms = P >= TPrecision::Millisecond;
+    return EncodeDate(I.Year, I.Month, I.Day)
+           + (min ? EncodeTime(I.Hour, I.Min, sec ? I.Sec : 0, ms ? I.MSec : 0) : 0.0);
+}
+
+class RoundTrip : public testing::TestWithParam<RoundTripRow> {};
+
+TEST_P(RoundTrip, ScanReadsWhatFormatWrote)
+{
+    const TFormatSettings f = Fx();
+    const QString pattern = Q(GetParam().pattern);
+    for (const TInstant& i : Instants()) {
+        const TDateTime t = Expected(i, GetParam().precision);
+        const QString text = FormatDateTime(pattern, t, f);
+        SCOPED_TRACE(text.toStdString());
+        try {
+            EXPECT_EQ(ScanDateTimeEx(pattern, text, f, 1), t);
+        } catch (const EConvertError& e) {
+            ADD_FAILURE() << e.Message().toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, RoundTrip,
+    testing::Values(
+        RoundTripRow{"Numbers", "yyyy-mm-dd hh:nn:ss.zzz", TPrecision::Millisecond},
+        RoundTripRow{"TwelveHourAmPm", "dd/mm/yyyy h:nn am/pm", TPrecision::Minute},
+        RoundTripRow{"TwelveHourAP", "yyyy/m/d hh:nn:ss.zzz a/p", TPrecision::Millisecond},
+        RoundTripRow{"TwelveHourSettingsTexts", "d mmm yyyy h:nn:ss ampm", TPrecision::Second},
+        RoundTripRow{"LongMonthName", "dd mmmm yyyy hh:nn", TPrecision::Minute},
+        RoundTripRow{"ShortMonthNameFirst", "mmm d, yyyy", TPrecision::Day},
+        RoundTripRow{"LongDayNameAndDate", "dddd dd/mm/yyyy hh:nn:ss", TPrecision::Second},
+        RoundTripRow{"ShortDayNameAndDate", "ddd d mmmm yyyy", TPrecision::Day},
+        RoundTripRow{"LongDateFormat", "dddddd", TPrecision::Day},
+        RoundTripRow{"LongDateFormatAndTime", "dddddd tt.zzz", TPrecision::Millisecond},
+        RoundTripRow{"ShortDateFormatAndTime", "ddddd t", TPrecision::Minute},
+        RoundTripRow{"DateAndLongTime", "c", TPrecision::Second},
+        RoundTripRow{"Quoted", "'on' dddd 'the' d mmmm yyyy 'at' h:nn am/pm", TPrecision::Minute}),
+    [](const testing::TestParamInfo<RoundTripRow>& i) { return std::string(i.param.name); });
 
 } // namespace

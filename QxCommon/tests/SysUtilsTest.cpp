@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 namespace {
 
@@ -36,6 +37,9 @@ struct FormatCase {
     TFormatArgs args;
     const char* expected;
 };
+
+// Rows print as their names, so test names stay the same from run to run.
+void PrintTo(const FormatCase& Row, std::ostream* Os) { *Os << Row.name; }
 
 class FormatTest : public testing::TestWithParam<FormatCase> {};
 
@@ -180,6 +184,8 @@ struct DateFormatCase {
     const char* fmt;
     const char* expected;
 };
+
+void PrintTo(const DateFormatCase& Row, std::ostream* Os) { *Os << Row.name; }
 
 class FormatDateTimeTest : public testing::TestWithParam<DateFormatCase> {};
 

@@ -8,15 +8,10 @@
 
 #include <array>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
 const QString Module = QStringLiteral("Des3EncryptU");
-
-// The generator's previous key at program start; any fixed value serves.
-std::array<unsigned char, 8> PreviousKey = {0x51, 0x78, 0x4c, 0x69, 0x6e, 0x6b, 0x4b, 0x79};
-std::mutex PreviousKeyLock;
 
 using TBlock = std::array<unsigned char, 8>;
 
@@ -67,9 +62,18 @@ void GenerateSessionKey(QByteArray& Key)
     TBlock fresh;
     if (RAND_bytes(fresh.data(), static_cast<int>(fresh.size())) != 1)
         Fail(QStringLiteral("GenerateSessionKey"), QStringLiteral("No random bytes available"));
-    std::lock_guard lock(PreviousKeyLock);
-    PreviousKey = fresh;
+    // The system's random source needs no chaining with earlier keys, so no key is kept here.
     Key = QByteArray(reinterpret_cast<const char*>(fresh.data()), static_cast<qsizetype>(fresh.size()));
+    OPENSSL_cleanse(fresh.data(), fresh.size());
+}
+
+void WipeKey(QByteArray& Key)
+{
+    if (!Key.isEmpty() && !Key.isDetached())
+        Key.detach(); // a shared copy is not ours to wipe: wiping ours must not touch it
+    if (!Key.isEmpty())
+        OPENSSL_cleanse(Key.data(), static_cast<size_t>(Key.size()));
+    Key.clear();
 }
 
 QString LinkCipherNotice()
@@ -115,11 +119,17 @@ struct TDesEncryptDecrypt::TImpl {
             EncryptBlock(cv.data(), stream.data());
             for (qsizetype i = 0; i < tail; ++i)
                 B[full + i] = static_cast<unsigned char>(A[full + i] ^ stream[static_cast<size_t>(i)]);
+            OPENSSL_cleanse(stream.data(), stream.size());
         }
+        OPENSSL_cleanse(cv.data(), cv.size());
     }
+
+    ~TImpl() { OPENSSL_cleanse(Iv.data(), Iv.size()); }
 };
 
-TDesEncryptDecrypt::TDesEncryptDecrypt(const QByteArray& Key) : FKey(Key), FImpl(std::make_unique<TImpl>())
+TDesEncryptDecrypt::TDesEncryptDecrypt(const QByteArray& Key)
+    : FKey(Key.constData(), Key.size()), // a copy of our own, wiped when the cipher goes
+      FImpl(std::make_unique<TImpl>())
 {
     // The key's byte count is taken as its size in bits: only its first size/8 bytes key the
     // cipher, the rest of the 24 key bytes are zero.
@@ -139,7 +149,10 @@ TDesEncryptDecrypt::TDesEncryptDecrypt(const QByteArray& Key) : FKey(Key), FImpl
     OPENSSL_cleanse(k.data(), k.size());
 }
 
-TDesEncryptDecrypt::~TDesEncryptDecrypt() = default;
+TDesEncryptDecrypt::~TDesEncryptDecrypt()
+{
+    WipeKey(FKey);
+}
 
 void TDesEncryptDecrypt::EncryptPtr(const void* A, void* B, qsizetype Count)
 {
@@ -197,9 +210,18 @@ TBn ReadKeyNumber(const QString& Text, QChar Open, QChar Close)
         ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
     if (!ok)
         Fail(QStringLiteral("TRSACrypto.Create"), QStringLiteral("Invalid key text"));
-    BIGNUM* bn = nullptr;
-    BN_dec2bn(&bn, digits.toLatin1().constData());
-    return TBn(bn);
+    // A decimal digit carries log2(10) bits: refuse long texts before reading them at all.
+    const qsizetype maxDigits = TRSACrypto::MaxKeyBits * 30103 / 100000 + 2;
+    TBn bn;
+    if (digits.size() <= maxDigits) {
+        BIGNUM* read = nullptr;
+        BN_dec2bn(&read, digits.toLatin1().constData());
+        bn.reset(read);
+    }
+    if (!bn || BN_num_bits(bn.get()) > TRSACrypto::MaxKeyBits)
+        Fail(QStringLiteral("TRSACrypto.Create"),
+             QStringLiteral("Key larger than %1 bits refused").arg(TRSACrypto::MaxKeyBits));
+    return bn;
 }
 
 TBn ReadDecimal(const QByteArray& Text)

@@ -19,9 +19,13 @@
 
 #include <memory>
 
-// A new 8-byte session key from the system's cryptographic random source; it is also remembered as
-// the generator's previous key.
+// A new 8-byte session key from the system's cryptographic random source. Nothing of it is kept
+// here; whoever holds a key wipes it with WipeKey once it is no longer needed.
 void GenerateSessionKey(QByteArray& Key);
+
+// Overwrites the key's bytes with zeros and empties it. A buffer shared with another copy is
+// left to that copy's holder.
+void WipeKey(QByteArray& Key);
 
 // The text the port logs once when it starts.
 QString LinkCipherNotice();
@@ -58,7 +62,8 @@ private:
 // Textbook RSA over decimal key texts "{n,e}" (public) and "{n,d}" (secret).
 class TRSACrypto : public TObject {
 public:
-    // A key text that does not hold two decimal numbers in that shape raises EQxException.
+    // A key text that does not hold two decimal numbers in that shape, or whose numbers are
+    // beyond MaxKeyBits, raises EQxException.
     explicit TRSACrypto(const QString& PublicKey);
     TRSACrypto(const QString& PublicKey, const QString& SecretKey);
     ~TRSACrypto() override;
@@ -66,6 +71,10 @@ public:
     TRSACrypto& operator=(const TRSACrypto&) = delete;
 
     QString ClassName() const override { return QStringLiteral("TRSACrypto"); }
+
+    // Larger keys are refused: one encryption with a huge modulus and exponent would take
+    // seconds of CPU, and no server key is anywhere near this.
+    static constexpr int MaxKeyBits = 8192;
 
     // m^e mod n of the big-endian number the input forms, in decimal; "0" for an empty input. In
     // the text form each character is one byte (a character above U+00FF raises EQxException).

@@ -1,5 +1,6 @@
 #include "agent/core/ParserU.h"
 
+#include "QxCommon/LogMaskU.h"
 #include "QxCommon/LogU.h"
 
 #include <QHash>
@@ -429,6 +430,17 @@ bool TParser::IsValidMsg(const QByteArray& Command, qsizetype& Index) const
     return false;
 }
 
+QString TParser::MalformedText(const QByteArray& Buffer)
+{
+    // The start of the buffer is enough to tell what arrived; the rest may be anything, of any
+    // size, and secrets in it stay out of the text.
+    QString text = QStringLiteral("Malformed message: ")
+                   + MaskSensitive(QString::fromUtf8(Buffer.left(MalformedQuoteBytes)));
+    if (Buffer.size() > MalformedQuoteBytes)
+        text += QStringLiteral("... (%1 bytes)").arg(Buffer.size());
+    return text;
+}
+
 bool TParser::GetNextMsg(QString& Msg, QByteArray& Command, QByteArray& Buffer) const
 {
     const qsizetype searched = Buffer.size();
@@ -438,8 +450,7 @@ bool TParser::GetNextMsg(QString& Msg, QByteArray& Command, QByteArray& Buffer) 
     if (Buffer.isEmpty() || (Buffer.size() == 1 && Buffer.at(0) == '{'))
         return false;
     if (Buffer.at(0) != '{')
-        throw EQxException(ClassName(), QStringLiteral("GetNextMsg"),
-                           QStringLiteral("Malformed message: ") + QString::fromUtf8(Buffer));
+        throw EQxException(ClassName(), QStringLiteral("GetNextMsg"), MalformedText(Buffer));
     qsizetype end = searched;
     if (!IsValidMsg(Buffer, end)) {
         Log(TLogType::Debug, ClassName(), QStringLiteral("GetNextMsg"), QStringLiteral("IncompleteMsg"));

@@ -24,8 +24,12 @@ public:
     // Found: Msg is its text, Command the bytes that followed it, Buffer empty, result true; the
     // caller calls again with that Command until the result is false. Not found: Buffer keeps
     // everything so far. A Buffer that does not start with "{" raises EQxException
-    // "Malformed message: " + the buffer's text, and is kept as it is.
+    // "Malformed message: " + the start of the buffer's text (MalformedQuoteBytes at most,
+    // masked), and is kept as it is.
     bool GetNextMsg(QString& Msg, QByteArray& Command, QByteArray& Buffer) const;
+
+    static constexpr qsizetype MalformedQuoteBytes = 64;
+    static QString MalformedText(const QByteArray& Buffer);
 
     // From Index on, looks for the first "}" whose preceding byte is not "\"; when found, Index
     // is left on it.

@@ -13,203 +13,6 @@
 #include <climits>
 
 // ---------------------------------------------------------------------------------------------
-// Masking
-
-namespace {
-
-enum class TMaskMode {
-    ToListEnd,      // what follows the field (after its value) up to the end of its list
-    NextField,      // the field after the named one
-    EveryNextField, // the same for every occurrence of the named field
-    FieldValue,     // the named field's own value, wherever it occurs
-    ValueLists,     // the contents of every value list
-};
-
-struct TMaskRule {
-    std::initializer_list<const char*> MessageTexts; // any of them (letter case ignored)
-    std::initializer_list<const char*> AlsoNeeded;   // and, when given, any of these
-    const char* Field;
-    TMaskMode Mode;
-};
-
-const TMaskRule MaskRules[] = {
-    {{"agentGUIState=["}, {}, "udataDistributed=", TMaskMode::ToListEnd},
-    {{"announceContact=["}, {}, "domainName=", TMaskMode::ToListEnd},
-    {{"contactDataKeyChanged=["}, {}, "keyName=", TMaskMode::ToListEnd},
-    {{"deliverChatEntry=["}, {}, "alias=", TMaskMode::EveryNextField},
-    {{"deliverData=[", "deliverMail=["}, {}, "soFar=", TMaskMode::ToListEnd},
-    {{"message=["}, {}, "lastName=", TMaskMode::NextField},
-    {{"sendChatEntry=["}, {}, "contactId=", TMaskMode::ToListEnd},
-    {{"sendMail=["}, {"~mail=", "~id="}, "from=", TMaskMode::ToListEnd},
-    {{"sendSms=["}, {}, "destAddress=", TMaskMode::NextField},
-    // Credentials and keys of the registration, DTMF keys and codes, spell-checked words.
-    {{"registerAgentGUI=["}, {}, "password=", TMaskMode::FieldValue},
-    {{"registerAgentGUI=["}, {}, "ssoCode=", TMaskMode::FieldValue},
-    {{"registerAgentGUI=["}, {}, "attendanceSystemPassword=", TMaskMode::FieldValue},
-    {{"registerAgentGUI=["}, {}, "encryptionKey=", TMaskMode::FieldValue},
-    {{"registerAgentGUI=["}, {}, "aapLoginDTMF=", TMaskMode::FieldValue},
-    {{"setDtmfKey=["}, {}, "encryptionKey=", TMaskMode::FieldValue},
-    {{"sendDtmf=["}, {}, "digits=", TMaskMode::FieldValue},
-    {{"createCallToAAP=["}, {}, "digits=", TMaskMode::FieldValue},
-    {{"spellCheck=["}, {}, "", TMaskMode::ValueLists},
-    {{"spellCheckResult=["}, {}, "word=", TMaskMode::FieldValue},
-    {{"spellCheckResult=["}, {}, "", TMaskMode::ValueLists},
-};
-
-const QString Stars = QStringLiteral("***");
-
-bool ContainsAny(const QString& P, std::initializer_list<const char*> Texts)
-{
-    for (const char* t : Texts) {
-        if (P.contains(QLatin1StringView(t), Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
-}
-
-// The part that follows one occurrence of the field (the text after the field name starts at
-// From): from after the first '~' (or right after the name when none follows) to before the
-// first ")]" (to list end) or the next '~' (next field).
-QString PartAfter(const QString& P, qsizetype From, bool ToListEnd)
-{
-    const QStringView after = QStringView(P).mid(From);
-    const qsizetype tilde = after.indexOf(QLatin1Char('~'));
-    const QStringView rest = tilde < 0 ? after : after.mid(tilde + 1);
-    qsizetype end = -1;
-    if (!ToListEnd)
-        end = rest.indexOf(QLatin1Char('~'));
-    if (end < 0)
-        end = rest.indexOf(QLatin1StringView(")]"));
-    return (end < 0 ? rest : rest.left(end)).toString();
-}
-
-// The end of a plain value starting at Pos: a literal to its closing quote, anything else to the
-// next separator.
-qsizetype ValueEnd(const QString& P, qsizetype Pos)
-{
-    const qsizetype n = P.size();
-    if (Pos < n && P[Pos] == QLatin1Char('"')) {
-        for (qsizetype i = Pos + 1; i < n; ++i) {
-            if (P[i] == QLatin1Char('\\'))
-                ++i;
-            else if (P[i] == QLatin1Char('"'))
-                return i + 1;
-        }
-        return n;
-    }
-    qsizetype i = Pos;
-    while (i < n && P[i] != QLatin1Char('~') && P[i] != QLatin1Char(')') && P[i] != QLatin1Char(']')
-           && P[i] != QLatin1Char('>'))
-        ++i;
-    return i;
-}
-
-QString MaskFieldValues(const QString& P, const QString& Field)
-{
-    QString out;
-    qsizetype copied = 0;
-    qsizetype at = 0;
-    while ((at = P.indexOf(Field, at)) >= 0) {
-        const bool keyStart = at > 0 && (P[at - 1] == QLatin1Char('(') || P[at - 1] == QLatin1Char('~'));
-        const qsizetype value = at + Field.size();
-        if (!keyStart) {
-            at = value;
-            continue;
-        }
-        const qsizetype end = ValueEnd(P, value);
-        out += QStringView(P).mid(copied, value - copied);
-        out += Stars;
-        copied = end;
-        at = std::max(end, value);
-    }
-    if (copied == 0)
-        return P;
-    out += QStringView(P).mid(copied);
-    return out;
-}
-
-QString MaskValueLists(const QString& P)
-{
-    QString out;
-    qsizetype copied = 0;
-    bool inLiteral = false;
-    for (qsizetype i = 0; i < P.size(); ++i) {
-        const QChar c = P[i];
-        if (inLiteral) {
-            if (c == QLatin1Char('\\'))
-                ++i;
-            else if (c == QLatin1Char('"'))
-                inLiteral = false;
-        } else if (c == QLatin1Char('"')) {
-            inLiteral = true;
-        } else if (c == QLatin1Char('<')) {
-            // The list's end is the first '>' outside literals.
-            qsizetype j = i + 1;
-            bool lit = false;
-            for (; j < P.size(); ++j) {
-                if (lit) {
-                    if (P[j] == QLatin1Char('\\'))
-                        ++j;
-                    else if (P[j] == QLatin1Char('"'))
-                        lit = false;
-                } else if (P[j] == QLatin1Char('"')) {
-                    lit = true;
-                } else if (P[j] == QLatin1Char('>')) {
-                    break;
-                }
-            }
-            if (j > i + 1) {
-                out += QStringView(P).mid(copied, i + 1 - copied);
-                out += Stars;
-                copied = std::min(j, P.size());
-            }
-            i = j;
-        }
-    }
-    if (copied == 0)
-        return P;
-    out += QStringView(P).mid(copied);
-    return out;
-}
-
-} // namespace
-
-QString MaskSensitive(const QString& Param)
-{
-    QString p = Param;
-    for (const TMaskRule& rule : MaskRules) {
-        if (!ContainsAny(p, rule.MessageTexts))
-            continue;
-        if (rule.AlsoNeeded.size() > 0 && !ContainsAny(p, rule.AlsoNeeded))
-            continue;
-        const QString field = QLatin1StringView(rule.Field);
-        switch (rule.Mode) {
-        case TMaskMode::FieldValue:
-            p = MaskFieldValues(p, field);
-            continue;
-        case TMaskMode::ValueLists:
-            p = MaskValueLists(p);
-            continue;
-        default:
-            break;
-        }
-        QStringList parts;
-        qsizetype at = p.indexOf(field);
-        while (at >= 0) {
-            const QString part = PartAfter(p, at + field.size(), rule.Mode == TMaskMode::ToListEnd);
-            if (!part.isEmpty() && part != Stars)
-                parts << part;
-            if (rule.Mode != TMaskMode::EveryNextField)
-                break;
-            at = p.indexOf(field, at + field.size());
-        }
-        for (const QString& part : std::as_const(parts))
-            p.replace(part, Stars);
-    }
-    return p;
-}
-
-// ---------------------------------------------------------------------------------------------
 // TQxPort
 
 namespace {
@@ -219,6 +22,8 @@ quint32 BigEndian32(const QByteArray& B, qsizetype At)
     const auto* u = reinterpret_cast<const uchar*>(B.constData() + At);
     return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | quint32(u[3]);
 }
+
+const QString Stars = QStringLiteral("***");
 
 // One receive never asks for more than this, whatever a frame header claims.
 constexpr int MaxReadSize = 1 << 20;
@@ -328,17 +133,18 @@ void TQxPort::PortLog(bool Error, const QString& Function, const QString& Descri
 {
     if (!MyLog())
         return;
-    QStringList params = Params;
-    bool masked = false;
-    for (QString& p : params) {
-        QString m = MaskSensitive(p);
-        if (m != p) {
-            p = std::move(m);
-            masked = true;
+    QStringList params;
+    params.reserve(Params.size());
+    for (const QString& p : Params) {
+        QString all = MaskSensitive(p);
+        if (all != p) {
+            // Credentials go whatever the setting; customer data only when it is off.
+            QString credentials = MaskCredentials(p);
+            if (credentials != all && SensitiveLoggingOn())
+                all = std::move(credentials);
         }
+        params << all;
     }
-    if (masked && SensitiveLoggingOn())
-        params = Params;
     Log(Error ? TLogType::Error : TLogType::Debug, QStringLiteral("PortU.") + ClassName(), Function,
         Description, params);
 }
@@ -460,8 +266,10 @@ void TQxPort::HandleQueueMsg(std::unique_ptr<TQxMessage> Msg)
                 {open->PortAddress, QString::number(open->PortNumber)});
         if (!FSocketObj)
             FSocketObj = std::make_unique<TQxSocket>();
-        // A new connection starts in plain text with nothing left over from the last one.
+        // A new connection starts in plain text with nothing left over from the last one; an
+        // unregister the server sent on the last one says nothing about this one.
         FEncryptedTCP = false;
+        FUnregisterReceived = false;
         ClearBuffers();
         const int code = FSocketObj->DoStartCom(open->PortAddress, open->PortNumber);
         open->SendReply(code == 0 ? std::make_unique<TOpenSocketReply>(QStringLiteral("ok"), 0)
@@ -612,6 +420,32 @@ QByteArray TQxPort::DecryptMsgs(const QByteArray& Data)
     return plain;
 }
 
+bool TQxPort::ReceiveLimitExceeded()
+{
+    const qint64 claimed = FEncryptedTCP && FPartialEncrypted.size() >= 4 ? qint64(BigEndian32(FPartialEncrypted, 0)) : 0;
+    const qint64 held = std::max<qint64>(FMsgBuffer.size(), FPartialEncrypted.size() - 4);
+    const qint64 limit = FReceiveLimit.load();
+    if (claimed <= limit && held <= limit)
+        return false;
+    // A message that never ends, or a frame longer than any message: the peer is not speaking the
+    // protocol, and waiting for the rest would only grow the buffer.
+    PortLog(true, QStringLiteral("HandleTCPMsg"), QStringLiteral("Receive buffer limit exceeded, Disconnecting"),
+            {QString::number(std::max(claimed, held)), QString::number(limit)});
+    SendProtocolError();
+    ConnectionBroken(QStringLiteral("Socket Closed"), 0);
+    return true;
+}
+
+void TQxPort::ConnectionBroken(const QString& Reason, int ErrorCode)
+{
+    if (FSocketObj)
+        FSocketObj->DoCloseSocket();
+    StopKeepAlive();
+    AnswerWaiting(nullptr);
+    ClearBuffers();
+    SendToOwner(std::make_unique<TConnectionBrokenMsg>(Reason, ErrorCode, this));
+}
+
 void TQxPort::ClearBuffers()
 {
     FMsgBuffer.clear();
@@ -644,6 +478,8 @@ void TQxPort::HandleTCPMsg()
         }
 
         const QByteArray plain = FEncryptedTCP ? DecryptMsgs(data) : data;
+        if (ReceiveLimitExceeded())
+            return;
         QByteArray command = plain;
         QString text;
         for (;;) {
@@ -693,6 +529,9 @@ void TQxPort::HandleTCPMsg()
             else if (obj)
                 SendToOwner(std::move(obj));
         }
+
+        if (ReceiveLimitExceeded())
+            return;
 
         // The rest of an unfinished frame is read at once when it is already there.
         if (!(FEncryptedTCP && !FPartialEncrypted.isEmpty() && FSocketObj->IsConnected()
@@ -781,10 +620,11 @@ void TQxPort::HandleCheckAlive()
         }
         return;
     }
+    // Logged first: whoever is woken by what follows finds the reason already written.
+    PortLog(true, QStringLiteral("HandleCheckAlive"), QStringLiteral("No answer on KeepAlive, Disconnecting"));
     SendToOwner(std::make_unique<TConnectionBrokenMsg>(QStringLiteral("KeepAlive Failed"), 0, this));
     if (FSocketObj)
         FSocketObj->DoCloseSocket();
     StopKeepAlive();
     AnswerWaiting(nullptr);
-    PortLog(true, QStringLiteral("HandleCheckAlive"), QStringLiteral("No answer on KeepAlive, Disconnecting"));
 }

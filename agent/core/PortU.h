@@ -19,6 +19,7 @@
 #include "agent/core/ParserU.h"
 #include "agent/core/QxSocketU.h"
 
+#include "QxCommon/LogMaskU.h"
 #include "QxCommon/QxClockU.h"
 #include "QxCommon/QxMessagingU.h"
 
@@ -97,13 +98,6 @@ public:
 };
 
 // ---------------------------------------------------------------------------------------------
-// Masking of sensitive values in log parameters
-
-// Param with every sensitive value replaced by "***", by every rule whose message text occurs in
-// it. Pure; whether to mask at all is the port's decision (sensitive logging).
-QString MaskSensitive(const QString& Param);
-
-// ---------------------------------------------------------------------------------------------
 
 class TQxPort : public TQxThread {
 public:
@@ -129,6 +123,11 @@ public:
     // connection switches to it when the server sends "encrypt". Any thread.
     QByteArray EncryptionKey() const;
     void SetEncryptionKey(const QByteArray& Value);
+
+    // The most a receive buffer holds: a message without its end, or a frame whose length is
+    // above it, breaks the connection with a protocol error. Any thread.
+    static constexpr qint64 DefaultReceiveLimit = qint64(64) << 20;
+    void SetReceiveLimit(qint64 Bytes) { FReceiveLimit.store(Bytes); }
 
     // Port thread only (tests read them after the fact).
     bool EncryptedTCP() const { return FEncryptedTCP; }
@@ -169,8 +168,9 @@ protected:
     void StopKeepAlive();
     bool KeepAliveRunning() const { return FServerPingTimer != 0; }
 
-    // Every log entry of the port: the module "PortU." + class name; parameters masked unless
-    // sensitive logging is on. Error: an error entry, else a debug entry.
+    // Every log entry of the port: the module "PortU." + class name; credentials in the
+    // parameters always masked, customer data unless sensitive logging is on. Error: an error
+    // entry, else a debug entry.
     void PortLog(bool Error, const QString& Function, const QString& Description,
                  const QStringList& Params = {}) const;
 
@@ -188,6 +188,8 @@ private:
     void SendOwnerRequest(std::unique_ptr<TQxMessage> Msg, bool OnlyLog,
                           const QString& Description);
     void ClearBuffers();
+    // True (and the connection broken) when a receive buffer went beyond the limit.
+    bool ReceiveLimitExceeded();
     void WaitForActivity(int TimeoutMs);
     void DrainWakeUp();
     bool SensitiveLoggingOn() const;
@@ -209,6 +211,7 @@ private:
     std::int64_t FNextPingMs = 0;      // when the next tick is due, on FClock
     std::unique_ptr<TQxSocket> FSocketObj;
     bool FUnregisterReceived = false;
+    std::atomic<qint64> FReceiveLimit{DefaultReceiveLimit};
     quint32 FAppMainThreadId;
     std::atomic<IQxMsgHandler*> FOwner;
 

@@ -268,6 +268,20 @@ QString TFSMCallController::CloseSocketConnection()
     return QStringLiteral("none");
 }
 
+namespace {
+
+bool UsablePublicKey(const QString& Key)
+{
+    try {
+        TRSACrypto check(Key);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
 QString TFSMCallController::ConnectTelephony(const QString& DN, const QString& ProviderInfo,
                                              const QString& TelephonyResult, int& ErrId)
 {
@@ -280,6 +294,15 @@ QString TFSMCallController::ConnectTelephony(const QString& DN, const QString& P
     if (const auto* connect = dynamic_cast<const MConnectTelephonyReply*>(reply.get())) {
         ErrId = connect->ErrorId();
         FPublicKey = connect->PublicKey();
+        if (!FPublicKey.isEmpty() && !UsablePublicKey(FPublicKey)) {
+            // A key we cannot or will not use would fail the registration later, and a huge one
+            // would hold this thread for seconds: the connect fails here, saying why.
+            Log(TLogType::Error, ClassName(), QStringLiteral("ConnectTelephony"),
+                QStringLiteral("Server public key refused"), {QString::number(FPublicKey.size()) + QStringLiteral(" characters")});
+            FPublicKey.clear();
+            ErrId = -1;
+            return QStringLiteral("none");
+        }
         return connect->ResultCode();
     }
     Log(TLogType::Error, ClassName(), QStringLiteral("ConnectTelephony"), QStringLiteral("Got invalid reply message"));
@@ -297,7 +320,7 @@ void TFSMCallController::RegisterTelephony(int ErrorCode)
     if (port)
         port->SetEncryptionKey(key);
     const QString wrapped = AnsiToString(Encrypt(key));
-    key.fill('\0');
+    WipeKey(key);
     auto msg = std::make_unique<MRegisterTelephony>(
         this, ErrorCode == 0 ? TDnStatus::ok : TDnStatus::dnNotAcceptedByTelephony, wrapped);
     if (port)

@@ -1,6 +1,7 @@
 #include "agent/telephony/QxFsmU.h"
 
 #include "QxCommon/LogU.h"
+#include "QxCommon/QxExceptionU.h"
 #include "QxCommon/QxUtilsU.h"
 
 #include <atomic>
@@ -53,8 +54,15 @@ void TQxFsm::DispatchToState(std::unique_ptr<TQxMessage> Msg)
     if (auto* sync = dynamic_cast<TSyncMsg*>(Msg.get())) {
         if (current)
             next = current->HandleSyncMsg(*sync);
-        // The request is freed here, after the state has answered it.
-        Msg.reset();
+        // The request is freed here, after the state has answered it. One left unanswered is
+        // reported by Free (the exception logs itself) and answered with nothing, so that its
+        // sender does not wait for a reply that will not come.
+        try {
+            TQxMessage::Free(Msg);
+        } catch (const EQxException&) {
+            Msg->SendReply(nullptr);
+            Msg.reset();
+        }
     } else if (dynamic_cast<TAsyncMsg*>(Msg.get())) {
         std::unique_ptr<TAsyncMsg> async(static_cast<TAsyncMsg*>(Msg.release()));
         if (current)

@@ -205,3 +205,21 @@ TEST(RSACrypto, RefusesWhatItCannotRead)
     const TRSACrypto both(QStringLiteral("{3233,17}"), QStringLiteral("{3233,2753}"));
     EXPECT_THROW(both.Decrypt(QStringLiteral("27x0")), EQxException);
 }
+
+TEST(RSACrypto, RefusesKeysBeyondTheSizeLimit)
+{
+    // 10^2466 has 8192 bits; a key text of 3,000-digit numbers would cost seconds per Encrypt.
+    const QString limit = QLatin1Char('1') + QString(2466, QLatin1Char('0'));
+    const QString huge(3000, QLatin1Char('9'));
+    EXPECT_NO_THROW(TRSACrypto{QLatin1Char('{') + limit + QStringLiteral(",65537}")});
+    for (const QString& key : {QLatin1Char('{') + huge + QLatin1Char(',') + huge + QLatin1Char('}'),
+                               QLatin1Char('{') + limit + QLatin1Char('9') + QStringLiteral(",3}"),
+                               QStringLiteral("{3233,") + huge + QLatin1Char('}')}) {
+        try {
+            TRSACrypto rsa(key);
+            ADD_FAILURE() << "accepted a key of " << key.size() << " characters";
+        } catch (const EQxException& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Key larger than 8192 bits refused"));
+        }
+    }
+}

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -57,6 +58,9 @@ struct Row {
     std::function<std::unique_ptr<TQxMessage>()> make;
     const char* text;
 };
+
+// Rows print as their names, so test names stay the same from run to run.
+void PrintTo(const Row& Row, std::ostream* Os) { *Os << Row.name; }
 
 class RequestWritten : public testing::TestWithParam<Row> {};
 

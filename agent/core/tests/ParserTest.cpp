@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 std::unique_ptr<TVevodavevMsg> Parse(const QString& text)
@@ -22,6 +24,9 @@ struct AcceptRow {
     const char* text;
     const char* written; // the parsed message written back
 };
+
+// Rows print as their names, so test names stay the same from run to run.
+void PrintTo(const AcceptRow& Row, std::ostream* Os) { *Os << Row.name; }
 
 class ParserAccepts : public testing::TestWithParam<AcceptRow> {};
 
@@ -264,6 +269,24 @@ TEST(Parser, BufferNotStartingWithABraceIsRefusedAndKept)
         EXPECT_EQ(e.Module(), QStringLiteral("TParser"));
     }
     EXPECT_EQ(buffer, QByteArray("\n{[event~ok]~t=[]}"));
+}
+
+TEST(Parser, MalformedBufferIsQuotedByItsMaskedStartOnly)
+{
+    // A stray byte before a register reply: the text quotes the start of the buffer, with the
+    // login code masked, and says how long the whole buffer was.
+    const QByteArray reply = "x{[reply~ok~F]~registerAgentGUI=[(result=ok~aapLoginDTMF=\"98765#\")~"
+                             + QByteArray(5000, 'a') + ")]}";
+    const QByteArray cut = "x{[reply~ok~F]~registerAgentGUI=[(result=ok~aapLoginDTMF=\"98";
+    ASSERT_EQ(cut.size(), 60);
+    for (const QByteArray& input : {reply, cut}) {
+        const QString text = TParser::MalformedText(input);
+        EXPECT_FALSE(text.contains(QStringLiteral("98"))) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Malformed message: x{[reply~ok~F]~registerAgentGUI=[(result=ok~aapLoginDTMF=***")))
+            << text.toStdString();
+        EXPECT_LT(text.size(), 120);
+    }
+    EXPECT_TRUE(TParser::MalformedText(reply).endsWith(QStringLiteral("... (%1 bytes)").arg(reply.size())));
 }
 
 TEST(Parser, IsValidMsgStopsOnTheFirstUnescapedBrace)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct TMaskRow {
@@ -12,6 +14,9 @@ struct TMaskRow {
     const char* Param;
     const char* Logged;
 };
+
+// Rows print as their names, so test names stay the same from run to run.
+void PrintTo(const TMaskRow& Row, std::ostream* Os) { *Os << Row.Name; }
 
 class MaskSensitiveTest : public testing::TestWithParam<TMaskRow> {};
 
@@ -54,6 +59,14 @@ const TMaskRow MaskRows[] = {
      R"(message=[(lastName="Doe"~***~id=1)] sendSms=[(destAddress="1"~***)])"},
     {"NothingSensitive", R"({[event~ok~"F"]~dropCall=[(contactId=1)]})", R"({[event~ok~"F"]~dropCall=[(contactId=1)]})"},
     {"KeepAlive", "{[request~ok~F]~keepAlive=[]}", "{[request~ok~F]~keepAlive=[]}"},
+    // Credentials are found in any message, also where the codec would read them with blanks.
+    {"TelephonyRegistrationKey", R"({[event~ok~"F"]~registerTelephony=[(dnStatus=ok~encryptionKey="31337")]})",
+     R"({[event~ok~"F"]~registerTelephony=[(dnStatus=ok~encryptionKey=***)]})"},
+    {"CredentialsInAnUnknownMessage", R"(x{[event~ok]~whatever=[(a=1~password="pw"~ssoCode=c0de)])",
+     R"(x{[event~ok]~whatever=[(a=1~password=***~ssoCode=***)])"},
+    {"BlanksAroundTheKey", R"(t=[( password = "pw" ~ digits =12)])", R"(t=[( password = *** ~ digits =***)])"},
+    {"CutOffValueToTheEnd", R"(registerAgentGUI=[(aapLoginDTMF="98)", R"(registerAgentGUI=[(aapLoginDTMF=***)"},
+    {"FieldNameInsideAValueIsNoKey", R"(t=[(note="password=pw")])", R"(t=[(note="password=pw")])"},
 };
 
 } // namespace
@@ -65,3 +78,13 @@ TEST_P(MaskSensitiveTest, Masks)
 
 INSTANTIATE_TEST_SUITE_P(Rules, MaskSensitiveTest, testing::ValuesIn(MaskRows),
                          [](const testing::TestParamInfo<TMaskRow>& I) { return std::string(I.param.Name); });
+
+TEST(MaskForLog, SensitiveLoggingShowsCustomerDataButNeverCredentials)
+{
+    const QString sms = QStringLiteral(R"(sendSms=[(destAddress="1"~smsText="hi")])");
+    const QString reg = QStringLiteral(R"(registerAgentGUI=[(userName="a"~password="d1g3st"~lastName="Doe")])");
+    EXPECT_EQ(MaskForLog(sms, true), sms);
+    EXPECT_EQ(MaskForLog(sms, false), QStringLiteral(R"(sendSms=[(destAddress="1"~***)])"));
+    EXPECT_EQ(MaskForLog(reg, true), QStringLiteral(R"(registerAgentGUI=[(userName="a"~password=***~lastName="Doe")])"));
+    EXPECT_EQ(MaskForLog(reg, false), MaskForLog(reg, true));
+}

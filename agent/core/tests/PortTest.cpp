@@ -19,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <mutex>
+#include <ostream>
 
 using namespace std::chrono_literals;
 using ccsim::TCcSession;
@@ -441,6 +443,9 @@ struct TRegisterRow {
     const char* Result;
 };
 
+// Rows print as their names, so test names stay the same from run to run.
+void PrintTo(const TRegisterRow& Row, std::ostream* Os) { *Os << Row.Name; }
+
 class PortRegisterTest : public PortFixture, public testing::WithParamInterface<TRegisterRow> {};
 
 TEST_P(PortRegisterTest, ServerChecksThePasswordDigest)
@@ -491,4 +496,93 @@ TEST_F(PortFixture, LogKeepsSecretsOut)
     EXPECT_FALSE(log.contains(head.GetAsString(QStringLiteral("encryptionKey"))));
     EXPECT_TRUE(log.contains(LinkCipherNotice()));
     EXPECT_TRUE(log.contains(QStringLiteral("Encrypted message 1 in buffer")));
+}
+
+TEST_F(PortFixture, ReopenedConnectionNoticesAPeerCloseAfterAnEarlierUnregister)
+{
+    Open();
+    ASSERT_TRUE(Init());
+    // The server unregisters this client on the first connection; the message after it reaching
+    // the owner shows that the port has seen it.
+    Server.Send(QStringLiteral("{[event~ok~\"F\"]~unregister=[]}"));
+    Server.Send(InitReplyText(7));
+    ASSERT_TRUE(As<MInitRequestReply>(OwnerMsg()));
+    ASSERT_TRUE(As<TCloseSocketReply>(Sync(std::make_unique<TCloseSocketMsg>())));
+    ASSERT_TRUE(Server.WaitForDisconnect());
+
+    // On the next connection a peer close is a broken connection at once.
+    Open();
+    ASSERT_TRUE(Init());
+    Server.Drop();
+    auto broken = As<TConnectionBrokenMsg>(OwnerMsg());
+    ASSERT_TRUE(broken);
+    EXPECT_EQ(broken->Result, QStringLiteral("Socket Closed"));
+}
+
+struct TLimitRow {
+    const char* Name;
+    bool Encrypted;
+    QByteArray (*Bytes)();
+};
+
+void PrintTo(const TLimitRow& Row, std::ostream* Os) { *Os << Row.Name; }
+
+class PortReceiveLimitTest : public PortFixture, public testing::WithParamInterface<TLimitRow> {};
+
+TEST_P(PortReceiveLimitTest, BeyondTheLimitIsAProtocolErrorAndTheLinkBreaks)
+{
+    Port->SetReceiveLimit(4096);
+    if (GetParam().Encrypted) {
+        StartSession();
+    } else {
+        Open();
+        ASSERT_TRUE(Init());
+    }
+    Server.SendRaw(GetParam().Bytes());
+    EXPECT_TRUE(As<TProtocolErrorMsg>(OwnerMsg()));
+    auto broken = As<TConnectionBrokenMsg>(OwnerMsg());
+    ASSERT_TRUE(broken);
+    EXPECT_EQ(broken->Result, QStringLiteral("Socket Closed"));
+    EXPECT_TRUE(Server.WaitForDisconnect());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buffers, PortReceiveLimitTest,
+    testing::Values(TLimitRow{"MessageThatNeverEnds", false,
+                              [] { return QByteArray("{[event~ok~\"F\"]~t=[\"") + QByteArray(5000, 'a'); }},
+                    TLimitRow{"FrameClaimingFourGiB", true, [] { return QByteArray::fromHex("ffffffff") + "abc"; }},
+                    TLimitRow{"FrameJustBeyondTheLimit", true, [] { return QByteArray::fromHex("00001001") + "abc"; }}),
+    [](const testing::TestParamInfo<TLimitRow>& I) { return std::string(I.param.Name); });
+
+TEST(PortReceiveLimit, DefaultIsSixtyFourMiB)
+{
+    EXPECT_EQ(TQxPort::DefaultReceiveLimit, 64 * 1024 * 1024);
+}
+
+TEST_F(PortFixture, KeepAliveFailureIsLoggedBeforeTheWaitingRequestIsAnswered)
+{
+    Port.reset();
+    ixotest::TempFolder dir;
+    TQxMasterLogger master(QStringLiteral("Vazad"));
+    master.SetWriteLog(true);
+    master.SetLoglevel(LOG_LVL_DEBUG);
+    TQxLogger* log = master.CreateLog(QStringLiteral("AgentGUI"));
+    ASSERT_TRUE(log->InitLogToFile(QStringLiteral("Debug"), 2, 500, dir.path()));
+    Port = TQxThread::CreateStarted<TGUIPort>(&Owner, Clock);
+    Open();
+    ASSERT_TRUE(Init());
+    Server.SetAnswerKeepAlive(false);
+    Server.SetHandler(QStringLiteral("connectAgentGUI"), nullptr);
+    auto waiting = std::async(std::launch::async, [this] { return Sync(std::make_unique<MConnectAgentGUIReq>(), 60000); });
+    ASSERT_TRUE(Server.WaitForCount(QStringLiteral("connectAgentGUI"), 1));
+    for (int tick = 1; tick <= 3; ++tick) {
+        Clock.advance(30000);
+        ASSERT_TRUE(Server.WaitForCount(QStringLiteral("keepAlive"), tick));
+    }
+    Clock.advance(30000);
+    EXPECT_FALSE(waiting.get());
+    QFile f(log->FileName());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("No answer on KeepAlive, Disconnecting"));
+    Port.reset();
 }

@@ -624,3 +624,20 @@ TEST_F(ControllerSimTest, InvalidContactIdOrALostLineUnregistersAndStops)
         ASSERT_TRUE(FServer.WaitForDisconnect());
     }
 }
+
+TEST_F(ControllerSimTest, OversizedServerKeyFailsTheConnect)
+{
+    int err = 0;
+    ASSERT_EQ(FController->OpenSocketConnection(QStringLiteral("127.0.0.1"), FServer.Port(), err), "ok");
+    QStringList ends;
+    ASSERT_EQ(FController->InitRequest(QStringLiteral("WP1"), ends), "ok");
+    const QString huge(3000, QLatin1Char('9'));
+    FServer.SetHandler(QStringLiteral("connectTelephony"), [huge](ccsim::TCcSession& S, const TVevodavevMsg&) {
+        S.Send(QStringLiteral("{[reply~ok~\"F\"]~connectTelephony=[(result=ok~errorId=0~publicKey=\"{%1,%1}\")]}").arg(huge));
+    });
+    int errId = 0;
+    EXPECT_EQ(FController->ConnectTelephony(QStringLiteral("1001"), QStringLiteral("Sim"), QStringLiteral("ok"), errId),
+              "none");
+    EXPECT_EQ(errId, -1);
+    EXPECT_TRUE(FController->PublicKey().isEmpty());
+}

@@ -157,6 +157,27 @@ TEST_F(QxFsmTest, EnvelopeLeftUntakenFreesItsMessageWithTheRequest)
     EXPECT_TRUE(ixotest::waitFor([] { return WrappedFreed == 1; }, 3000ms));
 }
 
+TEST_F(QxFsmTest, RequestTheStateLeavesUnansweredIsReportedAndAnsweredWithNothing)
+{
+    class SSilent : public TTestState {
+    public:
+        using TTestState::TTestState;
+        QString ClassName() const override { return QStringLiteral("SSilent"); }
+        TState* HandleMessage(std::unique_ptr<TAsyncMsg>) override { return this; }
+        TState* HandleSyncMsg(TSyncMsg&) override { return this; }
+    };
+    auto fsm = std::make_unique<TTestFsm>();
+    fsm->ChangeState(new SSilent(fsm.get()));
+    fsm->Start();
+    TQxMsgHandler sender;
+    auto request = std::make_unique<TTelephonySyncMsg>(std::make_unique<TCountedMsg>(nullptr, 5));
+    request->ReplyBox().SetTimeOut(120000); // waiting this long would mean nobody answered
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(sender.SendSync(std::move(request), fsm.get()), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
+    EXPECT_TRUE(LogHas(QStringLiteral("Error in Destroy: No reply sent!")));
+}
+
 TEST_F(QxFsmTest, QueueTimeOutIsTheMachinesOwnWork)
 {
     auto fsm = TQxThread::CreateStarted<TTestFsm>(20);

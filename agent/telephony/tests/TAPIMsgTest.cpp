@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 using namespace telephony;
 
@@ -16,6 +17,9 @@ struct Row {
     std::function<std::unique_ptr<TTelephonyBaseMsg>()> Make;
     const char* Text;
 };
+
+// Rows print as their names, so test names stay the same from run to run.
+void PrintTo(const Row& Row, std::ostream* Os) { *Os << Row.Name; }
 
 class TAPIMsgText : public ::testing::TestWithParam<Row> {};
 

@@ -85,6 +85,7 @@ int main(int argc, char** argv)
     GenerateSessionKey(key);
     gui->SetEncryptionKey(key);
     const QString wrapped = QString::fromLatin1(TRSACrypto(connect->PublicKey()).Encrypt(key));
+    WipeKey(key);
     const QString digest = TMD5::CreateKey(password.toLatin1() + connect->TimeStamp().toLatin1());
     Say(QStringLiteral("registerAgentGUI as %1 (password sent as its digest, session key RSA-wrapped)").arg(user));
     auto registerReply = owner.SendSync(

@@ -1,7 +1,9 @@
 // ixo-sim-ccserver: the simulated contact-centre server on loopback, driven by a scenario file.
-// Prints the port it listens on, then one line per message received or sent; ends on SIGINT or
-// SIGTERM.
+// Prints the port it listens on, then one line per message received or sent (credentials
+// masked); ends on SIGINT or SIGTERM.
 #include "sim/ccserver/Scenario.h"
+
+#include "QxCommon/LogMaskU.h"
 
 #include <csignal>
 #include <cstdio>
@@ -15,7 +17,8 @@ std::mutex OutLock;
 void Print(const char* Direction, bool Encrypted, const QString& Text)
 {
     std::lock_guard lock(OutLock);
-    std::printf("%s %s %s\n", Direction, Encrypted ? "enc  " : "plain", Text.toUtf8().constData());
+    // What is printed may end up in a file: the agent's credentials stay out of it.
+    std::printf("%s %s %s\n", Direction, Encrypted ? "enc  " : "plain", MaskCredentials(Text).toUtf8().constData());
     std::fflush(stdout);
 }
 
