@@ -6,6 +6,8 @@
 #include "agent/core/DomainU.h"
 #include "agent/core/ModelDBU.h"
 
+#include <QHash>
+
 namespace {
 
 QString Text(appserver::TClientDataSet& CDS, const char* Column)
@@ -201,9 +203,12 @@ void TOrgArea::FillDomainsFromDB()
                 {QStringLiteral("@active_user"), SessionUserName(), QStringLiteral("@orgarea_name"), DBName(),
                  QStringLiteral("@subarea_name"), QString(), QStringLiteral("@area_filter"),
                  QStringLiteral("filterByOrg"), QStringLiteral("@object_class_name"), QStringLiteral("domain")});
+        QHash<QString, TQxObject*> loaded;
+        for (TQxObject* d : FAllSubArea->Domains())
+            loaded.insert(d->DBName(), d);
         for (; !cds.Eof(); cds.Next()) {
             const QString name = Text(cds, "object_name");
-            TQxObject* d = FAllSubArea->Domains().GetByDBName(name);
+            TQxObject* d = loaded.value(name);
             if (!d)
                 continue; // deleted, or not the agent's
             const QString sub = Text(cds, "subarea_name");

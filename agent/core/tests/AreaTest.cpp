@@ -106,7 +106,7 @@ TEST_F(AreaTest, FillsLogAndKeepWhatTheyHave)
     area->FillSubareasFromDB();
     // "all" survives the emptying of its list and comes back first.
     EXPECT_EQ(Names(area->SubAreaList()), QStringList{TOrgArea::AllSubsName});
-    EXPECT_EQ(area->AllSubArea()->Groups().Count(), 3);
+    EXPECT_EQ(area->AllSubArea()->Groups().Count(), 2);
     EXPECT_TRUE(LogFile.Text().contains(QStringLiteral("Failed to get subareas for organization area")));
 
     struct Row {

@@ -2,6 +2,7 @@
 // acceptance, display forms and copies, and the contact lists.
 #include "agent/core/ContactU.h"
 
+#include "QxCommon/AgentConstantsU.h"
 #include "QxCommon/SysUtilsU.h"
 #include "QxCommon/tests/LogCapture.h"
 #include "agent/core/ParserU.h"
@@ -114,7 +115,7 @@ TEST_F(ContactTest, FromWireText)
 
 TEST_F(ContactTest, UnknownWordsMapSilently)
 {
-    auto c = ContactFromWire(Head(1, QStringLiteral("Inbound"), QStringLiteral("gone"), QStringLiteral("other")));
+    auto c = ContactFromWire(Head(1, QStringLiteral("Inbound"), QStringLiteral("gone"), QStringLiteral("other"), false));
     EXPECT_EQ(c->ContactStatus(), csUnknown);
     EXPECT_EQ(c->CurrentContactsType(), ctUnknown);
     EXPECT_EQ(c->ContactAssocType(), catNotAllowed);
@@ -158,8 +159,9 @@ TEST_F(ContactTest, SetUdataValueKeepsTheKind)
         if (c->UdataList().HasItem(QStringLiteral("k")))
             only.SetAsRaw(QStringLiteral("k"), c->UdataList().GetAsRaw(QStringLiteral("k")));
         EXPECT_EQ(only.APIText(), QStringLiteral("(") + QString::fromUtf8(r.stored) + QStringLiteral(")"));
-        if (r.logged)
+        if (r.logged) {
             EXPECT_TRUE(LogFile.Text().contains(QLatin1String(r.logged)));
+        }
     }
     FormatSettings() = saved;
 }
@@ -423,9 +425,9 @@ TEST_F(ContactTest, OwnContactsCopies)
 
 TEST_F(ContactTest, ListQueriesGiveTheLastMatchInListOrder)
 {
-    auto msg = StateMessage(QStringLiteral("[(") + Head(30, QStringLiteral("inbound"), QStringLiteral("active")) +
-                            QStringLiteral(")]~[(") + Head(20, QStringLiteral("inbound"), QStringLiteral("wrapup"), QStringLiteral("sub")) +
-                            QStringLiteral(")]~[(") + Head(20, QStringLiteral("inbound"), QStringLiteral("onHold")) +
+    auto msg = StateMessage(QStringLiteral("[(") + Head(30, QStringLiteral("inbound"), QStringLiteral("active"), QStringLiteral("main"), false) +
+                            QStringLiteral(")]~[(") + Head(20, QStringLiteral("inbound"), QStringLiteral("wrapup"), QStringLiteral("sub"), false) +
+                            QStringLiteral(")]~[(") + Head(20, QStringLiteral("inbound"), QStringLiteral("onHold"), QStringLiteral("main"), false) +
                             QStringLiteral(")]"));
     ASSERT_TRUE(msg);
     TCurrentContactList list;
