@@ -8,6 +8,8 @@
 
 #include <QHash>
 
+#include <vector>
+
 namespace {
 
 QString Text(appserver::TClientDataSet& CDS, const char* Column)
@@ -19,6 +21,27 @@ std::unique_ptr<TQxObjectList> NewViewList()
 {
     return std::make_unique<TQxObjectList>();
 }
+
+// A fill adds thousands of rows: its lists take them unsorted and are sorted once at the end (also
+// when the fill fails half-way), not at every insertion.
+class TSortOnce {
+public:
+    explicit TSortOnce(std::vector<TQxObjectList*> Lists) : FLists(std::move(Lists))
+    {
+        for (TQxObjectList* l : FLists)
+            l->SetSorted(false);
+    }
+    ~TSortOnce()
+    {
+        for (TQxObjectList* l : FLists)
+            l->SetSorted(true);
+    }
+    TSortOnce(const TSortOnce&) = delete;
+    TSortOnce& operator=(const TSortOnce&) = delete;
+
+private:
+    std::vector<TQxObjectList*> FLists;
+};
 
 } // namespace
 
@@ -125,6 +148,14 @@ void TOrgArea::FillSubareasFromDB()
     FSubAreaList->InsertObject(0, FAllSubArea->DisplayText(), FAllSubArea);
 }
 
+std::vector<TQxObjectList*> TOrgArea::ViewLists(TQxObjectList& (TSubArea::*List)()) const
+{
+    std::vector<TQxObjectList*> lists{&(FNoSubArea.get()->*List)()};
+    for (int i = 0; i < FSubAreaList->Count(); ++i)
+        lists.push_back(&(SubArea(i)->*List)());
+    return lists;
+}
+
 void TOrgArea::FillGroupsFromDB()
 {
     FillObjectsFromDB(QStringLiteral("group"), &TSubArea::Groups, QStringLiteral("FillGroupsFromDB"),
@@ -140,21 +171,25 @@ void TOrgArea::FillSkillsFromDB()
 void TOrgArea::FillObjectsFromDB(const QString& ObjectClass, TQxObjectList& (TSubArea::*List)(),
                                  const QString& Function, const QString& Failure)
 {
+    TSortOnce sortOnce(ViewLists(List));
     try {
         appserver::TClientDataSet& cds = ModelDM().cdsSubAreaObjectGet;
         OpenCDS(cds, this, Function, QStringLiteral("object_name"),
                 {QStringLiteral("@active_user"), SessionUserName(), QStringLiteral("@orgarea_name"), DBName(),
                  QStringLiteral("@subarea_name"), QString(), QStringLiteral("@area_filter"),
                  QStringLiteral("filterByOrg"), QStringLiteral("@object_class_name"), ObjectClass});
+        appserver::TField& nameField = cds.FieldByName(QStringLiteral("object_name"));
+        appserver::TField& descField = cds.FieldByName(QStringLiteral("object_gui_description"));
+        appserver::TField& subField = cds.FieldByName(QStringLiteral("subarea_name"));
         TQxObject* current = nullptr;
         for (; !cds.Eof(); cds.Next()) {
-            const QString name = Text(cds, "object_name");
+            const QString name = nameField.AsString();
             if (!current || current->DBName() != name) {
-                current = new TQxObject(QString(), name, this, Text(cds, "object_gui_description"), true);
+                current = new TQxObject(QString(), name, this, descField.AsString(), true);
                 current->SetSaved();
                 (FAllSubArea->*List)().Add(current);
             }
-            const QString sub = Text(cds, "subarea_name");
+            const QString sub = subField.AsString();
             if (TSubArea* s = RowSubArea(sub))
                 (s->*List)().Add(current);
             else
@@ -168,6 +203,7 @@ void TOrgArea::FillObjectsFromDB(const QString& ObjectClass, TQxObjectList& (TSu
 
 bool TOrgArea::FillDomainsAllSubareaFromDB()
 {
+    TSortOnce sortOnce({&FAllSubArea->Domains()});
     try {
         appserver::TClientDataSet& cds = ModelDM().cdsDomainGetLightByCurrent;
         OpenCDS(cds, this, QStringLiteral("FillDomainsAllSubareaFromDB"), QString(),
@@ -197,6 +233,7 @@ void TOrgArea::FillDomainsFromDB()
 {
     FillDomainsAllSubareaFromDB();
     const QString function = QStringLiteral("FillDomainsFromDB");
+    TSortOnce sortOnce(ViewLists(&TSubArea::Domains));
     try {
         appserver::TClientDataSet& cds = ModelDM().cdsSubAreaObjectGet;
         OpenCDS(cds, this, function, QStringLiteral("object_name"),
@@ -206,12 +243,14 @@ void TOrgArea::FillDomainsFromDB()
         QHash<QString, TQxObject*> loaded;
         for (TQxObject* d : FAllSubArea->Domains())
             loaded.insert(d->DBName(), d);
+        appserver::TField& nameField = cds.FieldByName(QStringLiteral("object_name"));
+        appserver::TField& subField = cds.FieldByName(QStringLiteral("subarea_name"));
         for (; !cds.Eof(); cds.Next()) {
-            const QString name = Text(cds, "object_name");
+            const QString name = nameField.AsString();
             TQxObject* d = loaded.value(name);
             if (!d)
                 continue; // deleted, or not the agent's
-            const QString sub = Text(cds, "subarea_name");
+            const QString sub = subField.AsString();
             if (TSubArea* s = RowSubArea(sub))
                 s->Domains().Add(d);
             else

@@ -10,6 +10,7 @@
 #include "QxCommon/QxObjectU.h"
 
 #include <memory>
+#include <vector>
 
 class TOrgArea;
 
@@ -72,6 +73,8 @@ private:
     void FillObjectsFromDB(const QString& ObjectClass, TQxObjectList& (TSubArea::*List)(),
                            const QString& Function, const QString& Failure);
     bool FillDomainsAllSubareaFromDB();
+    // That list of every sub-area, "all" and "without" included.
+    std::vector<TQxObjectList*> ViewLists(TQxObjectList& (TSubArea::*List)()) const;
     // The sub-area a row names: "without" for an empty name, nullptr for one the area lacks.
     TSubArea* RowSubArea(const QString& Name) const;
 

@@ -59,6 +59,7 @@ TDomain::TDomain(const QString& DBName, TQxObject* OrgArea, const QString& GuiNa
     , FDirectionWord(Direction)
     , FDynamicTypeWord(DynamicType)
 {
+    FDisplayText = this->Media() + this->Direction() + this->Distribution() + GuiName;
 }
 
 TDomain::TDomain(const TDomain& Template, TQxObject* NewOwner)
@@ -77,6 +78,7 @@ TDomain::TDomain(const TDomain& Template, TQxObject* NewOwner)
     , FDistributionWord(Template.FDistributionWord)
     , FDirectionWord(Template.FDirectionWord)
     , FDynamicTypeWord(Template.FDynamicTypeWord)
+    , FDisplayText(Template.FDisplayText)
 {
 }
 
@@ -107,7 +109,13 @@ QString TDomain::DynamicTypeWord() const
 
 QString TDomain::GetDisplayText() const
 {
-    return Media() + Direction() + Distribution() + GuiName();
+    return FDisplayText;
+}
+
+void TDomain::SetGuiName(const QString& Value)
+{
+    TQxObject::SetGuiName(Value);
+    FDisplayText = Media() + Direction() + Distribution() + GuiName();
 }
 
 QString TDomain::GetAlternateText() const

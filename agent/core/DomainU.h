@@ -39,6 +39,7 @@ public:
     std::unique_ptr<TQxObject> Clone() const override;
     // Media, direction and distribution words and the GUI name run together.
     QString GetDisplayText() const override;
+    void SetGuiName(const QString& Value) override;
 
     QString Media() const;
     QString Direction() const;
@@ -70,6 +71,8 @@ private:
     bool FPlaceInQEscalation;
     // The words as received, for words outside the tables.
     QString FMediaWord, FDistributionWord, FDirectionWord, FDynamicTypeWord;
+    // Lists key and sort domains by it; the words never change, so it changes with the GUI name.
+    QString FDisplayText;
 };
 
 class TDomainInfo : public TQxObject {
