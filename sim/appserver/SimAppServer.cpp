@@ -24,6 +24,9 @@ namespace simappserver {
 
 namespace wire = appserver::wire;
 
+// RETURN_VALUE of a query refused because it names another user than the registered agent.
+constexpr int UserRefusedCode = 1;
+
 class TSimListener : public QTcpServer {
 public:
     std::function<void(qintptr)> OnIncoming;
@@ -323,6 +326,18 @@ private:
             if (provider->HasFaultMessage)
                 out.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("@FaultMessage")},
                                        {QStringLiteral("value"), faultMessage}});
+            // A query for another user than the agent registered on this connection is refused.
+            if (!raise && !provider->UserParam.isEmpty()) {
+                const QString user = bind.value(provider->UserParam).toString();
+                if (FSession.RegisteredUser.isEmpty() || user != FSession.RegisteredUser) {
+                    out = QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("RETURN_VALUE")},
+                                                 {QStringLiteral("value"), UserRefusedCode}},
+                                     QJsonObject{{QStringLiteral("name"), QStringLiteral("@FaultMessage")},
+                                                 {QStringLiteral("value"),
+                                                  QStringLiteral("User %1 is not the agent of this connection").arg(user)}}};
+                    raise = TSimError{false, 0, QStringLiteral("Access denied")};
+                }
+            }
             FSession.LastOutputParams.insert(name, out);
             if (raise) {
                 QJsonObject r = ErrorReply(*raise);

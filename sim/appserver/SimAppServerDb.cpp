@@ -1,5 +1,7 @@
 #include "sim/appserver/SimAppServerDb.h"
 
+#include "sim/appserver/SimModelData.h"
+
 #include <sqlite3.h>
 
 #include <QDateTime>
@@ -12,7 +14,8 @@ const char* const Schema = R"SQL(
 CREATE TABLE IF NOT EXISTS settings(name TEXT PRIMARY KEY, value TEXT);
 CREATE TABLE IF NOT EXISTS providers(
   name TEXT PRIMARY KEY, sql TEXT NOT NULL, return_value INTEGER NOT NULL DEFAULT 0,
-  fault_message TEXT NOT NULL DEFAULT '', has_fault_message INTEGER NOT NULL DEFAULT 1);
+  fault_message TEXT NOT NULL DEFAULT '', has_fault_message INTEGER NOT NULL DEFAULT 1,
+  user_param TEXT NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS provider_params(
   provider TEXT NOT NULL, position INTEGER NOT NULL, name TEXT NOT NULL,
   type TEXT NOT NULL DEFAULT 'text', direction TEXT NOT NULL DEFAULT 'input', default_value,
@@ -293,11 +296,13 @@ TSimAppServerDb::~TSimAppServerDb()
 void TSimAppServerDb::CreateSchema()
 {
     Exec(QString::fromUtf8(Schema));
+    Exec(QString::fromUtf8(SimModelSchema));
 }
 
 void TSimAppServerDb::SeedData()
 {
     Exec(QString::fromUtf8(SeedSql));
+    Exec(QString::fromUtf8(SimModelSeed));
 }
 
 void TSimAppServerDb::Exec(const QString& Sql)
@@ -513,7 +518,7 @@ std::optional<TSimProvider> TSimAppServerDb::Provider(const QString& Name)
 {
     std::lock_guard<std::recursive_mutex> g(FLock);
     const TSimResult r = Query(
-        QStringLiteral("SELECT name, sql, return_value, fault_message, has_fault_message "
+        QStringLiteral("SELECT name, sql, return_value, fault_message, has_fault_message, user_param "
                        "FROM providers WHERE name = @n"),
         {{QStringLiteral("@n"), Name}});
     if (r.Rows.empty())
@@ -525,6 +530,7 @@ std::optional<TSimProvider> TSimAppServerDb::Provider(const QString& Name)
     p.ReturnValue = row[2].toInt();
     p.FaultMessage = row[3].toString();
     p.HasFaultMessage = row[4].toLongLong() != 0;
+    p.UserParam = row[5].toString();
     p.Params.push_back({QStringLiteral("RETURN_VALUE"), QStringLiteral("integer"),
                         QStringLiteral("result"), QVariant()});
     const TSimResult params = Query(
@@ -543,12 +549,13 @@ void TSimAppServerDb::AddProvider(const TSimProvider& P)
 {
     std::lock_guard<std::recursive_mutex> g(FLock);
     Query(QStringLiteral("INSERT OR REPLACE INTO providers(name, sql, return_value, fault_message, "
-                         "has_fault_message) VALUES (@n, @s, @r, @f, @h)"),
+                         "has_fault_message, user_param) VALUES (@n, @s, @r, @f, @h, @u)"),
           {{QStringLiteral("@n"), P.Name},
            {QStringLiteral("@s"), P.Sql},
            {QStringLiteral("@r"), P.ReturnValue},
            {QStringLiteral("@f"), P.FaultMessage},
-           {QStringLiteral("@h"), P.HasFaultMessage}});
+           {QStringLiteral("@h"), P.HasFaultMessage},
+           {QStringLiteral("@u"), P.UserParam}});
     Query(QStringLiteral("DELETE FROM provider_params WHERE provider = @n"),
           {{QStringLiteral("@n"), P.Name}});
     int pos = 0;

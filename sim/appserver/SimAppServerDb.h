@@ -55,6 +55,9 @@ struct TSimProvider {
     int ReturnValue = 0;
     QString FaultMessage;
     bool HasFaultMessage = true;
+    // A parameter naming the user the query is for ("@active_user"): a value other than the
+    // connection's registered agent is refused with a fault message. Empty: none.
+    QString UserParam;
     std::vector<TSimProviderParam> Params; // RETURN_VALUE and @FaultMessage included
 };
 

@@ -2,7 +2,11 @@
 // ixo-sim-appserver, registers, pings and opens a dataset, printing each step.
 #include "QxCommon/QxUtilsU.h"
 #include "QxCommon/md5.h"
+#include "agent/core/AgentSessionFactsU.h"
 #include "agent/core/AppSrvConnU.h"
+#include "agent/core/AreaU.h"
+#include "agent/core/ServicesU.h"
+#include "agent/core/WorkLevelU.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -15,6 +19,57 @@ void Say(const QString& Text)
 {
     std::printf("%s\n", qPrintable(Text));
     std::fflush(stdout);
+}
+
+// The session facts of the demo's agent: its name and area from the command line, no settings.
+class TDemoSession final : public IAgentSessionFacts {
+public:
+    TDemoSession(QString User, QString Area) : FUser(std::move(User)), FArea(std::move(Area)) {}
+    QString UserName() const override { return FUser; }
+    QString OrgAreaName() const override { return FArea; }
+    std::optional<QString> ClientConfiguration(const QString&) const override { return std::nullopt; }
+
+private:
+    QString FUser;
+    QString FArea;
+};
+
+QString Names(TQxObjectList& List)
+{
+    QStringList out;
+    for (TQxObject* o : List)
+        out << o->DBName();
+    return out.isEmpty() ? QStringLiteral("-") : out.join(QStringLiteral(", "));
+}
+
+// The agent's own area, the services and the custom work levels, as the agent model loads them.
+void ShowAgentModel()
+{
+    auto area = TOrgArea::CreateFromDB(SessionOrgAreaName());
+    Say(QStringLiteral("demo: area %1").arg(area->DBName()));
+    for (int i = 0; i < area->SubAreaList().Count(); ++i) {
+        TSubArea* s = area->SubArea(i);
+        Say(QStringLiteral("  %1: groups %2; skills %3; domains %4")
+                .arg(s->GuiName(), Names(s->Groups()), Names(s->Skills()), Names(s->Domains())));
+    }
+    TSubArea* none = area->NoSubArea();
+    Say(QStringLiteral("  %1: groups %2; skills %3; domains %4")
+            .arg(none->GuiName(), Names(none->Groups()), Names(none->Skills()), Names(none->Domains())));
+    auto services = TServicesList::CreateFromDB(true);
+    Say(QStringLiteral("demo: %1 services").arg(services->Count()));
+    for (int i = 0; i < services->Count(); ++i)
+        Say(QStringLiteral("  %1: %2").arg(services->Service(i)->DBName(), services->Service(i)->GuiName()));
+    auto levels = TCustomWorkLevelList::CreateFromDb();
+    Say(QStringLiteral("demo: %1 custom work levels").arg(levels->Count()));
+    for (int i = 0; i < levels->Count(); ++i) {
+        TCustomWorkLevel* w = levels->WorkLevel(i);
+        QStringList services;
+        for (TQxObject* s : w->AssociatedServices())
+            services << s->DBName() + QLatin1Char('=') + w->GetServiceLoginLevel(s->DBName());
+        Say(QStringLiteral("  %1 (%2): %3")
+                .arg(w->GuiName(), WorkLevelToString(w->WorkLevel()),
+                     services.isEmpty() ? QStringLiteral("no services") : services.join(QStringLiteral(", "))));
+    }
 }
 
 } // namespace
@@ -33,7 +88,9 @@ int main(int argc, char** argv)
                                   QStringLiteral("agent1"));
     const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("Agent password."),
                                       QStringLiteral("text"), QStringLiteral("secret"));
-    cl.addOptions({host, port, ca, user, password});
+    const QCommandLineOption area(QStringLiteral("area"), QStringLiteral("The agent's organisation area."),
+                                  QStringLiteral("name"), QStringLiteral("Root"));
+    cl.addOptions({host, port, ca, user, password, area});
     cl.process(app);
 
     int lost = 0;
@@ -93,6 +150,15 @@ int main(int argc, char** argv)
         Say(QStringLiteral("demo: opening the dataset failed: ") + e.Message());
         return 1;
     }
+    TDemoSession session(cl.value(user), cl.value(area));
+    SetAgentSessionFacts(&session);
+    try {
+        ShowAgentModel();
+    } catch (const Exception& e) {
+        Say(QStringLiteral("demo: loading the agent model failed: ") + e.Message());
+        return 1;
+    }
+    SetAgentSessionFacts(nullptr);
     conn.DisconnectFromAppSrv();
     Say(QStringLiteral("demo: disconnected"));
     return 0;

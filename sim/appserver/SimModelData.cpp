@@ -1,0 +1,205 @@
+#include "sim/appserver/SimModelData.h"
+
+namespace simappserver {
+
+// Rows go out in insertion order (rowid) unless a provider says otherwise, so a test or the seed
+// decides the order the client receives.
+const char* const SimModelSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS orgareas(orgarea_name TEXT PRIMARY KEY, gui_description TEXT);
+CREATE TABLE IF NOT EXISTS subareas(
+  orgarea_name TEXT NOT NULL, subarea_name TEXT NOT NULL, gui_description TEXT,
+  PRIMARY KEY(orgarea_name, subarea_name));
+CREATE TABLE IF NOT EXISTS area_access(agent_name TEXT NOT NULL, orgarea_name TEXT NOT NULL, subarea_name TEXT);
+CREATE TABLE IF NOT EXISTS area_objects(
+  orgarea_name TEXT NOT NULL, object_class_name TEXT NOT NULL, object_name TEXT NOT NULL,
+  gui_description TEXT, subarea_name TEXT);
+CREATE TABLE IF NOT EXISTS domains(
+  domain_name TEXT PRIMARY KEY, orgarea_name TEXT NOT NULL, gui_description TEXT, media TEXT,
+  direction TEXT, distribution TEXT, inquiry_info_text TEXT, inquiry_show INTEGER NOT NULL DEFAULT 0,
+  dynamic_domain TEXT, threshold1 INTEGER NOT NULL DEFAULT 0, threshold2 INTEGER NOT NULL DEFAULT 0,
+  place_in_q_escalation INTEGER NOT NULL DEFAULT 0, is_deleted INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS domain_status(
+  agent_name TEXT NOT NULL, domain_name TEXT NOT NULL, domain_desc TEXT,
+  agent_logged_in INTEGER NOT NULL DEFAULT 0, agents_nonpaused INTEGER NOT NULL DEFAULT 0,
+  agents_ready INTEGER NOT NULL DEFAULT 0, contacts_in_domain INTEGER NOT NULL DEFAULT 0,
+  camp_records_pcr_dialer_total INTEGER NOT NULL DEFAULT 0, direction TEXT, distribution TEXT,
+  media TEXT, s_lev1_fulfilled INTEGER NOT NULL DEFAULT 1, s_lev2_fulfilled INTEGER NOT NULL DEFAULT 1,
+  eqt INTEGER NOT NULL DEFAULT 0, longest_q_time INTEGER NOT NULL DEFAULT 0, campaign_status TEXT);
+CREATE TABLE IF NOT EXISTS services(
+  service_name TEXT PRIMARY KEY, GUI_description TEXT, media TEXT, direction TEXT,
+  distribution TEXT, activated INTEGER NOT NULL DEFAULT 1);
+CREATE TABLE IF NOT EXISTS custom_worklevels(
+  agent_name TEXT NOT NULL, custom_worklevel_name TEXT NOT NULL, gui_description TEXT,
+  worklevel TEXT, service_name TEXT, all_domains_used INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS udata_gui_desc(
+  agent_name TEXT NOT NULL, contact_source_type TEXT, udata_key TEXT NOT NULL, gui_description TEXT);
+CREATE TABLE IF NOT EXISTS current_fields(agent_name TEXT NOT NULL, pos INTEGER NOT NULL, width INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS current_keys(
+  agent_name TEXT NOT NULL, contact_source_type TEXT, pos INTEGER NOT NULL, udata_key TEXT,
+  gui_description TEXT);
+CREATE TABLE IF NOT EXISTS campaign_feedback_reasons(
+  campaign_name TEXT NOT NULL, feedback TEXT, reason TEXT, gui_description TEXT);
+CREATE TABLE IF NOT EXISTS campaign_windows(
+  campaign_name TEXT NOT NULL, window_no INTEGER NOT NULL, gui_description TEXT);
+CREATE TABLE IF NOT EXISTS campaign_udata(
+  campaign_name TEXT NOT NULL, window_no INTEGER NOT NULL, udata_key TEXT, gui_description TEXT,
+  edit INTEGER NOT NULL DEFAULT 0, lines INTEGER NOT NULL DEFAULT 1);
+)SQL";
+
+const char* const SimModelSeed = R"SQL(
+INSERT OR IGNORE INTO orgareas(orgarea_name, gui_description) VALUES
+  ('Root', 'Head office'), ('North', 'North region'), ('South', 'South region');
+INSERT OR IGNORE INTO subareas(orgarea_name, subarea_name, gui_description) VALUES
+  ('Root', 'Support', 'Support desk'), ('Root', 'Sales', 'Sales desk'),
+  ('North', 'N1', 'North one'), ('South', 'S1', 'South one');
+INSERT INTO area_access(agent_name, orgarea_name, subarea_name)
+  SELECT * FROM (VALUES ('agent1', 'South', 'S1'), ('agent1', 'North', 'N1'), ('agent1', 'Root', NULL),
+                        ('agent1', 'South', NULL))
+  WHERE NOT EXISTS (SELECT 1 FROM area_access);
+INSERT INTO area_objects(orgarea_name, object_class_name, object_name, gui_description, subarea_name)
+  SELECT * FROM (VALUES
+    ('Root', 'group', 'g_front', 'Front line', 'Sales'),
+    ('Root', 'group', 'g_back', 'Back office', NULL),
+    ('Root', 'skill', 'sk_en', 'English', 'Sales'),
+    ('Root', 'group', 'g_front', 'Front line', 'Support'),
+    ('Root', 'domain', 'd_support', 'Support queue', 'Support'),
+    ('Root', 'domain', 'd_old', 'Old queue', 'Support'),
+    ('Root', 'skill', 'sk_sv', 'Swedish', NULL),
+    ('Root', 'domain', 'd_mail', 'Mail', NULL))
+  WHERE NOT EXISTS (SELECT 1 FROM area_objects);
+INSERT OR IGNORE INTO domains(domain_name, orgarea_name, gui_description, media, direction,
+  distribution, inquiry_info_text, inquiry_show, dynamic_domain, threshold1, threshold2,
+  place_in_q_escalation, is_deleted) VALUES
+  ('d_support', 'Root', 'Support queue', 'call', 'incoming', 'push', 'Press 2', 1, 'static', 30, 60, 1, 0),
+  ('d_mail', 'Root', 'Mail', 'email', 'incoming', 'pull', '', 0, 'default', 0, 0, 0, 0),
+  ('d_old', 'Root', 'Old queue', 'call', 'incoming', 'push', '', 0, 'static', 0, 0, 0, 1),
+  ('ag_callcampdial', 'Root', 'Campaign dialer', 'call', 'campaign', 'dialer', '', 0, 'agents', 0, 0, 0, 0);
+INSERT INTO domain_status(agent_name, domain_name, domain_desc, agent_logged_in, agents_nonpaused,
+  agents_ready, contacts_in_domain, camp_records_pcr_dialer_total, direction, distribution, media,
+  s_lev1_fulfilled, s_lev2_fulfilled, eqt, longest_q_time, campaign_status)
+  SELECT * FROM (VALUES
+    ('agent1', 'd_support', 'Support queue', 1, 3, 2, 4, 0, 'incoming', 'push', 'call', 1, 0, 45, 120, NULL),
+    ('agent1', 'd_mail', 'Mail', 0, 1, 1, 0, 0, 'incoming', 'pull', 'email', 1, 1, 0, 0, NULL),
+    ('agent1', 'ag_callcampdial', 'Campaign dialer', 1, 2, 0, 0, 12, 'campaign', 'dialer', 'call', 1, 1, 0, 0, 'started'))
+  WHERE NOT EXISTS (SELECT 1 FROM domain_status);
+INSERT OR IGNORE INTO services(service_name, GUI_description, media, direction, distribution, activated) VALUES
+  ('callIncPush', 'Calls queue', 'call', 'incoming', 'push', 1),
+  ('callIncPull', 'Calls waiting list', 'call', 'incoming', 'pull', 1),
+  ('callIncInquiry', 'Calls enquiry', 'call', 'incoming', 'inquiry', 1),
+  ('callOutPush', 'Callback queue', 'call', 'outgoing', 'push', 1),
+  ('callOutPull', 'Callback waiting list', 'call', 'outgoing', 'pull', 1),
+  ('callCampPush', 'Campaign queue', 'call', 'campaign', 'push', 1),
+  ('callCampPull', 'Campaign waiting list', 'call', 'campaign', 'pull', 1),
+  ('callCampDialer', 'Campaign dialer', 'call', 'campaign', 'dialer', 1),
+  ('emailIncPush', 'Mail queue', 'email', 'incoming', 'push', 1),
+  ('emailIncPull', 'Mail waiting list', 'email', 'incoming', 'pull', 1),
+  ('chatIncPush', 'Chat queue', 'chat', 'incoming', 'push', 1),
+  ('chatIncPull', 'Chat waiting list', 'chat', 'incoming', 'pull', 0);
+INSERT INTO custom_worklevels(agent_name, custom_worklevel_name, gui_description, worklevel,
+  service_name, all_domains_used)
+  SELECT * FROM (VALUES
+    ('agent1', 'cwlCalls', 'Calls', 'queue', 'callIncPush', 1),
+    ('agent1', 'cwlPrivate', 'Private', 'private', NULL, 0),
+    ('agent1', 'cwlCalls', 'Calls', 'queue', 'emailIncPush', 0),
+    ('agent1', 'cwlEnquiry', 'Enquiry', 'inquiry', 'callIncInquiry', 1),
+    ('agent1', 'cwlDialer', 'Campaign', 'queue', 'callCampDialer', 1))
+  WHERE NOT EXISTS (SELECT 1 FROM custom_worklevels);
+INSERT INTO udata_gui_desc(agent_name, contact_source_type, udata_key, gui_description)
+  SELECT * FROM (VALUES ('agent1', '', 'Errand', 'Errand'), ('agent1', 'inbound', 'Ani', 'Caller number'),
+                        ('agent1', NULL, 'Ani', 'Number'))
+  WHERE NOT EXISTS (SELECT 1 FROM udata_gui_desc);
+INSERT INTO current_fields(agent_name, pos, width)
+  SELECT * FROM (VALUES ('agent1', 2, 80), ('agent1', 1, 120))
+  WHERE NOT EXISTS (SELECT 1 FROM current_fields);
+INSERT INTO current_keys(agent_name, contact_source_type, pos, udata_key, gui_description)
+  SELECT * FROM (VALUES ('agent1', 'inbound', 2, 'Errand', 'Errand'), ('agent1', 'inbound', 1, 'Ani', 'Caller'),
+                        ('agent1', 'emailserver', 1, 'emailHdrFrom', 'From'))
+  WHERE NOT EXISTS (SELECT 1 FROM current_keys);
+INSERT INTO campaign_feedback_reasons(campaign_name, feedback, reason, gui_description)
+  SELECT * FROM (VALUES ('Spring', 'noAnswer', 'noone', 'Nobody answered'),
+                        ('Spring', 'endContact', 'sale', 'Sale made'),
+                        ('Spring', 'busy', 'busy1', 'Line busy'))
+  WHERE NOT EXISTS (SELECT 1 FROM campaign_feedback_reasons);
+INSERT INTO campaign_windows(campaign_name, window_no, gui_description)
+  SELECT * FROM (VALUES ('Spring', 1, 'Customer'), ('Spring', 2, ''))
+  WHERE NOT EXISTS (SELECT 1 FROM campaign_windows);
+INSERT INTO campaign_udata(campaign_name, window_no, udata_key, gui_description, edit, lines)
+  SELECT * FROM (VALUES ('Spring', 1, 'Name', 'Name', 1, 1), ('Spring', 1, 'Notes', 'Notes', 1, 4),
+                        ('Spring', 2, 'Offer', 'Offer', 0, 1))
+  WHERE NOT EXISTS (SELECT 1 FROM campaign_udata);
+INSERT OR IGNORE INTO providers(name, sql, user_param) VALUES
+  ('AreaAccessGetByCurrentProvider',
+   'SELECT a.orgarea_name, o.gui_description AS org_gui_description, a.subarea_name,
+      s.gui_description AS subarea_gui_description
+    FROM area_access a JOIN orgareas o ON o.orgarea_name = a.orgarea_name
+    LEFT JOIN subareas s ON s.orgarea_name = a.orgarea_name AND s.subarea_name = a.subarea_name
+    WHERE a.agent_name = @active_user ORDER BY a.rowid', '@active_user'),
+  ('SubAreaGetProvider',
+   'SELECT subarea_name, gui_description FROM subareas
+    WHERE (@orgarea_name IS NULL OR orgarea_name = @orgarea_name) ORDER BY rowid', '@active_user'),
+  ('SubAreaObjectGetProvider',
+   'SELECT object_name, gui_description AS object_gui_description, subarea_name FROM area_objects
+    WHERE (@orgarea_name IS NULL OR orgarea_name = @orgarea_name)
+      AND (@subarea_name IS NULL OR subarea_name = @subarea_name)
+      AND (@object_class_name IS NULL OR object_class_name = @object_class_name)
+    ORDER BY rowid', '@active_user'),
+  ('DomainGetLightByCurrentProvider',
+   'SELECT domain_name, gui_description, media, direction, distribution, inquiry_info_text,
+      inquiry_show, dynamic_domain, threshold1, threshold2, place_in_q_escalation, is_deleted
+    FROM domains WHERE orgarea_name = (SELECT orgarea_name FROM agents WHERE name = @active_user)
+    ORDER BY rowid', '@active_user'),
+  ('RealGetDomainStatusByAgentProvider',
+   'SELECT domain_name, domain_desc, agent_logged_in, agents_nonpaused, agents_ready,
+      contacts_in_domain, camp_records_pcr_dialer_total, direction, distribution, media,
+      s_lev1_fulfilled, s_lev2_fulfilled, eqt, longest_q_time, campaign_status
+    FROM domain_status WHERE agent_name = @agent_name AND (@media IS NULL OR media = @media)
+      AND (@distribution IS NULL OR distribution = @distribution)
+      AND (@direction IS NULL OR direction = @direction)
+    ORDER BY rowid', '@agent_name'),
+  ('ServiceGetAllProvider',
+   'SELECT service_name, GUI_description, media, direction, distribution, activated FROM services
+    ORDER BY rowid', ''),
+  ('CustomWorklevelGetByCurrentProvider',
+   'SELECT gui_description, custom_worklevel_name, worklevel, service_name, all_domains_used
+    FROM custom_worklevels WHERE agent_name = @active_user ORDER BY rowid', '@active_user'),
+  ('UdataGetQxAGuiDescByCurrentProvider',
+   'SELECT contact_source_type, udata_key, gui_description FROM udata_gui_desc
+    WHERE agent_name = @current_user ORDER BY rowid', '@current_user'),
+  ('UdataGetQxACurrentFieldByCurrentProvider',
+   'SELECT pos, width FROM current_fields WHERE agent_name = @current_user ORDER BY rowid', '@current_user'),
+  ('UdataGetQxACurrentKeyByCurrentProvider',
+   'SELECT contact_source_type, pos, udata_key, gui_description FROM current_keys
+    WHERE agent_name = @current_user ORDER BY rowid', '@current_user'),
+  ('CampaignFeedbackReasonGetProvider',
+   'SELECT feedback, reason, gui_description FROM campaign_feedback_reasons
+    WHERE campaign_name = @campaign_name ORDER BY rowid', ''),
+  ('CampaignGetWindowGuiDesctProvider',
+   'SELECT window_no, gui_description FROM campaign_windows WHERE campaign_name = @campaign_name
+    ORDER BY rowid', ''),
+  ('CampaignQxAUdataGetProvider',
+   'SELECT window_no, udata_key, gui_description, edit, lines FROM campaign_udata
+    WHERE campaign_name = @campaign_name ORDER BY rowid', '');
+INSERT OR IGNORE INTO provider_params(provider, position, name, type) VALUES
+  ('AreaAccessGetByCurrentProvider', 1, '@active_user', 'text'),
+  ('SubAreaGetProvider', 1, '@active_user', 'text'),
+  ('SubAreaGetProvider', 2, '@orgarea_name', 'text'),
+  ('SubAreaObjectGetProvider', 1, '@active_user', 'text'),
+  ('SubAreaObjectGetProvider', 2, '@orgarea_name', 'text'),
+  ('SubAreaObjectGetProvider', 3, '@subarea_name', 'text'),
+  ('SubAreaObjectGetProvider', 4, '@area_filter', 'text'),
+  ('SubAreaObjectGetProvider', 5, '@object_class_name', 'text'),
+  ('DomainGetLightByCurrentProvider', 1, '@active_user', 'text'),
+  ('RealGetDomainStatusByAgentProvider', 1, '@agent_name', 'text'),
+  ('RealGetDomainStatusByAgentProvider', 2, '@media', 'text'),
+  ('RealGetDomainStatusByAgentProvider', 3, '@distribution', 'text'),
+  ('RealGetDomainStatusByAgentProvider', 4, '@direction', 'text'),
+  ('CustomWorklevelGetByCurrentProvider', 1, '@active_user', 'text'),
+  ('UdataGetQxAGuiDescByCurrentProvider', 1, '@current_user', 'text'),
+  ('UdataGetQxACurrentFieldByCurrentProvider', 1, '@current_user', 'text'),
+  ('UdataGetQxACurrentKeyByCurrentProvider', 1, '@current_user', 'text'),
+  ('CampaignFeedbackReasonGetProvider', 1, '@campaign_name', 'text'),
+  ('CampaignGetWindowGuiDesctProvider', 1, '@campaign_name', 'text'),
+  ('CampaignQxAUdataGetProvider', 1, '@campaign_name', 'text');
+)SQL";
+
+} // namespace simappserver
