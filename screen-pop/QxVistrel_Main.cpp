@@ -94,6 +94,7 @@ TVistrelTexts TVistrelTexts::ForUser() { return For(QLocale().language() == QLoc
 TWebPopMsgHandler::TWebPopMsgHandler(winmsg::HWND Handle, TVistrelper::TContext Context)
     : TQxMsgHandlerGUI(Handle), FContext(std::move(Context))
 {
+    FContext.PopTaken = [this] { PopTaken(); };
     // Drained by the GUI thread, which must never wait on it.
     SetTimeOut(0);
 }
@@ -109,14 +110,29 @@ void TWebPopMsgHandler::Initialize()
     FVistrelper->Post(std::make_unique<MInitVistrelModule>(this));
 }
 
-void TWebPopMsgHandler::DoPop(std::unique_ptr<TStringList> ContactData)
+TWebPopMsgHandler::TPopQueued TWebPopMsgHandler::DoPop(std::unique_ptr<TStringList> ContactData)
 {
     auto msg = std::make_unique<MDoVistrel>(this);
     msg->FReason = ContactData->Values(QStringLiteral("popEvent"));
     msg->FContactData = std::move(ContactData);
     std::lock_guard<std::mutex> l(FLock);
-    if (FVistrelper)
-        FVistrelper->Post(std::move(msg));
+    if (!FVistrelper)
+        return TPopQueued::Queued;
+    // The listener takes requests far faster than rules run: an unbounded queue would hold pops
+    // that are long out of date by the time they run, and memory without end.
+    if (FWaitingPops.load() >= MaxWaitingPops)
+        return FDropNoticed.exchange(true) ? TPopQueued::Dropped : TPopQueued::DroppedFirst;
+    ++FWaitingPops;
+    FVistrelper->Post(std::move(msg));
+    return TPopQueued::Queued;
+}
+
+void TWebPopMsgHandler::PopTaken()
+{
+    if (--FWaitingPops <= 0) {
+        FWaitingPops = 0;
+        FDropNoticed = false;
+    }
 }
 
 void TWebPopMsgHandler::StopVistrelper()
@@ -133,6 +149,9 @@ void TWebPopMsgHandler::StopVistrelper()
         while (!FVistrelper->HasExited() && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         worker = std::move(FVistrelper);
+        // Whatever still waited goes with the worker.
+        FWaitingPops = 0;
+        FDropNoticed = false;
     }
     worker.reset();
 }
@@ -253,9 +272,10 @@ void TForm1::StartListener()
         LogError(QStringLiteral("Http server could not be started - No VistrelPort configured in windows registry"), 18014);
         return;
     }
+    FAllowedOrigins = FQxRegistry->VistrelAllowedOrigins();
     FListener = std::make_unique<TPopListener>(
         [this](const TPopListener::TRequest& R) -> std::optional<TPopListener::TResponse> {
-            if (auto refusal = AdmitHttpRequest(R.RemoteAddress, R.HasHost, R.Host))
+            if (auto refusal = AdmitHttpRequest(R))
                 return TPopListener::TResponse{refusal->first, refusal->second};
             return std::nullopt;
         },
@@ -267,11 +287,12 @@ void TForm1::StartListener()
             for (const auto& [name, value] : R.Params)
                 if (name.compare(QStringLiteral("popString"), Qt::CaseInsensitive) == 0) {
                     if (!value.isEmpty())
-                        ParsePopString(value);
+                        ParsePopString(value, TRequester{R.RemoteAddress, R.HasOrigin ? R.Origin : QString()});
                     break;
                 }
             return TPopListener::TResponse{};
-        });
+        },
+        [this](const QString& Text) { LogStr(Text); });
     QString error;
     if (port < 0 || port > 65535 || !FListener->Listen(port, &error)) {
         if (error.isEmpty())
@@ -283,22 +304,47 @@ void TForm1::StartListener()
     LogStr(QStringLiteral("Http server started. listening on port: ") + QString::number(port));
 }
 
-std::optional<QPair<int, QByteArray>> TForm1::AdmitHttpRequest(const QString& RemoteAddress, bool HasHost,
-                                                               const QString& Host)
+std::optional<QPair<int, QByteArray>> TForm1::AdmitHttpRequest(const TPopListener::TRequest& Request)
 {
-    if (!TPopListener::IsLoopbackAddress(RemoteAddress)) {
-        LogError(FTexts.NotLocalhost + QStringLiteral(": ") + RemoteAddress, 18011);
+    const QString& address = Request.RemoteAddress;
+    const auto refuse = [&](const QString& Detail) {
+        LogError(FTexts.NotLocalhost + QStringLiteral(": ") + address + QStringLiteral(" (") + Detail + QStringLiteral(")"),
+                 18011);
+        return QPair<int, QByteArray>(400, QByteArrayLiteral("18011"));
+    };
+    if (!TPopListener::IsLoopbackAddress(address)) {
+        LogError(FTexts.NotLocalhost + QStringLiteral(": ") + address, 18011);
         return QPair<int, QByteArray>(400, QByteArrayLiteral("18011"));
     }
     // A page of another site can reach a loopback listener through a name that it points at
     // 127.0.0.1; its requests still carry that name.
-    if (HasHost && !TPopListener::IsLoopbackHost(Host)) {
-        LogError(FTexts.NotLocalhost + QStringLiteral(": ") + RemoteAddress + QStringLiteral(" (Host: ") + Host
-                     + QStringLiteral(")"),
-                 18011);
-        return QPair<int, QByteArray>(400, QByteArrayLiteral("18011"));
+    if (Request.HasHost && !TPopListener::IsLoopbackHost(Request.Host))
+        return refuse(QStringLiteral("Host: ") + Request.Host);
+    // Any web page can send a form or load an image from the loopback address, so a browser's
+    // request must come from a page of the local machine or of an origin the machine allows.
+    // Clients that are not browsers (the forwarding instance, the agent) send neither header.
+    if (Request.HasOrigin) {
+        if (!OriginAllowed(Request.Origin))
+            return refuse(QStringLiteral("Origin: ") + Request.Origin);
+        return std::nullopt;
+    }
+    const QString site = Request.SecFetchSite.trimmed().toLower();
+    if (site == QStringLiteral("cross-site") || site == QStringLiteral("same-site")) {
+        const QString origin = TPopListener::OriginOf(Request.Referer);
+        if (origin.isEmpty())
+            return refuse(QStringLiteral("Sec-Fetch-Site: ") + Request.SecFetchSite + QStringLiteral(", no Referer"));
+        if (!OriginAllowed(origin))
+            return refuse(QStringLiteral("Referer origin: ") + origin);
     }
     return std::nullopt;
+}
+
+bool TForm1::OriginAllowed(const QString& Origin) const
+{
+    const QString o = Origin.trimmed().toLower();
+    if (o.isEmpty() || o == QStringLiteral("null"))
+        return false;
+    return TPopListener::IsLoopbackOrigin(o) || FAllowedOrigins.contains(o);
 }
 
 bool TForm1::Listening() const { return FListener && FListener->Listening(); }
@@ -428,17 +474,22 @@ void TForm1::OnScriptError(script::TScriptControl& Sender)
            + QStringLiteral("Description : ") + e.Description);
 }
 
-void TForm1::ParsePopString(const QString& Text)
+void TForm1::ParsePopString(const QString& Text, const std::optional<TRequester>& Requester)
 {
     std::lock_guard<std::mutex> l(FPopLock);
-    ParsePopStringLocked(Text);
+    ParsePopStringLocked(Text, Requester);
 }
 
-void TForm1::ParsePopStringLocked(const QString& Text)
+void TForm1::ParsePopStringLocked(const QString& Text, const std::optional<TRequester>& Requester)
 {
     const QList<TPopItem> items = SplitPopItems(Text);
     if (FindPopItem(items, QStringLiteral("terminate"))) {
         LogStr(QStringLiteral("Vistrel recieved terminate message:") + Text);
+        if (Requester)
+            LogStr(QStringLiteral("Terminate request from ") + Requester->Address + QStringLiteral(", origin ")
+                   + (Requester->Origin.isEmpty() ? QStringLiteral("none") : Requester->Origin));
+        else
+            LogStr(QStringLiteral("Terminate request from the command line, origin none"));
         FWebPopMsgHandler->StopVistrelper();
         winmsg::PostMessage(Handle(), winmsg::WM_QXSHUTDOWN, 1, 0);
         return;
@@ -502,7 +553,14 @@ void TForm1::ParsePopStringLocked(const QString& Text)
     auto list = std::make_unique<TStringList>();
     for (const QString& item : contact)
         list->Add(item);
-    FWebPopMsgHandler->DoPop(std::move(list));
+    const TWebPopMsgHandler::TPopQueued queued = FWebPopMsgHandler->DoPop(std::move(list));
+    if (queued != TWebPopMsgHandler::TPopQueued::Queued) {
+        LogError(QStringLiteral("Vistrel pop dropped: %1 pops are waiting. Contact id: ").arg(TWebPopMsgHandler::MaxWaitingPops)
+                     + contactId,
+                 18017);
+        if (queued == TWebPopMsgHandler::TPopQueued::DroppedFirst)
+            DisplayErrorMessage(18017);
+    }
 }
 
 void TForm1::DrainWebPopQueue()
