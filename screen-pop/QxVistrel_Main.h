@@ -78,6 +78,8 @@ public:
     // The next pop request starts a new worker, which reads the rule file anew.
     void Reinitialize();
     bool WorkerRunning() const;
+    // Pops handed to the worker that it has not taken up yet.
+    int WaitingPops() const { return FWaitingPops.load(); }
 
 private:
     void PopTaken();
