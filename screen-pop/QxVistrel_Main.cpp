@@ -4,6 +4,8 @@
 #include "QxCommon/ClassesU.h"
 #include "platform/automation/Automation.h"
 #include "platform/script/ScriptControl.h"
+#include "platform/script/objects/ScriptObjects.h"
+#include "QxCommon/QxDialogsU.h"
 #include "screen-pop/PopListenerU.h"
 #include "screen-pop/PopStringU.h"
 #include "screen-pop/QxCommandLineParamsU.h"
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
@@ -56,6 +59,38 @@ QString DefaultApplicationTitle()
     name = name.left(name.indexOf(QLatin1Char('.')) < 0 ? name.size() : name.indexOf(QLatin1Char('.')));
     return name.left(1) + name.mid(1).toLower();
 }
+
+// What rule scripts show the user: the program's boxes (scripted in tests), the input box as a
+// modal dialog of its own.
+class TVistrelScriptUi : public script::IScriptUi {
+public:
+    int MsgBox(const QString& Prompt, int Buttons, const QString& Title) override
+    {
+        Q_UNUSED(Title);
+        switch (Buttons & 7) {
+        case 1: // OK, Cancel
+            return AskOkCancel(Prompt) ? 1 : 2;
+        case 3: case 4: // Yes, No (Cancel taken as No)
+            return AskYesNo(Prompt) ? 6 : 7;
+        case 5: // Retry, Cancel
+            return AskOkCancel(Prompt) ? 4 : 2;
+        default:
+            ShowInfo(Prompt);
+            return 1;
+        }
+    }
+    std::optional<QString> InputBox(const QString& Prompt, const QString& Title, const QString& Default) override
+    {
+        bool ok = false;
+        const QString text = QInputDialog::getText(nullptr, Title, Prompt, QLineEdit::Normal, Default, &ok);
+        return ok ? std::optional<QString>(text) : std::nullopt;
+    }
+    int Popup(const QString& Text, int Seconds, const QString& Title, int Buttons) override
+    {
+        Q_UNUSED(Seconds);
+        return MsgBox(Text, Buttons, Title);
+    }
+};
 
 } // namespace
 
@@ -462,6 +497,11 @@ script::TScriptControl& TForm1::ScriptControl()
     if (!FScriptControl) {
         FScriptControl = std::make_unique<script::TScriptControl>();
         FScriptControl->SetOnError([this](script::TScriptControl& Sender) { OnScriptError(Sender); });
+        FScriptControl->SetObjectFactory(&script::CreateScriptObject);
+        FScriptControl->SetLog([this](const QString& Text) { LogStr(QStringLiteral("Script: ") + Text); });
+        if (!FScriptUi)
+            FScriptUi = std::make_unique<TVistrelScriptUi>();
+        FScriptControl->SetUi(FScriptUi.get());
     }
     return *FScriptControl;
 }

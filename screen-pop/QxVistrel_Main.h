@@ -32,6 +32,7 @@ namespace automation {
 class TAutomationServer;
 }
 namespace script {
+class IScriptUi;
 class TScriptControl;
 }
 namespace vistrel {
@@ -172,6 +173,7 @@ private:
     TVistrelTexts FTexts;
     std::unique_ptr<TSessionVariables> FSessionVariables;
     std::unique_ptr<script::TScriptControl> FScriptControl;
+    std::unique_ptr<script::IScriptUi> FScriptUi;
     std::unique_ptr<automation::TAutomationServer> FAutomationServer;
     std::unique_ptr<TWebPopMsgHandler> FWebPopMsgHandler;
     std::unique_ptr<TPopListener> FListener;

@@ -116,7 +116,13 @@ TVariant HostGet(QObject* Object, const QString& Name, const std::vector<TVarian
         RaisePending();
         if (Args.empty())
             return v;
-        // Arguments after a property go to its value's default member.
+        // Arguments after a property index its array, or go to its object's default member.
+        if (v.IsArray() && v.Array()->Counts.size() == Args.size() && Args.size() == 1) {
+            const qint64 i = Args[0].ToLong(TFormatSettings::Fixed());
+            if (i < 0 || i >= v.Array()->Counts[0])
+                Raise(9, Name);
+            return v.Array()->Data[static_cast<size_t>(i)];
+        }
         if (v.IsObject() && v.Object()) {
             const QString d = HostDefaultMember(v.Object());
             if (d.isEmpty())
