@@ -12,9 +12,35 @@ namespace {
 
 QString CodeName(int Index) { return QStringLiteral("code%1").arg(Index); }
 
+// Behind the scripts' ActiveXObject: the control's object factory.
+class TActiveXFactory : public QObject {
+    Q_OBJECT
+public:
+    explicit TActiveXFactory(TScriptControl& Control) : FControl(Control) {}
+    Q_INVOKABLE QObject* create(const QString& ProgId)
+    {
+        QObject* o = FControl.CreateObject(ProgId);
+        if (o)
+            QJSEngine::setObjectOwnership(o, QJSEngine::JavaScriptOwnership);
+        return o;
+    }
+
+private:
+    TScriptControl& FControl;
+};
+
 class TJScriptEngine : public IScriptEngine {
 public:
-    explicit TJScriptEngine(TScriptControl& Control) : FControl(Control) {}
+    explicit TJScriptEngine(TScriptControl& Control) : FControl(Control), FFactory(Control)
+    {
+        QJSEngine::setObjectOwnership(&FFactory, QJSEngine::CppOwnership);
+        FEngine.globalObject().setProperty(QStringLiteral("__ixoFactory"), FEngine.newQObject(&FFactory));
+        // The classic error number of "can't create object" (429) as JScript reports it.
+        FEngine.evaluate(QStringLiteral(
+            "function ActiveXObject(id) { var o = __ixoFactory.create(String(id));"
+            " if (!o) { var e = new Error(\"Automation server can't create object\"); e.number = -2146827859;"
+            " e.description = e.message; throw e; } return o; }"));
+    }
 
     void AddObject(const QString& Name, QObject* Object, bool AddMembers) override;
     void AddCode(const QString& Code) override;
@@ -29,6 +55,7 @@ private:
     void Check(const QJSValue& Value, bool Threw, bool Compiling);
 
     TScriptControl& FControl;
+    TActiveXFactory FFactory;
     QJSEngine FEngine;
     QString FCode; // all code added, for error lines
     QStringList FGlobalMembers;
@@ -169,3 +196,5 @@ std::unique_ptr<IScriptEngine> NewJScriptEngine(TScriptControl& Control)
 }
 
 } // namespace script
+
+#include "JScriptEngine.moc"

@@ -234,6 +234,12 @@ void TScriptControl::ResumeWatchdog()
 
 TScriptControl* TScriptControl::Current() { return GCurrent; }
 
+void TScriptControl::Interrupt()
+{
+    if (FEngine)
+        FEngine->Interrupt();
+}
+
 QObject* TScriptControl::CreateObject(const QString& ProgId) { return FFactory ? FFactory(ProgId, *this) : nullptr; }
 
 void TScriptControl::AddObject(const QString& Name, QObject* Object, bool AddMembers)

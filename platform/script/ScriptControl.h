@@ -121,6 +121,8 @@ public:
         if (FLog)
             FLog(Text);
     }
+    // Stops the run in progress (any thread); it fails as at its time-out.
+    void Interrupt();
     // When the run in progress must end; host waits (a program, a request) end there too.
     std::chrono::steady_clock::time_point RunDeadline() const { return FRunDeadline; }
 

@@ -2,17 +2,21 @@
 
 #include "platform/script/objects/Dictionary.h"
 #include "platform/script/objects/RegExp.h"
+#include "platform/script/objects/WshShell.h"
 
 namespace script {
 
 QObject* CreateScriptObject(const QString& ProgId, TScriptControl& Control)
 {
-    Q_UNUSED(Control);
     const QString id = ProgId.trimmed().toLower();
     if (id == QStringLiteral("scripting.dictionary"))
         return new TDictionary;
     if (id == QStringLiteral("vbscript.regexp"))
         return new TRegExp;
+    if (id == QStringLiteral("wscript.shell"))
+        return new TWshShell(Control);
+    if (id == QStringLiteral("wscript.network"))
+        return new TWshNetwork;
     return nullptr;
 }
 

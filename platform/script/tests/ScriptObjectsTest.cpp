@@ -1,0 +1,176 @@
+// The objects a rule script creates: command lines as Windows splits them and run without a
+// shell, links and documents handed to the desktop, the dictionary, and JScript's
+// ActiveXObject.
+
+#include "platform/script/ScriptControl.h"
+
+#include "platform/script/objects/CommandLine.h"
+#include "platform/script/objects/ScriptObjects.h"
+#include "platform/shell/ShellU.h"
+#include "testsupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <ostream>
+
+using script::EScriptError;
+using script::TScriptControl;
+using script::TScriptError;
+
+namespace {
+
+const QString ArgvProgram = QStringLiteral(ARGV_JSON_PROGRAM);
+
+struct TSplitCase {
+    const char* Name;
+    const char* Arguments;
+    QStringList Expected;
+};
+
+void PrintTo(const TSplitCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class CommandLineSplitTest : public ::testing::TestWithParam<TSplitCase> {};
+
+const TSplitCase SplitCases[] = {
+    {"QuotedBlank", R"(a "b c" d)", {"a", "b c", "d"}},
+    {"EscapedQuoteInQuotes", R"("a\"b")", {"a\"b"}},
+    {"OddBackslashesBeforeAQuote", R"(a\\\"b)", {"a\\\"b"}},
+    {"EvenBackslashesEndTheQuote", R"("a\\")", {"a\\"}},
+    {"EmptyQuotedArgument", R"("")", {""}},
+    {"ShellWordsStayArguments", R"(a;rm -rf x)", {"a;rm", "-rf", "x"}},
+    {"PipeIsAnArgument", R"(| cat)", {"|", "cat"}},
+    {"DoubledQuoteInQuotes", R"("say ""hi""")", {"say \"hi\""}},
+    {"OtherBackslashesAreLiteral", R"(C:\dir\file.txt)", {"C:\\dir\\file.txt"}},
+};
+
+class TRecordingOpener : public IShellOpener {
+public:
+    bool Open(const QUrl& Url) override
+    {
+        Opened << Url;
+        return true;
+    }
+    bool OpenWith(const QUrl& Url) override
+    {
+        Opened << Url;
+        return true;
+    }
+    QList<QUrl> Opened;
+};
+
+class ScriptObjectsTest : public ::testing::Test {
+protected:
+    ScriptObjectsTest()
+    {
+        SetShellOpener(&opener);
+        out = dir.filePath("argv.json");
+        sc.SetObjectFactory([](const QString& ProgId, TScriptControl& C) { return script::CreateScriptObject(ProgId, C); });
+        sc.SetLog([this](const QString& Text) { log << Text; });
+        sc.SetLanguage("VBScript");
+    }
+    ~ScriptObjectsTest() override { SetShellOpener(nullptr); }
+
+    template <class F>
+    TScriptError ErrorOf(F&& Body)
+    {
+        try {
+            Body();
+        } catch (const EScriptError& e) {
+            return e.Error();
+        }
+        ADD_FAILURE() << "no error raised";
+        return {};
+    }
+
+    QStringList WrittenArguments() const
+    {
+        QFile f(out);
+        if (!f.open(QIODevice::ReadOnly))
+            return {"<not written>"};
+        QStringList l;
+        for (const QJsonValue& v : QJsonDocument::fromJson(f.readAll()).array())
+            l << v.toString();
+        return l;
+    }
+    // The program in quotes, as a Windows rule names it, and its arguments.
+    QString Command(const QString& Arguments) const { return "\"\"" + ArgvProgram + "\"\" " + Arguments; }
+
+    QTemporaryDir dir;
+    QString out;
+    TRecordingOpener opener;
+    QStringList log;
+    TScriptControl sc;
+};
+
+} // namespace
+
+TEST_P(CommandLineSplitTest, Splits)
+{
+    const script::TCommandLine cl = script::SplitWinCommandLine(QStringLiteral("\"C:\\Program Files\\p.exe\" ")
+                                                                + QString::fromUtf8(GetParam().Arguments));
+    EXPECT_EQ(cl.Program, "C:\\Program Files\\p.exe");
+    EXPECT_EQ(cl.Arguments, GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CommandLineSplitTest, ::testing::ValuesIn(SplitCases),
+                         [](const ::testing::TestParamInfo<TSplitCase>& I) { return std::string(I.param.Name); });
+
+TEST_F(ScriptObjectsTest, RunStartsTheProgramWithItsArgumentsAndNoShell)
+{
+    ixotest::ScopedEnv target("ARGV_JSON_OUT", QFile::encodeName(out));
+    ixotest::ScopedEnv exit("ARGV_JSON_EXIT", "3");
+    sc.AddCode("Set sh = CreateObject(\"WSCRIPT.SHELL\")\ncode = sh.Run(\"" + Command("a;rm -rf x secret-token")
+               + "\", 1, True)\n");
+    EXPECT_EQ(sc.Eval("code").toInt(), 3);
+    EXPECT_EQ(WrittenArguments(), (QStringList{"a;rm", "-rf", "x", "secret-token"}));
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log.at(0).startsWith("Run " + ArgvProgram + ", 4 arguments, wait, pid ")) << log.at(0).toStdString();
+    EXPECT_TRUE(log.at(0).endsWith(", exit code 3"));
+    EXPECT_FALSE(log.join(' ').contains("secret"));
+}
+
+TEST_F(ScriptObjectsTest, LinksAndDocumentsOpenWithTheDesktop)
+{
+    QFile doc(dir.filePath("offer.pdf"));
+    ASSERT_TRUE(doc.open(QIODevice::WriteOnly));
+    doc.close();
+    sc.AddCode("Set sh = CreateObject(\"WScript.Shell\")\n"
+               "sh.Run \"https://crm.example/contact?id=secret\"\n"
+               "sh.Run \"\"\"" + doc.fileName() + "\"\"\"\n");
+    ASSERT_EQ(opener.Opened.size(), 2);
+    EXPECT_EQ(opener.Opened.at(0), QUrl("https://crm.example/contact?id=secret"));
+    EXPECT_EQ(opener.Opened.at(1), QUrl::fromLocalFile(doc.fileName()));
+    EXPECT_EQ(log.value(0), "open https://crm.example/contact");
+    // Another scheme is refused.
+    const TScriptError e = ErrorOf([&] { sc.AddCode("sh.Run \"javascript:alert(1)\"\n"); });
+    EXPECT_EQ(e.Number, 5);
+}
+
+TEST_F(ScriptObjectsTest, AMissingProgramAndAWaitPastTheDeadline)
+{
+    TScriptError e = ErrorOf([&] { sc.AddCode("CreateObject(\"WScript.Shell\").Run \"no-such-program-ixo x\"\n"); });
+    EXPECT_EQ(e.Number, -2147024894);
+    EXPECT_EQ(e.Description, "The system cannot find the file specified.");
+
+    // The run fails at its time-out; the program runs on and finishes its work.
+    ixotest::ScopedEnv target("ARGV_JSON_OUT", QFile::encodeName(out));
+    ixotest::ScopedEnv slow("ARGV_JSON_SLEEP_MS", "1500");
+    sc.SetTimeOut(300);
+    e = ErrorOf([&] { sc.AddCode("x = 1\nCreateObject(\"WScript.Shell\").Run \"" + Command("late") + "\", 0, True\ny = 2\n"); });
+    EXPECT_EQ(e.Description, "The script did not end within 300 ms and was stopped");
+    EXPECT_TRUE(ixotest::waitFor([&] { return WrittenArguments() == QStringList{"late"}; }, std::chrono::seconds(20)));
+}
+
+TEST_F(ScriptObjectsTest, JScriptCreatesTheSameObjects)
+{
+    sc.SetLanguage("JScript");
+    sc.AddCode("var d = new ActiveXObject('Scripting.Dictionary'); d.Add('a', 1); var n = d.Count;\n"
+               "var failed = ''; try { new ActiveXObject('Outlook.Application'); } catch (e) { failed = e.number; }\n");
+    EXPECT_EQ(sc.Eval("n").toInt(), 1);
+    EXPECT_EQ(sc.Eval("failed").toInt(), -2146828288 + 429);
+}
