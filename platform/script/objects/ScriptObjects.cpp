@@ -1,6 +1,7 @@
 #include "platform/script/objects/ScriptObjects.h"
 
 #include "platform/script/objects/Dictionary.h"
+#include "platform/script/objects/FileSystem.h"
 #include "platform/script/objects/RegExp.h"
 #include "platform/script/objects/WshShell.h"
 
@@ -15,6 +16,8 @@ QObject* CreateScriptObject(const QString& ProgId, TScriptControl& Control)
         return new TRegExp;
     if (id == QStringLiteral("wscript.shell"))
         return new TWshShell(Control);
+    if (id == QStringLiteral("scripting.filesystemobject"))
+        return new TFileSystemObject;
     if (id == QStringLiteral("wscript.network"))
         return new TWshNetwork;
     return nullptr;

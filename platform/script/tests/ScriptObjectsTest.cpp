@@ -166,6 +166,46 @@ TEST_F(ScriptObjectsTest, AMissingProgramAndAWaitPastTheDeadline)
     EXPECT_TRUE(ixotest::waitFor([&] { return WrittenArguments() == QStringList{"late"}; }, std::chrono::seconds(20)));
 }
 
+TEST_F(ScriptObjectsTest, TextFilesInBothEncodingsAndTheirErrors)
+{
+    QFile in(dir.filePath("in.txt"));
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write("first\r\nsecond\nthird");
+    in.close();
+    sc.AddCode(QString::fromUtf8(R"(
+Set fso = CreateObject("Scripting.FileSystemObject")
+Set t = fso.CreateTextFile("%1/out.txt")
+t.WriteLine "one" : t.Write "caf" & ChrW(233) : t.Close
+Set t = fso.OpenTextFile("%1/out.txt", 8)
+t.WriteLine : t.Close
+Set u = fso.OpenTextFile("%1/u.txt", 2, True, -1)
+u.Write "a" : u.Close
+Set r = fso.OpenTextFile("%1/in.txt")
+a = r.ReadLine & "|" & r.ReadLine & "|" & r.AtEndOfStream & "|" & r.ReadLine & "|" & r.AtEndOfStream
+n = fso.GetBaseName("C:\x\report.final.pdf") & "|" & fso.GetExtensionName("a\b.PDF") & "|" & _
+    fso.GetParentFolderName("C:\x\y\") & "|" & fso.BuildPath("C:\x", "f") & "|" & fso.FileExists("%1/in.txt")
+)").arg(dir.path()));
+    QFile out(dir.filePath("out.txt"));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), QByteArray("one\r\ncaf\xE9\r\n"));
+    QFile u(dir.filePath("u.txt"));
+    ASSERT_TRUE(u.open(QIODevice::ReadOnly));
+    EXPECT_EQ(u.readAll(), QByteArray("\xFF\xFE" "a\0", 4));
+    EXPECT_EQ(sc.Eval("a").toString(), "first|second|False|third|True");
+    EXPECT_EQ(sc.Eval("n").toString(), "report.final|PDF|C:\\x|C:\\x\\f|True");
+
+    struct {
+        const char* Code;
+        int Number;
+    } errors[] = {{"fso.OpenTextFile \"%1/missing.txt\"", 53},
+                  {"fso.OpenTextFile \"%1/nofolder/x.txt\", 2, True", 76},
+                  {"fso.CreateTextFile \"%1/in.txt\", False", 58},
+                  {"fso.OpenTextFile \"%1/in.txt\", 3", 5},
+                  {"Set r = fso.OpenTextFile(\"%1/in.txt\") : r.ReadAll : r.ReadLine", 62}};
+    for (const auto& e : errors)
+        EXPECT_EQ(ErrorOf([&] { sc.AddCode(QString::fromUtf8(e.Code).arg(dir.path())); }).Number, e.Number) << e.Code;
+}
+
 TEST_F(ScriptObjectsTest, JScriptCreatesTheSameObjects)
 {
     sc.SetLanguage("JScript");
