@@ -4,6 +4,7 @@
 #include "platform/script/objects/FileSystem.h"
 #include "platform/script/objects/RegExp.h"
 #include "platform/script/objects/WshShell.h"
+#include "platform/script/objects/XmlHttp.h"
 
 namespace script {
 
@@ -18,6 +19,12 @@ QObject* CreateScriptObject(const QString& ProgId, TScriptControl& Control)
         return new TWshShell(Control);
     if (id == QStringLiteral("scripting.filesystemobject"))
         return new TFileSystemObject;
+    if (id == QStringLiteral("msxml2.xmlhttp") || id == QStringLiteral("msxml2.xmlhttp.3.0")
+        || id == QStringLiteral("msxml2.xmlhttp.6.0") || id == QStringLiteral("microsoft.xmlhttp")
+        || id == QStringLiteral("msxml2.serverxmlhttp"))
+        return new TXmlHttp(Control, false);
+    if (id == QStringLiteral("winhttp.winhttprequest.5.1"))
+        return new TXmlHttp(Control, true);
     if (id == QStringLiteral("wscript.network"))
         return new TWshNetwork;
     return nullptr;

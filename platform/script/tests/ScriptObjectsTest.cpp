@@ -16,7 +16,12 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <httplib.h>
+
+#include <condition_variable>
+#include <mutex>
 #include <ostream>
+#include <thread>
 
 using script::EScriptError;
 using script::TScriptControl;
@@ -204,6 +209,59 @@ n = fso.GetBaseName("C:\x\report.final.pdf") & "|" & fso.GetExtensionName("a\b.P
                   {"Set r = fso.OpenTextFile(\"%1/in.txt\") : r.ReadAll : r.ReadLine", 62}};
     for (const auto& e : errors)
         EXPECT_EQ(ErrorOf([&] { sc.AddCode(QString::fromUtf8(e.Code).arg(dir.path())); }).Number, e.Number) << e.Code;
+}
+
+TEST_F(ScriptObjectsTest, HttpRequestsWaitForTheirAnswer)
+{
+    httplib::Server server;
+    std::mutex lock;
+    std::condition_variable released;
+    bool release = false;
+    server.Post("/echo", [](const httplib::Request& Req, httplib::Response& Res) {
+        Res.set_header("X-Seen", Req.get_header_value("X-Token").empty() ? "no" : "yes");
+        Res.set_content(Req.body + "\xE5", "text/plain; charset=ISO-8859-1");
+    });
+    server.Get("/slow", [&](const httplib::Request&, httplib::Response& Res) {
+        std::unique_lock<std::mutex> l(lock);
+        released.wait(l, [&] { return release; });
+        Res.set_content("late", "text/plain");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+
+    sc.AddCode(QString::fromUtf8(R"(
+Set x = CreateObject("MSXML2.XMLHTTP.6.0")
+x.open "POST", "%1/echo?secret=1", False
+x.setRequestHeader "X-Token", "secret-token"
+x.send "abc"
+a = x.status & "|" & x.responseText & "|" & x.getResponseHeader("x-seen") & "|" & x.readyState
+x.open "GET", "%1/missing", False
+x.send
+b = x.status & "|" & x.statusText
+)").arg(base));
+    EXPECT_EQ(sc.Eval("a").toString(), QStringLiteral("200|abc\u00E5|yes|4"));
+    EXPECT_EQ(sc.Eval("b").toString(), "404|Not Found");
+    EXPECT_TRUE(log.contains("HTTP POST http://127.0.0.1/echo 200")) << log.join('\n').toStdString();
+    EXPECT_FALSE(log.join(' ').contains("secret"));
+
+    // No answer within the request's time-out: an error the script can handle.
+    sc.AddCode(QString::fromUtf8(R"(
+Set w = CreateObject("WinHttp.WinHttpRequest.5.1")
+w.SetTimeouts 200, 200, 200, 200
+w.open "GET", "%1/slow", False
+On Error Resume Next
+w.send
+c = Err.Number
+)").arg(base));
+    EXPECT_EQ(sc.Eval("c").toInt(), -2147012894);
+    {
+        std::lock_guard<std::mutex> l(lock);
+        release = true;
+    }
+    released.notify_all();
+    server.stop();
+    serving.join();
 }
 
 TEST_F(ScriptObjectsTest, JScriptCreatesTheSameObjects)
