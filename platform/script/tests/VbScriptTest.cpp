@@ -280,6 +280,10 @@ TEST_F(VbScriptTest, ErrorsReachTheEventWithSourceNumberLineAndName)
     EXPECT_EQ(e.Description, "Type mismatch: 'CInt'");
     EXPECT_EQ(e.Line, 2);
 
+    // The control never had a WScript object.
+    e = ErrorOf([&] { sc.AddCode("WScript.Echo \"x\"\n"); });
+    EXPECT_EQ(e.Description, "Object required: 'WScript'");
+
     // The parameters have no default member, as the design's objects had none.
     e = ErrorOf([&] { sc.AddCode("v = Params(\"x\")\n"); });
     EXPECT_EQ(e.Number, 438);
