@@ -64,7 +64,45 @@ QString DefaultApplicationTitle()
 // modal dialog of its own.
 class TVistrelScriptUi : public script::IScriptUi {
 public:
+    // Server: its calls are held while a box is open, so no pop object is entered again from
+    // the box's event loop.
+    explicit TVistrelScriptUi(automation::TAutomationServer* Server) : FServer(Server) {}
+
     int MsgBox(const QString& Prompt, int Buttons, const QString& Title) override
+    {
+        THold hold(FServer);
+        return Box(Prompt, Buttons, Title);
+    }
+    std::optional<QString> InputBox(const QString& Prompt, const QString& Title, const QString& Default) override
+    {
+        THold hold(FServer);
+        bool ok = false;
+        const QString text = QInputDialog::getText(nullptr, Title, Prompt, QLineEdit::Normal, Default, &ok);
+        return ok ? std::optional<QString>(text) : std::nullopt;
+    }
+    int Popup(const QString& Text, int Seconds, const QString& Title, int Buttons) override
+    {
+        Q_UNUSED(Seconds);
+        THold hold(FServer);
+        return Box(Text, Buttons, Title);
+    }
+
+private:
+    struct THold {
+        explicit THold(automation::TAutomationServer* S) : Server(S)
+        {
+            if (Server)
+                Server->HoldCalls();
+        }
+        ~THold()
+        {
+            if (Server)
+                Server->ReleaseCalls();
+        }
+        automation::TAutomationServer* Server;
+    };
+
+    static int Box(const QString& Prompt, int Buttons, const QString& Title)
     {
         Q_UNUSED(Title);
         switch (Buttons & 7) {
@@ -79,17 +117,8 @@ public:
             return 1;
         }
     }
-    std::optional<QString> InputBox(const QString& Prompt, const QString& Title, const QString& Default) override
-    {
-        bool ok = false;
-        const QString text = QInputDialog::getText(nullptr, Title, Prompt, QLineEdit::Normal, Default, &ok);
-        return ok ? std::optional<QString>(text) : std::nullopt;
-    }
-    int Popup(const QString& Text, int Seconds, const QString& Title, int Buttons) override
-    {
-        Q_UNUSED(Seconds);
-        return MsgBox(Text, Buttons, Title);
-    }
+
+    automation::TAutomationServer* FServer;
 };
 
 } // namespace
@@ -500,7 +529,7 @@ script::TScriptControl& TForm1::ScriptControl()
         FScriptControl->SetObjectFactory(&script::CreateScriptObject);
         FScriptControl->SetLog([this](const QString& Text) { LogStr(QStringLiteral("Script: ") + Text); });
         if (!FScriptUi)
-            FScriptUi = std::make_unique<TVistrelScriptUi>();
+            FScriptUi = std::make_unique<TVistrelScriptUi>(FAutomationServer.get());
         FScriptControl->SetUi(FScriptUi.get());
     }
     return *FScriptControl;
