@@ -1,5 +1,7 @@
 #include "platform/script/Engines.h"
 
+#include "platform/script/HostError.h"
+
 #include <QJSEngine>
 #include <QJSValue>
 #include <QMetaMethod>
@@ -11,6 +13,37 @@ namespace script {
 namespace {
 
 QString CodeName(int Index) { return QStringLiteral("code%1").arg(Index); }
+
+// ActiveXObject and the wrapper of the objects it creates.
+const char HelperCode[] =
+    "function __ixoCheck() {\n"
+    "  var e = __ixoFactory.takeError();\n"
+    "  if (e) { var x = new Error(e.description); x.number = e.number; x.description = e.description; throw x; }\n"
+    "}\n"
+    "function __ixoKey(t, name) {\n"
+    "  if (typeof name !== 'string' || name in t) return name;\n"
+    "  var lower = name.toLowerCase();\n"
+    "  for (var k in t) if (k.toLowerCase() === lower) return k;\n"
+    "  return name;\n"
+    "}\n"
+    "function __ixoWrap(o) {\n"
+    "  if (o === null || typeof o !== 'object' || Array.isArray(o)) return o;\n"
+    "  return new Proxy(o, {\n"
+    "    get: function (t, name) {\n"
+    "      var v = t[__ixoKey(t, name)];\n"
+    "      if (typeof v === 'function')\n"
+    "        return function () { __ixoFactory.takeError(); var r = v.apply(t, arguments); __ixoCheck(); return __ixoWrap(r); };\n"
+    "      __ixoCheck();\n"
+    "      return __ixoWrap(v);\n"
+    "    },\n"
+    "    set: function (t, name, value) { __ixoFactory.takeError(); t[__ixoKey(t, name)] = value; __ixoCheck(); return true; }\n"
+    "  });\n"
+    "}\n"
+    "function ActiveXObject(id) {\n"
+    "  var o = __ixoFactory.create(String(id));\n"
+    "  if (!o) { var e = new Error(\"Automation server can't create object\"); e.number = -2146827859; e.description = e.message; throw e; }\n"
+    "  return __ixoWrap(o);\n"
+    "}\n";
 
 // Behind the scripts' ActiveXObject: the control's object factory.
 class TActiveXFactory : public QObject {
@@ -24,6 +57,18 @@ public:
             QJSEngine::setObjectOwnership(o, QJSEngine::JavaScriptOwnership);
         return o;
     }
+    // The error a host object raised in the call just made, as JScript numbers it; null if none.
+    Q_INVOKABLE QVariant takeError()
+    {
+        const std::optional<THostError> e = TakeHostError();
+        if (!e)
+            return QVariant();
+        const int n = e->Number;
+        QVariantMap m;
+        m.insert(QStringLiteral("number"), n > 0 && n < 65536 ? -2146828288 + n : n);
+        m.insert(QStringLiteral("description"), e->Description);
+        return m;
+    }
 
 private:
     TScriptControl& FControl;
@@ -36,10 +81,9 @@ public:
         QJSEngine::setObjectOwnership(&FFactory, QJSEngine::CppOwnership);
         FEngine.globalObject().setProperty(QStringLiteral("__ixoFactory"), FEngine.newQObject(&FFactory));
         // The classic error number of "can't create object" (429) as JScript reports it.
-        FEngine.evaluate(QStringLiteral(
-            "function ActiveXObject(id) { var o = __ixoFactory.create(String(id));"
-            " if (!o) { var e = new Error(\"Automation server can't create object\"); e.number = -2146827859;"
-            " e.description = e.message; throw e; } return o; }"));
+        // Created objects answer to member names in any case, and raise their errors as thrown
+        // Errors with number and description.
+        FEngine.evaluate(QString::fromUtf8(HelperCode));
     }
 
     void AddObject(const QString& Name, QObject* Object, bool AddMembers) override;

@@ -267,8 +267,11 @@ c = Err.Number
 TEST_F(ScriptObjectsTest, JScriptCreatesTheSameObjects)
 {
     sc.SetLanguage("JScript");
-    sc.AddCode("var d = new ActiveXObject('Scripting.Dictionary'); d.Add('a', 1); var n = d.Count;\n"
-               "var failed = ''; try { new ActiveXObject('Outlook.Application'); } catch (e) { failed = e.number; }\n");
+    sc.AddCode("var d = new ActiveXObject('Scripting.Dictionary'); d.add('a', 1); var n = d.COUNT;\n"
+               "var failed = ''; try { new ActiveXObject('Outlook.Application'); } catch (e) { failed = e.number; }\n"
+               "var dup = ''; try { d.Add('a', 2); } catch (e) { dup = e.number + ' ' + e.description; }\n");
     EXPECT_EQ(sc.Eval("n").toInt(), 1);
     EXPECT_EQ(sc.Eval("failed").toInt(), -2146828288 + 429);
+    EXPECT_EQ(sc.Eval("dup").toString(),
+              QString::number(-2146828288 + 457) + " This key is already associated with an element of this collection");
 }
