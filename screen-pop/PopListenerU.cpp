@@ -7,13 +7,113 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
+
+namespace {
+
+// Serves each connection on a thread of its own, at most Max at once; more wait in their order.
+// A slot frees within the time-outs (idle keep-alive, read), so a waiting connection is served
+// soon; a pool of a few threads would let a handful of idle browser connections hold up a pop.
+class TConnectionQueue : public httplib::TaskQueue {
+public:
+    TConnectionQueue(size_t Max, std::function<void(const QString&)> Log) : FMax(Max), FLog(std::move(Log)) {}
+    ~TConnectionQueue() override { shutdown(); }
+
+    void enqueue(std::function<void()> Fn) override
+    {
+        std::unique_lock<std::mutex> l(FLock);
+        Reap();
+        if (FShutdown)
+            return;
+        FPending.push_back(std::move(Fn));
+        if (FRunning < FMax) {
+            ++FRunning;
+            std::thread t([this] { Work(); });
+            const std::thread::id id = t.get_id();
+            FThreads.emplace(id, std::move(t));
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (FLog && (!FLogged || now - FLastLog >= std::chrono::minutes(1))) {
+            FLogged = true;
+            FLastLog = now;
+            const size_t waiting = FPending.size();
+            l.unlock();
+            FLog(QStringLiteral("Http server: %1 connections are being served, %2 waiting").arg(FMax).arg(waiting));
+        }
+    }
+
+    void shutdown() override
+    {
+        std::map<std::thread::id, std::thread> threads;
+        {
+            std::lock_guard<std::mutex> l(FLock);
+            FShutdown = true;
+            threads.swap(FThreads);
+            FFinished.clear();
+        }
+        // Connections already accepted are still served, as the library's own pool does.
+        for (auto& [id, t] : threads)
+            if (t.joinable())
+                t.join();
+    }
+
+private:
+    void Work()
+    {
+        for (;;) {
+            std::function<void()> fn;
+            {
+                std::lock_guard<std::mutex> l(FLock);
+                if (FPending.empty()) {
+                    --FRunning;
+                    FFinished.push_back(std::this_thread::get_id());
+                    return;
+                }
+                fn = std::move(FPending.front());
+                FPending.pop_front();
+            }
+            fn();
+        }
+    }
+
+    // Joins the threads that have ended (called with the lock held; they hold it no more).
+    void Reap()
+    {
+        for (const std::thread::id& id : FFinished) {
+            auto it = FThreads.find(id);
+            if (it == FThreads.end())
+                continue;
+            it->second.join();
+            FThreads.erase(it);
+        }
+        FFinished.clear();
+    }
+
+    const size_t FMax;
+    std::function<void(const QString&)> FLog;
+    std::mutex FLock;
+    std::deque<std::function<void()>> FPending;
+    std::map<std::thread::id, std::thread> FThreads;
+    std::vector<std::thread::id> FFinished;
+    size_t FRunning = 0;
+    bool FShutdown = false;
+    bool FLogged = false;
+    std::chrono::steady_clock::time_point FLastLog;
+};
+
+} // namespace
 
 struct TPopListener::TImpl {
     TAdmit Admit;
     TServe Serve;
+    std::function<void(const QString&)> Log;
     std::vector<std::unique_ptr<httplib::Server>> Servers;
     std::vector<std::thread> Threads;
 
@@ -24,6 +124,10 @@ struct TPopListener::TImpl {
         r.RemoteAddress = QString::fromStdString(Req.remote_addr);
         r.HasHost = Req.has_header("Host");
         r.Host = QString::fromStdString(Req.get_header_value("Host"));
+        r.HasOrigin = Req.has_header("Origin");
+        r.Origin = QString::fromStdString(Req.get_header_value("Origin"));
+        r.SecFetchSite = QString::fromStdString(Req.get_header_value("Sec-Fetch-Site"));
+        r.Referer = QString::fromStdString(Req.get_header_value("Referer"));
         const std::string& target = Req.target;
         const size_t q = target.find('?');
         if (q != std::string::npos)
@@ -39,8 +143,10 @@ struct TPopListener::TImpl {
 
     void Setup(httplib::Server& S)
     {
-        S.new_task_queue = [] { return new httplib::ThreadPool(4); };
+        S.new_task_queue = [this] { return new TConnectionQueue(MaxConnections, Log); };
         S.set_keep_alive_timeout(2);
+        S.set_keep_alive_max_count(100);
+        S.set_read_timeout(2, 0);
         S.set_tcp_nodelay(true); // small answers must not wait for the next packet
         S.set_pre_routing_handler([this](const httplib::Request& Req, httplib::Response& Res) {
             if (const std::optional<TResponse> refusal = Admit(RequestOf(Req))) {
@@ -74,8 +180,10 @@ struct TPopListener::TImpl {
     }
 };
 
-TPopListener::TPopListener(TAdmit Admit, TServe Serve) : FImpl(std::make_unique<TImpl>())
+TPopListener::TPopListener(TAdmit Admit, TServe Serve, std::function<void(const QString&)> Log)
+    : FImpl(std::make_unique<TImpl>())
 {
+    FImpl->Log = std::move(Log);
     FImpl->Admit = std::move(Admit);
     FImpl->Serve = std::move(Serve);
 }
@@ -164,4 +272,30 @@ bool TPopListener::IsLoopbackHost(const QString& Host)
         host = host.left(colon);
     }
     return host == QStringLiteral("localhost") || host == QStringLiteral("127.0.0.1");
+}
+
+QString TPopListener::OriginOf(const QString& Url)
+{
+    const QUrl u(Url.trimmed(), QUrl::StrictMode);
+    if (!u.isValid() || u.scheme().isEmpty() || u.host().isEmpty())
+        return QString();
+    QString origin = u.scheme().toLower() + QStringLiteral("://");
+    const QString host = u.host().toLower();
+    origin += host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    if (u.port() >= 0)
+        origin += QLatin1Char(':') + QString::number(u.port());
+    return origin;
+}
+
+bool TPopListener::IsLoopbackOrigin(const QString& Origin)
+{
+    const QUrl u(Origin.trimmed(), QUrl::StrictMode);
+    if (!u.isValid() || (u.path() != QString() && u.path() != QStringLiteral("/")))
+        return false;
+    const QString scheme = u.scheme().toLower();
+    if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))
+        return false;
+    const QString host = u.host().toLower();
+    return host == QStringLiteral("localhost") || host == QStringLiteral("127.0.0.1")
+           || QHostAddress(host) == QHostAddress(QHostAddress::LocalHostIPv6);
 }

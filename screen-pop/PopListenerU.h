@@ -1,7 +1,9 @@
 #pragma once
 // Vistrel's local HTTP listener: serves HEAD, GET and POST on every path, on the loopback
-// addresses only (127.0.0.1 and ::1). Each connection is served on a thread of the listener's
-// pool; the handlers run on that thread.
+// addresses only (127.0.0.1 and ::1). Each connection is served on a thread of its own, at most
+// MaxConnections at once; more wait in their order. A connection stays open 2 s idle and for 100
+// requests at most; an unfinished request head is given up after 2 s. The handlers run on the
+// connection's thread.
 //
 // Admit sees every request before its body is read and may refuse it; Serve gets the request's
 // parameters: the fields of the query string and, for a form body
@@ -23,6 +25,10 @@ public:
         QString RemoteAddress;
         bool HasHost = false;
         QString Host; // the Host header as sent
+        QString Origin;       // the Origin header; empty when not sent
+        bool HasOrigin = false;
+        QString SecFetchSite; // the Sec-Fetch-Site header; empty when not sent
+        QString Referer;
         QList<QPair<QString, QString>> Params;
     };
     struct TResponse {
@@ -35,7 +41,11 @@ public:
     // Form bodies longer than this are refused (413) unread.
     static constexpr size_t MaxBody = 16u * 1024u * 1024u;
 
-    TPopListener(TAdmit Admit, TServe Serve);
+    // Connections served at once; the rest wait.
+    static constexpr int MaxConnections = 64;
+
+    // Log: told (any thread) when connections have to wait, at most once a minute.
+    TPopListener(TAdmit Admit, TServe Serve, std::function<void(const QString&)> Log = {});
     ~TPopListener();
     TPopListener(const TPopListener&) = delete;
     TPopListener& operator=(const TPopListener&) = delete;
@@ -54,6 +64,11 @@ public:
     // Whether a Host header names the local machine: "localhost", "127.0.0.1" or "[::1]", with
     // or without a port.
     static bool IsLoopbackHost(const QString& Host);
+    // The origin ("scheme://host[:port]", lower case) of a URL; empty when it has none.
+    static QString OriginOf(const QString& Url);
+    // Whether an origin is the local machine's: http or https with localhost, 127.0.0.1 or
+    // [::1], any port.
+    static bool IsLoopbackOrigin(const QString& Origin);
 
 private:
     struct TImpl;

@@ -166,6 +166,15 @@ void TQxRegistry::SetVistrelConfigFile(const QString& Value) { WriteStringValue(
 
 QString TQxRegistry::VistrelPopSalt() { return ReadString(HKEY_LOCAL_MACHINE, SaltName); }
 
+QStringList TQxRegistry::VistrelAllowedOrigins()
+{
+    QStringList origins;
+    for (const QString& o : ReadString(HKEY_LOCAL_MACHINE, QStringLiteral("VistrelAllowedOrigins")).split(QLatin1Char(';')))
+        if (!o.trimmed().isEmpty())
+            origins << o.trimmed().toLower();
+    return origins;
+}
+
 QString TQxRegistry::HkeyLocalMachineUpdated() { return ReadString(HKEY_LOCAL_MACHINE, LatestUpdateName); }
 
 void TQxRegistry::SetHkeyLocalMachineUpdated(const QString& Value) { WriteStamp(HKEY_LOCAL_MACHINE, LatestUpdateName, Value); }

@@ -40,6 +40,10 @@ public:
     // "VistrelPopSalt", read from the machine's settings only: the secret that the browser-based
     // agent and Vistrel share for the pop digest. Empty when absent.
     QString VistrelPopSalt();
+    // "VistrelAllowedOrigins", from the machine's settings only: the web origins besides the
+    // local machine's whose pages may send requests to the listener, ";"-separated
+    // "scheme://host[:port]", in lower case. Empty when absent.
+    QStringList VistrelAllowedOrigins();
 
     // "LatestUpdate" under HKEY_LOCAL_MACHINE, "LatestSyncToLocalMachine" under
     // HKEY_CURRENT_USER, both "yyyymmdd hh:nn:ss". The writers raise EOpenKeyFailure when the key

@@ -4,6 +4,8 @@
 #include "QxCommon/ClassesU.h"
 #include "platform/automation/Automation.h"
 #include "platform/script/ScriptControl.h"
+#include "platform/script/objects/ScriptObjects.h"
+#include "QxCommon/QxDialogsU.h"
 #include "screen-pop/PopListenerU.h"
 #include "screen-pop/PopStringU.h"
 #include "screen-pop/QxCommandLineParamsU.h"
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
@@ -57,6 +60,67 @@ QString DefaultApplicationTitle()
     return name.left(1) + name.mid(1).toLower();
 }
 
+// What rule scripts show the user: the program's boxes (scripted in tests), the input box as a
+// modal dialog of its own.
+class TVistrelScriptUi : public script::IScriptUi {
+public:
+    // Server: its calls are held while a box is open, so no pop object is entered again from
+    // the box's event loop.
+    explicit TVistrelScriptUi(automation::TAutomationServer* Server) : FServer(Server) {}
+
+    int MsgBox(const QString& Prompt, int Buttons, const QString& Title) override
+    {
+        THold hold(FServer);
+        return Box(Prompt, Buttons, Title);
+    }
+    std::optional<QString> InputBox(const QString& Prompt, const QString& Title, const QString& Default) override
+    {
+        THold hold(FServer);
+        bool ok = false;
+        const QString text = QInputDialog::getText(nullptr, Title, Prompt, QLineEdit::Normal, Default, &ok);
+        return ok ? std::optional<QString>(text) : std::nullopt;
+    }
+    int Popup(const QString& Text, int Seconds, const QString& Title, int Buttons) override
+    {
+        Q_UNUSED(Seconds);
+        THold hold(FServer);
+        return Box(Text, Buttons, Title);
+    }
+
+private:
+    struct THold {
+        explicit THold(automation::TAutomationServer* S) : Server(S)
+        {
+            if (Server)
+                Server->HoldCalls();
+        }
+        ~THold()
+        {
+            if (Server)
+                Server->ReleaseCalls();
+        }
+        automation::TAutomationServer* Server;
+    };
+
+    static int Box(const QString& Prompt, int Buttons, const QString& Title)
+    {
+        Q_UNUSED(Title);
+        switch (Buttons & 7) {
+        case 1: // OK, Cancel
+            return AskOkCancel(Prompt) ? 1 : 2;
+        case 3: case 4: // Yes, No (Cancel taken as No)
+            return AskYesNo(Prompt) ? 6 : 7;
+        case 5: // Retry, Cancel
+            return AskOkCancel(Prompt) ? 4 : 2;
+        default:
+            ShowInfo(Prompt);
+            return 1;
+        }
+    }
+
+    automation::TAutomationServer* FServer;
+};
+
 } // namespace
 
 // --- Texts --------------------------------------------------------------------------------------
@@ -94,6 +158,7 @@ TVistrelTexts TVistrelTexts::ForUser() { return For(QLocale().language() == QLoc
 TWebPopMsgHandler::TWebPopMsgHandler(winmsg::HWND Handle, TVistrelper::TContext Context)
     : TQxMsgHandlerGUI(Handle), FContext(std::move(Context))
 {
+    FContext.PopTaken = [this] { PopTaken(); };
     // Drained by the GUI thread, which must never wait on it.
     SetTimeOut(0);
 }
@@ -109,14 +174,29 @@ void TWebPopMsgHandler::Initialize()
     FVistrelper->Post(std::make_unique<MInitVistrelModule>(this));
 }
 
-void TWebPopMsgHandler::DoPop(std::unique_ptr<TStringList> ContactData)
+TWebPopMsgHandler::TPopQueued TWebPopMsgHandler::DoPop(std::unique_ptr<TStringList> ContactData)
 {
     auto msg = std::make_unique<MDoVistrel>(this);
     msg->FReason = ContactData->Values(QStringLiteral("popEvent"));
     msg->FContactData = std::move(ContactData);
     std::lock_guard<std::mutex> l(FLock);
-    if (FVistrelper)
-        FVistrelper->Post(std::move(msg));
+    if (!FVistrelper)
+        return TPopQueued::Queued;
+    // The listener takes requests far faster than rules run: an unbounded queue would hold pops
+    // that are long out of date by the time they run, and memory without end.
+    if (FWaitingPops.load() >= MaxWaitingPops)
+        return FDropNoticed.exchange(true) ? TPopQueued::Dropped : TPopQueued::DroppedFirst;
+    ++FWaitingPops;
+    FVistrelper->Post(std::move(msg));
+    return TPopQueued::Queued;
+}
+
+void TWebPopMsgHandler::PopTaken()
+{
+    if (--FWaitingPops <= 0) {
+        FWaitingPops = 0;
+        FDropNoticed = false;
+    }
 }
 
 void TWebPopMsgHandler::StopVistrelper()
@@ -133,6 +213,9 @@ void TWebPopMsgHandler::StopVistrelper()
         while (!FVistrelper->HasExited() && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         worker = std::move(FVistrelper);
+        // Whatever still waited goes with the worker.
+        FWaitingPops = 0;
+        FDropNoticed = false;
     }
     worker.reset();
 }
@@ -253,9 +336,10 @@ void TForm1::StartListener()
         LogError(QStringLiteral("Http server could not be started - No VistrelPort configured in windows registry"), 18014);
         return;
     }
+    FAllowedOrigins = FQxRegistry->VistrelAllowedOrigins();
     FListener = std::make_unique<TPopListener>(
         [this](const TPopListener::TRequest& R) -> std::optional<TPopListener::TResponse> {
-            if (auto refusal = AdmitHttpRequest(R.RemoteAddress, R.HasHost, R.Host))
+            if (auto refusal = AdmitHttpRequest(R))
                 return TPopListener::TResponse{refusal->first, refusal->second};
             return std::nullopt;
         },
@@ -267,11 +351,12 @@ void TForm1::StartListener()
             for (const auto& [name, value] : R.Params)
                 if (name.compare(QStringLiteral("popString"), Qt::CaseInsensitive) == 0) {
                     if (!value.isEmpty())
-                        ParsePopString(value);
+                        ParsePopString(value, TRequester{R.RemoteAddress, R.HasOrigin ? R.Origin : QString()});
                     break;
                 }
             return TPopListener::TResponse{};
-        });
+        },
+        [this](const QString& Text) { LogStr(Text); });
     QString error;
     if (port < 0 || port > 65535 || !FListener->Listen(port, &error)) {
         if (error.isEmpty())
@@ -283,22 +368,47 @@ void TForm1::StartListener()
     LogStr(QStringLiteral("Http server started. listening on port: ") + QString::number(port));
 }
 
-std::optional<QPair<int, QByteArray>> TForm1::AdmitHttpRequest(const QString& RemoteAddress, bool HasHost,
-                                                               const QString& Host)
+std::optional<QPair<int, QByteArray>> TForm1::AdmitHttpRequest(const TPopListener::TRequest& Request)
 {
-    if (!TPopListener::IsLoopbackAddress(RemoteAddress)) {
-        LogError(FTexts.NotLocalhost + QStringLiteral(": ") + RemoteAddress, 18011);
+    const QString& address = Request.RemoteAddress;
+    const auto refuse = [&](const QString& Detail) {
+        LogError(FTexts.NotLocalhost + QStringLiteral(": ") + address + QStringLiteral(" (") + Detail + QStringLiteral(")"),
+                 18011);
+        return QPair<int, QByteArray>(400, QByteArrayLiteral("18011"));
+    };
+    if (!TPopListener::IsLoopbackAddress(address)) {
+        LogError(FTexts.NotLocalhost + QStringLiteral(": ") + address, 18011);
         return QPair<int, QByteArray>(400, QByteArrayLiteral("18011"));
     }
     // A page of another site can reach a loopback listener through a name that it points at
     // 127.0.0.1; its requests still carry that name.
-    if (HasHost && !TPopListener::IsLoopbackHost(Host)) {
-        LogError(FTexts.NotLocalhost + QStringLiteral(": ") + RemoteAddress + QStringLiteral(" (Host: ") + Host
-                     + QStringLiteral(")"),
-                 18011);
-        return QPair<int, QByteArray>(400, QByteArrayLiteral("18011"));
+    if (Request.HasHost && !TPopListener::IsLoopbackHost(Request.Host))
+        return refuse(QStringLiteral("Host: ") + Request.Host);
+    // Any web page can send a form or load an image from the loopback address, so a browser's
+    // request must come from a page of the local machine or of an origin the machine allows.
+    // Clients that are not browsers (the forwarding instance, the agent) send neither header.
+    if (Request.HasOrigin) {
+        if (!OriginAllowed(Request.Origin))
+            return refuse(QStringLiteral("Origin: ") + Request.Origin);
+        return std::nullopt;
+    }
+    const QString site = Request.SecFetchSite.trimmed().toLower();
+    if (site == QStringLiteral("cross-site") || site == QStringLiteral("same-site")) {
+        const QString origin = TPopListener::OriginOf(Request.Referer);
+        if (origin.isEmpty())
+            return refuse(QStringLiteral("Sec-Fetch-Site: ") + Request.SecFetchSite + QStringLiteral(", no Referer"));
+        if (!OriginAllowed(origin))
+            return refuse(QStringLiteral("Referer origin: ") + origin);
     }
     return std::nullopt;
+}
+
+bool TForm1::OriginAllowed(const QString& Origin) const
+{
+    const QString o = Origin.trimmed().toLower();
+    if (o.isEmpty() || o == QStringLiteral("null"))
+        return false;
+    return TPopListener::IsLoopbackOrigin(o) || FAllowedOrigins.contains(o);
 }
 
 bool TForm1::Listening() const { return FListener && FListener->Listening(); }
@@ -416,6 +526,11 @@ script::TScriptControl& TForm1::ScriptControl()
     if (!FScriptControl) {
         FScriptControl = std::make_unique<script::TScriptControl>();
         FScriptControl->SetOnError([this](script::TScriptControl& Sender) { OnScriptError(Sender); });
+        FScriptControl->SetObjectFactory(&script::CreateScriptObject);
+        FScriptControl->SetLog([this](const QString& Text) { LogStr(QStringLiteral("Script: ") + Text); });
+        if (!FScriptUi)
+            FScriptUi = std::make_unique<TVistrelScriptUi>(FAutomationServer.get());
+        FScriptControl->SetUi(FScriptUi.get());
     }
     return *FScriptControl;
 }
@@ -428,17 +543,22 @@ void TForm1::OnScriptError(script::TScriptControl& Sender)
            + QStringLiteral("Description : ") + e.Description);
 }
 
-void TForm1::ParsePopString(const QString& Text)
+void TForm1::ParsePopString(const QString& Text, const std::optional<TRequester>& Requester)
 {
     std::lock_guard<std::mutex> l(FPopLock);
-    ParsePopStringLocked(Text);
+    ParsePopStringLocked(Text, Requester);
 }
 
-void TForm1::ParsePopStringLocked(const QString& Text)
+void TForm1::ParsePopStringLocked(const QString& Text, const std::optional<TRequester>& Requester)
 {
     const QList<TPopItem> items = SplitPopItems(Text);
     if (FindPopItem(items, QStringLiteral("terminate"))) {
         LogStr(QStringLiteral("Vistrel recieved terminate message:") + Text);
+        if (Requester)
+            LogStr(QStringLiteral("Terminate request from ") + Requester->Address + QStringLiteral(", origin ")
+                   + (Requester->Origin.isEmpty() ? QStringLiteral("none") : Requester->Origin));
+        else
+            LogStr(QStringLiteral("Terminate request from the command line, origin none"));
         FWebPopMsgHandler->StopVistrelper();
         winmsg::PostMessage(Handle(), winmsg::WM_QXSHUTDOWN, 1, 0);
         return;
@@ -502,7 +622,14 @@ void TForm1::ParsePopStringLocked(const QString& Text)
     auto list = std::make_unique<TStringList>();
     for (const QString& item : contact)
         list->Add(item);
-    FWebPopMsgHandler->DoPop(std::move(list));
+    const TWebPopMsgHandler::TPopQueued queued = FWebPopMsgHandler->DoPop(std::move(list));
+    if (queued != TWebPopMsgHandler::TPopQueued::Queued) {
+        LogError(QStringLiteral("Vistrel pop dropped: %1 pops are waiting. Contact id: ").arg(TWebPopMsgHandler::MaxWaitingPops)
+                     + contactId,
+                 18017);
+        if (queued == TWebPopMsgHandler::TPopQueued::DroppedFirst)
+            DisplayErrorMessage(18017);
+    }
 }
 
 void TForm1::DrainWebPopQueue()

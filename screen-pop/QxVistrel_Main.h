@@ -8,6 +8,7 @@
 // thread. Pop requests (ParsePopString) may come from any thread and are handled one at a time.
 
 #include "platform/winmsg/WinMsg.h"
+#include "screen-pop/PopListenerU.h"
 #include "screen-pop/UnitQxVistrel.h"
 #include "screen-pop/VistrelperU.h"
 
@@ -26,12 +27,12 @@ class QMenu;
 class QPlainTextEdit;
 class QSystemTrayIcon;
 class QTableWidget;
-class TPopListener;
 class TStringList;
 namespace automation {
 class TAutomationServer;
 }
 namespace script {
+class IScriptUi;
 class TScriptControl;
 }
 namespace vistrel {
@@ -66,17 +67,27 @@ public:
 
     // Starts a worker when none runs and asks it to create its pop object.
     void Initialize();
+    // Pops that may wait for the worker; more are refused.
+    static constexpr int MaxWaitingPops = 32;
+    enum class TPopQueued { Queued, Dropped, DroppedFirst };
     // Hands one pop (the contact's key=value items) to the worker; the reason is the items'
-    // "popEvent" value.
-    void DoPop(std::unique_ptr<TStringList> ContactData);
+    // "popEvent" value. Refused while MaxWaitingPops wait; DroppedFirst for the first refusal
+    // since the queue was last empty.
+    TPopQueued DoPop(std::unique_ptr<TStringList> ContactData);
     // Stops the worker: asks it to end, waits up to 10 s, frees it (which waits for its end).
     void StopVistrelper();
     // The next pop request starts a new worker, which reads the rule file anew.
     void Reinitialize();
     bool WorkerRunning() const;
+    // Pops handed to the worker that it has not taken up yet.
+    int WaitingPops() const { return FWaitingPops.load(); }
 
 private:
+    void PopTaken();
+
     TVistrelper::TContext FContext;
+    std::atomic<int> FWaitingPops{0};
+    std::atomic<bool> FDropNoticed{false};
     mutable std::mutex FLock; // the worker is started and stopped from the GUI and listener threads
     std::unique_ptr<TVistrelper> FVistrelper;
 };
@@ -106,8 +117,13 @@ public:
     void LogException(const QString& Text);
     // The tray notice of an error code; any thread.
     void DisplayErrorMessage(int Error);
-    // Handles one pop request; any thread.
-    void ParsePopString(const QString& Text);
+    // Who sent a pop request through the listener.
+    struct TRequester {
+        QString Address;
+        QString Origin; // empty when the request had none
+    };
+    // Handles one pop request; any thread. Requester: the listener's client, when it came that way.
+    void ParsePopString(const QString& Text, const std::optional<TRequester>& Requester = std::nullopt);
 
     // The script host's error event.
     void OnScriptError(script::TScriptControl& Sender);
@@ -148,18 +164,20 @@ private:
     void HandleShutDownMsg();
     void TrayActivated(int Reason);
     void StartListener();
-    std::optional<QPair<int, QByteArray>> AdmitHttpRequest(const QString& RemoteAddress, bool HasHost,
-                                                           const QString& Host);
-    void ParsePopStringLocked(const QString& Text);
+    std::optional<QPair<int, QByteArray>> AdmitHttpRequest(const TPopListener::TRequest& Request);
+    bool OriginAllowed(const QString& Origin) const;
+    void ParsePopStringLocked(const QString& Text, const std::optional<TRequester>& Requester);
 
     winmsg::TWindowHandle FHandle{this};
     std::unique_ptr<vistrel::TQxRegistry> FQxRegistry;
     TVistrelTexts FTexts;
     std::unique_ptr<TSessionVariables> FSessionVariables;
     std::unique_ptr<script::TScriptControl> FScriptControl;
+    std::unique_ptr<script::IScriptUi> FScriptUi;
     std::unique_ptr<automation::TAutomationServer> FAutomationServer;
     std::unique_ptr<TWebPopMsgHandler> FWebPopMsgHandler;
     std::unique_ptr<TPopListener> FListener;
+    QStringList FAllowedOrigins; // read when the listener starts
 
     QPlainTextEdit* MemoLog = nullptr;
     QTableWidget* ValueListEditor = nullptr;

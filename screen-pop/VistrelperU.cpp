@@ -69,6 +69,8 @@ void TVistrelper::Fail(TQxMessage& Msg, int Code, const QString& Text)
 void TVistrelper::Handle(TQxMessage& Msg)
 {
     if (FRuleFileName.isEmpty()) {
+        if (dynamic_cast<MDoVistrel*>(&Msg) && FContext.PopTaken)
+            FContext.PopTaken();
         Fail(Msg, 18009, QStringLiteral("Failed to pop, no rulefile configured"));
         return;
     }
@@ -80,6 +82,8 @@ void TVistrelper::Handle(TQxMessage& Msg)
         return;
     }
     auto* pop = dynamic_cast<MDoVistrel*>(&Msg);
+    if (pop && FContext.PopTaken)
+        FContext.PopTaken();
     if (!pop || !pop->FContactData)
         return;
     const int r = DoPop(*pop->FContactData, pop->FReason);

@@ -57,6 +57,8 @@ public:
         std::function<QString()> RuleFile;
         // One line in the log view (any thread).
         std::function<void(const QString&)> Log;
+        // Told (on the worker's thread) when a pop leaves the queue to be carried out.
+        std::function<void()> PopTaken;
     };
 
     // Starts at once when RunAsThread holds; the queue's wait time-out is 5000 ms.

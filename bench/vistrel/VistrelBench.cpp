@@ -120,6 +120,30 @@ void BM_WebPopThroughput(benchmark::State& state)
 }
 BENCHMARK(BM_WebPopThroughput)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+// Requests answered per second: valid one-chunk pops from 8 keep-alive clients, against the
+// listener and against a bare cpp-httplib server answering the same POSTs with 200.
+void PostLoop(benchmark::State& state, int Port)
+{
+    httplib::Client client("127.0.0.1", Port);
+    client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
+    for (auto _ : state) {
+        auto r = client.Post("/", GBody.constData(), static_cast<size_t>(GBody.size()), "application/x-www-form-urlencoded");
+        if (!r || r->status != 200) {
+            state.SkipWithError("request failed");
+            break;
+        }
+    }
+    state.counters["requests_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_ListenerRequests(benchmark::State& state) { PostLoop(state, GPort); }
+BENCHMARK(BM_ListenerRequests)->Threads(8)->UseRealTime()->MinTime(3.0);
+
+int GBarePort = 0;
+void BM_BareHttplibRequests(benchmark::State& state) { PostLoop(state, GBarePort); }
+BENCHMARK(BM_BareHttplibRequests)->Threads(8)->UseRealTime()->MinTime(3.0);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -137,6 +161,11 @@ int main(int argc, char** argv)
     poptest::SetMachineSettings(GPort, rule);
     GBody = PopBody();
 
+    httplib::Server bare;
+    bare.Post(".*", [](const httplib::Request&, httplib::Response& Res) { Res.set_content("", "text/plain"); });
+    GBarePort = bare.bind_to_any_port("127.0.0.1");
+    std::thread bareThread([&] { bare.listen_after_bind(); });
+
     TBenchForm form;
     GForm = &form;
     std::thread runner([&] {
@@ -145,6 +174,8 @@ int main(int argc, char** argv)
     });
     app.exec();
     runner.join();
+    bare.stop();
+    bareThread.join();
     benchmark::Shutdown();
     return 0;
 }

@@ -376,9 +376,7 @@ private:
                                              [](const std::weak_ptr<TCall>& w) { return w.expired(); }),
                               pending.end());
                 pending.push_back(call);
-                QMetaObject::invokeMethod(
-                    server,
-                    [link = FLink, call, Body] {
+                auto run = [link = FLink, call, Body] {
                         {
                             std::lock_guard<std::mutex> lc(call->Lock);
                             if (call->Cancelled)
@@ -409,6 +407,19 @@ private:
                         if (failed)
                             call->Error = error.isEmpty() ? QStringLiteral("The call failed") : error;
                         call->Done.notify_all();
+                    };
+                QMetaObject::invokeMethod(
+                    server,
+                    [link = FLink, run] {
+                        TAutomationServer* s = nullptr;
+                        {
+                            std::lock_guard<std::mutex> ll(link->Lock);
+                            s = link->Server;
+                        }
+                        if (s)
+                            s->RunOrHold(run);
+                        else
+                            run();
                     },
                     Qt::QueuedConnection);
             }
@@ -462,10 +473,21 @@ public:
             QMetaObject::invokeMethod(
                 FServer,
                 [server, Message, Connection] {
-                    if (server && server->FBusObject)
-                        server->FBusObject->Dispatch(Message, Connection);
+                    if (server)
+                        server->RunOrHold([server, Message, Connection] {
+                            if (server && server->FBusObject)
+                                server->FBusObject->Dispatch(Message, Connection);
+                        });
                 },
                 Qt::QueuedConnection);
+            return true;
+        }
+        if (FServer->CallsHeld()) {
+            QPointer<TAutomationServer> server(FServer);
+            FServer->RunOrHold([server, Message, Connection] {
+                if (server && server->FBusObject)
+                    server->FBusObject->Dispatch(Message, Connection);
+            });
             return true;
         }
         return Dispatch(Message, Connection);
@@ -918,6 +940,27 @@ bool UnregisterServer(const QString& ServiceName, bool PerUser, QString* Error)
     if (Error)
         *Error = QStringLiteral("%1: %2").arg(file.fileName(), file.errorString());
     return false;
+}
+
+void TAutomationServer::RunOrHold(std::function<void()> Call)
+{
+    if (FHold > 0) {
+        FHeld.push_back(std::move(Call));
+        return;
+    }
+    Call();
+}
+
+void TAutomationServer::ReleaseCalls()
+{
+    if (FHold == 0 || --FHold > 0)
+        return;
+    // Run from the event loop, after whatever released them has returned.
+    std::vector<std::function<void()>> held;
+    held.swap(FHeld);
+    for (auto& call : held)
+        QMetaObject::invokeMethod(this, [this, call = std::move(call)]() mutable { RunOrHold(std::move(call)); },
+                                  Qt::QueuedConnection);
 }
 
 } // namespace automation

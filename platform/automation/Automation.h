@@ -35,6 +35,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <vector>
 #include <map>
 #include <memory>
 
@@ -100,6 +101,15 @@ public:
     // Objects alive, from the bus and from this process.
     int ObjectCount() const { return static_cast<int>(FObjects.size()); }
 
+    // While held (a script waits on the user in a nested event loop), calls to the objects from
+    // the bus and from other threads wait in their order and run after the release, once the
+    // event loop is back. Holds nest. Calls made on this thread itself are not held.
+    void HoldCalls() { ++FHold; }
+    void ReleaseCalls();
+    bool CallsHeld() const { return FHold > 0; }
+    // Runs Call now, or keeps it for the release (internal).
+    void RunOrHold(std::function<void()> Call);
+
 Q_SIGNALS:
     // The last object went away (released, or its client left).
     void LastObjectReleased();
@@ -132,6 +142,8 @@ private:
     std::map<quint64, TEntry> FObjects;
     quint64 FNextId = 1;
     bool FPublished = false;
+    int FHold = 0;
+    std::vector<std::function<void()>> FHeld;
     QDBusConnection FConnection;
     std::unique_ptr<TBusObject> FBusObject;
     std::shared_ptr<TLink> FLink;

@@ -3,8 +3,10 @@
 // host, objects added by name (optionally with their members made global), code added, a named
 // procedure run, a time-out, and an error event that tells source, line and description.
 //
-// JScript runs on QJSEngine. VBScript is known as a language but has no engine yet: choosing it
-// works, adding code or running then fails with a clear "not available" error.
+// JScript runs on QJSEngine, VBScript on the interpreter of vbscript/. Both sit behind one engine
+// interface; the control holds what they share: the watchdog (paused while a script waits on the
+// user), the run's deadline for host waits, the factory of the objects a script may create, a log
+// callback and the user interface of MsgBox, InputBox and Popup.
 //
 // A host belongs to the thread that created it (the engine does). Only the time-out watchdog runs
 // on a thread of its own: it interrupts a run that takes longer than TimeOut milliseconds.
@@ -16,12 +18,39 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
-
-class QJSEngine;
+#include <optional>
 
 namespace script {
+
+// What a script may show the user. Each call runs a nested event loop in the host's program.
+class IScriptUi {
+public:
+    virtual ~IScriptUi() = default;
+    // The button pressed (vbOK 1 … vbNo 7).
+    virtual int MsgBox(const QString& Prompt, int Buttons, const QString& Title) = 0;
+    // The text entered; nothing when cancelled.
+    virtual std::optional<QString> InputBox(const QString& Prompt, const QString& Title, const QString& Default) = 0;
+    // The button pressed, or -1 when Seconds passed first (0: no limit).
+    virtual int Popup(const QString& Text, int Seconds, const QString& Title, int Buttons) = 0;
+};
+
+struct TScriptError;
+
+// One language's engine. Failures leave as TEngineFailure.
+class IScriptEngine {
+public:
+    virtual ~IScriptEngine() = default;
+    virtual void AddObject(const QString& Name, QObject* Object, bool AddMembers) = 0;
+    virtual void AddCode(const QString& Code) = 0;
+    virtual QVariant Run(const QString& Name, const QVariantList& Args) = 0;
+    virtual QVariant Eval(const QString& Expression) = 0;
+    // Any thread: stop the run in progress at its next statement.
+    virtual void Interrupt() = 0;
+    virtual void ClearInterrupt() = 0;
+};
 
 // What the error event and Error() tell about the last failure.
 struct TScriptError {
@@ -71,9 +100,31 @@ public:
     int TimeOut() const { return FTimeOut; }
     void SetTimeOut(int Value) { FTimeOut = Value; }
 
-    // Whether a script may show user interface (kept for the rule files' sake; JScript shows none).
+    // Whether a script may show user interface; without it MsgBox and the like fail with 70.
     bool AllowUI() const { return FAllowUI; }
     void SetAllowUI(bool Value) { FAllowUI = Value; }
+    // The user interface of MsgBox, InputBox and Popup (not owned); none: 70 as without AllowUI.
+    void SetUi(IScriptUi* Ui) { FUi = Ui; }
+    IScriptUi* Ui() const { return FAllowUI ? FUi : nullptr; }
+    // Calls Body while the user answers: the watchdog is paused meanwhile.
+    template <class F>
+    auto WhileUserAnswers(F&& Body) -> decltype(Body());
+
+    // Creates the object of a ProgID for a script; null for an unknown one. The caller owns it.
+    using TObjectFactory = std::function<QObject*(const QString& ProgId, TScriptControl& Control)>;
+    void SetObjectFactory(TObjectFactory Factory) { FFactory = std::move(Factory); }
+    QObject* CreateObject(const QString& ProgId);
+    // A line for the host's log ("Script: " is prepended by the host's callback).
+    void SetLog(std::function<void(const QString&)> Log) { FLog = std::move(Log); }
+    void Log(const QString& Text) const
+    {
+        if (FLog)
+            FLog(Text);
+    }
+    // Stops the run in progress (any thread); it fails as at its time-out.
+    void Interrupt();
+    // When the run in progress must end; host waits (a program, a request) end there too.
+    std::chrono::steady_clock::time_point RunDeadline() const { return FRunDeadline; }
 
     // Drops all code and objects; language and time-out stay.
     void Reset();
@@ -97,6 +148,9 @@ public:
     using TErrorEvent = std::function<void(TScriptControl& Sender)>;
     void SetOnError(TErrorEvent Handler) { FOnError = std::move(Handler); }
 
+    // The control whose run is in progress on this thread, for the objects it created.
+    static TScriptControl* Current();
+
 private:
     class TWatchdog;
 
@@ -104,19 +158,39 @@ private:
     void RequireEngine(const QString& What);
     // Raises the error after calling the event.
     [[noreturn]] void Fail(const TScriptError& Error);
-    TScriptError ErrorFromValue(const QVariant& Value, bool Compiling) const;
     template <class F>
     auto Guarded(F&& Body) -> decltype(Body());
+    void PauseWatchdog();
+    void ResumeWatchdog();
 
     QString FLanguage = QStringLiteral("VBScript");
     int FTimeOut = DefaultTimeOut;
     bool FAllowUI = true;
     TScriptError FError;
     TErrorEvent FOnError;
-    QString FCode;          // all code added since the last reset, for error lines
-    QStringList FGlobalMembers;
-    std::unique_ptr<QJSEngine> FEngine;
+    IScriptUi* FUi = nullptr;
+    TObjectFactory FFactory;
+    std::function<void(const QString&)> FLog;
+    std::chrono::steady_clock::time_point FRunDeadline = std::chrono::steady_clock::time_point::max();
+    std::unique_ptr<IScriptEngine> FEngine;
     std::unique_ptr<TWatchdog> FWatchdog;
 };
+
+// How an engine fails: the error, and whether the run was stopped for its time-out.
+struct TEngineFailure {
+    TScriptError Error;
+    bool TimedOut = false;
+};
+
+template <class F>
+auto TScriptControl::WhileUserAnswers(F&& Body) -> decltype(Body())
+{
+    PauseWatchdog();
+    struct TResume {
+        TScriptControl* C;
+        ~TResume() { C->ResumeWatchdog(); }
+    } resume{this};
+    return Body();
+}
 
 } // namespace script

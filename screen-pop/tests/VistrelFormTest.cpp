@@ -344,3 +344,57 @@ TEST_F(VistrelFormTest, APortInUseLeavesVistrelRunningWithoutListener)
     EXPECT_FALSE(f.Listening());
     EXPECT_TRUE(Logged("Http server could not be started ["));
 }
+
+namespace {
+
+// A message box that, while open, has another client call a pop object and serves events as a
+// modal box does.
+class TBusyBox : public IQxDialogs {
+public:
+    std::function<void()> WhileOpen;
+    void ShowInfo(const QString&) override
+    {
+        if (WhileOpen)
+            WhileOpen();
+    }
+    bool AskYesNo(const QString&) override { return false; }
+    bool AskOkCancel(const QString&) override { return false; }
+};
+
+} // namespace
+
+TEST_F(VistrelFormTest, APopCallDuringAMessageBoxRunsAfterTheBox)
+{
+    const QString vbs = hives.Path("box.vbs");
+    WriteFile(vbs, "Sub Vistrel()\r\n"
+                   "  SessionParams.SetParamByName \"started\", Params.ParamByName(\"contactId\")\r\n"
+                   "  If Params.ParamByName(\"contactId\") = \"M1\" Then MsgBox \"Wait\"\r\n"
+                   "  SessionParams.SetParamByName \"done\", Params.ParamByName(\"contactId\")\r\n"
+                   "End Sub\r\n");
+    TForm1& f = Start();
+    TBusyBox box;
+    SetQxDialogs(&box);
+    std::thread other;
+    QString startedDuringBox;
+    box.WhileOpen = [&] {
+        other = std::thread([vbs] {
+            auto pop = automation::CreateOleObject(QString::fromLatin1(VistrelProgId));
+            pop->Invoke("InitializePop", {vbs});
+            pop->Invoke("InitNewPop", {});
+            pop->Invoke("AddKeyValue", {"contactId", "M2"});
+            pop->Invoke("Pop", {"answer"});
+        });
+        ixotest::waitFor([] { return false; }, std::chrono::milliseconds(300));
+        startedDuringBox = f.SessionVariables().GetParamByName("started").toString();
+    };
+    TTQxVistrel first(f);
+    QString err;
+    ASSERT_EQ(first.InitializePop(vbs, err), 0);
+    first.AddKeyValue("contactId", "M1", err);
+    EXPECT_EQ(first.Pop("answer", err), 0) << err.toStdString();
+    EXPECT_EQ(startedDuringBox, "M1");
+    EXPECT_EQ(f.SessionVariables().GetParamByName("done").toString(), "M1");
+    ASSERT_TRUE(ixotest::waitFor([&] { return f.SessionVariables().GetParamByName("done").toString() == "M2"; }));
+    other.join();
+    SetQxDialogs(&dialogs);
+}

@@ -131,7 +131,7 @@ TEST_F(VistrelPopObjectTest, ResultCodesAndTexts)
     const QString noFunction = Rule("none.js", "function Other() {}");
     const QString throwing = Rule("throws.js", "function Vistrel() { throw new Error('no customer'); }");
     const QString broken = Rule("broken.js", "function Vistrel() {");
-    const QString vbs = Rule("rule.vbs", "Function Vistrel()\nEnd Function\n");
+    const QString vbs = Rule("rule.vbs", "Sub Vistrel()\n  x = CInt(\"a\")\nEnd Sub\n");
 
     TTQxVistrel fresh(host);
     EXPECT_EQ(Add(fresh, "k", "v"), (TResult{18004, "AddKeyValue (k=v) failed: Support system not initialized"}));
@@ -151,7 +151,7 @@ TEST_F(VistrelPopObjectTest, ResultCodesAndTexts)
         {"no function Vistrel", noFunction, "The procedure 'Vistrel' is not defined"},
         {"script raises", throwing, "no customer"},
         {"syntax error", broken, "SyntaxError"},
-        {"VBScript has no engine yet", vbs, "The script language VBScript is not available"},
+        {"VBScript runtime error", vbs, "Type mismatch: 'CInt' (line 2)"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -186,7 +186,10 @@ TEST_F(VistrelPopObjectTest, ObjectsWithRuleFilesOfBothLanguagesShareTheHost)
     NewPop(a);
     EXPECT_EQ(Pop(a, "x").Res, 0);
     NewPop(b);
-    EXPECT_EQ(Pop(b, "x").Res, 18005);
+    EXPECT_EQ(Pop(b, "x").Res, 0);
+    NewPop(a);
+    EXPECT_EQ(Pop(a, "x").Res, 0);
+    EXPECT_EQ(host.Session.GetParamByName("pops").toInt(), 2);
 }
 
 TEST_F(VistrelPopObjectTest, ARuleThatNeverEndsFailsThePopAtTheTimeOut)

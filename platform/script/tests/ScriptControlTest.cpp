@@ -153,10 +153,12 @@ TEST_F(ScriptControlTest, LanguagesByNameAndByFile)
 
     sc.SetLanguage("vbscript");
     EXPECT_EQ(sc.Language(), "VBScript");
-    EXPECT_FALSE(sc.LanguageAvailable());
-    const TScriptError e = ErrorOf([&] { sc.AddCode("Function Vistrel()\nEnd Function"); });
-    EXPECT_EQ(e.Source, "Script host");
-    EXPECT_EQ(e.Description, "The script language VBScript is not available: AddCode cannot be carried out");
+    EXPECT_TRUE(sc.LanguageAvailable());
+    sc.AddCode("Function Vistrel()\nVistrel = 7\nEnd Function");
+    EXPECT_EQ(sc.Run("vistrel").toInt(), 7);
+    // JScript code is a syntax error to VBScript.
+    const TScriptError e = ErrorOf([&] { sc.AddCode("function Vistrel() { }"); });
+    EXPECT_EQ(e.Source, "VBScript compilation error");
     EXPECT_THROW(sc.SetLanguage("Perl"), EScriptError);
     EXPECT_EQ(sc.Language(), "VBScript");
 }

@@ -1,0 +1,354 @@
+// The VBScript engine through the script control, as a rule file meets it: the language's value
+// rules, its statements, its errors as the error event reports them.
+
+#include "platform/script/ScriptControl.h"
+
+#include "QxCommon/SysUtilsU.h"
+#include "platform/script/objects/ScriptObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <QObject>
+
+#include <ostream>
+
+using script::EScriptError;
+using script::TScriptControl;
+using script::TScriptError;
+
+namespace {
+
+// The contact's parameters as the rule scripts see them: no default member.
+class TParamsLike : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int Count READ Count)
+public:
+    int Count() const { return 2; }
+public Q_SLOTS:
+    QVariant ParamByName(const QString& Name) const
+    {
+        if (Name.compare(QStringLiteral("queue"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("5");
+        return QString();
+    }
+};
+
+class VbScriptTest : public ::testing::Test {
+protected:
+    VbScriptTest()
+    {
+        sc.SetLanguage("VBScript");
+        sc.SetObjectFactory([](const QString& ProgId, TScriptControl& C) { return script::CreateScriptObject(ProgId, C); });
+        sc.SetOnError([this](TScriptControl& s) { events.push_back(s.Error()); });
+    }
+
+    template <class F>
+    TScriptError ErrorOf(F&& Body)
+    {
+        try {
+            Body();
+        } catch (const EScriptError& e) {
+            return e.Error();
+        }
+        ADD_FAILURE() << "no error raised";
+        return {};
+    }
+
+    QString Str(const QString& Expression) { return sc.Eval(Expression).toString(); }
+
+    TScriptControl sc;
+    std::vector<TScriptError> events;
+};
+
+// Shows any value, Null and errors included, for the table below.
+const char ShowCode[] = R"(
+Function Show(v)
+  If IsNull(v) Then
+    Show = "Null"
+  Else
+    Show = CStr(v)
+  End If
+End Function
+)";
+
+struct TCase {
+    const char* Name;
+    const char* Code;    // statements that set r
+    const char* Value;   // Show(r), when no error
+    const char* Type;    // TypeName(r)
+    int Error = 0;       // the runtime error number instead
+};
+
+void PrintTo(const TCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class VbSemanticsTest : public VbScriptTest, public ::testing::WithParamInterface<TCase> {};
+
+const TCase Cases[] = {
+    {"TextPlusNumberAdds", R"(r = "1" + 1)", "2", "Double"},
+    {"TextPlusTextJoins", R"(r = "1" + "1")", "11", "String"},
+    {"NonNumericTextPlusNumberIs13", R"(r = "a" + 1)", "", "", 13},
+    {"IntegerOverflowsIntoLong", "r = 32767 + 1", "32768", "Long"},
+    {"IntegerDivisionTruncates", R"(r = -7 \ 2)", "-3", "Integer"},
+    {"ModTakesTheDividendsSign", "r = -7 Mod 3", "-1", "Integer"},
+    {"IntegerDivisionRoundsToEvenFirst", R"(r = 2.5 \ 1)", "2", "Long"},
+    {"CIntRoundsToEven", "r = CInt(3.5)", "4", "Integer"},
+    {"CIntOverflows", R"(r = CInt("40000"))", "", "", 6},
+    {"TextsCompareByCodeUnit", R"(r = "10" < "9")", "True", "Boolean"},
+    {"ALiteralConvertsTheTextVariable", R"(x = "5" : r = (x = 5))", "True", "Boolean"},
+    {"ANumericVariableIsLessThanAText", R"(x = "5" : n = 5 : r = (x = n))", "False", "Boolean"},
+    {"NullEqualsNothing", "r = (Null = Null)", "Null", "Null"},
+    {"ConcatenationTakesNullAsEmpty", R"(r = "a" & Null)", "a", "String"},
+    {"MidFromZeroIs5", R"(r = Mid("abc", 0))", "", "", 5},
+    {"InStrOfAnEmptyTextIsTheStart", R"(r = InStr("abc", ""))", "1", "Long"},
+    {"SplitOfNothingHasNoElements", R"(r = UBound(Split("")))", "-1", "Long"},
+    {"ReplaceAnswersFromItsStart", R"(r = Replace("abcabc", "b", "x", 3))", "caxc", "String"},
+    {"TrimKeepsTabs", R"(r = Trim(vbTab & "a "))", "\ta", "String"},
+    {"EscapeAsTheBrowserDid", R"(r = Escape("a b&ä"))", "a%20b%26%E4", "String"},
+    {"HexOfAnIntegerHasFourDigits", "r = Hex(-1)", "FFFF", "String"},
+    {"CBoolOfAWordIs13", R"(r = CBool("yes"))", "", "", 13},
+    {"DateAddKeepsToTheMonthsEnd",
+     R"(d = DateAdd("m", 1, #2024-01-31#) : r = Year(d) & "-" & Month(d) & "-" & Day(d))", "2024-2-29", "String"},
+    {"DivisionIsDouble", "r = 6 / 3", "2", "Double"},
+    {"DivisionByZero", "r = 1 / 0", "", "", 11},
+    {"NullInArithmeticIsNull", "r = Null + 1", "Null", "Null"},
+    {"NotOfNullIsNull", "r = Not Null", "Null", "Null"},
+    {"NullAndFalseIsFalse", "r = Null And False", "False", "Boolean"},
+    {"NumbersAreBitwise", "r = 6 And 3", "2", "Integer"},
+    {"EmptyIsZeroAndEmptyText", R"(r = (Empty = 0) And (Empty = ""))", "True", "Boolean"},
+    {"UnsetObjectIs91", "Set o = Nothing : r = o.Name", "", "", 91},
+    {"HexLiteralIsInteger", "r = &HFFFF", "-1", "Integer"},
+    {"ArraysCopyOnAssignment", "a = Array(1, 2) : b = a : b(0) = 9 : r = a(0)", "1", "Integer"},
+    {"SubscriptOutOfRange", "a = Array(1) : r = a(1)", "", "", 9},
+    {"ConstIsALiteral", R"(x = "7" : r = (x = Seven))", "True", "Boolean"},
+};
+
+} // namespace
+
+TEST_P(VbSemanticsTest, Value)
+{
+    const TCase& c = GetParam();
+    sc.AddCode(QString::fromLatin1(ShowCode) + QStringLiteral("Const Seven = 7\n"));
+    if (c.Error != 0) {
+        const TScriptError e = ErrorOf([&] { sc.AddCode(QString::fromUtf8(c.Code)); });
+        EXPECT_EQ(e.Number, c.Error) << e.Description.toStdString();
+        EXPECT_EQ(e.Source, "VBScript runtime error");
+        EXPECT_EQ(e.Line, 1);
+        return;
+    }
+    sc.AddCode(QString::fromUtf8(c.Code));
+    EXPECT_EQ(Str("Show(r)"), QString::fromUtf8(c.Value));
+    EXPECT_EQ(Str("TypeName(r)"), QString::fromUtf8(c.Type));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VbSemanticsTest, ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<TCase>& I) { return std::string(I.param.Name); });
+
+TEST_F(VbScriptTest, TextAndNumbersFollowTheUsersLocale)
+{
+    const TFormatSettings saved = FormatSettings();
+    FormatSettings() = TFormatSettings::Create(QLocale(QLocale::Swedish, QLocale::Sweden));
+    TScriptControl swedish;
+    swedish.SetLanguage("VBScript");
+    swedish.AddCode("a = CStr(1.5)\nb = CDbl(\"2,25\") * 2\nc = \"1,5\" + 1\n");
+    FormatSettings() = saved;
+    EXPECT_EQ(swedish.Eval("a").toString(), "1,5");
+    EXPECT_EQ(swedish.Eval("b").toDouble(), 4.5);
+    EXPECT_EQ(swedish.Eval("c").toDouble(), 2.5);
+}
+
+TEST_F(VbScriptTest, ByRefIsTheDefaultAndParenthesesPassAValue)
+{
+    sc.AddCode("Sub Inc(n)\n n = n + 1\nEnd Sub\n"
+               "Sub IncVal(ByVal n)\n n = n + 1\nEnd Sub\n"
+               "Function Twice(x)\n Twice = x * 2\nEnd Function\n"
+               "a = 1\nInc a\nb = a\nInc (a)\nc = a\nCall Inc(a)\nd = a\nIncVal a\ne = Twice(a)\n");
+    EXPECT_EQ(sc.Eval("b").toInt(), 2);
+    EXPECT_EQ(sc.Eval("c").toInt(), 2);
+    EXPECT_EQ(sc.Eval("d").toInt(), 3);
+    EXPECT_EQ(sc.Eval("e").toInt(), 6);
+    // Two arguments in parentheses without Call: a compilation error with its line.
+    const TScriptError e = ErrorOf([&] { sc.AddCode("x = 1\nInc(x, 2)\n"); });
+    EXPECT_EQ(e.Number, 1044);
+    EXPECT_EQ(e.Source, "VBScript compilation error");
+    EXPECT_EQ(e.Line, 2);
+}
+
+TEST_F(VbScriptTest, ForEachOverArraysDictionariesAndMatches)
+{
+    sc.AddCode(R"(
+s = ""
+For Each p In Split("a,b,c", ",")
+  s = s & p & ";"
+Next
+Set d = CreateObject("scripting.dictionary")
+d.Add "k1", 1
+d("k2") = 2
+For Each k In d
+  s = s & k & "=" & d(k) & ";"
+Next
+Set re = New RegExp
+re.Pattern = "\d+"
+re.Global = True
+For Each m In re.Execute("a12b345")
+  s = s & m.Value & "@" & m.FirstIndex & ";"
+Next
+)");
+    EXPECT_EQ(Str("s"), "a;b;c;k1=1;k2=2;12@1;345@4;");
+}
+
+TEST_F(VbScriptTest, ControlFlow)
+{
+    sc.AddCode(R"(
+Function Classify(e)
+  Select Case LCase(e)
+    Case "answer", "ring" : Classify = "call"
+    Case "hangup"
+      Classify = "end"
+    Case Else
+      Classify = "other"
+  End Select
+End Function
+t = 0
+For i = 10 To 1 Step -3 : t = t + i : Next
+n = 0
+Do While n < 5
+  n = n + 1
+  If n = 3 Then Exit Do
+Loop
+w = 0
+While w < 4 : w = w + 2 : Wend
+Dim arr()
+ReDim arr(2)
+arr(2) = "x"
+ReDim Preserve arr(4)
+u = UBound(arr) & arr(2)
+If t > 100 Then
+  z = "big"
+ElseIf t > 10 Then
+  z = "mid"
+Else
+  z = "small"
+End If
+)");
+    EXPECT_EQ(Str("Classify(\"Ring\") & Classify(\"HANGUP\") & Classify(\"x\")"), "callendother");
+    EXPECT_EQ(sc.Eval("t").toInt(), 22);
+    EXPECT_EQ(sc.Eval("n").toInt(), 3);
+    EXPECT_EQ(sc.Eval("w").toInt(), 4);
+    EXPECT_EQ(Str("u"), "4x");
+    EXPECT_EQ(Str("z"), "mid");
+}
+
+TEST_F(VbScriptTest, ResumeNextSetsErrAndGoesOn)
+{
+    sc.AddCode(R"(
+Function Fails()
+  Fails = 1
+  x = "a" + 1
+  Fails = 2
+End Function
+Function Caller()
+  On Error Resume Next
+  v = Fails()
+  a = Err.Number
+  Err.Clear
+  If CInt("x") = 5 Then b = "then" Else b = "else"
+  Caller = a & "," & b & "," & Err.Number & "," & IsEmpty(v)
+End Function
+)");
+    // The callee's error resumes after the caller's statement; a failing If condition goes into
+    // its Then part.
+    EXPECT_EQ(sc.Run("caller").toString(), "13,then,13,True");
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(VbScriptTest, ErrorsReachTheEventWithSourceNumberLineAndName)
+{
+    TParamsLike params;
+    sc.AddObject("Params", &params, true);
+    sc.AddCode("Sub Vistrel()\n  x = 1\n  Err.Raise vbObjectError + 5, \"CRM\", \"No contact\"\nEnd Sub\n");
+    TScriptError e = ErrorOf([&] { sc.Run("VISTREL"); });
+    EXPECT_EQ(e.Source, "CRM");
+    EXPECT_EQ(e.Number, -2147221504 + 5);
+    EXPECT_EQ(e.Description, "No contact");
+    EXPECT_EQ(e.Line, 3);
+    EXPECT_EQ(e.Text, "Err.Raise vbObjectError + 5, \"CRM\", \"No contact\"");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Source, "CRM");
+
+    e = ErrorOf([&] { sc.AddCode("y = 1\ny = CInt(\"abc\")\n"); });
+    EXPECT_EQ(e.Description, "Type mismatch: 'CInt'");
+    EXPECT_EQ(e.Line, 2);
+
+    // The control never had a WScript object.
+    e = ErrorOf([&] { sc.AddCode("WScript.Echo \"x\"\n"); });
+    EXPECT_EQ(e.Description, "Object required: 'WScript'");
+
+    // The parameters have no default member, as the design's objects had none.
+    e = ErrorOf([&] { sc.AddCode("v = Params(\"x\")\n"); });
+    EXPECT_EQ(e.Number, 438);
+    // A bare member of an object added with its members; a literal makes it a number compare.
+    sc.AddCode("q = (ParamByName(\"queue\") = 5) And (Count = 2)\n");
+    EXPECT_EQ(sc.Eval("q").toBool(), true);
+}
+
+TEST_F(VbScriptTest, CompileErrorsAndLeftOutConstructsNameTheirLine)
+{
+    struct {
+        const char* Code;
+        int Line;
+        const char* Description;
+    } cases[] = {
+        {"x = 1\nClass Foo\nEnd Class\n", 2, "'Class' is not supported by this script host"},
+        {"x = 1\n\nExecute \"y = 2\"\n", 3, "'Execute' is not supported by this script host"},
+        {"x = \"abc\n", 1, "Unterminated string constant"},
+        {"If x Then\ny = 1\n", 3, "Expected 'End If'"},
+        {"x = 1 2\n", 1, "Expected end of statement"},
+    };
+    for (const auto& c : cases) {
+        sc.Reset();
+        const TScriptError e = ErrorOf([&] { sc.AddCode(QString::fromLatin1(c.Code)); });
+        EXPECT_EQ(e.Source, "VBScript compilation error") << c.Code;
+        EXPECT_EQ(e.Line, c.Line) << c.Code;
+        EXPECT_EQ(e.Description, c.Description) << c.Code;
+    }
+    // Nothing of a unit that fails to compile runs.
+    sc.Reset();
+    ErrorOf([&] { sc.AddCode("ran = 1\nClass X\nEnd Class\n"); });
+    EXPECT_TRUE(sc.Eval("IsEmpty(ran)").toBool());
+}
+
+TEST_F(VbScriptTest, OptionExplicitFailsAtRunTime)
+{
+    sc.AddCode("Option Explicit\nDim a\nSub Vistrel()\n  a = 1\n  b = 2\nEnd Sub\n");
+    const TScriptError e = ErrorOf([&] { sc.Run("Vistrel"); });
+    EXPECT_EQ(e.Number, 500);
+    EXPECT_EQ(e.Description, "Variable is undefined: 'b'");
+    EXPECT_EQ(e.Line, 5);
+    EXPECT_EQ(sc.Eval("a").toInt(), 1);
+}
+
+TEST_F(VbScriptTest, AnEndlessLoopIsStoppedAndDeepRecursionFails)
+{
+    sc.SetTimeOut(200);
+    sc.AddCode("Sub Spin()\n  Do\n  Loop\nEnd Sub\nFunction Deep(n)\n  Deep = Deep(n + 1)\nEnd Function\n");
+    TScriptError e = ErrorOf([&] { sc.Run("Spin"); });
+    EXPECT_EQ(e.Description, "The script did not end within 200 ms and was stopped");
+    EXPECT_GE(e.Line, 2);
+    sc.SetTimeOut(TScriptControl::NoTimeOut);
+    e = ErrorOf([&] { sc.Run("Deep", {1}); });
+    EXPECT_EQ(e.Number, 28);
+    // The host is usable after both.
+    sc.AddCode("ok = 1\n");
+    EXPECT_EQ(sc.Eval("ok").toInt(), 1);
+}
+
+TEST_F(VbScriptTest, UserInterfaceNeedsAllowUi)
+{
+    sc.SetAllowUI(false);
+    const TScriptError e = ErrorOf([&] { sc.AddCode("MsgBox \"hi\"\n"); });
+    EXPECT_EQ(e.Number, 70);
+    EXPECT_EQ(e.Description, "Permission denied: 'MsgBox'");
+}
+
+#include "VbScriptTest.moc"

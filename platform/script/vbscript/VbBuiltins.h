@@ -1,0 +1,16 @@
+#pragma once
+// The language's built-in functions.
+
+#include "platform/script/vbscript/VbVariant.h"
+
+#include <vector>
+
+namespace vbscript {
+
+class TInterpreter;
+
+// The built-in's number by lower-case name; -1 when there is none.
+int BuiltinId(const QString& LName);
+TVariant Builtin(int Id, std::vector<TVariant>& Args, TInterpreter& In, const QString& Name);
+
+} // namespace vbscript

@@ -1,0 +1,261 @@
+// The listener under the loads a browser puts on it (idle keep-alive connections, unfinished
+// request heads, many connections), the origin rules for browser requests, and the bound on
+// waiting pops. Real sockets on the loopback address.
+
+#include "platform/registry/tests/TempHives.h"
+
+#include "QxCommon/QxDialogsU.h"
+#include "screen-pop/QxVistrel_Main.h"
+#include "screen-pop/tests/VistrelPopHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QUrl>
+
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+using namespace poptest;
+
+namespace {
+
+// A raw connection to the listener, closed at the end.
+class TRawConnection {
+public:
+    explicit TRawConnection(int Port)
+    {
+        FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(Port));
+        ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        FConnected = ::connect(FSocket, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~TRawConnection() { ::close(FSocket); }
+    TRawConnection(const TRawConnection&) = delete;
+    TRawConnection& operator=(const TRawConnection&) = delete;
+
+    bool Connected() const { return FConnected; }
+    void Send(const std::string& Text) { (void)::send(FSocket, Text.data(), Text.size(), MSG_NOSIGNAL); }
+    // Reads one answer's head (the answers here have empty bodies).
+    bool ReadAnswer()
+    {
+        std::string got;
+        char buf[512];
+        while (got.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = ::recv(FSocket, buf, sizeof buf, 0);
+            if (n <= 0)
+                return false;
+            got.append(buf, static_cast<size_t>(n));
+        }
+        return got.rfind("HTTP/1.1 200", 0) == 0;
+    }
+    // Whether the server still holds the connection open (nothing to read, no end).
+    bool StillOpen() const
+    {
+        char c;
+        const ssize_t n = ::recv(FSocket, &c, 1, MSG_DONTWAIT | MSG_PEEK);
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+
+private:
+    int FSocket = -1;
+    bool FConnected = false;
+};
+
+// A browser's connection left open after its first request.
+std::unique_ptr<TRawConnection> IdleKeepAlive(int Port)
+{
+    auto c = std::make_unique<TRawConnection>(Port);
+    c->Send("GET /favicon.ico HTTP/1.1\r\nHost: localhost\r\nConnection: keep-alive\r\n\r\n");
+    EXPECT_TRUE(c->ReadAnswer());
+    return c;
+}
+
+std::unique_ptr<TRawConnection> UnfinishedHead(int Port)
+{
+    auto c = std::make_unique<TRawConnection>(Port);
+    c->Send("POST / HTTP/1.1\r\nHost: localhost\r\n");
+    return c;
+}
+
+class VistrelListenerTest : public ::testing::Test {
+protected:
+    VistrelListenerTest()
+    {
+        SetQxDialogs(&dialogs);
+        port = FreePort();
+        rule = hives.Path("rule.js");
+        WriteFile(rule, CountingRule);
+        SetMachineSettings(port, rule);
+    }
+    ~VistrelListenerTest() override
+    {
+        form.reset();
+        SetQxDialogs(nullptr);
+    }
+
+    TForm1& Start()
+    {
+        form = std::make_unique<TForm1>();
+        notices = std::make_unique<QSignalSpy>(form.get(), &TForm1::NoticeShown);
+        ends = std::make_unique<QSignalSpy>(form.get(), &TForm1::EndRequested);
+        return *form;
+    }
+
+    httplib::Result Post(const QString& PopString, const httplib::Headers& Headers = {})
+    {
+        httplib::Client c("127.0.0.1", port);
+        c.set_read_timeout(30, 0);
+        const QByteArray body = "popString=" + QUrl::toPercentEncoding(PopString);
+        return c.Post("/", Headers, body.constData(), static_cast<size_t>(body.size()),
+                      "application/x-www-form-urlencoded");
+    }
+    QString APop(const QString& Id) { return Chunk("0", "true", Base64(ContactData(Id, "answer"))); }
+
+    int Pops() const { return form->SessionVariables().GetParamByName("pops").toInt(); }
+    int LoggedCount(const QString& Text) const
+    {
+        int n = 0;
+        for (const QString& l : form->LogLines())
+            n += l.contains(Text) ? 1 : 0;
+        return n;
+    }
+
+    TTempHives hives;
+    TQxScriptedDialogs dialogs;
+    int port = 0;
+    QString rule;
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<QSignalSpy> notices;
+    std::unique_ptr<QSignalSpy> ends;
+};
+
+} // namespace
+
+TEST_F(VistrelListenerTest, HeldConnectionsDoNotHoldUpThePop)
+{
+    struct {
+        const char* Name;
+        int Idle;
+        int Unfinished;
+    } rows[] = {{"4 idle keep-alive", 4, 0}, {"8 idle keep-alive", 8, 0}, {"4 unfinished heads", 0, 4}};
+    Start();
+    int pops = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        std::vector<std::unique_ptr<TRawConnection>> held;
+        for (int i = 0; i < row.Idle; ++i)
+            held.push_back(IdleKeepAlive(port));
+        for (int i = 0; i < row.Unfinished; ++i)
+            held.push_back(UnfinishedHead(port));
+        httplib::Result r = Post(APop(QStringLiteral("H%1").arg(pops)));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200);
+        // Answered while every held connection still holds its thread: the pop did not wait for
+        // any of them to time out.
+        for (const auto& c : held)
+            EXPECT_TRUE(c->StillOpen());
+        ++pops;
+        ASSERT_TRUE(ixotest::waitFor([&] { return Pops() == pops; }));
+    }
+}
+
+TEST_F(VistrelListenerTest, TheConnectionAfterTheLimitIsServedWhenASlotFrees)
+{
+    Start();
+    std::vector<std::unique_ptr<TRawConnection>> held;
+    for (int i = 0; i < TPopListener::MaxConnections; ++i)
+        held.push_back(IdleKeepAlive(port));
+    httplib::Result r = Post(APop("L65"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    ASSERT_TRUE(ixotest::waitFor([&] { return Pops() == 1; }));
+    EXPECT_EQ(LoggedCount("Http server: 64 connections are being served, 1 waiting"), 1);
+}
+
+TEST_F(VistrelListenerTest, BrowserRequestsMustComeFromTheMachineOrAnAllowedOrigin)
+{
+    SetValue(HKEY_LOCAL_MACHINE, "VistrelAllowedOrigins", "https://agent.example.com; HTTPS://Other.example:8443");
+    Start();
+    struct {
+        const char* Name;
+        httplib::Headers Headers;
+        bool Served;
+    } rows[] = {
+        {"no origin", {}, true},
+        {"loopback page", {{"Origin", "http://localhost:8080"}}, true},
+        {"IPv6 loopback page", {{"Origin", "http://[::1]:3000"}}, true},
+        {"allowed origin", {{"Origin", "https://agent.example.com"}}, true},
+        {"allowed origin in other case", {{"Origin", "https://other.example:8443"}}, true},
+        {"same-site image from a loopback page", {{"Sec-Fetch-Site", "same-site"}, {"Referer", "http://127.0.0.1:3000/p?q=1"}}, true},
+        {"foreign origin", {{"Origin", "https://evil.example"}}, false},
+        {"look-alike origin", {{"Origin", "https://agent.example.com.evil.example"}}, false},
+        {"allowed host on another port", {{"Origin", "https://agent.example.com:444"}}, false},
+        {"opaque origin", {{"Origin", "null"}}, false},
+        {"cross-site without origin or referer", {{"Sec-Fetch-Site", "cross-site"}}, false},
+        {"cross-site with a foreign referer", {{"Sec-Fetch-Site", "cross-site"}, {"Referer", "https://evil.example/x"}}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        if (row.Served) {
+            httplib::Client c("127.0.0.1", port);
+            httplib::Result r = c.Get("/", row.Headers);
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->status, 200);
+            continue;
+        }
+        // A form any page could send: refused before it is read, so nothing ends.
+        httplib::Result r = Post("terminate=1", row.Headers);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 400);
+        EXPECT_EQ(r->body, "18011");
+    }
+    ASSERT_TRUE(ixotest::waitFor([&] { return LoggedCount("Pop was initiaded from other than localhost: 127.0.0.1 (") == 6; }));
+    EXPECT_EQ(LoggedCount("Pop was initiaded from other than localhost: 127.0.0.1 (Origin: https://evil.example) (18011)"), 1);
+    EXPECT_EQ(ends->size(), 0);
+    EXPECT_TRUE(notices->isEmpty());
+
+    // An allowed page may end the program; the log says who asked.
+    Post("terminate=1", {{"Origin", "http://localhost:8080"}});
+    ASSERT_TRUE(ixotest::waitFor([&] { return ends->size() == 1; }));
+    EXPECT_EQ(LoggedCount("Terminate request from 127.0.0.1, origin http://localhost:8080"), 1);
+}
+
+TEST_F(VistrelListenerTest, AtMost32PopsWait)
+{
+    TForm1& f = Start();
+    Post(APop("first"));
+    ASSERT_TRUE(ixotest::waitFor([&] { return Pops() == 1; }));
+    // This thread serves the pop objects; while it sends requests it serves nothing, so the
+    // worker's pop in progress waits for it (a slow rule) and the rest queue up.
+    Post(APop("running"));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (f.WebPopMsgHandler().WaitingPops() != 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
+    ASSERT_EQ(f.WebPopMsgHandler().WaitingPops(), 0);
+    for (int i = 0; i < 198; ++i)
+        ASSERT_EQ(Post(APop(QStringLiteral("P%1").arg(i)))->status, 200);
+    EXPECT_EQ(f.WebPopMsgHandler().WaitingPops(), TWebPopMsgHandler::MaxWaitingPops);
+
+    ASSERT_TRUE(ixotest::waitFor([&] { return Pops() == 2 + TWebPopMsgHandler::MaxWaitingPops; }));
+    ASSERT_TRUE(ixotest::waitFor([&] { return LoggedCount("Vistrel pop dropped: 32 pops are waiting. Contact id: ") == 198 - 32; }));
+    EXPECT_EQ(LoggedCount("Vistrel pop dropped: 32 pops are waiting. Contact id: P32 (18017)"), 1);
+    // The ones that waited ran in their order.
+    EXPECT_EQ(f.SessionVariables().GetParamByName("lastContact").toString(), "P31");
+    ASSERT_TRUE(ixotest::waitFor([&] { return notices->size() == 1; }));
+    EXPECT_EQ(notices->at(0).value(1).toString(), "Vistrel failed. (18017)");
+
+    // Once the queue has emptied, the next drop is noticed again.
+    ixotest::waitFor([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(notices->size(), 1);
+}
