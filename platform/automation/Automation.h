@@ -99,6 +99,9 @@ public:
 
     // Objects alive, from the bus and from this process.
     int ObjectCount() const { return static_cast<int>(FObjects.size()); }
+    // In-process calls from other threads that wait for this server's thread (any thread). Lets
+    // a test know a caller has reached its wait.
+    int CallsWaiting() const;
 
 Q_SIGNALS:
     // The last object went away (released, or its client left).

@@ -16,6 +16,9 @@
 #include <QTimer>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -461,20 +464,38 @@ void TSimAppServer::Start()
     FCore->moveToThread(FThread);
     FThread->start();
     QString error;
-    QMetaObject::invokeMethod(
-        FCore, [this, &error] { FCore->Listen(FPort, FFileTransferPort, error); },
-        Qt::BlockingQueuedConnection);
+    RunOnServerThread([this, &error] { FCore->Listen(FPort, FFileTransferPort, error); });
     if (!error.isEmpty()) {
         Stop();
         throw std::runtime_error(error.toStdString());
     }
 }
 
+void TSimAppServer::RunOnServerThread(const std::function<void()>& Work)
+{
+    // A hand-off of our own rather than a blocking queued call: the wait inside Qt is invisible
+    // to the thread sanitizer, which would then see the work's writes and our reads race.
+    std::mutex lock;
+    std::condition_variable doneChanged;
+    bool done = false;
+    QMetaObject::invokeMethod(
+        FCore,
+        [&] {
+            Work();
+            std::lock_guard<std::mutex> g(lock);
+            done = true;
+            doneChanged.notify_one();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock<std::mutex> g(lock);
+    doneChanged.wait(g, [&] { return done; });
+}
+
 void TSimAppServer::Stop()
 {
     if (!FThread)
         return;
-    QMetaObject::invokeMethod(FCore, [this] { FCore->Shutdown(); }, Qt::BlockingQueuedConnection);
+    RunOnServerThread([this] { FCore->Shutdown(); });
     FThread->quit();
     FThread->wait();
     delete FCore;

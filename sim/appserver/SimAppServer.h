@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -76,6 +77,9 @@ public:
     int TlsHandshakes() const;
 
 private:
+    // Runs Work on the server's thread and waits for it.
+    void RunOnServerThread(const std::function<void()>& Work);
+
     TSimAppServerOptions FOptions;
     std::unique_ptr<TSimAppServerDb> FDb;
     std::unique_ptr<QTemporaryDir> FTempUploads;
