@@ -2,6 +2,8 @@
 
 #include <QDate>
 
+#include <algorithm>
+
 namespace {
 
 class TDateTimeScanner {
@@ -56,7 +58,8 @@ private:
     {
         int value = 0;
         int count = 0;
-        while (count < MaxDigits && !AtEnd() && Cur() >= QLatin1Char('0') && Cur() <= QLatin1Char('9')) {
+        // Nine digits at most: more overflow an int, and no date part has that many.
+        while (count < std::min(MaxDigits, 9) && !AtEnd() && Cur() >= QLatin1Char('0') && Cur() <= QLatin1Char('9')) {
             value = value * 10 + (Cur().unicode() - '0');
             ++FPos;
             ++count;

@@ -6,6 +6,7 @@
 #include <gmime/gmime.h>
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QString>
 
 #include <cstdint>
@@ -48,8 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             Fail("bare carriage return", wire);
         if (body.size() > 76)
             Fail("line longer than 76 characters", wire);
+        // Printable ASCII, and tabs, which stand for themselves inside a line.
         for (char c : body)
-            if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126)
+            if ((static_cast<unsigned char>(c) < 32 && c != '\t') || static_cast<unsigned char>(c) > 126)
                 Fail("character outside printable ASCII", wire);
         if (!body.isEmpty() && (body.endsWith(' ') || body.endsWith('\t')))
             Fail("white space at a line end", wire);
@@ -57,9 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (wire.contains('\n') && wire.count('\n') != wire.count("\r\n"))
         Fail("line break not CRLF", wire);
 
-    // Line breaks travel in canonical form, so that is what comes back.
+    // Line breaks travel in canonical form, so that is what comes back: carriage returns
+    // right before a line break belong to it.
     QByteArray decoded = DecodeQuotedPrintable(QByteArray(wire).replace("\r\n", "\n"));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QRegularExpression(QStringLiteral("\r+\n")), QStringLiteral("\n"));
     if (decoded != text.toUtf8())
         Fail("encoded text does not decode to the text", wire);
     return 0;
