@@ -411,10 +411,15 @@ TEST_F(ControllerTest, DtmfRunsAreSentWithAPauseForEveryComma)
             FController->HandleDTMFMessage(std::make_unique<tel::MSendDtmf>(nullptr, 5, row.Digits, tel::TOrigin::server));
             MasterLogger()->RemoveThreadFromLog(TQxMasterLogger::CurrentThreadId());
         });
-        // The clock moves slowly against the 2 ms at which a pause looks at it, so a pause ends
-        // close to its due time even on a busy machine.
-        while (run.wait_for(1ms) != std::future_status::ready)
-            FClock.advance(5);
+        // The clock moves only once the thread has looked at it since the last move, so a pause
+        // ends within one step of its due time however slowly the thread runs.
+        std::int64_t seen = FClock.reads();
+        while (run.wait_for(1ms) != std::future_status::ready) {
+            if (FClock.reads() > seen) {
+                FClock.advance(5);
+                seen = FClock.reads();
+            }
+        }
         run.get();
         EXPECT_GE(FClock.NowMs() - start, row.Total);
         EXPECT_LT(FClock.NowMs() - start, row.Total + 400);

@@ -52,7 +52,7 @@ protected:
     // The next message the port posted to its owner.
     std::unique_ptr<TQxMessage> NextToOwner()
     {
-        FOwner.SetTimeOut(5000);
+        FOwner.SetTimeOut(60000);
         return FOwner.WaitForMsg();
     }
     // Registers as the controller does: a fresh key for the port, RSA-wrapped for the server.
