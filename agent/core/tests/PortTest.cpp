@@ -289,7 +289,7 @@ TEST_F(PortFixture, ReplyThatNeverComesIsAnsweredWithNothingAndReleasesTheQueue)
     Server.SetHandler(QStringLiteral("connectAgentGUI"), nullptr);
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(Sync(std::make_unique<MConnectAgentGUIReq>(), 300));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s); // answered, not timed out
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s); // a hang guard only
 
     // Requests queued behind it go out, and a later synchronous request gets its own reply.
     Port->Post(std::make_unique<MLogoutStatusRequest>());
