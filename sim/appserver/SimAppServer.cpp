@@ -23,6 +23,22 @@
 #include <set>
 #include <stdexcept>
 
+#if defined(__SANITIZE_THREAD__)
+#define IXO_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define IXO_TSAN 1
+#endif
+#endif
+#ifdef IXO_TSAN
+#include <sanitizer/tsan_interface.h>
+
+namespace {
+// What the thread sanitizer synchronises the server thread's queued calls on.
+char GHandOff;
+} // namespace
+#endif
+
 namespace simappserver {
 
 namespace wire = appserver::wire;
@@ -473,14 +489,22 @@ void TSimAppServer::Start()
 
 void TSimAppServer::RunOnServerThread(const std::function<void()>& Work)
 {
-    // A hand-off of our own rather than a blocking queued call: the wait inside Qt is invisible
-    // to the thread sanitizer, which would then see the work's writes and our reads race.
+    // A hand-off of our own rather than a blocking queued call, whose queueing and waiting
+    // happen inside Qt where the thread sanitizer cannot see them: the post is announced to it
+    // (release here, acquire before the call touches anything of ours), the way back is our
+    // own lock.
     std::mutex lock;
     std::condition_variable doneChanged;
     bool done = false;
+#ifdef IXO_TSAN
+    __tsan_release(&GHandOff);
+#endif
     QMetaObject::invokeMethod(
         FCore,
         [&] {
+#ifdef IXO_TSAN
+            __tsan_acquire(&GHandOff); // no capture is read before this
+#endif
             Work();
             std::lock_guard<std::mutex> g(lock);
             done = true;
