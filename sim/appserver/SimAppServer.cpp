@@ -3,6 +3,8 @@
 #include "platform/appserver/AppServerWire.h"
 #include "sim/appserver/SimMethods.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtEndian>
@@ -22,22 +24,8 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
-#if defined(__SANITIZE_THREAD__)
-#define IXO_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define IXO_TSAN 1
-#endif
-#endif
-#ifdef IXO_TSAN
-#include <sanitizer/tsan_interface.h>
-
-namespace {
-// What the thread sanitizer synchronises the server thread's queued calls on.
-char GHandOff;
-} // namespace
-#endif
 
 namespace simappserver {
 
@@ -68,6 +56,14 @@ public:
 
     TSimAppServer& Server() { return FServer; }
     const TSimAppServerOptions& Options() const { return FOptions; }
+
+    // Any event wakes the server thread for work handed over by TSimAppServer::RunOnServerThread.
+    // The event itself is not read: it was made on the other thread.
+    bool event(QEvent* E) override
+    {
+        FServer.RunHandedOverWork();
+        return QObject::event(E);
+    }
     const QString& UploadFolder() const { return FUploadFolder; }
 
     std::atomic<int> OpenCount{0};
@@ -489,30 +485,32 @@ void TSimAppServer::Start()
 
 void TSimAppServer::RunOnServerThread(const std::function<void()>& Work)
 {
-    // A hand-off of our own rather than a blocking queued call, whose queueing and waiting
-    // happen inside Qt where the thread sanitizer cannot see them: the post is announced to it
-    // (release here, acquire before the call touches anything of ours), the way back is our
-    // own lock.
-    std::mutex lock;
-    std::condition_variable doneChanged;
-    bool done = false;
-#ifdef IXO_TSAN
-    __tsan_release(&GHandOff);
-#endif
-    QMetaObject::invokeMethod(
-        FCore,
-        [&] {
-#ifdef IXO_TSAN
-            __tsan_acquire(&GHandOff); // no capture is read before this
-#endif
-            Work();
-            std::lock_guard<std::mutex> g(lock);
-            done = true;
-            doneChanged.notify_one();
-        },
-        Qt::QueuedConnection);
-    std::unique_lock<std::mutex> g(lock);
-    doneChanged.wait(g, [&] { return done; });
+    // Not a blocking queued call: its queueing and waiting happen inside Qt, where the thread
+    // sanitizer cannot see them, so the call's data would look unsynchronised. The work goes over
+    // under our own lock; the posted event only wakes the thread and carries nothing.
+    std::unique_lock<std::mutex> g(FHandOffLock);
+    FHandOffWork = &Work;
+    FHandOffDone = false;
+    g.unlock();
+    QCoreApplication::postEvent(FCore, new QEvent(QEvent::User));
+    g.lock();
+    FHandOffChanged.wait(g, [this] { return FHandOffDone; });
+    FHandOffWork = nullptr;
+}
+
+void TSimAppServer::RunHandedOverWork()
+{
+    const std::function<void()>* work = nullptr;
+    {
+        std::lock_guard<std::mutex> g(FHandOffLock);
+        work = std::exchange(FHandOffWork, nullptr);
+    }
+    if (!work)
+        return;
+    (*work)();
+    std::lock_guard<std::mutex> g(FHandOffLock);
+    FHandOffDone = true;
+    FHandOffChanged.notify_all();
 }
 
 void TSimAppServer::Stop()
