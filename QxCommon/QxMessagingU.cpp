@@ -63,11 +63,18 @@ bool TQxQueue::WaitForMessage(std::unique_lock<std::mutex>& Lock)
     const int timeOut = TimeOut();
     if (timeOut == 0)
         return false;
+    struct TWaitingMark {
+        std::atomic<int>& Count;
+        explicit TWaitingMark(std::atomic<int>& C) : Count(C) { Count.fetch_add(1, std::memory_order_release); }
+        ~TWaitingMark() { Count.fetch_sub(1, std::memory_order_release); }
+    };
     if (timeOut < 0) {
+        const TWaitingMark mark(FWaiting);
         FLock.wait(Lock, queued);
         return true;
     }
     const std::int64_t deadline = FClock.NowMs() + timeOut;
+    const TWaitingMark mark(FWaiting);
     for (;;) {
         const std::int64_t left = deadline - FClock.NowMs();
         if (left <= 0)

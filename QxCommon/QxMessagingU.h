@@ -99,6 +99,11 @@ public:
     int TimeOut() const { return FTimeOut.load(std::memory_order_relaxed); }
     void SetTimeOut(int Value) { FTimeOut.store(Value, std::memory_order_relaxed); }
 
+    // The reader is blocked in GetMessage with its deadline fixed: a message queued or a clock
+    // moved from now on is what it sees. Lets a test wait for a thread to reach its wait instead
+    // of guessing how long that takes.
+    bool Waiting() const { return FWaiting.load(std::memory_order_acquire) > 0; }
+
 protected:
     // With FCS held: waits until a message is queued or TimeOut passes; true when one is queued.
     bool WaitForMessage(std::unique_lock<std::mutex>& Lock);
@@ -118,6 +123,7 @@ private:
     const bool FSteadyClock; // the system clock: one wait; any other: short slices
     std::atomic<int> FTimeOut{DefaultTimeOut};
     std::atomic<int> FCount{0};
+    std::atomic<int> FWaiting{0};
 };
 
 // The one-shot reply box of a TSyncMsg: one replier, one waiting reader. Once the reader has
@@ -216,6 +222,8 @@ public:
     std::unique_ptr<TQxMessage> WaitForMsg();
 
     bool MsgInQ() const { return !FQueue->Empty(); }
+    // The reading thread is blocked waiting for a message (TQxQueue::Waiting).
+    bool Waiting() const { return FQueue->Waiting(); }
     int TimeOut() const { return FQueue->TimeOut(); }
     void SetTimeOut(int Value) { FQueue->SetTimeOut(Value); }
 

@@ -119,3 +119,30 @@ function(ixo_folder_sources out)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
+
+# ixo_add_fuzz(NAME name SOURCES ... CORPUS dir [DICT file] [MAX_LEN n] [LIBS ...])
+# A libFuzzer target, built only in the clang fuzz build that scripts/fuzz configures
+# (IXO_FUZZ=ON). Each target compiles the parser it drives itself, so coverage guides the fuzzer
+# through that parser and nothing else of its folder has to build with clang. scripts/fuzz finds
+# the target, its seed corpus and its dictionary in build-fuzz/fuzz-targets/<name>.
+function(ixo_add_fuzz)
+  cmake_parse_arguments(A "" "NAME;CORPUS;DICT;MAX_LEN" "SOURCES;LIBS" ${ARGN})
+  if(NOT (IXO_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+    return()
+  endif()
+  if(NOT A_MAX_LEN)
+    set(A_MAX_LEN 4096)
+  endif()
+  add_executable(${A_NAME} ${A_SOURCES})
+  target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${A_NAME} PRIVATE ${A_LIBS})
+  _ixo_common_options(${A_NAME})
+  target_compile_options(${A_NAME} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer)
+  set(dict "")
+  if(A_DICT)
+    set(dict ${CMAKE_CURRENT_SOURCE_DIR}/${A_DICT})
+  endif()
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/fuzz-targets/${A_NAME}
+    CONTENT "program=$<TARGET_FILE:${A_NAME}>\ncorpus=${CMAKE_CURRENT_SOURCE_DIR}/${A_CORPUS}\ndict=${dict}\nmax_len=${A_MAX_LEN}\n")
+endfunction()

@@ -25,7 +25,7 @@ namespace ixotest {
 
 // Runs the event loop until pred() holds or the timeout passes; returns pred()'s last value.
 bool waitFor(const std::function<bool()>& pred,
-             std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+             std::chrono::milliseconds timeout = std::chrono::milliseconds(60000));
 
 // A scratch folder removed with the fixture; path(name) gives a file inside it.
 class TempFolder {

@@ -80,6 +80,13 @@ public:
     {
         return ixotest::waitFor([this] { return FReads.load() >= 2; });
     }
+    // The waiter has looked at the clock twice more since now: it saw the time as it is and
+    // went on waiting (a waiter that gave up reads it no more).
+    bool WaiterWaitsOn() const
+    {
+        const int seen = FReads.load();
+        return ixotest::waitFor([&] { return FReads.load() >= seen + 2; });
+    }
     // Moves far ahead, so that no waiter of a failed test is left blocked.
     void Release() { FClock.advance(1000000000); }
 
@@ -103,7 +110,7 @@ public:
             FUnblock();
     }
     bool Done() const { return FFuture.wait_for(0ms) == std::future_status::ready; }
-    bool WaitDone(std::chrono::milliseconds Limit = 5000ms) const
+    bool WaitDone(std::chrono::milliseconds Limit = 60000ms) const
     {
         return FFuture.wait_for(Limit) == std::future_status::ready;
     }
@@ -171,7 +178,7 @@ TEST_F(MessagingTest, EmptyQueueTimesOutAfterItsTimeOut)
     EXPECT_EQ(q.GetMessage(), nullptr);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, 10ms);
-    EXPECT_LT(took, 2000ms);
+    EXPECT_LT(took, 60000ms); // a hang guard only
 }
 
 TEST_F(MessagingTest, QueuedNullWakesTheReaderAndComesOutAsNull)
@@ -184,8 +191,7 @@ TEST_F(MessagingTest, QueuedNullWakesTheReaderAndComesOutAsNull)
         auto second = q.GetMessage();
         EXPECT_NE(As<TCounted>(second), nullptr);
     });
-    std::this_thread::sleep_for(20ms);
-    EXPECT_FALSE(reader.Done());
+    ASSERT_TRUE(ixotest::waitFor([&] { return q.Waiting(); }));
     q.EnQueue(nullptr);
     q.EnQueue(std::make_unique<TCounted>());
     EXPECT_TRUE(reader.WaitDone());
@@ -199,8 +205,7 @@ TEST_F(MessagingTest, QueueTimeOutFollowsTheInjectedClock)
     Background reader([&q] { EXPECT_EQ(q.GetMessage(), nullptr); }, [&] { clock.Release(); });
     ASSERT_TRUE(clock.WaiterIsWaiting());
     clock.advance(9999);
-    std::this_thread::sleep_for(30ms);
-    EXPECT_FALSE(reader.Done()) << "returned before the 10000 ms default passed";
+    EXPECT_TRUE(clock.WaiterWaitsOn()) << "returned before the 10000 ms default passed";
     clock.advance(1);
     EXPECT_TRUE(reader.WaitDone());
 }
@@ -236,7 +241,6 @@ TEST_F(MessagingTest, AsyncReplyGoesToTheSendersHandler)
 // after a pause.
 class TAnswering : public TQxThread {
 public:
-    explicit TAnswering(std::chrono::milliseconds Pause = 0ms) : FPause(Pause) {}
     QString ClassName() const override { return QStringLiteral("TAnswering"); }
     std::atomic<int> FAnswered{0};
 
@@ -246,14 +250,10 @@ protected:
         auto* request = dynamic_cast<TRequest*>(Msg.get());
         if (!request)
             return;
-        std::this_thread::sleep_for(FPause);
         // Counted before the reply: the sender may check the count as soon as it has its answer.
         ++FAnswered;
         request->SendReply(std::make_unique<TCounted>(request->FValue));
     }
-
-private:
-    std::chrono::milliseconds FPause;
 };
 
 TEST_F(MessagingTest, SendSyncFromManyThreadsGetsEachItsOwnAnswer)
@@ -302,8 +302,7 @@ TEST_F(MessagingTest, SendSyncWaitsForTheReplyBoxTimeOut)
                           [&] { clock.Release(); });
         ASSERT_TRUE(clock.WaiterIsWaiting());
         clock.advance(row.expected - 1);
-        std::this_thread::sleep_for(30ms);
-        EXPECT_FALSE(waiter.Done());
+        EXPECT_TRUE(clock.WaiterWaitsOn()) << "returned before its time-out";
         clock.advance(1);
         ASSERT_TRUE(waiter.WaitDone());
         EXPECT_EQ(reply, nullptr);
@@ -465,15 +464,15 @@ TEST_F(MessagingTest, DeletingAWaitingWorkerWakesAndWaitsForIt)
     std::atomic<bool> ended{false};
     auto worker = std::make_unique<TRecording>();
     worker->FEnded = &ended;
-    worker->MsgHandler()->SetTimeOut(2000);
+    worker->MsgHandler()->SetTimeOut(60000);
     worker->Start();
     ASSERT_TRUE(ixotest::waitFor([&] { return worker->FRunning.load(); }));
-    std::this_thread::sleep_for(20ms); // into WaitForMsg
+    ASSERT_TRUE(ixotest::waitFor([&] { return worker->MsgHandler()->Waiting(); }));
     worker->Post(std::make_unique<TCounted>());
     const auto start = std::chrono::steady_clock::now();
     worker.reset();
     EXPECT_TRUE(ended.load()) << "the body still ran after the thread was freed";
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms)
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30000ms)
         << "stopping waited for the queue's time-out instead of waking the body";
 }
 

@@ -2,6 +2,9 @@
 
 #include <gmime/gmime.h>
 
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -277,11 +280,44 @@ MSearchUserInfoMultiText::MSearchUserInfoMultiText(
 {
 }
 
+namespace {
+
+// The coder lets a line that ends in white space (written "=20" or "=09") run one or two
+// characters past 76: such a line gets a soft break before the last encoded unit that fits.
+QByteArray WrapQuotedPrintableLine(const QByteArray& Line)
+{
+    constexpr qsizetype MaxLine = 76;
+    if (Line.size() <= MaxLine)
+        return Line;
+    QByteArray out;
+    qsizetype column = 0;
+    for (qsizetype i = 0; i < Line.size();) {
+        if (Line.size() - i <= MaxLine - column) {
+            out.append(Line.mid(i));
+            break;
+        }
+        // "=XX" is one unit; a soft break needs one column of its own.
+        const qsizetype unit = Line[i] == '=' ? std::min<qsizetype>(3, Line.size() - i) : 1;
+        if (column + unit > MaxLine - 1) {
+            out.append("=\n");
+            column = 0;
+        }
+        out.append(Line.mid(i, unit));
+        column += unit;
+        i += unit;
+    }
+    return out;
+}
+
+} // namespace
+
 QString EncodeSmsText(const QString& Text)
 {
-    // Line breaks are the encoder's own business: it writes them in canonical form.
+    // Line breaks are the encoder's own business: it writes them in canonical form. Carriage
+    // returns right before a line break belong to it (the coder would otherwise keep some of
+    // them and drop others).
     QString text = Text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QRegularExpression(QStringLiteral("\r+\n")), QStringLiteral("\n"));
     const QByteArray in = text.toUtf8();
 
     GMimeEncoding state;
@@ -292,6 +328,10 @@ QString EncodeSmsText(const QString& Text)
     // After trailing white space the encoder closes with a soft break, which carries nothing.
     if (out.endsWith("=\n") && !in.endsWith('\n'))
         out.chop(2);
+    QList<QByteArray> lines = out.split('\n');
+    for (QByteArray& line : lines)
+        line = WrapQuotedPrintableLine(line);
+    out = lines.join('\n');
     out.replace("\n", "\r\n");
     return QString::fromLatin1(out);
 }

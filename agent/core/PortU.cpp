@@ -613,10 +613,12 @@ void TQxPort::CheckKeepAliveDue()
 void TQxPort::HandleCheckAlive()
 {
     if (FServerPingCount < 3) {
+        // Counted before it goes out, so whoever sees the server hold it sees it counted (a
+        // failed send stops the keep-alive, which clears the count).
+        ++FServerPingCount;
         if (SendToServer(QByteArray(KeepAliveText), false)) {
-            ++FServerPingCount;
             PortLog(false, QStringLiteral("HandleCheckAlive"), QStringLiteral("CheckAlive sent"),
-                    {QString::number(FServerPingCount)});
+                    {QString::number(FServerPingCount.load())});
         }
         return;
     }

@@ -133,7 +133,8 @@ public:
     bool EncryptedTCP() const { return FEncryptedTCP; }
     bool WaitForSyncReply() const { return FMsgSent; }
     int ServerPingTime() const { return FServerPingTime; }
-    int ServerPingCount() const { return FServerPingCount; }
+    // Keep-alives sent and not yet answered; any thread (a test waits for an answer to land).
+    int ServerPingCount() const { return FServerPingCount.load(); }
 
 protected:
     // The two translations of a descendant. APIToOwnerMsg may raise (a type error refuses the
@@ -206,7 +207,7 @@ private:
     std::unique_ptr<TSyncMsg> FMsgToReply;
     std::unique_ptr<TParser> FParser;
     int FServerPingTime = 0;
-    int FServerPingCount = 0;
+    std::atomic<int> FServerPingCount{0};
     int FServerPingTimer = 0;          // 1 while the keep-alive runs
     std::int64_t FNextPingMs = 0;      // when the next tick is due, on FClock
     std::unique_ptr<TQxSocket> FSocketObj;

@@ -504,6 +504,7 @@ void TTAPIDriver::Execute()
                 Debug(QStringLiteral("Execute"), QStringLiteral("Exception in PeekMessage "),
                       {QString::fromUtf8(e.what())});
             }
+            FRounds.fetch_add(1, std::memory_order_release);
         }
     } catch (const std::exception& e) {
         Debug(QStringLiteral("Execute"), QStringLiteral("Exception "), {QString::fromUtf8(e.what())});

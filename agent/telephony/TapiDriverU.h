@@ -27,6 +27,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -73,6 +74,9 @@ public:
 
     // The pause before the line is closed at the end (3000 ms).
     void SetShutdownDelayMs(int Value) { FShutdownDelayMs = Value; }
+    // Passes of the thread's loop so far (any thread). Each pass looks at TAPI, the queue and the
+    // timer once: two more passes after a clock move mean the thread has seen it.
+    std::uint64_t Rounds() const { return FRounds.load(std::memory_order_acquire); }
 
     // State, for start-up and tests (read before Start or after the thread ended).
     int SelectedTAPIDevice() const { return FSelectedTAPIDevice; }
@@ -156,6 +160,7 @@ private:
     unsigned FCallInfoTimer = 0;
     unsigned FNextTimerId = 1;
     std::int64_t FCallInfoDue = 0;
+    std::atomic<std::uint64_t> FRounds{0};
     tapi::HCALL FIncomingCall = 0;
     // Where TAPI writes the handles of a set-up conference.
     tapi::HCALL FTAPICallIdConferenceSetUpConf = 0;

@@ -442,6 +442,20 @@ private:
     bool FCancelled = false;
 };
 
+int TAutomationServer::CallsWaiting() const
+{
+    int waiting = 0;
+    std::lock_guard<std::mutex> l(FLink->Lock);
+    for (const auto& w : FLink->Pending) {
+        if (auto call = w.lock()) {
+            std::lock_guard<std::mutex> lc(call->Lock);
+            if (!call->Finished && !call->Cancelled)
+                ++waiting;
+        }
+    }
+    return waiting;
+}
+
 // --- Objects on the bus --------------------------------------------------------------------------
 
 class TAutomationServer::TBusObject : public QDBusVirtualObject {

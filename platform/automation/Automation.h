@@ -100,6 +100,9 @@ public:
 
     // Objects alive, from the bus and from this process.
     int ObjectCount() const { return static_cast<int>(FObjects.size()); }
+    // In-process calls from other threads that wait for this server's thread (any thread). Lets
+    // a test know a caller has reached its wait.
+    int CallsWaiting() const;
 
     // While held (a script waits on the user in a nested event loop), calls to the objects from
     // the bus and from other threads wait in their order and run after the release, once the

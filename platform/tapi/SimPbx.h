@@ -132,7 +132,7 @@ public:
     int CountRequests(const QString& Function) const;
     void ClearRequests();
     // Waits (real time) until Count requests of the function have been made.
-    bool WaitForRequests(const QString& Function, int Count = 1, int TimeoutMs = 5000) const;
+    bool WaitForRequests(const QString& Function, int Count = 1, int TimeoutMs = 60000) const;
     // The call's state as the switch last reported it; 0 for an unknown handle.
     DWORD CallState(HCALL Call) const;
     QList<HCALL> Calls() const;
@@ -143,7 +143,7 @@ public:
     // Messages queued and not yet taken (due or not).
     int QueuedMessages() const;
     // Waits (real time) until the program has taken every due message.
-    bool WaitUntilDrained(int TimeoutMs = 5000) const;
+    bool WaitUntilDrained(int TimeoutMs = 60000) const;
 
     // ---- ITapiProvider
     LONG lineInitializeExA(HLINEAPP* lphLineApp, LPCSTR lpszFriendlyAppName, DWORD* lpdwNumDevs,

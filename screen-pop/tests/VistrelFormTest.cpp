@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QUrl>
@@ -229,7 +230,8 @@ TEST_F(VistrelFormTest, TerminateEndsTheProgramWithoutAPop)
     ASSERT_TRUE(ixotest::waitFor([&] { return ends->size() == 1; }));
     EXPECT_FALSE(f.WebPopMsgHandler().WorkerRunning());
     EXPECT_TRUE(Logged("Vistrel recieved terminate message:terminate=now;"));
-    ixotest::waitFor([] { return false; }, std::chrono::milliseconds(200));
+    // The worker has gone, so nothing can pop later: what is queued for this thread is served.
+    QCoreApplication::processEvents();
     EXPECT_EQ(Pops(), 1);
 }
 
@@ -278,11 +280,16 @@ TEST_F(VistrelFormTest, StoppingTheWorkerNeverWaitsForTheGuiThread)
     // The worker starts and asks this (GUI) thread to create and initialise its pop object; the
     // thread does not serve events meanwhile, as when it stops the worker from a menu.
     f.ParsePopString(Chunk("0", "true", Base64(ContactData("S", "answer"))));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Polled without serving events, which would carry the call out.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (f.AutomationServer().CallsWaiting() == 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(f.AutomationServer().CallsWaiting(), 0) << "the worker never called the GUI thread";
     QElapsedTimer t;
     t.start();
     f.WebPopMsgHandler().Reinitialize();
-    EXPECT_LT(t.elapsed(), 2000);
+    // Well below the 10 s a stop waits for a worker that does not end.
+    EXPECT_LT(t.elapsed(), 9000);
     EXPECT_FALSE(f.WebPopMsgHandler().WorkerRunning());
     // The next request starts a new worker, which pops.
     f.ParsePopString(Chunk("0", "true", Base64(ContactData("S2", "answer"))));

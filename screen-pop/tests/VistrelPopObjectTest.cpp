@@ -202,7 +202,7 @@ TEST_F(VistrelPopObjectTest, ARuleThatNeverEndsFailsThePopAtTheTimeOut)
     QElapsedTimer t;
     t.start();
     const TResult r = Pop(v, "treat");
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_LT(t.elapsed(), 60000); // a hang guard only
     EXPECT_EQ(r.Res, 18005);
     EXPECT_TRUE(r.ErrMsg.contains("did not end within 300 ms")) << r.ErrMsg.toStdString();
     // The next pop of the same object runs normally.

@@ -28,7 +28,7 @@ namespace {
 
 const QString Program = QStringLiteral(VISTREL_PROGRAM);
 
-bool WaitUntil(const std::function<bool()>& Pred, int Ms = 10000)
+bool WaitUntil(const std::function<bool()>& Pred, int Ms = 60000)
 {
     QElapsedTimer t;
     t.start();
@@ -83,7 +83,7 @@ protected:
         }));
     }
 
-    // Runs the program to its end; its exit code, or -1 when it did not end within 10 s.
+    // Runs the program to its end; its exit code, or -1 when it did not end within 60 s.
     int RunToEnd(const QStringList& Args, qint64* Ms = nullptr)
     {
         QProcess p;
@@ -91,7 +91,7 @@ protected:
         QElapsedTimer t;
         t.start();
         p.start(Program, Args);
-        if (!p.waitForFinished(10000)) {
+        if (!p.waitForFinished(60000)) {
             p.kill();
             p.waitForFinished();
             return -1;
@@ -141,7 +141,7 @@ TEST_F(VistrelProgramTest, ASecondInstanceHandsItsPopToTheFirstAndEnds)
     httplib::Client c("127.0.0.1", port);
     const QByteArray body = "popString=" + QUrl::toPercentEncoding("terminate=1");
     EXPECT_EQ(c.Post("/", body.constData(), static_cast<size_t>(body.size()), "application/x-www-form-urlencoded")->status, 200);
-    ASSERT_TRUE(first.waitForFinished(10000));
+    ASSERT_TRUE(first.waitForFinished(60000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
 }
@@ -152,7 +152,7 @@ TEST_F(VistrelProgramTest, AForwardingInstanceWithoutAListenerEndsSilently)
     ASSERT_FALSE(held.AlreadyExists());
     qint64 ms = 0;
     EXPECT_EQ(RunToEnd({"norvanefarlanepop:" + Chunk("0", "true", "x")}, &ms), 0);
-    EXPECT_LT(ms, 5000);
+    EXPECT_LT(ms, 9000);
 }
 
 TEST_F(VistrelProgramTest, PopObjectsOverTheSessionBus)

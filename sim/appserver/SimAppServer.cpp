@@ -3,6 +3,8 @@
 #include "platform/appserver/AppServerWire.h"
 #include "sim/appserver/SimMethods.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtEndian>
@@ -16,9 +18,14 @@
 #include <QTimer>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <utility>
+
 
 namespace simappserver {
 
@@ -52,6 +59,14 @@ public:
 
     TSimAppServer& Server() { return FServer; }
     const TSimAppServerOptions& Options() const { return FOptions; }
+
+    // Any event wakes the server thread for work handed over by TSimAppServer::RunOnServerThread.
+    // The event itself is not read: it was made on the other thread.
+    bool event(QEvent* E) override
+    {
+        FServer.RunHandedOverWork();
+        return QObject::event(E);
+    }
     const QString& UploadFolder() const { return FUploadFolder; }
 
     std::atomic<int> OpenCount{0};
@@ -476,20 +491,48 @@ void TSimAppServer::Start()
     FCore->moveToThread(FThread);
     FThread->start();
     QString error;
-    QMetaObject::invokeMethod(
-        FCore, [this, &error] { FCore->Listen(FPort, FFileTransferPort, error); },
-        Qt::BlockingQueuedConnection);
+    RunOnServerThread([this, &error] { FCore->Listen(FPort, FFileTransferPort, error); });
     if (!error.isEmpty()) {
         Stop();
         throw std::runtime_error(error.toStdString());
     }
 }
 
+void TSimAppServer::RunOnServerThread(const std::function<void()>& Work)
+{
+    // Not a blocking queued call: its queueing and waiting happen inside Qt, where the thread
+    // sanitizer cannot see them, so the call's data would look unsynchronised. The work goes over
+    // under our own lock; the posted event only wakes the thread and carries nothing.
+    std::unique_lock<std::mutex> g(FHandOffLock);
+    FHandOffWork = &Work;
+    FHandOffDone = false;
+    g.unlock();
+    QCoreApplication::postEvent(FCore, new QEvent(QEvent::User));
+    g.lock();
+    FHandOffChanged.wait(g, [this] { return FHandOffDone; });
+    FHandOffWork = nullptr;
+}
+
+void TSimAppServer::RunHandedOverWork()
+{
+    const std::function<void()>* work = nullptr;
+    {
+        std::lock_guard<std::mutex> g(FHandOffLock);
+        work = std::exchange(FHandOffWork, nullptr);
+    }
+    if (!work)
+        return;
+    (*work)();
+    std::lock_guard<std::mutex> g(FHandOffLock);
+    FHandOffDone = true;
+    FHandOffChanged.notify_all();
+}
+
 void TSimAppServer::Stop()
 {
     if (!FThread)
         return;
-    QMetaObject::invokeMethod(FCore, [this] { FCore->Shutdown(); }, Qt::BlockingQueuedConnection);
+    RunOnServerThread([this] { FCore->Shutdown(); });
     FThread->quit();
     FThread->wait();
     delete FCore;

@@ -19,6 +19,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -75,7 +77,13 @@ public:
     // Connections that completed a TLS handshake since the start.
     int TlsHandshakes() const;
 
+    // The server thread's side of RunOnServerThread (internal).
+    void RunHandedOverWork();
+
 private:
+    // Runs Work on the server's thread and waits for it.
+    void RunOnServerThread(const std::function<void()>& Work);
+
     TSimAppServerOptions FOptions;
     std::unique_ptr<TSimAppServerDb> FDb;
     std::unique_ptr<QTemporaryDir> FTempUploads;
@@ -83,6 +91,10 @@ private:
     TSimServerCore* FCore = nullptr;
     quint16 FPort = 0;
     quint16 FFileTransferPort = 0;
+    std::mutex FHandOffLock;
+    std::condition_variable FHandOffChanged;
+    const std::function<void()>* FHandOffWork = nullptr; // guarded by FHandOffLock
+    bool FHandOffDone = false;                           // guarded by FHandOffLock
     mutable std::mutex FLock;
     QStringList FReceived;
 };

@@ -145,13 +145,13 @@ public:
     // Waits until Pred holds for the records, or Timeout passes; the records' last state is
     // handed to Pred.
     bool WaitFor(const std::function<bool(const std::vector<TCcRecord>&)>& Pred,
-                 std::chrono::milliseconds Timeout = std::chrono::milliseconds(5000)) const;
+                 std::chrono::milliseconds Timeout = std::chrono::milliseconds(60000)) const;
     // Waits until Count messages with the identifier have arrived.
     bool WaitForCount(const QString& Identifier, int Count,
-                      std::chrono::milliseconds Timeout = std::chrono::milliseconds(5000)) const;
+                      std::chrono::milliseconds Timeout = std::chrono::milliseconds(60000)) const;
     int Count(const QString& Identifier) const;
     // Waits until no connection is open.
-    bool WaitForDisconnect(std::chrono::milliseconds Timeout = std::chrono::milliseconds(5000)) const;
+    bool WaitForDisconnect(std::chrono::milliseconds Timeout = std::chrono::milliseconds(60000)) const;
     bool Connected() const;
     int Connections() const;
 

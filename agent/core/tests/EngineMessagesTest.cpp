@@ -406,6 +406,18 @@ TEST(EngineMessages, SmsTextIsQuotedPrintableOfUtf8)
     for (const QString& line : encoded.split(QStringLiteral("\r\n")))
         EXPECT_LE(line.size(), 76);
     EXPECT_EQ(QString(encoded).remove(QStringLiteral("=\r\n")), longText);
+
+    // White space at the end of a full line is encoded and still kept within 76 characters.
+    for (const QString& end : {QStringLiteral("\t "), QStringLiteral("  "), QStringLiteral("x\t")}) {
+        const QString text = QString(74, QLatin1Char('y')) + end + QStringLiteral("\nnext");
+        const QString wire = EncodeSmsText(text);
+        for (const QString& line : wire.split(QStringLiteral("\r\n")))
+            EXPECT_LE(line.size(), 76) << wire.toStdString();
+        QString back = wire;
+        back.remove(QStringLiteral("=\r\n")).replace(QStringLiteral("=20"), QStringLiteral(" "))
+            .replace(QStringLiteral("=09"), QStringLiteral("\t")).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        EXPECT_EQ(back, text);
+    }
 }
 
 // Outside text (an automation client's domain or key name) can never end or restructure a

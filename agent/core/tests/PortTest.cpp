@@ -59,7 +59,7 @@ protected:
         Port = TQxThread::CreateStarted<TGUIPort>(&Owner, Clock);
     }
 
-    std::unique_ptr<TQxMessage> Sync(std::unique_ptr<TSyncMsg> Msg, int TimeOutMs = 5000)
+    std::unique_ptr<TQxMessage> Sync(std::unique_ptr<TSyncMsg> Msg, int TimeOutMs = 60000)
     {
         Msg->ReplyBox().SetTimeOut(TimeOutMs);
         return Owner.SendSync(std::move(Msg), Port.get());
@@ -72,7 +72,7 @@ protected:
         ASSERT_EQ(r->Result, QStringLiteral("ok"));
     }
 
-    std::unique_ptr<MInitRequestReply> Init(int TimeOutMs = 5000)
+    std::unique_ptr<MInitRequestReply> Init(int TimeOutMs = 60000)
     {
         return As<MInitRequestReply>(Sync(std::make_unique<MInitRequest>(QStringLiteral("WS1"), QStringLiteral("agentGUI"),
                                                                          QStringLiteral("Vazad"), QStringLiteral("1.0"),
@@ -119,7 +119,7 @@ protected:
         return key;
     }
 
-    std::unique_ptr<TQxMessage> OwnerMsg(int TimeOutMs = 3000)
+    std::unique_ptr<TQxMessage> OwnerMsg(int TimeOutMs = 60000)
     {
         Owner.SetTimeOut(TimeOutMs);
         return Owner.WaitForMsg();
@@ -214,7 +214,8 @@ TEST_F(PortFixture, SilentServerFailsTheKeepAliveOnTheFourthTick)
     for (int tick = 1; tick <= 4; ++tick) {
         Clock.advance(30000);
         ASSERT_TRUE(Server.WaitForCount(QStringLiteral("keepAlive"), tick));
-        std::this_thread::sleep_for(30ms); // the answer reaches the port before the next tick
+        // The answer reaches the port before the next tick.
+        ASSERT_TRUE(ixotest::waitFor([&] { return Port->ServerPingCount() == 0; })) << "tick " << tick;
     }
     EXPECT_FALSE(OwnerMsg(50));
 
@@ -290,7 +291,7 @@ TEST_F(PortFixture, ReplyThatNeverComesIsAnsweredWithNothingAndReleasesTheQueue)
     Server.SetHandler(QStringLiteral("connectAgentGUI"), nullptr);
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(Sync(std::make_unique<MConnectAgentGUIReq>(), 300));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s); // a hang guard only
 
     // Requests queued behind it go out, and a later synchronous request gets its own reply.
     Port->Post(std::make_unique<MLogoutStatusRequest>());
@@ -317,7 +318,7 @@ TEST_F(PortFixture, TheFirstMessageAfterASynchronousRequestIsItsReply)
     });
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(Sync(std::make_unique<MConnectAgentGUIReq>()));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s); // answered, not timed out
 }
 
 TEST_F(PortFixture, MessagesAreCutOutOfReadsAndFrames)
@@ -370,7 +371,7 @@ TEST_F(PortFixture, PeerThatClosesBreaksTheConnection)
     // Sending on the broken connection is reported too, and a waiting request is not kept.
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(Sync(std::make_unique<MConnectAgentGUIReq>()));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s); // answered, not timed out
     broken = As<TConnectionBrokenMsg>(OwnerMsg());
     ASSERT_TRUE(broken);
     EXPECT_EQ(broken->Result, QStringLiteral("Socket Closed"));

@@ -411,10 +411,15 @@ TEST_F(ControllerTest, DtmfRunsAreSentWithAPauseForEveryComma)
             FController->HandleDTMFMessage(std::make_unique<tel::MSendDtmf>(nullptr, 5, row.Digits, tel::TOrigin::server));
             MasterLogger()->RemoveThreadFromLog(TQxMasterLogger::CurrentThreadId());
         });
-        // The clock moves slowly against the 2 ms at which a pause looks at it, so a pause ends
-        // close to its due time even on a busy machine.
-        while (run.wait_for(1ms) != std::future_status::ready)
-            FClock.advance(5);
+        // The clock moves only once the thread has looked at it since the last move, so a pause
+        // ends within one step of its due time however slowly the thread runs.
+        std::int64_t seen = FClock.reads();
+        while (run.wait_for(1ms) != std::future_status::ready) {
+            if (FClock.reads() > seen) {
+                FClock.advance(5);
+                seen = FClock.reads();
+            }
+        }
         run.get();
         EXPECT_GE(FClock.NowMs() - start, row.Total);
         EXPECT_LT(FClock.NowMs() - start, row.Total + 400);
@@ -571,13 +576,13 @@ TEST_F(ControllerSimTest, RegistrationKeysTheStream)
     // Registration runs on the controller's thread in the program; here on the test thread.
     FController->RegisterTelephony(0);
     // The server records a message before its handler has run.
-    ASSERT_TRUE(ixotest::waitFor([&] { return !FTelephony.DnStatus().isEmpty(); }, 5000ms));
+    ASSERT_TRUE(ixotest::waitFor([&] { return !FTelephony.DnStatus().isEmpty(); }, 60000ms));
     EXPECT_EQ(FTelephony.DnStatus(), QStringLiteral("ok"));
     EXPECT_EQ(FTelephony.SessionKey().size(), 8);
     // An operation that comes after the server's switch reaches the controller once the port has
     // switched too; from then on the port writes frames.
     FTelephony.AcceptIncCall(1000);
-    ASSERT_TRUE(ixotest::waitFor([&] { return FController->MsgInQ(); }, 5000ms));
+    ASSERT_TRUE(ixotest::waitFor([&] { return FController->MsgInQ(); }, 60000ms));
     FController->SendMsgToTelePort(std::make_unique<tel::MCallConnected>(nullptr, 1000));
     ASSERT_TRUE(FServer.WaitForCount(QStringLiteral("callConnected"), 1));
     bool encrypted = false;
@@ -590,7 +595,7 @@ TEST_F(ControllerSimTest, RefusedLineRegistersAsNotAccepted)
     StartUp();
     FController->RegisterTelephony(11006);
     // The server records a message before its handler has run.
-    ASSERT_TRUE(ixotest::waitFor([&] { return !FTelephony.DnStatus().isEmpty(); }, 5000ms));
+    ASSERT_TRUE(ixotest::waitFor([&] { return !FTelephony.DnStatus().isEmpty(); }, 60000ms));
     EXPECT_EQ(FTelephony.DnStatus(), QStringLiteral("dnNotAcceptedByTelephony"));
 }
 
@@ -617,7 +622,7 @@ TEST_F(ControllerSimTest, InvalidContactIdOrALostLineUnregistersAndStops)
         EXPECT_EQ(FStops.load(), round);
         ASSERT_TRUE(FServer.WaitForCount(QStringLiteral("unregister"), round));
         EXPECT_EQ(Last(QStringLiteral("unregister")), QStringLiteral(R"({[event~ok~"F"]~unregister=[]})"));
-        EXPECT_TRUE(ixotest::waitFor([] { return TelePort()->Terminated(); }, 3000ms));
+        EXPECT_TRUE(ixotest::waitFor([] { return TelePort()->Terminated(); }, 60000ms));
         for (const char* id : {"callsAlternated", "ringbackDetected", "offHook"})
             EXPECT_EQ(FServer.Count(QString::fromLatin1(id)), 0) << id;
         FController.reset();

@@ -28,12 +28,12 @@ struct TMachineJournal {
     std::condition_variable Changed;
 
     // Waits (real time) until Pred holds under the journal's lock.
-    bool WaitFor(const std::function<bool()>& Pred, int TimeoutMs = 5000)
+    bool WaitFor(const std::function<bool()>& Pred, int TimeoutMs = 60000)
     {
         std::unique_lock<std::mutex> lock(Lock);
         return Changed.wait_for(lock, std::chrono::milliseconds(TimeoutMs), Pred);
     }
-    bool WaitForMessages(std::size_t Count, int TimeoutMs = 5000)
+    bool WaitForMessages(std::size_t Count, int TimeoutMs = 60000)
     {
         return WaitFor([&] { return Messages.size() >= Count; }, TimeoutMs);
     }
@@ -123,7 +123,7 @@ public:
         return Index < FJournals.size() ? FJournals[Index] : nullptr;
     }
     // Waits (real time) until Count machines exist.
-    bool WaitForCount(std::size_t N, int TimeoutMs = 5000) const
+    bool WaitForCount(std::size_t N, int TimeoutMs = 60000) const
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
         while (Count() < N) {

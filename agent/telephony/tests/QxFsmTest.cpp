@@ -88,7 +88,7 @@ protected:
     }
     bool LogHas(const QString& Text) const
     {
-        return ixotest::waitFor([&] { return FLog.Text().contains(Text); }, 3000ms);
+        return ixotest::waitFor([&] { return FLog.Text().contains(Text); }, 60000ms);
     }
 
     TTelephonyLogCapture FLog;
@@ -141,7 +141,7 @@ TEST_F(QxFsmTest, EnvelopeIsAnsweredOnceAndItsMessageFreedByTheReceiver)
     ASSERT_NE(ack, nullptr) << reply->ClassName().toStdString();
     EXPECT_EQ(ack->ContactId(), 42);
     // The state frees what it took out once it has answered.
-    EXPECT_TRUE(ixotest::waitFor([] { return WrappedFreed == 1; }, 3000ms));
+    EXPECT_TRUE(ixotest::waitFor([] { return WrappedFreed == 1; }, 60000ms));
     EXPECT_TRUE(LogHas(QStringLiteral("[SIdle, TTelephonySyncMsg] -> SIdle")));
 }
 
@@ -154,7 +154,7 @@ TEST_F(QxFsmTest, EnvelopeLeftUntakenFreesItsMessageWithTheRequest)
     auto reply = sender.SendSync(
         std::make_unique<TTelephonySyncMsg>(std::make_unique<TCountedMsg>(nullptr, 3)), fsm.get());
     ASSERT_NE(dynamic_cast<MAck*>(reply.get()), nullptr);
-    EXPECT_TRUE(ixotest::waitFor([] { return WrappedFreed == 1; }, 3000ms));
+    EXPECT_TRUE(ixotest::waitFor([] { return WrappedFreed == 1; }, 60000ms));
 }
 
 TEST_F(QxFsmTest, RequestTheStateLeavesUnansweredIsReportedAndAnsweredWithNothing)
@@ -181,7 +181,7 @@ TEST_F(QxFsmTest, RequestTheStateLeavesUnansweredIsReportedAndAnsweredWithNothin
 TEST_F(QxFsmTest, QueueTimeOutIsTheMachinesOwnWork)
 {
     auto fsm = TQxThread::CreateStarted<TTestFsm>(20);
-    EXPECT_TRUE(ixotest::waitFor([&] { return fsm->TimeOuts > 1; }, 3000ms));
+    EXPECT_TRUE(ixotest::waitFor([&] { return fsm->TimeOuts > 1; }, 60000ms));
 }
 
 TEST_F(QxFsmTest, SendSyncWithoutAnswerGivesNothingAfterTheReplyBoxTimeOut)
@@ -199,13 +199,24 @@ TEST_F(QxFsmTest, SendSyncWithoutAnswerGivesNothingAfterTheReplyBoxTimeOut)
         auto request = std::make_unique<TTelephonySyncMsg>(std::make_unique<TCountedMsg>(nullptr, 1), clock);
         if (row.BoxTimeOut)
             request->ReplyBox().SetTimeOut(row.BoxTimeOut);
+        TRaRudiBox& box = request->ReplyBox();
         auto waiting = std::async(std::launch::async,
                                   [&, r = std::move(request)]() mutable { return fsm.SendSync(std::move(r), &silent); });
-        while (waiting.wait_for(2ms) != std::future_status::ready)
-            clock.advance(50);
+        // A failed assertion must not leave the sender blocked in the future's destructor.
+        struct TRelease {
+            ixotest::FakeClock& Clock;
+            ~TRelease() { Clock.advance(1000000000); }
+        } release{clock};
+        // Once the sender waits, its deadline is fixed: the clock moves only now.
+        ASSERT_TRUE(ixotest::waitFor([&] { return box.Waiting(); }, 60000ms));
+        clock.advance(row.Expected - 1);
+        const std::int64_t seen = clock.reads();
+        ASSERT_TRUE(ixotest::waitFor([&] { return clock.reads() >= seen + 2; }, 60000ms))
+            << "gave up before its time-out";
+        EXPECT_EQ(waiting.wait_for(0ms), std::future_status::timeout);
+        clock.advance(1);
+        ASSERT_EQ(waiting.wait_for(60000ms), std::future_status::ready);
         EXPECT_EQ(waiting.get(), nullptr);
-        EXPECT_GE(clock.NowMs(), row.Expected);
-        EXPECT_LT(clock.NowMs(), row.Expected + 1000);
         // The request is still queued: answer it now that its sender has gone.
         auto left = silent.WaitForMsg();
         ASSERT_NE(left, nullptr);

@@ -36,7 +36,7 @@ public:
         FChanged.notify_all();
     }
     template <class T>
-    T* WaitFor(int TimeoutMs = 5000)
+    T* WaitFor(int TimeoutMs = 60000)
     {
         std::unique_lock<std::mutex> lock(FLock);
         T* found = nullptr;
@@ -111,6 +111,14 @@ protected:
         ASSERT_EQ(driver->Initialize(Pattern, 0, dn, info, result), 0);
         ASSERT_EQ(driver->OpenTapiLine(LINECALLPRIVILEGE_OWNER, LINEMEDIAMODE_INTERACTIVEVOICE), 0);
         driver->Start();
+    }
+
+    // The driver's thread has gone round its loop twice since now: whatever the clock or the
+    // switch had for it has reached the machines.
+    bool DriverCaughtUp() const
+    {
+        const std::uint64_t seen = driver->Rounds();
+        return ixotest::waitFor([&] { return driver->Rounds() >= seen + 2; });
     }
 
     // An outgoing first call with its TAPI handle, after the switch's sequence has reached it.
@@ -383,7 +391,7 @@ TEST_F(TapiDriverTest, CallerIdNoticeOffersTheCallAtOnce)
 
     // The timer was stopped: moving the clock past it offers nothing more.
     clock.advance(1000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    ASSERT_TRUE(DriverCaughtUp());
     EXPECT_EQ(journal->Count(), 1u);
 }
 
@@ -407,7 +415,7 @@ TEST_F(TapiDriverTest, WithoutNoticeTheTimerOffersTheCallAfter700ms)
         ASSERT_TRUE(machines.WaitForCount(n + 1));
         auto journal = machines[n];
         clock.advance(699);
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        ASSERT_TRUE(DriverCaughtUp());
         EXPECT_EQ(journal->Count(), 0u);
         clock.advance(1);
         ASSERT_TRUE(journal->WaitForMessages(1));
@@ -430,7 +438,7 @@ TEST_F(TapiDriverTest, OfferingForAKnownHandleGoesStraightToItsCall)
     EXPECT_TRUE(offering->ANumber().isEmpty());
     EXPECT_EQ(offering->ContactId(), 9);
     clock.advance(1000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    ASSERT_TRUE(DriverCaughtUp());
     EXPECT_EQ(journal->Count(), 4u);
     EXPECT_EQ(pbx->CountRequests(QStringLiteral("lineGetCallInfo")), infoRequests);
     EXPECT_EQ(machines.Count(), 1u);
@@ -540,7 +548,8 @@ TEST(TapiDriverEnd, NullProviderHasNoDevices)
     EXPECT_EQ(driver->Initialize(QStringLiteral(".*"), 0, dn, info, result), 11006);
     EXPECT_EQ(driver->NumOfDevices(), 0u);
     driver->Start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Its loop runs without a line, and it stops as usual.
+    EXPECT_TRUE(ixotest::waitFor([&] { return driver->Rounds() >= 2; }));
 }
 
 } // namespace

@@ -45,14 +45,14 @@ protected:
         ASSERT_TRUE(open);
         ASSERT_EQ(open->Result, QStringLiteral("ok"));
         // The server can send only once it has accepted the connection.
-        ASSERT_TRUE(ixotest::waitFor([&] { return FServer.Connected(); }, 5000ms));
+        ASSERT_TRUE(ixotest::waitFor([&] { return FServer.Connected(); }, 60000ms));
     }
     void TearDown() override { SetTelePortThreadId(0); }
 
     // The next message the port posted to its owner.
     std::unique_ptr<TQxMessage> NextToOwner()
     {
-        FOwner.SetTimeOut(5000);
+        FOwner.SetTimeOut(60000);
         return FOwner.WaitForMsg();
     }
     // Registers as the controller does: a fresh key for the port, RSA-wrapped for the server.
@@ -94,7 +94,7 @@ protected:
 
 TEST_F(TelePortSimTest, PortThreadPublishesItsIdAndLog)
 {
-    EXPECT_TRUE(ixotest::waitFor([&] { return TelePortThreadId() == FPort->ThreadID(); }, 3000ms));
+    EXPECT_TRUE(ixotest::waitFor([&] { return TelePortThreadId() == FPort->ThreadID(); }, 60000ms));
 }
 
 TEST_F(TelePortSimTest, StartUpRequestsGetTheirReplies)
@@ -121,7 +121,7 @@ TEST_F(TelePortSimTest, StartUpRequestsGetTheirReplies)
 TEST_F(TelePortSimTest, RegistrationEncryptsTheStreamBothWays)
 {
     const QByteArray key = Register();
-    ASSERT_TRUE(ixotest::waitFor([&] { return FTelephony.SessionKey() == key; }, 5000ms));
+    ASSERT_TRUE(ixotest::waitFor([&] { return FTelephony.SessionKey() == key; }, 60000ms));
     EXPECT_EQ(FTelephony.DnStatus(), QStringLiteral("ok"));
 
     // Operations arrive encrypted and reach the owner with the port as reply-to.
@@ -169,7 +169,7 @@ TEST_F(TelePortSimTest, RefusedLineKeepsThePlainStream)
                     QString::fromLatin1(TRSACrypto(FTelephony.PublicKey()).Encrypt(key))),
                 FPort.get());
     // The server records a message before its handler has run.
-    ASSERT_TRUE(ixotest::waitFor([&] { return !FTelephony.DnStatus().isEmpty(); }, 5000ms));
+    ASSERT_TRUE(ixotest::waitFor([&] { return !FTelephony.DnStatus().isEmpty(); }, 60000ms));
     EXPECT_EQ(FTelephony.DnStatus(), QStringLiteral("dnNotAcceptedByTelephony"));
     FOwner.Send(std::make_unique<tel::MCallDropped>(&FOwner, 5), FPort.get());
     ASSERT_TRUE(FServer.WaitForCount(QStringLiteral("callDropped"), 1));
@@ -185,7 +185,7 @@ TEST_F(TelePortSimTest, UnregisterAndTerminateEndsThePort)
     ASSERT_TRUE(FServer.WaitForCount(QStringLiteral("unregister"), 1));
     EXPECT_EQ(LastText(QStringLiteral("unregister")), QStringLiteral(R"({[event~ok~"F"]~unregister=[]})"));
     EXPECT_TRUE(FServer.WaitForDisconnect());
-    EXPECT_TRUE(ixotest::waitFor([&] { return FPort->Terminated(); }, 3000ms));
+    EXPECT_TRUE(ixotest::waitFor([&] { return FPort->Terminated(); }, 60000ms));
 }
 
 TEST_F(TelePortSimTest, ServerUnregisterAndUnknownOperationsReachTheOwner)

@@ -71,8 +71,18 @@ auto OffThread(F&& Body) -> decltype(Body())
     auto future = std::async(std::launch::async, std::forward<F>(Body));
     EXPECT_TRUE(ixotest::waitFor(
         [&] { return future.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; },
-        std::chrono::seconds(20)));
+        std::chrono::seconds(60)));
     return future.get();
+}
+
+// Polls, without serving events (which would carry the call out), until a call from another
+// thread waits for the server's thread.
+bool CallReachesItsWait(const TAutomationServer& Server)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Server.CallsWaiting() == 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return Server.CallsWaiting() > 0;
 }
 
 // A call of Pop on a thread of its own: "answered", or the message of the error it ended with.
@@ -155,9 +165,9 @@ TEST_F(AutomationServerTest, ACallWaitingForABusyServerEndsOnCancelAndOnTheServe
     // The server's thread is busy (as a GUI thread that waits for the caller would be): the
     // waiting call returns as soon as it is cancelled.
     auto pending = PopOnAnotherThread(raw);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(CallReachesItsWait(server));
     raw->Cancel();
-    ASSERT_EQ(pending.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(pending.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_EQ(pending.get(), "The call was cancelled");
     // Later calls fail at once, and the cancelled call never runs.
     EXPECT_THROW(raw->Invoke("Pop", {"again"}), EAutomationError);
@@ -173,9 +183,9 @@ TEST(AutomationServerEndTest, APendingCallFailsWhenTheServerGoes)
     auto obj = OffThread([] { return CreateOleObject(ProgId); });
     auto* raw = obj.get();
     auto pending = PopOnAnotherThread(raw);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(CallReachesItsWait(*server));
     server.reset();
-    ASSERT_EQ(pending.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(pending.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_EQ(pending.get(), "The automation server has ended");
     obj.reset();
     EXPECT_EQ(TSample::Alive, 0);

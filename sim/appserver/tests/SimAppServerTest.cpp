@@ -214,7 +214,7 @@ TEST_F(SimLink, DroppedOrSilentServerBreaksTheLink)
         Bind(c, true);
         c.SetReplyTimeoutMs(200);
         c.Open();
-        Server.AddFault({QStringLiteral("Ping"), 0, QStringLiteral("none"), {}, 2000, 0, 1});
+        Server.AddFault({QStringLiteral("Ping"), 0, QStringLiteral("none"), {}, 60000, 0, 1});
         QElapsedTimer t;
         t.start();
         try {
@@ -223,7 +223,7 @@ TEST_F(SimLink, DroppedOrSilentServerBreaksTheLink)
         } catch (const ESocketError& e) {
             EXPECT_EQ(e.Message(), QStringLiteral("Read timed out"));
         }
-        EXPECT_LT(t.elapsed(), 1500);
+        EXPECT_LT(t.elapsed(), 30000); // the read time-out, not the late answer
         EXPECT_FALSE(c.Connected());
     }
     {

@@ -40,7 +40,7 @@ QByteArray ReadUntil(TQxSocket& S, const std::function<bool(const QByteArray&)>&
 
 TEST(Scenario, TheDemoScenarioLoads)
 {
-    const QString file = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../scenarios/session-start.scenario"));
+    const QString file = QStringLiteral(IXO_SCENARIO_DIR "/session-start.scenario");
     TCcServer server;
     quint16 port = 99;
     QString error;
