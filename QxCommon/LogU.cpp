@@ -114,14 +114,15 @@ bool AppendToFile(const QByteArray& EncodedName, const char* Data, qsizetype Siz
         p += w;
         left -= w;
     }
-    if (err && before >= 0)
-        (void)::ftruncate(fd, before);
+    // Nothing more can be done when even cutting back fails; the write's own reason is told.
+    if (err && before >= 0 && ::ftruncate(fd, before) != 0) {
+    }
     if (SizeAfter && ::fstat(fd, &st) == 0)
         *SizeAfter = st.st_size;
     if (::close(fd) != 0 && !err) {
         err = errno;
-        if (before >= 0)
-            (void)::truncate(EncodedName.constData(), before);
+        if (before >= 0 && ::truncate(EncodedName.constData(), before) != 0) {
+        }
     }
     if (Errno)
         *Errno = err;

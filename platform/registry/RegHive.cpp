@@ -1093,15 +1093,20 @@ bool THive::WriteAll(const std::vector<TChange>& Changes, QString* Error)
     };
 
     // A change that changes nothing (a store refreshing settings that are up to date) takes
-    // no lock and writes nothing.
-    bool any = false;
-    for (const TChange* c : order) {
-        if (!refreshed(*c->Hive))
-            return fail(error);
-        TRegKeyNode scratch = c->Hive->FRoot;
-        any = c->Change(scratch) || any;
-    }
-    if (!any)
+    // no lock and writes nothing. The tree in hand answers first: a change to it is a change
+    // to the file too, or close enough to take the lock and look again; only "nothing to do"
+    // needs the file as it is now, which another writer may just have replaced.
+    auto changesAny = [&](bool Refresh) {
+        bool any = false;
+        for (const TChange* c : order) {
+            if ((Refresh || !c->Hive->FLoaded) && !refreshed(*c->Hive))
+                return true; // the locked pass reports it
+            TRegKeyNode scratch = c->Hive->FRoot;
+            any = c->Change(scratch) || any;
+        }
+        return any;
+    };
+    if (!changesAny(false) && !changesAny(true))
         return true;
 
     TLockSet locks;

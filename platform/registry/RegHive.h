@@ -142,8 +142,9 @@ public:
     bool Read(const std::function<void(const TRegKeyNode&)>& Reader);
     // Runs Change on a copy of the current tree; when it returns true the copy is written and
     // becomes current. False when the hive cannot be written (Error tells why, with the
-    // system's reason). Change may run twice: once on a scratch copy without the lock, to see
-    // whether anything changes, then again under the lock; it must not depend on running once.
+    // system's reason). Change may run more than once: on scratch copies without the lock, to
+    // see whether anything changes, then again under the lock; it must not depend on running
+    // once.
     bool Write(const std::function<bool(TRegKeyNode&)>& Change, QString* Error = nullptr);
 
     // One change per hive, applied to all of them or to none: every hive is locked (in the

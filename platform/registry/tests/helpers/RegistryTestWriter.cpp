@@ -24,7 +24,7 @@ int main(int argc, char** argv)
         QString error;
         int calls = 0;
         // The change runs first on a scratch copy without the lock (to see whether anything
-        // changes), then again under the lock.
+        // changes; a change there is enough), then again under the lock.
         hive->Write([&calls](TRegKeyNode& Root) {
             Root.Ensure({QStringLiteral("Software"), QStringLiteral("Held")});
             if (++calls == 1)
