@@ -23,6 +23,8 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <syslog.h>
+#include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -84,14 +86,21 @@ QString JoinPath(const QString& Folder, const QString& Name)
     return Folder + QLatin1Char('/') + Name;
 }
 
-// Opened and closed around every write, so that other processes can read between writes.
+// Opened and closed around every write, so that other processes can read between writes. A
+// write that fails part way (a full disk) is cut back to where it began: no partial entry stays
+// for the next one to be glued to. Errno tells why it failed.
 bool AppendToFile(const QByteArray& EncodedName, const char* Data, qsizetype Size,
-                  qint64* SizeAfter = nullptr)
+                  qint64* SizeAfter = nullptr, int* Errno = nullptr)
 {
     const int fd = ::open(EncodedName.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        if (Errno)
+            *Errno = errno;
         return false;
-    bool ok = true;
+    }
+    struct stat st;
+    const off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+    int err = 0;
     const char* p = Data;
     qsizetype left = Size;
     while (left > 0) {
@@ -99,25 +108,25 @@ bool AppendToFile(const QByteArray& EncodedName, const char* Data, qsizetype Siz
         if (w < 0) {
             if (errno == EINTR)
                 continue;
-            ok = false;
+            err = errno;
             break;
         }
         p += w;
         left -= w;
     }
-    if (SizeAfter) {
-        struct stat st;
-        if (::fstat(fd, &st) == 0)
-            *SizeAfter = st.st_size;
+    // Nothing more can be done when even cutting back fails; the write's own reason is told.
+    if (err && before >= 0 && ::ftruncate(fd, before) != 0) {
     }
-    if (::close(fd) != 0)
-        ok = false;
-    return ok;
-}
-
-bool AppendToFile(const QString& FileName, const QByteArray& Bytes, qint64* SizeAfter = nullptr)
-{
-    return AppendToFile(QFile::encodeName(FileName), Bytes.constData(), Bytes.size(), SizeAfter);
+    if (SizeAfter && ::fstat(fd, &st) == 0)
+        *SizeAfter = st.st_size;
+    if (::close(fd) != 0 && !err) {
+        err = errno;
+        if (before >= 0 && ::truncate(EncodedName.constData(), before) != 0) {
+        }
+    }
+    if (Errno)
+        *Errno = err;
+    return err == 0;
 }
 
 int CreateEmptyFile(const QString& FileName)
@@ -126,8 +135,10 @@ int CreateEmptyFile(const QString& FileName)
     return ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 }
 
+// Writes to the open start-up file; a write that fails part way is cut back like an append.
 bool WriteAll(int Fd, const QByteArray& Bytes)
 {
+    const off_t before = ::lseek(Fd, 0, SEEK_CUR);
     const char* p = Bytes.constData();
     qint64 left = Bytes.size();
     while (left > 0) {
@@ -135,12 +146,35 @@ bool WriteAll(int Fd, const QByteArray& Bytes)
         if (w < 0) {
             if (errno == EINTR)
                 continue;
+            if (before >= 0 && ::ftruncate(Fd, before) == 0)
+                ::lseek(Fd, before, SEEK_SET);
             return false;
         }
         p += w;
         left -= w;
     }
     return true;
+}
+
+std::mutex gWriteProblemLock;
+std::function<void(const QString&)> gWriteProblemReporter;
+
+// Where a log file that cannot be written is told about: syslog and standard error, the only
+// places left when the log itself fails.
+void ReportWriteProblem(const QString& Text)
+{
+    std::function<void(const QString&)> reporter;
+    {
+        std::lock_guard lock(gWriteProblemLock);
+        reporter = gWriteProblemReporter;
+    }
+    if (reporter) {
+        reporter(Text);
+        return;
+    }
+    const QByteArray text = Text.toUtf8();
+    ::syslog(LOG_USER | LOG_WARNING, "%s", text.constData());
+    std::fprintf(stderr, "%s\n", text.constData());
 }
 
 const QString& ThreadIdText()
@@ -777,12 +811,8 @@ void TQxLogger::WriteToFile(TLogType Level, const std::string& Entry, qsizetype 
     const bool rotate = FMaxFileSize < FFileSize + Length;
     const bool history = Level == TLogType::Error && !FHistory.empty();
     if (!rotate && !history) {
-        FFileSize += Length;
-        if (!FFileName.isSharedWith(FEncodedFileNameOf)) {
-            FEncodedFileNameOf = FFileName;
-            FEncodedFileName = QFile::encodeName(FFileName);
-        }
-        AppendToFile(FEncodedFileName, Entry.data(), qsizetype(Entry.size()));
+        if (Append(Entry.data(), qsizetype(Entry.size())))
+            FFileSize += Length;
         return;
     }
     QByteArray out;
@@ -805,7 +835,36 @@ void TQxLogger::WriteToFile(TLogType Level, const std::string& Entry, qsizetype 
     }
     out.append(Entry.data(), qsizetype(Entry.size()));
     FFileSize += Length;
-    AppendToFile(FFileName, out);
+    Append(out.constData(), out.size());
+}
+
+bool TQxLogger::Append(const char* Data, qsizetype Size, qint64* SizeAfter)
+{
+    if (!FFileName.isSharedWith(FEncodedFileNameOf)) {
+        FEncodedFileNameOf = FFileName;
+        FEncodedFileName = QFile::encodeName(FFileName);
+    }
+    int err = 0;
+    const bool ok = AppendToFile(FEncodedFileName, Data, Size, SizeAfter, &err);
+    if (!ok) {
+        // Told once when it starts and once when it ends, however many entries it takes.
+        if (FLostEntries++ == 0)
+            ReportWriteProblem(QStringLiteral("Cannot write the log file %1: %2. Log entries are lost "
+                                              "until it can be written again.")
+                                   .arg(FFileName, QString::fromLocal8Bit(strerror(err))));
+    } else if (FLostEntries > 0) {
+        ReportWriteProblem(QStringLiteral("The log file %1 can be written again; %2 log entries were lost.")
+                               .arg(FFileName)
+                               .arg(FLostEntries));
+        FLostEntries = 0;
+    }
+    return ok;
+}
+
+void TQxLogger::SetWriteProblemReporter(std::function<void(const QString&)> Reporter)
+{
+    std::lock_guard lock(gWriteProblemLock);
+    gWriteProblemReporter = std::move(Reporter);
 }
 
 void TQxLogger::Debug(const QString& Text)
@@ -821,7 +880,8 @@ void TQxLogger::Debug(const QString& Text)
         line += Text;
         line += CRLF;
         qint64 size = FFileSize;
-        AppendToFile(FFileName, line.toUtf8(), &size);
+        const QByteArray bytes = line.toUtf8();
+        Append(bytes.constData(), bytes.size(), &size);
         FFileSize = size;
     } catch (...) {
     }
@@ -1010,7 +1070,7 @@ bool TQxLogger::InitLogToFile(const QString& Loglevel, int FileCount, int FileSi
                         FLogBuffer.clear();
                         FLogBufferLength = 0;
                     }
-                    AppendToFile(FFileName, out);
+                    Append(out.constData(), out.size());
                 }
             } else {
                 result = false;

@@ -123,6 +123,10 @@ public:
     // The shortening of parameter texts: head, "...N chars...", tail.
     static QString ShortenText(const QString& Text, int MaxLength, int KeepLength);
 
+    // Where a log file that cannot be written (a full disk) is reported, once when writing
+    // starts to fail and once when it works again; syslog and standard error when none is set.
+    static void SetWriteProblemReporter(std::function<void(const QString&)> Reporter);
+
 private:
     friend class TQxMasterLogger;
 
@@ -140,6 +144,8 @@ private:
     void SetHeaderLocked(const QString& Name, const QString& Value);
     void AddTraceLine(const QString& Text);
     void WriteToFile(TLogType Level, const std::string& Entry, qsizetype Length);
+    // Appends to the current log file; a failed append leaves the file as it was.
+    bool Append(const char* Data, qsizetype Size, qint64* SizeAfter = nullptr);
     void Rotate();
     QString AgentFilePrefix() const;
     QString SideFileName() const;
@@ -152,6 +158,8 @@ private:
     QString FEncodedFileNameOf;
     QByteArray FEncodedFileName;
     qint64 FFileSize = 0;
+    // Entries lost since appending to the log file started to fail.
+    int FLostEntries = 0;
     std::vector<std::pair<QString, QString>> FHeader;
     std::vector<TLogLine> FHistory;
     // UTF-8; its length in characters is kept beside it for the size checks.

@@ -36,7 +36,7 @@ bool ParseDBDateTime(const QString& Text, QDateTime& Out)
 }
 
 bool IsText(const TRegValue& V) { return V.Type == REG_SZ || V.Type == REG_EXPAND_SZ; }
-bool IsDword(const TRegValue& V) { return V.Type == REG_DWORD && V.Data.isEmpty(); }
+bool IsDword(const TRegValue& V) { return V.Type == REG_DWORD && !V.KeepRaw; }
 
 // Closes the open key whatever way the accessor leaves.
 class TKeyCloser {

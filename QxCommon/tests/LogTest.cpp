@@ -13,6 +13,10 @@
 #include <condition_variable>
 #include <thread>
 
+#include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using ixotest::ScopedEnv;
@@ -697,4 +701,71 @@ TEST_F(LogFixture, ReadOldLogFilesPicksByAgeSizeAndExactName)
     EXPECT_EQ(files[0].FileName, folder + QStringLiteral("/Vazad_agent1_AgentGUI_01.log"));
     EXPECT_EQ(files[0].Lines.mid(0, 2), (QStringList{QStringLiteral("line one"), QStringLiteral("line two")}));
     EXPECT_EQ(tooLarge, QStringList{QStringLiteral("Vazad_agent1_Telephony_01.log (5242880 bytes)")});
+}
+
+// ---------------------------------------------------------------------------------------------
+// A full disk
+
+namespace {
+
+// Writes past Bytes fail as on a full disk (EFBIG; SIGXFSZ ignored) until the object goes.
+class TFullDiskAt {
+public:
+    explicit TFullDiskAt(rlim_t Bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &FOld);
+        FOldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = FOld;
+        limit.rlim_cur = Bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFullDiskAt()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &FOld);
+        ::signal(SIGXFSZ, FOldHandler);
+    }
+    TFullDiskAt(const TFullDiskAt&) = delete;
+    TFullDiskAt& operator=(const TFullDiskAt&) = delete;
+
+private:
+    struct rlimit FOld {};
+    sighandler_t FOldHandler = SIG_DFL;
+};
+
+} // namespace
+
+TEST_F(LogFixture, AFullDiskCutsNoEntryAndIsReportedOnceAndAgainWhenItPasses)
+{
+    QStringList reports;
+    TQxLogger::SetWriteProblemReporter([&reports](const QString& Text) { reports << Text; });
+    ASSERT_TRUE(Start(QStringLiteral("Debug"), 2, 5000));
+    const QString file = LogFile(QStringLiteral("1"));
+    FLog->Log(TLogType::Error, QStringLiteral("M"), QStringLiteral("F"), QStringLiteral("before-full #1"));
+    const qint64 size = QFileInfo(file).size();
+    {
+        // Room for part of the next entry only.
+        TFullDiskAt full(rlim_t(size + 40));
+        for (int i = 1; i <= 3; ++i)
+            FLog->Log(TLogType::Error, QStringLiteral("M"), QStringLiteral("F"),
+                      QStringLiteral("during-full #%1 ").arg(i) + QString(200, QLatin1Char('p')));
+        FLog->Debug(QStringLiteral("a note during-full"));
+        EXPECT_EQ(QFileInfo(file).size(), size);
+    }
+    FLog->Log(TLogType::Error, QStringLiteral("M"), QStringLiteral("F"), QStringLiteral("after-free #1"));
+    TQxLogger::SetWriteProblemReporter({});
+
+    const QString text = ReadText(file);
+    EXPECT_FALSE(text.contains(QStringLiteral("during-full"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<Description>: before-full #1\r\n")));
+    // Every entry starts on a line of its own after an empty line.
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\n\r\n<Loglevel>: ERROR\r\n<Time>: ")));
+    const qsizetype after = text.indexOf(QStringLiteral("after-free #1"));
+    ASSERT_GT(after, 0);
+    const qsizetype entryStart = text.lastIndexOf(QStringLiteral("<Loglevel>: "), after);
+    EXPECT_EQ(text.mid(entryStart - 4, 4), QStringLiteral("\r\n\r\n"));
+
+    ASSERT_EQ(reports.size(), 2) << reports.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(reports[0].contains(file)) << reports[0].toStdString();
+    EXPECT_TRUE(reports[0].contains(QString::fromLocal8Bit(strerror(EFBIG)))) << reports[0].toStdString();
+    EXPECT_TRUE(reports[1].contains(QStringLiteral("4 log entries were lost"))) << reports[1].toStdString();
 }

@@ -6,12 +6,14 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QLockFile>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -319,16 +321,47 @@ TEST_F(QxRegistryTest, FailedWriteIsReportedThroughTheDialogsAndTheCallerGoesOn)
     reg.AddConnection(QStringLiteral("Main"));
     FDialogs.Clear();
     // Another program holds the hive's lock for longer than a writer waits.
-    QLockFile lock(FHives.HkcuPath() + QStringLiteral(".lock"));
-    ASSERT_TRUE(lock.tryLock(0));
+    auto lock = std::make_unique<THeldHiveLock>(FHives.HkcuPath());
+    ASSERT_TRUE(lock->Held());
     const int keep = THive::LockTimeoutMs;
     THive::LockTimeoutMs = 50;
     reg.SetLocationName(QStringLiteral("Main"), QStringLiteral("Floor 3"));
     THive::LockTimeoutMs = keep;
-    lock.unlock();
+    lock.reset();
     ASSERT_EQ(FDialogs.Texts().size(), 1);
     EXPECT_EQ(FDialogs.Texts()[0],
-              QStringLiteral("ERegistryException:Failed to set data for 'LocationName'. (LocationName=\"Floor 3\")"));
+              QStringLiteral("ERegistryException:Failed to set data for 'LocationName': %1: the hive stays "
+                             "locked by another program. (LocationName=\"Floor 3\")").arg(FHives.HkcuPath()));
+}
+
+TEST_F(QxRegistryTest, AStoreWhoseSettingsAreUpToDateWritesNothingAndTakesNoLock)
+{
+    Put(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Ixo"), QStringLiteral("LatestUpdate"), QStringLiteral("20240301 10:00:00"));
+    Put(HKEY_LOCAL_MACHINE, kConn + QStringLiteral("Main"), QStringLiteral("TAPIDriver"), QStringLiteral("d"));
+    { TQxRegistry first; }
+    QFile f(FHives.HkcuPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(FHives.HkcuPath()).constData(), &st), 0);
+
+    // Both hives locked by other programs: a store that has nothing to change never waits.
+    THeldHiveLock userLock(FHives.HkcuPath());
+    THeldHiveLock machineLock(FHives.HklmPath());
+    ASSERT_TRUE(userLock.Held() && machineLock.Held());
+    const int keep = THive::LockTimeoutMs;
+    THive::LockTimeoutMs = 50;
+    FDialogs.Clear();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NO_THROW(TQxRegistry());
+    THive::LockTimeoutMs = keep;
+    EXPECT_EQ(FDialogs.Texts(), QStringList());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    struct stat now {};
+    ASSERT_EQ(::stat(QFile::encodeName(FHives.HkcuPath()).constData(), &now), 0);
+    EXPECT_EQ(now.st_ino, st.st_ino);
 }
 
 // --- Machine-to-user refresh ----------------------------------------------------------------

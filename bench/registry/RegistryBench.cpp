@@ -1,7 +1,13 @@
 // What reading a setting costs when the hive did not change: a stat of the file and a lookup,
 // never a parse. The hive holds a realistic amount of settings (50 connections with end points).
+// Also what writing costs: one value with the kernel lock against the same rewrite without any
+// lock, three writer processes against one, and creating a store whose settings are up to date
+// (which writes nothing).
 #include "QxCommon/QxRegistryU.h"
+#include "platform/registry/RegHive.h"
 #include "platform/registry/Registry.h"
+
+#include <QElapsedTimer>
 
 #include <QByteArray>
 #include <QFile>
@@ -10,6 +16,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,6 +89,87 @@ void BM_StoreGetEndPointPort(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_StoreGetEndPointPort);
+
+std::shared_ptr<THive> UserHive()
+{
+    return THive::ForPath(TRegistry::HivePath(HKEY_CURRENT_USER), QStringLiteral("HKEY_CURRENT_USER"), true);
+}
+
+bool WriteValue(THive& Hive, const QString& Name, int Value)
+{
+    return Hive.Write([&](TRegKeyNode& Root) {
+        TRegValue v;
+        v.Name = Name;
+        v.Type = REG_DWORD;
+        v.Dword = std::uint32_t(Value);
+        Root.Ensure({QStringLiteral("Software"), QStringLiteral("Ixo"), QStringLiteral("Bench")}).SetValue(v);
+        return true;
+    });
+}
+
+// One value written (a new number each time, so every write replaces the file), with the
+// kernel lock (Arg 1) or without any lock (Arg 0).
+void BM_WriteOneValue(benchmark::State& state)
+{
+    SetUpHives();
+    auto hive = UserHive();
+    THive::UseLock = state.range(0) != 0;
+    int n = 0;
+    for (auto _ : state)
+        if (!WriteValue(*hive, QStringLiteral("Counter"), ++n))
+            state.SkipWithError("write failed");
+    THive::UseLock = true;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WriteOneValue)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
+
+// Writes per second of Arg writer processes together, each writing its own 150 values.
+void BM_WriterProcesses(benchmark::State& state)
+{
+    SetUpHives();
+    const int writers = int(state.range(0));
+    const int perWriter = 150;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        std::vector<pid_t> pids;
+        for (int w = 0; w < writers; ++w) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                auto hive = UserHive();
+                for (int i = 0; i < perWriter; ++i)
+                    if (!WriteValue(*hive, QStringLiteral("w%1_%2").arg(w).arg(i), i))
+                        ::_exit(1);
+                ::_exit(0);
+            }
+            pids.push_back(pid);
+        }
+        bool ok = true;
+        for (pid_t pid : pids) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        if (!ok)
+            state.SkipWithError("a writer failed");
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    }
+    state.SetItemsProcessed(state.iterations() * writers * perWriter);
+}
+BENCHMARK(BM_WriterProcesses)->Arg(1)->Arg(3)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A store created when the user's settings are up to date: reads only.
+void BM_StoreConstruction(benchmark::State& state)
+{
+    SetUpHives();
+    { TQxRegistry settle; }
+    for (auto _ : state) {
+        TQxRegistry reg;
+        benchmark::DoNotOptimize(&reg);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StoreConstruction)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

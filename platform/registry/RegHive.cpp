@@ -3,21 +3,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QRandomGenerator>
-#include <QSaveFile>
+#include <QHash>
 #include <QStringDecoder>
-#include <QThread>
 #include <QtDebug>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <map>
+#include <thread>
 
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +67,8 @@ int CompareFolded(const QString& A, const QString& B) { return A.compare(B); }
 
 QByteArray TRegValue::RawData() const
 {
+    if (KeepRaw)
+        return Data;
     if (IsTextType(Type))
         return ToUtf16Le(Text, true);
     if (Type == kRegDword) {
@@ -83,16 +85,22 @@ TRegValue TRegValue::FromRaw(const QString& Name, std::uint32_t Type, const QByt
     TRegValue v;
     v.Name = Name;
     v.Type = Type;
-    if (IsTextType(Type))
+    if (IsTextType(Type)) {
         v.Text = FromUtf16Le(Raw);
-    else if (Type == kRegDword && Raw.size() == 4)
+        // Only a text of whole UTF-16 units that ends in its NUL comes out of RawData() as it
+        // went in; any other keeps its bytes.
+        const bool terminated = Raw.size() >= 2 && Raw.size() % 2 == 0
+            && Raw.endsWith(QByteArray(2, '\0'));
+        if (!terminated) {
+            v.KeepRaw = true;
+            v.Data = Raw;
+        }
+    } else if (Type == kRegDword && Raw.size() == 4) {
         v.Dword = std::uint32_t(uchar(Raw[0])) | (std::uint32_t(uchar(Raw[1])) << 8)
             | (std::uint32_t(uchar(Raw[2])) << 16) | (std::uint32_t(uchar(Raw[3])) << 24);
-    else {
-        // A DWORD of another size is kept as it came, opaque.
+    } else {
         v.Data = Raw;
-        if (Type == kRegDword)
-            v.Type = Type;
+        v.KeepRaw = Type == kRegDword;
     }
     return v;
 }
@@ -267,15 +275,22 @@ bool ReadQuoted(const QString& Line, qsizetype& Pos, QString& Out)
     return false;
 }
 
+// Quotes a name or text: \\ and \" as the registry editor writes them, and the line breaks and
+// NUL that would break the line as \n, \r and \0, which ReadQuoted takes back.
 QString Quote(const QString& Text)
 {
     QString out;
     out.reserve(Text.size() + 2);
     out.append(QLatin1Char('"'));
     for (QChar c : Text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
-            out.append(QLatin1Char('\\'));
-        out.append(c);
+        switch (c.unicode()) {
+        case '\\': out.append(QLatin1String("\\\\")); break;
+        case '"': out.append(QLatin1String("\\\"")); break;
+        case '\n': out.append(QLatin1String("\\n")); break;
+        case '\r': out.append(QLatin1String("\\r")); break;
+        case 0: out.append(QLatin1String("\\0")); break;
+        default: out.append(c); break;
+        }
     }
     out.append(QLatin1Char('"'));
     return out;
@@ -381,22 +396,6 @@ TRegParseResult ParseRegText(const QByteArray& Bytes)
             continue;
         }
 
-        // A value line, possibly continued with a trailing backslash.
-        QString full = trimmed;
-        int endLine = lineNo;
-        while (full.endsWith(QLatin1Char('\\')) && i + 1 < lines.size()) {
-            // Only hex data continues; a quoted text ending in "\\" does not.
-            const qsizetype eq = full.indexOf(QLatin1String("=hex"));
-            if (eq < 0)
-                break;
-            full.chop(1);
-            QString next = lines[++i];
-            if (next.endsWith(QLatin1Char('\r')))
-                next.chop(1);
-            full.append(next.trimmed());
-            endLine = int(i) + 1;
-        }
-        Q_UNUSED(endLine);
         if (!haveSection)
             return fail(lineNo, QStringLiteral("value outside a section"));
 
@@ -406,22 +405,42 @@ TRegParseResult ParseRegText(const QByteArray& Bytes)
         op.Line = lineNo;
         qsizetype pos = 0;
         QString name;
-        if (full.startsWith(QLatin1Char('@'))) {
+        if (trimmed.startsWith(QLatin1Char('@'))) {
             pos = 1;
-        } else if (full.startsWith(QLatin1Char('"'))) {
-            if (!ReadQuoted(full, pos, name))
+        } else if (trimmed.startsWith(QLatin1Char('"'))) {
+            if (!ReadQuoted(trimmed, pos, name))
                 return fail(lineNo, QStringLiteral("value name without closing quote"));
         } else {
             return fail(lineNo, QStringLiteral("expected a section, a value or a comment"));
         }
-        while (pos < full.size() && full[pos].isSpace())
+        while (pos < trimmed.size() && trimmed[pos].isSpace())
             ++pos;
-        if (pos >= full.size() || full[pos] != QLatin1Char('='))
+        if (pos >= trimmed.size() || trimmed[pos] != QLatin1Char('='))
             return fail(lineNo, QStringLiteral("expected \"=\" after the value name"));
         ++pos;
-        while (pos < full.size() && full[pos].isSpace())
+        while (pos < trimmed.size() && trimmed[pos].isSpace())
             ++pos;
-        const QString data = full.mid(pos);
+        QString data = trimmed.mid(pos);
+        if (data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)) {
+            // Hex data goes on over lines that end in a backslash; a comment may follow the
+            // bytes of a line or stand on a line of its own in between.
+            auto uncomment = [](QString Text) {
+                const qsizetype semicolon = Text.indexOf(QLatin1Char(';'));
+                if (semicolon >= 0)
+                    Text.truncate(semicolon);
+                return Text.trimmed();
+            };
+            data = uncomment(data);
+            while (data.endsWith(QLatin1Char('\\')) && i + 1 < lines.size()) {
+                data.chop(1);
+                const QString next = lines[++i].trimmed();
+                if (next.startsWith(QLatin1Char(';'))) {
+                    data.append(QLatin1Char('\\'));
+                    continue;
+                }
+                data.append(uncomment(next));
+            }
+        }
         op.Value.Name = name;
 
         if (data == QLatin1String("-")) {
@@ -437,7 +456,10 @@ TRegParseResult ParseRegText(const QByteArray& Bytes)
             op.Value.Type = kRegSz;
             op.Value.Text = s;
         } else if (data.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
-            const QString h = data.mid(6).trimmed();
+            QString h = data.mid(6);
+            if (const qsizetype semicolon = h.indexOf(QLatin1Char(';')); semicolon >= 0)
+                h.truncate(semicolon);
+            h = h.trimmed();
             bool ok = false;
             const qulonglong v = h.toULongLong(&ok, 16);
             if (!ok || h.isEmpty() || h.size() > 8 || v > 0xffffffffULL)
@@ -500,48 +522,99 @@ bool BuildHive(const TRegParseResult& Parsed, const QString& RootName, TRegKeyNo
                int& ErrorLine, QString& Error)
 {
     Root = TRegKeyNode{};
+    // The values of one section are gathered with an index of their folded names, so a key
+    // with thousands of values is built in linear time (SetValue's scan would make every
+    // re-read of a busy hive quadratic).
+    QStringList sectionPath;
+    bool gathering = false;
+    std::vector<TRegValue> values;
+    QHash<QString, size_t> index;
+    auto flush = [&] {
+        if (!gathering)
+            return;
+        TRegKeyNode& node = Root.Ensure(sectionPath);
+        if (node.Values.empty())
+            node.Values = std::move(values);
+        else
+            for (const TRegValue& v : values)
+                node.SetValue(v);
+        values.clear();
+        index.clear();
+        gathering = false;
+    };
     for (const TRegOp& op : Parsed.Ops) {
         if (op.Root != RootName) {
             ErrorLine = op.Line;
             Error = QStringLiteral("section of %1 in the hive of %2").arg(op.Root, RootName);
             return false;
         }
-        ApplyRegOp(Root, op);
+        if (op.Kind != TRegOp::okValue) {
+            flush();
+            ApplyRegOp(Root, op);
+            continue;
+        }
+        if (!gathering || op.Path != sectionPath) {
+            flush();
+            sectionPath = op.Path;
+            gathering = true;
+        }
+        const QString folded = op.Value.Name.toCaseFolded();
+        const auto it = index.constFind(folded);
+        if (it == index.cend()) {
+            index.insert(folded, values.size());
+            values.push_back(op.Value);
+        } else {
+            const QString keep = values[*it].Name;
+            values[*it] = op.Value;
+            values[*it].Name = keep;
+        }
     }
+    flush();
     return true;
 }
 
 namespace {
 
+// Hex data wrapped as the registry editor wraps it: after the comma that brings a line to 77
+// characters or more the line ends in a backslash and the next begins with two blanks.
 void AppendHexValue(QString& Out, const QString& Head, const QByteArray& Bytes)
 {
-    // Wrapped like the registry editor does, so the file stays readable.
-    QString line = Head;
+    static const char digits[] = "0123456789abcdef";
+    Out.append(Head);
+    qsizetype lineLength = Head.size();
     for (qsizetype i = 0; i < Bytes.size(); ++i) {
-        const QString b = QStringLiteral("%1").arg(uchar(Bytes[i]), 2, 16, QLatin1Char('0'));
-        const bool last = i + 1 == Bytes.size();
-        if (line.size() + 3 > 78 && !last) {
-            Out.append(line);
-            Out.append(QLatin1String("\\\n"));
-            line = QStringLiteral("  ");
+        const uchar b = uchar(Bytes[i]);
+        Out.append(QLatin1Char(digits[b >> 4]));
+        Out.append(QLatin1Char(digits[b & 15]));
+        if (i + 1 == Bytes.size())
+            break;
+        Out.append(QLatin1Char(','));
+        lineLength += 3;
+        if (lineLength >= 77) {
+            Out.append(QLatin1String("\\\n  "));
+            lineLength = 2;
         }
-        line.append(b);
-        if (!last)
-            line.append(QLatin1Char(','));
     }
-    Out.append(line);
     Out.append(QLatin1Char('\n'));
+}
+
+// A text the quoted form can carry as it is; one with a line break or NUL goes as hex bytes.
+bool QuotableText(const QString& Text)
+{
+    for (QChar c : Text)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c.unicode() == 0)
+            return false;
+    return true;
 }
 
 void AppendValue(QString& Out, const TRegValue& v)
 {
     const QString head = v.Name.isEmpty() ? QStringLiteral("@=") : Quote(v.Name) + QLatin1Char('=');
-    if (v.Type == kRegSz && !v.Text.contains(QLatin1Char('\n')) && !v.Text.contains(QLatin1Char('\r'))
-        && !v.Text.contains(QChar(0))) {
+    if (v.Type == kRegSz && !v.KeepRaw && QuotableText(v.Text)) {
         Out.append(head);
         Out.append(Quote(v.Text));
         Out.append(QLatin1Char('\n'));
-    } else if (v.Type == kRegDword) {
+    } else if (v.Type == kRegDword && !v.KeepRaw) {
         Out.append(head);
         Out.append(QStringLiteral("dword:%1\n").arg(v.Dword, 8, 16, QLatin1Char('0')));
     } else if (v.Type == 3) {
@@ -565,10 +638,9 @@ void AppendKey(QString& Out, const TRegKeyNode& Node, const QString& Name, bool 
         AppendKey(Out, sub, Name + QLatin1Char('\\') + sub.Name, true);
 }
 
-} // namespace
-
-QByteArray SerializeRegKey(const TRegKeyNode& Node, const QString& RootName,
-                           const QStringList& Path, bool WithHeader)
+// The text of Node with LF line ends; no name or value puts a raw line break into it.
+QString RegKeyText(const TRegKeyNode& Node, const QString& RootName, const QStringList& Path,
+                   bool WithHeader)
 {
     QString out;
     if (WithHeader) {
@@ -581,7 +653,23 @@ QByteArray SerializeRegKey(const TRegKeyNode& Node, const QString& RootName,
     // The root itself only when it holds values; every key below it always, so that a key
     // without values survives the round trip.
     AppendKey(out, Node, name, !Path.isEmpty());
-    return out.toUtf8();
+    return out;
+}
+
+bool WritableKeyName(const QString& Name)
+{
+    for (QChar c : Name)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c.unicode() == 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+QByteArray SerializeRegKey(const TRegKeyNode& Node, const QString& RootName,
+                           const QStringList& Path, bool WithHeader)
+{
+    return RegKeyText(Node, RootName, Path, WithHeader).toUtf8();
 }
 
 QByteArray SerializeHive(const TRegKeyNode& Root, const QString& RootName)
@@ -589,10 +677,38 @@ QByteArray SerializeHive(const TRegKeyNode& Root, const QString& RootName)
     return SerializeRegKey(Root, RootName, {}, true);
 }
 
+QByteArray SerializeRegExport(const TRegKeyNode& Node, const QString& RootName,
+                              const QStringList& Path)
+{
+    QString text = RegKeyText(Node, RootName, Path, true);
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    QByteArray out("\xFF\xFE");
+    out += ToUtf16Le(text, false);
+    return out;
+}
+
+QString UnwritableKeyName(const TRegKeyNode& Node, const QString& Name)
+{
+    for (const TRegKeyNode& sub : Node.SubKeys) {
+        const QString subName = Name.isEmpty() ? sub.Name : Name + QLatin1Char('\\') + sub.Name;
+        if (!WritableKeyName(sub.Name))
+            return QStringLiteral("the key name \"%1\" holds a line break or NUL, which no registry "
+                                  "file can hold")
+                .arg(QString(subName).replace(QLatin1Char('\n'), QLatin1String("\\n"))
+                         .replace(QLatin1Char('\r'), QLatin1String("\\r"))
+                         .replace(QChar(0), QLatin1String("\\0")));
+        const QString below = UnwritableKeyName(sub, subName);
+        if (!below.isEmpty())
+            return below;
+    }
+    return {};
+}
+
 // ---------------------------------------------------------------------------------------------
 // The hive file
 
 int THive::LockTimeoutMs = 20000;
+bool THive::UseLock = true;
 
 namespace {
 
@@ -767,70 +883,262 @@ bool THive::Writable() const
     return true;
 }
 
-bool THive::Write(const std::function<bool(TRegKeyNode&)>& Change, QString* Error)
+namespace {
+
+QString SystemError(int Errno) { return QString::fromLocal8Bit(strerror(Errno)); }
+
+// Waits for an exclusive flock on Fd. Without contention one non-blocking try; otherwise a
+// thread of its own blocks in flock, so the kernel hands the lock over the moment it is free,
+// while the caller waits at most TimeoutMs for it. A waiter that comes too late lets go of the
+// lock as soon as it gets it.
+bool WaitForFlock(int Fd, int TimeoutMs, int& Errno)
 {
-    auto fail = [&](const QString& why) {
-        if (Error)
-            *Error = why;
-        return false;
-    };
-    std::lock_guard<std::mutex> lock(FLock);
-
-    const QFileInfo fi(FPath);
-    const bool newFolder = !QFileInfo::exists(fi.absolutePath());
-    if (!QDir().mkpath(fi.absolutePath()))
-        return fail(QStringLiteral("%1: cannot create the folder").arg(FPath));
-    // A folder made for the user's hive is the user's alone; one that was there is left as is.
-    if (FPrivate && newFolder)
-        QFile::setPermissions(fi.absolutePath(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-    // Another process may hold the lock for a moment; QLockFile's own waiting starts at 100 ms,
-    // far too coarse for a file rewritten in microseconds, so poll briefly ourselves.
-    QLockFile lockFile(FPath + QStringLiteral(".lock"));
-    lockFile.setStaleLockTime(30000);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LockTimeoutMs);
-    int pause = 1;
-    while (!lockFile.tryLock(0)) {
-        if (lockFile.error() == QLockFile::PermissionError || lockFile.error() == QLockFile::UnknownError)
-            return fail(QStringLiteral("%1: cannot create the lock file").arg(FPath));
-        if (std::chrono::steady_clock::now() >= deadline)
-            return fail(QStringLiteral("%1: the hive stays locked by another program").arg(FPath));
-        QThread::usleep(pause * 500 + QRandomGenerator::global()->bounded(500));
-        pause = std::min(pause * 2, 20);
-    }
-
-    if (!Refresh())
-        return fail(FError.isEmpty() ? QStringLiteral("%1: cannot be read").arg(FPath) : FError);
-
-    TRegKeyNode next = FRoot;
-    if (!Change(next))
+    if (::flock(Fd, LOCK_EX | LOCK_NB) == 0)
         return true;
+    if (errno != EWOULDBLOCK) {
+        Errno = errno;
+        return false;
+    }
+    struct TWait {
+        std::mutex Lock;
+        std::condition_variable Done;
+        bool Finished = false;
+        bool Abandoned = false;
+        int Result = 0;
+        int Fd = -1;
+    };
+    auto wait = std::make_shared<TWait>();
+    // The waiter has a descriptor of its own on the same open file, so the caller may close
+    // its own whatever happens; the lock belongs to the open file, not to a descriptor.
+    wait->Fd = ::fcntl(Fd, F_DUPFD_CLOEXEC, 0);
+    if (wait->Fd < 0) {
+        Errno = errno;
+        return false;
+    }
+    std::thread([wait] {
+        int result = 0;
+        while (::flock(wait->Fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                result = errno;
+                break;
+            }
+        }
+        std::lock_guard<std::mutex> lock(wait->Lock);
+        if (wait->Abandoned && result == 0)
+            ::flock(wait->Fd, LOCK_UN);
+        ::close(wait->Fd);
+        wait->Result = result;
+        wait->Finished = true;
+        wait->Done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(wait->Lock);
+    if (!wait->Done.wait_for(lock, std::chrono::milliseconds(TimeoutMs), [&] { return wait->Finished; })) {
+        wait->Abandoned = true;
+        Errno = EWOULDBLOCK;
+        return false;
+    }
+    Errno = wait->Result;
+    return wait->Result == 0;
+}
 
-    const QByteArray bytes = SerializeHive(next, FRootName);
-    QSaveFile out(FPath);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("%1: %2").arg(FPath, out.errorString()));
-    out.setPermissions(FPrivate ? (QFile::ReadOwner | QFile::WriteOwner)
-                                : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                                   | QFile::ReadOther));
-    if (out.write(bytes) != bytes.size() || !out.commit())
-        return fail(QStringLiteral("%1: %2").arg(FPath, out.errorString()));
+bool WriteAllBytes(int Fd, const QByteArray& Bytes, int& Errno)
+{
+    const char* p = Bytes.constData();
+    qsizetype left = Bytes.size();
+    while (left > 0) {
+        const ssize_t w = ::write(Fd, p, size_t(left));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            Errno = errno;
+            return false;
+        }
+        p += w;
+        left -= w;
+    }
+    return true;
+}
 
-    // We still hold the lock file, so the file at the path is the one just written: keep the
-    // tree we wrote and take the signature from that file.
+// Releases the kernel locks a write took, however it ends.
+struct TLockSet {
+    std::vector<int> Fds;
+    ~TLockSet()
+    {
+        for (int fd : Fds)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+void THive::TakeSignature()
+{
     if (FFd >= 0)
         ::close(FFd);
     FFd = ::open(FNativePath.constData(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (FFd < 0 || ::fstat(FFd, &st) != 0) {
         FLoaded = false; // look again at the next access
-        return true;
+        return;
     }
     FSignature = TSignature{};
     FillSignature(st, FSignature.Exists, FSignature.Dev, FSignature.Ino, FSignature.Nlink,
                   FSignature.Size, FSignature.MtimeNs, FSignature.CtimeNs);
-    FRoot = std::move(next);
+}
+
+bool THive::TakeLock(int& LockFd, QString& Error)
+{
+    const QFileInfo fi(FPath);
+    const bool newFolder = !QFileInfo::exists(fi.absolutePath());
+    if (!QDir().mkpath(fi.absolutePath())) {
+        Error = QStringLiteral("%1: cannot create the folder").arg(FPath);
+        return false;
+    }
+    // A folder made for the user's hive is the user's alone; one that was there is left as is.
+    if (FPrivate && newFolder)
+        QFile::setPermissions(fi.absolutePath(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!UseLock)
+        return true;
+    // The lock file stays: removing it would let two writers lock two different files.
+    const QByteArray lockPath = FNativePath + ".lock";
+    LockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, FPrivate ? 0600 : 0644);
+    if (LockFd < 0) {
+        Error = QStringLiteral("%1: cannot create the lock file: %2").arg(FPath, SystemError(errno));
+        return false;
+    }
+    int err = 0;
+    if (!WaitForFlock(LockFd, LockTimeoutMs, err)) {
+        Error = err == EWOULDBLOCK
+            ? QStringLiteral("%1: the hive stays locked by another program").arg(FPath)
+            : QStringLiteral("%1: cannot lock the hive: %2").arg(FPath, SystemError(err));
+        return false;
+    }
+    return true;
+}
+
+bool THive::WriteTemp(const TRegKeyNode& Tree, QString& Error)
+{
+    const QString unwritable = UnwritableKeyName(Tree);
+    if (!unwritable.isEmpty()) {
+        Error = QStringLiteral("%1: %2").arg(FPath, unwritable);
+        return false;
+    }
+    const QByteArray bytes = SerializeHive(Tree, FRootName);
+    const QByteArray temp = FNativePath + ".tmp";
+    const mode_t mode = FPrivate ? 0600 : 0644;
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) {
+        Error = QStringLiteral("%1: %2").arg(FPath, SystemError(errno));
+        return false;
+    }
+    int err = 0;
+    bool ok = ::fchmod(fd, mode) == 0 || (err = errno, false);
+    ok = ok && WriteAllBytes(fd, bytes, err);
+    ok = ok && (::fsync(fd) == 0 || (err = errno, false));
+    if (::close(fd) != 0 && ok) {
+        err = errno;
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temp.constData());
+        Error = QStringLiteral("%1: %2").arg(FPath, SystemError(err));
+    }
+    return ok;
+}
+
+bool THive::Commit(TRegKeyNode&& Tree, QString& Error)
+{
+    const QByteArray temp = FNativePath + ".tmp";
+    if (::rename(temp.constData(), FNativePath.constData()) != 0) {
+        Error = QStringLiteral("%1: %2").arg(FPath, SystemError(errno));
+        ::unlink(temp.constData());
+        return false;
+    }
+    // We still hold the lock, so the file at the path is the one just written: keep the
+    // tree we wrote and take the signature from that file.
+    TakeSignature();
+    FRoot = std::move(Tree);
     FError.clear();
+    return true;
+}
+
+bool THive::Write(const std::function<bool(TRegKeyNode&)>& Change, QString* Error)
+{
+    return WriteAll({TChange{this, Change}}, Error);
+}
+
+bool THive::WriteAll(const std::vector<TChange>& Changes, QString* Error)
+{
+    QString error;
+    auto fail = [&](const QString& Why) {
+        if (Error)
+            *Error = Why;
+        return false;
+    };
+    std::vector<const TChange*> order;
+    for (const TChange& c : Changes)
+        order.push_back(&c);
+    std::sort(order.begin(), order.end(),
+              [](const TChange* A, const TChange* B) { return A->Hive->FPath < B->Hive->FPath; });
+    std::vector<std::unique_lock<std::mutex>> held;
+    for (const TChange* c : order)
+        held.emplace_back(c->Hive->FLock);
+
+    auto refreshed = [&](THive& Hive) {
+        if (Hive.Refresh())
+            return true;
+        error = Hive.FError.isEmpty() ? QStringLiteral("%1: cannot be read").arg(Hive.FPath) : Hive.FError;
+        return false;
+    };
+
+    // A change that changes nothing (a store refreshing settings that are up to date) takes
+    // no lock and writes nothing. The tree in hand answers first: a change to it is a change
+    // to the file too, or close enough to take the lock and look again; only "nothing to do"
+    // needs the file as it is now, which another writer may just have replaced.
+    auto changesAny = [&](bool Refresh) {
+        bool any = false;
+        for (const TChange* c : order) {
+            if ((Refresh || !c->Hive->FLoaded) && !refreshed(*c->Hive))
+                return true; // the locked pass reports it
+            TRegKeyNode scratch = c->Hive->FRoot;
+            any = c->Change(scratch) || any;
+        }
+        return any;
+    };
+    if (!changesAny(false) && !changesAny(true))
+        return true;
+
+    TLockSet locks;
+    for (const TChange* c : order) {
+        int fd = -1;
+        const bool locked = c->Hive->TakeLock(fd, error);
+        if (fd >= 0)
+            locks.Fds.push_back(fd);
+        if (!locked)
+            return fail(error);
+    }
+    std::vector<std::pair<THive*, TRegKeyNode>> next;
+    auto dropTemps = [&] {
+        for (auto& [hive, tree] : next)
+            ::unlink((hive->FNativePath + ".tmp").constData());
+    };
+    for (const TChange* c : order) {
+        if (!refreshed(*c->Hive)) {
+            dropTemps();
+            return fail(error);
+        }
+        TRegKeyNode tree = c->Hive->FRoot;
+        if (!c->Change(tree))
+            continue;
+        if (!c->Hive->WriteTemp(tree, error)) {
+            dropTemps();
+            return fail(error);
+        }
+        next.emplace_back(c->Hive, std::move(tree));
+    }
+    for (auto& [hive, tree] : next)
+        if (!hive->Commit(std::move(tree), error))
+            return fail(error);
     return true;
 }

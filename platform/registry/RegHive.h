@@ -4,8 +4,14 @@
 //
 // Text form: "Windows Registry Editor Version 5.00" (or "REGEDIT4"), then one "[ROOT\path]"
 // section per key with its values: "name"="text", "name"=dword:0000000a, @= for the default
-// value, any other type as hex(N): bytes. Read as UTF-8 or as UTF-16LE with a byte-order mark;
-// written as UTF-8. "[-ROOT\path]" and "name"=- delete (import files only).
+// value, any other type as hex(N): bytes. Read as UTF-8 or as UTF-16LE with a byte-order mark.
+// Hive files are written as UTF-8 with LF line ends (readable with the usual tools); exports
+// as the registry editor writes them: UTF-16LE with a byte-order mark and CR LF line ends.
+// "[-ROOT\path]" and "name"=- delete (import files only).
+//
+// Whatever the writer puts in a file the reader takes back unchanged: line breaks and NUL in
+// value names are written as \n, \r and \0, texts holding them as hex(1)/hex(2) bytes; a key
+// name with a line break or NUL fits no section line and cannot be written at all.
 
 #include <QByteArray>
 #include <QString>
@@ -23,6 +29,11 @@ struct TRegValue {
     QString Text;                // REG_SZ and REG_EXPAND_SZ
     std::uint32_t Dword = 0;     // REG_DWORD
     QByteArray Data;             // every other type, as the registry keeps it
+    // The bytes came from a file in a form their type does not have (a DWORD that is not four
+    // bytes, a text without its terminating NUL or of odd length): Data keeps them as they
+    // came, so they are written back unchanged. Such a DWORD does not read as an integer; such
+    // a text reads as far as its bytes go.
+    bool KeepRaw = false;
 
     // The value's bytes as the registry keeps them (UTF-16LE with terminator for texts).
     QByteArray RawData() const;
@@ -87,6 +98,16 @@ QByteArray SerializeRegKey(const TRegKeyNode& Node, const QString& RootName,
 // The text form of a whole hive.
 QByteArray SerializeHive(const TRegKeyNode& Root, const QString& RootName);
 
+// The export form of Node (named by RootName + Path) with all its subkeys, as the registry
+// editor writes it: UTF-16LE with a byte-order mark, CR LF line ends, the header line, hex
+// data wrapped as the editor wraps it.
+QByteArray SerializeRegExport(const TRegKeyNode& Node, const QString& RootName,
+                              const QStringList& Path);
+
+// Why Node (named by its path) cannot be written to a file: the first key name below it that
+// holds a line break or NUL. Empty when every name fits.
+QString UnwritableKeyName(const TRegKeyNode& Node, const QString& Name = {});
+
 // Applies one parsed operation to a hive tree (the operation's root is not looked at).
 void ApplyRegOp(TRegKeyNode& Root, const TRegOp& Op);
 
@@ -95,9 +116,13 @@ bool BuildHive(const TRegParseResult& Parsed, const QString& RootName, TRegKeyNo
                int& ErrorLine, QString& Error);
 
 // One hive file, shared by every user in the process (THive::ForPath). Reads re-read the file
-// only when its stat signature changed; writes take the lock file, re-read when needed, apply
-// the change to a copy and replace the file atomically, so a failed write leaves the old file
-// whole. A malformed file is reported (once per change) and never overwritten.
+// only when its stat signature changed. A write first tries its change on a copy of the current
+// tree and, when nothing changes, stops there: no lock, no file. Otherwise it takes an
+// exclusive kernel lock (flock) on "<hive>.lock", which the kernel drops the moment its holder
+// dies, re-reads when needed, applies the change to a copy, writes "<hive>.tmp", syncs it and
+// renames it over the hive, so a failed or killed write leaves the old file whole (a killed
+// writer's "<hive>.tmp" is reused by the next write). A malformed file is reported (once per
+// change) and never overwritten.
 class THive {
 public:
     THive(const QString& Path, const QString& RootName, bool Private);
@@ -116,15 +141,30 @@ public:
     // file is malformed or unreadable.
     bool Read(const std::function<void(const TRegKeyNode&)>& Reader);
     // Runs Change on a copy of the current tree; when it returns true the copy is written and
-    // becomes current. False when the hive cannot be written (Error tells why).
+    // becomes current. False when the hive cannot be written (Error tells why, with the
+    // system's reason). Change may run more than once: on scratch copies without the lock, to
+    // see whether anything changes, then again under the lock; it must not depend on running
+    // once.
     bool Write(const std::function<bool(TRegKeyNode&)>& Change, QString* Error = nullptr);
+
+    // One change per hive, applied to all of them or to none: every hive is locked (in the
+    // order of their paths) and its new file written before any replaces its hive. Each hive
+    // appears once.
+    struct TChange {
+        THive* Hive;
+        std::function<bool(TRegKeyNode&)> Change;
+    };
+    static bool WriteAll(const std::vector<TChange>& Changes, QString* Error = nullptr);
+
+    // Whether a write takes the kernel lock; off only to measure what the lock costs.
+    static bool UseLock;
     // Whether this process may write the file (its folder, or the nearest existing one above,
     // and the file itself).
     bool Writable() const;
     // "file:line: reason" of a malformed file; empty when the file reads well.
     QString LoadError();
 
-    // How long a writer waits for the lock file.
+    // How long a writer waits for the lock.
     static int LockTimeoutMs;
 
 private:
@@ -142,6 +182,13 @@ private:
     bool Refresh();
     // Loads the file at the path (or the empty tree when there is none).
     void Load();
+    // Creates the folder and takes the kernel lock; callers hold FLock.
+    bool TakeLock(int& LockFd, QString& Error);
+    // Writes Tree to "<hive>.tmp" and syncs it; callers hold both locks.
+    bool WriteTemp(const TRegKeyNode& Tree, QString& Error);
+    // Renames "<hive>.tmp" over the hive and takes Tree as current.
+    bool Commit(TRegKeyNode&& Tree, QString& Error);
+    void TakeSignature();
 
     const QString FPath;
     const QByteArray FNativePath;

@@ -18,13 +18,16 @@ QStringList SplitKey(const QString& Key) { return Key.split(QLatin1Char('\\'), Q
 
 bool SameValue(const TRegValue& A, const TRegValue& B)
 {
-    return A.Name == B.Name && A.Type == B.Type && A.Text == B.Text && A.Dword == B.Dword
-        && A.Data == B.Data;
+    return A.Name == B.Name && A.Type == B.Type && A.KeepRaw == B.KeepRaw && A.Text == B.Text
+        && A.Dword == B.Dword && A.Data == B.Data;
 }
 
-[[noreturn]] void RaiseSetFailed(const QString& Name)
+// Why helps whoever reads the message: the hive and the system's reason.
+[[noreturn]] void RaiseSetFailed(const QString& Name, const QString& Why = {})
 {
-    throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(Name));
+    if (Why.isEmpty())
+        throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(Name));
+    throw ERegistryException(QStringLiteral("Failed to set data for '%1': %2").arg(Name, Why));
 }
 
 } // namespace
@@ -356,7 +359,7 @@ int TRegistry::ReadInteger(const QString& Name)
     const auto v = FKeyOpen ? FindValue(*FHive, FCurrentParts, Name) : std::nullopt;
     if (!v)
         throw ERegistryException(QStringLiteral("Failed to get data for '%1'").arg(Name));
-    if (v->Type != REG_DWORD || !v->Data.isEmpty())
+    if (v->Type != REG_DWORD || v->KeepRaw)
         throw InvalidDataType(Name);
     return int(v->Dword);
 }
@@ -386,12 +389,12 @@ namespace {
 void PutValue(THive& Hive, const QStringList& Parts, const TRegValue& Value)
 {
     bool keyGone = false;
+    QString why;
     const bool ok = Hive.Write([&](TRegKeyNode& Root) {
         TRegKeyNode* n = Root.Find(Parts);
-        if (!n) {
-            keyGone = true;
+        keyGone = !n;
+        if (!n)
             return false;
-        }
         const TRegValue* old = n->Value(Value.Name);
         if (old && old->Name.compare(Value.Name, Qt::CaseInsensitive) == 0) {
             TRegValue same = Value;
@@ -401,9 +404,9 @@ void PutValue(THive& Hive, const QStringList& Parts, const TRegValue& Value)
         }
         n->SetValue(Value);
         return true;
-    });
+    }, &why);
     if (!ok || keyGone)
-        RaiseSetFailed(Value.Name);
+        RaiseSetFailed(Value.Name, why);
 }
 
 } // namespace

@@ -4,8 +4,6 @@
 #include "platform/registry/tests/HiveProbe.h"
 #include "platform/registry/tests/TempHives.h"
 
-#include <QLockFile>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -124,8 +122,8 @@ TEST_F(AgentRegistryTest, RefusedWritesRaiseExceptTheLastSessionsWhichAreReporte
     TAgentRegistry reg;
     reg.SetAgentXPos(1);
     reg.SetLatestCasUserName(QStringLiteral("a"));
-    QLockFile lock(FHives.HkcuPath() + QStringLiteral(".lock"));
-    ASSERT_TRUE(lock.tryLock(0));
+    THeldHiveLock lock(FHives.HkcuPath());
+    ASSERT_TRUE(lock.Held());
     const int keep = THive::LockTimeoutMs;
     THive::LockTimeoutMs = 30;
     EXPECT_THROW(reg.SetAgentXPos(2), ERegistryException);
@@ -133,7 +131,8 @@ TEST_F(AgentRegistryTest, RefusedWritesRaiseExceptTheLastSessionsWhichAreReporte
     THive::LockTimeoutMs = keep;
     ASSERT_EQ(FDialogs.Texts().size(), 1);
     EXPECT_EQ(FDialogs.Texts()[0],
-              QStringLiteral("ERegistryException:Failed to set data for 'CasUserName'. (CasUserName=\"b\")"));
+              QStringLiteral("ERegistryException:Failed to set data for 'CasUserName': %1: the hive stays "
+                             "locked by another program. (CasUserName=\"b\")").arg(FHives.HkcuPath()));
 }
 
 } // namespace

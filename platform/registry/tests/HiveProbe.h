@@ -4,9 +4,37 @@
 #include "platform/registry/RegHive.h"
 #include "platform/registry/Registry.h"
 
+#include <QFile>
 #include <QString>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+// Holds a hive's write lock as another program would, until the object goes.
+class THeldHiveLock {
+public:
+    explicit THeldHiveLock(const QString& HivePath)
+        : FFd(::open(QFile::encodeName(HivePath + QStringLiteral(".lock")).constData(),
+                     O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        FHeld = FFd >= 0 && ::flock(FFd, LOCK_EX) == 0;
+    }
+    ~THeldHiveLock()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    THeldHiveLock(const THeldHiveLock&) = delete;
+    THeldHiveLock& operator=(const THeldHiveLock&) = delete;
+    bool Held() const { return FHeld; }
+
+private:
+    int FFd;
+    bool FHeld = false;
+};
 
 // The stored text of a value, "<missing>" when there is none, "dword:N" for integers.
 inline QString StoredValueText(HKEY Root, const QString& Key, const QString& Name)

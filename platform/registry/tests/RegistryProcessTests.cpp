@@ -1,15 +1,23 @@
 // Several programs on one hive: the writer helper, the ixo-reg tool and this test process.
-// Every write is synced to disk before it replaces the hive, so two thousand of them take a
-// while: this file has a longer time-out than the folder's other tests.
+// Every write is synced to disk before it replaces the hive, so thousands of them take a while:
+// this file has a longer time-out than the folder's other tests. Run it under scripts/stress
+// (2 x nproc busy loops) to see that it holds on a loaded machine.
 #include "platform/registry/RegHive.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/tests/HiveProbe.h"
 #include "platform/registry/tests/TempHives.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -19,25 +27,54 @@ struct TRun {
     QByteArray Err;
 };
 
-TRun RunTool(const QStringList& Args, const QByteArray& Input = {})
+// Runs ixo-reg; a FileSizeLimit above 0 runs it as on a full disk: writes past that many bytes
+// fail (EFBIG, SIGXFSZ ignored).
+TRun RunTool(const QStringList& Args, rlim_t FileSizeLimit = 0)
 {
     QProcess p;
+    if (FileSizeLimit > 0)
+        p.setChildProcessModifier([FileSizeLimit] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit {FileSizeLimit, FileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
     p.start(QStringLiteral(IXO_REG_TOOL), Args);
-    if (!Input.isEmpty())
-        p.write(Input);
     p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_TRUE(p.waitForFinished(60000));
     return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+}
+
+QByteArray ReadFile(const QString& Path)
+{
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& Path, const QByteArray& Bytes)
+{
+    QFile f(Path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(Bytes);
 }
 
 class RegistryProcessTest : public ::testing::Test {
 protected:
+    void TearDown() override { THive::LockTimeoutMs = 20000; }
+
+    // The user's hive as another program finds it: read from the file, not from this
+    // process's cache.
+    void ReadUserHive(TRegKeyNode& Root)
+    {
+        ASSERT_NO_FATAL_FAILURE(ParseUserHive(ReadFile(FHives.HkcuPath()), Root));
+    }
+
     TTempHives FHives;
 };
 
-TEST_F(RegistryProcessTest, TwoProgramsWritingAThousandValuesEachLoseNothing)
+TEST_F(RegistryProcessTest, ThreeWritersOnALoadedMachineLoseNothing)
 {
     const int count = 1000;
+    const int toolWrites = 150;
     QProcess a;
     QProcess b;
     a.start(QStringLiteral(IXO_REGISTRY_TEST_WRITER), {QStringLiteral("a"), QString::number(count)});
@@ -45,36 +82,203 @@ TEST_F(RegistryProcessTest, TwoProgramsWritingAThousandValuesEachLoseNothing)
     ASSERT_TRUE(a.waitForStarted());
     ASSERT_TRUE(b.waitForStarted());
 
-    // Reading meanwhile never sees a torn file.
+    // The third writer is the tool, one process per value, while the two programs run; reading
+    // meanwhile never sees a torn file.
     TRegistry reader(KEY_READ);
-    while (a.state() != QProcess::NotRunning || b.state() != QProcess::NotRunning) {
-        if (reader.OpenKey(QStringLiteral("\\Software\\Test"), false)) {
-            QStringList names;
-            reader.GetValueNames(names);
-            reader.CloseKey();
-        }
+    for (int i = 0; i < toolWrites; ++i) {
+        const TRun set = RunTool({QStringLiteral("set"), QStringLiteral("HKCU\\Software\\Test"),
+                                  QStringLiteral("t%1").arg(i), QStringLiteral("REG_DWORD"),
+                                  QString::number(i)});
+        ASSERT_EQ(set.Exit, 0) << set.Err.constData();
         ASSERT_EQ(TRegistry::HiveError(HKEY_CURRENT_USER), QString());
-        a.waitForFinished(20);
-        b.waitForFinished(20);
     }
+    ASSERT_TRUE(a.waitForFinished(300000));
+    ASSERT_TRUE(b.waitForFinished(300000));
     ASSERT_EQ(a.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(b.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(a.exitCode(), 0) << a.readAllStandardError().constData();
     ASSERT_EQ(b.exitCode(), 0) << b.readAllStandardError().constData();
 
-    QFile f(FHives.HkcuPath());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     TRegKeyNode root;
-    ASSERT_NO_FATAL_FAILURE(ParseUserHive(f.readAll(), root));
+    ASSERT_NO_FATAL_FAILURE(ReadUserHive(root));
     const TRegKeyNode* key = root.Find({QStringLiteral("Software"), QStringLiteral("Test")});
     ASSERT_NE(key, nullptr);
-    EXPECT_EQ(key->Values.size(), size_t(2 * count));
-    for (const char* prefix : {"a", "b"})
-        for (int i = 0; i < count; ++i) {
+    QStringList missing;
+    for (const auto& [prefix, n] : {std::pair{"a", count}, {"b", count}, {"t", toolWrites}})
+        for (int i = 0; i < n; ++i) {
             const TRegValue* v = key->Value(QLatin1String(prefix) + QString::number(i));
-            ASSERT_NE(v, nullptr) << prefix << i;
-            EXPECT_EQ(v->Dword, std::uint32_t(i));
+            if (!v || v->Dword != std::uint32_t(i))
+                missing << QLatin1String(prefix) + QString::number(i);
         }
+    EXPECT_EQ(missing, QStringList());
+    EXPECT_EQ(key->Values.size(), size_t(2 * count + toolWrites));
+}
+
+TEST_F(RegistryProcessTest, ALockHolderThatDiesReleasesTheHiveAtOnce)
+{
+    // A live holder keeps every other writer out...
+    QProcess holder;
+    holder.start(QStringLiteral(IXO_REGISTRY_TEST_WRITER), {QStringLiteral("hold")});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(ixotest::waitFor([&] { return holder.readAllStandardOutput().contains("locked"); },
+                                 std::chrono::seconds(60)));
+    THive::LockTimeoutMs = 200;
+    QString error;
+    auto hive = THive::ForPath(FHives.HkcuPath(), QStringLiteral("HKEY_CURRENT_USER"), true);
+    EXPECT_FALSE(hive->Write([](TRegKeyNode& Root) {
+        Root.Ensure({QStringLiteral("Software"), QStringLiteral("Ixo")});
+        return true;
+    }, &error));
+    EXPECT_TRUE(error.endsWith(QStringLiteral("the hive stays locked by another program"))) << error.toStdString();
+
+    // ...and its death, wherever it came, lets the next one in without waiting for a guess
+    // about a stale lock.
+    THive::LockTimeoutMs = 20000;
+    ::kill(pid_t(holder.processId()), SIGKILL);
+    ASSERT_TRUE(holder.waitForFinished(60000));
+    const TRun set = RunTool({QStringLiteral("set"), QStringLiteral("HKCU\\Software\\Ixo"),
+                              QStringLiteral("After"), QStringLiteral("REG_SZ"), QStringLiteral("kill")});
+    EXPECT_EQ(set.Exit, 0) << set.Err.constData();
+    EXPECT_EQ(StoredValueText(HKEY_CURRENT_USER, QStringLiteral("Software\\Ixo"), QStringLiteral("After")),
+              QStringLiteral("kill"));
+    EXPECT_FALSE(ReadFile(FHives.HkcuPath()).contains("Held"));
+
+    // A lock file as a writer killed right after creating it leaves it: empty and fresh.
+    WriteFile(FHives.HkcuPath() + QStringLiteral(".lock"), QByteArray());
+    const TRun again = RunTool({QStringLiteral("set"), QStringLiteral("HKCU\\Software\\Ixo"),
+                                QStringLiteral("After"), QStringLiteral("REG_SZ"), QStringLiteral("empty lock")});
+    EXPECT_EQ(again.Exit, 0) << again.Err.constData();
+}
+
+TEST_F(RegistryProcessTest, AWriterKilledAtAnyMomentLeavesAWholeHiveAndNoTemporaryFiles)
+{
+    for (int round = 0; round < 25; ++round) {
+        SCOPED_TRACE(round);
+        const QByteArray before = ReadFile(FHives.HkcuPath());
+        QProcess writer;
+        writer.start(QStringLiteral(IXO_REGISTRY_TEST_WRITER),
+                     {QStringLiteral("k%1_").arg(round), QStringLiteral("100000")});
+        ASSERT_TRUE(writer.waitForStarted());
+        // Killed once it has written something, which lands the kill anywhere in a write.
+        ASSERT_TRUE(ixotest::waitFor([&] { return ReadFile(FHives.HkcuPath()) != before; },
+                                     std::chrono::seconds(60)));
+        ::kill(pid_t(writer.processId()), SIGKILL);
+        ASSERT_TRUE(writer.waitForFinished(60000));
+        TRegKeyNode root;
+        ASSERT_NO_FATAL_FAILURE(ReadUserHive(root));
+    }
+    const TRun set = RunTool({QStringLiteral("set"), QStringLiteral("HKCU\\Software\\Test"),
+                              QStringLiteral("last"), QStringLiteral("REG_SZ"), QStringLiteral("written")});
+    EXPECT_EQ(set.Exit, 0) << set.Err.constData();
+    EXPECT_EQ(QDir(FHives.Folder()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("HKCU.reg"), QStringLiteral("HKCU.reg.lock")}));
+}
+
+TEST_F(RegistryProcessTest, EveryCharacterOfNamesAndDataRoundTripsThroughAnotherProgram)
+{
+    QString controls;
+    for (char16_t c = 1; c < 0x20; ++c)
+        controls += QChar(c);
+    const QString nonBmp = QString::fromUtf8("\xF0\x9F\x93\x9E"); // a telephone receiver
+    const QString key = QStringLiteral("Keys ") + QString(controls).remove(QLatin1Char('\n'))
+                            .remove(QLatin1Char('\r')) + QStringLiteral(" \"q\" ") + nonBmp;
+    const QString name = QStringLiteral("line1\nline2 ") + controls + QStringLiteral(" \\ \" ") + nonBmp;
+    const QString data = QStringLiteral("v\nw ") + controls + QStringLiteral(" \\\" ") + nonBmp;
+    const QString expand = QStringLiteral("%A%\r\n\ttail");
+    const QString full = QStringLiteral("HKCU\\Software\\T\\") + key;
+    for (const auto& [valueName, type, text] :
+         {std::tuple{name, "REG_SZ", data}, {QStringLiteral("exp"), "REG_EXPAND_SZ", expand},
+          {data, "REG_SZ", name}}) {
+        const TRun set = RunTool({QStringLiteral("set"), full, valueName, QLatin1String(type), text});
+        ASSERT_EQ(set.Exit, 0) << set.Err.constData();
+    }
+    // Later runs of the tool still read the hive...
+    const TRun query = RunTool({QStringLiteral("query"), full, QStringLiteral("exp")});
+    EXPECT_EQ(query.Exit, 0) << query.Err.constData();
+    EXPECT_EQ(RunTool({QStringLiteral("set"), QStringLiteral("HKCU\\Software\\T"), QStringLiteral("x"),
+                       QStringLiteral("REG_SZ"), QStringLiteral("y")}).Exit, 0);
+    // ...and this process finds every character as it was written.
+    TRegistry reg(KEY_READ);
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\T\\") + key, false));
+    EXPECT_EQ(reg.ReadString(name), data);
+    EXPECT_EQ(reg.ReadString(data), name);
+    EXPECT_EQ(reg.ReadString(QStringLiteral("exp")), expand);
+    EXPECT_EQ(TRegistry::HiveError(HKEY_CURRENT_USER), QString());
+
+    // A NUL (which no command line carries) goes the other way: written here, read by the tool.
+    TRegistry writer;
+    ASSERT_TRUE(writer.OpenKey(QStringLiteral("Software\\T"), true));
+    writer.WriteString(QStringLiteral("nul") + QChar(0) + QStringLiteral("name"),
+                       QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
+    const TRun nul = RunTool({QStringLiteral("query"), QStringLiteral("HKCU\\Software\\T")});
+    EXPECT_EQ(nul.Exit, 0) << nul.Err.constData();
+    EXPECT_TRUE(nul.Out.contains("\"nul\\0name\"=hex(1):61,00,00,00,62,00,00,00")) << nul.Out.constData();
+
+    // A key name that no registry file can hold is refused, and the hive stays readable.
+    const QByteArray before = ReadFile(FHives.HkcuPath());
+    const TRun bad = RunTool({QStringLiteral("set"), QStringLiteral("HKCU\\Software\\Two\nLines"),
+                              QStringLiteral("v"), QStringLiteral("REG_SZ"), QStringLiteral("x")});
+    EXPECT_EQ(bad.Exit, 3);
+    EXPECT_TRUE(bad.Err.contains("line break")) << bad.Err.constData();
+    EXPECT_EQ(ReadFile(FHives.HkcuPath()), before);
+
+    // An import file may name values with escapes too.
+    const QString file = FHives.Path(QStringLiteral("lines.reg"));
+    WriteFile(file, "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\T]\n"
+                    "\"n\\nm\"=\"v\\nw\"\n");
+    ASSERT_EQ(RunTool({QStringLiteral("import"), file}).Exit, 0);
+    EXPECT_EQ(RunTool({QStringLiteral("query"), QStringLiteral("HKCU\\Software\\T"), QStringLiteral("x")}).Exit, 0);
+    EXPECT_EQ(StoredValueText(HKEY_CURRENT_USER, QStringLiteral("Software\\T"), QStringLiteral("n\nm")),
+              QStringLiteral("v\nw"));
+}
+
+TEST_F(RegistryProcessTest, AnImportThatCannotWriteEveryHiveChangesNone)
+{
+    // The machine's hive lies below a file, so its folder can never be made.
+    const QString blocker = FHives.Path(QStringLiteral("not-a-folder"));
+    WriteFile(blocker, "x");
+    ixotest::ScopedEnv hklm("IXO_REGISTRY_HKLM", QFile::encodeName(blocker + QStringLiteral("/HKLM.reg")));
+    const QString file = FHives.Path(QStringLiteral("both.reg"));
+    WriteFile(file, "Windows Registry Editor Version 5.00\n\n"
+                    "[HKEY_CURRENT_USER\\Software\\Ixo]\n\"User\"=\"1\"\n\n"
+                    "[HKEY_LOCAL_MACHINE\\Software\\Ixo]\n\"Machine\"=\"1\"\n");
+    const TRun run = RunTool({QStringLiteral("import"), file});
+    EXPECT_EQ(run.Exit, 3);
+    EXPECT_TRUE(run.Err.contains("cannot create the folder")) << run.Err.constData();
+    EXPECT_TRUE(run.Err.contains("nothing was imported")) << run.Err.constData();
+    EXPECT_EQ(StoredValueText(HKEY_CURRENT_USER, QStringLiteral("Software\\Ixo"), QStringLiteral("User")),
+              QStringLiteral("<missing>"));
+}
+
+TEST_F(RegistryProcessTest, OnAFullDiskWritesFailWithTheSystemsReasonAndKeepTheOldFiles)
+{
+    ASSERT_EQ(RunTool({QStringLiteral("set"), QStringLiteral("HKCU\\Software\\Ixo"), QStringLiteral("Old"),
+                       QStringLiteral("REG_SZ"), QStringLiteral("kept")}).Exit, 0);
+    const QByteArray hive = ReadFile(FHives.HkcuPath());
+    const QString big(4000, QLatin1Char('x'));
+
+    // A hive write that does not fit.
+    const TRun set = RunTool({QStringLiteral("set"), QStringLiteral("HKCU\\Software\\Ixo"), QStringLiteral("Big"),
+                              QStringLiteral("REG_SZ"), big}, 1024);
+    EXPECT_EQ(set.Exit, 3);
+    EXPECT_TRUE(set.Err.contains(qPrintable(QString::fromLocal8Bit(strerror(EFBIG))))) << set.Err.constData();
+    EXPECT_FALSE(set.Err.contains("Unknown error")) << set.Err.constData();
+    EXPECT_EQ(ReadFile(FHives.HkcuPath()), hive);
+
+    // An export that does not fit leaves the file it would have replaced.
+    ASSERT_EQ(RunTool({QStringLiteral("set"), QStringLiteral("HKCU\\Software\\Ixo"), QStringLiteral("Big"),
+                       QStringLiteral("REG_SZ"), big}).Exit, 0);
+    const QString exported = FHives.Path(QStringLiteral("export.reg"));
+    WriteFile(exported, "the previous export");
+    for (rlim_t limit : {rlim_t(1), rlim_t(1024)}) {
+        SCOPED_TRACE(limit);
+        const TRun run = RunTool({QStringLiteral("export"), QStringLiteral("HKCU\\Software\\Ixo"), exported}, limit);
+        EXPECT_EQ(run.Exit, 3);
+        EXPECT_TRUE(run.Err.contains(qPrintable(QString::fromLocal8Bit(strerror(EFBIG))))) << run.Err.constData();
+        EXPECT_EQ(ReadFile(exported), "the previous export");
+    }
+    EXPECT_EQ(QDir(FHives.Folder()).entryList({QStringLiteral("export.reg*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("export.reg")});
 }
 
 TEST_F(RegistryProcessTest, AHiveWrittenByTheToolReadsBack)
@@ -99,9 +303,10 @@ TEST_F(RegistryProcessTest, AHiveWrittenByTheToolReadsBack)
     EXPECT_EQ(size.Out, "500\n");
     EXPECT_EQ(RunTool({QStringLiteral("query"), QStringLiteral("HKCU\\Software\\Ixo\\Logging"), QStringLiteral("Nope")}).Exit, 1);
 
-    // Export, change, import back.
+    // Export (in the form the registry editor writes), change, import back.
     const QString exported = FHives.Path(QStringLiteral("logging.reg"));
     EXPECT_EQ(RunTool({QStringLiteral("export"), QStringLiteral("HKCU\\Software\\Ixo"), exported}).Exit, 0);
+    EXPECT_TRUE(ReadFile(exported).startsWith("\xFF\xFEW\0i\0n\0"));
     EXPECT_EQ(RunTool({QStringLiteral("delete"), QStringLiteral("HKCU\\Software\\Ixo")}).Exit, 0);
     TRegistry user(KEY_READ);
     EXPECT_FALSE(user.KeyExists(QStringLiteral("Software\\Ixo")));
@@ -111,15 +316,10 @@ TEST_F(RegistryProcessTest, AHiveWrittenByTheToolReadsBack)
 
     // An import file may delete; a malformed one changes nothing and names its line.
     const QString changes = FHives.Path(QStringLiteral("changes.reg"));
-    QFile f(changes);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Ixo\\Logging]\n\"LogSize\"=-\n");
-    f.close();
+    WriteFile(changes, "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Ixo\\Logging]\n\"LogSize\"=-\n");
     EXPECT_EQ(RunTool({QStringLiteral("import"), changes}).Exit, 0);
     EXPECT_FALSE(user.ValueExists(QStringLiteral("LogSize")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\Software\\Ixo]\n\"x\"=\"1\"\nnonsense\n");
-    f.close();
+    WriteFile(changes, "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\Software\\Ixo]\n\"x\"=\"1\"\nnonsense\n");
     const TRun bad = RunTool({QStringLiteral("import"), changes});
     EXPECT_EQ(bad.Exit, 2);
     EXPECT_TRUE(bad.Err.contains(QFile::encodeName(changes) + ":4:")) << bad.Err.constData();

@@ -5,12 +5,14 @@
 #include "platform/registry/tests/TempHives.h"
 
 #include <QFile>
-#include <QLockFile>
 #include <QSaveFile>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -294,15 +296,18 @@ TEST_F(RegistryTest, AWriteThatCannotTakeTheLockLeavesTheFileWhole)
     reg.WriteString(QStringLiteral("Keep"), QStringLiteral("me"));
     const QByteArray before = ReadFile(FHives.HkcuPath());
 
-    QLockFile lock(FHives.HkcuPath() + QStringLiteral(".lock"));
-    ASSERT_TRUE(lock.tryLock(0));
+    // Another program holding the hive's lock.
+    const int lock = ::open(QFile::encodeName(FHives.HkcuPath() + QStringLiteral(".lock")).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
     const int keep = THive::LockTimeoutMs;
     THive::LockTimeoutMs = 30;
     EXPECT_THROW(reg.WriteString(QStringLiteral("Keep"), QStringLiteral("lost")), ERegistryException);
     THive::LockTimeoutMs = keep;
     EXPECT_EQ(ReadFile(FHives.HkcuPath()), before);
     EXPECT_EQ(reg.ReadString(QStringLiteral("Keep")), QStringLiteral("me"));
-    lock.unlock();
+    ::close(lock);
     reg.WriteString(QStringLiteral("Keep"), QStringLiteral("now"));
     EXPECT_EQ(reg.ReadString(QStringLiteral("Keep")), QStringLiteral("now"));
 }
@@ -337,6 +342,188 @@ TEST(WinPathTest, WindowsPathsInSettingsMapToLocalFiles)
     EXPECT_TRUE(ValidLocalFileName(QStringLiteral("/var/log/ixo")));
     EXPECT_FALSE(ValidLocalFileName(QStringLiteral("var/log")));
     EXPECT_FALSE(ValidLocalFileName(QStringLiteral("/a/") + QString(256, QLatin1Char('x'))));
+}
+
+// A hive written by hand or by another tool: the given value lines under one key.
+QByteArray HiveWith(const QByteArray& Lines)
+{
+    return "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Raw]\n" + Lines;
+}
+
+TEST_F(RegistryTest, ValuesReadFromAFileAreWrittenBackWithTheirTypeAndBytes)
+{
+    struct Row {
+        const char* name;
+        QByteArray line;
+        bool readsAsInteger;
+    };
+    const std::vector<Row> rows = {
+        {"dword of no bytes", "\"dw_empty\"=hex(4):", false},
+        {"dword of two bytes", "\"dw_short\"=hex(4):01,02", false},
+        {"dword of four bytes", "\"dw_four\"=dword:01020304", true},
+        {"expand without terminator", "\"exp_empty\"=hex(2):", false},
+        {"expand of odd length", "\"exp_odd\"=hex(2):41,00,42", false},
+        {"text without terminator", "\"sz_open\"=hex(1):41,00", false},
+        {"text with a NUL inside", "\"sz_nul\"=hex(1):41,00,00,00,42,00,00,00", false},
+        {"multi without its last NUL", "\"multi\"=hex(7):61,00,00,00", false},
+    };
+    QByteArray lines;
+    for (const Row& r : rows)
+        lines += r.line + "\n";
+    ASSERT_NO_FATAL_FAILURE(ReplaceFile(FHives.HkcuPath(), HiveWith(lines)));
+
+    // Another value written through the store rewrites the whole file.
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\Raw"), false));
+    reg.WriteString(QStringLiteral("other"), QStringLiteral("x"));
+    const QByteArray file = ReadFile(FHives.HkcuPath());
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_TRUE(file.contains("\n" + r.line + "\n")) << file.constData();
+        const QString name = QString::fromLatin1(r.line.mid(1, r.line.indexOf('"', 1) - 1));
+        if (r.readsAsInteger)
+            EXPECT_EQ(reg.ReadInteger(name), 0x01020304);
+        else
+            EXPECT_THROW(reg.ReadInteger(name), ERegistryException);
+    }
+    EXPECT_EQ(reg.ReadString(QStringLiteral("sz_open")), QStringLiteral("A"));
+}
+
+TEST_F(RegistryTest, CommentsWhereTheRegistryEditorAllowsThemAreRead)
+{
+    const QByteArray text = HiveWith("\"n\"=dword:0000002a ; the answer\n"
+                                     "\"b\"=hex:01,02,\\\n"
+                                     "; a note between the lines\n"
+                                     "  03,04 ; and one after the bytes\n"
+                                     "\"s\"=\"x;y\" ; after a text\n"
+                                     "\"q\"=\"ends in a backslash\\\\\"\n"
+                                     "\"after\"=dword:00000001\n");
+    TRegKeyNode root;
+    ASSERT_NO_FATAL_FAILURE(ParseUserHive(text, root));
+    const TRegKeyNode* key = root.Find({QStringLiteral("Software"), QStringLiteral("Raw")});
+    ASSERT_NE(key, nullptr);
+    ASSERT_NE(key->Value(QStringLiteral("n")), nullptr);
+    EXPECT_EQ(key->Value(QStringLiteral("n"))->Dword, 42u);
+    ASSERT_NE(key->Value(QStringLiteral("b")), nullptr);
+    EXPECT_EQ(key->Value(QStringLiteral("b"))->Data, QByteArray("\x01\x02\x03\x04"));
+    ASSERT_NE(key->Value(QStringLiteral("s")), nullptr);
+    EXPECT_EQ(key->Value(QStringLiteral("s"))->Text, QStringLiteral("x;y"));
+    ASSERT_NE(key->Value(QStringLiteral("q")), nullptr);
+    EXPECT_EQ(key->Value(QStringLiteral("q"))->Text, QStringLiteral("ends in a backslash\\"));
+    EXPECT_NE(key->Value(QStringLiteral("after")), nullptr);
+
+    // What regedit would skip stays refused, with the line named.
+    for (const QByteArray& bad : {QByteArray("\"n\"=dword:123456789\n"), QByteArray("\"t\"=\"open\n")}) {
+        const TRegParseResult parsed = ParseRegText(HiveWith(bad));
+        EXPECT_FALSE(parsed.Ok) << bad.constData();
+        EXPECT_EQ(parsed.ErrorLine, 4);
+    }
+}
+
+// The export form, built by hand from what the registry editor writes: UTF-16LE with a
+// byte-order mark, CR LF, hex lines ending at the comma that reaches 77 characters and going on
+// after two blanks.
+QByteArray RegeditText(const QString& Text)
+{
+    QString crlf = Text;
+    crlf.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    QByteArray out("\xFF\xFE");
+    for (QChar c : crlf) {
+        out.append(char(c.unicode() & 0xff));
+        out.append(char(c.unicode() >> 8));
+    }
+    return out;
+}
+
+QString ExpectedBlobLines()
+{
+    // 300 bytes: 22 on the first line ("Blob"=hex: is 11 characters), 25 on each following one.
+    QString out = QStringLiteral("\"Blob\"=hex:");
+    int onLine = 0;
+    int limit = 22;
+    for (int i = 0; i < 300; ++i) {
+        out += QStringLiteral("%1").arg(i & 0xff, 2, 16, QLatin1Char('0'));
+        if (i == 299)
+            break;
+        out += QLatin1Char(',');
+        if (++onLine == limit) {
+            out += QStringLiteral("\\\n  ");
+            onLine = 0;
+            limit = 25;
+        }
+    }
+    return out + QLatin1Char('\n');
+}
+
+TEST_F(RegistryTest, ExportsAreWhatTheRegistryEditorWritesAndReads)
+{
+    TRegKeyNode root;
+    TRegKeyNode& key = root.Ensure({QStringLiteral("Software"), QStringLiteral("Ixo"), QStringLiteral("Golden")});
+    auto add = [&key](const QString& Name, std::uint32_t Type, const QByteArray& Raw) {
+        key.SetValue(TRegValue::FromRaw(Name, Type, Raw));
+    };
+    auto text = [&key](const QString& Name, const QString& Text) {
+        TRegValue v;
+        v.Name = Name;
+        v.Text = Text;
+        key.SetValue(v);
+    };
+    text(QString(), QStringLiteral("Default"));
+    text(QStringLiteral("Quote\"s"), QStringLiteral("C:\\Ixo \"x\""));
+    text(QStringLiteral("Имя"), QStringLiteral("Значение"));
+    text(QStringLiteral("Empty"), QString());
+    TRegValue number;
+    number.Name = QStringLiteral("Number");
+    number.Type = REG_DWORD;
+    number.Dword = 42;
+    key.SetValue(number);
+    add(QStringLiteral("Expand"), REG_EXPAND_SZ, QByteArray("%\0A\0P\0P\0D\0A\0T\0A\0%\0\\\0I\0x\0o\0\0\0", 28));
+    add(QStringLiteral("Multi"), REG_MULTI_SZ, QByteArray("a\0\0\0b\0\0\0\0\0", 10));
+    add(QStringLiteral("Quad"), REG_QWORD, QByteArray("\x01\0\0\0\0\0\0\0", 8));
+    add(QStringLiteral("None"), REG_NONE, QByteArray());
+    QByteArray blob;
+    for (int i = 0; i < 300; ++i)
+        blob.append(char(i));
+    add(QStringLiteral("Blob"), REG_BINARY, blob);
+    key.Ensure({QStringLiteral("Sub")});
+
+    const QString expected =
+        QStringLiteral("Windows Registry Editor Version 5.00\n"
+                       "\n"
+                       "[HKEY_CURRENT_USER\\Software\\Ixo\\Golden]\n"
+                       "@=\"Default\"\n"
+                       "\"Quote\\\"s\"=\"C:\\\\Ixo \\\"x\\\"\"\n"
+                       "\"Имя\"=\"Значение\"\n"
+                       "\"Empty\"=\"\"\n"
+                       "\"Number\"=dword:0000002a\n"
+                       "\"Expand\"=hex(2):25,00,41,00,50,00,50,00,44,00,41,00,54,00,41,00,25,00,5c,00,49,\\\n"
+                       "  00,78,00,6f,00,00,00\n"
+                       "\"Multi\"=hex(7):61,00,00,00,62,00,00,00,00,00\n"
+                       "\"Quad\"=hex(b):01,00,00,00,00,00,00,00\n"
+                       "\"None\"=hex(0):\n")
+        + ExpectedBlobLines()
+        + QStringLiteral("\n"
+                         "[HKEY_CURRENT_USER\\Software\\Ixo\\Golden\\Sub]\n"
+                         "\n");
+    const QStringList path{QStringLiteral("Software"), QStringLiteral("Ixo"), QStringLiteral("Golden")};
+    const QByteArray exported = SerializeRegExport(key, QStringLiteral("HKEY_CURRENT_USER"), path);
+    EXPECT_EQ(exported, RegeditText(expected));
+
+    // The other way: a file in that form reads back exactly.
+    TRegKeyNode back;
+    ASSERT_NO_FATAL_FAILURE(ParseUserHive(RegeditText(expected), back));
+    const TRegKeyNode* k = back.Find(path);
+    ASSERT_NE(k, nullptr);
+    ASSERT_EQ(k->Values.size(), key.Values.size());
+    for (const TRegValue& v : key.Values) {
+        SCOPED_TRACE(v.Name.toStdString());
+        const TRegValue* b = k->Value(v.Name);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->Name, v.Name);
+        EXPECT_EQ(b->Type, v.Type);
+        EXPECT_EQ(b->RawData(), v.RawData());
+    }
+    EXPECT_NE(k->Child(QStringLiteral("Sub")), nullptr);
 }
 
 } // namespace

@@ -6,9 +6,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSaveFile>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -27,8 +30,11 @@ const char* const kHelp =
     "                            REG_EXPAND_SZ, REG_DWORD (decimal or 0x-hex) or REG_BINARY\n"
     "                            (hex bytes, e.g. 01,ff,20)\n"
     "  delete KEY [NAME]         delete the value NAME, or KEY with all its subkeys\n"
-    "  import FILE               apply a registry export file (.reg, UTF-8 or UTF-16LE)\n"
+    "  import FILE               apply a registry export file (.reg, UTF-8 or UTF-16LE); when\n"
+    "                            a hive it names cannot be written, nothing is imported\n"
     "  export KEY FILE           write KEY with its subkeys to FILE (\"-\": standard output)\n"
+    "                            as the registry editor writes it (UTF-16LE, CR LF); a failed\n"
+    "                            export leaves FILE as it was\n"
     "  --help                    show this text\n"
     "\n"
     "KEY begins with its root: HKEY_CURRENT_USER (HKCU) or HKEY_LOCAL_MACHINE (HKLM), e.g.\n"
@@ -113,7 +119,7 @@ QString DataText(const TRegValue& V)
 {
     if (V.Type == REG_SZ || V.Type == REG_EXPAND_SZ)
         return V.Text;
-    if (V.Type == REG_DWORD && V.Data.isEmpty())
+    if (V.Type == REG_DWORD && !V.KeepRaw)
         return QString::number(V.Dword);
     QStringList bytes;
     for (char c : V.RawData())
@@ -217,6 +223,7 @@ int Delete(const QStringList& Args)
     bool found = false;
     QString error;
     const bool ok = key.Hive->Write([&](TRegKeyNode& Root) {
+        found = false;
         if (Args.size() == 1)
             found = Root.Remove(key.Path);
         else if (TRegKeyNode* n = Root.Find(key.Path))
@@ -242,7 +249,8 @@ int Import(const QStringList& Args)
         Err() << "ixo-reg: " << Args[0] << ":" << parsed.ErrorLine << ": " << parsed.Error << "\n";
         return exUsage;
     }
-    // One atomic write per hive; check every root first so that nothing is half applied.
+    // Every hive named is locked and its new file written before any is replaced: an import
+    // that cannot write one of them changes none.
     QStringList roots;
     for (const TRegOp& op : parsed.Ops) {
         if (!RootOf(op.Root)) {
@@ -252,18 +260,20 @@ int Import(const QStringList& Args)
         if (!roots.contains(op.Root))
             roots << op.Root;
     }
+    std::vector<std::shared_ptr<THive>> hives;
+    std::vector<THive::TChange> changes;
     for (const QString& root : roots) {
-        auto hive = HiveFor(root);
-        QString error;
-        const bool ok = hive->Write([&](TRegKeyNode& Root) {
-            for (const TRegOp& op : parsed.Ops)
-                if (op.Root == root)
-                    ApplyRegOp(Root, op);
-            return true;
-        }, &error);
-        if (!ok)
-            return Failed(error);
+        hives.push_back(HiveFor(root));
+        changes.push_back({hives.back().get(), [&parsed, root](TRegKeyNode& Root) {
+                               for (const TRegOp& op : parsed.Ops)
+                                   if (op.Root == root)
+                                       ApplyRegOp(Root, op);
+                               return true;
+                           }});
     }
+    QString error;
+    if (!THive::WriteAll(changes, &error))
+        return Failed(error + QStringLiteral("; nothing was imported"));
     return exOk;
 }
 
@@ -280,18 +290,30 @@ int Export(const QStringList& Args)
     key.Hive->Read([&](const TRegKeyNode& Root) {
         if (const TRegKeyNode* node = Root.Find(key.Path)) {
             found = true;
-            text = SerializeRegKey(*node, key.Root, StoredPath(Root, key.Path), true);
+            text = SerializeRegExport(*node, key.Root, StoredPath(Root, key.Path));
         }
     });
     if (!found)
         return NotFound();
     if (Args[1] == QLatin1String("-")) {
-        fwrite(text.constData(), 1, size_t(text.size()), stdout);
+        if (fwrite(text.constData(), 1, size_t(text.size()), stdout) != size_t(text.size())
+            || fflush(stdout) != 0)
+            return Failed(QStringLiteral("standard output: ") + QString::fromLocal8Bit(strerror(errno)));
         return exOk;
     }
-    QFile f(Args[1]);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size())
+    // The old file stays until the new one is whole on disk.
+    QSaveFile f(Args[1]);
+    if (!f.open(QIODevice::WriteOnly))
         return Failed(Args[1] + QStringLiteral(": ") + f.errorString());
+    errno = 0;
+    const bool written = f.write(text) == text.size() && f.flush();
+    const int writeErrno = errno;
+    if (!written || !f.commit()) {
+        const int err = writeErrno ? writeErrno : errno;
+        f.cancelWriting();
+        return Failed(Args[1] + QStringLiteral(": ")
+                      + (err ? QString::fromLocal8Bit(strerror(err)) : f.errorString()));
+    }
     return exOk;
 }
 

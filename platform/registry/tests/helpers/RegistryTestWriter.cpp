@@ -1,6 +1,10 @@
-// A second program writing into the user's hive: registry_test_writer PREFIX COUNT writes the
-// values PREFIX0 .. PREFIX<COUNT-1> (each its own number) under HKCU\Software\Test, one write
-// at a time, as a program using the registry does.
+// A second program writing into the user's hive.
+//   registry_test_writer PREFIX COUNT  writes the values PREFIX0 .. PREFIX<COUNT-1> (each its
+//                                      own number) under HKCU\Software\Test, one write at a
+//                                      time, as a program using the registry does;
+//   registry_test_writer hold          takes the hive's write lock, says "locked" on standard
+//                                      output and keeps the lock until it is killed.
+#include "platform/registry/RegHive.h"
 #include "platform/registry/Registry.h"
 
 #include <QCoreApplication>
@@ -8,10 +12,32 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 2 && args[1] == QLatin1String("hold")) {
+        auto hive = THive::ForPath(TRegistry::HivePath(HKEY_CURRENT_USER),
+                                   QStringLiteral("HKEY_CURRENT_USER"), true);
+        QString error;
+        int calls = 0;
+        // The change runs first on a scratch copy without the lock (to see whether anything
+        // changes; a change there is enough), then again under the lock.
+        hive->Write([&calls](TRegKeyNode& Root) {
+            Root.Ensure({QStringLiteral("Software"), QStringLiteral("Held")});
+            if (++calls == 1)
+                return true;
+            std::fputs("locked\n", stdout);
+            std::fflush(stdout);
+            for (;;)
+                ::pause();
+            return true;
+        }, &error);
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
     if (args.size() != 3)
         return 2;
     const QString prefix = args[1];
