@@ -140,6 +140,8 @@ private:
     int GetCallInfo(tapi::HCALL Call, TBuffer& Info);
     QString GetCallerNumber(tapi::HCALL Call);
 
+    // The start-up and shut-down pauses, on the timer clock.
+    void PauseOnTimerClock(int Ms) const;
     void StartCallInfoTimer();
     void KillCallInfoTimer();
 
@@ -170,5 +172,8 @@ private:
 TTAPIDriver* GlobalTAPIDriver();
 // Hands a request to the driver; false (Msg freed, a Debug entry written) when there is none.
 bool PostToTAPIDriver(std::unique_ptr<TQxMessage> Msg);
+// Tests of the machines: requests go to Receiver instead of the driver (nullptr: back to the
+// driver).
+void SetTAPIDriverStandIn(IQxMsgHandler* Receiver);
 
 } // namespace telephony

@@ -353,6 +353,8 @@ LONG TSimPbxProvider::Async(const QString& Function, const QStringList& Args,
         if (!NewConference)
             replyHandle = Roles.Consult;
     }
+    if (!FProfile.ReplyCarriesHandle)
+        replyHandle = 0;
     if (policy.Kind == TSimPolicyKind::AsyncSuccess) {
         const HCALL any = Roles.Call ? Roles.Call : (Roles.Consult ? Roles.Consult : Roles.Conference);
         Queue(replyLine(any), LINE_REPLY, 0, DWORD(id), 0, replyHandle, 0, out1, value1, out2,
