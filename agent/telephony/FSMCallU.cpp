@@ -115,9 +115,8 @@ void TFSMCall::PostToController(std::unique_ptr<TQxMessage> Msg)
 
 void TFSMCall::Linger()
 {
-    const std::int64_t until = Clock().NowMs() + LingerMs;
     // Messages still arriving for the call are let go; the reaper's stop ends the wait early.
-    while (!Terminated() && Clock().NowMs() < until)
+    while (!Terminated() && Clock().NowMs() < FLingerUntil)
         MsgHandler()->WaitForMsg();
 }
 
@@ -130,6 +129,9 @@ void TFSMCall::HandleOne(std::unique_ptr<TQxMessage> Msg)
         if (State()->ClassName() == QLatin1StringView("SInitialNormal") && del->ContactId() != 42)
             PostToController(CreateOpFailedMsg(del->ContactId(), 11004, TReason::incomingCall));
         FDeleted = true;
+        FLingerUntil = Clock().NowMs() + LingerMs;
+        Log(TLogType::Debug, ClassName(), fn, QStringLiteral("Call deleted - ending after the linger"),
+            {QString::number(del->ContactId())});
         return;
     }
     if (auto* update = dynamic_cast<MUpdateContactId*>(Msg.get())) {

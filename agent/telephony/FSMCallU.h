@@ -121,6 +121,7 @@ private:
     QString FHandledMessage = QStringLiteral("-");
     QString FHandledMessageParam = QStringLiteral("-");
     bool FDeleted = false;
+    std::int64_t FLingerUntil = 0;
     std::atomic<bool> FFinished{false};
 };
 
