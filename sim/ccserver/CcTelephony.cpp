@@ -140,6 +140,8 @@ void TCcTelephony::HandleCreateContactId(TState& St, TCcSession& S)
     int id;
     {
         std::lock_guard lock(St.Lock);
+        if (St.Settings.WithholdContactIds)
+            return;
         id = St.Settings.FirstContactId + St.Created++;
     }
     S.Send(QStringLiteral("{[reply~ok~\"F\"]~createContactId=[(contactId=%1)]}").arg(id));
