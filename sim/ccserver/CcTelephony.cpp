@@ -2,6 +2,8 @@
 
 #include "agent/core/Des3EncryptU.h"
 
+#include "QxCommon/CodePagesU.h"
+
 namespace ccsim {
 
 namespace {
@@ -114,7 +116,8 @@ void TCcTelephony::HandleRegister(TState& St, TCcSession& S, const TVevodavevMsg
     QByteArray key;
     if (!wrapped.isEmpty()) {
         try {
-            key = TRSACrypto(St.PublicKey, St.SecretKey).Decrypt(wrapped.toLatin1());
+            // The module writes the wrapped bytes through its ANSI code page (Windows-1252).
+            key = TRSACrypto(St.PublicKey, St.SecretKey).Decrypt(StringToAnsi(wrapped));
         } catch (const std::exception&) {
             key.clear();
         }
