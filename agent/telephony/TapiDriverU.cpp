@@ -156,9 +156,17 @@ private:
 TTAPIDriver::TTAPIDriver(const IQxClock& TimerClock)
     : FTimerClock(TimerClock), FTAPIOperationsList(std::make_unique<TQxTAPIOperationsList>())
 {
-    MsgHandler()->SetTimeOut(10);
+    // The queue is read without waiting: the loop waits on TAPI's event, which a post wakes.
+    MsgHandler()->SetTimeOut(0);
     std::lock_guard<std::mutex> guard(DriverLock());
     Driver() = this;
+}
+
+void TTAPIDriver::Post(std::unique_ptr<TQxMessage> Msg)
+{
+    TQxThread::Post(std::move(Msg));
+    if (tapi::TTapiEvent* event = FWakeEvent.load())
+        event->Wake();
 }
 
 void TTAPIDriver::PauseOnTimerClock(int Ms) const
@@ -212,6 +220,7 @@ int TTAPIDriver::LineInitialize()
         Debug(QStringLiteral("lineInitialize"), QStringLiteral("ApiVersion not supported"),
               {Hex8(FVersion)});
     FTapiEventHandle = params.hEvent;
+    FWakeEvent.store(params.hEvent);
     return 0;
 }
 
@@ -469,6 +478,7 @@ void TTAPIDriver::CloseLine()
 
 void TTAPIDriver::ShutdownLineApp()
 {
+    FWakeEvent.store(nullptr);
     if (FLineApp == 0)
         return;
     try {
@@ -495,7 +505,9 @@ void TTAPIDriver::Execute()
     try {
         while (!Terminated()) {
             try {
-                if (WaitForSingleObject(FTapiEventHandle, 10) == WAIT_OBJECT_0) {
+                // Both sources at once: the wait for TAPI ends early when a request is posted
+                // (Post wakes it), so neither waits for the other's 10 ms.
+                if (WaitForSingleObject(FTapiEventHandle, MsgInQ() ? 0 : 10) == WAIT_OBJECT_0) {
                     try {
                         GetAndHandleTAPIMessage();
                     } catch (const std::exception& e) {

@@ -27,6 +27,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -56,6 +57,8 @@ public:
     ~TTAPIDriver() override;
 
     QString ClassName() const override { return QStringLiteral("TTAPIDriver"); }
+    // Queues the request and wakes the loop's wait for TAPI.
+    void Post(std::unique_ptr<TQxMessage> Msg) override;
 
     // Initialises TAPI and selects the first line device whose provider information matches the
     // regular expression SoughtProvider: 0 ("ok"), 11007 (matched, line not usable), 11006 (no
@@ -148,6 +151,8 @@ private:
     const IQxClock& FTimerClock;
     tapi::HLINEAPP FLineApp = 0;
     tapi::HANDLE FTapiEventHandle = nullptr;
+    // The same event for posting threads (set once TAPI is initialised).
+    std::atomic<tapi::TTapiEvent*> FWakeEvent{nullptr};
     tapi::DWORD FNumOfDevices = 0;
     tapi::DWORD FVersion = 0;
     int FSelectedTAPIDevice = -1;

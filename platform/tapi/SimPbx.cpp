@@ -84,6 +84,10 @@ public:
         for (;;) {
             if (FActive && FOwner->HasDueMessage())
                 return true;
+            if (FWoken) {
+                FWoken = false;
+                return false;
+            }
             const auto now = std::chrono::steady_clock::now();
             if (now >= deadline)
                 return false;
@@ -92,7 +96,16 @@ public:
                                                                     std::chrono::milliseconds(2)));
         }
     }
+    void Wake() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(FOwner->FLock);
+            FWoken = true;
+        }
+        FOwner->FChanged.notify_all();
+    }
     bool FActive = true; // guarded by the owner's lock
+    bool FWoken = false; // guarded by the owner's lock
 
 private:
     TSimPbxProvider* FOwner;
