@@ -137,6 +137,8 @@ TEST_F(EndToEnd, LineOpensAndRegistersWithAnEncryptedLink)
 {
     StartAndOpen();
     EXPECT_EQ(FTel->Dn(), QString()) << "the Meridian DN is not told at connect";
+    // The server records a message before its handler has read it.
+    ASSERT_TRUE(ixotest::waitFor([&] { return !FTel->DnStatus().isEmpty(); }));
     EXPECT_EQ(FTel->DnStatus(), QStringLiteral("ok"));
     EXPECT_EQ(FTel->SessionKey().size(), 8);
     const auto open = FPbx->Requests();
