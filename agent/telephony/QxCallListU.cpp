@@ -349,6 +349,9 @@ TQxCall* TQxCallList::FindCall(int ContactId) const
     for (const auto& c : FSlots)
         if (c && c->ContactId() == ContactId)
             return c.get();
+    // An old id of 0 only says the call had none before: it names no call.
+    if (ContactId == 0)
+        return nullptr;
     for (const auto& c : FSlots)
         if (c && c->ContactIdOld() == ContactId)
             return c.get();

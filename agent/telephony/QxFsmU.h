@@ -67,6 +67,8 @@ protected:
     // The machine's work when the queue's time-out passed without a message. Default: none.
     virtual void HandleTimeOut() {}
 
+public:
+    // The clock the machine's waits run on.
     const IQxClock& Clock() const { return FClock; }
 
 private:

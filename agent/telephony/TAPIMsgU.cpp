@@ -9,7 +9,7 @@ QString N(int V) { return QString::number(V); }
 QString TTAPIAddressOpMsg::ToString() const
 {
     return ClassName() + QStringLiteral(" ContactId: ") + N(ContactId())
-           + QStringLiteral(" Destination address: ") + FDestAddress;
+           + QStringLiteral(" Destination address: ") + (FSecret ? QStringLiteral("****") : FDestAddress);
 }
 
 QString MLineGenerateDigits::ToString() const

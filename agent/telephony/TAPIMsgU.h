@@ -152,10 +152,14 @@ public:
     {
     }
     QString DestAddress() const { return FDestAddress; }
+    // The address is DTMF digits (a code dialled as a call): the text shows "****" and the
+    // message is not logged.
+    void SetSecret() { FSecret = true; SetNoLog(true); }
     QString ToString() const override;
 
 private:
     QString FDestAddress;
+    bool FSecret = false;
 };
 
 class MLineDial : public TTAPIAddressOpMsg {

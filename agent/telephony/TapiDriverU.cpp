@@ -75,6 +75,13 @@ TTAPIDriver*& Driver()
     return driver;
 }
 
+// A recording end point that takes the driver's requests in tests of the machines above it.
+IQxMsgHandler*& StandIn()
+{
+    static IQxMsgHandler* standIn = nullptr;
+    return standIn;
+}
+
 } // namespace
 
 int TapiErrorToErrorNum(std::int32_t Code)
@@ -100,9 +107,16 @@ TTAPIDriver* GlobalTAPIDriver()
     return Driver();
 }
 
+void SetTAPIDriverStandIn(IQxMsgHandler* Receiver)
+{
+    std::lock_guard<std::mutex> guard(DriverLock());
+    StandIn() = Receiver;
+}
+
 bool PostToTAPIDriver(std::unique_ptr<TQxMessage> Msg)
 {
-    return PostOrDrop(DriverLock(), [] { return static_cast<IQxMsgHandler*>(Driver()); }, std::move(Msg), kModule,
+    return PostOrDrop(DriverLock(),
+                      [] { return StandIn() ? StandIn() : static_cast<IQxMsgHandler*>(Driver()); }, std::move(Msg), kModule,
                       QStringLiteral("PostToTAPIDriver"), QStringLiteral("No TAPI driver - message dropped"));
 }
 
@@ -142,9 +156,29 @@ private:
 TTAPIDriver::TTAPIDriver(const IQxClock& TimerClock)
     : FTimerClock(TimerClock), FTAPIOperationsList(std::make_unique<TQxTAPIOperationsList>())
 {
-    MsgHandler()->SetTimeOut(10);
+    // The queue is read without waiting: the loop waits on TAPI's event, which a post wakes.
+    MsgHandler()->SetTimeOut(0);
     std::lock_guard<std::mutex> guard(DriverLock());
     Driver() = this;
+}
+
+void TTAPIDriver::Post(std::unique_ptr<TQxMessage> Msg)
+{
+    TQxThread::Post(std::move(Msg));
+    if (tapi::TTapiEvent* event = FWakeEvent.load())
+        event->Wake();
+}
+
+void TTAPIDriver::PauseOnTimerClock(int Ms) const
+{
+    if (dynamic_cast<const TQxSystemClock*>(&FTimerClock)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
+        return;
+    }
+    // A clock the test moves: looked at every 2 ms.
+    const std::int64_t until = FTimerClock.NowMs() + Ms;
+    while (FTimerClock.NowMs() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 TTAPIDriver::~TTAPIDriver()
@@ -156,7 +190,7 @@ TTAPIDriver::~TTAPIDriver()
     }
     // The thread has been stopped by now (TQxThread's delete).
     if (FShutdownDelayMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(FShutdownDelayMs));
+        PauseOnTimerClock(FShutdownDelayMs);
     CloseLine();
     ShutdownLineApp();
     FTAPIOperationsList.reset();
@@ -186,6 +220,7 @@ int TTAPIDriver::LineInitialize()
         Debug(QStringLiteral("lineInitialize"), QStringLiteral("ApiVersion not supported"),
               {Hex8(FVersion)});
     FTapiEventHandle = params.hEvent;
+    FWakeEvent.store(params.hEvent);
     return 0;
 }
 
@@ -337,7 +372,7 @@ bool TTAPIDriver::IsCurrentLineDeviceInService(int StartupDelay)
     if (OpenTapiLine(LINECALLPRIVILEGE_OWNER, LINEMEDIAMODE_INTERACTIVEVOICE) != 0)
         return false;
     if (StartupDelay > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(StartupDelay));
+        PauseOnTimerClock(StartupDelay);
     bool inService = true;
     TBuffer status(512);
     const int result = GetLineDevStatus(status);
@@ -443,6 +478,7 @@ void TTAPIDriver::CloseLine()
 
 void TTAPIDriver::ShutdownLineApp()
 {
+    FWakeEvent.store(nullptr);
     if (FLineApp == 0)
         return;
     try {
@@ -469,7 +505,9 @@ void TTAPIDriver::Execute()
     try {
         while (!Terminated()) {
             try {
-                if (WaitForSingleObject(FTapiEventHandle, 10) == WAIT_OBJECT_0) {
+                // Both sources at once: the wait for TAPI ends early when a request is posted
+                // (Post wakes it), so neither waits for the other's 10 ms.
+                if (WaitForSingleObject(FTapiEventHandle, MsgInQ() ? 0 : 10) == WAIT_OBJECT_0) {
                     try {
                         GetAndHandleTAPIMessage();
                     } catch (const std::exception& e) {
@@ -832,7 +870,11 @@ void TTAPIDriver::HandleLineReplyMessage(const LINEMESSAGE& Msg)
         Debug(fn, QStringLiteral("Message from MS TAPI"), {QStringLiteral("LINE_REPLY OK")});
         if (op && list) {
             const QString& name = op->Operation();
-            const HCALL newCall = Msg.dwParam3;
+            // TAPI hands a new call's handle through the caller's location; the parameter is
+            // only a fallback.
+            HCALL newCall = Msg.dwParam3;
+            if (auto loc = FHandleLocations.find(requestId); loc != FHandleLocations.end() && loc->second && *loc->second)
+                newCall = *loc->second;
             if (name == MLineMakeCall::StaticClassName()) {
                 if (newCall)
                     list->SetTAPICallId(op->ContactId(), newCall);
@@ -851,8 +893,11 @@ void TTAPIDriver::HandleLineReplyMessage(const LINEMESSAGE& Msg)
         Debug(fn, QStringLiteral("LINE_REPLY Error"),
               {QStringLiteral(" Error message: ") + TapiCodeHex(result) + QStringLiteral(" - ")
                + TapiErrorText(result)});
-        if (op)
+        // A request without a call of its own (a stray handle dropped) has nobody to tell.
+        if (op && op->ContactId() != 0)
             SendReplyError(op->ContactId(), TapiErrorToErrorNum(result), op->Operation());
+        else if (op)
+            Debug(fn, QStringLiteral("LINE_REPLY Error for a request without contact id"), {op->Operation()});
     }
     FHandleLocations.erase(requestId);
 }
@@ -913,6 +958,11 @@ void TTAPIDriver::HandleLineCallStateMessage(const LINEMESSAGE& Msg)
             DropCallByCallHandle(0, h);
         }
     };
+    // A caller who hangs up during the wait for the number: no offering after the end.
+    if ((state == LINECALLSTATE_IDLE || state == LINECALLSTATE_DISCONNECTED) && FIncomingCall != 0 && h == FIncomingCall) {
+        KillCallInfoTimer();
+        FIncomingCall = 0;
+    }
     switch (state) {
     case LINECALLSTATE_IDLE:
         plain(std::make_unique<MIdle>(this, 0));

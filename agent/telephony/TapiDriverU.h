@@ -57,6 +57,8 @@ public:
     ~TTAPIDriver() override;
 
     QString ClassName() const override { return QStringLiteral("TTAPIDriver"); }
+    // Queues the request and wakes the loop's wait for TAPI.
+    void Post(std::unique_ptr<TQxMessage> Msg) override;
 
     // Initialises TAPI and selects the first line device whose provider information matches the
     // regular expression SoughtProvider: 0 ("ok"), 11007 (matched, line not usable), 11006 (no
@@ -144,12 +146,16 @@ private:
     int GetCallInfo(tapi::HCALL Call, TBuffer& Info);
     QString GetCallerNumber(tapi::HCALL Call);
 
+    // The start-up and shut-down pauses, on the timer clock.
+    void PauseOnTimerClock(int Ms) const;
     void StartCallInfoTimer();
     void KillCallInfoTimer();
 
     const IQxClock& FTimerClock;
     tapi::HLINEAPP FLineApp = 0;
     tapi::HANDLE FTapiEventHandle = nullptr;
+    // The same event for posting threads (set once TAPI is initialised).
+    std::atomic<tapi::TTapiEvent*> FWakeEvent{nullptr};
     tapi::DWORD FNumOfDevices = 0;
     tapi::DWORD FVersion = 0;
     int FSelectedTAPIDevice = -1;
@@ -175,5 +181,8 @@ private:
 TTAPIDriver* GlobalTAPIDriver();
 // Hands a request to the driver; false (Msg freed, a Debug entry written) when there is none.
 bool PostToTAPIDriver(std::unique_ptr<TQxMessage> Msg);
+// Tests of the machines: requests go to Receiver instead of the driver (nullptr: back to the
+// driver).
+void SetTAPIDriverStandIn(IQxMsgHandler* Receiver);
 
 } // namespace telephony

@@ -210,6 +210,27 @@ TPbxProfile GenericPbxProfile()
     return p;
 }
 
+TPbxProfile MeridianFirstPartyPbxProfile()
+{
+    using S = TSimStep;
+    const auto call = TSimRole::Call;
+    TPbxProfile p = GenericPbxProfile();
+    p.Name = QStringLiteral("Meridian 1:st party");
+    p.ReplyCarriesHandle = false;
+    const std::vector<TSimStep> ended = {S::State(call, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_NORMAL),
+                                         S::State(call, LINECALLSTATE_IDLE)};
+    p.Sequences[QStringLiteral("lineMakeCall")] = {S::ReplyStep(),
+                                                   S::State(call, LINECALLSTATE_DIALTONE, LINEDIALTONEMODE_NORMAL),
+                                                   S::State(call, LINECALLSTATE_DIALING),
+                                                   S::State(call, LINECALLSTATE_PROCEEDING),
+                                                   S::State(call, LINECALLSTATE_RINGBACK)};
+    std::vector<TSimStep> drop = {S::ReplyStep()};
+    drop.insert(drop.end(), ended.begin(), ended.end());
+    p.Sequences[QStringLiteral("lineDrop")] = drop;
+    p.Sequences[QStringLiteral("farEndHangsUp")] = ended;
+    return p;
+}
+
 namespace {
 
 std::mutex& ProfilesLock()
@@ -224,6 +245,8 @@ std::map<QString, TPbxProfile>& Profiles()
         std::map<QString, TPbxProfile> m;
         TPbxProfile generic = GenericPbxProfile();
         m.emplace(generic.Name, generic);
+        TPbxProfile meridian = MeridianFirstPartyPbxProfile();
+        m.emplace(meridian.Name, meridian);
         return m;
     }();
     return profiles;

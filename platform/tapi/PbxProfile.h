@@ -51,6 +51,9 @@ struct TSimStep {
 struct TPbxProfile {
     QString Name;
     std::map<QString, std::vector<TSimStep>> Sequences;
+    // Whether LINE_REPLY's third parameter also carries a new call's handle; a real provider
+    // writes it only to the caller's handle location.
+    bool ReplyCarriesHandle = true;
 
     // nullptr when the profile has no sequence of that name.
     const std::vector<TSimStep>* Sequence(const QString& Key) const;
@@ -61,6 +64,10 @@ struct TPbxProfile {
 
 // A plain first-party switch: the reference the PBX-specific profiles differ from.
 TPbxProfile GenericPbxProfile();
+// The Meridian first-party switch ("Meridian 1:st party"): dial tone, dialling, proceeding and
+// ringback for a made call; hold and unhold; a drop or hang-up reports DISCONNECTED (normal) and
+// then IDLE; digits take DigitMs each; new call handles only through the caller's location.
+TPbxProfile MeridianFirstPartyPbxProfile();
 
 // Profiles by name (the generic one is always there). Registering a name again replaces it.
 void RegisterPbxProfile(const TPbxProfile& Profile);

@@ -84,6 +84,10 @@ public:
         for (;;) {
             if (FActive && FOwner->HasDueMessage())
                 return true;
+            if (FWoken) {
+                FWoken = false;
+                return false;
+            }
             const auto now = std::chrono::steady_clock::now();
             if (now >= deadline)
                 return false;
@@ -92,7 +96,16 @@ public:
                                                                     std::chrono::milliseconds(2)));
         }
     }
+    void Wake() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(FOwner->FLock);
+            FWoken = true;
+        }
+        FOwner->FChanged.notify_all();
+    }
     bool FActive = true; // guarded by the owner's lock
+    bool FWoken = false; // guarded by the owner's lock
 
 private:
     TSimPbxProvider* FOwner;
@@ -353,6 +366,8 @@ LONG TSimPbxProvider::Async(const QString& Function, const QStringList& Args,
         if (!NewConference)
             replyHandle = Roles.Consult;
     }
+    if (!FProfile.ReplyCarriesHandle)
+        replyHandle = 0;
     if (policy.Kind == TSimPolicyKind::AsyncSuccess) {
         const HCALL any = Roles.Call ? Roles.Call : (Roles.Consult ? Roles.Consult : Roles.Conference);
         Queue(replyLine(any), LINE_REPLY, 0, DWORD(id), 0, replyHandle, 0, out1, value1, out2,

@@ -26,6 +26,9 @@ public:
     virtual ~TTapiEvent() = default;
     // Waits up to Ms milliseconds for the event; true when it is signalled.
     virtual bool Wait(DWORD Ms) = 0;
+    // Ends a wait in progress (or the next one) early, unsignalled: the waiting thread has
+    // something else to do. Ours, not TAPI's: it lets one thread wait on TAPI and its queue.
+    virtual void Wake() {}
 };
 using HANDLE = TTapiEvent*;
 

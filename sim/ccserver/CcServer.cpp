@@ -471,6 +471,7 @@ void TCcServer::ReadSession()
 
 void TCcServer::Record(TCcRecord R)
 {
+    R.AtUs = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
     std::function<void(const TCcRecord&)> cb;
     {
         std::lock_guard lock(FLock);

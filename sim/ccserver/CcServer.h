@@ -40,6 +40,7 @@ struct TCcRecord {
     bool Encrypted = false;
     QByteArray Wire;     // exactly what came over the wire for it (the whole frame when encrypted)
     int Connection = 0;  // 1 for the first accepted connection, 2 for the next, ...
+    std::int64_t AtUs = 0; // when it arrived, steady clock in microseconds
 };
 
 // A user the registration accepts. Result is what a matching digest gets ("ok", or a refusal

@@ -2,6 +2,8 @@
 
 #include "agent/core/Des3EncryptU.h"
 
+#include "QxCommon/CodePagesU.h"
+
 namespace ccsim {
 
 namespace {
@@ -114,7 +116,8 @@ void TCcTelephony::HandleRegister(TState& St, TCcSession& S, const TVevodavevMsg
     QByteArray key;
     if (!wrapped.isEmpty()) {
         try {
-            key = TRSACrypto(St.PublicKey, St.SecretKey).Decrypt(wrapped.toLatin1());
+            // The module writes the wrapped bytes through its ANSI code page (Windows-1252).
+            key = TRSACrypto(St.PublicKey, St.SecretKey).Decrypt(StringToAnsi(wrapped));
         } catch (const std::exception&) {
             key.clear();
         }
@@ -140,6 +143,8 @@ void TCcTelephony::HandleCreateContactId(TState& St, TCcSession& S)
     int id;
     {
         std::lock_guard lock(St.Lock);
+        if (St.Settings.WithholdContactIds)
+            return;
         id = St.Settings.FirstContactId + St.Created++;
     }
     S.Send(QStringLiteral("{[reply~ok~\"F\"]~createContactId=[(contactId=%1)]}").arg(id));

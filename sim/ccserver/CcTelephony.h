@@ -26,8 +26,9 @@ struct TCcTelephonySettings {
     int ConnectErrorId = 0;
     // registerTelephony: switch to encrypted frames once the key arrived
     bool Encryption = true;
-    // createContactId: the first id handed out
+    // createContactId: the first id handed out; withheld: never answered
     int FirstContactId = 1000;
+    bool WithholdContactIds = false;
 };
 
 class TCcTelephony {

@@ -1,0 +1,64 @@
+#pragma once
+// Telephony start-up and shut-down: the agent core's entry to the module (StartTelephony), the
+// opening of the line once the agent's GUI has registered (HandleAgentGUIRegistered, on the
+// controller's thread), and the stop (StopTelephony, on the controller's thread).
+//
+// Start-up reads the connection from the registry, chooses the call controller of the TAPI
+// provider (or server-based mode), finds an end point that accepts the module (each tried at most
+// once, from a random one, in list order, wrapping round), initialises TAPI and connects to the
+// telephony server. What the agent side provides (its own server connection in server-based mode,
+// its product data) comes through ITelephonyAgent, installed by the agent core.
+
+#include "QxCommon/QxClockU.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TQxRegistry;
+
+// The agent core as telephony start-up sees it (server-based mode): its own server connection.
+class ITelephonyAgent {
+public:
+    // "ok", or "error" with the socket error; "none" with 100 without a reply.
+    virtual QString OpenSocketConnection(const QString& PortAddress, int PortNumber, int& ConnectionErrCode) = 0;
+    virtual QString CloseSocketConnection(int& ConnectionErrCode) = 0;
+    // The agent's own "initRequest" (client type ClientType): the reply's result, "none" without
+    // one; the reply's end points appended to NewEndPoints.
+    virtual QString InitRequest(const QString& WorkPlaceId, QStringList& NewEndPoints, const QString& ClientType) = 0;
+
+protected:
+    ~ITelephonyAgent() = default;
+};
+
+void SetTelephonyAgent(ITelephonyAgent* Agent);
+
+// The random source of the first end point: a number in [0, Count).
+using TTelephonyRandom = std::function<int(int Count)>;
+void SetTelephonyRandom(TTelephonyRandom Random);
+// The clock the module's threads run on (the controller's waits, the call machines, the TAPI
+// driver's timers).
+void SetTelephonyClock(const IQxClock* Clock);
+// The TAPI driver's pause before it closes the line at the end (3000 ms).
+void SetTelephonyDriverShutdownDelay(int Ms);
+
+// The module-wide connection name telephony started with.
+QString TelephonyConnectionName();
+
+// Result words: "ok", "server_based", "missingConnection", "incorrectDefault",
+// "incorrectConnection", "notSupportedTapiServiceProvider" and the refusal words.
+void StartTelephony(const QString& WorkPlaceId, const QString& Connection, QString& EndPoint, QString& Result,
+                    bool& LightMode, int& Port);
+void HandleAgentGUIRegistered(const QString& Username, const QString& DN, const QString& LocationName,
+                              const QString& LogLevelOverride);
+// 0, or the TAPI result; 11007 when there is no TAPI driver.
+int OpenLine();
+int OpenLineWithDN(const QString& SoughtProvider, const QString& DN);
+void StopTelephony();
+// Waits for and frees what a stop left to end (the controller whose thread ran the stop): the
+// next start-up does it, and the program (and tests) at their end.
+void ReapTelephony();
+
+QString CleanProviderName(const QString& Provider);
+void SetConnectionEndpointsInRegistry(TQxRegistry& Registry, const QString& Connection, const QStringList& List);

@@ -1,0 +1,215 @@
+// The Meridian first-party controller's rows against a call list of stand-in call machines: what
+// goes to the server (the port's queue; the port is never started), what goes to the calls, and
+// the state that follows.
+
+#include "agent/telephony/FSMCallControllerMeridianMCA1stU.h"
+#include "agent/telephony/QxCallListU.h"
+#include "agent/telephony/StatesFSMCallControllerMeridianMCA1stU.h"
+#include "agent/telephony/TelePortU.h"
+#include "agent/telephony/tests/TelephonyLogCapture.h"
+
+#include "testsupport/FakeClock.h"
+#include "testsupport/TestSupport.h"
+
+#include "FakeCallMachine.h"
+
+#include <gtest/gtest.h>
+
+namespace tel = telephony;
+
+namespace {
+
+class ControllerMeridian : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FLog.Started());
+        SetTelePort(std::make_unique<TTelePort>(nullptr));
+        FController = std::make_unique<tel::TFSMCallControllerMeridianMCA1st>(FClock);
+        FList = tel::CreateGlobalCallList(FMachines.Factory());
+    }
+    void TearDown() override
+    {
+        FList->RemoveAllCalls();
+        tel::FreeGlobalCallList();
+        tel::ReapCallMachines(true);
+        FController.reset();
+    }
+    // A call in a slot with a TAPI state (-1: none yet); its machine's journal.
+    std::shared_ptr<TMachineJournal> Call(int ContactId, int State, bool Inquiry = false)
+    {
+        if (Inquiry)
+            EXPECT_TRUE(FList->CreateInquiryCallInitialNormal(ContactId));
+        else
+            EXPECT_TRUE(FList->CreateFirstCall(ContactId));
+        if (State != -1) {
+            FList->SetTAPICallId(ContactId, tapi::HCALL(0x100 + ContactId));
+            FList->SetCallStateByTAPICallId(tapi::HCALL(0x100 + ContactId), State);
+        }
+        return FMachines[FMachines.Count() - 1];
+    }
+    void In(const char* State, tel::TStateArgs Args = {})
+    {
+        FController->ChangeState(FController->MakeState(QString::fromLatin1(State), Args));
+    }
+    void Do(std::unique_ptr<TQxMessage> Msg) { FController->Dispatch(std::move(Msg)); }
+    QString StateName() const { return FController->State()->ClassName(); }
+    // What went to the server, in order.
+    std::vector<std::unique_ptr<TQxMessage>> Sent()
+    {
+        std::vector<std::unique_ptr<TQxMessage>> sent;
+        while (TelePort()->MsgInQ())
+            sent.push_back(TelePort()->MsgHandler()->WaitForMsg());
+        return sent;
+    }
+    static QStringList Names(const std::vector<std::unique_ptr<TQxMessage>>& Msgs)
+    {
+        QStringList names;
+        for (const auto& m : Msgs)
+            names << m->ClassName();
+        return names;
+    }
+
+    TTelephonyLogCapture FLog;
+    ixotest::FakeClock FClock;
+    TFakeMachines FMachines;
+    std::shared_ptr<tel::TQxCallList> FList;
+    std::unique_ptr<tel::TFSMCallControllerMeridianMCA1st> FController;
+};
+
+} // namespace
+
+TEST_F(ControllerMeridian, MakeCallWhileTheFirstCallIsBusyIsIncomingCall)
+{
+    for (const int state : {tapi::LINECALLSTATE_OFFERING, tapi::LINECALLSTATE_CONNECTED}) {
+        auto first = Call(7, int(state));
+        Do(std::make_unique<tel::MMakeCall>(nullptr, 8, QStringLiteral("555")));
+        auto sent = Sent();
+        ASSERT_EQ(Names(sent), QStringList{QStringLiteral("TOperationFailedMsg")});
+        auto* f = static_cast<tel::TOperationFailedMsg*>(sent[0].get());
+        EXPECT_EQ(f->ErrorNum(), 11004);
+        EXPECT_EQ(f->Reason(), tel::TReason::incomingCall);
+        EXPECT_EQ(f->ActiveOperation(), QStringLiteral("makeCall"));
+        EXPECT_EQ(StateName(), QStringLiteral("SNoCall"));
+        EXPECT_EQ(first->Count(), 0u);
+        FList->RemoveAllCalls();
+    }
+}
+
+TEST_F(ControllerMeridian, DropOfAnUnknownCallIsOneNoCall)
+{
+    Do(std::make_unique<tel::MDropCall>(nullptr, 99));
+    auto sent = Sent();
+    ASSERT_EQ(Names(sent), QStringList{QStringLiteral("TOperationFailedMsg")});
+    auto* f = static_cast<tel::TOperationFailedMsg*>(sent[0].get());
+    EXPECT_EQ(f->ErrorNum(), 11001);
+    EXPECT_EQ(f->Reason(), tel::TReason::noCall);
+    EXPECT_EQ(f->ActiveOperation(), QStringLiteral("dropCall"));
+}
+
+TEST_F(ControllerMeridian, DroppedWithoutContactIdTakesTheFirstCallsOrIsDiscarded)
+{
+    Call(7, tapi::LINECALLSTATE_IDLE);
+    Do(std::make_unique<tel::MCallDropped>(nullptr, 0));
+    auto sent = Sent();
+    ASSERT_EQ(Names(sent), QStringList{QStringLiteral("MCallDropped")});
+    EXPECT_EQ(static_cast<tel::MCallDropped*>(sent[0].get())->ContactId(), 7);
+
+    FList->RemoveAllCalls();
+    Do(std::make_unique<tel::MCallDropped>(nullptr, 0));
+    EXPECT_EQ(Names(Sent()), QStringList()) << "no valid first call: discarded, telephony kept";
+    EXPECT_TRUE(FLog.Text().contains(QStringLiteral("Invalid contactId of message could not be set")));
+}
+
+TEST_F(ControllerMeridian, RetrieveDropsALiveInquiryOrUnholdsTheFirstCall)
+{
+    auto first = Call(7, tapi::LINECALLSTATE_ONHOLD);
+    auto inquiry = Call(8, tapi::LINECALLSTATE_CONNECTED, true);
+    In("SCall");
+    Do(std::make_unique<tel::MRetrieveCall>(nullptr, 7, 8));
+    EXPECT_EQ(StateName(), QStringLiteral("SRetrieveInitiated"));
+    EXPECT_TRUE(static_cast<tel::TCtlState*>(FController->State())->Field(QStringLiteral("FDropCallPerformed")).toBool());
+    EXPECT_EQ(inquiry->Names(), QStringList{QStringLiteral("MDropCall")});
+
+    FList->RemoveInquiryCall();
+    In("SCall");
+    Do(std::make_unique<tel::MRetrieveCall>(nullptr, 7, 8));
+    EXPECT_FALSE(static_cast<tel::TCtlState*>(FController->State())->Field(QStringLiteral("FDropCallPerformed")).toBool());
+    EXPECT_EQ(first->Names(), QStringList{QStringLiteral("MUnMuteCall")});
+
+    // Back on the first call without any inquiry call: the retrieve's own inquiry id is reported.
+    Do(std::make_unique<tel::MCallUnMuted>(nullptr, 7));
+    auto sent = Sent();
+    ASSERT_EQ(Names(sent), QStringList{QStringLiteral("MCallRetrieved")});
+    EXPECT_EQ(static_cast<tel::MCallRetrieved*>(sent[0].get())->ContactIdInquiry(), 8);
+    EXPECT_EQ(StateName(), QStringLiteral("SCall"));
+}
+
+TEST_F(ControllerMeridian, ParkByDropIsReportedAsParked)
+{
+    auto first = Call(7, tapi::LINECALLSTATE_CONNECTED);
+    In("SCall");
+    Do(std::make_unique<tel::MParkContact>(nullptr, 7, 0, QStringLiteral("queue")));
+    auto sent = Sent();
+    ASSERT_EQ(Names(sent), QStringList{QStringLiteral("TOperationFailedMsg")});
+    EXPECT_EQ(static_cast<tel::TOperationFailedMsg*>(sent[0].get())->Reason(), tel::TReason::notSupported);
+
+    Do(std::make_unique<tel::MParkContact>(nullptr, 7, 0, QStringLiteral("dropCall")));
+    EXPECT_EQ(first->Names(), QStringList{QStringLiteral("MDropCall")});
+    Do(std::make_unique<tel::MCallDropped>(nullptr, 7));
+    EXPECT_EQ(Names(Sent()), QStringList{QStringLiteral("MContactParked")});
+    EXPECT_EQ(StateName(), QStringLiteral("SNoCall"));
+}
+
+TEST_F(ControllerMeridian, SpecialInquiryIsAnsweredInItsOwnWords)
+{
+    Call(7, tapi::LINECALLSTATE_ONHOLD);
+    In("SCall");
+    Do(std::make_unique<tel::MInitiatePark>(nullptr, 7, 8, QStringLiteral("2002")));
+    ASSERT_EQ(FList->InquiryCallContactId(), 8);
+    Do(std::make_unique<tel::MOffHook>(nullptr, 8));
+    Do(std::make_unique<tel::MCallConnected>(nullptr, 8));
+    auto sent = Sent();
+    ASSERT_EQ(Names(sent), QStringList{QStringLiteral("MParkInitiated")}) << "off hook kept back, connected mapped";
+    EXPECT_EQ(StateName(), QStringLiteral("SInquiryCallActive"));
+}
+
+TEST_F(ControllerMeridian, NoCallFailureWhileTheInquiryIsIdleSendsNothing)
+{
+    Call(7, tapi::LINECALLSTATE_CONNECTED);
+    In("SRetrieveInitiated", {{QStringLiteral("FDropCallPerformed"), true}});
+    Do(std::make_unique<tel::TOperationFailedMsg>(nullptr, 11001, 8, 0, QString(), QString(), QString(), tel::TReason::noCall));
+    EXPECT_EQ(Names(Sent()), QStringList());
+    EXPECT_EQ(StateName(), QStringLiteral("SRetrieveInitiated"));
+}
+
+TEST_F(ControllerMeridian, TransferTimeOutOnlyAfterAQuietWait)
+{
+    In("STransferOnePartDropped");
+    EXPECT_EQ(FController->TransferTimeoutTime(), FClock.NowMs() + 5000) << "entering the state arms it";
+    FController->Start();
+    // A message every second: the deadline passes, but no wait comes back empty.
+    for (int i = 0; i < 7; ++i) {
+        FController->Post(std::make_unique<tel::MDevSpecific>(nullptr, 1, 2, 3));
+        ASSERT_TRUE(ixotest::waitFor([&] { return !FController->MsgInQ(); }));
+        FClock.advance(1000);
+    }
+    EXPECT_NE(FController->TransferTimeoutTime(), 0);
+    EXPECT_FALSE(FLog.Text().contains(QStringLiteral("timed out")));
+    ASSERT_TRUE(ixotest::waitFor([&] {
+        FClock.advance(100);
+        return FLog.Text().contains(QStringLiteral("Initiated transfer has timed out"));
+    }));
+    FController->Shutdown();
+    EXPECT_EQ(FController->TransferTimeoutTime(), 0);
+}
+
+TEST(ControllerDefinition, TheTwoCallStatesExistWithTheirDefaultRows)
+{
+    const auto def = tel::MeridianMCA1stControllerDefinition();
+    EXPECT_EQ(def->Machine.StateNames().size(), 13);
+    EXPECT_EQ(def->Machine.State(QStringLiteral("SConference")).Rows.Keys(),
+              (QStringList{QStringLiteral("default.operation"), QStringLiteral("default.event"), QStringLiteral("default.other")}));
+    EXPECT_EQ(def->Dispatch.Keys().last(), QStringLiteral("connectionBroken"));
+    EXPECT_TRUE(def->Describe().contains(QStringLiteral("started:  Switch: Meridian 1:st party")));
+}

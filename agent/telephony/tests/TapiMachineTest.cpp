@@ -1,0 +1,216 @@
+// The Meridian first-party TAPI machine as data: (state, fields, payload) -> (requests to the
+// driver, reply, next state), and the engine's rules around the rows.
+
+#include "agent/telephony/FSMTAPIMeridianMCA1stU.h"
+#include "agent/telephony/TapiDriverU.h"
+#include "agent/telephony/tests/TelephonyLogCapture.h"
+#include "agent/telephony/tests/TelephonyRecorder.h"
+
+#include "testsupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tel = telephony;
+
+namespace {
+
+using TPayload = std::function<std::unique_ptr<tel::TTelephonyBaseMsg>()>;
+
+struct TTapiCase {
+    const char* Name;
+    const char* State;
+    tel::TStateArgs Fields;
+    TPayload Payload;
+    QStringList Requests;
+    const char* Reply;
+    const char* Next;
+    // Further checks of the reply and the requests.
+    std::function<void(TQxMessage* Reply, TRecorder& Driver, TState* Next)> Check = {};
+};
+
+void PrintTo(const TTapiCase& C, std::ostream* Os)
+{
+    *Os << C.Name;
+}
+
+template <class T, class... A>
+TPayload P(A... Args)
+{
+    return [=] { return std::unique_ptr<tel::TTelephonyBaseMsg>(new T(nullptr, Args...)); };
+}
+
+const QString S(const char* Text)
+{
+    return QString::fromLatin1(Text);
+}
+
+tel::TStateArgs Fields(std::initializer_list<std::pair<const char*, QVariant>> List)
+{
+    tel::TStateArgs args;
+    for (const auto& [k, v] : List)
+        args.insert(QString::fromLatin1(k), v);
+    return args;
+}
+
+const QStringList None;
+const QString Inq = QStringLiteral("SInquiryDirectTransferPlaceInQInitiated");
+
+std::vector<TTapiCase> Cases()
+{
+    using namespace tel;
+    auto failure = [](int Error, TReason Reason, const char* Function = "") {
+        return [=](TQxMessage* R, TRecorder&, TState*) {
+            auto* f = dynamic_cast<TOperationFailedMsg*>(R);
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->ErrorNum(), Error);
+            EXPECT_EQ(f->Reason(), Reason);
+            EXPECT_EQ(f->TapiFunction(), QString::fromLatin1(Function));
+            EXPECT_EQ(f->ContactId2(), 0);
+        };
+    };
+    return {
+        {"normal_makeCall", "SInitialNormal", {}, P<MMakeCall>(5, QStringLiteral("4685551234#")), {"MLineMakeCall"}, "MAck", "SInitialNormal",
+         [](TQxMessage*, TRecorder& D, TState*) { EXPECT_EQ(D.At<MLineMakeCall>(0)->DestAddress(), QStringLiteral("4685551234#")); }},
+        {"normal_sendDtmf_dialsTheCode", "SInitialNormal", {}, P<MSendDtmf>(5, QStringLiteral("4711"), TOrigin::gui), {"MLineMakeCall"}, "MAck", "SDtmfCode",
+         [](TQxMessage*, TRecorder& D, TState*) {
+             EXPECT_EQ(D.At<MLineMakeCall>(0)->DestAddress(), QStringLiteral("4711"));
+             EXPECT_FALSE(D.At<MLineMakeCall>(0)->ToString().contains(QStringLiteral("4711")));
+         }},
+        {"normal_offering", "SInitialNormal", {}, P<MOffering>(5, QStringLiteral("555")), None, "MRingingDetected", "SIncomingCall",
+         [](TQxMessage* R, TRecorder&, TState*) { EXPECT_EQ(static_cast<MRingingDetected*>(R)->Ani(), QStringLiteral("555")); }},
+        {"normal_dialtone", "SInitialNormal", {}, P<MDialtone>(5), None, "MOffHook", "SOffHook"},
+        {"normal_idle_deallocatesFirst", "SInitialNormal", {}, P<MIdle>(5), {"MLineDeallocateCall"}, "MCallDropped", "SIdle"},
+        {"normal_onHold_beforeProgress", "SInitialNormal", {}, P<MOnHold>(5), None, "TOperationFailedMsg", "SIdle", failure(11008, TReason::tapiError)},
+        {"normal_mute_refused", "SInitialNormal", {}, P<MMuteCall>(5), None, "TOperationFailedMsg", "SInitialNormal", failure(11003, TReason::wrongState)},
+        {"normal_dialing_untranslated", "SInitialNormal", {}, P<MDialing>(5), None, "MUnknownEvent", "SInitialNormal"},
+        {"inquiry_drop_byTelephony", "SInitialInquiry", {}, P<MDropCall>(6, TOrigin::telephony), None, "MAck", "SDropInitiated"},
+        {"inquiry_drop_byGui", "SInitialInquiry", {}, P<MDropCall>(6, TOrigin::gui), None, "MNotifyOfDrop", "SDropInitiated"},
+        {"inquiry_dialtone_dials", "SInitialInquiry", Fields({{"FDestAddress", QStringLiteral("2002")}}), P<MDialtone>(6), {"MLineDial"}, "MOffHook", "SOffHook",
+         [](TQxMessage*, TRecorder& D, TState*) { EXPECT_EQ(D.At<MLineDial>(0)->DestAddress(), QStringLiteral("2002")); }},
+        {"dropInitiated_firstProgress_drops", "SDropInitiated", Fields({{"FDropMsgSent", false}}), P<MRingback>(6), {"MLineDrop"}, "MAck", "SDropInitiated",
+         [](TQxMessage*, TRecorder&, TState* N) { EXPECT_TRUE(static_cast<TTapiState*>(N)->Field(QStringLiteral("FDropMsgSent")).toBool()); }},
+        {"dropInitiated_laterProgress_quiet", "SDropInitiated", Fields({{"FDropMsgSent", true}}), P<MConnected>(6), None, "MAck", "SDropInitiated"},
+        {"conference_makeConference", "SInitialConference", {}, P<MMakeConference>(1, 2, 56), {"MLineCompleteTransfer"}, "MAck", "SInitialConference"},
+        {"conference_connected", "SInitialConference", {}, P<MConnected>(56), None, "MCallConnected", "SCallEstablished"},
+        {"dtmfCode_dialtone_drops", "SDtmfCode", {}, P<MDialtone>(5), {"MLineDrop"}, "MAck", "SDtmfCode"},
+        {"dtmfCode_otherEvent_acked", "SDtmfCode", {}, P<MRingback>(5), None, "MAck", "SDtmfCode"},
+        {"offHook_dialing_acked", "SOffHook", {}, P<MDialing>(5), None, "MAck", "SOffHook"},
+        {"offHook_ringback", "SOffHook", {}, P<MRingback>(5), None, "MRingbackDetected", "SOnePart"},
+        {"offHook_busy_stays", "SOffHook", {}, P<MBusy>(5), None, "MBusyDetected", "SOffHook"},
+        {"onePart_connected", "SOnePart", {}, P<MConnected>(5), None, "MCallConnected", "SCallEstablished"},
+        {"incoming_accept_answers", "SIncomingCall", {}, P<MAcceptIncCall>(5), {"MLineAnswer"}, "MAck", "SIncomingCall"},
+        {"established_mute_holds", "SCallEstablished", {}, P<MMuteCall>(5), {"MLineHold"}, "MAck", "SCallEstablished"},
+        {"established_sendDtmf_generates", "SCallEstablished", {}, P<MSendDtmf>(5, QStringLiteral("12"), TOrigin::gui), {"MLineGenerateDigits"}, "MAck", "SCallEstablished"},
+        {"established_placeInQueue_dropCall", "SCallEstablished", {}, P<MPlaceInQueue>(5, 0, QStringLiteral("dropCall")), {"MLineDrop"}, "MAck", "SCallEstablished"},
+        {"established_placeInQueue_otherMethod", "SCallEstablished", {}, P<MPlaceInQueue>(5, 0, QStringLiteral("queue")), None, "TOperationFailedMsg", "SCallEstablished",
+         failure(11003, TReason::notSupported)},
+        {"established_initiatePark_setsUpTransfer", "SCallEstablished", {}, P<MInitiatePark>(5, 6, QStringLiteral("2002")), {"MLineSetUpTransfer"}, "MAck", "SCallEstablished"},
+        {"established_alternate_swapsHold", "SCallEstablished", {}, P<MAlternateCalls>(5, 6), {"MLineSwapHold"}, "MAck", "SCallEstablished"},
+        {"established_onHold", "SCallEstablished", {}, P<MOnHold>(5), None, "MCallMuted", "SParked"},
+        {"established_conferenced_unexpected", "SCallEstablished", {}, P<MConferenced>(5), None, "MCallUnMuted", "SCallEstablished"},
+        {"established_done", "SCallEstablished", {}, P<MDone>(5), None, "MDtmfSent", "SCallEstablished"},
+        {"parked_unmute_unholds", "SParked", {}, P<MUnMuteCall>(5), {"MLineUnhold"}, "MAck", "SParked"},
+        {"parked_connected", "SParked", {}, P<MConnected>(5), None, "MCallUnMuted", "SCallEstablished"},
+        {"parked_initiatePark_recordsInquiry", "SParked", {}, P<MInitiatePark>(5, 6, QStringLiteral("2002")), {"MLineUnhold"}, "MAck", "SInquiryDirectTransferPlaceInQInitiated",
+         [](TQxMessage*, TRecorder&, TState* N) {
+             auto* s = static_cast<TTapiState*>(N);
+             EXPECT_EQ(s->Field(QStringLiteral("FOperation")).toString(), QStringLiteral("MInitiateInquiry"));
+             EXPECT_EQ(s->Field(QStringLiteral("FContactIdInquiry")).toInt(), 6);
+             EXPECT_EQ(s->Field(QStringLiteral("FDestAddress")).toString(), QStringLiteral("2002"));
+         }},
+        {"parked_directTransfer", "SParked", {}, P<MDirectTransferCall>(5, QStringLiteral("3003")), {"MLineUnhold"}, "MAck", "SInquiryDirectTransferPlaceInQInitiated"},
+        {"inquiryInitiated_connected_setsUpTransfer", "SInquiryDirectTransferPlaceInQInitiated",
+         Fields({{"FOperation", QStringLiteral("MInitiateInquiry")}, {"FContactIdInquiry", 6}}), P<MConnected>(5), {"MLineSetUpTransfer"}, "MCallUnMuted", "SCallEstablished",
+         [](TQxMessage*, TRecorder& D, TState*) { EXPECT_EQ(D.At<MLineSetUpTransfer>(0)->ContactIdInquiry(), 6); }},
+        {"inquiryInitiated_connected_blindTransfer", "SInquiryDirectTransferPlaceInQInitiated",
+         Fields({{"FOperation", QStringLiteral("MDirectTransferCall")}, {"FDestAddress", QStringLiteral("3003")}}), P<MConnected>(5), {"MLineBlindTransfer"}, "MCallUnMuted", "SCallEstablished"},
+        {"inquiryInitiated_connected_placeInQueueDrops", "SInquiryDirectTransferPlaceInQInitiated",
+         Fields({{"FOperation", QStringLiteral("MPlaceInQueue")}}), P<MConnected>(5), {"MLineDrop"}, "MCallUnMuted", "SCallEstablished"},
+        {"inquiryInitiated_replyError_backToParked", "SInquiryDirectTransferPlaceInQInitiated", Fields({{"FOperation", QStringLiteral("MInitiateInquiry")}}),
+         P<MLineReplyError>(5, 11002, QStringLiteral("MLineUnhold")), None, "TOperationFailedMsg", "SParked", failure(11002, TReason::tapiError, "MLineUnhold")},
+        {"established_replyError_stays", "SCallEstablished", {}, P<MLineReplyError>(5, 11002, QStringLiteral("MLineHold")), None, "TOperationFailedMsg", "SCallEstablished",
+         failure(11002, TReason::tapiError, "MLineHold")},
+        {"established_disconnected_busy", "SCallEstablished", {}, [] { return std::unique_ptr<TTelephonyBaseMsg>(new MDisconnected(nullptr, TDisconnectMode::busy)); },
+         None, "MBusyDetected", "SCallEstablished"},
+        {"offHook_disconnected_congestion", "SOffHook", {}, [] { return std::unique_ptr<TTelephonyBaseMsg>(new MDisconnected(nullptr, TDisconnectMode::congestion)); },
+         None, "MBusyDetected", "SOffHook"},
+        {"offHook_disconnected_badAddress", "SOffHook", {}, [] { return std::unique_ptr<TTelephonyBaseMsg>(new MDisconnected(nullptr, TDisconnectMode::badAddress)); },
+         None, "MSpecialInfoDetected", "SOffHook"},
+        {"onePart_disconnected_normal", "SOnePart", {}, [] { return std::unique_ptr<TTelephonyBaseMsg>(new MDisconnected(nullptr, TDisconnectMode::normal)); },
+         None, "MAck", "SOnePart"},
+        {"idle_idle_noDeallocation", "SIdle", {}, P<MIdle>(5), None, "MCallDropped", "SIdle"},
+        {"idle_offering_translated", "SIdle", {}, P<MOffering>(5, QString()), None, "MRingingDetected", "SIdle"},
+        {"idle_operation_refused", "SIdle", {}, P<MDropCall>(5, TOrigin::gui), None, "TOperationFailedMsg", "SIdle", failure(11003, TReason::wrongState)},
+    };
+}
+
+class TapiMachineRows : public ::testing::TestWithParam<TTapiCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FLog.Started());
+        tel::SetTAPIDriverStandIn(&FDriver);
+    }
+    void TearDown() override { tel::SetTAPIDriverStandIn(nullptr); }
+
+    TTelephonyLogCapture FLog;
+    TRecorder FDriver;
+};
+
+} // namespace
+
+TEST_P(TapiMachineRows, PayloadInStateGivesRequestsReplyAndNextState)
+{
+    const TTapiCase& c = GetParam();
+    auto machine = tel::TFSMTAPIMeridianMCA1st::CreateCall();
+    machine->ChangeState(machine->MakeState(S(c.State), c.Fields));
+    machine->Start();
+    TQxMsgHandler generic;
+    std::unique_ptr<TQxMessage> reply = generic.SendSync(std::make_unique<tel::TTelephonySyncMsg>(c.Payload()), machine.get());
+    ASSERT_NE(reply, nullptr) << "every payload is answered";
+    EXPECT_EQ(reply->ClassName(), S(c.Reply));
+    EXPECT_EQ(FDriver.Names(), c.Requests);
+    // The reply was sent before the state changed: stop the thread before looking at it.
+    machine->Shutdown();
+    EXPECT_EQ(machine->State()->ClassName(), S(c.Next));
+    if (c.Check)
+        c.Check(reply.get(), FDriver, machine->State());
+}
+
+INSTANTIATE_TEST_SUITE_P(Meridian, TapiMachineRows, ::testing::ValuesIn(Cases()),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(TapiMachine, MessageOutsideAnEnvelopeGetsAnAckWithContactIdMinusOne)
+{
+    TTelephonyLogCapture log;
+    ASSERT_TRUE(log.Started());
+    auto machine = tel::TFSMTAPIMeridianMCA1st::CreateCall();
+    machine->Start();
+    TRecorder replies;
+    machine->Post(std::make_unique<tel::MCallConnected>(&replies, 7));
+    ASSERT_TRUE(replies.WaitFor(1));
+    ASSERT_NE(replies.At<tel::MAck>(0), nullptr);
+    EXPECT_EQ(replies.At<tel::MAck>(0)->ContactId(), -1);
+}
+
+TEST(TapiMachine, UntranslatedEventIsLoggedUnderTheVariantsModule)
+{
+    TTelephonyLogCapture log;
+    ASSERT_TRUE(log.Started());
+    std::vector<std::unique_ptr<tel::TFSMTAPI>> machines;
+    machines.push_back(tel::TFSMTAPIMeridianMCA1st::CreateCall());
+    machines.push_back(tel::TFSMTAPIMeridianCTIA1st::Create(tel::TCallKind::Normal, QString(), TQxSystemClock::Instance()));
+    for (auto& machine : machines) {
+        machine->Start();
+        TQxMsgHandler generic;
+        auto reply = generic.SendSync(std::make_unique<tel::TTelephonySyncMsg>(std::make_unique<tel::MProceeding>(nullptr, 3)), machine.get());
+        ASSERT_NE(reply, nullptr);
+        EXPECT_EQ(reply->ClassName(), QStringLiteral("MUnknownEvent"));
+    }
+    const QString text = log.Text();
+    EXPECT_TRUE(text.contains(QStringLiteral("StatesFSMTAPIMeridianMCA1stU")));
+    EXPECT_TRUE(text.contains(QStringLiteral("StatesFSMTAPIMeridianCTIA1stU")));
+    EXPECT_TRUE(text.contains(QStringLiteral("No translation for event")));
+}

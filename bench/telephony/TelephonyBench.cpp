@@ -1,0 +1,156 @@
+// How long a hold takes through the telephony module, each way, against the floor of the same
+// encrypted link: the PBX holds and retrieves an established call from the phone set (from its
+// LINE_CALLSTATE to "callMuted"/"callUnmuted" at the server), and the server asks for it (from
+// "muteCall"/"unmuteCall" to lineHold/lineUnhold at the provider). The floor is half the round
+// trip of an operation the controller answers by itself (a drop of an unknown call).
+//
+// Usage: bench_telephony [iterations] (10000 unless given). Settings go to a scratch folder.
+
+#include "agent/telephony/FSMCallControllerU.h"
+#include "agent/telephony/QxCallListU.h"
+#include "agent/telephony/TelephonyStartU.h"
+
+#include "QxCommon/LogU.h"
+#include "QxCommon/QxRegistryU.h"
+#include "platform/tapi/SimPbx.h"
+#include "sim/ccserver/CcTelephony.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::int64_t NowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The arrival time of the Count-th record of the identifier (spinning until it is there).
+std::int64_t ArrivalOf(const ccsim::TCcServer& Server, const QString& Identifier, int Count)
+{
+    if (!Server.WaitForCount(Identifier, Count, std::chrono::milliseconds(10000)))
+        return -1;
+    int seen = 0;
+    for (const auto& r : Server.Received())
+        if (r.Identifier == Identifier && ++seen == Count)
+            return r.AtUs;
+    return -1;
+}
+
+// Spins until the provider has Count requests of the function; the time it saw the last one.
+std::int64_t RequestSeen(const tapi::TSimPbxProvider& Pbx, const QString& Function, int Count)
+{
+    const std::int64_t give_up = NowUs() + 10'000'000;
+    while (Pbx.CountRequests(Function) < Count)
+        if (NowUs() > give_up)
+            return -1;
+    return NowUs();
+}
+
+struct TStats {
+    std::vector<std::int64_t> Us;
+    void Print(const char* What)
+    {
+        std::sort(Us.begin(), Us.end());
+        if (Us.empty())
+            return;
+        auto at = [&](double Q) { return Us[std::min(Us.size() - 1, std::size_t(Q * double(Us.size())))]; };
+        std::printf("%-44s n=%-6zu p50=%6.3f ms  p99=%6.3f ms\n", What, Us.size(), at(0.50) / 1000.0, at(0.99) / 1000.0);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    bool numeric = false;
+    const int given = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt(&numeric) : 0;
+    const int iterations = numeric && given > 0 ? given : 10000;
+    QTemporaryDir dir;
+    qputenv("IXO_REGISTRY_HKCU", QFile::encodeName(dir.filePath(QStringLiteral("HKCU.reg"))));
+    qputenv("IXO_REGISTRY_HKLM", QFile::encodeName(dir.filePath(QStringLiteral("HKLM.reg"))));
+    TQxMasterLogger master;
+    ccsim::TCcServer server;
+    if (!server.Listen())
+        return 1;
+    ccsim::TCcTelephony telephonyServer(server);
+    auto pbx = std::make_shared<tapi::TSimPbxProvider>();
+    pbx->SetProfile(QStringLiteral("Meridian 1:st party"));
+    tapi::InstallProvider(pbx);
+    SetTelephonyDriverShutdownDelay(0);
+    const QString connection = QStringLiteral("Bench");
+    {
+        TQxRegistry reg;
+        reg.AddConnection(connection);
+        reg.SetTAPIProvider(connection, QStringLiteral("Meridian 1:st party MCA"));
+        reg.SetTAPIDriver(connection, QStringLiteral("Simulated"));
+        reg.AddConnectionEndPoint(connection, QStringLiteral("127.0.0.1"), server.Port());
+    }
+    QString endPoint, result;
+    bool light = false;
+    int port = 0;
+    StartTelephony(QStringLiteral("bench"), connection, endPoint, result, light, port);
+    telephonyServer.AgentGUIRegistered(QStringLiteral("agent1"), QStringLiteral("1000"), QStringLiteral("Lund"));
+    if (result != QLatin1StringView("ok") || !server.WaitForCount(QStringLiteral("registerTelephony"), 1))
+        return 1;
+    while (!telephony::GlobalCallList())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    telephonyServer.MakeCall(2000, QStringLiteral("555"));
+    server.WaitForCount(QStringLiteral("ringbackDetected"), 1);
+    const tapi::HCALL call = pbx->LastCall();
+    pbx->FarEndAnswers(call);
+    if (!server.WaitForCount(QStringLiteral("callConnected"), 1))
+        return 1;
+
+    TStats floor, setToServerMute, setToServerUnmute, serverToHold, serverToUnhold;
+    for (int i = 1; i <= iterations; ++i) {
+        // The floor: an operation for no call, answered by the controller (two frames).
+        std::int64_t t0 = NowUs();
+        telephonyServer.DropCall(9999);
+        std::int64_t t1 = ArrivalOf(server, QStringLiteral("operationFailed"), i);
+        floor.Us.push_back((t1 - t0) / 2);
+
+        // From the phone set.
+        t0 = NowUs();
+        pbx->SetCallState(call, tapi::LINECALLSTATE_ONHOLD);
+        t1 = ArrivalOf(server, QStringLiteral("callMuted"), 2 * i - 1);
+        setToServerMute.Us.push_back(t1 - t0);
+        t0 = NowUs();
+        pbx->SetCallState(call, tapi::LINECALLSTATE_CONNECTED, tapi::LINECONNECTEDMODE_ACTIVE);
+        t1 = ArrivalOf(server, QStringLiteral("callUnmuted"), 2 * i - 1);
+        setToServerUnmute.Us.push_back(t1 - t0);
+
+        // From the server.
+        t0 = NowUs();
+        telephonyServer.SendOperation(QStringLiteral("muteCall"), QStringLiteral("contactId=2000"));
+        t1 = RequestSeen(*pbx, QStringLiteral("lineHold"), i);
+        serverToHold.Us.push_back(t1 - t0);
+        ArrivalOf(server, QStringLiteral("callMuted"), 2 * i);
+        t0 = NowUs();
+        telephonyServer.SendOperation(QStringLiteral("unmuteCall"), QStringLiteral("contactId=2000"));
+        t1 = RequestSeen(*pbx, QStringLiteral("lineUnhold"), i);
+        serverToUnhold.Us.push_back(t1 - t0);
+        ArrivalOf(server, QStringLiteral("callUnmuted"), 2 * i);
+        if (t1 < 0)
+            return 1;
+    }
+    floor.Print("floor: one frame over the encrypted link");
+    setToServerMute.Print("LINE_CALLSTATE ONHOLD -> callMuted");
+    setToServerUnmute.Print("LINE_CALLSTATE CONNECTED -> callUnmuted");
+    serverToHold.Print("muteCall -> lineHold");
+    serverToUnhold.Print("unmuteCall -> lineUnhold");
+
+    telephonyServer.Unregister(QStringLiteral("bench end"));
+    for (int i = 0; i < 500 && FSMCallController(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ReapTelephony();
+    tapi::InstallProvider(nullptr);
+    return 0;
+}
