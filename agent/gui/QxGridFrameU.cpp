@@ -13,9 +13,13 @@
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFontMetrics>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QToolTip>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTimer>
 #include <QToolButton>
 
@@ -254,6 +258,13 @@ TQxGridFrame::TQxGridFrame(QWidget* AOwner) : QFrame(AOwner)
 
     Grid->OnGetAccState = [this](QObject* S, int C, int R, int& St) { GridGetAccState(S, C, R, St); };
     Grid->OnGetAccRole = [this](QObject* S, int C, int R, int& Ro) { GridGetAccRole(S, C, R, Ro); };
+    CreateFindRow();
+    Grid->SetDefaultDrawing(false);
+    Grid->OnDrawCell = [this](QObject* S, int C, int R, const QRect& Rect, TGridDrawState St) {
+        GridDrawCell(S, C, R, Rect, St);
+    };
+    // The gridlines item is offered only for grids designed with lines but drawn without.
+    FGridlinesMenu = Grid->GridLineWidth() == 0 && (Grid->Options() & goVertLine) && (Grid->Options() & goHorzLine);
 }
 
 TQxGridFrame::~TQxGridFrame()
@@ -562,7 +573,11 @@ void TQxGridFrame::InnerEndUpdate(int SelRow, bool Notify)
         }
         if (Notify && !(Grid->Col() == FOldCell.X && Grid->Row() == SelRow))
             Notify = false;
+        const TGridCoord Before = Grid->Core().Current();
         GoToCell(FOldCell.X, SelRow);
+        // The rows under the cursor changed even where the cursor did not move.
+        if (Grid->Core().Current() == Before)
+            Grid->NotifyWinEvent(ixoacc::EVENT_OBJECT_FOCUS, Grid->CellToChildId(Grid->Col(), Grid->Row()));
     }
     Grid->SetLeftCol(Left);
     if (Notify && OnSelChanged)
@@ -602,6 +617,7 @@ void TQxGridFrame::SelectionChanged()
         Grid->InvalidateRect(TGridRect{0, std::max(0, B[2]), Grid->ColCount() - 1, B[3]});
         if (FUpdate == 0 && OnSelChanged)
             OnSelChanged(this);
+        RepaintSplitter();
     } else if (S.Left != FOldSel.Left || S.Right != FOldSel.Right) {
         if (FUpdate == 0 && OnSelChanged)
             OnSelChanged(this);
@@ -762,8 +778,6 @@ QString TQxGridFrame::ExportFileName() const
 
 bool TQxGridFrame::Filter() const { return !sgFind->isHidden(); }
 
-void TQxGridFrame::ApplyFilter() {}
-void TQxGridFrame::ClearFilter() {}
 
 // ---- sorting ------------------------------------------------------------------------------
 
@@ -1001,6 +1015,9 @@ void TQxGridFrame::GridSelectCell(QObject*, int, int ARow, bool& CanSelect)
 
 void TQxGridFrame::GridTopLeftChanged(QObject*)
 {
+    // Grid and find row scroll each other only when they differ, or they would chase each other.
+    if (Filter() && !FWideFind && sgFind->LeftCol() != Grid->LeftCol())
+        sgFind->SetLeftCol(Grid->LeftCol());
     SelectionChanged();
     if (OnTopLeftChanged)
         OnTopLeftChanged(this);
@@ -1015,8 +1032,45 @@ void TQxGridFrame::resizeEvent(QResizeEvent* Event)
 
 void TQxGridFrame::FrameResize() { FitElasticColumns(-1); }
 
+void TQxGridFrame::changeEvent(QEvent* Event)
+{
+    QFrame::changeEvent(Event);
+    if (Event->type() == QEvent::ApplicationPaletteChange) {
+        InitHighlightColours();
+        Grid->InvalidateGrid();
+        if (FSplitter)
+            FSplitter->repaint();
+    }
+}
+
 bool TQxGridFrame::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Watched == FSplitter && Event->type() == QEvent::Paint) {
+        QPainter P(FSplitter);
+        PaintSplitter(P);
+        return true;
+    }
+    if (Watched == Grid && (Event->type() == QEvent::FocusIn || Event->type() == QEvent::FocusOut))
+        Grid->InvalidateGrid(); // the highlight levels follow the focus
+    if (Watched == Grid && Event->type() == QEvent::KeyPress && GridKeyPress(static_cast<QKeyEvent*>(Event)))
+        return true;
+    if (Watched == sgFind->InplaceEditor() && Event->type() == QEvent::KeyPress) {
+        // The find cell's editor: Escape closes the row instead of undoing the criterion, Up and
+        // Down find.
+        int Key = static_cast<QKeyEvent*>(Event)->key();
+        if (Key == Qt::Key_Escape || Key == Qt::Key_Up || Key == Qt::Key_Down) {
+            sgFind->Core().HideEditor(true);
+            sgFindKeyDown(Key, static_cast<QKeyEvent*>(Event)->modifiers());
+            return true;
+        }
+    }
+    if (Watched == sgFind->viewport() && Event->type() == QEvent::ToolTip) {
+        auto* H = static_cast<QHelpEvent*>(Event);
+        int C = 0, R = 0;
+        sgFind->MouseToCell(H->pos().x(), H->pos().y(), C, R);
+        QToolTip::showText(H->globalPos(), FindCellHint(C < 0 ? sgFind->Col() : C), sgFind);
+        return true;
+    }
     // The vertical scroll bar coming or going changes the width the elastic columns share.
     if (Watched == Grid->viewport() && Event->type() == QEvent::Resize) {
         const int W = Grid->viewport()->width();
