@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
@@ -108,6 +109,7 @@ bool TFindMatcher::Matches(const QString& Cell) const
 
 void TQxGridFrame::CreateFindRow()
 {
+    tmrKeyStroke->setInterval(1000);
     sgFind->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goDrawFocusSelected | goEditing);
     sgFind->SetDefaultRowHeight(17);
     sgFind->resize(width(), 21);
@@ -202,6 +204,14 @@ void TQxGridFrame::CreateFindRow()
             StepCheckCriterion(C);
         }
     };
+    // The criterion follows every keystroke in the find cell, not only the end of its editing.
+    connect(sgFind->InplaceEditor(), &QLineEdit::textChanged, this, [this](const QString& Text) {
+        const int C = sgFind->Core().InplaceCol();
+        if (C >= 0 && sgFind->EditorMode() && Text != sgFind->Cells(C, 0)) {
+            sgFind->SetCells(C, 0, Text);
+            sgFindSetEditText(C, Text);
+        }
+    });
     sgFind->InplaceEditor()->installEventFilter(this);
     sgFind->viewport()->installEventFilter(this);
     Grid->installEventFilter(this);

@@ -269,7 +269,21 @@ TQxGridFrame::TQxGridFrame(QWidget* AOwner) : QFrame(AOwner)
 
 TQxGridFrame::~TQxGridFrame()
 {
+    // The children go after this body; an editor losing the focus then must not reach the frame.
     Grid->viewport()->removeEventFilter(this);
+    Grid->removeEventFilter(this);
+    sgFind->InplaceEditor()->removeEventFilter(this);
+    sgFind->viewport()->removeEventFilter(this);
+    sgFind->InplaceEditor()->disconnect(this);
+    sgFind->OnSetEditText = nullptr;
+    sgFind->OnSelectCell = nullptr;
+    sgFind->OnTopLeftChanged = nullptr;
+    sgFind->OnDrawCell = nullptr;
+    Grid->OnSelectCell = nullptr;
+    Grid->OnTopLeftChanged = nullptr;
+    Grid->OnDrawCell = nullptr;
+    if (FSplitter)
+        FSplitter->removeEventFilter(this);
     for (int C = 0; C < Grid->ColCount(); ++C) {
         delete ColumnProp(C);
         Grid->SetObjects(C, 0, nullptr);
@@ -1035,7 +1049,7 @@ void TQxGridFrame::FrameResize() { FitElasticColumns(-1); }
 void TQxGridFrame::changeEvent(QEvent* Event)
 {
     QFrame::changeEvent(Event);
-    if (Event->type() == QEvent::ApplicationPaletteChange) {
+    if (Event->type() == QEvent::ApplicationPaletteChange || Event->type() == QEvent::PaletteChange) {
         InitHighlightColours();
         Grid->InvalidateGrid();
         if (FSplitter)

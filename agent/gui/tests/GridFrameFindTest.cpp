@@ -91,7 +91,7 @@ protected:
 TEST_F(GridFrameFind, TypingInTheGridFiltersAfterThePause)
 {
     Fill({"Anna", "Bert", "Johanna", "carl"});
-    Frame->SetFindFlags(0, 0);
+    Frame->GoToCell(0, 1);
     Frame->Grid->setFocus();
     QTest::keyClicks(Frame->Grid, QStringLiteral("a"));
     ASSERT_TRUE(ixotest::waitFor([&] { return Frame->FindCriterion(0) == "a"; }));
@@ -110,7 +110,11 @@ TEST_F(GridFrameFind, TypingInTheGridFiltersAfterThePause)
     // Inverted: exactly the hidden rows.
     Frame->sgFind->SetSelection(TGridRect{0, 0, 0, 0});
     Frame->pmiInvert->trigger();
-    EXPECT_EQ(Names(), (QStringList{"o1", "o3"}));
+    QStringList Shown = Names();
+    Shown.sort();
+    EXPECT_EQ(Shown, (QStringList{"o1", "o3"}));
+    Frame->pmiInvert->trigger();
+    EXPECT_EQ(Frame->HiddenCount(), 2);
     // Cleared: all back at the next filter.
     Frame->SetFindCriterion(0, QString());
     Frame->tmrKeyStrokeTimer();
