@@ -689,6 +689,9 @@ void TCustomGrid::mouseReleaseEvent(QMouseEvent* Event)
 // The second press of a double click arrives as a press of its own before this.
 void TCustomGrid::mouseDoubleClickEvent(QMouseEvent* Event)
 {
+    // Qt delivers the second press of a double click as this event: it is a press all the same,
+    // so each release that follows is handled once.
+    mousePressEvent(Event);
     if (Event->button() == Qt::LeftButton && OnDblClick)
         OnDblClick(this);
 }

@@ -64,10 +64,6 @@ TFindMatcher::TFindMatcher(int Flags, const QString& Criterion) : FFlags(Flags),
 {
     const bool Case = Flags & ffCase;
     switch ((Flags & ffMatchMask) >> 1) {
-    case fmContains:
-        if (!Case)
-            FUpper = AnsiUpperCase(Criterion);
-        break;
     case fmExpression: {
         // Cells hold line breaks, and the engine this replaces let "." match them.
         QRegularExpression::PatternOptions O = QRegularExpression::DotMatchesEverythingOption;
@@ -89,7 +85,9 @@ bool TFindMatcher::Matches(const QString& Cell) const
     case fmContains:
         if (FCriterion.isEmpty())
             return true;
-        return Case ? Cell.contains(FCriterion) : AnsiUpperCase(Cell).contains(FUpper);
+        // Case folding in place of upper-casing both texts: the same answer without a copy
+        // of every cell.
+        return Cell.contains(FCriterion, Case ? Qt::CaseSensitive : Qt::CaseInsensitive);
     case fmBegins: {
         if (FCriterion.isEmpty())
             return true;
@@ -649,6 +647,12 @@ void TQxGridFrame::sgFindKeyDown(int& Key, Qt::KeyboardModifiers)
 
 bool TQxGridFrame::GridKeyPress(QKeyEvent* Event)
 {
+    if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
+        const Qt::KeyboardModifiers M = Event->modifiers() & ~Qt::KeypadModifier;
+        ActivateCell(true, !(M & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier)), 0, 0);
+        Grid->InvalidateGrid();
+        return true;
+    }
     if (Event->key() == Qt::Key_Escape && Filter()) {
         // Accepted here, so a dialog holding the frame does not close.
         ShowFindRow(false, false);

@@ -15,6 +15,7 @@
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QContextMenuEvent>
 #include <QToolTip>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -1010,6 +1011,13 @@ void TQxGridFrame::GridMouseUp(QObject*, Qt::MouseButton Button, Qt::KeyboardMod
             }
         }
     }
+    if (Button == Qt::LeftButton && !FColMoved && Grid->GridState() != TGridState::gsColSizing) {
+        const TGridCoord C = Grid->MouseCoord(X, Y);
+        const bool RowSelect = Grid->Options() & goRowSelect;
+        if (C.Y >= Grid->FixedRows() && C.Y == Grid->Row() && C.X >= Grid->FixedCols()
+            && (C.X == Grid->Col() || RowSelect))
+            ActivateCell(false, FDoubleClick, X, Y);
+    }
     FDoubleClick = false;
     FColMoving = false;
     EndHeaderPress();
@@ -1059,6 +1067,35 @@ void TQxGridFrame::changeEvent(QEvent* Event)
 
 bool TQxGridFrame::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Event->type() == QEvent::KeyPress && Watched->isWidgetType() && Watched != Grid
+        && Watched != sgFind->InplaceEditor()) {
+        auto* W = static_cast<QWidget*>(Watched);
+        for (int C = 0; C < Grid->ColCount(); ++C)
+            if (TColumnProp* P = ColumnProp(C); P && P->Editor() == W)
+                return EditorKeyPress(W, static_cast<QKeyEvent*>(Event));
+    }
+    if (Watched == Grid && Event->type() == QEvent::ContextMenu) {
+        auto* E = static_cast<QContextMenuEvent*>(Event);
+        // The menu key opens the menu at the current cell; a right press already moved there.
+        QPoint P = Grid->viewport()->mapFrom(Grid, E->pos());
+        if (E->reason() == QContextMenuEvent::Keyboard)
+            P = Grid->CellRect(Grid->Col(), Grid->Row()).center();
+        FMouseClick.Pos = P;
+        pumGrid->exec(Grid->viewport()->mapToGlobal(P));
+        return true;
+    }
+    if (Watched == Grid->viewport() && Event->type() == QEvent::ToolTip) {
+        auto* H = static_cast<QHelpEvent*>(Event);
+        THintInfo Info;
+        if (CellHintShow(H->pos(), Info) && !Info.HintStr.isEmpty()) {
+            // QToolTip puts its own offset below right of the position; take it off again.
+            QToolTip::showText(Info.HintPos - QPoint(2, 16), Info.HintStr, Grid->viewport(),
+                               Info.CursorRect);
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
     if (Watched == FSplitter && Event->type() == QEvent::Paint) {
         QPainter P(FSplitter);
         PaintSplitter(P);
@@ -1481,10 +1518,20 @@ QWidget* TQxGridFrame::Control(int Column) const
     return P ? P->Editor() : nullptr;
 }
 
-void TQxGridFrame::SetControl(int Column, QWidget* Value)
+void TQxGridFrame::SetControl(int Column, QWidget* Value, bool OwnKeys)
 {
-    if (CheckColumnProperty(Column, true))
-        ColumnProp(Column)->SetEditor(Value);
+    if (Column < 0 || Column >= Grid->ColCount() || !CheckColumnProperty(Column, true)) {
+        const QString Owner = parent() ? QString::fromLatin1(parent()->metaObject()->className()) : QString();
+        throw EQxException(ClassName(), QStringLiteral("SetControl"),
+                           QStringLiteral("Can not add %1 to grid in %2").arg(Value ? Value->objectName() : QString(), Owner));
+    }
+    ColumnProp(Column)->SetEditor(Value);
+    if (Value) {
+        if (!OwnKeys)
+            Value->installEventFilter(this);
+        Value->hide();
+        Value->setEnabled(false);
+    }
 }
 
 // ---- check boxes --------------------------------------------------------------------------

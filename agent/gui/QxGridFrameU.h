@@ -73,7 +73,6 @@ public:
 private:
     int FFlags;
     QString FCriterion;
-    QString FUpper;
     QRegularExpression FRe;
     bool FValid = true;
 };
@@ -116,6 +115,15 @@ using TValueCheckEvent = std::function<void(QObject* Sender, int ACol, int ARow,
 // Lets the owner change a cell's text just before it is drawn.
 using TFrameDrawCellEvent =
     std::function<void(QObject* Sender, int ACol, int ARow, const QRect& TextRect, TGridDrawState State, QString& Text)>;
+using TCellClickEvent = std::function<void(QObject* Sender, int ACol, int ARow)>;
+using TLinkClickEvent = std::function<void(QObject* Sender, int ACol, int ARow, bool KeyClick)>;
+using TInfoTipEvent = std::function<void(QObject* Sender, int ACol, int ARow, QString& Tip)>;
+struct THintInfo {
+    QString HintStr;
+    QPoint HintPos;     // on the screen
+    QRect CursorRect;   // in the grid's cell coordinates
+};
+using TCellHintEvent = std::function<void(QObject* Sender, int ACol, int ARow, THintInfo& HintInfo)>;
 using THeaderClickEvent = std::function<void(QObject* Sender, int ACol, Qt::KeyboardModifiers Shift,
                                              bool Down, bool& Allow)>;
 
@@ -315,6 +323,31 @@ public:
     bool Filter() const;
     void SetFilter(bool Value) { ShowFindRow(Value, false); }
 
+    // ---- cell activation and in-place editors ------------------------------------------
+    bool CanEditCell(int ACol, int ARow);
+    // What a left release on the current cell (Keyboard false) or Enter (Keyboard true) does.
+    void ActivateCell(bool Keyboard, bool Open, int X, int Y);
+    bool IsOverLinkText(int X, int Y) const;
+    // The hint for a point of the grid's cells; false when the point is on no cell.
+    bool CellHintShow(const QPoint& Pos, THintInfo& Info);
+    virtual bool QueryCellEditor(int ACol, int ARow, QWidget*& Editor);
+    void Edit(int ACol, int ARow, QWidget* Editor);
+    QString WinControlExit(QWidget* Ctrl);
+    bool EndEdit(QWidget* Editor, QString& OldVal, QString& NewVal, bool DoTrim);
+    bool EndEdit(QString& OldVal, QString& NewVal, bool DoTrim);
+    void PrepareCellWithWinControl(QWidget* Ctrl, const QString& Value);
+    void HideEditor();
+    void EditNextCell();
+    bool MoveEditTo(int ACol, int ARow);
+    QWidget* CurrentEditor() const { return FEditor; }
+    // While the frame is being sized, Edit waits for the sizing to end.
+    void SetSizing(bool Value);
+    bool Sizing() const { return FSizing; }
+    TCellClickEvent OnCellClick;
+    TLinkClickEvent OnLinkClick;
+    TCellHintEvent OnCellHint;
+    TInfoTipEvent OnInfoTip;
+
     // ---- export ------------------------------------------------------------------------
     // Asks for a file with the save dialog and writes the rows to it (text or workbook).
     void FileExport(const QString& FileName, const QStringList* Header, const QString& Separator,
@@ -405,7 +438,9 @@ public:
     void SetColObject(int Col, TObject* Value);
     bool IsSelectable(int ACol) const;
     QWidget* Control(int Column) const;
-    void SetControl(int Column, QWidget* Value);
+    // Lends Value to the column as its in-place editor. Unless OwnKeys, the frame watches its
+    // keys (Enter, Escape, moving); the editor stays the owner's.
+    void SetControl(int Column, QWidget* Value, bool OwnKeys = false);
 
     bool IsCheckBox(int Column) const;
     bool IsCheckBoxCell(int ACol, int ARow) const;
@@ -498,6 +533,11 @@ private:
     int ElasticClientWidth() const;
     void MoveFindColumn(int FromIndex, int ToIndex);
     void CreateFindRow();
+    bool EditorKeyPress(QWidget* Editor, QKeyEvent* Event);
+    QPointer<QWidget> FEditor;
+    bool FSizing = false;
+    QPointer<QWidget> FDeferredEditor;
+    QPoint FDeferredCell{-1, -1};
     void RepaintSplitter();
     void DrawHeaderCell(QPainter& P, int ACol, const QRect& Rect, std::int32_t Back, std::int32_t Fore,
                         QRect& TextRect);
