@@ -260,6 +260,7 @@ TQxGridFrame::TQxGridFrame(QWidget* AOwner) : QFrame(AOwner)
     Grid->OnGetAccState = [this](QObject* S, int C, int R, int& St) { GridGetAccState(S, C, R, St); };
     Grid->OnGetAccRole = [this](QObject* S, int C, int R, int& Ro) { GridGetAccRole(S, C, R, Ro); };
     CreateFindRow();
+    CreateCommands();
     Grid->SetDefaultDrawing(false);
     Grid->OnDrawCell = [this](QObject* S, int C, int R, const QRect& Rect, TGridDrawState St) {
         GridDrawCell(S, C, R, Rect, St);
@@ -704,6 +705,8 @@ void TQxGridFrame::SetFocus()
 int TQxGridFrame::ShowMsg(const QString& Msg, QMessageBox::Icon DlgType,
                           QMessageBox::StandardButtons Buttons, QMessageBox::StandardButton DefaultBtn)
 {
+    if (MessageHook)
+        return MessageHook(Msg, DlgType, Buttons);
     const bool GridHadFocus = Grid->hasFocus();
     const bool LeftDown = QApplication::mouseButtons() & Qt::LeftButton;
     QMessageBox Box(DlgType, window()->windowTitle(), Msg, Buttons, this);
@@ -912,6 +915,11 @@ void TQxGridFrame::GridMenuPopup()
     pmiCaseSort->setVisible(FSorted && OverHeader);
     pmiCaseSort->setChecked(!GridIgnoreCase());
     pmiFit->menuAction()->setVisible(OverHeader);
+    FMenuOpening = true;
+    UpdateCommands();
+    FMenuOpening = false;
+    if (OnMenuPopup)
+        OnMenuPopup(pumGrid);
 }
 
 // ---- mouse and selection ------------------------------------------------------------------

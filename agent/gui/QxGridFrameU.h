@@ -115,6 +115,9 @@ using TValueCheckEvent = std::function<void(QObject* Sender, int ACol, int ARow,
 // Lets the owner change a cell's text just before it is drawn.
 using TFrameDrawCellEvent =
     std::function<void(QObject* Sender, int ACol, int ARow, const QRect& TextRect, TGridDrawState State, QString& Text)>;
+// Query True asks whether and how the command is available (Action in and out); False runs it.
+using TAddEvent = std::function<void(QObject* Sender, int ARow, bool Query, TAddAction& Action)>;
+using TDelEvent = std::function<void(QObject* Sender, int ARow, bool Query, TDelAction& Action)>;
 using TCellClickEvent = std::function<void(QObject* Sender, int ACol, int ARow)>;
 using TLinkClickEvent = std::function<void(QObject* Sender, int ACol, int ARow, bool KeyClick)>;
 using TInfoTipEvent = std::function<void(QObject* Sender, int ACol, int ARow, QString& Tip)>;
@@ -348,6 +351,33 @@ public:
     TCellHintEvent OnCellHint;
     TInfoTipEvent OnInfoTip;
 
+    // ---- row commands ------------------------------------------------------------------
+    QAction* pmiStdAdd = nullptr;
+    QAction* pmiStdDup = nullptr;
+    QAction* pmiCopyCell = nullptr;
+    QAction* pmiStdEdit = nullptr;
+    QAction* pmiStdDel = nullptr;
+    QAction* pmiStdExport = nullptr;
+    QAction* pmiStdImport = nullptr;
+    QAction* pmiGrid = nullptr;
+    TAddEvent OnAdd;
+    TAddEvent OnDup;
+    TDelEvent OnDel;
+    TGridNotifyEvent OnMenuPopup;
+    // What the menu and the buttons offer now, asked of the owner (the menu's opening).
+    void UpdateCommands();
+    void StdAdd();
+    void StdDel();
+    void StdMod();
+    void StdDup();
+    // Saves every unsaved row object; the failure text, or empty when all were saved.
+    QString SaveAllRows();
+    QMessageBox::StandardButton SaveAllRows(bool Ask, const QString& ObjectType, QList<TQxObject*>* Source);
+    TValueState CheckGrid(bool& Modified, int& ErrCol, int& ErrRow);
+    bool CheckGrid(bool& Modified);
+    // Message boxes go through here; tests script the answers.
+    std::function<int(const QString& Msg, QMessageBox::Icon Type, QMessageBox::StandardButtons Buttons)> MessageHook;
+
     // ---- export ------------------------------------------------------------------------
     // Asks for a file with the save dialog and writes the rows to it (text or workbook).
     void FileExport(const QString& FileName, const QStringList* Header, const QString& Separator,
@@ -533,6 +563,12 @@ private:
     int ElasticClientWidth() const;
     void MoveFindColumn(int FromIndex, int ToIndex);
     void CreateFindRow();
+    void CreateCommands();
+    bool MultiRowSelection() const;
+    TAddAction FAddAction = aaAdd;
+    bool FMenuOpening = false;
+    TAddAction FDupAction = aaNone;
+    TDelAction FDelAction = daNone;
     bool EditorKeyPress(QWidget* Editor, QKeyEvent* Event);
     QPointer<QWidget> FEditor;
     bool FSizing = false;
