@@ -646,7 +646,21 @@ void TQxGridFrame::PostSelectionChanged()
     QMetaObject::invokeMethod(this, [this] { SelectionChanged(); }, Qt::QueuedConnection);
 }
 
-void TQxGridFrame::RefreshButtons() {}
+void TQxGridFrame::RefreshButtons()
+{
+    // After the current event, once however often it was asked for.
+    if (FButtonsMode == gbmNone || FButtonsPending || !pmiStdAdd)
+        return;
+    FButtonsPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FButtonsPending = false;
+            if (!pumGrid->isVisible())
+                UpdateCommands();
+        },
+        Qt::QueuedConnection);
+}
 
 // ---- sizes and repaints -------------------------------------------------------------------
 

@@ -567,6 +567,7 @@ private:
     bool MultiRowSelection() const;
     TAddAction FAddAction = aaAdd;
     bool FMenuOpening = false;
+    bool FButtonsPending = false;
     TAddAction FDupAction = aaNone;
     TDelAction FDelAction = daNone;
     bool EditorKeyPress(QWidget* Editor, QKeyEvent* Event);

@@ -57,6 +57,11 @@ TEST_F(GridFrameCommands, MenuAndBarOfferWhatTheOwnerAnswers)
     Frame->UpdateCommands();
     EXPECT_EQ(Frame->pmiStdAdd->text(), "Add");
     EXPECT_EQ(Frame->btnEdit->toolTip(), "Edit  [F2]");
+    // The bar follows the cursor by itself.
+    Frame->SetEmptyEnding(false);
+    Frame->OnDel = [](QObject*, int, bool, TDelAction&) {};
+    Frame->SelectRow(1);
+    EXPECT_TRUE(ixotest::waitFor([&] { return !Frame->btnDel->isHidden() && Frame->btnDel->isEnabled(); }));
 }
 
 TEST_F(GridFrameCommands, DeleteByTheOwnersAnswer)
