@@ -40,8 +40,10 @@ TCustomGrid* TGridAccessible::Grid() const { return static_cast<TCustomGrid*>(wi
 
 void TGridAccessible::Asked() const
 {
-    if (TCustomGrid* G = Grid(); G && !G->FAccessibleItem)
+    if (TCustomGrid* G = Grid(); G && !G->FAccessibleItem) {
         G->FAccessibleItem = const_cast<TGridAccessible*>(this);
+        G->FAccCounts = TGridCoord{G->ColCount(), G->RowCount()};
+    }
 }
 
 void TGridAccessible::ClearChildren()
@@ -272,7 +274,11 @@ QString TGridCellAccessible::text(QAccessible::Text T) const
     const TAccVariant Me = TAccVariant::I4(FChildId);
     switch (T) {
     case QAccessible::Name:
-        FGrid->get_accName(Me, S);
+        // Screen readers here read a cell by its name and never ask for a plain value, so the
+        // name is the cell's text (a row's texts in row mode); the heading stays reachable
+        // through the column header cell.
+        if (FGrid->get_accValue(Me, S) != ixoacc::S_OK)
+            FGrid->get_accName(Me, S);
         break;
     case QAccessible::Value:
         FGrid->get_accValue(Me, S);
@@ -309,7 +315,15 @@ QAccessible::State TGridCellAccessible::state() const
     if (!isValid() || FGrid->get_accState(TAccVariant::I4(FChildId), V) != ixoacc::S_OK
         || V.vt != VT_I4)
         return QAccessible::State();
-    return GridAccStateToQt(V.lVal);
+    QAccessible::State S = GridAccStateToQt(V.lVal);
+    // The classic answer marks every child of a focused grid focused and selected; here only
+    // the current cell is focused and only the selected cells are selected.
+    int C = 0, R = 0;
+    FGrid->ChildIdToCell(FChildId, C, R);
+    const bool Current = R == FGrid->Row() && (GridRowMode(FGrid->Core()) || C == FGrid->Col());
+    S.focused = S.focused && Current;
+    S.selected = isSelected();
+    return S;
 }
 
 void* TGridCellAccessible::interface_cast(QAccessible::InterfaceType T)
@@ -351,8 +365,9 @@ bool TGridCellAccessible::isSelected() const
 
 QList<QAccessibleInterface*> TGridCellAccessible::columnHeaderCells() const
 {
-    if (!isValid() || FGrid->FixedRows() == 0 || rowIndex() < FGrid->FixedRows()
-        || GridRowMode(FGrid->Core()))
+    // A header cell is its own column header: the bridge looks a column's header up through
+    // the table's first cell of that column.
+    if (!isValid() || FGrid->FixedRows() == 0 || GridRowMode(FGrid->Core()))
         return {};
     auto* T = dynamic_cast<TGridAccessible*>(table());
     if (QAccessibleInterface* H = T ? T->cellAt(0, columnIndex()) : nullptr)

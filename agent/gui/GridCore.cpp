@@ -503,8 +503,12 @@ void TGridCore::SetSelection(const TGridRect& Value)
     const TGridRect OldSel = Selection();
     auto Clamp = [](int V, int Lo, int Hi) { return std::clamp(V, Lo, std::max(Lo, Hi)); };
     FAnchor = TGridCoord{Clamp(Value.Left, 0, FColCount - 1), Clamp(Value.Top, 0, FRowCount - 1)};
+    const TGridCoord OldCurrent = FCurrent;
     FCurrent = TGridCoord{Clamp(Value.Right, 0, FColCount - 1), Clamp(Value.Bottom, 0, FRowCount - 1)};
     H().HostSelectionMoved(OldSel);
+    // A cursor moved by code is a cursor move all the same: screen readers follow it.
+    if (!(FCurrent == OldCurrent))
+        H().HostCurrentMoved();
 }
 
 void TGridCore::SetTopRow(int Value)

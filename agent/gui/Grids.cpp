@@ -125,6 +125,9 @@ void TCustomGrid::SetGradientEndColor(const QColor& Value)
 void TCustomGrid::SetUpdating(bool Value)
 {
     FUpdating = Value;
+    // Row and column counts changed inside the update reach screen readers at its end.
+    if (!Value && FAccessibleItem && FAccCounts != TGridCoord{ColCount(), RowCount()})
+        NotifyWinEvent(EVENT_OBJECT_REORDER, CellToChildId(Col(), Row()));
     if (!Value && FScrollBarsStale)
         UpdateScrollBars();
     if (!Value && FDeferredPaint) {
@@ -306,14 +309,9 @@ void TCustomGrid::NotifyWinEvent(int Event, int ChildId)
         AccEventObserver()(this, Event, ChildId);
     const int Child = ChildId > 0 ? ChildId - 1 : -1;
     switch (Event) {
-    case EVENT_OBJECT_REORDER: {
-        if (auto* G = dynamic_cast<TGridAccessible*>(FAccessibleItem))
-            G->ClearChildren();
-        QAccessibleEvent E(FAccessibleItem, QAccessible::ObjectReorder);
-        E.setChild(Child);
-        QAccessible::updateAccessibility(&E);
+    case EVENT_OBJECT_REORDER:
+        AnnounceReorder(Child);
         break;
-    }
     case EVENT_TOGGLE_STATE: {
         QAccessible::State Changed;
         Changed.checked = true;
@@ -329,6 +327,56 @@ void TCustomGrid::NotifyWinEvent(int Event, int ChildId)
         break;
     }
     }
+}
+
+void TCustomGrid::AnnounceReorder(int Child)
+{
+    auto* G = dynamic_cast<TGridAccessible*>(FAccessibleItem);
+    if (G)
+        G->ClearChildren();
+    QAccessibleEvent Reorder(FAccessibleItem, QAccessible::ObjectReorder);
+    Reorder.setChild(Child);
+    QAccessible::updateAccessibility(&Reorder);
+    if (!G)
+        return;
+    // The platform bridge drops the reorder event: a table model change and, per row added, a
+    // created child tell a screen reader what it has to read again.
+    const TGridCoord Old = FAccCounts;
+    FAccCounts = TGridCoord{ColCount(), RowCount()};
+    const bool RowMode = GridRowMode(FCore);
+    const int OldCols = RowMode ? 1 : Old.X;
+    const int NewCols = G->columnCount();
+    using Change = QAccessibleTableModelChangeEvent;
+    Change::ModelChangeType Type = Change::ModelReset;
+    if (OldCols == NewCols && Old.Y < FAccCounts.Y)
+        Type = Change::RowsInserted;
+    else if (OldCols == NewCols && Old.Y > FAccCounts.Y)
+        Type = Change::RowsRemoved;
+    else if (Old.Y == FAccCounts.Y && OldCols < NewCols)
+        Type = Change::ColumnsInserted;
+    else if (Old.Y == FAccCounts.Y && OldCols > NewCols)
+        Type = Change::ColumnsRemoved;
+    Change E(FAccessibleItem, Type);
+    if (Type == Change::RowsInserted) {
+        E.setFirstRow(Old.Y);
+        E.setLastRow(FAccCounts.Y - 1);
+    } else if (Type == Change::RowsRemoved) {
+        E.setFirstRow(FAccCounts.Y);
+        E.setLastRow(Old.Y - 1);
+    } else if (Type == Change::ColumnsInserted) {
+        E.setFirstColumn(OldCols);
+        E.setLastColumn(NewCols - 1);
+    } else if (Type == Change::ColumnsRemoved) {
+        E.setFirstColumn(NewCols);
+        E.setLastColumn(OldCols - 1);
+    }
+    QAccessible::updateAccessibility(&E);
+    if (Type == Change::RowsInserted)
+        for (int R = Old.Y; R < FAccCounts.Y; ++R) {
+            QAccessibleEvent Created(FAccessibleItem, QAccessible::ObjectCreated);
+            Created.setChild(CellToChildId(0, R) - 1);
+            QAccessible::updateAccessibility(&Created);
+        }
 }
 
 #define IXO_ACC_CORE TGridAccCore(FCore, AccEnv(), AccHandlers())
@@ -641,6 +689,9 @@ void TCustomGrid::mouseReleaseEvent(QMouseEvent* Event)
 // The second press of a double click arrives as a press of its own before this.
 void TCustomGrid::mouseDoubleClickEvent(QMouseEvent* Event)
 {
+    // Qt delivers the second press of a double click as this event: it is a press all the same,
+    // so each release that follows is handled once.
+    mousePressEvent(Event);
     if (Event->button() == Qt::LeftButton && OnDblClick)
         OnDblClick(this);
 }

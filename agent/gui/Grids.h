@@ -244,12 +244,14 @@ protected:
 private:
     void UpdateScrollBars();
     void UpdateEditor();
+    void AnnounceReorder(int Child);
     void SyncClientSize();
 
     TGridCore FCore;
     bool FUpdating = false;
     bool FDeferredPaint = false;
     QAccessibleInterface* FAccessibleItem = nullptr;
+    TGridCoord FAccCounts{-1, -1}; // the column and row counts screen readers were told of
     TInplaceEdit* FInplaceEdit = nullptr;
     QPainter* FCanvas = nullptr;
     TGridState FGridState = TGridState::gsNormal;

@@ -13,9 +13,14 @@
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFontMetrics>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QContextMenuEvent>
+#include <QToolTip>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTimer>
 #include <QToolButton>
 
@@ -254,11 +259,33 @@ TQxGridFrame::TQxGridFrame(QWidget* AOwner) : QFrame(AOwner)
 
     Grid->OnGetAccState = [this](QObject* S, int C, int R, int& St) { GridGetAccState(S, C, R, St); };
     Grid->OnGetAccRole = [this](QObject* S, int C, int R, int& Ro) { GridGetAccRole(S, C, R, Ro); };
+    CreateFindRow();
+    CreateCommands();
+    Grid->SetDefaultDrawing(false);
+    Grid->OnDrawCell = [this](QObject* S, int C, int R, const QRect& Rect, TGridDrawState St) {
+        GridDrawCell(S, C, R, Rect, St);
+    };
+    // The gridlines item is offered only for grids designed with lines but drawn without.
+    FGridlinesMenu = Grid->GridLineWidth() == 0 && (Grid->Options() & goVertLine) && (Grid->Options() & goHorzLine);
 }
 
 TQxGridFrame::~TQxGridFrame()
 {
+    // The children go after this body; an editor losing the focus then must not reach the frame.
     Grid->viewport()->removeEventFilter(this);
+    Grid->removeEventFilter(this);
+    sgFind->InplaceEditor()->removeEventFilter(this);
+    sgFind->viewport()->removeEventFilter(this);
+    sgFind->InplaceEditor()->disconnect(this);
+    sgFind->OnSetEditText = nullptr;
+    sgFind->OnSelectCell = nullptr;
+    sgFind->OnTopLeftChanged = nullptr;
+    sgFind->OnDrawCell = nullptr;
+    Grid->OnSelectCell = nullptr;
+    Grid->OnTopLeftChanged = nullptr;
+    Grid->OnDrawCell = nullptr;
+    if (FSplitter)
+        FSplitter->removeEventFilter(this);
     for (int C = 0; C < Grid->ColCount(); ++C) {
         delete ColumnProp(C);
         Grid->SetObjects(C, 0, nullptr);
@@ -562,7 +589,11 @@ void TQxGridFrame::InnerEndUpdate(int SelRow, bool Notify)
         }
         if (Notify && !(Grid->Col() == FOldCell.X && Grid->Row() == SelRow))
             Notify = false;
+        const TGridCoord Before = Grid->Core().Current();
         GoToCell(FOldCell.X, SelRow);
+        // The rows under the cursor changed even where the cursor did not move.
+        if (Grid->Core().Current() == Before)
+            Grid->NotifyWinEvent(ixoacc::EVENT_OBJECT_FOCUS, Grid->CellToChildId(Grid->Col(), Grid->Row()));
     }
     Grid->SetLeftCol(Left);
     if (Notify && OnSelChanged)
@@ -602,6 +633,7 @@ void TQxGridFrame::SelectionChanged()
         Grid->InvalidateRect(TGridRect{0, std::max(0, B[2]), Grid->ColCount() - 1, B[3]});
         if (FUpdate == 0 && OnSelChanged)
             OnSelChanged(this);
+        RepaintSplitter();
     } else if (S.Left != FOldSel.Left || S.Right != FOldSel.Right) {
         if (FUpdate == 0 && OnSelChanged)
             OnSelChanged(this);
@@ -614,7 +646,21 @@ void TQxGridFrame::PostSelectionChanged()
     QMetaObject::invokeMethod(this, [this] { SelectionChanged(); }, Qt::QueuedConnection);
 }
 
-void TQxGridFrame::RefreshButtons() {}
+void TQxGridFrame::RefreshButtons()
+{
+    // After the current event, once however often it was asked for.
+    if (FButtonsMode == gbmNone || FButtonsPending || !pmiStdAdd)
+        return;
+    FButtonsPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FButtonsPending = false;
+            if (!pumGrid->isVisible())
+                UpdateCommands();
+        },
+        Qt::QueuedConnection);
+}
 
 // ---- sizes and repaints -------------------------------------------------------------------
 
@@ -673,6 +719,8 @@ void TQxGridFrame::SetFocus()
 int TQxGridFrame::ShowMsg(const QString& Msg, QMessageBox::Icon DlgType,
                           QMessageBox::StandardButtons Buttons, QMessageBox::StandardButton DefaultBtn)
 {
+    if (MessageHook)
+        return MessageHook(Msg, DlgType, Buttons);
     const bool GridHadFocus = Grid->hasFocus();
     const bool LeftDown = QApplication::mouseButtons() & Qt::LeftButton;
     QMessageBox Box(DlgType, window()->windowTitle(), Msg, Buttons, this);
@@ -762,8 +810,6 @@ QString TQxGridFrame::ExportFileName() const
 
 bool TQxGridFrame::Filter() const { return !sgFind->isHidden(); }
 
-void TQxGridFrame::ApplyFilter() {}
-void TQxGridFrame::ClearFilter() {}
 
 // ---- sorting ------------------------------------------------------------------------------
 
@@ -883,6 +929,11 @@ void TQxGridFrame::GridMenuPopup()
     pmiCaseSort->setVisible(FSorted && OverHeader);
     pmiCaseSort->setChecked(!GridIgnoreCase());
     pmiFit->menuAction()->setVisible(OverHeader);
+    FMenuOpening = true;
+    UpdateCommands();
+    FMenuOpening = false;
+    if (OnMenuPopup)
+        OnMenuPopup(pumGrid);
 }
 
 // ---- mouse and selection ------------------------------------------------------------------
@@ -982,6 +1033,13 @@ void TQxGridFrame::GridMouseUp(QObject*, Qt::MouseButton Button, Qt::KeyboardMod
             }
         }
     }
+    if (Button == Qt::LeftButton && !FColMoved && Grid->GridState() != TGridState::gsColSizing) {
+        const TGridCoord C = Grid->MouseCoord(X, Y);
+        const bool RowSelect = Grid->Options() & goRowSelect;
+        if (C.Y >= Grid->FixedRows() && C.Y == Grid->Row() && C.X >= Grid->FixedCols()
+            && (C.X == Grid->Col() || RowSelect))
+            ActivateCell(false, FDoubleClick, X, Y);
+    }
     FDoubleClick = false;
     FColMoving = false;
     EndHeaderPress();
@@ -1001,6 +1059,9 @@ void TQxGridFrame::GridSelectCell(QObject*, int, int ARow, bool& CanSelect)
 
 void TQxGridFrame::GridTopLeftChanged(QObject*)
 {
+    // Grid and find row scroll each other only when they differ, or they would chase each other.
+    if (Filter() && !FWideFind && sgFind->LeftCol() != Grid->LeftCol())
+        sgFind->SetLeftCol(Grid->LeftCol());
     SelectionChanged();
     if (OnTopLeftChanged)
         OnTopLeftChanged(this);
@@ -1015,8 +1076,74 @@ void TQxGridFrame::resizeEvent(QResizeEvent* Event)
 
 void TQxGridFrame::FrameResize() { FitElasticColumns(-1); }
 
+void TQxGridFrame::changeEvent(QEvent* Event)
+{
+    QFrame::changeEvent(Event);
+    if (Event->type() == QEvent::ApplicationPaletteChange || Event->type() == QEvent::PaletteChange) {
+        InitHighlightColours();
+        Grid->InvalidateGrid();
+        if (FSplitter)
+            FSplitter->repaint();
+    }
+}
+
 bool TQxGridFrame::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Event->type() == QEvent::KeyPress && Watched->isWidgetType() && Watched != Grid
+        && Watched != sgFind->InplaceEditor()) {
+        auto* W = static_cast<QWidget*>(Watched);
+        for (int C = 0; C < Grid->ColCount(); ++C)
+            if (TColumnProp* P = ColumnProp(C); P && P->Editor() == W)
+                return EditorKeyPress(W, static_cast<QKeyEvent*>(Event));
+    }
+    if (Watched == Grid && Event->type() == QEvent::ContextMenu) {
+        auto* E = static_cast<QContextMenuEvent*>(Event);
+        // The menu key opens the menu at the current cell; a right press already moved there.
+        QPoint P = Grid->viewport()->mapFrom(Grid, E->pos());
+        if (E->reason() == QContextMenuEvent::Keyboard)
+            P = Grid->CellRect(Grid->Col(), Grid->Row()).center();
+        FMouseClick.Pos = P;
+        pumGrid->exec(Grid->viewport()->mapToGlobal(P));
+        return true;
+    }
+    if (Watched == Grid->viewport() && Event->type() == QEvent::ToolTip) {
+        auto* H = static_cast<QHelpEvent*>(Event);
+        THintInfo Info;
+        if (CellHintShow(H->pos(), Info) && !Info.HintStr.isEmpty()) {
+            // QToolTip puts its own offset below right of the position; take it off again.
+            QToolTip::showText(Info.HintPos - QPoint(2, 16), Info.HintStr, Grid->viewport(),
+                               Info.CursorRect);
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    if (Watched == FSplitter && Event->type() == QEvent::Paint) {
+        QPainter P(FSplitter);
+        PaintSplitter(P);
+        return true;
+    }
+    if (Watched == Grid && (Event->type() == QEvent::FocusIn || Event->type() == QEvent::FocusOut))
+        Grid->InvalidateGrid(); // the highlight levels follow the focus
+    if (Watched == Grid && Event->type() == QEvent::KeyPress && GridKeyPress(static_cast<QKeyEvent*>(Event)))
+        return true;
+    if (Watched == sgFind->InplaceEditor() && Event->type() == QEvent::KeyPress) {
+        // The find cell's editor: Escape closes the row instead of undoing the criterion, Up and
+        // Down find.
+        int Key = static_cast<QKeyEvent*>(Event)->key();
+        if (Key == Qt::Key_Escape || Key == Qt::Key_Up || Key == Qt::Key_Down) {
+            sgFind->Core().HideEditor(true);
+            sgFindKeyDown(Key, static_cast<QKeyEvent*>(Event)->modifiers());
+            return true;
+        }
+    }
+    if (Watched == sgFind->viewport() && Event->type() == QEvent::ToolTip) {
+        auto* H = static_cast<QHelpEvent*>(Event);
+        int C = 0, R = 0;
+        sgFind->MouseToCell(H->pos().x(), H->pos().y(), C, R);
+        QToolTip::showText(H->globalPos(), FindCellHint(C < 0 ? sgFind->Col() : C), sgFind);
+        return true;
+    }
     // The vertical scroll bar coming or going changes the width the elastic columns share.
     if (Watched == Grid->viewport() && Event->type() == QEvent::Resize) {
         const int W = Grid->viewport()->width();
@@ -1413,10 +1540,20 @@ QWidget* TQxGridFrame::Control(int Column) const
     return P ? P->Editor() : nullptr;
 }
 
-void TQxGridFrame::SetControl(int Column, QWidget* Value)
+void TQxGridFrame::SetControl(int Column, QWidget* Value, bool OwnKeys)
 {
-    if (CheckColumnProperty(Column, true))
-        ColumnProp(Column)->SetEditor(Value);
+    if (Column < 0 || Column >= Grid->ColCount() || !CheckColumnProperty(Column, true)) {
+        const QString Owner = parent() ? QString::fromLatin1(parent()->metaObject()->className()) : QString();
+        throw EQxException(ClassName(), QStringLiteral("SetControl"),
+                           QStringLiteral("Can not add %1 to grid in %2").arg(Value ? Value->objectName() : QString(), Owner));
+    }
+    ColumnProp(Column)->SetEditor(Value);
+    if (Value) {
+        if (!OwnKeys)
+            Value->installEventFilter(this);
+        Value->hide();
+        Value->setEnabled(false);
+    }
 }
 
 // ---- check boxes --------------------------------------------------------------------------

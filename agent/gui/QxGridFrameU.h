@@ -7,7 +7,9 @@
 // Storage convention: row 0 holds the captions; the object of a data row is the object of its
 // column-0 cell; the properties of a column (TColumnProp) are the object of its row-0 cell.
 
+#include "agent/gui/DataFileTypeU.h"
 #include "agent/gui/GridSortU.h"
+#include "agent/gui/SaveDialogU.h"
 #include "agent/gui/Grids.h"
 
 #include "QxCommon/SystemU.h"
@@ -15,9 +17,11 @@
 #include <QFrame>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSize>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -25,6 +29,10 @@
 class QMenu;
 class QAction;
 class QTimer;
+class QKeyEvent;
+class QFontMetrics;
+class QPainter;
+class QSplitter;
 class QToolButton;
 class TQxObject;
 class TPullTab;
@@ -41,10 +49,52 @@ enum TValueState { vsNormal, vsInvalid, vsMissing, vsDuplicate };
 enum TAddAction { aaNone, aaAdd, aaInsert };
 enum TDelAction { daNone, daMark, daDelete, daFree };
 
+// The find flags of a find-row column.
+enum TFindFlag : int {
+    ffFind = 1,       // Find mode; without it the column filters
+    ffMatchMask = 6,  // bits 1-2: the TFindMatch
+    ffCase = 8,       // letter case counts
+    ffInvert = 16,    // keeps what does not match
+};
+enum TFindMatch { fmContains = 0, fmBegins = 1, fmEquals = 2, fmExpression = 3 };
+
+// A find-row criterion made ready for many cells: an expression is compiled once.
+class TFindMatcher {
+public:
+    TFindMatcher(int Flags, const QString& Criterion);
+    // Whether the cell text matches, before inversion.
+    bool Matches(const QString& Cell) const;
+    // Whether the cell satisfies the criterion: the match differs from the inverted flag.
+    bool Accepts(const QString& Cell) const { return Matches(Cell) != ((FFlags & ffInvert) != 0); }
+    // False for an expression the engine rejects; such a criterion is left out of the filter.
+    bool IsValid() const { return FValid; }
+    int Flags() const { return FFlags; }
+
+private:
+    int FFlags;
+    QString FCriterion;
+    QRegularExpression FRe;
+    bool FValid = true;
+};
+
 struct TTextColourLimit {
-    QColor Colour;
+    std::int32_t Colour = 0; // a packed colour (QxColorsU's TColor)
     int Level = 0;
 };
+
+// The unit's colour tables, computed from the application palette in linear light: the
+// backgrounds of 3 kinds (0 window, 1 button face, 2 invalid value) at 256 highlight levels and
+// the text colours per kind and style (0 normal, 1 on button face, 2 link, 3 new, 4 changed,
+// 5 deleted, 6 alert). Other lists that draw their own grids use them too.
+void InitHighlightColours();
+std::int32_t GetHighlightBackColour(int Kind, int Level);
+std::int32_t GetHighlightTextColour(int Kind, int Style, int Level);
+const std::vector<TTextColourLimit>& GetHighlightTextLimits(int Kind, int Style);
+void CalcCheckBoxRect(const QRect& Cell, TAlignment Alignment, QRect& Box);
+// The text rectangle 3 pixels in, centred vertically; the text elided to fit, single line.
+void FitTextToCell(const QFontMetrics& Metrics, QRect& Rect, QString& Text, bool Centre);
+void DrawCheckBox(QPainter& Canvas, const QRect& Rect, bool Radio, TCheckBoxState State, bool Hot,
+                  bool Disabled, const QWidget* Widget);
 
 struct TIndexedWeight {
     int Index = 0;
@@ -59,6 +109,24 @@ using TCellMeasureEvent = std::function<void(QObject* Sender, int ACol, int ARow
 using TColumnResizedEvent = std::function<void(QObject* Sender, int ACol)>;
 using TEditQueryEvent = std::function<void(QObject* Sender, int ACol, int ARow, bool& CanEdit)>;
 using TCellEditEvent = std::function<void(QObject* Sender, int ACol, int ARow, QWidget*& Editor)>;
+// Lets an owner change a copy of a row's cells before it is exported.
+using TExportRowEvent = std::function<void(QObject* Sender, int ARow, QStringList& Items)>;
+using TValueCheckEvent = std::function<void(QObject* Sender, int ACol, int ARow, TValueState& State)>;
+// Lets the owner change a cell's text just before it is drawn.
+using TFrameDrawCellEvent =
+    std::function<void(QObject* Sender, int ACol, int ARow, const QRect& TextRect, TGridDrawState State, QString& Text)>;
+// Query True asks whether and how the command is available (Action in and out); False runs it.
+using TAddEvent = std::function<void(QObject* Sender, int ARow, bool Query, TAddAction& Action)>;
+using TDelEvent = std::function<void(QObject* Sender, int ARow, bool Query, TDelAction& Action)>;
+using TCellClickEvent = std::function<void(QObject* Sender, int ACol, int ARow)>;
+using TLinkClickEvent = std::function<void(QObject* Sender, int ACol, int ARow, bool KeyClick)>;
+using TInfoTipEvent = std::function<void(QObject* Sender, int ACol, int ARow, QString& Tip)>;
+struct THintInfo {
+    QString HintStr;
+    QPoint HintPos;     // on the screen
+    QRect CursorRect;   // in the grid's cell coordinates
+};
+using TCellHintEvent = std::function<void(QObject* Sender, int ACol, int ARow, THintInfo& HintInfo)>;
 using THeaderClickEvent = std::function<void(QObject* Sender, int ACol, Qt::KeyboardModifiers Shift,
                                              bool Down, bool& Allow)>;
 
@@ -218,13 +286,37 @@ public:
     QString DeadLinkPrefix() const { return FDeadLinkPfx; }
     void SetDeadLinkPrefix(const QString& Value) { FDeadLinkPfx = Value; }
     quint8 DimSelection() const { return FDimSelection; }
-    void SetDimSelection(quint8 Value) { FDimSelection = Value; }
+    void SetDimSelection(quint8 Value);
+    bool HideSelection() const { return FDimSelection != 0; }
+    void SetHideSelection(bool Value) { SetDimSelection(Value ? 208 : 0); }
+    bool HideSelectionInvisible() const { return FDimSelection == 255; }
+    void SetHideSelectionInvisible(bool Value) { SetDimSelection(Value ? 255 : 0); }
+    bool Gridlines() const;
+    void SetGridlines(bool Value);
+
+    // ---- drawing -----------------------------------------------------------------------
+    int GetCellHighlightLevel(int ACol, int ARow) const;
+    // The background and text colours the frame draws the cell with (packed colours).
+    void CalcCellColors(int ACol, int ARow, std::int32_t& Background, std::int32_t& Foreground);
+    // The kind (background table) and text style of a cell.
+    void CellKindAndStyle(int ACol, int ARow, int& Kind, int& Style);
+    void GridDrawCell(QObject* Sender, int ACol, int ARow, const QRect& Rect, TGridDrawState State);
+    bool IsPlaceholderRow(int ARow) const;
+    bool IsDeadLink(int ACol, int ARow) const;
+    // A splitter beside the frame draws a funnel from the current row to its other side.
+    void AssociateSplitter(QWidget* ASplitter, const QString& ACaption);
+    QWidget* AssociatedSplitter() const { return FSplitter; }
+    // Paints the splitter's funnel (also what its paint event does while associated).
+    void PaintSplitter(QPainter& Canvas);
+    TFrameDrawCellEvent OnDrawCell;
+    TGridNotifyEvent OnGridlineToggle;
+    TValueCheckEvent OnValueCheck;
     bool EnableFind() const { return FUseFind; }
-    void SetEnableFind(bool Value) { FUseFind = Value; }
+    void SetEnableFind(bool Value);
     bool FastFind() const { return FFastFind; }
     void SetFastFind(bool Value) { FFastFind = Value; }
     bool GrayReadOnly() const { return FGrayReadOnly; }
-    void SetGrayReadOnly(bool Value) { FGrayReadOnly = Value; }
+    void SetGrayReadOnly(bool Value);
     bool ShowObjectState() const { return FShowObjState; }
     void SetShowObjectState(bool Value) { FShowObjState = Value; }
     QString ExportFileName() const;
@@ -232,6 +324,112 @@ public:
     int HiddenCount() const { return int(FHiddenRows.size()); }
     // Whether the find row is shown.
     bool Filter() const;
+    void SetFilter(bool Value) { ShowFindRow(Value, false); }
+
+    // ---- cell activation and in-place editors ------------------------------------------
+    bool CanEditCell(int ACol, int ARow);
+    // What a left release on the current cell (Keyboard false) or Enter (Keyboard true) does.
+    void ActivateCell(bool Keyboard, bool Open, int X, int Y);
+    bool IsOverLinkText(int X, int Y) const;
+    // The hint for a point of the grid's cells; false when the point is on no cell.
+    bool CellHintShow(const QPoint& Pos, THintInfo& Info);
+    virtual bool QueryCellEditor(int ACol, int ARow, QWidget*& Editor);
+    void Edit(int ACol, int ARow, QWidget* Editor);
+    QString WinControlExit(QWidget* Ctrl);
+    bool EndEdit(QWidget* Editor, QString& OldVal, QString& NewVal, bool DoTrim);
+    bool EndEdit(QString& OldVal, QString& NewVal, bool DoTrim);
+    void PrepareCellWithWinControl(QWidget* Ctrl, const QString& Value);
+    void HideEditor();
+    void EditNextCell();
+    bool MoveEditTo(int ACol, int ARow);
+    QWidget* CurrentEditor() const { return FEditor; }
+    // While the frame is being sized, Edit waits for the sizing to end.
+    void SetSizing(bool Value);
+    bool Sizing() const { return FSizing; }
+    TCellClickEvent OnCellClick;
+    TLinkClickEvent OnLinkClick;
+    TCellHintEvent OnCellHint;
+    TInfoTipEvent OnInfoTip;
+
+    // ---- row commands ------------------------------------------------------------------
+    QAction* pmiStdAdd = nullptr;
+    QAction* pmiStdDup = nullptr;
+    QAction* pmiCopyCell = nullptr;
+    QAction* pmiStdEdit = nullptr;
+    QAction* pmiStdDel = nullptr;
+    QAction* pmiStdExport = nullptr;
+    QAction* pmiStdImport = nullptr;
+    QAction* pmiGrid = nullptr;
+    TAddEvent OnAdd;
+    TAddEvent OnDup;
+    TDelEvent OnDel;
+    TGridNotifyEvent OnMenuPopup;
+    // What the menu and the buttons offer now, asked of the owner (the menu's opening).
+    void UpdateCommands();
+    void StdAdd();
+    void StdDel();
+    void StdMod();
+    void StdDup();
+    // Saves every unsaved row object; the failure text, or empty when all were saved.
+    QString SaveAllRows();
+    QMessageBox::StandardButton SaveAllRows(bool Ask, const QString& ObjectType, QList<TQxObject*>* Source);
+    TValueState CheckGrid(bool& Modified, int& ErrCol, int& ErrRow);
+    bool CheckGrid(bool& Modified);
+    // Message boxes go through here; tests script the answers.
+    std::function<int(const QString& Msg, QMessageBox::Icon Type, QMessageBox::StandardButtons Buttons)> MessageHook;
+
+    // ---- export ------------------------------------------------------------------------
+    // Asks for a file with the save dialog and writes the rows to it (text or workbook).
+    void FileExport(const QString& FileName, const QStringList* Header, const QString& Separator,
+                    const TExportRowEvent& CustomRows);
+    // Writes the rows as a workbook named Name (".xlsx" appended to a name without extension);
+    // false after a failure, which the user was shown.
+    bool SendToExcel(const QString& Name, const QStringList* Header, const TExportRowEvent& CustomRows);
+    // Writes the rows as delimited UTF-8 text; failures raise.
+    void WriteTextFile(const QString& Name, const QStringList* Header, const QString& Separator,
+                       const TExportRowEvent& CustomRows);
+    void pmiStdExportClick();
+    TGridNotifyEvent OnExport;
+    TExportRowEvent OnExportRow;
+    // Where the export gets its dialog and its clock from (tests script both).
+    std::function<std::unique_ptr<ISaveDialog>()> SaveDialogFactory;
+    std::function<TDateTime()> ExportClock;
+    const TDataFileTypeArray& TypeMap() const { return FTypeMap; }
+
+    // ---- find and filter ---------------------------------------------------------------
+    virtual void ApplyFilter();
+    virtual void ClearFilter();
+    void ShowFindRow(bool Show, bool Wide);
+    void FindNext(bool Backward, bool Wrap);
+    bool WideFind() const { return FWideFind; }
+    int FindFlags(int ACol) const;
+    void SetFindFlags(int ACol, int Flags);
+    QString FindCriterion(int ACol) const;
+    // Writes a criterion as typing it does (the filter follows, or the cursor finds it).
+    void SetFindCriterion(int ACol, const QString& Value);
+    // A plain check-box column's filter steps: checked rows, unchecked rows, all rows.
+    void StepCheckCriterion(int ACol);
+    // The find row's hint for a column: the error of an invalid expression, else the usual hint.
+    QString FindCellHint(int ACol) const;
+    bool FindCellInvalid(int ACol) const;
+    // The keystroke timer's handler: the filter after the pause in typing.
+    void tmrKeyStrokeTimer();
+    QMenu* pumFind = nullptr;
+    QAction* pmiFind = nullptr;
+    QAction* pmiFilter = nullptr;
+    QMenu* pmiMatchMode = nullptr;
+    QAction* pmiContains = nullptr;
+    QAction* pmiBegins = nullptr;
+    QAction* pmiEquals = nullptr;
+    QAction* pmiRegexp = nullptr;
+    QAction* pmiCase = nullptr;
+    QAction* pmiInvert = nullptr;
+    QAction* pmiPrev = nullptr;
+    QAction* pmiNext = nullptr;
+    QAction* pmiEnd = nullptr;
+    QAction* pmiStdFind = nullptr;
+    QAction* pmiWideFind = nullptr;
+    TGridNotifyEvent OnFilter;
     bool LastClickWasOnLink() const { return FLinkClicked; }
 
     // ---- sorting -----------------------------------------------------------------------
@@ -270,7 +468,9 @@ public:
     void SetColObject(int Col, TObject* Value);
     bool IsSelectable(int ACol) const;
     QWidget* Control(int Column) const;
-    void SetControl(int Column, QWidget* Value);
+    // Lends Value to the column as its in-place editor. Unless OwnKeys, the frame watches its
+    // keys (Enter, Escape, moving); the editor stays the owner's.
+    void SetControl(int Column, QWidget* Value, bool OwnKeys = false);
 
     bool IsCheckBox(int Column) const;
     bool IsCheckBoxCell(int ACol, int ARow) const;
@@ -319,9 +519,14 @@ public:
     TEditQueryEvent OnEditQuery;
 
 protected:
-    // Find and filter: hooks for the find row; without a criterion they change nothing.
-    virtual void ApplyFilter();
-    virtual void ClearFilter();
+    void sgFindSetEditText(int ACol, const QString& Value);
+    void sgFindKeyDown(int& Key, Qt::KeyboardModifiers Shift);
+    void sgFindDrawCell(int ACol, const QRect& Rect);
+    void pumFindPopup();
+    void pmiStdFindClick(QAction* Sender);
+    void sgFindTopLeftChanged();
+    // Typing in the grid starts a criterion; Escape closes a shown find row. True: consumed.
+    bool GridKeyPress(QKeyEvent* Event);
     // Cell activation and the accessibility of the frame's cells.
     virtual bool CanEditRow(int ACol, int ARow);
     virtual void GridGetAccRole(QObject* Sender, int ACol, int ARow, int& Role);
@@ -340,6 +545,7 @@ protected:
     void pmiCaseSortClick();
 
     void resizeEvent(QResizeEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
@@ -356,6 +562,35 @@ private:
     void RecalcFixedColWidth();
     int ElasticClientWidth() const;
     void MoveFindColumn(int FromIndex, int ToIndex);
+    void CreateFindRow();
+    void CreateCommands();
+    bool MultiRowSelection() const;
+    TAddAction FAddAction = aaAdd;
+    bool FMenuOpening = false;
+    bool FButtonsPending = false;
+    TAddAction FDupAction = aaNone;
+    TDelAction FDelAction = daNone;
+    bool EditorKeyPress(QWidget* Editor, QKeyEvent* Event);
+    QPointer<QWidget> FEditor;
+    bool FSizing = false;
+    QPointer<QWidget> FDeferredEditor;
+    QPoint FDeferredCell{-1, -1};
+    void RepaintSplitter();
+    void DrawHeaderCell(QPainter& P, int ACol, const QRect& Rect, std::int32_t Back, std::int32_t Fore,
+                        QRect& TextRect);
+    QPointer<QWidget> FSplitter;
+    QString FSpltCaption;
+    int FSpltOffset = 0;
+    std::int32_t FSpltColour = 0;
+    bool FGridlinesMenu = false;
+    void SaveDialogTypeChange(ISaveDialog& Dialog);
+    int ExportRowCount() const;
+    TDataFileTypeArray FTypeMap;
+    bool IsPlainCheckBoxColumn(int ACol) const;
+    void ChangeFindFlags(int Clear, int Set, bool Reapply);
+    bool FindRowHasFocus() const;
+    // The rows' texts padded to the column count.
+    QStringList RowTexts(int ARow) const;
 
     bool FColumnClick = true;
     std::vector<int> FColSortOrder;

@@ -310,6 +310,31 @@ TEST_F(AccWidgetTest, NoEventsUntilAClientHasAskedAndNoneWhileUpdating)
     EXPECT_TRUE(Events.empty()) << "neither the move nor the scroll it caused";
 }
 
+TEST_F(AccWidgetTest, CursorMovesByCodeAndCountChangesInAnUpdateAreAnnounced)
+{
+    QAccessibleInterface* Iface = QAccessible::queryAccessibleInterface(Grid.get());
+    ASSERT_EQ(Iface->role(), QAccessible::Table);
+    Events.clear();
+    // A selection set by code moves the cursor like a key does.
+    Grid->SetSelection(TGridRect{2, 7, 2, 7});
+    ASSERT_EQ(Count(EVENT_OBJECT_FOCUS), 1);
+    EXPECT_EQ(Events.back(), std::make_pair(EVENT_OBJECT_FOCUS, Grid->CellToChildId(2, 7)));
+    Grid->SetSelection(TGridRect{2, 7, 2, 7});
+    EXPECT_EQ(Count(EVENT_OBJECT_FOCUS), 1) << "no move, no event";
+    // Counts changed inside an update are announced once at its end; unchanged ones not.
+    Grid->BeginUpdate();
+    Grid->SetRowCount(40);
+    Grid->SetRowCount(45);
+    EXPECT_EQ(Count(EVENT_OBJECT_REORDER), 0);
+    Grid->EndUpdate();
+    EXPECT_EQ(Count(EVENT_OBJECT_REORDER), 1);
+    Grid->BeginUpdate();
+    Grid->SetRowCount(40);
+    Grid->SetRowCount(45);
+    Grid->EndUpdate();
+    EXPECT_EQ(Count(EVENT_OBJECT_REORDER), 1);
+}
+
 TEST_F(AccWidgetTest, QtSeesATableOfNamedCells)
 {
     QAccessibleInterface* Iface = QAccessible::queryAccessibleInterface(Grid.get());
@@ -323,7 +348,8 @@ TEST_F(AccWidgetTest, QtSeesATableOfNamedCells)
     EXPECT_EQ(Table->columnCount(), 5);
     QAccessibleInterface* Cell = Table->cellAt(3, 1);
     ASSERT_NE(Cell, nullptr);
-    EXPECT_EQ(Cell->text(QAccessible::Name), QStringLiteral("Name"));
+    // A screen reader reads a cell by its name: the cell's text; the heading is the header's.
+    EXPECT_EQ(Cell->text(QAccessible::Name), QStringLiteral("Anna"));
     EXPECT_EQ(Cell->text(QAccessible::Value), QStringLiteral("Anna"));
     EXPECT_EQ(Cell->role(), QAccessible::Cell);
     EXPECT_TRUE(Cell->state().readOnly);
@@ -331,15 +357,31 @@ TEST_F(AccWidgetTest, QtSeesATableOfNamedCells)
     EXPECT_EQ(Cell->parent(), Iface);
     ASSERT_NE(Cell->tableCellInterface(), nullptr);
     EXPECT_EQ(Cell->tableCellInterface()->rowIndex(), 3);
-    EXPECT_EQ(Cell->tableCellInterface()->columnHeaderCells().size(), 1);
+    ASSERT_EQ(Cell->tableCellInterface()->columnHeaderCells().size(), 1);
+    EXPECT_EQ(Cell->tableCellInterface()->columnHeaderCells()[0]->text(QAccessible::Name), QStringLiteral("Name"));
+    // A header cell is its own column header (the bridge asks the first row for it).
+    QAccessibleInterface* Header = Table->cellAt(0, 1);
+    ASSERT_EQ(Header->tableCellInterface()->columnHeaderCells().size(), 1);
+    EXPECT_EQ(Header->tableCellInterface()->columnHeaderCells()[0], Header);
     EXPECT_EQ(Iface->child(-1), nullptr);
     EXPECT_EQ(Iface->child(5 * 50), nullptr);
 
     const QRect R = Cell->rect();
     EXPECT_EQ(Iface->childAt(R.center().x(), R.center().y()), Cell);
 
-    Grid->OnGetAccName = [](QObject*, int, int, QString& Name) { Name = QStringLiteral("Who"); };
+    Grid->OnGetAccValue = [](QObject*, int, int, QString& Value) { Value = QStringLiteral("Who"); };
     EXPECT_EQ(Cell->text(QAccessible::Name), QStringLiteral("Who"));
+
+    // Only the current cell is focused and only selected cells are selected.
+    Grid->setFocus();
+    ASSERT_TRUE(ixotest::waitFor([&] { return Grid->hasFocus(); }));
+    Grid->SetRow(3);
+    Grid->SetCol(1);
+    EXPECT_TRUE(Cell->state().focused);
+    EXPECT_TRUE(Cell->state().selected);
+    QAccessibleInterface* Other = Table->cellAt(4, 2);
+    EXPECT_FALSE(Other->state().focused);
+    EXPECT_FALSE(Other->state().selected);
 }
 
 } // namespace
