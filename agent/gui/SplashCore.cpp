@@ -26,19 +26,6 @@ QImage PremultiplyWithMask(const QImage& Picture, const QImage& Mask)
     return out;
 }
 
-QImage AlphaMask(const QImage& Image)
-{
-    QImage mask(Image.size(), QImage::Format_Grayscale8);
-    const QImage src = Image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < src.height(); ++y) {
-        const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(y));
-        uchar* d = mask.scanLine(y);
-        for (int x = 0; x < src.width(); ++x)
-            d[x] = static_cast<uchar>(qAlpha(s[x]));
-    }
-    return mask;
-}
-
 QStringList BrandingCandidates(const QString& ProgramDir, const QString& CommonProgramFiles)
 {
     const QString shared = CommonProgramFiles.isEmpty() ? QStringLiteral("/usr/share") : CommonProgramFiles;

@@ -14,9 +14,6 @@ constexpr int PictureSize = 390;
 // colour := colour x alpha / 255 rounded. Pixels outside the mask are transparent.
 QImage PremultiplyWithMask(const QImage& Picture, const QImage& Mask);
 
-// The alpha channel of Image as an 8-bit picture (where it is not transparent the window is).
-QImage AlphaMask(const QImage& Image);
-
 // "Splash.png" in the program's folder, then in "Ixo" under the shared program files folder
 // (CommonProgramFiles, the system data folder when unset).
 QStringList BrandingCandidates(const QString& ProgramDir, const QString& CommonProgramFiles);
