@@ -1,0 +1,39 @@
+#pragma once
+// What dialogs and panels of the framework ask of the agent's main window. The main window
+// implements it and registers itself; without one (the configuration utility, tests) the accessor
+// gives null.
+
+#include "QxCommon/ConstantsU.h"
+
+#include <QString>
+
+class QObject;
+class QWidget;
+class TContactDataPanelKey;
+class TQxContact;
+class TValueSet;
+
+class IQxMainFrm {
+public:
+    virtual ~IQxMainFrm() = default;
+
+    virtual TContactDataPanelKey* GetPanelKey(TCSourceType SourceType, int Position) = 0;
+    virtual TContactDataPanelKey* GetPanelKey(TCSourceType SourceType, const QString& Key) = 0;
+    virtual int GetPanelKeyCount(TCSourceType SourceType) = 0;
+    virtual bool GetHasValueSet(const QString& Key) = 0;
+    virtual TValueSet* GetValueSet(const QString& Key) = 0;
+    virtual TQxContact* GetCurrentContact(int ContactId) = 0;
+    virtual TQxContact* GetActiveContact() = 0;
+
+    // The parent of the program's dialogs, and whether it is on the screen (not in the tray).
+    virtual QWidget* Widget() = 0;
+    virtual bool IsVisible() = 0;
+    // Posts the main window's close request (message 0x404): it closes through its normal path.
+    virtual void PostCloseRequest() = 0;
+    // Hands a window to the agent, which frees it later on the GUI thread.
+    virtual void DestroyObject(QObject* Object) = 0;
+};
+
+// The registered main window; null when there is none.
+IQxMainFrm* MainFrm();
+void SetMainFrm(IQxMainFrm* Value);
