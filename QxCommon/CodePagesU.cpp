@@ -71,6 +71,13 @@ QString IconvDecode(const QByteArray& Bytes, const char* Name)
     char* src = in.data();
     size_t left = static_cast<size_t>(in.size());
     char16_t buf[512];
+    // 1255 and 1258 hold a base letter back until they know no combining mark follows.
+    const auto flush = [&] {
+        char* dst = reinterpret_cast<char*>(buf);
+        size_t room = sizeof(buf);
+        iconv(cd, nullptr, nullptr, &dst, &room);
+        out.append(reinterpret_cast<const QChar*>(buf), static_cast<qsizetype>((sizeof(buf) - room) / 2));
+    };
     while (left > 0) {
         char* dst = reinterpret_cast<char*>(buf);
         size_t room = sizeof(buf);
@@ -78,12 +85,13 @@ QString IconvDecode(const QByteArray& Bytes, const char* Name)
         const int err = errno;
         out.append(reinterpret_cast<const QChar*>(buf), static_cast<qsizetype>((sizeof(buf) - room) / 2));
         if (r == static_cast<size_t>(-1) && err != E2BIG) {
+            flush();
             out.append(QChar(0xFFFD));
             ++src;
             --left;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
+    flush();
     iconv_close(cd);
     return out;
 }
