@@ -61,6 +61,23 @@ struct FontEntry {
     bool Symbol = false;
 };
 
+// Control characters (but tab, and line feed where it may end a paragraph) are not text, and the
+// characters the document keeps for its own structure (objects, frames, paragraph ends) would
+// change it: a paragraph separator is read as a line break, the others are dropped.
+QString Clean(const QString& s, bool KeepLineFeed)
+{
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != '\t' && !(KeepLineFeed && u == '\n')) || u == QChar::ObjectReplacementCharacter
+            || u == 0xFDD0 || u == 0xFDD1)
+            continue;
+        out += u == QChar::ParagraphSeparator ? QChar(QChar::LineSeparator) : c;
+    }
+    return out;
+}
+
 int CharsetCodePage(int Charset, int DocCodePage)
 {
     switch (Charset) {
@@ -117,6 +134,7 @@ private:
     std::vector<QColor> Colors; // invalid = automatic
     // Font and colour table entries being read.
     FontEntry NewFont;
+    QByteArray NewFontName;
     int NewFontNo = 0;
     QColor NewColor;
     bool NewColorSet = false;
@@ -406,8 +424,9 @@ private:
             && a.Bg == b.Bg;
     }
 
-    void AddText(const QString& s)
+    void AddText(const QString& raw)
     {
+        const QString s = Clean(raw, false);
         if (s.isEmpty())
             return;
         if (S().D == Dest::PnText) {
@@ -573,15 +592,17 @@ private:
             EndFontEntry(true);
             return;
         }
-        if (NewFont.Name.size() < 256)
-            NewFont.Name += QChar(b); // names are ASCII in practice; others read as Latin-1
+        if (b >= 0x20 && NewFontName.size() < 256)
+            NewFontName += static_cast<char>(b);
     }
 
     void EndFontEntry(bool Semicolon)
     {
-        if (!Semicolon && NewFont.Name.trimmed().isEmpty())
+        // Names are Windows-1252, whatever the font's own charset.
+        NewFont.Name = CodePageToString(NewFontName, CP_WIN1252).trimmed();
+        NewFontName.clear();
+        if (!Semicolon && NewFont.Name.isEmpty())
             return;
-        NewFont.Name = NewFont.Name.trimmed();
         if (NewFontNo >= 0 && NewFontNo < 4096) {
             if (static_cast<int>(Fonts.size()) <= NewFontNo)
                 Fonts.resize(static_cast<size_t>(NewFontNo) + 1);
@@ -716,7 +737,7 @@ private:
         State& s = S();
         // Control words inside the tables.
         if (s.D == Dest::FontTable) {
-            if (w == "f") { NewFontNo = v; NewFont = FontEntry{}; }
+            if (w == "f") { NewFontNo = v; NewFont = FontEntry{}; NewFontName.clear(); }
             else if (w == "fcharset") { NewFont.Charset = v; NewFont.Symbol = v == 2; }
             else if (w == "cpg") NewFont.CodePage = IsDecodableCodePage(v) ? v : 0;
             else if (w == "fnil" || w == "froman" || w == "fswiss" || w == "fmodern" || w == "fscript"
@@ -830,6 +851,7 @@ private:
         } else if (w == "fonttbl") {
             SetDest(Dest::FontTable);
             NewFont = FontEntry{};
+            NewFontName.clear();
             NewFontNo = DefFont;
         } else if (w == "colortbl") {
             SetDest(Dest::ColorTable);
@@ -902,7 +924,7 @@ bool ReadRtf(QTextCursor& Cursor, const QByteArray& Rtf)
         QString text = QString::fromUtf8(Rtf);
         if (text.contains(QChar::ReplacementCharacter) && !Rtf.contains("\xEF\xBF\xBD"))
             text = CodePageToString(Rtf, CP_ACP);
-        Cursor.insertText(text);
+        Cursor.insertText(Clean(text, true));
         return false;
     }
     Cursor.beginEditBlock();

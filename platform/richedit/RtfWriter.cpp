@@ -48,13 +48,17 @@ public:
                 ColorIndex(f, true);
             }
         }
-        if (bullets)
-            SymbolFont = FontIndex(kSymbolFont);
+        // The bullets' font has an entry of its own: text in a font named Symbol is written as
+        // text under an entry of charset 0, which finds that entry first.
+        if (bullets) {
+            SymbolFont = static_cast<int>(Fonts.size());
+            Fonts.append(kSymbolFont);
+        }
 
         Out += "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl";
         for (int i = 0; i < Fonts.size(); ++i) {
             Out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset" + (i == SymbolFont ? "2 " : "0 ");
-            WriteText(Fonts[i], true);
+            WriteFontName(Fonts[i]);
             Out += ";}";
         }
         Out += "}\r\n{\\colortbl ;";
@@ -252,6 +256,20 @@ private:
         }
         Out += "}";
         NeedsDelimiter = false;
+    }
+
+    // A font name is Windows-1252 bytes up to its ";", which it cannot hold.
+    void WriteFontName(const QString& name)
+    {
+        QString clean;
+        for (QChar c : name.trimmed())
+            if (c.unicode() >= 0x20 && c != QLatin1Char(';'))
+                clean += c;
+        for (char b : StringToCodePage(clean, CP_WIN1252)) {
+            if (b == '\\' || b == '{' || b == '}')
+                Out += '\\';
+            Out += b;
+        }
     }
 
     void WriteText(const QString& s, bool inTable)
