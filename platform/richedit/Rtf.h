@@ -15,8 +15,14 @@
 #include <QByteArray>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFormat>
 
 inline constexpr int kMaxRtfGroups = 1000;
+
+// A paragraph's left border ("\brdrl", width by "\brdrw", as quoted mail has it) has no
+// QTextBlockFormat form: the block carries its width in twips under this property and the rich
+// edit paints it.
+inline constexpr int kRtfLeftBorderProperty = QTextFormat::UserProperty + 0x5254;
 
 // Inserts the RTF at the cursor (replacing its selection), leaving the cursor after it. Bytes
 // that do not start with "{\rtf" are inserted as plain text (UTF-8 when valid, else the system

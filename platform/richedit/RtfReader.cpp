@@ -45,6 +45,8 @@ struct ParaState {
     bool LineMult = false;
     std::vector<int> Tabs;
     int List = 0; // 0 none, 1 bullets, 2 decimal
+    int LeftBorder = 0; // twips, 0 for none
+    bool BorderIsLeft = false; // "\brdrw" and the like apply to the left border
 };
 
 struct State {
@@ -536,6 +538,8 @@ private:
             else
                 f.setLineHeight(p.Line / 20.0, QTextBlockFormat::MinimumHeight);
         }
+        if (p.LeftBorder > 0)
+            f.setProperty(kRtfLeftBorderProperty, p.LeftBorder);
         if (!p.Tabs.empty()) {
             QList<QTextOption::Tab> tabs;
             for (int t : p.Tabs)
@@ -841,6 +845,16 @@ private:
         else if (w == "sa") s.P.After = v;
         else if (w == "sl") s.P.Line = v;
         else if (w == "slmult") s.P.LineMult = v != 0;
+        else if (w == "brdrl") {
+            s.P.BorderIsLeft = true;
+            if (s.P.LeftBorder == 0)
+                s.P.LeftBorder = 15; // a border without "\brdrw" is one pixel
+        } else if (w == "brdrt" || w == "brdrb" || w == "brdrr" || w == "box" || w == "brdrbtw" || w == "brdrbar")
+            s.P.BorderIsLeft = false;
+        else if (w == "brdrw") {
+            if (s.P.BorderIsLeft)
+                s.P.LeftBorder = std::clamp(v, 1, 1440);
+        }
         else if (w == "tx" || w == "tb") {
             if (s.P.Tabs.size() < 64)
                 s.P.Tabs.push_back(v);

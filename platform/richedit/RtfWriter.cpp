@@ -161,6 +161,11 @@ private:
         case QTextBlockFormat::MinimumHeight: Word("sl", Twips(f.lineHeight())); break;
         default: break;
         }
+        if (const int border = f.intProperty(kRtfLeftBorderProperty); border > 0) {
+            Word("brdrl");
+            Word("brdrs");
+            Word("brdrw", border);
+        }
         for (const QTextOption::Tab& t : f.tabPositions())
             Word("tx", Twips(t.position));
         if (QTextList* list = b.textList()) {

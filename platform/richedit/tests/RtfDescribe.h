@@ -3,6 +3,8 @@
 // paragraphs with their properties, runs with their effective character properties (the
 // document's default font and size where a run sets none), pictures by size and pixels.
 
+#include "platform/richedit/Rtf.h"
+
 #include <QImage>
 #include <QPixmap>
 #include <QTextBlock>
@@ -47,7 +49,7 @@ inline QString BlockProps(const QTextBlock& b)
     if (b.textList())
         list = b.textList()->format().style() == QTextListFormat::ListDecimal ? QStringLiteral("decimal")
                                                                              : QStringLiteral("bullet");
-    return QStringLiteral("%1 fi%2 li%3 ri%4 sb%5 sa%6 lh%7:%8 tabs[%9] list:%10")
+    return QStringLiteral("%1 fi%2 li%3 ri%4 sb%5 sa%6 lh%7:%8 tabs[%9] list:%10 border:%11")
         .arg(QLatin1String(align))
         .arg(f.textIndent())
         .arg(f.leftMargin())
@@ -56,7 +58,8 @@ inline QString BlockProps(const QTextBlock& b)
         .arg(f.bottomMargin())
         .arg(f.lineHeightType())
         .arg(f.lineHeightType() == QTextBlockFormat::SingleHeight ? 0 : f.lineHeight())
-        .arg(tabs.join(QLatin1Char(',')), list);
+        .arg(tabs.join(QLatin1Char(',')), list)
+        .arg(f.intProperty(kRtfLeftBorderProperty));
 }
 
 inline QString Describe(const QTextDocument& doc)

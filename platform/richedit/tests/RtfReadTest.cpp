@@ -172,6 +172,16 @@ TEST(RtfRead, EncapsulatedHtmlShowsItsRtfText)
     EXPECT_EQ(FormatAt(doc, Q("world")).fontWeight(), QFont::Bold);
 }
 
+TEST(RtfRead, LeftBorderIsABlockProperty)
+{
+    QTextDocument doc;
+    QTextCursor cur(&doc);
+    ReadRtf(cur, R"({\rtf1 \pard\brdrl\brdrs\brdrw48\brsp80\brdrt\brdrw10 quoted\par\pard\brdrl plain border\par\pard none\par})");
+    EXPECT_EQ(doc.begin().blockFormat().intProperty(kRtfLeftBorderProperty), 48);
+    EXPECT_EQ(doc.begin().next().blockFormat().intProperty(kRtfLeftBorderProperty), 15);
+    EXPECT_FALSE(doc.lastBlock().blockFormat().hasProperty(kRtfLeftBorderProperty));
+}
+
 TEST(RtfRead, TableRowsAreTabSeparatedParagraphs)
 {
     EXPECT_EQ(Read(Fixture("table.rtf")), Q("a\tb|c\td|after"));

@@ -63,7 +63,9 @@ void BuildSample(QTextDocument& doc)
     c.insertBlock();
     c.insertText(Q("tv\u00e5"), plain);
     c.insertBlock(QTextBlockFormat());
-    c.insertBlock(QTextBlockFormat());
+    QTextBlockFormat quoted;
+    quoted.setProperty(kRtfLeftBorderProperty, 48);
+    c.insertBlock(quoted);
     c.insertText(Q("slut"), plain);
 }
 
@@ -123,6 +125,8 @@ void BuildRandom(QTextDocument& doc, unsigned seed)
         case 3: bf.setLineHeight(pick(30) + 1, QTextBlockFormat::MinimumHeight); break;
         default: break;
         }
+        if (pick(5) == 0)
+            bf.setProperty(kRtfLeftBorderProperty, 15 * (1 + pick(5)));
         if (pick(4) == 0)
             bf.setTabPositions({QTextOption::Tab(pick(200) + 1, QTextOption::LeftTab)});
         if (b == 0)
