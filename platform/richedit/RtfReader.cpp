@@ -705,8 +705,10 @@ private:
         h = h * std::clamp(ScaleY, 1, 1000) / 100.0;
         w = std::clamp(w, 1.0, 4000.0);
         h = std::clamp(h, 1.0, 4000.0);
+        // The grey box is a small image that the format stretches to the goal size: a mail
+        // naming huge goal sizes costs no memory.
         if (img.isNull()) {
-            img = QImage(std::max(1, static_cast<int>(w)), std::max(1, static_cast<int>(h)), QImage::Format_RGB32);
+            img = QImage(8, 8, QImage::Format_RGB32);
             img.fill(QColor(0xC0, 0xC0, 0xC0));
         }
         PictData.clear();
