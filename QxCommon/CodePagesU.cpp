@@ -1,6 +1,8 @@
 #include "QxCommon/CodePagesU.h"
 
 #include <atomic>
+#include <cerrno>
+#include <iconv.h>
 
 namespace {
 
@@ -32,7 +34,82 @@ int ToByte(char16_t c, int cp)
     return -1;
 }
 
+const char* IconvName(int CodePage)
+{
+    switch (CodePage) {
+    case 437: return "CP437";
+    case 850: return "CP850";
+    case 874: return "CP874";
+    case 932: return "CP932";
+    case 936: return "CP936";
+    case 949: return "CP949";
+    case 950: return "CP950";
+    case 1250: return "CP1250";
+    case 1251: return "CP1251";
+    case 1252: return "CP1252";
+    case 1253: return "CP1253";
+    case 1254: return "CP1254";
+    case 1255: return "CP1255";
+    case 1256: return "CP1256";
+    case 1257: return "CP1257";
+    case 1258: return "CP1258";
+    case 10000: return "MACINTOSH";
+    default: return nullptr;
+    }
+}
+
+// Decodes to UTF-16 with one U+FFFD per byte iconv refuses; an incomplete character at the end
+// is refused the same way.
+QString IconvDecode(const QByteArray& Bytes, const char* Name)
+{
+    iconv_t cd = iconv_open("UTF-16LE", Name);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return QString::fromLatin1(Bytes);
+    QString out;
+    out.reserve(Bytes.size());
+    QByteArray in = Bytes;
+    char* src = in.data();
+    size_t left = static_cast<size_t>(in.size());
+    char16_t buf[512];
+    // 1255 and 1258 hold a base letter back until they know no combining mark follows.
+    const auto flush = [&] {
+        char* dst = reinterpret_cast<char*>(buf);
+        size_t room = sizeof(buf);
+        iconv(cd, nullptr, nullptr, &dst, &room);
+        out.append(reinterpret_cast<const QChar*>(buf), static_cast<qsizetype>((sizeof(buf) - room) / 2));
+    };
+    while (left > 0) {
+        char* dst = reinterpret_cast<char*>(buf);
+        size_t room = sizeof(buf);
+        const size_t r = iconv(cd, &src, &left, &dst, &room);
+        const int err = errno;
+        out.append(reinterpret_cast<const QChar*>(buf), static_cast<qsizetype>((sizeof(buf) - room) / 2));
+        if (r == static_cast<size_t>(-1) && err != E2BIG) {
+            flush();
+            out.append(QChar(0xFFFD));
+            ++src;
+            --left;
+        }
+    }
+    flush();
+    iconv_close(cd);
+    return out;
+}
+
 } // namespace
+
+bool IsDecodableCodePage(int CodePage) { return IconvName(CodePage) != nullptr; }
+
+bool IsLeadByte(int CodePage, unsigned char Byte)
+{
+    switch (CodePage) {
+    case 932: return (Byte >= 0x81 && Byte <= 0x9F) || (Byte >= 0xE0 && Byte <= 0xFC);
+    case 936:
+    case 949:
+    case 950: return Byte >= 0x81 && Byte <= 0xFE;
+    default: return false;
+    }
+}
 
 int AnsiCodePage() { return GAnsiCodePage.load(); }
 
@@ -69,6 +146,8 @@ QByteArray StringToCodePage(const QString& S, int CodePage)
 
 QString CodePageToString(const QByteArray& Bytes, int CodePage)
 {
+    if (CodePage != CP_ACP && !IsSupportedCodePage(CodePage) && IsDecodableCodePage(CodePage))
+        return IconvDecode(Bytes, IconvName(CodePage));
     const int cp = Resolve(CodePage);
     if (cp == CP_UTF8)
         return QString::fromUtf8(Bytes);

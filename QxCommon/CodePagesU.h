@@ -21,12 +21,20 @@ bool SetAnsiCodePage(int CodePage);
 bool IsSupportedCodePage(int CodePage);
 
 // Conversions in a given code page (CP_ACP for the system ANSI code page). An unsupported code
-// page converts as Latin-1.
+// page converts as Latin-1, except that CodePageToString also reads the decode-only code pages
+// below.
 QByteArray StringToCodePage(const QString& S, int CodePage);
 QString CodePageToString(const QByteArray& Bytes, int CodePage);
 // Whether the code page holds the character (a lone surrogate is never held).
 bool CharInCodePage(QChar C, int CodePage);
 bool StringInCodePage(const QString& S, int CodePage);
+
+// Code pages that text from outside (RTF font tables, old mail) names and that CodePageToString
+// reads through glibc's iconv: 437, 850, 874, 1250-1258, 10000 (Mac Roman) and the double-byte
+// 932, 936, 949, 950. Bytes the code page does not define become U+FFFD, one per byte.
+bool IsDecodableCodePage(int CodePage);
+// Whether the byte starts a two-byte character in the (double-byte) code page.
+bool IsLeadByte(int CodePage, unsigned char Byte);
 
 // Shorthands for Latin-1 and the system ANSI code page.
 QByteArray StringToLatin1(const QString& S);

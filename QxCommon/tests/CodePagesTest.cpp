@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
@@ -74,6 +76,56 @@ TEST_F(CodePages, ExplicitCodePages)
     EXPECT_EQ(CodePageToString(QByteArray("\xc3\xa5"), CP_UTF8), Q("\u00e5"));
     EXPECT_TRUE(CharInCodePage(QChar(0x0153), CP_WIN1252));
     EXPECT_FALSE(StringInCodePage(Q("\u0153"), CP_LATIN1));
+}
+
+struct DecodeCase {
+    const char* Name;
+    int CodePage;
+    const char* Bytes;
+    const char* Text;
+};
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.Name; }
+
+class CodePageDecoding : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(CodePageDecoding, Decodes)
+{
+    const DecodeCase& c = GetParam();
+    EXPECT_TRUE(IsDecodableCodePage(c.CodePage));
+    EXPECT_EQ(CodePageToString(QByteArray(c.Bytes), c.CodePage), Q(c.Text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Iconv, CodePageDecoding,
+    testing::Values(DecodeCase{"Oem437", 437, "\x81\xb3", "\u00fc\u2502"},
+                    DecodeCase{"Oem850", 850, "\x86\xd1", "\u00e5\u00d0"},
+                    DecodeCase{"Thai874", 874, "\xa1", "\u0e01"},
+                    DecodeCase{"CentralEurope1250", 1250, "\xa5\xa3", "\u0104\u0141"},
+                    DecodeCase{"Cyrillic1251", 1251, "\xc6\xe8", "\u0416\u0438"},
+                    DecodeCase{"Western1252", 1252, "\x80\xa5", "\u20ac\u00a5"},
+                    DecodeCase{"Greek1253", 1253, "\xe1", "\u03b1"},
+                    DecodeCase{"Turkish1254", 1254, "\xfd", "\u0131"},
+                    DecodeCase{"Hebrew1255", 1255, "\xe0", "\u05d0"},
+                    DecodeCase{"Arabic1256", 1256, "\xc7", "\u0627"},
+                    DecodeCase{"Baltic1257", 1257, "\xe8", "\u010d"},
+                    DecodeCase{"Vietnamese1258", 1258, "\xd0", "\u0110"},
+                    DecodeCase{"MacRoman10000", 10000, "\x8a\xa5", "\u00e4\u2022"},
+                    DecodeCase{"ShiftJis932", 932, "\x82\xa0" "a", "\u3042a"},
+                    DecodeCase{"Gbk936", 936, "\xd6\xd0", "\u4e2d"},
+                    DecodeCase{"Korean949", 949, "\xb0\xa1", "\uac00"},
+                    DecodeCase{"Big5950", 950, "\xa4\xa4", "\u4e2d"},
+                    // A lone lead byte at the end and an undefined byte each become one U+FFFD.
+                    DecodeCase{"TruncatedDoubleByte", 932, "a\x82", "a\ufffd"},
+                    DecodeCase{"UndefinedByte", 1253, "\xaa" "b", "\ufffd" "b"}),
+    [](const testing::TestParamInfo<DecodeCase>& i) { return std::string(i.param.Name); });
+
+TEST_F(CodePages, LeadBytes)
+{
+    EXPECT_TRUE(IsLeadByte(932, 0x82));
+    EXPECT_FALSE(IsLeadByte(932, 0xA0)); // half-width katakana stand alone
+    EXPECT_TRUE(IsLeadByte(936, 0xD6));
+    EXPECT_FALSE(IsLeadByte(1252, 0x82));
+    EXPECT_FALSE(IsDecodableCodePage(12345));
 }
 
 } // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// Rich Text Format in and out of a QTextDocument, as the rich edit streams it.
+//
+// ReadRtf reads RTF from three sources: our own output, the Windows rich edit's (drafts and mails
+// the server keeps) and customers' mail, which is outside input. It is bounded: at most
+// kMaxRtfGroups open groups are kept (deeper ones are counted so braces still balance), "\bin",
+// hex data and "\uc" skips never read past the input, pictures decode under QImageReader's
+// allocation limit or show as a grey box, and nothing throws. Only the visible text is read: a
+// field's target (HYPERLINK, INCLUDEPICTURE) is neither linked nor fetched.
+//
+// WriteRtf writes the dialect that our RTF-to-HTML conversion reads: "{\rtf1\ansi\ansicpg1252",
+// font and colour tables of what is used, "\pard" and properties per paragraph, "\par" after
+// every paragraph (the last too), Windows-1252 bytes as "\'hh", other characters as "\uN?".
+
+#include <QByteArray>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFormat>
+
+inline constexpr int kMaxRtfGroups = 1000;
+
+// A paragraph's left border ("\brdrl", width by "\brdrw", as quoted mail has it) has no
+// QTextBlockFormat form: the block carries its width in twips under this property and the rich
+// edit paints it.
+inline constexpr int kRtfLeftBorderProperty = QTextFormat::UserProperty + 0x5254;
+
+// Inserts the RTF at the cursor (replacing its selection), leaving the cursor after it. Bytes
+// that do not start with "{\rtf" are inserted as plain text (UTF-8 when valid, else the system
+// code page). Returns whether the bytes were read as RTF.
+bool ReadRtf(QTextCursor& Cursor, const QByteArray& Rtf);
+
+// The whole document as RTF.
+QByteArray WriteRtf(const QTextDocument& Doc);

@@ -1,0 +1,325 @@
+// The RTF writer. Character properties are written as changes from the run before, paragraph
+// properties in full after "\pard", so a reader that knows only the common words reads it whole.
+#include "platform/richedit/Rtf.h"
+
+#include "QxCommon/CodePagesU.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+#include <QPixmap>
+#include <QTextBlock>
+#include <QTextFragment>
+#include <QTextList>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+const QString kSymbolFont = QStringLiteral("Symbol");
+
+struct RunProps {
+    int Font = 0;
+    int HalfPoints = 24;
+    bool Bold = false, Italic = false, Underline = false, Strike = false;
+    int Script = 0;
+    int Fg = 0, Bg = 0;
+};
+
+class Writer {
+public:
+    explicit Writer(const QTextDocument& Doc) : D(Doc) {}
+
+    QByteArray Run()
+    {
+        DefaultFamily = D.defaultFont().family();
+        Fonts.append(DefaultFamily);
+        Colors.append(QColor()); // the automatic colour
+        // First pass: the tables hold what is used.
+        bool bullets = false;
+        for (QTextBlock b = D.begin(); b.isValid(); b = b.next()) {
+            if (b.textList())
+                bullets = true;
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat f = it.fragment().charFormat();
+                FontIndex(f);
+                ColorIndex(f, false);
+                ColorIndex(f, true);
+            }
+        }
+        // The bullets' font has an entry of its own: text in a font named Symbol is written as
+        // text under an entry of charset 0, which finds that entry first.
+        if (bullets) {
+            SymbolFont = static_cast<int>(Fonts.size());
+            Fonts.append(kSymbolFont);
+        }
+
+        Out += "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl";
+        for (int i = 0; i < Fonts.size(); ++i) {
+            Out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset" + (i == SymbolFont ? "2 " : "0 ");
+            WriteFontName(Fonts[i]);
+            Out += ";}";
+        }
+        Out += "}\r\n{\\colortbl ;";
+        for (int i = 1; i < Colors.size(); ++i) {
+            const QColor& c = Colors[i];
+            Out += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue"
+                + QByteArray::number(c.blue()) + ";";
+        }
+        Out += "}\r\n\\viewkind4\\uc1";
+
+        for (QTextBlock b = D.begin(); b.isValid(); b = b.next()) {
+            WriteParagraph(b);
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                WriteFragment(it.fragment());
+            Out += "\\par\r\n";
+        }
+        Out += "}\r\n";
+        return Out;
+    }
+
+private:
+    const QTextDocument& D;
+    QByteArray Out;
+    QString DefaultFamily;
+    QStringList Fonts;
+    QList<QColor> Colors;
+    int SymbolFont = -1;
+    RunProps Cur;
+    bool NeedsDelimiter = false; // the last control word needs a blank before plain text
+
+    int FontIndex(const QString& family)
+    {
+        int i = Fonts.indexOf(family);
+        if (i < 0) {
+            Fonts.append(family);
+            i = static_cast<int>(Fonts.size()) - 1;
+        }
+        return i;
+    }
+
+    int FontIndex(const QTextCharFormat& f)
+    {
+        const QStringList families = f.fontFamilies().toStringList();
+        return FontIndex(families.isEmpty() || families.first().isEmpty() ? DefaultFamily : families.first());
+    }
+
+    int ColorIndex(const QTextCharFormat& f, bool background)
+    {
+        const QBrush brush = background ? f.background() : f.foreground();
+        if (brush.style() == Qt::NoBrush)
+            return 0;
+        const QColor c = brush.color().toRgb();
+        for (int i = 1; i < Colors.size(); ++i)
+            if (Colors[i].rgb() == c.rgb())
+                return i;
+        Colors.append(c);
+        return static_cast<int>(Colors.size()) - 1;
+    }
+
+    void Word(const QByteArray& w)
+    {
+        Out += '\\';
+        Out += w;
+        NeedsDelimiter = true;
+    }
+
+    void Word(const QByteArray& w, long long v) { Word(w + QByteArray::number(v)); }
+
+    static int Twips(double points) { return static_cast<int>(std::lround(points * 20.0)); }
+
+    void WriteParagraph(const QTextBlock& b)
+    {
+        const QTextBlockFormat f = b.blockFormat();
+        Word("pard");
+        const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
+        if (a & Qt::AlignHCenter)
+            Word("qc");
+        else if (a & Qt::AlignJustify)
+            Word("qj");
+        else if ((a & Qt::AlignRight) || ((a & Qt::AlignTrailing) && !(a & Qt::AlignAbsolute)))
+            Word("qr");
+        if (f.textIndent() != 0)
+            Word("fi", Twips(f.textIndent()));
+        if (f.leftMargin() != 0)
+            Word("li", Twips(f.leftMargin()));
+        if (f.rightMargin() != 0)
+            Word("ri", Twips(f.rightMargin()));
+        if (f.topMargin() != 0)
+            Word("sb", Twips(f.topMargin()));
+        if (f.bottomMargin() != 0)
+            Word("sa", Twips(f.bottomMargin()));
+        switch (f.lineHeightType()) {
+        case QTextBlockFormat::ProportionalHeight:
+            if (f.lineHeight() != 100) {
+                Word("sl", std::lround(f.lineHeight() * 240.0 / 100.0));
+                Word("slmult1");
+            }
+            break;
+        case QTextBlockFormat::FixedHeight: Word("sl", -Twips(f.lineHeight())); break;
+        case QTextBlockFormat::MinimumHeight: Word("sl", Twips(f.lineHeight())); break;
+        default: break;
+        }
+        if (const int border = f.intProperty(kRtfLeftBorderProperty); border > 0) {
+            Word("brdrl");
+            Word("brdrs");
+            Word("brdrw", border);
+        }
+        for (const QTextOption::Tab& t : f.tabPositions())
+            Word("tx", Twips(t.position));
+        if (QTextList* list = b.textList()) {
+            const QTextListFormat::Style style = list->format().style();
+            const bool numbered = style == QTextListFormat::ListDecimal || style == QTextListFormat::ListLowerAlpha
+                || style == QTextListFormat::ListUpperAlpha || style == QTextListFormat::ListLowerRoman
+                || style == QTextListFormat::ListUpperRoman;
+            if (numbered) {
+                Out += "{\\pntext " + QByteArray::number(list->itemNumber(b) + 1) + ".\\tab}";
+                Out += "{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnindent0{\\pntxta.}}";
+            } else {
+                const QByteArray f = QByteArray::number(SymbolFont);
+                Out += "{\\pntext\\f" + f + "\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf" + f + "\\pnindent0{\\pntxtb\\'b7}}";
+            }
+            NeedsDelimiter = false;
+        }
+    }
+
+    RunProps PropsOf(const QTextCharFormat& f)
+    {
+        RunProps p;
+        p.Font = FontIndex(f);
+        const double size = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : D.defaultFont().pointSizeF();
+        p.HalfPoints = size > 0 ? static_cast<int>(std::lround(size * 2)) : 24;
+        p.Bold = f.fontWeight() >= QFont::DemiBold;
+        p.Italic = f.fontItalic();
+        p.Underline = f.fontUnderline();
+        p.Strike = f.fontStrikeOut();
+        p.Script = f.verticalAlignment() == QTextCharFormat::AlignSuperScript ? 1
+            : f.verticalAlignment() == QTextCharFormat::AlignSubScript        ? 2
+                                                                              : 0;
+        p.Fg = ColorIndex(f, false);
+        p.Bg = ColorIndex(f, true);
+        return p;
+    }
+
+    void WriteProps(const RunProps& p)
+    {
+        if (p.Font != Cur.Font)
+            Word("f", p.Font);
+        if (p.HalfPoints != Cur.HalfPoints)
+            Word("fs", p.HalfPoints);
+        if (p.Bold != Cur.Bold)
+            Word(p.Bold ? "b" : "b0");
+        if (p.Italic != Cur.Italic)
+            Word(p.Italic ? "i" : "i0");
+        if (p.Underline != Cur.Underline)
+            Word(p.Underline ? "ul" : "ulnone");
+        if (p.Strike != Cur.Strike)
+            Word(p.Strike ? "strike" : "strike0");
+        if (p.Script != Cur.Script)
+            Word(p.Script == 1 ? "super" : p.Script == 2 ? "sub" : "nosupersub");
+        if (p.Fg != Cur.Fg)
+            Word("cf", p.Fg);
+        if (p.Bg != Cur.Bg)
+            Word("highlight", p.Bg);
+        Cur = p;
+    }
+
+    void WriteFragment(const QTextFragment& frag)
+    {
+        const QTextCharFormat f = frag.charFormat();
+        WriteProps(PropsOf(f));
+        if (f.isImageFormat()) {
+            const QString text = frag.text();
+            for (QChar c : text)
+                if (c == QChar::ObjectReplacementCharacter)
+                    WriteImage(f.toImageFormat());
+            return;
+        }
+        WriteText(frag.text(), false);
+    }
+
+    void WriteImage(const QTextImageFormat& f)
+    {
+        const QVariant res = D.resource(QTextDocument::ImageResource, QUrl(f.name()));
+        QImage img = res.typeId() == QMetaType::QPixmap ? res.value<QPixmap>().toImage() : res.value<QImage>();
+        if (img.isNull())
+            return;
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "PNG");
+        const double w = f.width() > 0 ? f.width() : img.width();
+        const double h = f.height() > 0 ? f.height() : img.height();
+        Out += "{\\pict\\pngblip\\picw" + QByteArray::number(img.width()) + "\\pich" + QByteArray::number(img.height())
+            + "\\picwgoal" + QByteArray::number(std::lround(w * 15)) + "\\pichgoal" + QByteArray::number(std::lround(h * 15))
+            + "\r\n";
+        const QByteArray hex = png.toHex();
+        for (qsizetype i = 0; i < hex.size(); i += 128) {
+            Out += hex.mid(i, 128);
+            Out += "\r\n";
+        }
+        Out += "}";
+        NeedsDelimiter = false;
+    }
+
+    // A font name is Windows-1252 bytes up to its ";", which it cannot hold.
+    void WriteFontName(const QString& name)
+    {
+        QString clean;
+        for (QChar c : name.trimmed())
+            if (c.unicode() >= 0x20 && c != QLatin1Char(';'))
+                clean += c;
+        for (char b : StringToCodePage(clean, CP_WIN1252)) {
+            if (b == '\\' || b == '{' || b == '}')
+                Out += '\\';
+            Out += b;
+        }
+    }
+
+    void WriteText(const QString& s, bool inTable)
+    {
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const QChar c = s[i];
+            const char16_t u = c.unicode();
+            if (u == '\t' && !inTable) {
+                Word("tab");
+                continue;
+            }
+            if (u == QChar::LineSeparator || u == '\n') {
+                Word("line");
+                continue;
+            }
+            if (u == QChar::ObjectReplacementCharacter || (u < 0x20 && u != '\t'))
+                continue;
+            if (u == '\\' || u == '{' || u == '}') {
+                Out += '\\';
+                Out += static_cast<char>(u);
+                NeedsDelimiter = false;
+                continue;
+            }
+            if (u >= 0x20 && u < 0x80) {
+                if (NeedsDelimiter) {
+                    Out += ' ';
+                    NeedsDelimiter = false;
+                }
+                Out += static_cast<char>(u);
+                continue;
+            }
+            if (CharInCodePage(c, CP_WIN1252) && !c.isSurrogate() && !(u >= 0x80 && u < 0xA0)) {
+                const QByteArray b = StringToCodePage(QString(c), CP_WIN1252);
+                Out += "\\'" + b.toHex();
+                NeedsDelimiter = false;
+                continue;
+            }
+            // Everything else as a signed 16-bit "\u" with "?" for readers without Unicode;
+            // a character beyond the basic plane is its two surrogates.
+            Out += "\\u" + QByteArray::number(static_cast<qint16>(u)) + "?";
+            NeedsDelimiter = false;
+        }
+    }
+};
+
+} // namespace
+
+QByteArray WriteRtf(const QTextDocument& Doc) { return Writer(Doc).Run(); }
