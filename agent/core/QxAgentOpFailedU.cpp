@@ -2,7 +2,7 @@
 
 #include "QxCommon/LogU.h"
 #include "QxCommon/SysUtilsU.h"
-#include "agent/core/VevodavevAPIU.h"
+#include "agent/core/protocol/VevodavevAPIU.h"
 
 #include <initializer_list>
 

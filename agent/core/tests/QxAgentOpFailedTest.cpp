@@ -4,7 +4,7 @@
 #include "agent/core/QxAgentOpFailedU.h"
 
 #include "QxCommon/tests/LogCapture.h"
-#include "agent/core/VevodavevAPIU.h"
+#include "agent/core/protocol/VevodavevAPIU.h"
 #include "agent/core/testsupport/FakeAgentFacades.h"
 
 #include <gtest/gtest.h>
