@@ -5,7 +5,7 @@
 // EVevodavevAPITypeError (or the list-index error); the port then drops the message.
 
 #include "agent/core/OrgLocationU.h"
-#include "agent/core/VevodavevAPIU.h"
+#include "agent/core/protocol/VevodavevAPIU.h"
 
 #include "QxCommon/ClassesU.h"
 #include "QxCommon/QxMessagingU.h"

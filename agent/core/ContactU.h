@@ -12,7 +12,7 @@
 #include "QxCommon/QxObjectU.h"
 #include "agent/core/InteractionListU.h"
 #include "agent/core/MainWindowFacadeU.h"
-#include "agent/core/VevodavevAPIU.h"
+#include "agent/core/protocol/VevodavevAPIU.h"
 
 #include <QString>
 

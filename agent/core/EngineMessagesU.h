@@ -6,7 +6,7 @@
 // names, key names, contact ids) are built when the request is created, so a text that may not be
 // written bare raises EVevodavevAPITypeError there, before anything is sent.
 
-#include "agent/core/VevodavevAPIU.h"
+#include "agent/core/protocol/VevodavevAPIU.h"
 
 #include "QxCommon/AgentConstantsU.h"
 #include "QxCommon/ClassesU.h"

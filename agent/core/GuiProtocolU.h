@@ -7,7 +7,7 @@
 // is built for it. The units that define those classes install a factory per identifier at
 // start-up (RegisterFactory); until one is installed an identifier fares like an unknown one.
 
-#include "agent/core/VevodavevAPIU.h"
+#include "agent/core/protocol/VevodavevAPIU.h"
 
 #include "QxCommon/QxMessagingU.h"
 

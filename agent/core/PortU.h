@@ -16,7 +16,7 @@
 
 #include "agent/core/Des3EncryptU.h"
 #include "agent/core/EngineMessagesU.h"
-#include "agent/core/ParserU.h"
+#include "agent/core/protocol/ParserU.h"
 #include "agent/core/QxSocketU.h"
 
 #include "QxCommon/LogMaskU.h"

@@ -7,7 +7,7 @@
 #include "agent/core/AreaU.h"
 #include "agent/core/ContactU.h"
 #include "agent/core/DBToolsU.h"
-#include "agent/core/ParserU.h"
+#include "agent/core/protocol/ParserU.h"
 #include "sim/appserver/SimAppServer.h"
 
 #include <benchmark/benchmark.h>

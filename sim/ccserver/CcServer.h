@@ -15,7 +15,7 @@
 // to a time after the connection was accepted (After).
 
 #include "agent/core/Des3EncryptU.h"
-#include "agent/core/VevodavevAPIU.h"
+#include "agent/core/protocol/VevodavevAPIU.h"
 
 #include <QByteArray>
 #include <QString>

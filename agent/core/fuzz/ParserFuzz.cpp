@@ -1,7 +1,7 @@
 // Fuzz target of the codec: any bytes may arrive from the server. Nothing may crash or hang, and
 // whatever parses must write back to a message that parses to the same model, as the same text,
 // and that framing finds whole.
-#include "agent/core/ParserU.h"
+#include "agent/core/protocol/ParserU.h"
 
 #include "../tests/MsgCompare.h"
 

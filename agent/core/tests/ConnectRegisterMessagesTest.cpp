@@ -2,7 +2,7 @@
 // connect reply sets and the organisation areas of the register reply.
 #include "agent/core/ConnectRegisterMessagesU.h"
 #include "agent/core/GuiProtocolU.h"
-#include "agent/core/ParserU.h"
+#include "agent/core/protocol/ParserU.h"
 
 #include "QxCommon/CodePagesU.h"
 

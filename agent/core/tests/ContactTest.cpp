@@ -5,7 +5,7 @@
 #include "QxCommon/AgentConstantsU.h"
 #include "QxCommon/SysUtilsU.h"
 #include "QxCommon/tests/LogCapture.h"
-#include "agent/core/ParserU.h"
+#include "agent/core/protocol/ParserU.h"
 #include "agent/core/testsupport/FakeAgentFacades.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Every request class written to the byte, through the GUI port's writer.
 #include "agent/core/EngineMessagesU.h"
 #include "agent/core/GuiProtocolU.h"
-#include "agent/core/ParserU.h"
+#include "agent/core/protocol/ParserU.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Structural comparison of two messages through the model's public reads: kinds, texts, names
 // and nested lists. Used by the tests and the parser's fuzz target.
 
-#include "agent/core/VevodavevAPIU.h"
+#include "agent/core/protocol/VevodavevAPIU.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "agent/core/ParserU.h"
+#include "agent/core/protocol/ParserU.h"
 
 #include "MsgCompare.h"
 

@@ -1,4 +1,4 @@
-#include "agent/core/VevodavevAPIU.h"
+#include "agent/core/protocol/VevodavevAPIU.h"
 
 #include "QxCommon/ClassesU.h"
 

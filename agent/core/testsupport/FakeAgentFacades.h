@@ -5,6 +5,7 @@
 #include "agent/core/AgentSessionFactsU.h"
 #include "agent/core/ContactU.h"
 #include "agent/core/MainWindowFacadeU.h"
+#include "agent/core/QxAgentOpFailedU.h"
 #include "agent/core/ValueSetU.h"
 
 #include <QMap>
@@ -99,6 +100,51 @@ public:
         if (it == Settings.constEnd())
             return std::nullopt;
         return *it;
+    }
+};
+
+// The main window and agent user as the operation-failure handling sees them: answers from its
+// fields, every call one line in Calls ("ShowInformation 2 <text>", "AskForContactFailed 7",
+// "AddConversationEntry system|addr||ocs|<text>|0|0", "SetOcsEnabled 0").
+class FakeOpFailedEnv final : public IOpFailedEnv {
+public:
+    QString AttendanceSystem;
+    QString PollNumber;
+    QString LoginDTMF;
+    bool ExternalDirectories = false;
+    QStringList Calls;
+
+    void SetAdInvalidCredentials(bool Value) override
+    {
+        Calls << QStringLiteral("SetAdInvalidCredentials %1").arg(int(Value));
+    }
+    void SetMarvinInvalidUserId() override { Calls << QStringLiteral("SetMarvinInvalidUserId"); }
+    void SetCMGInvalidUserId() override { Calls << QStringLiteral("SetCMGInvalidUserId"); }
+    void AskForContactFailed(int ContactId) override
+    {
+        Calls << QStringLiteral("AskForContactFailed %1").arg(ContactId);
+    }
+    void ActivateContactFailed(int ContactId) override
+    {
+        Calls << QStringLiteral("ActivateContactFailed %1").arg(ContactId);
+    }
+    void ShowInformation(const QString& Text, int Flags) override
+    {
+        Calls << QStringLiteral("ShowInformation %1 ").arg(Flags) + Text;
+    }
+    QString CustomerAttendanceSystem() const override { return AttendanceSystem; }
+    void SetOcsEnabled(bool Value) override { Calls << QStringLiteral("SetOcsEnabled %1").arg(int(Value)); }
+    QString AAPPollNumber() const override { return PollNumber; }
+    QString AAPLoginDTMF() const override { return LoginDTMF; }
+    bool HasExternalDirectories() const override { return ExternalDirectories; }
+    void AddConversationEntry(const QString& MessageSender, const QString& RemotePartAddress,
+                              const QString& RemotePartDisplayName, const QString& RemotePartSource,
+                              const QString& Text, bool ConfirmWhenRead, bool IsMessageReceipt) override
+    {
+        Calls << QStringList{QStringLiteral("AddConversationEntry ") + MessageSender, RemotePartAddress,
+                             RemotePartDisplayName, RemotePartSource, Text,
+                             QString::number(int(ConfirmWhenRead)), QString::number(int(IsMessageReceipt))}
+                     .join(QLatin1Char('|'));
     }
 };
 

@@ -8,7 +8,7 @@
 #include "agent/telephony/tests/TelephonyLogCapture.h"
 
 #include "agent/core/EngineMessagesU.h"
-#include "agent/core/ParserU.h"
+#include "agent/core/protocol/ParserU.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "agent/telephony/TelephonyStartU.h"
 
 #include "agent/core/Des3EncryptU.h"
-#include "agent/core/ParserU.h"
+#include "agent/core/protocol/ParserU.h"
 #include "QxCommon/CodePagesU.h"
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxRegistryU.h"

@@ -1,4 +1,4 @@
-#include "agent/core/ParserU.h"
+#include "agent/core/protocol/ParserU.h"
 
 #include "QxCommon/LogMaskU.h"
 #include "QxCommon/LogU.h"

@@ -6,7 +6,7 @@
 // between. Because literals escape every brace, the first "}" not preceded by a backslash ends a
 // message. Parsing is all or nothing: a text that breaks the grammar gives no message at all.
 
-#include "agent/core/VevodavevAPIU.h"
+#include "agent/core/protocol/VevodavevAPIU.h"
 
 #include <QByteArray>
 #include <QString>
