@@ -124,11 +124,13 @@ TEST_P(SecretSearch, NoSecretInAnyFileWritten)
     Server.SetReply(QStringLiteral("registerAgentGUI"),
                     RegisterReply(row.Reply == TReply::StrayByte, row.Reply == TReply::TypeError));
     QByteArray serverKey;
+    bool registerSeen = false;
     std::mutex keyLock;
     Server.On(QStringLiteral("registerAgentGUI"), [&](TCcSession& S) {
         {
             std::lock_guard lock(keyLock);
             serverKey = S.SessionKey();
+            registerSeen = true;
         }
         if (row.Reply == TReply::TypeError)
             S.Send(Marker);
@@ -183,7 +185,12 @@ TEST_P(SecretSearch, NoSecretInAnyFileWritten)
             EXPECT_TRUE(As<MInitRequestReply>(OwnerMsg()));
         }
 
-        // The server took the very key the port holds; the link is encrypted as the row says.
+        // The server took the very key the port holds; the link is encrypted as the row says. Its
+        // action runs after the reply is on its way, so the reply can arrive first.
+        ASSERT_TRUE(ixotest::waitFor([&] {
+            std::lock_guard lock(keyLock);
+            return registerSeen;
+        }));
         {
             std::lock_guard lock(keyLock);
             EXPECT_EQ(serverKey.isEmpty(), !row.Encrypted);
