@@ -281,8 +281,11 @@ TEST_F(EndToEnd, DtmfRunsArePausedOnTheClockAndNeverLogged)
 {
     StartAndOpen();
     OutgoingConnected();
-    FTel->SendDtmf(2000, QStringLiteral("9731,,2"));
+    // '#' and '*' keep the run from turning up by chance inside a key or a number in the log.
+    FTel->SendDtmf(2000, QStringLiteral("9#7*31,,2"));
     ASSERT_TRUE(WaitForRequest(QStringLiteral("lineGenerateDigits")));
+    EXPECT_TRUE(FPbx->Requests().back().Args.contains(QStringLiteral("9#7*31")))
+        << FPbx->Requests().back().Args.join(',').toStdString();
     // The second run waits for two pauses of 500 ms on the clock (the controller does nothing
     // else meanwhile).
     FClock.advance(900);
@@ -316,7 +319,8 @@ TEST_F(EndToEnd, DtmfRunsArePausedOnTheClockAndNeverLogged)
             all += QString::fromUtf8(f.readAll());
     }
     EXPECT_FALSE(all.isEmpty()) << "the telephony log went to files";
-    EXPECT_FALSE(all.contains(QStringLiteral("9731"))) << "digits never reach the log";
+    const qsizetype at = all.indexOf(QStringLiteral("9#7*31"));
+    EXPECT_EQ(at, -1) << "digits never reach the log: " << all.mid(std::max<qsizetype>(0, at - 200), 300).toStdString();
 }
 
 TEST_F(EndToEnd, ServerUnregisterDuringACallEndsEverything)
