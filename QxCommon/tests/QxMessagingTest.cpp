@@ -177,7 +177,8 @@ TEST_F(MessagingTest, EmptyQueueTimesOutAfterItsTimeOut)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(q.GetMessage(), nullptr);
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took, 10ms);
+    // The queue counts whole milliseconds, so the wait can end up to one short of the ten.
+    EXPECT_GE(took, 9ms);
     EXPECT_LT(took, 60000ms); // a hang guard only
 }
 
