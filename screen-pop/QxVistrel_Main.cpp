@@ -10,6 +10,7 @@
 #include "screen-pop/PopStringU.h"
 #include "screen-pop/QxCommandLineParamsU.h"
 #include "screen-pop/QxRegistryU.h"
+#include "screen-pop/ScriptWindowU.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -255,17 +256,17 @@ TForm1* TForm1::Instance() { return GInstance; }
 void TForm1::FormCreate(const QStringList& Params)
 {
     resize(887, 773);
-    auto* splitter = new QSplitter(this);
-    MemoLog = new QPlainTextEdit(splitter);
+    MemoLog = new QPlainTextEdit();
+    MemoLog->setObjectName(QStringLiteral("MemoLog"));
     MemoLog->setReadOnly(true);
     MemoLog->setLineWrapMode(QPlainTextEdit::NoWrap);
-    MemoLog->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    ValueListEditor = new QTableWidget(0, 2, splitter);
+    ValueListEditor = new QTableWidget(0, 2);
+    ValueListEditor->setObjectName(QStringLiteral("ValueListEditor"));
     ValueListEditor->setHorizontalHeaderLabels({QStringLiteral("Nyckel"), QStringLiteral("Värde")});
     ValueListEditor->horizontalHeader()->setStretchLastSection(true);
     ValueListEditor->setFixedWidth(277);
     ValueListEditor->hide();
-    setCentralWidget(splitter);
+    AddKeyValueFromCOM(QStringLiteral("contactID"), QStringLiteral("1234567890"));
 
     FQxRegistry = std::make_unique<vistrel::TQxRegistry>();
     FTexts = TVistrelTexts::ForUser();
@@ -277,16 +278,20 @@ void TForm1::FormCreate(const QStringList& Params)
     ActionClose = new QAction(FTexts.Close, this);
     connect(ActionClose, &QAction::triggered, this, &QWidget::hide);
     ActionExit = new QAction(FTexts.Exit, this);
+    ActionExit->setObjectName(QStringLiteral("ActionExit"));
     ActionExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
-    connect(ActionExit, &QAction::triggered, this, [this] { Q_EMIT EndRequested(); });
+    addAction(ActionExit);
+    connect(ActionExit, &QAction::triggered, this, [this] { FScriptWindow->Exit(); });
     ActionOpen = new QAction(FTexts.Open, this);
     connect(ActionOpen, &QAction::triggered, this, [this] {
         show();
         raise();
         activateWindow();
     });
-    MemoLog->setContextMenuPolicy(Qt::ActionsContextMenu);
-    MemoLog->addActions({ActionClose, ActionLogToScreen, ActionExit});
+    ActionLogToScreen->setObjectName(QStringLiteral("ActionLogToScreen"));
+    ActionClose->setObjectName(QStringLiteral("ActionClose"));
+    FScriptWindow = new TScriptWindow(*this, TScriptWindowTexts::For(FTexts.Swedish));
+    setCentralWidget(FScriptWindow->Build(MemoLog, ValueListEditor, ActionClose, ActionExit, ActionLogToScreen));
 
     const QString folder = QCoreApplication::applicationDirPath();
     QDir::setCurrent(folder);
@@ -501,14 +506,27 @@ void TForm1::SetDefaultScriptFile(const QString& FileName)
 
 void TForm1::ClearKeyValueListFromCOM()
 {
+    // A test run from the script window shows the keys the user typed, not the run's.
+    if (FScriptWindow && FScriptWindow->SimulatingPop())
+        return;
     for (int row = ValueListEditor->rowCount() - 1; row >= 0; --row)
         ValueListEditor->removeRow(row);
 }
 
 void TForm1::AddKeyValueFromCOM(const QString& Key, const QString& Value)
 {
-    const int row = ValueListEditor->rowCount();
-    ValueListEditor->insertRow(row);
+    if (FScriptWindow && FScriptWindow->SimulatingPop())
+        return;
+    const auto text = [this](int Row, int Column) {
+        const QTableWidgetItem* item = ValueListEditor->item(Row, Column);
+        return item ? item->text() : QString();
+    };
+    int row = ValueListEditor->currentRow();
+    // A key that is already listed is listed again: the view must never fail a pop.
+    if (row < 0 || !text(row, 0).isEmpty() || !text(row, 1).isEmpty()) {
+        row = ValueListEditor->rowCount();
+        ValueListEditor->insertRow(row);
+    }
     ValueListEditor->setItem(row, 0, new QTableWidgetItem(Key));
     ValueListEditor->setItem(row, 1, new QTableWidgetItem(Value));
 }
@@ -516,8 +534,11 @@ void TForm1::AddKeyValueFromCOM(const QString& Key, const QString& Value)
 QList<QPair<QString, QString>> TForm1::KeyValueRows() const
 {
     QList<QPair<QString, QString>> rows;
-    for (int row = 0; row < ValueListEditor->rowCount(); ++row)
-        rows.append({ValueListEditor->item(row, 0)->text(), ValueListEditor->item(row, 1)->text()});
+    for (int row = 0; row < ValueListEditor->rowCount(); ++row) {
+        const QTableWidgetItem* key = ValueListEditor->item(row, 0);
+        const QTableWidgetItem* value = ValueListEditor->item(row, 1);
+        rows.append({key ? key->text() : QString(), value ? value->text() : QString()});
+    }
     return rows;
 }
 

@@ -27,6 +27,7 @@ class QMenu;
 class QPlainTextEdit;
 class QSystemTrayIcon;
 class QTableWidget;
+class TScriptWindow;
 class TStringList;
 namespace automation {
 class TAutomationServer;
@@ -133,6 +134,7 @@ public:
     automation::TAutomationServer& AutomationServer() const { return *FAutomationServer; }
     TWebPopMsgHandler& WebPopMsgHandler() const { return *FWebPopMsgHandler; }
     const TVistrelTexts& Texts() const { return FTexts; }
+    TScriptWindow& ScriptWindow() const { return *FScriptWindow; }
     bool Listening() const;
     // The log view's lines, newest first (GUI thread).
     QStringList LogLines() const { return FLogLines; }
@@ -179,6 +181,7 @@ private:
     std::unique_ptr<TPopListener> FListener;
     QStringList FAllowedOrigins; // read when the listener starts
 
+    TScriptWindow* FScriptWindow = nullptr; // a child object
     QPlainTextEdit* MemoLog = nullptr;
     QTableWidget* ValueListEditor = nullptr;
     QAction* ActionLogToScreen = nullptr;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -24,17 +25,32 @@ QString ErrorText(const std::exception& E)
 
 QString ReadRuleFile(const QString& FileName)
 {
+    TRuleFileEncoding encoding;
+    return ReadRuleFile(FileName, encoding);
+}
+
+QString ReadRuleFile(const QString& FileName, TRuleFileEncoding& Encoding)
+{
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Cannot read %1: %2").arg(FileName, file.errorString()));
     const QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        Encoding = bytes.startsWith("\xFF\xFE") ? TRuleFileEncoding::Utf16LE : TRuleFileEncoding::Utf16BE;
         QStringDecoder utf16(QStringDecoder::Utf16);
         return utf16.decode(bytes);
     }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
-    return utf8.hasError() ? AnsiToString(bytes) : text;
+    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
+    const QString text = utf8.decode(bom ? bytes.mid(3) : bytes);
+    if (utf8.hasError()) {
+        Encoding = TRuleFileEncoding::Ansi;
+        return AnsiToString(bytes);
+    }
+    // Plain ASCII is what the classic editors wrote as ANSI; it stays so.
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char C) { return static_cast<unsigned char>(C) < 0x80; });
+    Encoding = bom ? TRuleFileEncoding::Utf8Bom : ascii ? TRuleFileEncoding::Ansi : TRuleFileEncoding::Utf8;
+    return text;
 }
 
 TTQxVistrel::TTQxVistrel(IVistrelHost& Host, QObject* Parent) : QObject(Parent), FHost(Host) {}

@@ -85,3 +85,7 @@ private:
 // The text of a rule file: UTF-8 (with or without byte-order mark), UTF-16 with its mark, or
 // else the system's ANSI code page.
 QString ReadRuleFile(const QString& FileName);
+
+// How a rule file was written, so that an editor saves it the same way.
+enum class TRuleFileEncoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Ansi };
+QString ReadRuleFile(const QString& FileName, TRuleFileEncoding& Encoding);
