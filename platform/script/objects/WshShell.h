@@ -1,9 +1,11 @@
 #pragma once
-// "WScript.Shell" (Run, ExpandEnvironmentStrings, Popup) and "WScript.Network" (UserName,
+// "WScript.Shell" (Run, Exec, ExpandEnvironmentStrings, Environment, RegRead, RegWrite,
+// RegDelete, Popup) and "WScript.Network" (UserName,
 // ComputerName, UserDomain) for rule scripts.
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 namespace script {
 
@@ -20,6 +22,13 @@ public:
     Q_INVOKABLE QString ExpandEnvironmentStrings(const QString& Text) const;
     // The button pressed; -1 when Seconds passed first.
     Q_INVOKABLE int Popup(const QString& Text, int Seconds = 0, const QString& Title = QString(), int Type = 0);
+    // A program with its streams (WshExec.h).
+    Q_INVOKABLE QObject* Exec(const QString& Command);
+    // "System" (the default), "User", "Volatile" or "Process" in any case; another kind is 5.
+    Q_INVOKABLE QObject* Environment(const QString& Kind = QStringLiteral("SYSTEM"));
+    Q_INVOKABLE QVariant RegRead(const QString& Name);
+    Q_INVOKABLE void RegWrite(const QString& Name, const QVariant& Value, const QString& Type = QStringLiteral("REG_SZ"));
+    Q_INVOKABLE void RegDelete(const QString& Name);
 
 private:
     TScriptControl& FControl;
