@@ -8,6 +8,7 @@
 #include "QxCommon/QxDialogsU.h"
 #include "screen-pop/PopListenerU.h"
 #include "screen-pop/PopStringU.h"
+#include "screen-pop/PopupTimeoutU.h"
 #include "screen-pop/QxCommandLineParamsU.h"
 #include "screen-pop/QxRegistryU.h"
 #include "screen-pop/ScriptWindowU.h"
@@ -83,9 +84,8 @@ public:
     }
     int Popup(const QString& Text, int Seconds, const QString& Title, int Buttons) override
     {
-        Q_UNUSED(Seconds);
         THold hold(FServer);
-        return Box(Text, Buttons, Title);
+        return AnswerWithin(Seconds, [&] { return Box(Text, Buttons, Title); });
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "platform/registry/tests/TempHives.h"
 
 #include "QxCommon/QxDialogsU.h"
+#include "platform/script/ScriptControl.h"
 #include "screen-pop/QxRegistryU.h"
 #include "screen-pop/QxVistrel_Main.h"
 #include "screen-pop/ScriptWindowU.h"
@@ -14,7 +15,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -499,4 +502,41 @@ TEST_F(VistrelScriptWindowTest, ANewScriptFolderRenamesTheFolderScripts)
     EXPECT_TRUE(Action("ActionViewScript1")->isChecked());
     EXPECT_FALSE(Action("ActionViewScript2")->isChecked());
     EXPECT_EQ(View()->toPlainText(), "x = 1");
+}
+
+namespace {
+
+// Boxes that wait for a user who never answers.
+class TUnansweredDialogs : public IQxDialogs {
+public:
+    void ShowInfo(const QString& Text) override { Exec(Text); }
+    bool AskYesNo(const QString& Text) override { return Exec(Text) == QMessageBox::Yes; }
+    bool AskOkCancel(const QString& Text) override { return Exec(Text) == QMessageBox::Ok; }
+    int Exec(const QString& Text)
+    {
+        QMessageBox box(QMessageBox::Question, QString(), Text, QMessageBox::Yes | QMessageBox::No);
+        return box.exec();
+    }
+};
+
+} // namespace
+
+TEST_F(VistrelScriptWindowTest, APopupAnswersMinusOneWhenItsSecondsPass)
+{
+    TForm1& f = Start();
+    script::TScriptControl& sc = f.ScriptControl();
+    sc.SetLanguage("VBScript");
+    sc.SetAllowUI(true);
+    dialogs.QueueAnswer(true);
+    sc.AddCode("Set sh = CreateObject(\"WScript.Shell\")\nanswered = sh.Popup(\"Call back?\", 30, \"Ixo\", 4)\n");
+    EXPECT_EQ(sc.Eval("answered").toInt(), 6);
+
+    TUnansweredDialogs unanswered;
+    SetQxDialogs(&unanswered);
+    QElapsedTimer t;
+    t.start();
+    sc.AddCode("timedOut = sh.Popup(\"Call back?\", 1, \"Ixo\", 4)\n");
+    EXPECT_EQ(sc.Eval("timedOut").toInt(), -1);
+    EXPECT_GE(t.elapsed(), 900);
+    SetQxDialogs(&dialogs);
 }
