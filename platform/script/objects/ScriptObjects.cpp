@@ -3,6 +3,7 @@
 #include "platform/script/objects/Dictionary.h"
 #include "platform/script/objects/FileSystem.h"
 #include "platform/script/objects/RegExp.h"
+#include "platform/script/objects/ShellApplication.h"
 #include "platform/script/objects/WshShell.h"
 #include "platform/script/objects/XmlHttp.h"
 
@@ -27,6 +28,10 @@ QObject* CreateScriptObject(const QString& ProgId, TScriptControl& Control)
         return new TXmlHttp(Control, true);
     if (id == QStringLiteral("wscript.network"))
         return new TWshNetwork;
+    if (id == QStringLiteral("shell.application"))
+        return new TShellApplication(Control);
+    if (id == QStringLiteral("internetexplorer.application"))
+        return new TInternetExplorer(Control);
     return nullptr;
 }
 
