@@ -4,6 +4,7 @@
 #include "QxCommon/CodePagesU.h"
 #include "QxCommon/QxDialogsU.h"
 #include "platform/registry/WinPath.h"
+#include "platform/script/ScriptControl.h"
 #include "platform/script/vbscript/VbVariant.h"
 #include "screen-pop/QxRegistryU.h"
 #include "screen-pop/QxVistrel_Main.h"
@@ -425,6 +426,8 @@ void TScriptWindow::BuildMenus(QAction* Close, QAction* Exit, QAction* LogToScre
     FScriptMenu->addAction(ActionToggleCommentSelection);
     FScriptMenu->addSeparator();
     FScriptMenu->addAction(Exit);
+    for (QMenu* m : {FLogMenu, FScriptMenu})
+        connect(m, &QMenu::aboutToShow, this, [this] { UpdateRunActions(); });
 }
 
 void TScriptWindow::SetDialogs(IScriptWindowDialogs* Dialogs) { FDialogs = Dialogs; }
@@ -548,8 +551,23 @@ void TScriptWindow::ViewScript3()
         ShowScript(*file, ActionViewScript3, true);
 }
 
+bool TScriptWindow::ScriptRunning() const
+{
+    // A box of a running script (a web pop's too) runs an event loop on this thread.
+    return FSimulatingPop || script::TScriptControl::Current() != nullptr;
+}
+
+void TScriptWindow::UpdateRunActions()
+{
+    const bool idle = !ScriptRunning();
+    ActionRunScript1->setEnabled(idle);
+    ActionSelectScriptFileEdge->setEnabled(idle);
+}
+
 void TScriptWindow::RunScript1()
 {
+    if (ScriptRunning())
+        return;
     AskSaveScriptChanges();
     if (!MemoViewScript->document()->isModified())
         ActionRunScript(FActiveScriptName);
@@ -557,6 +575,8 @@ void TScriptWindow::RunScript1()
 
 void TScriptWindow::ActionRunScript(const QString& ScriptName)
 {
+    if (FSimulatingPop)
+        return;
     // A box of the script runs an event loop: the window must not start another run meanwhile.
     struct TRunning {
         TScriptWindow* W;
@@ -569,8 +589,7 @@ void TScriptWindow::ActionRunScript(const QString& ScriptName)
         ~TRunning()
         {
             W->FSimulatingPop = false;
-            W->ActionRunScript1->setEnabled(true);
-            W->ActionSelectScriptFileEdge->setEnabled(true);
+            W->UpdateRunActions();
         }
     } running(this);
     const QList<QPair<QString, QString>> rows = FForm.KeyValueRows();
@@ -590,6 +609,8 @@ void TScriptWindow::ActionRunScript(const QString& ScriptName)
 
 void TScriptWindow::SelectScriptFileEdge()
 {
+    if (ScriptRunning())
+        return;
     const std::optional<QString> file = Dialogs().OpenScriptFile(FForm.DefaultScriptFileDir());
     if (!file)
         return;

@@ -117,6 +117,8 @@ private:
     void GotoLine();
     void Find();
     void RunScript1();
+    bool ScriptRunning() const;
+    void UpdateRunActions();
 
     TForm1& FForm;
     QString FSaveChangesText;

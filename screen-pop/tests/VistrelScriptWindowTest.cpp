@@ -15,7 +15,10 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -25,6 +28,7 @@
 #include <QTextBlock>
 
 #include <deque>
+#include <functional>
 #include <ostream>
 
 using namespace poptest;
@@ -539,4 +543,66 @@ TEST_F(VistrelScriptWindowTest, APopupAnswersMinusOneWhenItsSecondsPass)
     EXPECT_EQ(sc.Eval("timedOut").toInt(), -1);
     EXPECT_GE(t.elapsed(), 900);
     SetQxDialogs(&dialogs);
+}
+
+namespace {
+
+// A box that, while open, lets the test act on the window.
+class TBoxCallbackDialogs : public IQxDialogs {
+public:
+    void ShowInfo(const QString&) override { WhileOpen(); }
+    bool AskYesNo(const QString&) override { WhileOpen(); return false; }
+    bool AskOkCancel(const QString&) override { WhileOpen(); return false; }
+    std::function<void()> WhileOpen;
+};
+
+} // namespace
+
+TEST_F(VistrelScriptWindowTest, NoSecondRunWhileAScriptsBoxIsOpen)
+{
+    TForm1& f = Start();
+    const QString file = hives.Path("box.vbs");
+    WriteFile(file, "Sub Vistrel\r\n  MsgBox \"hold\"\r\n"
+                    "  SessionParams.SetParamByName \"runs\", SessionParams.GetParamByName(\"runs\") & \"x\"\r\nEnd Sub\r\n");
+    Load(file);
+    TBoxCallbackDialogs box;
+    bool runEnabled = true, chooseEnabled = true;
+    box.WhileOpen = [&] {
+        QMenu* menu = f.findChild<QMenu*>(QStringLiteral("ScriptMenu"));
+        Q_EMIT menu->aboutToShow();
+        runEnabled = Action("ActionRunScript1")->isEnabled();
+        chooseEnabled = Action("ActionSelectScriptFileEdge")->isEnabled();
+        Action("ActionRunScript1")->trigger();
+        Action("ActionSelectScriptFileEdge")->trigger();
+    };
+    SetQxDialogs(&box);
+    Action("ActionRunScript1")->trigger();
+    SetQxDialogs(&dialogs);
+    EXPECT_EQ(f.SessionVariables().GetParamByName("runs").toString(), "x");
+    EXPECT_FALSE(runEnabled);
+    EXPECT_FALSE(chooseEnabled);
+    EXPECT_TRUE(windowDialogs.OpenDirs.size() == 1); // only the View script of Load
+    EXPECT_TRUE(Action("ActionRunScript1")->isEnabled());
+}
+
+TEST_F(VistrelScriptWindowTest, FindSearchesTheScriptView)
+{
+    TForm1& f = Start();
+    f.show();
+    Action("ActionAddTemplate")->trigger();
+    View()->moveCursor(QTextCursor::Start); // the search runs from the caret on
+    Action("SearchFind1")->trigger();
+    QDialog* find = nullptr;
+    for (QDialog* d : f.findChildren<QDialog*>())
+        if (d->isVisible())
+            find = d;
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(find->windowTitle(), Action("SearchFind1")->text());
+    find->findChild<QLineEdit*>()->setText("function");
+    QPushButton* next = find->findChild<QPushButton*>();
+    next->click();
+    EXPECT_EQ(View()->textCursor().selectedText(), "function");
+    EXPECT_EQ(View()->textCursor().blockNumber(), 1);
+    next->click();
+    EXPECT_EQ(View()->textCursor().blockNumber(), 6); // "end function"
 }
