@@ -12,6 +12,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <chrono>
 
 namespace script {
@@ -22,16 +23,22 @@ constexpr int FileNotFound = -2147024894;
 
 bool Expired(const TScriptControl& Control) { return std::chrono::steady_clock::now() >= Control.RunDeadline(); }
 
+std::atomic<int> GKept{0};
+
 // A program whose Exec object went while it ran: it runs on and is freed when it ends.
 void KeepRunning(QProcess* Process)
 {
     Process->setParent(nullptr);
+    ++GKept;
+    QObject::connect(Process, &QObject::destroyed, [] { --GKept; });
     QObject::connect(Process, &QProcess::finished, Process, &QObject::deleteLater);
     if (Process->state() == QProcess::NotRunning)
         Process->deleteLater();
 }
 
 } // namespace
+
+int KeptPrograms() { return GKept.load(); }
 
 QObject* ScriptOwned(QObject* Object)
 {

@@ -84,6 +84,9 @@ private:
     TWshExecStream* FStdIn;
 };
 
+// Programs left running by Exec objects that went before them (freed as each ends).
+int KeptPrograms();
+
 // Starts a command line for Exec: a program only (no URL, no document), never through a shell.
 // Failures raise through the control.
 QObject* ExecCommandLine(const QString& Command, TScriptControl& Control);

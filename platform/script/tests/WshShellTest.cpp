@@ -6,10 +6,12 @@
 #include "platform/registry/Registry.h"
 #include "platform/script/ScriptControl.h"
 #include "platform/script/objects/ScriptObjects.h"
+#include "platform/script/objects/WshExec.h"
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <ostream>
@@ -89,8 +91,15 @@ TEST_F(WshShellTest, ExecReadsWritesAndEndsAProgram)
 TEST_F(WshShellTest, AReadPastTheDeadlineStopsTheRun)
 {
     sc.SetTimeOut(300);
-    const TScriptError e = ErrorOf([&] { sc.AddCode("Set p = sh.Exec(\"sleep 30\")\nx = p.StdOut.ReadAll\ny = 1\n"); });
+    const TScriptError e = ErrorOf([&] { sc.AddCode("Set p = sh.Exec(\"sleep 2\")\nx = p.StdOut.ReadAll\ny = 1\n"); });
     EXPECT_EQ(e.Description, "The script did not end within 300 ms and was stopped");
+    // The program runs on once the script has let go of it, and is freed when it ends.
+    sc.Reset();
+    EXPECT_EQ(script::KeptPrograms(), 1);
+    EXPECT_TRUE(ixotest::waitFor([] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return script::KeptPrograms() == 0;
+    }));
 }
 
 TEST_F(WshShellTest, EnvironmentCollections)
