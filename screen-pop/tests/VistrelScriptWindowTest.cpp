@@ -262,6 +262,19 @@ TEST_F(VistrelScriptWindowTest, LayoutMenusAndTheKeyList)
     f.AddKeyValueFromCOM("phone", "2");
     EXPECT_EQ(f.KeyValueRows(),
               (QList<QPair<QString, QString>>{{"contactID", "1234567890"}, {"phone", "1"}, {"phone", "2"}}));
+
+    // The user's own key edits stay unique ignoring case.
+    QLineEdit editor;
+    const auto edit = [&](int Row, const QString& Key) {
+        editor.setText(Key);
+        Values()->itemDelegate()->setModelData(&editor, Values()->model(), Values()->model()->index(Row, 0));
+    };
+    edit(1, "CONTACTID");
+    EXPECT_EQ(f.KeyValueRows().at(1).first, "phone");
+    edit(1, "queue");
+    EXPECT_EQ(f.KeyValueRows().at(1).first, "queue");
+    edit(1, "Queue"); // its own key in another case
+    EXPECT_EQ(f.KeyValueRows().at(1).first, "Queue");
 }
 
 TEST_F(VistrelScriptWindowTest, LoadEditAndSaveKeepTheFilesEncoding)
