@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 #include <set>
 #include <ostream>
 
@@ -450,6 +452,48 @@ TEST(AgentMessages, ConstructorsReadThePublishedView)
     auto capitals = Build(QStringLiteral(
         R"({[event~ok~"F"]~searchResult=[(unLock=false~searchId=1~resultComplete=true~lastPart=true~source=AD~resultCode=0)~(recordId="x")]})"));
     EXPECT_EQ(static_cast<MSearchResult*>(capitals.get())->Person(0)->ClassName(), QStringLiteral("TADPerson"));
+    PublishAgentUserView(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The port thread builds messages that read the agent-user view while the GUI thread publishes
+// new ones (the session's load, the mappings' load): each message sees one whole view.
+TEST(AgentMessages, BuildingWhileANewViewIsPublished)
+{
+    RegisterAgentMessages();
+    auto viewNamed = [](int N) {
+        auto v = std::make_shared<TAgentUserView>();
+        v->UserName = QStringLiteral("agent%1").arg(N);
+        v->DomainGuiNames.insert(QStringLiteral("sales"), QStringLiteral("Sales %1").arg(N));
+        v->UcDirectoryGuiNames.insert(QStringLiteral("Corp"), QStringLiteral("Corp %1").arg(N));
+        v->AgentMappings = {{v->UserName, {{QStringLiteral("ocs"), QStringLiteral("me")}}}};
+        return v;
+    };
+    PublishAgentUserView(viewNamed(0));
+    const QString forced = QString::fromUtf8(ccsim::FindCatalogueMessage(QStringLiteral("forcedDomainStatus"))->Text);
+    const QString search = QStringLiteral(
+        R"({[event~ok~"F"]~searchResult=[(unLock=false~searchId=1~resultComplete=true~lastPart=true~source=ocs~resultCode=0~ucDirectoryName="Corp")~(recordId="me")~(recordId="you")]})");
+    std::atomic<bool> stop{false};
+    std::thread gui([&] {
+        for (int n = 1; !stop.load(); ++n)
+            PublishAgentUserView(viewNamed(n % 50));
+    });
+    int mismatches = 0;
+    for (int i = 0; i < 300; ++i) {
+        auto f = Build(forced);
+        const QString gui = static_cast<MForcedDomainStatus*>(f.get())->DomainGuiName();
+        mismatches += gui.startsWith(QStringLiteral("Sales ")) ? 0 : 1;
+        auto s = Build(search);
+        auto* r = static_cast<MSearchResult*>(s.get());
+        mismatches += r->PersonCount() == 2 ? 0 : 1;
+        mismatches += r->Person(0)->Directory() == r->Person(1)->Directory() ? 0 : 1;
+    }
+    stop = true;
+    gui.join();
+    EXPECT_EQ(mismatches, 0);
     PublishAgentUserView(nullptr);
 }
 
