@@ -47,7 +47,8 @@ bool Flag(const TKeyValueList& L, const QString& Name)
 void AddOwned(TQxObjectList& List, std::unique_ptr<TQxObject> Obj)
 {
     TQxObject* o = Obj.release();
-    List.AddObject(o->DisplayText(), o);
+    // The list reads keys from its objects; only a sorted one needs the key to find the place.
+    List.AddObject(List.Sorted() ? o->DisplayText() : QString(), o);
 }
 
 std::unique_ptr<TQxObjectList> NewOwningList(bool Sorted)

@@ -11,14 +11,208 @@ namespace {
 const std::array<const char*, 9> SourceNames = {"", "agent", "phonebook", "ad", "ocs", "marvin", "cmg", "telepo",
                                                 "domain"};
 
-QString Text(const TKeyValueList& L, const char* Key)
-{
-    return L.GetAsString(QLatin1StringView(Key));
-}
+// Every key a person's attribute list carries that the constructors know (read here or by the
+// finder's parts), so that a known name never takes the slow case-insensitive path.
+enum TKey : int {
+    kGivenName,
+    kSn,
+    kUid,
+    kMail,
+    kCn,
+    kTelephoneNumber,
+    kMobile,
+    kHomePhone,
+    kExchange,
+    kExtension,
+    kFacsimilePhoneNumber,
+    kAltAnswPoint1,
+    kAltAnswPoint2,
+    kPreferredNumber,
+    kExtensionCompleteNumber,
+    kKeyword,
+    kPager,
+    kOu,
+    kO,
+    kStreet,
+    kPostOfficeBox,
+    kPostalCode,
+    kPostalAddress,
+    kC,
+    kNotes,
+    kTitle,
+    kMessageAddress,
+    kRoom,
+    kUfCustomField1,
+    kUfCustomField2,
+    kUfCustomField3,
+    kUfCustomField4,
+    kUfCustomField5,
+    kUfCustomField6,
+    kUfCustomField7,
+    kUfCustomField8,
+    kUfCustomField9,
+    kUfCustomField10,
+    kDirectory,
+    kRole,
+    kField1,
+    kField2,
+    kField3,
+    kField4,
+    kField5,
+    kField6,
+    kPersonalVoiceMail,
+    kLineStatus,
+    kManager,
+    kOffice,
+    kRegion,
+    kSecretaryPhone,
+    kSipUri,
+    kInactiveTimePeriod,
+    kWorkLevel,
+    kCustomWorklevel,
+    kCustomWorklevelGuiDesc,
+    kAgentStatus,
+    kAgentPhoneNumber,
+    kGuiType,
+    kIsRegistered,
+    kRecordId,
+    kPresenceId,
+    kPresenceGuiDesc,
+    kPresenceComment,
+    kPresenceStopTime,
+    kForwarded,
+    kSecretFields,
+    kSource,
+    kPresenceToken,
+    kCalendarStateCurrent,
+    kAnalyzePhoneNumberFlag,
+    kAnalyzePhoneNumber,
+    kUcDirectoryName,
+    kLoggedInEmailIncPush,
+    kLoggedInCallIncPull,
+    kLoggedInCallIncExn,
+    kLoggedInCallOutPush,
+    kLoggedInChatIncPush,
+    kLoggedInCallCampPull,
+    kLoggedInCallCampDialer,
+    kLoggedInCallIncInquiry,
+    kLoggedInEmailIncPull,
+    kLoggedInCallIncPush,
+    kLoggedInCallOutPull,
+    kLoggedInCallCampPush,
+    kLoggedInChatIncPull,
+    kKeyCount
+};
 
-QString Trimmed(const TKeyValueList& L, const char* Key)
+const char* const KeyNames[kKeyCount] = {
+    "givenName",
+    "sn",
+    "uid",
+    "mail",
+    "cn",
+    "telephoneNumber",
+    "mobile",
+    "homePhone",
+    "exchange",
+    "extension",
+    "facsimilePhoneNumber",
+    "altAnswPoint1",
+    "altAnswPoint2",
+    "preferredNumber",
+    "extensionCompleteNumber",
+    "keyword",
+    "pager",
+    "ou",
+    "o",
+    "street",
+    "postOfficeBox",
+    "postalCode",
+    "postalAddress",
+    "c",
+    "notes",
+    "title",
+    "messageAddress",
+    "room",
+    "ufCustomField1",
+    "ufCustomField2",
+    "ufCustomField3",
+    "ufCustomField4",
+    "ufCustomField5",
+    "ufCustomField6",
+    "ufCustomField7",
+    "ufCustomField8",
+    "ufCustomField9",
+    "ufCustomField10",
+    "directory",
+    "role",
+    "field1",
+    "field2",
+    "field3",
+    "field4",
+    "field5",
+    "field6",
+    "personalVoiceMail",
+    "lineStatus",
+    "manager",
+    "office",
+    "region",
+    "secretaryPhone",
+    "sipUri",
+    "inactiveTimePeriod",
+    "workLevel",
+    "customWorklevel",
+    "customWorklevelGuiDesc",
+    "agentStatus",
+    "agentPhoneNumber",
+    "guiType",
+    "isRegistered",
+    "recordId",
+    "presenceId",
+    "presenceGuiDesc",
+    "presenceComment",
+    "presenceStopTime",
+    "forwarded",
+    "secretFields",
+    "source",
+    "presenceToken",
+    "calendarStateCurrent",
+    "analyze_phone_number",
+    "analyzePhoneNumber",
+    "ucDirectoryName",
+    "loggedInEmailIncPush",
+    "loggedInCallIncPull",
+    "loggedInCallIncExn",
+    "loggedInCallOutPush",
+    "loggedInChatIncPush",
+    "loggedInCallCampPull",
+    "loggedInCallCampDialer",
+    "loggedInCallIncInquiry",
+    "loggedInEmailIncPull",
+    "loggedInCallIncPush",
+    "loggedInCallOutPull",
+    "loggedInCallCampPush",
+    "loggedInChatIncPull",
+};
+
+constexpr int FirstLoginFlag = kLoggedInEmailIncPush;
+constexpr int LoginFlagCount = kKeyCount - FirstLoginFlag;
+
+int KeyOfName(const QString& Name)
 {
-    return Trim(L.GetAsString(QLatin1StringView(Key)));
+    static const QHash<QString, int> exact = [] {
+        QHash<QString, int> h;
+        for (int k = 0; k < kKeyCount; ++k)
+            h.insert(QString::fromLatin1(KeyNames[k]), k);
+        return h;
+    }();
+    const auto it = exact.constFind(Name);
+    if (it != exact.cend())
+        return it.value();
+    // Names are found without regard to letter case, as the attribute list finds them.
+    for (int k = 0; k < kKeyCount; ++k)
+        if (Name.compare(QLatin1StringView(KeyNames[k]), Qt::CaseInsensitive) == 0)
+            return k;
+    return -1;
 }
 
 QString KeyOf(TPersonDataSource Source, const QString& RecordId)
@@ -26,14 +220,33 @@ QString KeyOf(TPersonDataSource Source, const QString& RecordId)
     return QString::number(static_cast<int>(Source)) + QLatin1Char('|') + RecordId;
 }
 
-// Key prefix: the classes between the directory person and the three attendance classes keep
-// the directory person's.
-QString ReadRecordId(const TKeyValueList& L)
-{
-    return L.GetAsLiteral(QStringLiteral("recordId"));
-}
-
 } // namespace
+
+// One pass over the attribute list instead of a search per key: a result of hundreds of
+// persons must not cost more than parsing it did.
+class TPersonReader {
+public:
+    explicit TPersonReader(const TKeyValueList& L) : List(L)
+    {
+        Index.fill(-1);
+        for (int i = 0; i < L.Count(); ++i) {
+            const int k = KeyOfName(L.GetName(i));
+            if (k >= 0 && Index[k] < 0)  // of two entries of a name, the first counts
+                Index[k] = i;
+        }
+    }
+    QString Text(int K) const { return Index[K] < 0 ? QString() : List.GetAsString(Index[K]); }
+    QString Trimmed(int K) const { return Index[K] < 0 ? QString() : Trim(List.GetAsString(Index[K])); }
+    // The raw value is the number 1.
+    bool IsOne(int K) const
+    {
+        return Index[K] >= 0 && List.GetItemType(Index[K]) == itNum
+               && List.GetAsString(Index[K]) == QLatin1StringView("1");
+    }
+
+    const TKeyValueList& List;
+    std::array<int, kKeyCount> Index;
+};
 
 QString PersonSourceName(TPersonDataSource Source)
 {
@@ -49,53 +262,53 @@ TPersonDataSource PersonSourceFromName(const QString& Word)
     return dsAD;
 }
 
-TPerson::TPerson(const TKeyValueList& L, const TAgentUserView& View, TPersonDataSource Source)
+TPerson::TPerson(const TPersonReader& R, const TAgentUserView& View, TPersonDataSource Source)
     : TQxObject(QString(), QString(), nullptr, QString(), true), FSource(Source)
 {
     // 1. The record id is the one read that must be there.
-    FRecID = ReadRecordId(L);
+    FRecID = R.List.GetAsLiteral(QStringLiteral("recordId"));
     TQxObject::SetDBName(KeyOf(Source == dsUnknown || Source == dsDomain ? dsAD : Source, FRecID));
     // 2.
-    FGivenName = Text(L, "givenName");
-    FSurName = Text(L, "sn");
-    FUid = Text(L, "uid");
-    FMail = Text(L, "mail");
-    FCn = Text(L, "cn");
-    FPhone = Trimmed(L, "telephoneNumber");
-    FMobile = Trimmed(L, "mobile");
-    FHomePhone = Trimmed(L, "homePhone");
-    FExchange = Trimmed(L, "exchange");
-    FExtension = Trimmed(L, "extension");
-    FFax = Trimmed(L, "facsimilePhoneNumber");
-    FAltAnswPoint1 = Trimmed(L, "altAnswPoint1");
-    FAltAnswPoint2 = Trimmed(L, "altAnswPoint2");
-    FPreferredNumber = Text(L, "preferredNumber");
-    FExnComplNum = Trimmed(L, "extensionCompleteNumber");
-    FKeyword = Text(L, "keyword");
-    FPager = Trimmed(L, "pager");
-    FOu = Text(L, "ou");
-    FO = Text(L, "o");
-    FStreet = Text(L, "street");
-    FPOBox = Text(L, "postOfficeBox");
-    FPostalCode = Text(L, "postalCode");
-    FPostalAddress = Text(L, "postalAddress");
-    FC = Text(L, "c");
-    FNotes = Text(L, "notes");
-    FTitle = Text(L, "title");
-    FMsgAddress = Trimmed(L, "messageAddress");
+    FGivenName = R.Text(kGivenName);
+    FSurName = R.Text(kSn);
+    FUid = R.Text(kUid);
+    FMail = R.Text(kMail);
+    FCn = R.Text(kCn);
+    FPhone = R.Trimmed(kTelephoneNumber);
+    FMobile = R.Trimmed(kMobile);
+    FHomePhone = R.Trimmed(kHomePhone);
+    FExchange = R.Trimmed(kExchange);
+    FExtension = R.Trimmed(kExtension);
+    FFax = R.Trimmed(kFacsimilePhoneNumber);
+    FAltAnswPoint1 = R.Trimmed(kAltAnswPoint1);
+    FAltAnswPoint2 = R.Trimmed(kAltAnswPoint2);
+    FPreferredNumber = R.Text(kPreferredNumber);
+    FExnComplNum = R.Trimmed(kExtensionCompleteNumber);
+    FKeyword = R.Text(kKeyword);
+    FPager = R.Trimmed(kPager);
+    FOu = R.Text(kOu);
+    FO = R.Text(kO);
+    FStreet = R.Text(kStreet);
+    FPOBox = R.Text(kPostOfficeBox);
+    FPostalCode = R.Text(kPostalCode);
+    FPostalAddress = R.Text(kPostalAddress);
+    FC = R.Text(kC);
+    FNotes = R.Text(kNotes);
+    FTitle = R.Text(kTitle);
+    FMsgAddress = R.Trimmed(kMessageAddress);
     // 3.
     FMappedAgentName = View.GetMappedAgent(Source, FRecID);
     // 4.
-    FRoom = Text(L, "room");
+    FRoom = R.Text(kRoom);
     for (int i = 0; i < 10; ++i)
-        FUfCustomField[i] = L.GetAsString(QStringLiteral("ufCustomField%1").arg(i + 1));
-    FDirectory = Text(L, "directory");
-    FRole = Text(L, "role");
+        FUfCustomField[i] = R.Text(kUfCustomField1 + i);
+    FDirectory = R.Text(kDirectory);
+    FRole = R.Text(kRole);
     for (int i = 0; i < 6; ++i)
-        FField[i] = L.GetAsString(QStringLiteral("field%1").arg(i + 1));
-    FPersonalVoiceMail = Text(L, "personalVoiceMail");
+        FField[i] = R.Text(kField1 + i);
+    FPersonalVoiceMail = R.Text(kPersonalVoiceMail);
     // 7.
-    const QString line = Text(L, "lineStatus");
+    const QString line = R.Text(kLineStatus);
     FLineStatus = line == QLatin1StringView("idle") ? lsIdle : line == QLatin1StringView("busy") ? lsBusy : lsUnknown;
 }
 
@@ -116,19 +329,19 @@ QString TPerson::Field(int N) const
     return N >= 1 && N <= 6 ? FField[N - 1] : QString();
 }
 
-TADPerson::TADPerson(const TKeyValueList& L, const TAgentUserView& View) : TADPerson(L, View, dsAD) {}
+TADPerson::TADPerson(const TKeyValueList& L, const TAgentUserView& View) : TADPerson(TPersonReader(L), View, dsAD) {}
 
-TADPerson::TADPerson(const TKeyValueList& L, const TAgentUserView& View, TPersonDataSource Source)
-    : TPerson(L, View, Source)
+TADPerson::TADPerson(const TPersonReader& R, const TAgentUserView& View, TPersonDataSource Source)
+    : TPerson(R, View, Source)
 {
-    FManager = Text(L, "manager");
-    FOffice = Text(L, "office");
-    FRegion = Text(L, "region");
-    FSecretaryPhone = Trimmed(L, "secretaryPhone");
+    FManager = R.Text(kManager);
+    FOffice = R.Text(kOffice);
+    FRegion = R.Text(kRegion);
+    FSecretaryPhone = R.Trimmed(kSecretaryPhone);
 }
 
 TPhonebookPerson::TPhonebookPerson(const TKeyValueList& L, const TAgentUserView& View)
-    : TPerson(L, View, dsPhoneBook)
+    : TPerson(TPersonReader(L), View, dsPhoneBook)
 {
     if (L.GetItemType(QStringLiteral("analyze_phone_number")) != itEmpty)
         FAnalyseNumbers = L.GetAsBool(QStringLiteral("analyze_phone_number"));
@@ -138,53 +351,60 @@ TPhonebookPerson::TPhonebookPerson(const TKeyValueList& L, const TAgentUserView&
         FAnalyseNumbers = L.GetAsInteger(QStringLiteral("analyzePhoneNumber")) > 0;
 }
 
-TCasBasePerson::TCasBasePerson(const TKeyValueList& L, const TAgentUserView& View, TPersonDataSource Source)
-    : TADPerson(L, View, Source)
+TCasBasePerson::TCasBasePerson(const TPersonReader& R, const TAgentUserView& View, TPersonDataSource Source)
+    : TADPerson(R, View, Source)
 {
 }
 
-TMarvinPerson::TMarvinPerson(const TKeyValueList& L, const TAgentUserView& View) : TCasPerson(L, View, dsMarvin) {}
+TMarvinPerson::TMarvinPerson(const TKeyValueList& L, const TAgentUserView& View) : TCasPerson(TPersonReader(L), View, dsMarvin) {}
 
-TCmgPerson::TCmgPerson(const TKeyValueList& L, const TAgentUserView& View) : TCasPerson(L, View, dsCmg)
+TCmgPerson::TCmgPerson(const TKeyValueList& L, const TAgentUserView& View) : TCasPerson(TPersonReader(L), View, dsCmg)
 {
     FHasExtendedInfo = false;
 }
 
-TTelepoPerson::TTelepoPerson(const TKeyValueList& L, const TAgentUserView& View) : TCasBasePerson(L, View, dsTelepo)
+TTelepoPerson::TTelepoPerson(const TKeyValueList& L, const TAgentUserView& View) : TCasBasePerson(TPersonReader(L), View, dsTelepo)
 {
 }
 
-TOCSPerson::TOCSPerson(const TKeyValueList& L, const TAgentUserView& View) : TADPerson(L, View, dsOCS)
+TOCSPerson::TOCSPerson(const TKeyValueList& L, const TAgentUserView& View) : TOCSPerson(TPersonReader(L), View) {}
+
+TOCSPerson::TOCSPerson(const TPersonReader& R, const TAgentUserView& View) : TADPerson(R, View, dsOCS)
 {
-    FSipUri = Text(L, "sipUri");
-    FInactiveTimePeriod = Text(L, "inactiveTimePeriod");
+    FSipUri = R.Text(kSipUri);
+    FInactiveTimePeriod = R.Text(kInactiveTimePeriod);
 }
 
-TQxPerson::TQxPerson(const TKeyValueList& L, const TAgentUserView& View) : TPerson(L, View, dsAgent)
+TQxPerson::TQxPerson(const TKeyValueList& L, const TAgentUserView& View) : TQxPerson(TPersonReader(L), View) {}
+
+TQxPerson::TQxPerson(const TPersonReader& R, const TAgentUserView& View) : TPerson(R, View, dsAgent)
 {
     const QString att = View.AttendanceSystem;
     const TPersonDataSource attSource = att.isEmpty() ? dsAD : PersonSourceFromName(att);
-    FWorklevel = StringToWorkLevel(Text(L, "workLevel"));
-    FCustomWLDBName = Text(L, "customWorklevel");
-    FCustomWLGuiDesc = Text(L, "customWorklevelGuiDesc");
-    FAgentStatus = Text(L, "agentStatus");
+    FWorklevel = StringToWorkLevel(R.Text(kWorkLevel));
+    FCustomWLDBName = R.Text(kCustomWorklevel);
+    FCustomWLGuiDesc = R.Text(kCustomWorklevelGuiDesc);
+    FAgentStatus = R.Text(kAgentStatus);
     if (attSource == dsTelepo)
-        FPreferredNumber = Text(L, "agentPhoneNumber");
-    FIsRegistered = L.GetItemType(QStringLiteral("isRegistered")) == itNum
-                    && L.GetAsInteger(QStringLiteral("isRegistered")) == 1;
-    static const char* const flags[] = {
-        "loggedInEmailIncPush",   "loggedInCallIncPull",    "loggedInCallIncExn",   "loggedInCallOutPush",
-        "loggedInChatIncPush",    "loggedInCallCampPull",   "loggedInCallCampDialer", "loggedInCallIncInquiry",
-        "loggedInEmailIncPull",   "loggedInCallIncPush",    "loggedInCallOutPull",  "loggedInCallCampPush",
-        "loggedInChatIncPull"};
-    for (const char* f : flags)
-        FLoggedIn.insert(QLatin1StringView(f), L.GetAsRaw(QLatin1StringView(f)) == QLatin1StringView("1"));
-    FGuiType = Text(L, "guiType");
+        FPreferredNumber = R.Text(kAgentPhoneNumber);
+    FIsRegistered = R.IsOne(kIsRegistered);
+    for (int f = 0; f < LoginFlagCount; ++f)
+        if (R.IsOne(FirstLoginFlag + f))
+            FLoggedIn |= std::uint32_t(1) << f;
+    FGuiType = R.Text(kGuiType);
     if (const auto* mapping = View.GetAgentMapping(FRecID)) {
         FAgentMapping = *mapping;
         FCasId = mapping->value(PersonSourceName(attSource));
     }
     FMappedSource = dsUnknown;
+}
+
+bool TQxPerson::LoggedIn(const QString& Key) const
+{
+    for (int f = 0; f < LoginFlagCount; ++f)
+        if (Key == QLatin1StringView(KeyNames[FirstLoginFlag + f]))
+            return (FLoggedIn & (std::uint32_t(1) << f)) != 0;
+    return false;
 }
 
 std::unique_ptr<TPerson> CreatePerson(TPersonDataSource Source, const TKeyValueList& APIList,

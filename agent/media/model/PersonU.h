@@ -15,10 +15,12 @@
 #include <QHash>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
 class TKeyValueList;
+class TPersonReader;
 
 // The ordinal is the number in a person's key.
 enum TPersonDataSource : int { dsUnknown, dsAgent, dsPhoneBook, dsAD, dsOCS, dsMarvin, dsCmg, dsTelepo, dsDomain };
@@ -89,7 +91,7 @@ public:
 
 protected:
     // Source is the final class's: a C++ base cannot ask the derived class while it is built.
-    TPerson(const TKeyValueList& APIList, const TAgentUserView& View, TPersonDataSource Source);
+    TPerson(const TPersonReader& R, const TAgentUserView& View, TPersonDataSource Source);
 
     QString FGivenName, FSurName, FMail, FPOBox, FPhone, FOu, FO, FStreet, FMobile, FC, FPostalCode, FHomePhone,
         FNotes, FCn, FUid, FTitle, FExchange, FFax, FPager, FPostalAddress;
@@ -124,7 +126,7 @@ public:
     const QString& Manager() const { return FManager; }
 
 protected:
-    TADPerson(const TKeyValueList& APIList, const TAgentUserView& View, TPersonDataSource Source);
+    TADPerson(const TPersonReader& R, const TAgentUserView& View, TPersonDataSource Source);
 
 private:
     QString FSecretaryPhone, FManager, FOffice, FRegion;
@@ -147,7 +149,7 @@ public:
     QString ClassName() const override { return QStringLiteral("TCasBasePerson"); }
 
 protected:
-    TCasBasePerson(const TKeyValueList& APIList, const TAgentUserView& View, TPersonDataSource Source);
+    TCasBasePerson(const TPersonReader& R, const TAgentUserView& View, TPersonDataSource Source);
 };
 
 class TCasPerson : public TCasBasePerson {
@@ -183,6 +185,7 @@ public:
     const QString& SipUri() const { return FSipUri; }
 
 private:
+    TOCSPerson(const TPersonReader& R, const TAgentUserView& View);
     QString FSipUri;
     QString FInactiveTimePeriod;
 };
@@ -203,12 +206,13 @@ public:
     // The agent's user ids by attendance system (a copy of the main window's mapping).
     const std::optional<QHash<QString, QString>>& AgentMapping() const { return FAgentMapping; }
     // The thirteen login flags by their wire key ("loggedInCallIncPush", ...).
-    bool LoggedIn(const QString& Key) const { return FLoggedIn.value(Key); }
+    bool LoggedIn(const QString& Key) const;
 
 private:
+    TQxPerson(const TPersonReader& R, const TAgentUserView& View);
     TWorkLevel FWorklevel = wlUnknown;
     QString FAgentStatus;
-    QHash<QString, bool> FLoggedIn;
+    std::uint32_t FLoggedIn = 0;  // bit N: the N-th flag in declaration order
     bool FIsRegistered = false;
     QString FCustomWLGuiDesc, FCustomWLDBName;
     std::optional<QHash<QString, QString>> FAgentMapping;
