@@ -32,13 +32,16 @@ protected:
         ASSERT_TRUE(Server.Listen());
         Port = TQxThread::CreateStarted<TGUIPort>(&Owner, Clock);
         auto open = std::make_unique<TOpenSocketMsg>(QStringLiteral("127.0.0.1"), Server.Port());
-        open->ReplyBox().SetTimeOut(10000);
+        open->ReplyBox().SetTimeOut(60000);
         ASSERT_TRUE(dynamic_cast<TOpenSocketReply*>(Owner.SendSync(std::move(open), Port.get()).get()));
+        // The client is connected before the server's thread has taken the connection; what the
+        // server sends before that goes nowhere.
+        ASSERT_TRUE(ixotest::waitFor([this] { return Server.Connected(); }));
     }
 
     std::unique_ptr<TQxMessage> Next()
     {
-        Owner.SetTimeOut(10000);  // a hang guard only
+        Owner.SetTimeOut(60000);  // a hang guard only
         return Owner.WaitForMsg();
     }
 
