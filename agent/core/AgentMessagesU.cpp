@@ -429,6 +429,17 @@ MOpFailed::MOpFailed(IQxMsgHandler* From, const TVevodavevMsg& APIMsg) : TMsgToQ
         FParameterList = TKeyValueList::CreateCopy(*data.GetAsKeyValueList(1));
 }
 
+TOpFailure MOpFailed::Failure() const
+{
+    TOpFailure f;
+    f.ErrorId = FErrorId;
+    f.Funct = FFunct;
+    f.Reason = FReason;
+    f.Severity = FSeverity == TSeverity::minor ? TOpFailedSeverity::Minor : TOpFailedSeverity::Major;
+    f.ParameterList = FParameterList.get();
+    return f;
+}
+
 MDestroyObject::MDestroyObject(std::unique_ptr<TObject> Obj)
     : FObject(Obj.release(), [](void* P) { delete static_cast<TObject*>(P); })
 {

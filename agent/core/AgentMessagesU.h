@@ -14,6 +14,7 @@
 // agent-user view (AgentUserViewU), never from the GUI thread's own lists.
 
 #include "agent/core/ContactU.h"
+#include "agent/core/QxAgentOpFailedU.h"
 #include "agent/core/protocol/VevodavevAPIU.h"
 
 #include "agent/media/model/AgentUserViewU.h"
@@ -415,6 +416,8 @@ public:
     TSeverity Severity() const { return FSeverity; }
     // A copy of item 1 when that is a key-value list; nullptr otherwise.
     const TKeyValueList* ParameterList() const { return FParameterList.get(); }
+    // What HandleOpFailedMsg reads; the parameter list stays the message's.
+    TOpFailure Failure() const;
 
 private:
     int FErrorId = 0;

@@ -416,6 +416,10 @@ TEST(AgentMessages, SpellCheckWithoutSuggestionsAndOperationFailureVariants)
     EXPECT_EQ(op->ErrorId(), 3);
     ASSERT_TRUE(op->ParameterList());
     EXPECT_EQ(op->ParameterList()->GetAsString(QStringLiteral("destinationAdress")), QStringLiteral("bob"));
+    const TOpFailure failure = op->Failure();
+    EXPECT_EQ(failure.Funct, QStringLiteral("sendMessage"));
+    EXPECT_EQ(failure.Severity, TOpFailedSeverity::Major);
+    EXPECT_EQ(failure.ParameterList, op->ParameterList());
 }
 
 TEST(AgentMessages, ConstructorsReadThePublishedView)
