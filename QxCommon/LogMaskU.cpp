@@ -47,6 +47,8 @@ const TMaskRule CredentialRules[] = {
     {{}, {}, "encryptionKey", TMaskMode::FieldValue},
     {{}, {}, "aapLoginDTMF", TMaskMode::FieldValue},
     {{}, {}, "digits", TMaskMode::FieldValue},
+    // Mail text is never logged, even when a refused mail chunk is quoted whole.
+    {{"deliverMail=["}, {}, "text", TMaskMode::FieldValue},
 };
 
 const QString Stars = QStringLiteral("***");

@@ -1,12 +1,12 @@
 #include "agent/core/GuiPortU.h"
 
-#include "agent/core/ConnectRegisterMessagesU.h"
+#include "agent/core/AgentMessagesU.h"
 #include "agent/core/GuiProtocolU.h"
 
 TGUIPort::TGUIPort(IQxMsgHandler* Owner, const IQxClock& Clock) : TQxPort(Owner, Clock)
 {
     // The session start cannot work without its three replies.
-    RegisterConnectRegisterReplies();
+    RegisterAgentMessages();
 }
 
 TGUIPort::~TGUIPort()

@@ -1,5 +1,7 @@
 #include "sim/ccserver/Scenario.h"
 
+#include "sim/ccserver/MessageCatalogue.h"
+
 #include <QFile>
 
 namespace ccsim {
@@ -31,12 +33,20 @@ bool OnOff(const QString& Word, bool& Value)
     return false;
 }
 
-// An action: send <text> | raw <text> | drop | encrypt | keepalive answer|ignore.
+// An action: send <text> | catalogue <name> | raw <text> | drop | encrypt | keepalive answer|ignore.
 bool ParseAction(TCcServer& Server, QString Rest, TCcAction& Action, QString& Error)
 {
     const QString verb = TakeWord(Rest);
     if (verb == QLatin1StringView("send") && !Rest.isEmpty()) {
         Action = [Rest](TCcSession& S) { S.Send(Rest); };
+    } else if (verb == QLatin1StringView("catalogue")) {
+        const TCatalogueMessage* m = FindCatalogueMessage(Rest.trimmed());
+        if (!m) {
+            Error = QStringLiteral("no catalogue message \"%1\"").arg(Rest.trimmed());
+            return false;
+        }
+        const QString text = QString::fromUtf8(m->Text);
+        Action = [text](TCcSession& S) { S.Send(text); };
     } else if (verb == QLatin1StringView("raw") && !Rest.isEmpty()) {
         const QByteArray bytes = UnescapeRaw(Rest);
         Action = [bytes](TCcSession& S) { S.SendRaw(bytes); };

@@ -1,4 +1,5 @@
 // Scenario files of the simulated server and its scripted actions, seen from a bare socket.
+#include "sim/ccserver/MessageCatalogue.h"
 #include "sim/ccserver/Scenario.h"
 
 #include "agent/core/QxSocketU.h"
@@ -66,6 +67,7 @@ TEST(Scenario, ReportsTheLineItCannotRead)
         {"after soon drop", "line 1: after takes milliseconds and an action"},
         {"port 70000", "line 1: bad port"},
         {"reply initRequest", "line 1: reply takes an identifier and a message text"},
+        {"on connect catalogue noSuchSample", "line 1: no catalogue message \"noSuchSample\""},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.Text);
@@ -89,6 +91,7 @@ TEST(Scenario, ActionsRunOnTheirIdentifierAndAfterTheirTime)
     QString error;
     ASSERT_TRUE(LoadScenario(server,
                              QStringLiteral("set keepAlive ignore\n"
+                                            "on unmuteCall catalogue campInfo\n"
                                             "reply initRequest {[reply~ok]~initRequest=[(result=${result}~port=${port})~<>]}\n"
                                             "on keepAlive send {[event~ok]~seen=[]}\n"
                                             "after 200 raw not a message\\n\n"
@@ -108,6 +111,11 @@ TEST(Scenario, ActionsRunOnTheirIdentifierAndAfterTheirTime)
     EXPECT_EQ(ReadUntil(s, [](const QByteArray& b) { return b.endsWith('\n'); }), QByteArray("not a message\n"));
     EXPECT_GE(std::chrono::steady_clock::now() - connected, std::chrono::milliseconds(190));
 
+    // A catalogue sample goes out as the catalogue writes it.
+    ASSERT_EQ(s.DoSendData("{[event~ok~\"F\"]~unmuteCall=[(contactId=1)]}", false), 0);
+    const QByteArray sample = ccsim::FindCatalogueMessage(QStringLiteral("campInfo"))->Text;
+    EXPECT_EQ(ReadUntil(s, [&](const QByteArray& b) { return b.size() >= sample.size(); }), sample);
+
     ASSERT_EQ(s.DoSendData("{[event~ok~\"F\"]~dropCall=[(contactId=1)]}", false), 0);
     bool closed = false;
     ReadUntil(s, [](const QByteArray&) { return false; }, &closed);
@@ -115,9 +123,9 @@ TEST(Scenario, ActionsRunOnTheirIdentifierAndAfterTheirTime)
     EXPECT_TRUE(server.WaitForDisconnect());
 
     const auto received = server.Received();
-    ASSERT_EQ(received.size(), 3u);
+    ASSERT_EQ(received.size(), 4u);
     EXPECT_EQ(received[0].Identifier, QStringLiteral("keepAlive"));
     EXPECT_EQ(received[1].Identifier, QStringLiteral("initRequest"));
-    EXPECT_EQ(received[2].Text, QStringLiteral("{[event~ok~\"F\"]~dropCall=[(contactId=1)]}"));
-    EXPECT_EQ(received[2].Connection, 1);
+    EXPECT_EQ(received[3].Text, QStringLiteral("{[event~ok~\"F\"]~dropCall=[(contactId=1)]}"));
+    EXPECT_EQ(received[3].Connection, 1);
 }
