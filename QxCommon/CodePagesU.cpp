@@ -1,8 +1,12 @@
 #include "QxCommon/CodePagesU.h"
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <iconv.h>
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -21,11 +25,18 @@ int Resolve(int CodePage)
     return IsSupportedCodePage(cp) ? cp : CP_LATIN1;
 }
 
+bool IsIconvSingleByte(int CodePage);
+struct TSingleByteTable;
+const TSingleByteTable& SingleByteTable(int CodePage);
+int TableByte(const TSingleByteTable& T, char16_t c);
+
 // The byte for the character, or -1 when the single-byte code page does not hold it.
 int ToByte(char16_t c, int cp)
 {
     if (cp == CP_LATIN1)
         return c <= 0xFF ? c : -1;
+    if (cp != CP_WIN1252 && IsIconvSingleByte(cp))
+        return TableByte(SingleByteTable(cp), c);
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
         return c;
     for (int i = 0; i < 32; ++i)
@@ -96,6 +107,47 @@ QString IconvDecode(const QByteArray& Bytes, const char* Name)
     return out;
 }
 
+bool IsIconvSingleByte(int CodePage)
+{
+    switch (CodePage) {
+    case 437: case 850: case 874: case 1250: case 1251: case 1252: case 1253: case 1254:
+    case 1255: case 1256: case 1257: case 1258: case 10000: return true;
+    default: return false;
+    }
+}
+
+// A single-byte page's characters, read once from iconv byte by byte; a byte the page leaves
+// undefined holds no character, so nothing encodes to it.
+struct TSingleByteTable {
+    std::array<char16_t, 256> Chars{};
+    std::map<char16_t, unsigned char> Bytes;
+};
+
+const TSingleByteTable& SingleByteTable(int CodePage)
+{
+    static std::mutex lock;
+    static std::map<int, std::unique_ptr<TSingleByteTable>> tables;
+    const std::lock_guard guard(lock);
+    auto& table = tables[CodePage];
+    if (!table) {
+        table = std::make_unique<TSingleByteTable>();
+        for (int b = 0; b < 256; ++b) {
+            const QString one = IconvDecode(QByteArray(1, static_cast<char>(b)), IconvName(CodePage));
+            const char16_t c = one.size() == 1 ? one[0].unicode() : char16_t(0xFFFD);
+            table->Chars[static_cast<std::size_t>(b)] = c;
+            if (c != 0xFFFD)
+                table->Bytes.emplace(c, static_cast<unsigned char>(b));
+        }
+    }
+    return *table;
+}
+
+int TableByte(const TSingleByteTable& T, char16_t c)
+{
+    const auto it = T.Bytes.find(c);
+    return it == T.Bytes.end() ? -1 : it->second;
+}
+
 } // namespace
 
 bool IsDecodableCodePage(int CodePage) { return IconvName(CodePage) != nullptr; }
@@ -123,7 +175,8 @@ bool SetAnsiCodePage(int CodePage)
 
 bool IsSupportedCodePage(int CodePage)
 {
-    return CodePage == CP_ACP || CodePage == CP_WIN1252 || CodePage == CP_LATIN1 || CodePage == CP_UTF8;
+    return CodePage == CP_ACP || CodePage == CP_WIN1252 || CodePage == CP_LATIN1 || CodePage == CP_UTF8 ||
+           IsIconvSingleByte(CodePage);
 }
 
 QByteArray StringToCodePage(const QString& S, int CodePage)
@@ -146,8 +199,9 @@ QByteArray StringToCodePage(const QString& S, int CodePage)
 
 QString CodePageToString(const QByteArray& Bytes, int CodePage)
 {
-    if (CodePage != CP_ACP && !IsSupportedCodePage(CodePage) && IsDecodableCodePage(CodePage))
-        return IconvDecode(Bytes, IconvName(CodePage));
+    const int named = CodePage == CP_ACP ? GAnsiCodePage.load() : CodePage;
+    if (named != CP_WIN1252 && IsDecodableCodePage(named))
+        return IconvDecode(Bytes, IconvName(named));
     const int cp = Resolve(CodePage);
     if (cp == CP_UTF8)
         return QString::fromUtf8(Bytes);

@@ -12,12 +12,13 @@ inline constexpr int CP_WIN1252 = 1252;
 inline constexpr int CP_LATIN1 = 28591;
 inline constexpr int CP_UTF8 = 65001;
 
-// The code page that CP_ACP stands for: 1252 unless set. SetAnsiCodePage accepts 1252, 28591 and
-// 65001 and returns false (leaving the setting) for any other.
+// The code page that CP_ACP stands for: 1252 unless set. SetAnsiCodePage accepts 1252, 28591,
+// 65001 and the single-byte pages read through iconv below (437, 850, 874, 1250-1258, 10000),
+// and returns false (leaving the setting) for any other, the double-byte pages among them.
 int AnsiCodePage();
 bool SetAnsiCodePage(int CodePage);
 
-// True for the code pages above (and CP_ACP).
+// True for the code pages SetAnsiCodePage accepts (and CP_ACP).
 bool IsSupportedCodePage(int CodePage);
 
 // Conversions in a given code page (CP_ACP for the system ANSI code page). An unsupported code

@@ -56,8 +56,19 @@ TEST_F(CodePages, EveryAnsiByteRoundTrips)
 
 TEST_F(CodePages, AnsiCodePageCanBeConfigured)
 {
-    EXPECT_FALSE(SetAnsiCodePage(1251));
+    EXPECT_FALSE(SetAnsiCodePage(932)) << "a double-byte page is not one character per byte";
+    EXPECT_FALSE(SetAnsiCodePage(12345));
     EXPECT_EQ(AnsiCodePage(), CP_WIN1252);
+    // Another single-byte Windows page: one byte per character, "?" for what it lacks, and the
+    // same bytes read back.
+    ASSERT_TRUE(SetAnsiCodePage(1251));
+    EXPECT_EQ(StringToAnsi(Q("\u0416a\u20ac\u00e5")), QByteArray("\xc6" "a\x88?"));
+    EXPECT_EQ(AnsiToString(QByteArray("\xc6" "a\x88")), Q("\u0416a\u20ac"));
+    EXPECT_TRUE(IsAnsiChar(QChar(0x0438)));
+    EXPECT_FALSE(IsAnsiString(Q("\u00e5")));
+    ASSERT_TRUE(SetAnsiCodePage(1253));
+    EXPECT_EQ(StringToAnsi(Q("\u03b1")), QByteArray("\xe1"));
+    EXPECT_FALSE(IsAnsiChar(QChar(0xFFFD))) << "an undefined byte holds no character";
     ASSERT_TRUE(SetAnsiCodePage(CP_LATIN1));
     EXPECT_EQ(StringToAnsi(Q("\u20ac\u00e5")), QByteArray("?\xe5"));
     EXPECT_EQ(AnsiToString(QByteArray("\x80")), Q("\u0080"));
@@ -70,7 +81,9 @@ TEST_F(CodePages, AnsiCodePageCanBeConfigured)
 TEST_F(CodePages, ExplicitCodePages)
 {
     EXPECT_TRUE(IsSupportedCodePage(CP_ACP));
-    EXPECT_FALSE(IsSupportedCodePage(437));
+    EXPECT_TRUE(IsSupportedCodePage(437));
+    EXPECT_FALSE(IsSupportedCodePage(936));
+    EXPECT_EQ(StringToCodePage(Q("\u00fc\u2502\u20ac"), 437), QByteArray("\x81\xb3?"));
     EXPECT_EQ(StringToCodePage(Q("\u20ac"), CP_WIN1252), QByteArray("\x80"));
     EXPECT_EQ(StringToCodePage(Q("\u20ac"), CP_LATIN1), QByteArray("?"));
     EXPECT_EQ(CodePageToString(QByteArray("\xc3\xa5"), CP_UTF8), Q("\u00e5"));
