@@ -3,6 +3,10 @@
 // saving and checking the rows' objects.
 #include "agent/gui/QxGridFrameU.h"
 
+#include "agent/gui/GridFrameImagesU.h"
+#include "agent/gui/PageScrollerU.h"
+#include "shared-client-components/PullTab.h"
+
 #include "QxCommon/QxObjectU.h"
 
 #include <QAction>
@@ -11,6 +15,8 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -36,6 +42,33 @@ void TQxGridFrame::CreateCommands()
     pmiGrid = pumGrid->addAction(Tr("Gridlines"));
     pmiGrid->setCheckable(true);
     pmiGrid->setVisible(false);
+    // The items came into being in the order of their topics; users meet them in this one.
+    for (QAction* A : pumGrid->actions()) {
+        pumGrid->removeAction(A);
+        if (A->isSeparator())
+            delete A;
+    }
+    pumGrid->addAction(pmiCaseSort);
+    pumGrid->addSeparator();
+    pumGrid->addActions({pmiStdAdd, pmiStdDup, pmiCopyCell, pmiStdEdit, pmiStdDel});
+    pumGrid->addSeparator();
+    pumGrid->addActions({pmiStdExport, pmiStdImport, pmiStdFind, pmiWideFind});
+    pumGrid->addSeparator();
+    pumGrid->addActions({pmiGrid, pmiFit->menuAction(), pmiSortAsc, pmiSortDesc});
+    pmiStdAdd->setIcon(GridMenuIcon(gmiAdd));
+    pmiStdDup->setIcon(GridMenuIcon(gmiDup));
+    pmiStdEdit->setIcon(GridMenuIcon(gmiEdit));
+    pmiStdDel->setIcon(GridMenuIcon(gmiDel));
+    pmiStdImport->setIcon(GridMenuIcon(gmiImport));
+    pmiStdExport->setIcon(GridMenuIcon(gmiExport));
+    pmiStdFind->setIcon(GridMenuIcon(gmiFind));
+    // Each button shows its item's picture.
+    btnAdd->setIcon(pmiStdAdd->icon());
+    btnDup->setIcon(pmiStdDup->icon());
+    btnEdit->setIcon(pmiStdEdit->icon());
+    btnDel->setIcon(pmiStdDel->icon());
+    btnImport->setIcon(pmiStdImport->icon());
+    btnExport->setIcon(pmiStdExport->icon());
     // The buttons name their shortcut; the edit command's F2 is no longer bound, yet its hint
     // keeps it, as users know it.
     btnAdd->setToolTip(Tr("Add") + QStringLiteral("  [Ins]"));
@@ -137,6 +170,90 @@ void TQxGridFrame::UpdateCommands()
     btnDel->setVisible(bool(OnDel) && (FGridBtns & (1u << gbDel)));
     btnDel->setEnabled(FDelAction != daNone);
     btnExport->setVisible(FGridBtns & (1u << gbExport));
+    pscBtnsResize();
+}
+
+void TQxGridFrame::UpdateButtonVisibility()
+{
+    btnAdd->setVisible(bool(OnAdd) && (FGridBtns & (1u << gbAdd)));
+    btnDup->setVisible(bool(OnDup) && (FGridBtns & (1u << gbDup)));
+    btnEdit->setVisible(bool(OnEditCell || OnEditQuery) && (FGridBtns & (1u << gbEdit)));
+    btnDel->setVisible(bool(OnDel) && (FGridBtns & (1u << gbDel)));
+    btnExport->setVisible(FGridBtns & (1u << gbExport));
+    btnImport->hide();
+    pscBtnsResize();
+}
+
+void TQxGridFrame::SetButtons(TGridButtons Value)
+{
+    if (Value == FGridBtns)
+        return;
+    FGridBtns = Value;
+    UpdateButtonVisibility();
+}
+
+void TQxGridFrame::pscBtnsResize()
+{
+    // The buttons keep their order; the spare width, if any, spaces them up to 2 pixels a side.
+    QList<QWidget*> Shown;
+    int Sum = 0;
+    for (QToolButton* B : {btnAdd, btnDup, btnEdit, btnDel, btnImport, btnExport})
+        if (!B->isHidden()) {
+            Shown << B;
+            Sum += B->width();
+        }
+    const int Count = int(Shown.size());
+    const int A = Count > 0 ? std::clamp((pscBtns->width() - Sum) / (2 * Count), 0, 2) : 0;
+    int X = 0;
+    for (QWidget* W : Shown) {
+        W->move(X + A, 2);
+        X += 2 * A + W->width();
+    }
+    pnlBtns->resize(Sum + 2 * A * Count, pscBtns->height());
+    pscBtns->UpdateScroll();
+}
+
+void TQxGridFrame::btnMenuClick(QObject*)
+{
+    const QPoint Centre = rect().center();
+    FMouseClick.Pos = Grid->viewport()->mapFrom(this, Centre);
+    pumGrid->popup(mapToGlobal(Centre));
+}
+
+TGridButtonsMode TQxGridFrame::ButtonsMode() const
+{
+    if (!GetEnabled())
+        return FButtonsMode;
+    if (ptbBtns->isHidden())
+        return gbmNone;
+    return ptbBtns->Open() ? gbmOpen : gbmClosed;
+}
+
+bool TQxGridFrame::GetEnabled() const { return !Grid->testAttribute(Qt::WA_ForceDisabled); }
+
+void TQxGridFrame::SetEnabled(bool Value)
+{
+    if (Value == GetEnabled())
+        return;
+    FInSetEnabled = true;
+    if (!Value && !ptbBtns->isHidden()) {
+        // Kept for enabling: the bar comes back as the user left it.
+        FButtonsMode = ButtonsMode();
+        ptbBtns->hide();
+        ptbBtns->Bar()->hide();
+        pscBtns->hide();
+    }
+    if (Grid->testAttribute(Qt::WA_ForceDisabled) == Value) {
+        Grid->setEnabled(Value);
+        Grid->InvalidateGrid();
+        if (!Value && Filter())
+            ShowFindRow(false, false);
+        RepaintSplitter();
+    }
+    setEnabled(Value);
+    FInSetEnabled = false;
+    if (Value)
+        SetButtonsMode(FButtonsMode);
 }
 
 void TQxGridFrame::StdAdd()

@@ -1,5 +1,7 @@
 #include "agent/gui/QxGridFrameU.h"
 
+#include "agent/gui/PageScrollerU.h"
+
 #include "QxCommon/QxExceptionU.h"
 #include "QxCommon/QxObjectU.h"
 #include "QxCommon/SysUtilsU.h"
@@ -10,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFontMetrics>
@@ -17,7 +20,6 @@
 #include <QKeyEvent>
 #include <QContextMenuEvent>
 #include <QToolTip>
-#include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -167,28 +169,30 @@ TQxGridFrame::TQxGridFrame(QWidget* AOwner) : QFrame(AOwner)
     sgFind->hide();
     SetAlign(sgFind, TAlign::alBottom);
 
-    pscBtns = new QWidget(this);
+    pscBtns = new TPageScroller(this);
     pscBtns->setObjectName(QStringLiteral("pscBtns"));
     pscBtns->resize(width(), 29);
     pscBtns->hide();
     pnlBtns = new QWidget(pscBtns);
     pnlBtns->setObjectName(QStringLiteral("pnlBtns"));
-    auto* BL = new QHBoxLayout(pnlBtns);
-    BL->setContentsMargins(2, 2, 2, 2);
+    pnlBtns->resize(0, 29);
     auto MakeBtn = [&](const char* Name) {
         auto* B = new QToolButton(pnlBtns);
         B->setObjectName(QString::fromLatin1(Name));
         B->setFixedSize(25, 25);
-        BL->addWidget(B);
+        B->setIconSize(QSize(16, 16));
+        B->setAutoRaise(true);
         return B;
     };
+    // In tab order, which is also the order on the bar.
     btnAdd = MakeBtn("btnAdd");
     btnDup = MakeBtn("btnDup");
     btnEdit = MakeBtn("btnEdit");
     btnDel = MakeBtn("btnDel");
-    BL->addStretch(1);
     btnImport = MakeBtn("btnImport");
     btnExport = MakeBtn("btnExport");
+    pscBtns->SetControl(pnlBtns);
+    pscBtns->OnResize = [this](QObject*) { pscBtnsResize(); };
     btnAdd->hide();
     btnDup->hide();
     btnEdit->hide();
@@ -794,7 +798,8 @@ void TQxGridFrame::SetAutoSort(bool Value)
 void TQxGridFrame::SetButtonsMode(TGridButtonsMode Value)
 {
     pscBtns->move(pscBtns->x(), height());
-    const bool Enabled = isEnabled();
+    // The frame's own state: a disabled parent window does not hide the bar.
+    const bool Enabled = !testAttribute(Qt::WA_ForceDisabled);
     ptbBtns->setVisible(Enabled && Value != gbmNone);
     ptbBtns->Bar()->setVisible(Enabled && Value != gbmNone);
     ptbBtns->SetOpen(Enabled && Value == gbmOpen);
@@ -1069,9 +1074,16 @@ void TQxGridFrame::GridTopLeftChanged(QObject*)
 
 void TQxGridFrame::resizeEvent(QResizeEvent* Event)
 {
+    // An editor opened while the frame takes its new size would land on a stale cell: it is
+    // closed now, and an Edit asked for meanwhile waits until the size has settled.
+    const bool Sized = Event->size() != Event->oldSize();
+    if (Sized)
+        SetSizing(true);
     QFrame::resizeEvent(Event);
     Realign(this);
     FrameResize();
+    if (Sized)
+        SetSizing(false);
 }
 
 void TQxGridFrame::FrameResize() { FitElasticColumns(-1); }
@@ -1079,6 +1091,12 @@ void TQxGridFrame::FrameResize() { FitElasticColumns(-1); }
 void TQxGridFrame::changeEvent(QEvent* Event)
 {
     QFrame::changeEvent(Event);
+    // setEnabled called on the frame itself (not through a parent) takes the frame's own path.
+    if (Event->type() == QEvent::EnabledChange && !FInSetEnabled) {
+        const bool Own = !testAttribute(Qt::WA_ForceDisabled);
+        if (Own != GetEnabled())
+            SetEnabled(Own);
+    }
     if (Event->type() == QEvent::ApplicationPaletteChange || Event->type() == QEvent::PaletteChange) {
         InitHighlightColours();
         Grid->InvalidateGrid();
@@ -1089,12 +1107,17 @@ void TQxGridFrame::changeEvent(QEvent* Event)
 
 bool TQxGridFrame::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (Event->type() == QEvent::KeyPress && Watched->isWidgetType() && Watched != Grid
-        && Watched != sgFind->InplaceEditor()) {
+    if ((Event->type() == QEvent::KeyPress || Event->type() == QEvent::MouseButtonPress) && Watched->isWidgetType()
+        && Watched != Grid && Watched != sgFind->InplaceEditor() && Watched != Grid->viewport()) {
         auto* W = static_cast<QWidget*>(Watched);
         for (int C = 0; C < Grid->ColCount(); ++C)
-            if (TColumnProp* P = ColumnProp(C); P && P->Editor() == W)
+            if (TColumnProp* P = ColumnProp(C); P && P->Editor() == W) {
+                if (auto* Cb = qobject_cast<QComboBox*>(W); Cb && ComboDropsDown(Event))
+                    cbDropDown(Cb);
+                if (Event->type() != QEvent::KeyPress || P->OwnKeys)
+                    return false;
                 return EditorKeyPress(W, static_cast<QKeyEvent*>(Event));
+            }
     }
     if (Watched == Grid && Event->type() == QEvent::ContextMenu) {
         auto* E = static_cast<QContextMenuEvent*>(Event);
@@ -1548,9 +1571,10 @@ void TQxGridFrame::SetControl(int Column, QWidget* Value, bool OwnKeys)
                            QStringLiteral("Can not add %1 to grid in %2").arg(Value ? Value->objectName() : QString(), Owner));
     }
     ColumnProp(Column)->SetEditor(Value);
+    ColumnProp(Column)->OwnKeys = OwnKeys;
     if (Value) {
-        if (!OwnKeys)
-            Value->installEventFilter(this);
+        // Also for an owner who handles the keys: a combo's list is widened as it drops down.
+        Value->installEventFilter(this);
         Value->hide();
         Value->setEnabled(false);
     }
