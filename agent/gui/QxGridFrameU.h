@@ -428,6 +428,8 @@ public:
     // The find row's hint for a column: the error of an invalid expression, else the usual hint.
     QString FindCellHint(int ACol) const;
     bool FindCellInvalid(int ACol) const;
+    // The side of the mode pictures in the find cells.
+    static constexpr int FindImageSide = 12;
     // The keystroke timer's handler: the filter after the pause in typing.
     void tmrKeyStrokeTimer();
     QMenu* pumFind = nullptr;
@@ -538,8 +540,6 @@ protected:
     void sgFindSetEditText(int ACol, const QString& Value);
     void sgFindKeyDown(int& Key, Qt::KeyboardModifiers Shift);
     void sgFindDrawCell(int ACol, const QRect& Rect, TGridDrawState State);
-    // The side of the mode pictures in the find cells.
-    static constexpr int FindImageSide = 12;
     void pumFindPopup();
     void pmiStdFindClick(QAction* Sender);
     void sgFindTopLeftChanged();
