@@ -281,7 +281,7 @@ TEST_F(GridFrameBar, DisablingHidesTheBarAndEnablingBringsItBackAsLeft)
     EXPECT_EQ(Frame->ButtonsMode(), gbmClosed) << "no change: nothing happens";
 }
 
-TEST(GridFrameEnabling, ADisabledParentLeavesTheFramesOwnState)
+TEST_F(GridFrameCommands, ADisabledParentLeavesTheFramesOwnState)
 {
     QWidget Holder;
     auto* F = new TQxGridFrame(&Holder);
