@@ -139,12 +139,37 @@ void TColumnProp::AddCheckBox(const QString& TrueString, const QString& FalseStr
 
 // ---- creation -----------------------------------------------------------------------------
 
+namespace {
+
+// The frame's children take a new size before the frame's own resize handling runs; the frame
+// counts as sizing from then on, so that an editor never opens on a cell still moving.
+class TFrameLayout : public TAlignLayout {
+public:
+    explicit TFrameLayout(TQxGridFrame* Frame) : TAlignLayout(Frame), FFrame(Frame) {}
+    void setGeometry(const QRect& Rect) override
+    {
+        const bool Sizing = !FFrame->Sizing() && FLast.isValid() && Rect.size() != FLast.size();
+        FLast = Rect;
+        if (Sizing)
+            FFrame->SetSizing(true);
+        TAlignLayout::setGeometry(Rect);
+        if (Sizing)
+            FFrame->SetSizing(false);
+    }
+
+private:
+    TQxGridFrame* FFrame;
+    QRect FLast;
+};
+
+} // namespace
+
 TQxGridFrame::TQxGridFrame(QWidget* AOwner) : QFrame(AOwner)
 {
     InitializeGridFrameUnit();
     setObjectName(QStringLiteral("QxGridFrame"));
     resize(377, 293);
-    auto* L = new TAlignLayout(this);
+    auto* L = new TFrameLayout(this);
     (void)L;
 
     Grid = new TStringGrid(this);
