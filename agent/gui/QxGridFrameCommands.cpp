@@ -108,10 +108,28 @@ void TQxGridFrame::CreateCommands()
     connect(pmiCopyCell, &QAction::triggered, this, [this] { QApplication::clipboard()->setText(SelectedCell()); });
     connect(pmiStdExport, &QAction::triggered, this, [this] { pmiStdExportClick(); });
     connect(pmiGrid, &QAction::triggered, this, [this](bool Checked) { SetGridlines(Checked); });
-    connect(btnAdd, &QToolButton::clicked, this, [this] { pmiStdAdd->trigger(); });
-    connect(btnDup, &QToolButton::clicked, this, [this] { pmiStdDup->trigger(); });
+    // A button runs what the bar offers; the offer is brought up to date first, as the update
+    // that follows every cursor move may still be pending.
+    connect(btnAdd, &QToolButton::clicked, this, [this] {
+        UpdateButtons();
+        if (FBtnAddAction != aaNone && OnAdd) {
+            TAddAction A = FBtnAddAction;
+            OnAdd(this, Grid->Row(), false, A);
+        }
+    });
+    connect(btnDup, &QToolButton::clicked, this, [this] {
+        UpdateButtons();
+        if (FBtnDupAction != aaNone && OnDup && QxObject()) {
+            TAddAction A = FBtnDupAction;
+            OnDup(this, Grid->Row(), false, A);
+        }
+    });
     connect(btnEdit, &QToolButton::clicked, this, [this] { StdMod(); });
-    connect(btnDel, &QToolButton::clicked, this, [this] { pmiStdDel->trigger(); });
+    connect(btnDel, &QToolButton::clicked, this, [this] {
+        UpdateButtons();
+        if (btnDel->isEnabled())
+            StdDel();
+    });
     connect(btnExport, &QToolButton::clicked, this, [this] { pmiStdExportClick(); });
 }
 
@@ -162,15 +180,35 @@ void TQxGridFrame::UpdateCommands()
     pmiStdImport->setEnabled(false);
     pmiGrid->setVisible(FGridlinesMenu);
     pmiGrid->setChecked(Gridlines());
-    btnAdd->setVisible(bool(OnAdd) && (FGridBtns & (1u << gbAdd)));
-    btnAdd->setEnabled(FAddAction != aaNone);
-    btnAdd->setToolTip(pmiStdAdd->text() + QStringLiteral("  [Ins]"));
-    btnDup->setVisible(bool(OnDup) && (FGridBtns & (1u << gbDup)));
-    btnDup->setEnabled(FDupAction != aaNone);
-    btnDel->setVisible(bool(OnDel) && (FGridBtns & (1u << gbDel)));
-    btnDel->setEnabled(FDelAction != daNone);
-    btnExport->setVisible(FGridBtns & (1u << gbExport));
-    pscBtnsResize();
+    UpdateButtonVisibility();
+}
+
+void TQxGridFrame::UpdateButtons()
+{
+    UpdateButtonVisibility();
+    const int Col = Grid->Col(), Row = Grid->Row();
+    btnEdit->setEnabled(!btnEdit->isHidden() && !IsCheckBox(Col) && CanEditCell(Col, Row));
+    FBtnAddAction = aaNone;
+    FBtnDupAction = aaNone;
+    TDelAction Del = daNone;
+    if (!btnAdd->isHidden() && !FReadOnly && OnAdd) {
+        FBtnAddAction = (FEmptyEnding && Row == Grid->RowCount() - Grid->FixedRows()) ? aaAdd : aaInsert;
+        OnAdd(this, Row, true, FBtnAddAction);
+        btnAdd->setToolTip((FBtnAddAction == aaInsert ? Tr("Insert") : Tr("Add")) + QStringLiteral("  [Ins]"));
+    }
+    btnAdd->setEnabled(FBtnAddAction != aaNone);
+    TQxObject* O = QxObjects(Row);
+    const bool Live = O && !O->IsDeleted();
+    if (!btnDup->isHidden() && !MultiRowSelection() && !FReadOnly && OnDup && Live) {
+        FBtnDupAction = aaInsert;
+        OnDup(this, Row, true, FBtnDupAction);
+    }
+    btnDup->setEnabled(FBtnDupAction != aaNone);
+    if (!btnDel->isHidden() && !MultiRowSelection() && !FReadOnly && OnDel && Live) {
+        Del = daMark;
+        OnDel(this, Row, true, Del);
+    }
+    btnDel->setEnabled(Del != daNone);
 }
 
 void TQxGridFrame::UpdateButtonVisibility()

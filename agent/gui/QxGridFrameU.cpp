@@ -685,8 +685,7 @@ void TQxGridFrame::RefreshButtons()
         this,
         [this] {
             FButtonsPending = false;
-            if (!pumGrid->isVisible())
-                UpdateCommands();
+            UpdateButtons();
         },
         Qt::QueuedConnection);
 }

@@ -377,6 +377,8 @@ public:
     TGridNotifyEvent OnMenuPopup;
     // What the menu and the buttons offer now, asked of the owner (the menu's opening).
     void UpdateCommands();
+    // What the bar's buttons offer now, asked of the owner (after each cursor move).
+    void UpdateButtons();
     void StdAdd();
     void StdDel();
     void StdMod();
@@ -585,6 +587,8 @@ private:
     bool MultiRowSelection() const;
     void UpdateButtonVisibility();
     bool FInSetEnabled = false;
+    TAddAction FBtnAddAction = aaNone;
+    TAddAction FBtnDupAction = aaNone;
     TAddAction FAddAction = aaAdd;
     bool FMenuOpening = false;
     bool FButtonsPending = false;

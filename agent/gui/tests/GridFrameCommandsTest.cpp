@@ -162,7 +162,7 @@ protected:
         Frame->OnEditQuery = [](QObject*, int, int, bool&) {};
         Frame->SetButtonsMode(gbmOpen);
         Frame->SelectRow(1);
-        Frame->UpdateCommands();
+        Frame->UpdateButtons();
     }
     QList<int> Lefts()
     {
@@ -226,6 +226,54 @@ TEST_F(GridFrameBar, ButtonsSpreadOverTheSpareWidthUpToTwoPixelsASide)
     Frame->SetButtons(AllGridButtons & ~(1u << gbDup));
     EXPECT_TRUE(Frame->btnDup->isHidden());
     EXPECT_EQ(Lefts(), (QList<int>{2, 31, 60, 89}));
+}
+
+TEST_F(GridFrameBar, TheBarOffersForTheLiveSingleRowAndRunsWhatItOffers)
+{
+    QStringList Calls;
+    Frame->OnAdd = [&](QObject*, int Row, bool Query, TAddAction& A) {
+        Calls << QStringLiteral("add %1 %2 %3").arg(Row).arg(Query).arg(int(A));
+    };
+    Frame->OnDup = [&](QObject*, int Row, bool Query, TAddAction& A) {
+        Calls << QStringLiteral("dup %1 %2 %3").arg(Row).arg(Query).arg(int(A));
+    };
+    Frame->UpdateButtons();
+    EXPECT_EQ(Calls, (QStringList{"add 1 1 2", "dup 1 1 2"}));
+    EXPECT_EQ(Frame->btnAdd->toolTip(), "Insert  [Ins]");
+    Calls.clear();
+    Frame->btnAdd->click();
+    EXPECT_EQ(Calls.last(), "add 1 0 2") << "the click runs the bar's own offer";
+
+    // Several rows selected: no duplicate, no delete.
+    Frame->Grid->SetOptions(Frame->Grid->Options() | goRangeSelect);
+    Frame->Grid->SetSelection(TGridRect{0, 1, 0, 2});
+    Frame->UpdateButtons();
+    EXPECT_TRUE(Frame->btnAdd->isEnabled());
+    EXPECT_FALSE(Frame->btnDup->isEnabled());
+    EXPECT_FALSE(Frame->btnDel->isEnabled());
+    Frame->pumGrid->popup(Frame->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(Frame->pumGrid->isVisible());
+    EXPECT_FALSE(Frame->pmiStdDup->isEnabled());
+    EXPECT_FALSE(Frame->pmiStdDel->isEnabled());
+    Frame->pumGrid->hide();
+
+    // A deleted object is no longer live for the bar; a read-only frame offers nothing and asks
+    // nobody.
+    Frame->Grid->SetOptions(Frame->Grid->Options() & ~goRangeSelect);
+    Frame->SelectRow(1);
+    Obj(0)->SetDeleted();
+    Calls.clear();
+    Frame->UpdateButtons();
+    EXPECT_EQ(Calls, (QStringList{"add 1 1 2"}));
+    EXPECT_FALSE(Frame->btnDup->isEnabled());
+    EXPECT_FALSE(Frame->btnDel->isEnabled());
+    Frame->SetReadOnly(true);
+    Calls.clear();
+    Frame->UpdateButtons();
+    EXPECT_TRUE(Calls.isEmpty());
+    EXPECT_FALSE(Frame->btnAdd->isEnabled());
+    Frame->btnAdd->click();
+    EXPECT_TRUE(Calls.isEmpty());
 }
 
 TEST_F(GridFrameBar, ButtonsShowTheirItemsPictures)
