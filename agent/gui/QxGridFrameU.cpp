@@ -223,6 +223,8 @@ TQxGridFrame::TQxGridFrame(QWidget* AOwner) : QFrame(AOwner)
     ptbBtns->SetEdgeColor(QColor(0xCC, 0xCC, 0xCC));
     ptbBtns->SetBuddy(pscBtns);
     ptbBtns->setToolTip(QCoreApplication::translate("QxGridFrame", "Show/hide buttons"));
+    // Owners assign their events after creation: a bar that opens shows what they offer now.
+    ptbBtns->OnClick = [this](QObject*) { RefreshButtons(); };
     pnlBtns->setToolTip(QCoreApplication::translate(
         "QxGridFrame", "Right-click the grid for more functions and options."));
 
@@ -819,6 +821,7 @@ void TQxGridFrame::SetButtonsMode(TGridButtonsMode Value)
     ptbBtns->Bar()->setVisible(Enabled && Value != gbmNone);
     ptbBtns->SetOpen(Enabled && Value == gbmOpen);
     FButtonsMode = Value;
+    RefreshButtons();
 }
 
 QString TQxGridFrame::ExportFileName() const

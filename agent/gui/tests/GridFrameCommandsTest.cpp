@@ -149,6 +149,20 @@ TEST_F(GridFrameCommands, SavingAndCheckingFirstBringHiddenRowsBack)
     EXPECT_TRUE(Probes[0]->IsSaved());
 }
 
+TEST_F(GridFrameCommands, ABarThatOpensShowsWhatTheOwnerOffersNow)
+{
+    Fill({"a", "b"});
+    Frame->OnAdd = [](QObject*, int, bool, TAddAction&) {};
+    Frame->SetButtonsMode(gbmOpen);
+    EXPECT_TRUE(ixotest::waitFor([&] { return !Frame->btnAdd->isHidden() && Frame->btnAdd->isEnabled(); }));
+    Frame->ptbBtns->Click();
+    ASSERT_EQ(Frame->ButtonsMode(), gbmClosed);
+    Frame->OnDel = [](QObject*, int, bool, TDelAction&) {};
+    Frame->ptbBtns->Click();
+    EXPECT_EQ(Frame->ButtonsMode(), gbmOpen);
+    EXPECT_TRUE(ixotest::waitFor([&] { return !Frame->btnDel->isHidden() && Frame->btnDel->isEnabled(); }));
+}
+
 // The bar's buttons, all five an owner can get: where they sit and what they show.
 class GridFrameBar : public GridFrameCommands {
 protected:
