@@ -147,8 +147,6 @@ void TQxGridFrame::UpdateCommands()
         OnEditQuery(this, Col, Row, Editable);
     pmiStdEdit->setEnabled(Editable);
     pmiStdEdit->setVisible(Editable || OnEditQuery || OnEditCell);
-    btnEdit->setVisible(bool(OnEditCell || OnEditQuery) && (FGridBtns & (1u << gbEdit)));
-    btnEdit->setEnabled(Editable);
     FAddAction = aaNone;
     FDupAction = aaNone;
     FDelAction = daNone;
