@@ -2,9 +2,86 @@
 
 #include "QxCommon/SysUtilsU.h"
 
-TDateTimePicker::TDateTimePicker(QWidget* Parent) : QDateTimeEdit(Parent)
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+TDateTimePicker::TDateTimePicker(QWidget* Parent) : QDateTimeEdit(Parent), FCheck(new QCheckBox(this))
 {
     SetKind(dtkDate);
+    FCheck->setObjectName(QStringLiteral("CheckBox"));
+    // The field keeps the focus; the box is only clicked.
+    FCheck->setFocusPolicy(Qt::NoFocus);
+    FCheck->setChecked(true);
+    FCheck->hide();
+    connect(FCheck, &QCheckBox::toggled, this, [this](bool On) { SetChecked(On); });
+    connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] {
+        if (!FSettingValue && FShowCheckbox && !FChecked && hasFocus())
+            SetChecked(true);
+    });
+}
+
+void TDateTimePicker::SetShowCheckbox(bool Value)
+{
+    if (Value == FShowCheckbox)
+        return;
+    FShowCheckbox = Value;
+    FCheck->setVisible(Value);
+    PlaceCheckBox();
+    ShowCheckedState();
+}
+
+void TDateTimePicker::SetChecked(bool Value)
+{
+    if (Value == FChecked)
+        return;
+    FChecked = Value;
+    {
+        const QSignalBlocker Quiet(FCheck);
+        FCheck->setChecked(Value);
+    }
+    ShowCheckedState();
+    Q_EMIT CheckedChanged(Value);
+}
+
+void TDateTimePicker::ShowCheckedState()
+{
+    // Unchecked, the value reads as the disabled text colour does.
+    QPalette Pal = palette();
+    if (FShowCheckbox && !FChecked)
+        Pal.setColor(QPalette::Text, Pal.color(QPalette::Disabled, QPalette::Text));
+    lineEdit()->setPalette(Pal);
+    lineEdit()->update();
+}
+
+void TDateTimePicker::PlaceCheckBox()
+{
+    QStyleOptionButton O;
+    O.initFrom(FCheck);
+    const QRect Ind = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &O, FCheck);
+    const int W = Ind.width() > 0 ? Ind.width() : 13, H = Ind.height() > 0 ? Ind.height() : 13;
+    const QRect Field = lineEdit()->geometry();
+    FCheck->setGeometry(Field.left() + 2, Field.top() + (Field.height() - H) / 2, W, H);
+    FCheck->raise();
+    lineEdit()->setTextMargins(FShowCheckbox ? W + 4 : 0, 0, 0, 0);
+}
+
+void TDateTimePicker::resizeEvent(QResizeEvent* Event)
+{
+    QDateTimeEdit::resizeEvent(Event);
+    PlaceCheckBox();
+}
+
+void TDateTimePicker::keyPressEvent(QKeyEvent* Event)
+{
+    if (FShowCheckbox && Event->key() == Qt::Key_Space && Event->modifiers() == Qt::NoModifier) {
+        SetChecked(!FChecked);
+        Event->accept();
+        return;
+    }
+    QDateTimeEdit::keyPressEvent(Event);
 }
 
 void TDateTimePicker::SetKind(TDateTimeKind Value)
@@ -39,7 +116,12 @@ void TDateTimePicker::SetMaxDate(double Value)
 
 double TDateTimePicker::DateTime() const { return QDateTimeToDateTime(dateTime()); }
 
-void TDateTimePicker::SetDateTime(double Value) { setDateTime(DateTimeToQDateTime(Value)); }
+void TDateTimePicker::SetDateTime(double Value)
+{
+    FSettingValue = true;
+    setDateTime(DateTimeToQDateTime(Value));
+    FSettingValue = false;
+}
 
 QString TDateTimePicker::FormatValue(const QString& PickerFormat) const
 {

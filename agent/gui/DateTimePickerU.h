@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QDateTimeEdit>
 
+class QCheckBox;
+
 enum TDateTimeKind { dtkDate, dtkTime };
 
 class TDateTimePicker : public QDateTimeEdit {
@@ -22,10 +24,13 @@ public:
     void SetMinDate(double Value);
     double MaxDate() const { return FMaxDate; }
     void SetMaxDate(double Value);
+    // The check box sits inside the field, left of the value; unchecked, the value is greyed
+    // and stands for "no value". Clicking it or Space toggles it; editing the value checks it.
     bool ShowCheckbox() const { return FShowCheckbox; }
-    void SetShowCheckbox(bool Value) { FShowCheckbox = Value; }
+    void SetShowCheckbox(bool Value);
     bool Checked() const { return FChecked; }
-    void SetChecked(bool Value) { FChecked = Value; }
+    void SetChecked(bool Value);
+    QCheckBox* CheckBox() const { return FCheck; }
     int Tag = 0;
 
     double DateTime() const;
@@ -33,7 +38,18 @@ public:
     // The value as text in the picker letters.
     QString FormatValue(const QString& PickerFormat) const;
 
+Q_SIGNALS:
+    void CheckedChanged(bool Checked);
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+
 private:
+    void PlaceCheckBox();
+    void ShowCheckedState();
+    QCheckBox* FCheck = nullptr;
+    bool FSettingValue = false;
     TDateTimeKind FKind = dtkDate;
     QString FFormat;
     double FMinDate = 0;

@@ -116,6 +116,22 @@ void TCustomGrid::SetGradientStartColor(const QColor& Value)
     InvalidateGrid();
 }
 
+void TCustomGrid::SetCtl3D(bool Value)
+{
+    if (Value == FCtl3D)
+        return;
+    FCtl3D = Value;
+    InvalidateGrid();
+}
+
+void TCustomGrid::SetDrawingStyle(TGridDrawingStyle Value)
+{
+    if (Value == FDrawingStyle)
+        return;
+    FDrawingStyle = Value;
+    InvalidateGrid();
+}
+
 void TCustomGrid::SetGradientEndColor(const QColor& Value)
 {
     FGradientEndColor = Value;

@@ -29,6 +29,9 @@ enum TGridDrawStateFlag : unsigned {
 };
 using TGridDrawState = unsigned;
 
+// How headers are drawn: flat, as the style draws them, or with a gradient.
+enum TGridDrawingStyle { gdsClassic, gdsThemed, gdsGradient };
+
 enum class TGridState { gsNormal, gsSelecting, gsRowSizing, gsColSizing, gsRowMoving, gsColMoving };
 
 using TGridNotifyEvent = std::function<void(QObject* Sender)>;
@@ -118,6 +121,11 @@ public:
     void SetGradientStartColor(const QColor& Value);
     QColor GradientEndColor() const { return FGradientEndColor; }
     void SetGradientEndColor(const QColor& Value);
+    // The raised 3-D look of fixed cells (on by default; a flat grid turns it off).
+    bool Ctl3D() const { return FCtl3D; }
+    void SetCtl3D(bool Value);
+    TGridDrawingStyle DrawingStyle() const { return FDrawingStyle; }
+    void SetDrawingStyle(TGridDrawingStyle Value);
     int HelpContext() const { return FHelpContext; }
     void SetHelpContext(int Value) { FHelpContext = Value; }
 
@@ -263,6 +271,8 @@ private:
     bool FScrollBarsStale = false;
     QColor FGradientStartColor;
     QColor FGradientEndColor;
+    bool FCtl3D = true;
+    TGridDrawingStyle FDrawingStyle = gdsThemed;
     int FHelpContext = 0;
     bool FPressInside = false;
 

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTimer>
@@ -164,6 +165,7 @@ void TQxGridFrame::Edit(int ACol, int ARow, QWidget* Editor)
         Cb->setCurrentIndex(Cb->findText(Text, Qt::MatchExactly | Qt::MatchCaseSensitive));
         if (Cb->isEditable() && Cb->currentIndex() < 0)
             Cb->setEditText(QString());
+        cbDropDown(Cb);
         const int H = Cb->sizeHint().height();
         R = QRect(R.left() - 1, R.top() + (R.height() - H) / 2, R.width() + 2, H);
     } else if (auto* Sp = qobject_cast<QSpinBox*>(Editor)) {
@@ -314,6 +316,19 @@ bool TQxGridFrame::MoveEditTo(int ACol, int ARow)
         return false;
     GoToCell(ACol, ARow);
     return Grid->Col() == ACol && Grid->Row() == ARow;
+}
+
+void TQxGridFrame::cbDropDown(QComboBox* Sender) { SetComboDropDownWidth(Sender, 0); }
+
+bool TQxGridFrame::ComboDropsDown(QEvent* Event)
+{
+    if (Event->type() == QEvent::MouseButtonPress)
+        return static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton;
+    if (Event->type() != QEvent::KeyPress)
+        return false;
+    const auto* K = static_cast<QKeyEvent*>(Event);
+    const bool Alt = K->modifiers() & Qt::AltModifier;
+    return K->key() == Qt::Key_F4 || K->key() == Qt::Key_Space || (Alt && (K->key() == Qt::Key_Down || K->key() == Qt::Key_Up));
 }
 
 bool TQxGridFrame::EditorKeyPress(QWidget* Editor, QKeyEvent* Event)

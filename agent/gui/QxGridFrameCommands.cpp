@@ -3,6 +3,10 @@
 // saving and checking the rows' objects.
 #include "agent/gui/QxGridFrameU.h"
 
+#include "agent/gui/GridFrameImagesU.h"
+#include "agent/gui/PageScrollerU.h"
+#include "shared-client-components/PullTab.h"
+
 #include "QxCommon/QxObjectU.h"
 
 #include <QAction>
@@ -11,6 +15,8 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -36,6 +42,33 @@ void TQxGridFrame::CreateCommands()
     pmiGrid = pumGrid->addAction(Tr("Gridlines"));
     pmiGrid->setCheckable(true);
     pmiGrid->setVisible(false);
+    // The items came into being in the order of their topics; users meet them in this one.
+    for (QAction* A : pumGrid->actions()) {
+        pumGrid->removeAction(A);
+        if (A->isSeparator())
+            delete A;
+    }
+    pumGrid->addAction(pmiCaseSort);
+    pumGrid->addSeparator();
+    pumGrid->addActions({pmiStdAdd, pmiStdDup, pmiCopyCell, pmiStdEdit, pmiStdDel});
+    pumGrid->addSeparator();
+    pumGrid->addActions({pmiStdExport, pmiStdImport, pmiStdFind, pmiWideFind});
+    pumGrid->addSeparator();
+    pumGrid->addActions({pmiGrid, pmiFit->menuAction(), pmiSortAsc, pmiSortDesc});
+    pmiStdAdd->setIcon(GridMenuIcon(gmiAdd));
+    pmiStdDup->setIcon(GridMenuIcon(gmiDup));
+    pmiStdEdit->setIcon(GridMenuIcon(gmiEdit));
+    pmiStdDel->setIcon(GridMenuIcon(gmiDel));
+    pmiStdImport->setIcon(GridMenuIcon(gmiImport));
+    pmiStdExport->setIcon(GridMenuIcon(gmiExport));
+    pmiStdFind->setIcon(GridMenuIcon(gmiFind));
+    // Each button shows its item's picture.
+    btnAdd->setIcon(pmiStdAdd->icon());
+    btnDup->setIcon(pmiStdDup->icon());
+    btnEdit->setIcon(pmiStdEdit->icon());
+    btnDel->setIcon(pmiStdDel->icon());
+    btnImport->setIcon(pmiStdImport->icon());
+    btnExport->setIcon(pmiStdExport->icon());
     // The buttons name their shortcut; the edit command's F2 is no longer bound, yet its hint
     // keeps it, as users know it.
     btnAdd->setToolTip(Tr("Add") + QStringLiteral("  [Ins]"));
@@ -75,10 +108,28 @@ void TQxGridFrame::CreateCommands()
     connect(pmiCopyCell, &QAction::triggered, this, [this] { QApplication::clipboard()->setText(SelectedCell()); });
     connect(pmiStdExport, &QAction::triggered, this, [this] { pmiStdExportClick(); });
     connect(pmiGrid, &QAction::triggered, this, [this](bool Checked) { SetGridlines(Checked); });
-    connect(btnAdd, &QToolButton::clicked, this, [this] { pmiStdAdd->trigger(); });
-    connect(btnDup, &QToolButton::clicked, this, [this] { pmiStdDup->trigger(); });
+    // A button runs what the bar offers; the offer is brought up to date first, as the update
+    // that follows every cursor move may still be pending.
+    connect(btnAdd, &QToolButton::clicked, this, [this] {
+        UpdateButtons();
+        if (FBtnAddAction != aaNone && OnAdd) {
+            TAddAction A = FBtnAddAction;
+            OnAdd(this, Grid->Row(), false, A);
+        }
+    });
+    connect(btnDup, &QToolButton::clicked, this, [this] {
+        UpdateButtons();
+        if (FBtnDupAction != aaNone && OnDup && QxObject()) {
+            TAddAction A = FBtnDupAction;
+            OnDup(this, Grid->Row(), false, A);
+        }
+    });
     connect(btnEdit, &QToolButton::clicked, this, [this] { StdMod(); });
-    connect(btnDel, &QToolButton::clicked, this, [this] { pmiStdDel->trigger(); });
+    connect(btnDel, &QToolButton::clicked, this, [this] {
+        UpdateButtons();
+        if (btnDel->isEnabled())
+            StdDel();
+    });
     connect(btnExport, &QToolButton::clicked, this, [this] { pmiStdExportClick(); });
 }
 
@@ -96,8 +147,6 @@ void TQxGridFrame::UpdateCommands()
         OnEditQuery(this, Col, Row, Editable);
     pmiStdEdit->setEnabled(Editable);
     pmiStdEdit->setVisible(Editable || OnEditQuery || OnEditCell);
-    btnEdit->setVisible(bool(OnEditCell || OnEditQuery) && (FGridBtns & (1u << gbEdit)));
-    btnEdit->setEnabled(Editable);
     FAddAction = aaNone;
     FDupAction = aaNone;
     FDelAction = daNone;
@@ -129,14 +178,118 @@ void TQxGridFrame::UpdateCommands()
     pmiStdImport->setEnabled(false);
     pmiGrid->setVisible(FGridlinesMenu);
     pmiGrid->setChecked(Gridlines());
+    UpdateButtonVisibility();
+}
+
+void TQxGridFrame::UpdateButtons()
+{
+    UpdateButtonVisibility();
+    const int Col = Grid->Col(), Row = Grid->Row();
+    btnEdit->setEnabled(!btnEdit->isHidden() && !IsCheckBox(Col) && CanEditCell(Col, Row));
+    FBtnAddAction = aaNone;
+    FBtnDupAction = aaNone;
+    TDelAction Del = daNone;
+    if (!btnAdd->isHidden() && !FReadOnly && OnAdd) {
+        FBtnAddAction = (FEmptyEnding && Row == Grid->RowCount() - Grid->FixedRows()) ? aaAdd : aaInsert;
+        OnAdd(this, Row, true, FBtnAddAction);
+        btnAdd->setToolTip((FBtnAddAction == aaInsert ? Tr("Insert") : Tr("Add")) + QStringLiteral("  [Ins]"));
+    }
+    btnAdd->setEnabled(FBtnAddAction != aaNone);
+    TQxObject* O = QxObjects(Row);
+    const bool Live = O && !O->IsDeleted();
+    if (!btnDup->isHidden() && !MultiRowSelection() && !FReadOnly && OnDup && Live) {
+        FBtnDupAction = aaInsert;
+        OnDup(this, Row, true, FBtnDupAction);
+    }
+    btnDup->setEnabled(FBtnDupAction != aaNone);
+    if (!btnDel->isHidden() && !MultiRowSelection() && !FReadOnly && OnDel && Live) {
+        Del = daMark;
+        OnDel(this, Row, true, Del);
+    }
+    btnDel->setEnabled(Del != daNone);
+}
+
+void TQxGridFrame::UpdateButtonVisibility()
+{
     btnAdd->setVisible(bool(OnAdd) && (FGridBtns & (1u << gbAdd)));
-    btnAdd->setEnabled(FAddAction != aaNone);
-    btnAdd->setToolTip(pmiStdAdd->text() + QStringLiteral("  [Ins]"));
     btnDup->setVisible(bool(OnDup) && (FGridBtns & (1u << gbDup)));
-    btnDup->setEnabled(FDupAction != aaNone);
+    btnEdit->setVisible(bool(OnEditCell || OnEditQuery) && (FGridBtns & (1u << gbEdit)));
     btnDel->setVisible(bool(OnDel) && (FGridBtns & (1u << gbDel)));
-    btnDel->setEnabled(FDelAction != daNone);
     btnExport->setVisible(FGridBtns & (1u << gbExport));
+    btnImport->hide();
+    pscBtnsResize();
+}
+
+void TQxGridFrame::SetButtons(TGridButtons Value)
+{
+    if (Value == FGridBtns)
+        return;
+    FGridBtns = Value;
+    UpdateButtonVisibility();
+}
+
+void TQxGridFrame::pscBtnsResize()
+{
+    // The buttons keep their order; the spare width, if any, spaces them up to 2 pixels a side.
+    QList<QWidget*> Shown;
+    int Sum = 0;
+    for (QToolButton* B : {btnAdd, btnDup, btnEdit, btnDel, btnImport, btnExport})
+        if (!B->isHidden()) {
+            Shown << B;
+            Sum += B->width();
+        }
+    const int Count = int(Shown.size());
+    const int A = Count > 0 ? std::clamp((pscBtns->width() - Sum) / (2 * Count), 0, 2) : 0;
+    int X = 0;
+    for (QWidget* W : Shown) {
+        W->move(X + A, 2);
+        X += 2 * A + W->width();
+    }
+    pnlBtns->resize(Sum + 2 * A * Count, pscBtns->height());
+    pscBtns->UpdateScroll();
+}
+
+void TQxGridFrame::btnMenuClick(QObject*)
+{
+    const QPoint Centre = rect().center();
+    FMouseClick.Pos = Grid->viewport()->mapFrom(this, Centre);
+    pumGrid->popup(mapToGlobal(Centre));
+}
+
+TGridButtonsMode TQxGridFrame::ButtonsMode() const
+{
+    if (!GetEnabled())
+        return FButtonsMode;
+    if (ptbBtns->isHidden())
+        return gbmNone;
+    return ptbBtns->Open() ? gbmOpen : gbmClosed;
+}
+
+bool TQxGridFrame::GetEnabled() const { return !Grid->testAttribute(Qt::WA_ForceDisabled); }
+
+void TQxGridFrame::SetEnabled(bool Value)
+{
+    if (Value == GetEnabled())
+        return;
+    FInSetEnabled = true;
+    if (!Value && !ptbBtns->isHidden()) {
+        // Kept for enabling: the bar comes back as the user left it.
+        FButtonsMode = ButtonsMode();
+        ptbBtns->hide();
+        ptbBtns->Bar()->hide();
+        pscBtns->hide();
+    }
+    if (Grid->testAttribute(Qt::WA_ForceDisabled) == Value) {
+        Grid->setEnabled(Value);
+        Grid->InvalidateGrid();
+        if (!Value && Filter())
+            ShowFindRow(false, false);
+        RepaintSplitter();
+    }
+    setEnabled(Value);
+    FInSetEnabled = false;
+    if (Value)
+        SetButtonsMode(FButtonsMode);
 }
 
 void TQxGridFrame::StdAdd()

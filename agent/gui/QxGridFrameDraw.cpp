@@ -44,6 +44,16 @@ bool IsLight(const TLinearRGB& C) { return std::sqrt(0.299 * C.R * C.R + 0.587 *
 
 QColor Q(TColor C) { return ColorToQColor(C); }
 
+// Disabled text as the classic look shows it: a light copy one pixel down and right under the
+// text in the shadow colour, as if pressed into the surface.
+void DrawEmbossedText(QPainter& P, const QRect& R, int Flags, const QString& Text)
+{
+    P.setPen(Q(clBtnHighlight));
+    P.drawText(R.translated(1, 1), Flags, Text);
+    P.setPen(Q(clBtnShadow));
+    P.drawText(R, Flags, Text);
+}
+
 QString Tr(const char* Text) { return QCoreApplication::translate("QxGridFrame", Text); }
 
 } // namespace
@@ -326,8 +336,12 @@ void TQxGridFrame::DrawHeaderCell(QPainter& P, int ACol, const QRect& Rect, TCol
         QRect CapRect = Upper;
         QString Cap = SupCaption;
         FitTextToCell(QFontMetrics(Bold), CapRect, Cap, true);
-        P.setPen(Q(BlendColors(Fore, Back, 196)));
-        P.drawText(CapRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Cap);
+        if (!(Grid->isEnabled() && isEnabled())) {
+            DrawEmbossedText(P, CapRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Cap);
+        } else {
+            P.setPen(Q(BlendColors(Fore, Back, 196)));
+            P.drawText(CapRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Cap);
+        }
         const int Y = Upper.bottom();
         const int X0 = ACol == First ? Rect.left() + 3 : Rect.left();
         const int X1 = ACol == Last ? Rect.right() - 3 : Rect.right();
@@ -344,6 +358,16 @@ void TQxGridFrame::DrawHeaderCell(QPainter& P, int ACol, const QRect& Rect, TCol
     P.drawLine(Rect.left(), (Sup && ACol != First) ? EdgeTop : Rect.top(), Rect.left(), Rect.bottom());
     P.setPen(Q(Pressed ? cl3DLight : clBtnShadow));
     P.drawLine(Rect.right(), (Sup && ACol != Last) ? EdgeTop : Rect.top(), Rect.right(), Rect.bottom());
+    // The classic raised look closes the edges at the top (the super caption's underline takes
+    // that place when there is one) and the bottom.
+    if (Grid->Ctl3D() && Grid->DrawingStyle() == gdsClassic) {
+        if (!Sup) {
+            P.setPen(Q(Pressed ? cl3DDkShadow : clBtnHighlight));
+            P.drawLine(Rect.left(), Rect.top(), Rect.right(), Rect.top());
+        }
+        P.setPen(Q(Pressed ? cl3DLight : clBtnShadow));
+        P.drawLine(Rect.left(), Rect.bottom(), Rect.right(), Rect.bottom());
+    }
     // The sort arrow at the top centre.
     if (FSorted && FColumnClick && ACol == FSortColumn && Rect.width() > 4) {
         const int Cx = Rect.left() + Rect.width() / 2, Top = (Sup ? Lower.top() : Rect.top()) + 1;
@@ -447,8 +471,7 @@ void TQxGridFrame::GridDrawCell(QObject*, int ACol, int ARow, const QRect& Rect,
             P.drawText(H, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                        Tr("Double click an empty cell here to add a new item."));
         } else if (Fixed && Disabled) {
-            P.setPen(Grid->palette().color(QPalette::Disabled, QPalette::Text));
-            P.drawText(R, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Fitted);
+            DrawEmbossedText(P, R, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Fitted);
         } else {
             P.setPen(Q(Fore));
             P.drawText(R, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Fitted);

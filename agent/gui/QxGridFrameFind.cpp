@@ -2,6 +2,8 @@
 // cursor to the next matching row or take non-matching rows out of the grid.
 #include "agent/gui/QxGridFrameU.h"
 
+#include "agent/gui/GridFrameImagesU.h"
+
 #include "QxCommon/OSAPIU.h"
 #include "QxCommon/QxObjectU.h"
 #include "QxCommon/SysUtilsU.h"
@@ -22,6 +24,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -135,6 +138,11 @@ void TQxGridFrame::CreateFindRow()
     pmiEnd->setShortcut(QKeySequence(Qt::Key_Escape));
     for (QAction* A : {pmiCase, pmiInvert})
         A->setCheckable(true);
+    pmiFind->setIcon(FindImageIcon(fiFind));
+    pmiFilter->setIcon(FindImageIcon(fiFilter));
+    pmiBegins->setIcon(FindImageIcon(fiBegins));
+    pmiEquals->setIcon(FindImageIcon(fiEquals));
+    pmiRegexp->setIcon(FindImageIcon(fiExpression));
     connect(pumFind, &QMenu::aboutToShow, this, [this] { pumFindPopup(); });
     connect(pmiFind, &QAction::triggered, this, [this] {
         if (!(FindFlags(sgFind->Col()) & ffFind))
@@ -189,7 +197,9 @@ void TQxGridFrame::CreateFindRow()
         sgFind->SetOptions(NoTyping ? O & ~goEditing : O | goEditing);
     };
     sgFind->OnTopLeftChanged = [this](QObject*) { sgFindTopLeftChanged(); };
-    sgFind->OnDrawCell = [this](QObject*, int C, int, const QRect& R, TGridDrawState) { sgFindDrawCell(C, R); };
+    sgFind->OnDrawCell = [this](QObject*, int C, int, const QRect& R, TGridDrawState St) {
+        sgFindDrawCell(C, R, St);
+    };
     sgFind->OnMouseDown = [this](QObject*, Qt::MouseButton B, Qt::KeyboardModifiers, int X, int Y) {
         int C = 0, R = 0;
         sgFind->MouseToCell(X, Y, C, R);
@@ -704,7 +714,7 @@ void TQxGridFrame::sgFindTopLeftChanged()
         Grid->SetLeftCol(sgFind->LeftCol());
 }
 
-void TQxGridFrame::sgFindDrawCell(int ACol, const QRect& Rect)
+void TQxGridFrame::sgFindDrawCell(int ACol, const QRect& Rect, TGridDrawState State)
 {
     QPainter* P = sgFind->Canvas();
     if (!P)
@@ -712,10 +722,12 @@ void TQxGridFrame::sgFindDrawCell(int ACol, const QRect& Rect)
     const int F = FindFlags(ACol);
     const bool CheckCell = !FWideFind && IsPlainCheckBoxColumn(ACol) && !(F & ffFind);
     const bool Invalid = FindCellInvalid(ACol);
-    if (!CheckCell && !Invalid)
-        return;
+    const bool Selected = (State & gdSelected) != 0;
+    const QPalette& Pal = sgFind->palette();
     P->save();
-    P->fillRect(Rect, Invalid ? QColor(0xFF, 0xD5, 0xD7) : sgFind->palette().color(QPalette::Base));
+    P->fillRect(Rect, Invalid      ? QColor(0xFF, 0xD5, 0xD7)
+                      : Selected ? Pal.color(QPalette::Highlight)
+                                 : Pal.color(QPalette::Base));
     if (CheckCell) {
         const TColumnProp* Prop = ColumnProp(ACol);
         const QString Crit = FindCriterion(ACol);
@@ -732,9 +744,27 @@ void TQxGridFrame::sgFindDrawCell(int ACol, const QRect& Rect)
         O.state |= Crit.isEmpty() ? QStyle::State_NoChange : Checked ? QStyle::State_On : QStyle::State_Off;
         sgFind->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &O, P, sgFind);
     } else {
-        P->setPen(sgFind->palette().color(QPalette::Text));
-        P->drawText(Rect.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::TextSingleLine,
-                    P->fontMetrics().elidedText(FindCriterion(ACol), Qt::ElideRight, Rect.width() - 6));
+        // The mode at the right edge, the match kind (none for Contains) at the left; both greyed
+        // unless the criterion is inverted, and then the whole cell shows in inverted colours.
+        const bool Inverted = (F & ffInvert) != 0;
+        const int Side = std::max(0, std::min(FindImageSide, Rect.height() - 4));
+        const int Top = Rect.top() + (Rect.height() - Side) / 2;
+        const TFindImage ModeImage = TFindImage(((F & ffFind) ? fiFind : fiFilter) + ((F & ffCase) ? 1 : 0));
+        const int Match = (F & ffMatchMask) >> 1;
+        QRect TextRect = Rect.adjusted(2, 0, -3 - Side, 0);
+        if (Match != fmContains) {
+            DrawFindImage(*P, QRect(Rect.left() + 1, Top, Side, Side), TFindImage(fiBegins + Match - fmBegins),
+                          !Inverted);
+            TextRect.setLeft(Rect.left() + Side + 3);
+        }
+        DrawFindImage(*P, QRect(Rect.right() - Side, Top, Side, Side), ModeImage, !Inverted);
+        P->setPen(Pal.color(Selected && !Invalid ? QPalette::HighlightedText : QPalette::Text));
+        P->drawText(TextRect, Qt::AlignVCenter | Qt::TextSingleLine,
+                    P->fontMetrics().elidedText(FindCriterion(ACol), Qt::ElideRight, TextRect.width()));
+        if (Inverted) {
+            P->setCompositionMode(QPainter::CompositionMode_Difference);
+            P->fillRect(Rect, Qt::white);
+        }
     }
     P->restore();
 }

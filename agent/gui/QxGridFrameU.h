@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+class QComboBox;
 class QMenu;
 class QAction;
 class QTimer;
@@ -36,6 +37,7 @@ class QSplitter;
 class QToolButton;
 class TQxObject;
 class TPullTab;
+class TPageScroller;
 class TQxGridFrame;
 
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
@@ -169,6 +171,7 @@ public:
     TObject* Data = nullptr; // the owner's, never freed here
     qint8 Elastic = 0;
     bool Link = false;
+    bool OwnKeys = false; // the owner handles the editor's keys
 };
 
 struct TSuperCaption {
@@ -200,7 +203,7 @@ public:
     // Components.
     TStringGrid* Grid = nullptr;
     TStringGrid* sgFind = nullptr;
-    QWidget* pscBtns = nullptr;
+    TPageScroller* pscBtns = nullptr;
     QWidget* pnlBtns = nullptr;
     QToolButton* btnAdd = nullptr;
     QToolButton* btnDup = nullptr;
@@ -280,9 +283,15 @@ public:
     bool BlackSortArrow() const { return FAutoSort; }
     void SetBlackSortArrow(bool Value) { SetAutoSort(Value); }
     TGridButtons Buttons() const { return FGridBtns; }
-    void SetButtons(TGridButtons Value) { FGridBtns = Value; }
-    TGridButtonsMode ButtonsMode() const { return FButtonsMode; }
+    void SetButtons(TGridButtons Value);
+    // While enabled, what the pull tab shows; while disabled, the mode enabling brings back.
+    TGridButtonsMode ButtonsMode() const;
     void SetButtonsMode(TGridButtonsMode Value);
+    // Enabling and disabling the frame goes through here (QWidget::setEnabled on the frame
+    // ends here too): the grid follows, the bar and pull tab hide while disabled and come
+    // back as they were, a shown find row closes.
+    void SetEnabled(bool Value);
+    bool GetEnabled() const;
     QString DeadLinkPrefix() const { return FDeadLinkPfx; }
     void SetDeadLinkPrefix(const QString& Value) { FDeadLinkPfx = Value; }
     quint8 DimSelection() const { return FDimSelection; }
@@ -343,6 +352,8 @@ public:
     void EditNextCell();
     bool MoveEditTo(int ACol, int ARow);
     QWidget* CurrentEditor() const { return FEditor; }
+    // A combo editor's list is made wide enough for its items as it drops down.
+    void cbDropDown(QComboBox* Sender);
     // While the frame is being sized, Edit waits for the sizing to end.
     void SetSizing(bool Value);
     bool Sizing() const { return FSizing; }
@@ -366,10 +377,17 @@ public:
     TGridNotifyEvent OnMenuPopup;
     // What the menu and the buttons offer now, asked of the owner (the menu's opening).
     void UpdateCommands();
+    // What the bar's buttons offer now, asked of the owner (after each cursor move).
+    void UpdateButtons();
     void StdAdd();
     void StdDel();
     void StdMod();
     void StdDup();
+    void StdImport() {}
+    // For an owner's menu button: the grid menu at the centre of the frame.
+    void btnMenuClick(QObject* Sender = nullptr);
+    // Lays the visible buttons out across the bar, spaced 0 to 2 pixels each side.
+    void pscBtnsResize();
     // Saves every unsaved row object; the failure text, or empty when all were saved.
     QString SaveAllRows();
     QMessageBox::StandardButton SaveAllRows(bool Ask, const QString& ObjectType, QList<TQxObject*>* Source);
@@ -412,6 +430,8 @@ public:
     // The find row's hint for a column: the error of an invalid expression, else the usual hint.
     QString FindCellHint(int ACol) const;
     bool FindCellInvalid(int ACol) const;
+    // The side of the mode pictures in the find cells.
+    static constexpr int FindImageSide = 12;
     // The keystroke timer's handler: the filter after the pause in typing.
     void tmrKeyStrokeTimer();
     QMenu* pumFind = nullptr;
@@ -521,7 +541,7 @@ public:
 protected:
     void sgFindSetEditText(int ACol, const QString& Value);
     void sgFindKeyDown(int& Key, Qt::KeyboardModifiers Shift);
-    void sgFindDrawCell(int ACol, const QRect& Rect);
+    void sgFindDrawCell(int ACol, const QRect& Rect, TGridDrawState State);
     void pumFindPopup();
     void pmiStdFindClick(QAction* Sender);
     void sgFindTopLeftChanged();
@@ -565,12 +585,18 @@ private:
     void CreateFindRow();
     void CreateCommands();
     bool MultiRowSelection() const;
+    void UpdateButtonVisibility();
+    bool FInSetEnabled = false;
+    TAddAction FBtnAddAction = aaNone;
+    TAddAction FBtnDupAction = aaNone;
     TAddAction FAddAction = aaAdd;
     bool FMenuOpening = false;
     bool FButtonsPending = false;
     TAddAction FDupAction = aaNone;
     TDelAction FDelAction = daNone;
     bool EditorKeyPress(QWidget* Editor, QKeyEvent* Event);
+    // Whether the event is one that drops a combo's list down.
+    static bool ComboDropsDown(QEvent* Event);
     QPointer<QWidget> FEditor;
     bool FSizing = false;
     QPointer<QWidget> FDeferredEditor;

@@ -5,11 +5,15 @@
 #include "agent/gui/DateTimePickerU.h"
 
 #include "QxCommon/QxExceptionU.h"
+#include "QxCommon/gui/QxGuiUtilsU.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QLineEdit>
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QSignalSpy>
 #include <QStyle>
 
 namespace {
@@ -179,6 +183,128 @@ TEST_F(GridFrameCells, EditWaitsForSizingAndBadColumnsRaise)
     Frame->SetSizing(false);
     EXPECT_TRUE(ixotest::waitFor([&] { return Frame->CurrentEditor() == Ed; }));
     EXPECT_THROW(Frame->SetControl(7, Ed), EQxException);
+}
+
+// Runs a function when a watched object sees an event of a type.
+class TEventHook : public QObject {
+public:
+    TEventHook(QObject* Watched, QEvent::Type Type, std::function<void()> Fn) : FType(Type), FFn(std::move(Fn))
+    {
+        Watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+        if (Event->type() == FType && FFn)
+            FFn();
+        return false;
+    }
+
+private:
+    QEvent::Type FType;
+    std::function<void()> FFn;
+};
+
+TEST_F(GridFrameCells, ResizingTheFrameClosesTheEditorAndDefersEditing)
+{
+    auto* Ed = new QLineEdit(Frame.get());
+    Frame->SetControl(2, Ed);
+    Frame->Edit(2, 1, nullptr);
+    ASSERT_EQ(Frame->CurrentEditor(), Ed);
+    Frame->resize(420, 300);
+    EXPECT_EQ(Frame->CurrentEditor(), nullptr);
+    EXPECT_FALSE(Ed->isVisible());
+    EXPECT_FALSE(Frame->Sizing());
+
+    // An edit asked for while the frame takes its size opens once the size has settled.
+    bool Asked = false;
+    TEventHook Hook(Frame->Grid, QEvent::Resize, [&] {
+        if (!Asked) {
+            Asked = true;
+            EXPECT_TRUE(Frame->Sizing());
+            Frame->Edit(2, 2, nullptr);
+        }
+    });
+    Frame->resize(380, 280);
+    ASSERT_TRUE(Asked);
+    EXPECT_EQ(Frame->CurrentEditor(), nullptr) << "not inside the sizing";
+    ASSERT_TRUE(ixotest::waitFor([&] { return Frame->CurrentEditor() == Ed; }));
+    EXPECT_EQ(Frame->Grid->Row(), 2);
+    const QRect C = Cell(2, 2);
+    EXPECT_EQ(Ed->geometry().topLeft(), Frame->Grid->viewport()->mapTo(Frame.get(), C.topLeft()) + QPoint(0, -1));
+}
+
+TEST_F(GridFrameCells, AComboListWidensToItsItemsAsItDropsDown)
+{
+    for (bool OwnKeys : {false, true}) {
+        SCOPED_TRACE(OwnKeys ? "the owner handles the keys" : "the frame handles the keys");
+        auto* Cb = new QComboBox(Frame.get());
+        Cb->addItems({"a", "b"});
+        Frame->SetColWidth(2, 40);
+        Frame->SetControl(2, Cb, OwnKeys);
+        Frame->Edit(2, 1, nullptr);
+        ASSERT_EQ(Frame->CurrentEditor(), Cb);
+        EXPECT_EQ(Cb->view()->minimumWidth(), ComboItemsWidth(Cb));
+        // Items added after opening: the list fits them when it drops down.
+        Cb->addItem(QStringLiteral("A much longer entry than the column is wide"));
+        EXPECT_LT(Cb->view()->minimumWidth(), ComboItemsWidth(Cb));
+        QTest::keyClick(Cb, Qt::Key_F4);
+        ASSERT_TRUE(ixotest::waitFor([&] { return Cb->view()->isVisible(); }));
+        EXPECT_EQ(Cb->view()->minimumWidth(), ComboItemsWidth(Cb));
+        EXPECT_GE(Cb->view()->window()->width(), ComboItemsWidth(Cb));
+        Cb->hidePopup();
+        Cb->addItem(QStringLiteral("And an even longer entry than that one, for the mouse"));
+        QTest::mouseClick(Cb, Qt::LeftButton, {}, Cb->rect().center());
+        ASSERT_TRUE(ixotest::waitFor([&] { return Cb->view()->isVisible(); }));
+        EXPECT_EQ(Cb->view()->minimumWidth(), ComboItemsWidth(Cb));
+        Cb->hidePopup();
+        Frame->WinControlExit(Cb);
+    }
+}
+
+TEST_F(GridFrameCells, ThePickersCheckBoxIsOnScreenAndSaysWhetherThereIsAValue)
+{
+    auto* Dt = new TDateTimePicker(Frame.get());
+    Dt->SetFormat(QStringLiteral("yyyy-MM-dd"));
+    EXPECT_FALSE(Dt->CheckBox()->isVisibleTo(Dt));
+    Dt->SetShowCheckbox(true);
+    Frame->SetControl(2, Dt);
+    Frame->SetCell(2, 3, QString());
+    Frame->Edit(2, 3, nullptr);
+    ASSERT_TRUE(Dt->isVisible());
+    // Inside the field, at its left, beside the value.
+    QCheckBox* Box = Dt->CheckBox();
+    EXPECT_TRUE(Box->isVisible());
+    EXPECT_TRUE(Dt->rect().contains(Box->geometry()));
+    EXPECT_LT(Box->x(), 8);
+    auto* Field = Dt->findChild<QLineEdit*>();
+    ASSERT_NE(Field, nullptr);
+    EXPECT_GE(Field->textMargins().left(), Box->width());
+    // Unchecked: greyed, and the cell stays empty.
+    EXPECT_FALSE(Box->isChecked());
+    EXPECT_EQ(Field->palette().color(QPalette::Text), Dt->palette().color(QPalette::Disabled, QPalette::Text));
+    QSignalSpy Changed(Dt, &TDateTimePicker::CheckedChanged);
+    QTest::mouseClick(Box, Qt::LeftButton, {}, Box->rect().center());
+    EXPECT_TRUE(Dt->Checked());
+    EXPECT_EQ(Changed.size(), 1);
+    EXPECT_EQ(Field->palette().color(QPalette::Text), Dt->palette().color(QPalette::Text));
+    Dt->setDate(QDate(2024, 3, 1));
+    EXPECT_EQ(Frame->WinControlExit(Dt), "2024-03-01");
+
+    // Space takes the value away again.
+    Frame->Edit(2, 3, nullptr);
+    EXPECT_TRUE(Dt->Checked());
+    QTest::keyClick(Dt, Qt::Key_Space);
+    EXPECT_FALSE(Dt->Checked());
+    EXPECT_FALSE(Box->isChecked());
+    EXPECT_EQ(Frame->WinControlExit(Dt), QString());
+
+    // Stepping the value of an unchecked picker gives it a value.
+    Frame->Edit(2, 3, nullptr);
+    ASSERT_TRUE(ixotest::waitFor([&] { return Dt->hasFocus(); }));
+    EXPECT_FALSE(Dt->Checked());
+    QTest::keyClick(Dt, Qt::Key_Up);
+    EXPECT_TRUE(Dt->Checked());
+    EXPECT_FALSE(Frame->WinControlExit(Dt).isEmpty());
 }
 
 } // namespace

@@ -203,4 +203,65 @@ TEST_F(GridFrameDraw, TheSplitterFunnelIsDrawnAndGivenBack)
     EXPECT_EQ(Frame->AssociatedSplitter(), nullptr);
 }
 
+// The classic raised header: light top, dark bottom, only with the 3-D look and the classic
+// style; a super caption takes the top.
+TEST_F(GridFrameDraw, ClassicHeadersCloseTheirEdges)
+{
+    const QColor Light = ColorToQColor(clBtnHighlight), Dark = ColorToQColor(clBtnShadow);
+    struct Case {
+        const char* Name;
+        TGridDrawingStyle Style;
+        bool Ctl3D;
+        bool Super;
+        bool Top;
+        bool Bottom;
+    };
+    const Case Cases[] = {
+        {"themed", gdsThemed, true, false, false, false},
+        {"classic", gdsClassic, true, false, true, true},
+        {"classic, flat", gdsClassic, false, false, false, false},
+        {"classic under a super caption", gdsClassic, true, true, false, true},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Frame->Grid->SetDrawingStyle(C.Style);
+        Frame->Grid->SetCtl3D(C.Ctl3D);
+        if (C.Super)
+            Frame->AddSuperCaption(QStringLiteral("S"), 1, 2);
+        const QImage I = Frame->Grid->viewport()->grab().toImage();
+        const QRect R = Frame->Grid->CellRect(1, 0);
+        const int X = R.left() + R.width() / 3;
+        EXPECT_EQ(I.pixelColor(X, R.top()) == Light, C.Top);
+        EXPECT_EQ(I.pixelColor(X, R.bottom()) == Dark, C.Bottom);
+        // The side edges are there in every case.
+        EXPECT_EQ(I.pixelColor(R.left(), R.bottom() - 2), Light);
+        EXPECT_EQ(I.pixelColor(R.right(), R.bottom() - 2), Dark);
+    }
+}
+
+TEST_F(GridFrameDraw, ADisabledFrameEmbossesItsHeaders)
+{
+    Frame->SetCaptions(0, QStringLiteral("Name"));
+    Frame->AddSuperCaption(QStringLiteral("People"), 0, 1);
+    const QColor Light = ColorToQColor(clBtnHighlight), Dark = ColorToQColor(clBtnShadow);
+    auto Count = [&](const QRect& Area, const QColor& Colour) {
+        const QImage I = Frame->Grid->viewport()->grab().toImage();
+        int N = 0;
+        for (int Y = Area.top() + 1; Y < Area.bottom() - 1; ++Y)
+            for (int X = Area.left() + 1; X < Area.right(); ++X)
+                N += I.pixelColor(X, Y) == Colour;
+        return N;
+    };
+    const QRect R = Frame->Grid->CellRect(0, 0);
+    const QRect Upper(R.left(), R.top(), R.width(), R.height() / 2 - 2);
+    const QRect Lower(R.left(), R.top() + R.height() / 2 + 1, R.width(), R.height() / 2 - 2);
+    EXPECT_EQ(Count(Lower, Light), 0) << "enabled: plain text";
+    EXPECT_EQ(Count(Upper, Light), 0);
+    Frame->SetEnabled(false);
+    EXPECT_GT(Count(Lower, Light), 0) << "the caption's light copy";
+    EXPECT_GT(Count(Lower, Dark), 0) << "the caption in the shadow colour";
+    EXPECT_GT(Count(Upper, Light), 0) << "the super caption too";
+    EXPECT_GT(Count(Upper, Dark), 0);
+}
+
 } // namespace

@@ -286,3 +286,85 @@ TEST_F(GridFrameFind, EscapeInADialogClosesTheFindRowOnly)
 }
 
 } // namespace
+
+namespace {
+
+// What a find cell shows at its edges: the pixels of its two picture squares.
+struct FindCellLook {
+    int LeftInk = 0;     // pixels unlike the background in the left square
+    int RightInk = 0;    // the same in the right square
+    int Coloured = 0;    // saturated pixels in both squares
+    QColor Background;   // the middle of the cell, where no text is
+    QImage Right;        // the right square itself
+};
+
+FindCellLook LookAtFindCell(TQxGridFrame& Frame, int ACol)
+{
+    const QImage I = Frame.sgFind->viewport()->grab().toImage();
+    const QRect R = Frame.sgFind->CellRect(ACol, 0);
+    const int Side = std::min(TQxGridFrame::FindImageSide, R.height() - 4);
+    const int Top = R.top() + (R.height() - Side) / 2;
+    FindCellLook L;
+    L.Background = I.pixelColor(R.center());
+    const QRect Left(R.left() + 1, Top, Side, Side), Right(R.right() - Side, Top, Side, Side);
+    for (const QRect& Sq : {Left, Right})
+        for (int Y = Sq.top(); Y <= Sq.bottom(); ++Y)
+            for (int X = Sq.left(); X <= Sq.right(); ++X) {
+                const QColor C = I.pixelColor(X, Y);
+                if (C != L.Background)
+                    ++(Sq == Left ? L.LeftInk : L.RightInk);
+                if (C.hsvSaturation() > 80 && C.value() > 40)
+                    ++L.Coloured;
+            }
+    L.Right = I.copy(Right);
+    return L;
+}
+
+} // namespace
+
+TEST_F(GridFrameFind, FindCellsShowTheirModePictures)
+{
+    Fill({"Anna", "Bert"}, {"x", "y"});
+    Frame->ShowFindRow(true, false);
+    Frame->sgFind->SetSelection(TGridRect{0, 0, 0, 0});
+    const QColor Base = Frame->sgFind->palette().color(QPalette::Base);
+    const QColor Inverse(255 - Base.red(), 255 - Base.green(), 255 - Base.blue());
+    struct Case {
+        const char* Name;
+        int Flags;
+        bool LeftPicture;
+        bool Inverted;
+    };
+    const Case Cases[] = {
+        {"filter, contains: mode only, greyed", 0, false, false},
+        {"find, begins with", ffFind | (fmBegins << 1), true, false},
+        {"filter, equals, case", ffCase | (fmEquals << 1), true, false},
+        {"find, expression, case", ffFind | ffCase | (fmExpression << 1), true, false},
+        {"filter, contains, inverted", ffInvert, false, true},
+        {"find, equals, inverted", ffFind | ffInvert | (fmEquals << 1), true, true},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Frame->SetFindFlags(1, C.Flags);
+        Frame->sgFind->viewport()->repaint();
+        const FindCellLook L = LookAtFindCell(*Frame, 1);
+        EXPECT_GT(L.RightInk, 6) << "the mode picture";
+        EXPECT_EQ(L.LeftInk > 6, C.LeftPicture) << "the match picture (none for Contains)";
+        // Greyed pictures unless inverted; an inverted cell shows in inverted colours.
+        EXPECT_EQ(L.Coloured > 0, C.Inverted);
+        EXPECT_EQ(L.Background, C.Inverted ? Inverse : Base);
+    }
+    // The four modes look different from each other.
+    QList<QImage> Modes;
+    for (int F : {0, int(ffCase), int(ffFind), int(ffFind | ffCase)}) {
+        Frame->SetFindFlags(1, F | ffInvert);
+        Frame->sgFind->viewport()->repaint();
+        Modes << LookAtFindCell(*Frame, 1).Right;
+    }
+    for (int A = 0; A < Modes.size(); ++A)
+        for (int B = A + 1; B < Modes.size(); ++B)
+            EXPECT_NE(Modes[A], Modes[B]) << A << " " << B;
+    // The find menu carries the same pictures.
+    EXPECT_FALSE(Frame->pmiFind->icon().isNull());
+    EXPECT_FALSE(Frame->pmiRegexp->icon().isNull());
+}
