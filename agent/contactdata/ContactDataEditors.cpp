@@ -108,15 +108,21 @@ bool TBaseControlFrm::eventFilter(QObject* Watched, QEvent* Event)
 
 void TBaseControlFrm::PaintEditor(QWidget* Editor, bool ReadOnly)
 {
-    QPalette pal = palette();
-    if (FMissingData)
-        pal.setColor(QPalette::Base, MissingColour());
-    else if (ReadOnly)
-        pal.setColor(QPalette::Base, pal.color(QPalette::Button));
-    Editor->setPalette(pal);
-    QFont f = Editor->font();
-    f.setItalic(FContactData && FContactData->UsingDbName());
-    Editor->setFont(f);
+    // Setting a palette or font polishes the editor again: only a real change is set.
+    const QColor base = FMissingData ? MissingColour()
+                        : ReadOnly   ? palette().color(QPalette::Button)
+                                     : palette().color(QPalette::Base);
+    if (Editor->palette().color(QPalette::Base) != base) {
+        QPalette pal = Editor->palette();
+        pal.setColor(QPalette::Base, base);
+        Editor->setPalette(pal);
+    }
+    const bool italic = FContactData && FContactData->UsingDbName();
+    if (Editor->font().italic() != italic) {
+        QFont f = Editor->font();
+        f.setItalic(italic);
+        Editor->setFont(f);
+    }
 }
 
 // One-line edit ---------------------------------------------------------------------------------

@@ -186,7 +186,9 @@ int TUdataFrm::AddKeyEditor(TContactDataPanelKey* Key, TQxContactData* Item, con
     editor->SetEnabled(false);
     FContentLayout->insertWidget(FContentLayout->count() - 1, editor);
     FEditors.append(editor);
-    editor->show();
+    // Under a shown content a new child must be shown; under a hidden one it shows with it.
+    if (FContent->isVisible())
+        editor->show();
     if (p == epMandatory && Item->Value().isEmpty()) {
         ++FNumMandatory;
         editor->MarkMissingData(true);
@@ -361,6 +363,8 @@ void TContactDataFrm::Bind()
     FBindPending = false;
     tmrEditDone->stop();
     TSuspendRedraw suspend(this);
+    // Built hidden, the editors are laid out and polished once when the content shows again.
+    FContent->hide();
     DestroyEditors();
     if (FContactDataList)
         FContactDataList->Clear();
@@ -383,6 +387,7 @@ void TContactDataFrm::Bind()
     }
     RecountMandatory();
     SetButtonStates();
+    FContent->show();
 }
 
 void TContactDataFrm::AfterSave()
