@@ -115,6 +115,9 @@ void TBaseControlFrm::PaintEditor(QWidget* Editor, bool ReadOnly)
     if (Editor->palette().color(QPalette::Base) != base) {
         QPalette pal = Editor->palette();
         pal.setColor(QPalette::Base, base);
+        // A pick list shows its face in the button colour.
+        if (qobject_cast<QComboBox*>(Editor))
+            pal.setColor(QPalette::Button, FMissingData ? base : palette().color(QPalette::Button));
         Editor->setPalette(pal);
     }
     const bool italic = FContactData && FContactData->UsingDbName();
