@@ -99,7 +99,12 @@ TUdataFrm::TUdataFrm(TPanelManager* Owner)
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* Old, QWidget* Now) { FocusChanged(Old, Now); });
 }
 
-TUdataFrm::~TUdataFrm() = default;
+TUdataFrm::~TUdataFrm()
+{
+    // Children going away move the focus: nothing of this panel may answer that any more.
+    disconnect(qApp, nullptr, this, nullptr);
+    tmrEditDone->stop();
+}
 
 void TUdataFrm::OnCreate()
 {
