@@ -103,8 +103,8 @@ void TCampaignData::GetContactDataPanelConfigFromDB()
                 continue;
             }
             const QString key = Text(cds, "udata_key");
-            keys->AddObject(key, new TContactDataPanelKey(key, Int(cds, "lines"), Int(cds, "edit") == 1,
-                                                          Text(cds, "gui_description")));
+            keys->AddObject(key, new TContactDataPanelKey(key, Text(cds, "gui_description"),
+                                                          Int(cds, "edit") == 1, int(Int(cds, "lines"))));
         }
     } catch (const EQxDatabaseException& e) {
         LogDatabaseError(ClassName(), function, QStringLiteral("Failed to get config for campaign panels"), e);

@@ -17,9 +17,11 @@ class IQxMainFrm {
 public:
     virtual ~IQxMainFrm() = default;
 
-    virtual TContactDataPanelKey* GetPanelKey(TCSourceType SourceType, int Position) = 0;
-    virtual TContactDataPanelKey* GetPanelKey(TCSourceType SourceType, const QString& Key) = 0;
-    virtual int GetPanelKeyCount(TCSourceType SourceType) = 0;
+    // Panel keys by the contact's source type text ("inbound", "emailserver", ...), found ignoring
+    // case; by key the contact-data key is compared exactly.
+    virtual TContactDataPanelKey* GetPanelKey(const QString& SourceType, int Position) = 0;
+    virtual TContactDataPanelKey* GetPanelKey(const QString& SourceType, const QString& Key) = 0;
+    virtual int GetPanelKeyCount(const QString& SourceType) = 0;
     virtual bool GetHasValueSet(const QString& Key) = 0;
     virtual TValueSet* GetValueSet(const QString& Key) = 0;
     virtual TQxContact* GetCurrentContact(int ContactId) = 0;

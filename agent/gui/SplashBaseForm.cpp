@@ -1,5 +1,6 @@
 #include "agent/gui/SplashBaseForm.h"
 
+#include "agent/gui/AppInfoU.h"
 #include "agent/gui/SplashCore.h"
 
 #include <QBitmap>
@@ -45,7 +46,7 @@ QImage TSplashBaseFrm::DefaultMask()
     QPainter p(&mask);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(5, 5, 380, 380), 40, 40);
+    path.addRoundedRect(QRectF(5, 5, 380, 380), 12, 12);
     p.fillPath(path, Qt::white);
     return mask;
 }
@@ -119,8 +120,9 @@ TSplashScreenFrm::TSplashScreenFrm(QWidget* Parent)
 
 void TSplashScreenFrm::InitTexts()
 {
-    lblVersion->setText(QCoreApplication::applicationName() + QLatin1Char(' ')
-                        + QCoreApplication::applicationVersion());
+    const TAppVersionInfo& info = AppVersionInfo();
+    lblVersion->setText(QStringLiteral("Version %1.%2").arg(info.Major).arg(info.Minor));
+    lblCopyright->setText(info.LegalCopyRight);
 }
 
 void TSplashScreenFrm::SetInfoText(const QString& Line1, const QString& Line2)

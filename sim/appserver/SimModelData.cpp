@@ -44,6 +44,18 @@ CREATE TABLE IF NOT EXISTS campaign_windows(
 CREATE TABLE IF NOT EXISTS campaign_udata(
   campaign_name TEXT NOT NULL, window_no INTEGER NOT NULL, udata_key TEXT, gui_description TEXT,
   edit INTEGER NOT NULL DEFAULT 0, lines INTEGER NOT NULL DEFAULT 1);
+CREATE TABLE IF NOT EXISTS panel_keys(
+  agent_name TEXT NOT NULL, contact_source_type TEXT, udata_key TEXT, gui_description TEXT,
+  data_entry_principle TEXT, lines INTEGER NOT NULL DEFAULT 1);
+CREATE TABLE IF NOT EXISTS panel_key_exceptions(
+  agent_name TEXT NOT NULL, contact_source_type TEXT, udata_key TEXT, errand_id TEXT,
+  data_entry_principle TEXT);
+CREATE TABLE IF NOT EXISTS value_sets(
+  agent_name TEXT NOT NULL, udata_key TEXT NOT NULL, set_value TEXT, set_value_gui_desc TEXT);
+CREATE TABLE IF NOT EXISTS shared_value_sets(agent_name TEXT NOT NULL, udata_key TEXT, shared_udata_key TEXT);
+CREATE TABLE IF NOT EXISTS limited_errands(agent_name TEXT NOT NULL, udata_key TEXT, errand_id TEXT);
+CREATE TABLE IF NOT EXISTS errand_limitations(
+  agent_name TEXT NOT NULL, errand_id TEXT, udata_key TEXT, set_value TEXT);
 )SQL";
 
 const char* const SimModelSeed = R"SQL(
@@ -178,7 +190,25 @@ INSERT OR IGNORE INTO providers(name, sql, user_param) VALUES
     ORDER BY rowid', ''),
   ('CampaignQxAUdataGetProvider',
    'SELECT window_no, udata_key, gui_description, edit, lines FROM campaign_udata
-    WHERE campaign_name = @campaign_name ORDER BY rowid', '');
+    WHERE campaign_name = @campaign_name ORDER BY rowid', ''),
+  ('UdataGetQxAUdataByCurrent2Provider',
+   'SELECT contact_source_type, udata_key, gui_description, data_entry_principle, lines FROM panel_keys
+    WHERE agent_name = @current_user ORDER BY rowid', '@current_user'),
+  ('UdataGetQxAUdataEntryExceptionByCurrentProvider',
+   'SELECT contact_source_type, udata_key, errand_id, data_entry_principle FROM panel_key_exceptions
+    WHERE agent_name = @current_user ORDER BY rowid', '@current_user'),
+  ('ValueSetGetForUdataByCurrentProvider',
+   'SELECT udata_key, set_value, set_value_gui_desc FROM value_sets WHERE agent_name = @current_user
+    ORDER BY rowid', '@current_user'),
+  ('ValueSetGetSharedValueSetKeysProvider',
+   'SELECT udata_key, shared_udata_key FROM shared_value_sets WHERE agent_name = @current_user
+    ORDER BY rowid', '@current_user'),
+  ('ValueSetGetLimitedErrandsForUdataByCurrentProvider',
+   'SELECT udata_key, errand_id FROM limited_errands WHERE agent_name = @current_user ORDER BY rowid',
+   '@current_user'),
+  ('ValueSetGetLimitationForUdataOneErrandByCurrentProvider',
+   'SELECT udata_key, set_value FROM errand_limitations
+    WHERE agent_name = @current_user AND errand_id = @errand_id COLLATE NOCASE ORDER BY rowid', '@current_user');
 INSERT OR IGNORE INTO provider_params(provider, position, name, type) VALUES
   ('AreaAccessGetByCurrentProvider', 1, '@active_user', 'text'),
   ('SubAreaGetProvider', 1, '@active_user', 'text'),
@@ -199,7 +229,14 @@ INSERT OR IGNORE INTO provider_params(provider, position, name, type) VALUES
   ('UdataGetQxACurrentKeyByCurrentProvider', 1, '@current_user', 'text'),
   ('CampaignFeedbackReasonGetProvider', 1, '@campaign_name', 'text'),
   ('CampaignGetWindowGuiDesctProvider', 1, '@campaign_name', 'text'),
-  ('CampaignQxAUdataGetProvider', 1, '@campaign_name', 'text');
+  ('CampaignQxAUdataGetProvider', 1, '@campaign_name', 'text'),
+  ('UdataGetQxAUdataByCurrent2Provider', 1, '@current_user', 'text'),
+  ('UdataGetQxAUdataEntryExceptionByCurrentProvider', 1, '@current_user', 'text'),
+  ('ValueSetGetForUdataByCurrentProvider', 1, '@current_user', 'text'),
+  ('ValueSetGetSharedValueSetKeysProvider', 1, '@current_user', 'text'),
+  ('ValueSetGetLimitedErrandsForUdataByCurrentProvider', 1, '@current_user', 'text'),
+  ('ValueSetGetLimitationForUdataOneErrandByCurrentProvider', 1, '@current_user', 'text'),
+  ('ValueSetGetLimitationForUdataOneErrandByCurrentProvider', 2, '@errand_id', 'text');
 )SQL";
 
 } // namespace simappserver

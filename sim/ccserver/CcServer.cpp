@@ -106,6 +106,9 @@ TCcServer::TCcServer() : FWakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
     FHandlers[QStringLiteral("connectAgentGUI")] = [this](TCcSession& S, const TVevodavevMsg& M) { HandleConnectAgentGUI(S, M); };
     FHandlers[QStringLiteral("registerAgentGUI")] = [this](TCcSession& S, const TVevodavevMsg& M) { HandleRegisterAgentGUI(S, M); };
     FHandlers[QStringLiteral("keepAlive")] = [this](TCcSession& S, const TVevodavevMsg& M) { HandleKeepAlive(S, M); };
+    FHandlers[QStringLiteral("changeContactDataKey")] = [this](TCcSession& S, const TVevodavevMsg& M) {
+        HandleChangeContactDataKey(S, M);
+    };
 }
 
 TCcServer::~TCcServer()

@@ -103,6 +103,16 @@ private:
     QByteArray FInput;
 };
 
+// How the server answers "changeContactDataKey": after DelayMs, the Before messages, then the
+// "contactDataKeyChanged" echo and the unlocking "agentGUIState"; or, refused, an unlocking
+// "operationFailed" naming the key.
+struct TCcContactDataChange {
+    bool Refuse = false;
+    QString RefuseReason = QStringLiteral("notAllowed");
+    int DelayMs = 0;
+    QStringList Before;
+};
+
 using TCcHandler = std::function<void(TCcSession& Session, const TVevodavevMsg& Msg)>;
 using TCcAction = std::function<void(TCcSession& Session)>;
 
@@ -125,6 +135,7 @@ public:
     TCcSettings Settings() const;
     void AddUser(const TCcUser& User);
     void SetAnswerKeepAlive(bool Value);
+    void SetContactDataChange(const TCcContactDataChange& Value);
     // Replaces the built-in reply of a request by a fixed text; ${timeStamp}, ${publicKey},
     // ${port}, ${userName} and ${result} are filled in.
     void SetReply(const QString& Identifier, const QString& Text);
@@ -170,6 +181,7 @@ public:
     void HandleConnectAgentGUI(TCcSession& S, const TVevodavevMsg& Msg);
     void HandleRegisterAgentGUI(TCcSession& S, const TVevodavevMsg& Msg);
     void HandleKeepAlive(TCcSession& S, const TVevodavevMsg& Msg);
+    void HandleChangeContactDataKey(TCcSession& S, const TVevodavevMsg& Msg);
 
 private:
     friend class TCcSession;
@@ -199,6 +211,7 @@ private:
     std::vector<std::pair<int, TCcAction>> FAfter;   // armed at the next accept
     std::vector<TCcRecord> FReceived;
     std::vector<TCcAction> FPosted;
+    TCcContactDataChange FContactDataChange;
     std::function<void(const TCcRecord&)> FOnReceived;
     std::function<void(const QString&, bool)> FOnSent;
     bool FConnected = false;

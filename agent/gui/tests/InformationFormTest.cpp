@@ -22,9 +22,9 @@ namespace {
 
 class FakeMainFrm : public IQxMainFrm {
 public:
-    TContactDataPanelKey* GetPanelKey(TCSourceType, int) override { return nullptr; }
-    TContactDataPanelKey* GetPanelKey(TCSourceType, const QString&) override { return nullptr; }
-    int GetPanelKeyCount(TCSourceType) override { return 0; }
+    TContactDataPanelKey* GetPanelKey(const QString&, int) override { return nullptr; }
+    TContactDataPanelKey* GetPanelKey(const QString&, const QString&) override { return nullptr; }
+    int GetPanelKeyCount(const QString&) override { return 0; }
     bool GetHasValueSet(const QString&) override { return false; }
     TValueSet* GetValueSet(const QString&) override { return nullptr; }
     TQxContact* GetCurrentContact(int) override { return nullptr; }

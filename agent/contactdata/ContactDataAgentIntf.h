@@ -1,0 +1,32 @@
+#pragma once
+// What the contact-data panels ask of the agent object. The agent implements it and registers
+// itself; tests install a stand-in.
+
+#include <QString>
+
+#include <memory>
+
+class MChangeContactDataKey;
+class TQxContact;
+
+class IContactDataAgent {
+public:
+    virtual ~IContactDataAgent() = default;
+
+    // Sends the change and waits for the server's answer in a nested event loop that keeps
+    // handling server messages, timers and focus changes; true when the server accepted it.
+    virtual bool SendLockAndWait(MChangeContactDataKey& Msg) = 0;
+    // The agent may change contact data (access function afChangeContactData).
+    virtual bool CanChangeContactData() = 0;
+    // An agent setting ("pop_manual", "auto_min_supfunc"); empty when unset.
+    virtual QString Setting(const QString& Name) = 0;
+    virtual int GetSupportFunctionDesiredHeight(const QString& PanelName) = 0;
+    virtual void SetSupportFunctionDesiredHeight(const QString& PanelName, int Value) = 0;
+    // The manual screen pop of the contact ("Treat", "popEvent" "manual"): the pop's result code
+    // when it ran here, 0 when it went to the screen-pop thread. May throw.
+    virtual int ManualPop(TQxContact& Contact) = 0;
+};
+
+// The registered agent; null when there is none.
+IContactDataAgent* ContactDataAgent();
+void SetContactDataAgent(IContactDataAgent* Value);

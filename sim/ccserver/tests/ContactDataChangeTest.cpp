@@ -1,0 +1,86 @@
+// The simulated server's answers to "changeContactDataKey", seen from a bare socket: the echo and
+// the unlocking state message, a refusal, a delay, and messages scripted before the unlock.
+#include "sim/ccserver/CcServer.h"
+
+#include "agent/core/QxSocketU.h"
+
+#include "testsupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace ccsim;
+
+namespace {
+
+const QByteArray Request =
+    "{[request~ok~\"F\"]~changeContactDataKey=[(contactId=7~keyName=Name~newValue=\"Bob Smith\")]}";
+
+// Everything read until it ends with Tail, or 5 s pass.
+QByteArray ReadUntilTail(TQxSocket& S, const QByteArray& Tail)
+{
+    QByteArray all;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!all.endsWith(Tail) && std::chrono::steady_clock::now() < end) {
+        if (!S.DoDataToRead(50))
+            continue;
+        int n = 0;
+        QByteArray part;
+        if (S.DoReceiveData(n, part, -1) != 0 || n == 0)
+            break;
+        all += part;
+    }
+    return all;
+}
+
+struct ContactDataChange : ::testing::Test {
+    void SetUp() override
+    {
+        ASSERT_TRUE(Server.Listen());
+        ASSERT_EQ(Socket.DoStartCom(QStringLiteral("127.0.0.1"), Server.Port()), 0);
+    }
+    TCcServer Server;
+    TQxSocket Socket;
+};
+
+const QByteArray Unlock = "{[event~ok~\"F\"]~agentGUIState=[(unLock=true~stateName=talking)]}";
+
+TEST_F(ContactDataChange, IsRecordedAndAnsweredByTheEchoAndTheUnlockingState)
+{
+    ASSERT_EQ(Socket.DoSendData(Request, false), 0);
+    EXPECT_EQ(ReadUntilTail(Socket, Unlock),
+              "{[event~ok~\"F\"]~contactDataKeyChanged=[(unLock=false~contactId=7~keyName=Name~newValue=\"Bob Smith\")]}"
+                  + Unlock);
+    ASSERT_TRUE(Server.WaitForCount(QStringLiteral("changeContactDataKey"), 1));
+    EXPECT_EQ(Server.Received().back().Text, QString::fromUtf8(Request));
+}
+
+TEST_F(ContactDataChange, ARefusalIsAnUnlockingOperationFailureNamingTheKey)
+{
+    TCcContactDataChange how;
+    how.Refuse = true;
+    Server.SetContactDataChange(how);
+    ASSERT_EQ(Socket.DoSendData(Request, false), 0);
+    const QByteArray failed = "{[event~ok~\"F\"]~operationFailed=[(unLock=true~function=\"changeContactDataKey\"~"
+                              "reason=\"notAllowed\")~(keyName=Name)]}";
+    EXPECT_EQ(ReadUntilTail(Socket, failed), failed);
+}
+
+TEST_F(ContactDataChange, ScriptedMessagesComeFirstAndEverythingWaitsForTheDelay)
+{
+    TCcContactDataChange how;
+    how.DelayMs = 300;
+    how.Before << QStringLiteral("{[event~ok~\"F\"]~agentGUIState=[(unLock=false~stateName=wrapup)]}");
+    Server.SetContactDataChange(how);
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(Socket.DoSendData(Request, false), 0);
+    const QByteArray all = ReadUntilTail(Socket, Unlock);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(290));
+    EXPECT_TRUE(all.startsWith("{[event~ok~\"F\"]~agentGUIState=[(unLock=false~stateName=wrapup)]}"
+                               "{[event~ok~\"F\"]~contactDataKeyChanged=[("))
+        << all.toStdString();
+    EXPECT_TRUE(all.endsWith(Unlock));
+}
+
+} // namespace
