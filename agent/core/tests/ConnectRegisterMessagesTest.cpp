@@ -120,7 +120,9 @@ TEST(ConnectAgentGUIReply, SetsTheProgramsCodePage)
         {"missing", "", 28591},
         {"windows1252", "~codePage=1252", 1252},
         {"literal", "~codePage=\"1252\"", 28591},
-        {"unsupported", "~codePage=1251", 28591},
+        {"cyrillic", "~codePage=1251", 1251},
+        {"doubleByte", "~codePage=932", 28591},
+        {"unknown", "~codePage=1234", 28591},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
