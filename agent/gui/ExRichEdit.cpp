@@ -9,7 +9,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
-#include <QRegularExpression>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
@@ -22,12 +21,19 @@ struct TBlockLinks : QTextBlockUserData {
     QList<TLinkSpan> Spans;
 };
 
-const QRegularExpression& LinkPattern()
+// Characters a link never holds: blanks, controls and the brackets mail puts around links.
+bool EndsLink(QChar C) { return C.unicode() <= 32 || C == u'<' || C == u'>' || C == u'"' || C.isSpace(); }
+
+// The length of a link starting at I ("http://", "https://", "file:", "mailto:" or "www."),
+// 0 when none starts there.
+int PrefixAt(const QString& T, int I)
 {
-    static const QRegularExpression Re(
-        QStringLiteral(R"((?<![\w@.\-/])(?:(?:https?://|file:///?)[^\s<>"]+|mailto:[^\s<>"]+|www\.[^\s<>"]+))"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    return Re;
+    static const QLatin1String Prefixes[] = {QLatin1String("http://"), QLatin1String("https://"),
+                                             QLatin1String("file:"), QLatin1String("mailto:"), QLatin1String("www.")};
+    for (const QLatin1String& P : Prefixes)
+        if (QStringView(T).mid(I, P.size()).compare(P, Qt::CaseInsensitive) == 0)
+            return int(P.size());
+    return 0;
 }
 
 QPrinter*& SharedPrinter()
@@ -41,32 +47,41 @@ QPrinter*& SharedPrinter()
 QList<TLinkSpan> FindLinks(const QString& Text)
 {
     QList<TLinkSpan> Spans;
-    if (!Text.contains(u':') && !Text.contains(QLatin1String("www."), Qt::CaseInsensitive))
-        return Spans;
-    auto It = LinkPattern().globalMatch(Text);
-    while (It.hasNext()) {
-        const QRegularExpressionMatch M = It.next();
-        int Start = int(M.capturedStart());
-        QString L = M.captured();
+    const int N = int(Text.size());
+    for (int I = 0; I < N; ++I) {
+        // Only where a word starts: "xhttp://" and addresses' "user@www." are no links.
+        const QChar First = Text[I];
+        if (First != u'h' && First != u'H' && First != u'w' && First != u'W' && First != u'f' && First != u'F' &&
+            First != u'm' && First != u'M')
+            continue;
+        if (I > 0) {
+            const QChar B = Text[I - 1];
+            if (B.isLetterOrNumber() || B == u'_' || B == u'@' || B == u'.' || B == u'-' || B == u'/')
+                continue;
+        }
+        const int P = PrefixAt(Text, I);
+        if (P == 0)
+            continue;
+        int E = I + P;
+        while (E < N && !EndsLink(Text[E]))
+            ++E;
+        QStringView L = QStringView(Text).mid(I, E - I);
         // Sentence punctuation and a closing bracket the link did not open end the link.
         while (!L.isEmpty()) {
             const QChar C = L.back();
-            if (QStringLiteral(".,;:!?'").contains(C)) {
+            if (QStringLiteral(".,;:!?'").contains(C))
                 L.chop(1);
-            } else if (C == u')' && L.count(u'(') < L.count(u')')) {
+            else if (C == u')' && L.count(u'(') < L.count(u')'))
                 L.chop(1);
-            } else if (C == u']' && L.count(u'[') < L.count(u']')) {
+            else if (C == u']' && L.count(u'[') < L.count(u']'))
                 L.chop(1);
-            } else {
+            else
                 break;
-            }
         }
-        // A scheme alone ("http://") or "www." alone is no link.
-        const int Colon = L.indexOf(u':');
-        const QString Rest = L.startsWith(QLatin1String("www."), Qt::CaseInsensitive) ? L.mid(4) : L.mid(Colon + 1);
-        if (QString(Rest).remove(u'/').isEmpty())
-            continue;
-        Spans.append({Start, int(L.size())});
+        // A prefix alone ("http://", "www.") is no link.
+        if (L.size() > P && !L.mid(P).toString().remove(u'/').isEmpty())
+            Spans.append({I, int(L.size())});
+        I = E - 1;
     }
     return Spans;
 }
