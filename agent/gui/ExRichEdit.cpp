@@ -9,17 +9,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
-#include <QSyntaxHighlighter>
+#include <QScrollBar>
+#include <QTimer>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextImageFormat>
 #include <QUrl>
 
 namespace {
-
-struct TBlockLinks : QTextBlockUserData {
-    QList<TLinkSpan> Spans;
-};
 
 // Characters a link never holds: blanks, controls and the brackets mail puts around links.
 bool EndsLink(QChar C) { return C.unicode() <= 32 || C == u'<' || C == u'>' || C == u'"' || C.isSpace(); }
@@ -86,57 +83,42 @@ QList<TLinkSpan> FindLinks(const QString& Text)
     return Spans;
 }
 
-class TLinkHighlighter : public QSyntaxHighlighter {
-public:
-    explicit TLinkHighlighter(QTextDocument* Doc) : QSyntaxHighlighter(Doc) {}
-
-protected:
-    void highlightBlock(const QString& Text) override
-    {
-        auto* Data = new TBlockLinks;
-        Data->Spans = FindLinks(Text);
-        QTextCharFormat F;
-        F.setForeground(QColor(0, 0, 0xFF));
-        F.setFontUnderline(true);
-        for (const TLinkSpan& S : Data->Spans)
-            setFormat(S.Start, S.Length, F);
-        setCurrentBlockUserData(Data);
-    }
-};
-
 TExRichEdit::TExRichEdit(QWidget* Parent) : TRichEdit(Parent)
 {
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
+    // Link marks are drawn as extra selections over the visible paragraphs only: marking a whole
+    // 1 MB mail up front (a syntax highlighter's way) costs as much as loading it again.
+    FMarkTimer = new QTimer(this);
+    FMarkTimer->setSingleShot(true);
+    FMarkTimer->setInterval(0);
+    connect(FMarkTimer, &QTimer::timeout, this, [this] { UpdateLinkMarks(); });
+    auto Later = [this] {
+        if (FHotLinks)
+            FMarkTimer->start();
+    };
+    connect(document(), &QTextDocument::contentsChanged, this, Later);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, Later);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, Later);
     SetHotLinks(true);
-    FHotLinks = true;
 }
 
 TExRichEdit::~TExRichEdit() = default;
 
 void TExRichEdit::SetHotLinks(bool Value)
 {
-    if (Value && !FHighlighter) {
-        FHighlighter = new TLinkHighlighter(document());
-        if (!FOpenWith) {
-            FOpenWith = new QAction(tr("&Open with"), this);
-            connect(FOpenWith, &QAction::triggered, this, [this] { OpenWithClick(); });
+    if (Value && !FOpenWith) {
+        FOpenWith = new QAction(tr("&Open with"), this);
+        connect(FOpenWith, &QAction::triggered, this, [this] { OpenWithClick(); });
+    } else if (!Value && FOpenWith) {
+        if (FPopupMenu)
+            FPopupMenu->removeAction(FOpenWith);
+        if (FURLMenu) {
+            delete FURLMenu;
+            FURLMenu = nullptr;
         }
-    } else if (!Value && FHighlighter) {
-        delete FHighlighter;
-        FHighlighter = nullptr;
-        for (QTextBlock B = document()->begin(); B.isValid(); B = B.next())
-            B.setUserData(nullptr);
-        if (FOpenWith) {
-            if (FPopupMenu)
-                FPopupMenu->removeAction(FOpenWith);
-            if (FURLMenu) {
-                delete FURLMenu;
-                FURLMenu = nullptr;
-            }
-            delete FOpenWith;
-            FOpenWith = nullptr;
-        }
+        delete FOpenWith;
+        FOpenWith = nullptr;
         FURLClicked = false;
     }
     FHotLinks = Value;
@@ -146,28 +128,63 @@ void TExRichEdit::SetHotLinks(bool Value)
 
 void TExRichEdit::Reload()
 {
-    if (FHighlighter)
-        FHighlighter->rehighlight();
-    else
-        TRichEdit::Reload();
+    UpdateLinkMarks();
+    TRichEdit::Reload();
+}
+
+void TExRichEdit::resizeEvent(QResizeEvent* Event)
+{
+    TRichEdit::resizeEvent(Event);
+    if (FHotLinks)
+        FMarkTimer->start();
+}
+
+void TExRichEdit::showEvent(QShowEvent* Event)
+{
+    TRichEdit::showEvent(Event);
+    UpdateLinkMarks();
+}
+
+void TExRichEdit::UpdateLinkMarks()
+{
+    QList<QTextEdit::ExtraSelection> Marks;
+    if (FHotLinks) {
+        QTextCharFormat F;
+        F.setForeground(QColor(0, 0, 0xFF));
+        F.setFontUnderline(true);
+        const int Bottom = viewport()->height();
+        QTextBlock B = cursorForPosition(QPoint(0, 0)).block();
+        for (; B.isValid(); B = B.next()) {
+            const QRect R = cursorRect(QTextCursor(B));
+            if (R.top() > Bottom)
+                break;
+            for (const TLinkSpan& S : FindLinks(B.text())) {
+                QTextEdit::ExtraSelection Sel;
+                Sel.cursor = QTextCursor(document());
+                Sel.cursor.setPosition(B.position() + S.Start);
+                Sel.cursor.setPosition(B.position() + S.Start + S.Length, QTextCursor::KeepAnchor);
+                Sel.format = F;
+                Marks.append(Sel);
+            }
+        }
+    }
+    setExtraSelections(Marks);
 }
 
 QString TExRichEdit::LinkAt(int Position, int* Start) const
 {
-    if (!FHighlighter)
+    if (!FHotLinks)
         return {};
     const QTextBlock B = document()->findBlock(Position);
     if (!B.isValid())
         return {};
-    auto* Data = static_cast<TBlockLinks*>(B.userData());
-    if (!Data)
-        return {};
+    const QString Text = B.text();
     const int Off = Position - B.position();
-    for (const TLinkSpan& S : Data->Spans)
+    for (const TLinkSpan& S : FindLinks(Text))
         if (Off >= S.Start && Off < S.Start + S.Length) {
             if (Start)
                 *Start = B.position() + S.Start;
-            return B.text().mid(S.Start, S.Length);
+            return Text.mid(S.Start, S.Length);
         }
     return {};
 }

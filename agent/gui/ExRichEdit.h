@@ -15,7 +15,7 @@
 
 class QAction;
 class QPrinter;
-class TLinkHighlighter;
+class QTimer;
 
 // Sender, URL, URLStart (0-based), var Allow.
 using TRichEditURLEvent = std::function<void(QObject* Sender, const QString& URL, int URLStart, bool& Allow)>;
@@ -75,9 +75,13 @@ protected:
     void mouseMoveEvent(QMouseEvent* Event) override;
     void contextMenuEvent(QContextMenuEvent* Event) override;
     void Reload() override;
+    void resizeEvent(QResizeEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
 
 private:
     void OpenWithClick();
+    // Marks the links of the visible paragraphs (display only).
+    void UpdateLinkMarks();
     QRectF TextRectTwips(QPrinter& Printer) const;
     std::unique_ptr<QTextDocument> LayoutFor(QPrinter& Printer) const;
 
@@ -88,6 +92,6 @@ private:
     bool FURLClicked = false;
     QPointer<QMenu> FPopupMenu;
     QMenu* FURLMenu = nullptr;
-    TLinkHighlighter* FHighlighter = nullptr;
+    QTimer* FMarkTimer = nullptr;
     int FHoverStart = -1;
 };

@@ -189,10 +189,14 @@ const QString& PlainMail()
 void SetMail(benchmark::State& State, bool HotLinks)
 {
     TExRichEdit Edit;
+    Edit.resize(800, 600);
+    Edit.show();
     Edit.SetHotLinks(HotLinks);
     for (auto _ : State) {
         Edit.SetText(PlainMail());
-        benchmark::DoNotOptimize(Edit.document()->blockCount());
+        // The marks of the visible links are set once the load's events have run.
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(Edit.extraSelections().size());
     }
 }
 

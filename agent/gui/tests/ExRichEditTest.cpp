@@ -109,8 +109,11 @@ TEST_F(RichEditFixture, UrlAtCharGivesTheTail)
     EXPECT_EQ(Edit->URLAtChar(1), QString());
     EXPECT_EQ(Edit->URLAtChar(15), QString());
     // Link marks are display-only: the stored text and its RTF do not change.
+    ASSERT_TRUE(ixotest::waitFor([&] { return Edit->extraSelections().size() == 1; }));
+    EXPECT_EQ(Edit->extraSelections()[0].cursor.selectedText(), QStringLiteral("www.x.se/ab"));
     const QByteArray On = Edit->RTF();
     Edit->SetHotLinks(false);
+    EXPECT_TRUE(Edit->extraSelections().isEmpty());
     EXPECT_EQ(Edit->URLAtChar(4), QString());
     EXPECT_EQ(Edit->RTF(), On);
 }
