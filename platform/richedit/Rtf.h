@@ -24,6 +24,12 @@ inline constexpr int kMaxRtfGroups = 1000;
 // edit paints it.
 inline constexpr int kRtfLeftBorderProperty = QTextFormat::UserProperty + 0x5254;
 
+// A metafile picture (and the other kinds we cannot draw) shows as a grey box; its image format
+// keeps the picture's type word, pixel and goal sizes and its data bytes verbatim under this
+// property (a QByteArray: the control words, a blank, the data), so that writing the document
+// gives the same picture back.
+inline constexpr int kRtfMetafileProperty = QTextFormat::UserProperty + 0x5255;
+
 // Inserts the RTF at the cursor (replacing its selection), leaving the cursor after it. Bytes
 // that do not start with "{\rtf" are inserted as plain text (UTF-8 when valid, else the system
 // code page). Returns whether the bytes were read as RTF.

@@ -158,6 +158,7 @@ private:
     QByteArray PictData;
     int PictHexHigh = -1;
     PictKind Pict = PictKind::None;
+    QByteArray PictWord; // the type word of a kept metafile, with its value
     int PicW = 0, PicH = 0, GoalW = 0, GoalH = 0, ScaleX = 100, ScaleY = 100;
 
     State& S() { return Stack.back(); }
@@ -698,6 +699,20 @@ private:
             return;
         }
         QImage img = DecodePicture();
+        // What we cannot draw is kept as it came, so that it is written back unchanged.
+        QByteArray kept;
+        if (Pict == PictKind::Metafile && !PictData.isEmpty()) {
+            kept = PictWord + "\\picw" + QByteArray::number(PicW) + "\\pich" + QByteArray::number(PicH);
+            if (GoalW > 0)
+                kept += "\\picwgoal" + QByteArray::number(GoalW);
+            if (GoalH > 0)
+                kept += "\\pichgoal" + QByteArray::number(GoalH);
+            if (ScaleX != 100)
+                kept += "\\picscalex" + QByteArray::number(ScaleX);
+            if (ScaleY != 100)
+                kept += "\\picscaley" + QByteArray::number(ScaleY);
+            kept += ' ' + PictData;
+        }
         // The size the picture shows at: its goal size in twips, scaled, as pixels at 96 dpi.
         double w = GoalW > 0 ? GoalW / 15.0 : PicW > 0 ? PicW : img.width();
         double h = GoalH > 0 ? GoalH / 15.0 : PicH > 0 ? PicH : img.height();
@@ -728,6 +743,8 @@ private:
         f.setName(name.toString());
         f.setWidth(w);
         f.setHeight(h);
+        if (!kept.isEmpty())
+            f.setProperty(kRtfMetafileProperty, kept);
         Cur.insertImage(f);
     }
 
@@ -762,7 +779,10 @@ private:
             if (w == "pngblip") Pict = PictKind::Png;
             else if (w == "jpegblip") Pict = PictKind::Jpeg;
             else if (w == "dibitmap") Pict = PictKind::Dib;
-            else if (w == "wmetafile" || w == "emfblip" || w == "macpict" || w == "wbitmap") Pict = PictKind::Metafile;
+            else if (w == "wmetafile" || w == "emfblip" || w == "macpict" || w == "wbitmap") {
+                Pict = PictKind::Metafile;
+                PictWord = "\\" + w + (hasValue ? QByteArray::number(v) : QByteArray());
+            }
             else if (w == "picw") PicW = v;
             else if (w == "pich") PicH = v;
             else if (w == "picwgoal") GoalW = v;
@@ -878,6 +898,7 @@ private:
             PictData.clear();
             PictHexHigh = -1;
             Pict = PictKind::None;
+            PictWord.clear();
             PicW = PicH = GoalW = GoalH = 0;
             ScaleX = ScaleY = 100;
         } else if (w == "pntext") {

@@ -241,6 +241,20 @@ private:
 
     void WriteImage(const QTextImageFormat& f)
     {
+        const QByteArray kept = f.property(kRtfMetafileProperty).toByteArray();
+        const qsizetype blank = kept.indexOf(' ');
+        if (kept.startsWith('\\') && blank > 0) {
+            // A picture we could not draw goes back as it came: its words and its bytes.
+            Out += "{\\pict" + kept.left(blank) + "\r\n";
+            const QByteArray hex = kept.mid(blank + 1).toHex();
+            for (qsizetype i = 0; i < hex.size(); i += 128) {
+                Out += hex.mid(i, 128);
+                Out += "\r\n";
+            }
+            Out += "}";
+            NeedsDelimiter = false;
+            return;
+        }
         const QVariant res = D.resource(QTextDocument::ImageResource, QUrl(f.name()));
         QImage img = res.typeId() == QMetaType::QPixmap ? res.value<QPixmap>().toImage() : res.value<QImage>();
         if (img.isNull())

@@ -153,6 +153,14 @@ TShellTarget ClassifyShellTarget(const QString& FileName, QUrl& Url)
 
     // A scheme of one letter is a drive name, not a scheme; anything else with a colon before
     // the first slash is taken as a link.
+    // "www." names, as mail and chat texts write links, are web links.
+    if (FileName.startsWith(QLatin1String("www."), Qt::CaseInsensitive) && FileName.size() > 4) {
+        const QUrl url(QStringLiteral("http://") + FileName, QUrl::StrictMode);
+        if (!url.isValid() || url.host().isEmpty())
+            return TShellTarget::Refused;
+        Url = url;
+        return TShellTarget::Link;
+    }
     const qsizetype colon = FileName.indexOf(u':');
     const qsizetype slash = FileName.indexOf(u'/');
     QString localPath;

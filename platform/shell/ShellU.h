@@ -1,7 +1,7 @@
 #pragma once
 // Opening files and links with the desktop. Nothing here builds a command line: links go to the
-// desktop's URL handling, local files by their path. Only http, https and mailto links and local
-// files are opened; a local file that would run as a program is opened only when the user
+// desktop's URL handling, local files by their path. Only http, https and mailto links ("www."
+// names as http) and local files are opened; a local file that would run as a program is opened only when the user
 // agrees (through the confirmation set with SetConfirmRunProgram).
 
 #include <QString>

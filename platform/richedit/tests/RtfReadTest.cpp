@@ -236,3 +236,21 @@ TEST(RtfRead, InsertsAtTheCursorReplacingTheSelection)
 }
 
 } // namespace
+
+TEST(RtfRead, MetafileBytesGoBackOutVerbatim)
+{
+    QTextDocument doc;
+    QTextCursor cur(&doc);
+    ReadRtf(cur, Fixture("pictures.rtf"));
+    const QByteArray out = WriteRtf(doc);
+    EXPECT_TRUE(out.contains("{\\pict\\wmetafile8\\picw100\\pich100\\picwgoal600\\pichgoal300\r\n"
+                             "0100090000036e00000000004500000000000000\r\n}"))
+        << out.toStdString();
+    // The shape picture's metafile fallback is not shown, so it is not kept either; a PNG stays PNG.
+    EXPECT_EQ(out.count("\\wmetafile8"), 1);
+    // Read again and written again: the same bytes.
+    QTextDocument again;
+    QTextCursor c2(&again);
+    ReadRtf(c2, out);
+    EXPECT_EQ(WriteRtf(again), out);
+}

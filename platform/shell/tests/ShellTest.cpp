@@ -76,6 +76,13 @@ TEST_F(ShellTest, OpensWebAndMailLinks)
     EXPECT_TRUE(FAsked.isEmpty());
 }
 
+TEST_F(ShellTest, WwwNamesOpenAsHttp)
+{
+    EXPECT_TRUE(ShellOpenFile(QStringLiteral("www.x.se/a?b=1"), false));
+    EXPECT_TRUE(ShellOpenFile(QStringLiteral("WWW.x.se"), true));
+    EXPECT_EQ(FOpener.Calls, (QStringList{"open http://www.x.se/a?b=1", "openas http://www.x.se"}));
+}
+
 TEST_F(ShellTest, RefusesOtherSchemesAndEmptyNames)
 {
     for (const char* name : {"", "  ", "javascript:alert(1)", "ftp://example.com/f", "smb://host/share",

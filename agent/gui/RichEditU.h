@@ -1,0 +1,152 @@
+#pragma once
+// The rich edit the mail, chat and spelling code call on: a QTextEdit with the platform control's
+// vocabulary (selection and default attributes, paragraph, RTF or plain Lines, find, ranges,
+// update suspension that keeps the modified flag). RTF goes through platform/richedit.
+
+#include <QColor>
+#include <QTextEdit>
+
+#include <functional>
+
+class TRichEdit;
+
+enum TFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+enum TParaAlignment { paLeftJustify, paRightJustify, paCenter, paJustify };
+enum TSearchType { stWholeWord = 1, stMatchCase = 2 };
+
+// The character attributes of the selection (or, for DefAttributes, of new text). Sizes in
+// points.
+class TTextAttributes {
+public:
+    TTextAttributes(TRichEdit* Owner, bool Selection) : FOwner(Owner), FSelection(Selection) {}
+    QString Name() const;
+    void SetName(const QString& Value);
+    int Size() const;
+    void SetSize(int Value);
+    QColor Color() const;
+    void SetColor(const QColor& Value);
+    int Style() const;
+    void SetStyle(int Value);
+    // The font's character set as RTF numbers it (0 western, 2 symbol).
+    int Charset() const;
+
+private:
+    QTextCharFormat Format() const;
+    void Merge(const QTextCharFormat& F);
+    TRichEdit* FOwner;
+    bool FSelection;
+};
+
+// The paragraph attributes of the selection's paragraphs; indents in points.
+class TParaAttributes {
+public:
+    explicit TParaAttributes(TRichEdit* Owner) : FOwner(Owner) {}
+    TParaAlignment Alignment() const;
+    void SetAlignment(TParaAlignment Value);
+    int FirstIndent() const;
+    void SetFirstIndent(int Value);
+    int LeftIndent() const;
+    void SetLeftIndent(int Value);
+    int RightIndent() const;
+    void SetRightIndent(int Value);
+    bool Bullets() const;
+    void SetBullets(bool Value);
+    QList<int> TabStops() const;
+    void SetTabStops(const QList<int>& Value);
+    // The left border (twips; 0 none) quoted text carries.
+    int LeftBorder() const;
+    void SetLeftBorder(int Twips);
+
+private:
+    QTextBlockFormat Format() const;
+    void Merge(const QTextBlockFormat& F);
+    TRichEdit* FOwner;
+};
+
+class TRichEdit : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit TRichEdit(QWidget* Parent = nullptr);
+    ~TRichEdit() override;
+
+    TTextAttributes& SelAttributes() { return FSelAttributes; }
+    TTextAttributes& DefAttributes() { return FDefAttributes; }
+    TParaAttributes& Paragraph() { return FParagraph; }
+
+    bool PlainText() const { return FPlainText; }
+    void SetPlainText(bool Value) { FPlainText = Value; }
+    bool WordWrap() const { return lineWrapMode() != NoWrap; }
+    virtual void SetWordWrap(bool Value);
+    bool ReadOnly() const { return isReadOnly(); }
+    void SetReadOnly(bool Value);
+    bool HideSelection() const { return FHideSelection; }
+    void SetHideSelection(bool Value);
+    bool WantTabs() const { return !tabChangesFocus(); }
+    void SetWantTabs(bool Value) { setTabChangesFocus(!Value); }
+    // 0: unlimited. Typing and pasting stop at it; the program's own writes do not.
+    int MaxLength() const { return FMaxLength; }
+    void SetMaxLength(int Value) { FMaxLength = std::max(0, Value); }
+    bool Modified() const { return document()->isModified(); }
+    void SetModified(bool Value) { document()->setModified(Value); }
+    // Twips; empty: the printable page.
+    QRect PageRect() const { return FPageRect; }
+    void SetPageRect(const QRect& Value) { FPageRect = Value; }
+
+    // RTF unless PlainText; a text starting with "{\rtf" loads as RTF.
+    QByteArray Lines() const;
+    void SetLines(const QByteArray& Value);
+    QByteArray RTF() const;
+    virtual void SetRTF(const QByteArray& Value);
+    // Paragraph and line ends as CR LF, no-break spaces kept, no object characters.
+    QString Text() const;
+    virtual void SetText(const QString& Value);
+    // Characters of Text with each paragraph end counted once.
+    int GetTextLen() const;
+
+    int SelStart() const;
+    void SetSelStart(int Value);
+    int SelLength() const;
+    void SetSelLength(int Value);
+    QString SelText() const;
+    void SetSelText(const QString& Value);
+    // The position of SearchStr in [StartPos, StartPos + Length), -1 when absent.
+    int FindText(const QString& SearchStr, int StartPos, int Length, int Options) const;
+    // The word around Pos: start and length.
+    std::pair<int, int> WordAt(int Pos) const;
+    QString TextRange(int Start, int End) const;
+    QPoint PosFromChar(int Index) const;
+    void HighlightText(const QColor& Colour);
+    // The plain text of the clipboard at the selection.
+    void PastePlain();
+
+    // Nestable: keeps the modified flag, mutes our notifications and suspends redrawing.
+    void BeginUpdate();
+    void EndUpdate();
+    bool IsUpdating() const { return FUpdate > 0; }
+
+    // Our notifications, muted while updating (Qt's signals stay connected).
+    std::function<void()> OnChange;
+    std::function<void()> OnSelectionChange;
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override;
+    void insertFromMimeData(const QMimeData* Source) override;
+    void paintEvent(QPaintEvent* Event) override;
+    void focusInEvent(QFocusEvent* Event) override;
+    void focusOutEvent(QFocusEvent* Event) override;
+    // Reloads the content so the layout and the link marks are renewed.
+    virtual void Reload();
+
+private:
+    void InsertLimited(const QString& Text);
+
+    TTextAttributes FSelAttributes;
+    TTextAttributes FDefAttributes;
+    TParaAttributes FParagraph;
+    bool FPlainText = false;
+    bool FHideSelection = true;
+    int FMaxLength = 0;
+    QRect FPageRect;
+    int FUpdate = 0;
+    bool FModified = false;
+};
