@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -108,6 +109,9 @@ private:
     std::chrono::steady_clock::time_point FLastLog;
 };
 
+constexpr int IdleTimeOut = 2; // seconds
+std::atomic<int> GIdleTimeOut{IdleTimeOut};
+
 } // namespace
 
 struct TPopListener::TImpl {
@@ -144,9 +148,10 @@ struct TPopListener::TImpl {
     void Setup(httplib::Server& S)
     {
         S.new_task_queue = [this] { return new TConnectionQueue(MaxConnections, Log); };
-        S.set_keep_alive_timeout(2);
+        const int idle = GIdleTimeOut.load();
+        S.set_keep_alive_timeout(idle);
         S.set_keep_alive_max_count(100);
-        S.set_read_timeout(2, 0);
+        S.set_read_timeout(idle, 0);
         S.set_tcp_nodelay(true); // small answers must not wait for the next packet
         S.set_pre_routing_handler([this](const httplib::Request& Req, httplib::Response& Res) {
             if (const std::optional<TResponse> refusal = Admit(RequestOf(Req))) {
@@ -225,6 +230,8 @@ void TPopListener::Stop()
     FImpl->Threads.clear();
     FImpl->Servers.clear();
 }
+
+void TPopListener::SetIdleTimeOutForTests(int Seconds) { GIdleTimeOut = Seconds > 0 ? Seconds : IdleTimeOut; }
 
 bool TPopListener::Listening() const { return !FImpl->Servers.empty(); }
 

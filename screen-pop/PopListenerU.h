@@ -55,6 +55,9 @@ public:
     bool Listen(int Port, QString* Error = nullptr);
     // Stops listening and waits for the connections being served.
     void Stop();
+    // Tests that hold many connections open lengthen the idle keep-alive and request-head
+    // time-outs (seconds) of listeners set up from then on; 0 restores the 2 s.
+    static void SetIdleTimeOutForTests(int Seconds);
     bool Listening() const;
 
     // The parameters of a query string or form body: "+" is a blank, %XX a byte, UTF-8.

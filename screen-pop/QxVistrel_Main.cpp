@@ -6,6 +6,7 @@
 #include "platform/script/ScriptControl.h"
 #include "platform/script/objects/ScriptObjects.h"
 #include "QxCommon/QxDialogsU.h"
+#include "QxCommon/QxExceptionU.h"
 #include "screen-pop/PopListenerU.h"
 #include "screen-pop/PopStringU.h"
 #include "screen-pop/PopupTimeoutU.h"
@@ -659,6 +660,14 @@ void TForm1::DrainWebPopQueue()
         if (auto* failure = dynamic_cast<MVistrelFailure*>(msg.get())) {
             LogError(failure->FText, failure->FCode);
             DisplayErrorMessage(failure->FCode);
+        }
+        // Nothing here answers a request: Free reports it (the exception logs itself) and it is
+        // answered with nothing, so its sender stops waiting.
+        try {
+            TQxMessage::Free(msg);
+        } catch (const EQxException&) {
+            msg->SendReply(nullptr);
+            msg.reset();
         }
     }
 }

@@ -47,9 +47,13 @@ void TVistrelper::Execute()
     FRuleFileName = FContext.RuleFile ? FContext.RuleFile() : QString();
     while (!Terminated()) {
         std::unique_ptr<TQxMessage> msg = MsgHandler()->WaitForMsg();
-        if (!msg || Terminated())
+        if (!msg)
             continue;
-        Handle(*msg);
+        if (!Terminated())
+            Handle(*msg);
+        // Freed as every worker frees its messages: a request nobody answered is reported and
+        // answered with nothing, so its sender does not wait out its time-out.
+        TQxThread::HandleMessage(std::move(msg));
     }
     {
         std::lock_guard<std::mutex> l(FObjLock);

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -268,11 +269,23 @@ struct TAutomationServer::TLink {
     std::mutex Lock;
     TAutomationServer* Server = nullptr; // null once the server is gone
     std::vector<std::weak_ptr<TCall>> Pending;
+    // Calls other threads hand to the server's thread. They pass through this lock, not inside
+    // the event that wakes the thread: Qt's event queue is invisible to the thread sanitizer, so
+    // a call's captures handed over inside an event look like a race to it.
+    std::deque<std::function<void()>> Posted;
     // The class of every object, for the bus's introspection, which runs on the bus's thread.
     std::map<quint64, const QMetaObject*> Classes;
 };
 
 namespace {
+
+// With Link->Lock held and the server alive: Call runs on the server's thread from its event loop,
+// in the order posted. Dropped when the server goes first.
+void PostLocked(TAutomationServer::TLink& Link, std::function<void()> Call)
+{
+    Link.Posted.push_back(std::move(Call));
+    QMetaObject::invokeMethod(Link.Server, "RunPosted", Qt::QueuedConnection);
+}
 
 std::mutex GLocalLock;
 std::map<QString, std::weak_ptr<TAutomationServer::TLink>>& LocalClasses()
@@ -314,7 +327,7 @@ public:
             l.unlock();
             release();
         } else
-            QMetaObject::invokeMethod(server, release, Qt::QueuedConnection);
+            PostLocked(*FLink, release);
     }
 
     QVariantList Invoke(const QString& Method, const QVariantList& In) override
@@ -408,20 +421,17 @@ private:
                             call->Error = error.isEmpty() ? QStringLiteral("The call failed") : error;
                         call->Done.notify_all();
                     };
-                QMetaObject::invokeMethod(
-                    server,
-                    [link = FLink, run] {
-                        TAutomationServer* s = nullptr;
-                        {
-                            std::lock_guard<std::mutex> ll(link->Lock);
-                            s = link->Server;
-                        }
-                        if (s)
-                            s->RunOrHold(run);
-                        else
-                            run();
-                    },
-                    Qt::QueuedConnection);
+                PostLocked(*FLink, [link = FLink, run] {
+                    TAutomationServer* s = nullptr;
+                    {
+                        std::lock_guard<std::mutex> ll(link->Lock);
+                        s = link->Server;
+                    }
+                    if (s)
+                        s->RunOrHold(run);
+                    else
+                        run();
+                });
             }
         }
         if (direct)
@@ -483,17 +493,22 @@ public:
     bool handleMessage(const QDBusMessage& Message, const QDBusConnection& Connection) override
     {
         if (QThread::currentThread() != FServer->thread()) {
-            QPointer<TAutomationServer> server(FServer);
-            QMetaObject::invokeMethod(
-                FServer,
-                [server, Message, Connection] {
-                    if (server)
-                        server->RunOrHold([server, Message, Connection] {
-                            if (server && server->FBusObject)
-                                server->FBusObject->Dispatch(Message, Connection);
-                        });
-                },
-                Qt::QueuedConnection);
+            std::lock_guard<std::mutex> l(FLink->Lock);
+            if (FLink->Server)
+                PostLocked(*FLink, [link = FLink, Message, Connection] {
+                    TAutomationServer* s = nullptr;
+                    {
+                        std::lock_guard<std::mutex> ll(link->Lock);
+                        s = link->Server;
+                    }
+                    if (!s)
+                        return;
+                    QPointer<TAutomationServer> server(s);
+                    s->RunOrHold([server, Message, Connection] {
+                        if (server && server->FBusObject)
+                            server->FBusObject->Dispatch(Message, Connection);
+                    });
+                });
             return true;
         }
         if (FServer->CallsHeld()) {
@@ -656,6 +671,7 @@ TAutomationServer::TAutomationServer(const QString& ServiceName, QObject* Parent
 
 TAutomationServer::~TAutomationServer()
 {
+    std::deque<std::function<void()>> posted; // freed last, without the link's lock
     {
         std::lock_guard<std::mutex> g(GLocalLock);
         auto& classes = LocalClasses();
@@ -680,6 +696,8 @@ TAutomationServer::~TAutomationServer()
             }
         }
         FLink->Pending.clear();
+        // Calls posted but not run go now: they hold the link, which would otherwise hold them.
+        posted.swap(FLink->Posted);
     }
     if (FPublished) {
         FConnection.disconnect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
@@ -954,6 +972,19 @@ bool UnregisterServer(const QString& ServiceName, bool PerUser, QString* Error)
     if (Error)
         *Error = QStringLiteral("%1: %2").arg(file.fileName(), file.errorString());
     return false;
+}
+
+void TAutomationServer::RunPosted()
+{
+    std::function<void()> call;
+    {
+        std::lock_guard<std::mutex> l(FLink->Lock);
+        if (FLink->Posted.empty())
+            return;
+        call = std::move(FLink->Posted.front());
+        FLink->Posted.pop_front();
+    }
+    call();
 }
 
 void TAutomationServer::RunOrHold(std::function<void()> Call)

@@ -123,6 +123,8 @@ public:
 
 private Q_SLOTS:
     void NameOwnerChanged(const QString& Name, const QString& OldOwner, const QString& NewOwner);
+    // Runs the oldest call another thread posted (PostFromOtherThread).
+    void RunPosted();
 
 private:
     class TBusObject;

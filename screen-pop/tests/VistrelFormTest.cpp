@@ -8,6 +8,9 @@
 #include "platform/script/ScriptControl.h"
 #include "screen-pop/QxVistrel_Main.h"
 #include "screen-pop/tests/VistrelPopHelpers.h"
+#include "screen-pop/VistrelperU.h"
+#include "testsupport/FakeClock.h"
+#include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -405,3 +408,48 @@ TEST_F(VistrelFormTest, APopCallDuringAMessageBoxRunsAfterTheBox)
     other.join();
     SetQxDialogs(&dialogs);
 }
+
+namespace {
+
+// Where a request nobody in screen-pop answers is sent.
+struct TUnansweredCase {
+    const char* Name;
+    bool ToWorker; // the pop worker's loop; else the main window's queue
+};
+void PrintTo(const TUnansweredCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class VistrelUnansweredRequestTest : public VistrelFormTest, public ::testing::WithParamInterface<TUnansweredCase> {};
+
+} // namespace
+
+// The loops free what they take out as the messaging unit does: a request they do not answer is
+// answered with nothing at once, instead of leaving its sender waiting out the reply box's
+// time-out (on a clock that only this test moves).
+TEST_P(VistrelUnansweredRequestTest, IsAnsweredWithNothingAtOnce)
+{
+    TForm1& f = Start();
+    std::unique_ptr<TVistrelper> worker;
+    IQxMsgHandler* recipient = &f.WebPopMsgHandler();
+    if (GetParam().ToWorker) {
+        worker = std::make_unique<TVistrelper>(true, TVistrelper::TContext{});
+        recipient = worker.get();
+    }
+    ixotest::FakeClock clock;
+    auto request = std::make_unique<TSyncMsg>(clock);
+    request->ReplyBox().SetTimeOut(1000);
+    TQxMsgHandler sender;
+    std::atomic<bool> returned{false};
+    std::thread asker([&] {
+        sender.SendSync(std::move(request), recipient);
+        returned = true;
+    });
+    const bool answered = ixotest::waitFor([&] { return returned.load(); }, std::chrono::seconds(20));
+    if (!answered)
+        clock.advance(2000); // lets the asker go, so the failure below is reported, not hung
+    asker.join();
+    EXPECT_TRUE(answered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, VistrelUnansweredRequestTest,
+                         ::testing::Values(TUnansweredCase{"MainWindowQueue", false}, TUnansweredCase{"PopWorker", true}),
+                         [](const ::testing::TestParamInfo<TUnansweredCase>& I) { return std::string(I.param.Name); });

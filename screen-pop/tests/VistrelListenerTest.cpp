@@ -22,6 +22,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 using namespace poptest;
@@ -88,6 +89,13 @@ std::unique_ptr<TRawConnection> UnfinishedHead(int Port)
     return c;
 }
 
+// Held connections stay held however slowly the machine sets them up: a slow run must not see
+// the first ones time out before the last is open.
+struct TLongIdleTimeOut {
+    TLongIdleTimeOut() { TPopListener::SetIdleTimeOutForTests(60); }
+    ~TLongIdleTimeOut() { TPopListener::SetIdleTimeOutForTests(0); }
+};
+
 class VistrelListenerTest : public ::testing::Test {
 protected:
     VistrelListenerTest()
@@ -144,6 +152,7 @@ protected:
 
 TEST_F(VistrelListenerTest, HeldConnectionsDoNotHoldUpThePop)
 {
+    TLongIdleTimeOut longIdle;
     struct {
         const char* Name;
         int Idle;
@@ -172,13 +181,24 @@ TEST_F(VistrelListenerTest, HeldConnectionsDoNotHoldUpThePop)
 
 TEST_F(VistrelListenerTest, TheConnectionAfterTheLimitIsServedWhenASlotFrees)
 {
+    TLongIdleTimeOut longIdle;
     Start();
     std::vector<std::unique_ptr<TRawConnection>> held;
     for (int i = 0; i < TPopListener::MaxConnections; ++i)
         held.push_back(IdleKeepAlive(port));
-    httplib::Result r = Post(APop("L65"));
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->status, 200);
+    std::optional<int> status;
+    std::thread client([&] {
+        if (httplib::Result r = Post(APop("L65")))
+            status = r->status;
+    });
+    // The 65th waits while every slot is held (the idle time-out is far off) ...
+    const bool waited = ixotest::waitFor([&] { return LoggedCount("Http server: 64 connections are being served, 1 waiting") == 1; });
+    EXPECT_EQ(Pops(), 0);
+    // ... and is served once a browser closes one of them.
+    held.front().reset();
+    client.join();
+    ASSERT_TRUE(waited);
+    EXPECT_EQ(status, 200);
     ASSERT_TRUE(ixotest::waitFor([&] { return Pops() == 1; }));
     EXPECT_EQ(LoggedCount("Http server: 64 connections are being served, 1 waiting"), 1);
 }

@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 
 #include <chrono>
+#include <mutex>
+#include <vector>
 
 namespace script {
 
@@ -20,12 +22,31 @@ constexpr int FileNotFound = -2147024894;
 
 bool Blank(QChar C) { return C == QLatin1Char(' ') || C == QLatin1Char('\t'); }
 
-// Programs waited for past the run's deadline: they run on, held here until they end.
+// Programs waited for past the run's deadline run on. The list holds them until their object is
+// gone, which is after they end and the event loop frees them: one still running when this
+// program exits is left running (a QProcess destructor would kill it) and is still held, not lost.
+std::mutex GKeptLock;
+std::vector<QProcess*>& Kept()
+{
+    static auto* kept = new std::vector<QProcess*>;
+    return *kept;
+}
+
 void Keep(QProcess* Process)
 {
+    if (Process->state() == QProcess::NotRunning) {
+        delete Process;
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> l(GKeptLock);
+        Kept().push_back(Process);
+    }
+    QObject::connect(Process, &QObject::destroyed, [Process] {
+        std::lock_guard<std::mutex> l(GKeptLock);
+        std::erase(Kept(), Process);
+    });
     QObject::connect(Process, &QProcess::finished, Process, &QObject::deleteLater);
-    if (Process->state() == QProcess::NotRunning)
-        Process->deleteLater();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QMetaProperty>
 
 #include <mutex>
+#include <unordered_map>
 
 namespace vbscript {
 
@@ -21,13 +22,15 @@ struct TMetaIndex {
 
 const TMetaIndex& IndexOf(const QMetaObject* Mo)
 {
+    // One index per class for the process's lifetime. The map owns them (its nodes never move),
+    // so they go with it at exit instead of being left behind as leaks.
     static std::mutex lock;
-    static QHash<const QMetaObject*, TMetaIndex*> indexes;
+    static std::unordered_map<const QMetaObject*, TMetaIndex> indexes;
     std::lock_guard<std::mutex> l(lock);
-    TMetaIndex*& index = indexes[Mo];
-    if (index)
+    const auto [it, added] = indexes.try_emplace(Mo);
+    TMetaIndex* index = &it->second;
+    if (!added)
         return *index;
-    index = new TMetaIndex;
     for (int i = QObject::staticMetaObject.methodCount(); i < Mo->methodCount(); ++i) {
         const QMetaMethod m = Mo->method(i);
         if (m.access() != QMetaMethod::Public
