@@ -709,6 +709,7 @@ QString UnwritableKeyName(const TRegKeyNode& Node, const QString& Name)
 
 int THive::LockTimeoutMs = 20000;
 bool THive::UseLock = true;
+std::function<void()> THive::AfterOpenHook;
 
 namespace {
 
@@ -793,14 +794,16 @@ THive::~THive()
 
 bool THive::Unchanged() const
 {
+    // The path, not the descriptor: a file that was replaced between our open and our fstat
+    // is already unlinked when its signature is taken, and an unlinked file never changes
+    // again, so only the path tells that another file is there now (NFS, which keeps a
+    // replaced open file linked under another name, likewise). The descriptor kept open on
+    // the loaded file stops its inode number from being reused, so an inode that matches is
+    // the loaded file itself.
     struct stat st {};
-    TSignature now;
-    if (FFd >= 0) {
-        if (::fstat(FFd, &st) != 0)
-            return false;
-    } else if (::stat(FNativePath.constData(), &st) != 0) {
+    if (::stat(FNativePath.constData(), &st) != 0)
         return !FSignature.Exists;
-    }
+    TSignature now;
     FillSignature(st, now.Exists, now.Dev, now.Ino, now.Nlink, now.Size, now.MtimeNs, now.CtimeNs);
     return now == FSignature;
 }
@@ -827,6 +830,8 @@ void THive::Load()
         Report(FError);
         return;
     }
+    if (AfterOpenHook)
+        AfterOpenHook();
     struct stat st {};
     ::fstat(FFd, &st);
     FillSignature(st, FSignature.Exists, FSignature.Dev, FSignature.Ino, FSignature.Nlink,
