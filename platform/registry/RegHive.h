@@ -112,8 +112,13 @@ QString UnwritableKeyName(const TRegKeyNode& Node, const QString& Name = {});
 void ApplyRegOp(TRegKeyNode& Root, const TRegOp& Op);
 
 // Builds a hive tree from parsed operations; every section must be of RootName.
-bool BuildHive(const TRegParseResult& Parsed, const QString& RootName, TRegKeyNode& Root,
+bool BuildHive(TRegParseResult Parsed, const QString& RootName, TRegKeyNode& Root,
                int& ErrorLine, QString& Error);
+
+// ParseRegText and BuildHive in one pass, without a list of operations in between (a hive is
+// read again on every change another program makes).
+bool ReadHive(const QByteArray& Bytes, const QString& RootName, TRegKeyNode& Root,
+              int& ErrorLine, QString& Error);
 
 // One hive file, shared by every user in the process (THive::ForPath). Reads re-read the file
 // only when the stat signature of its path changed. A write first tries its change on a copy
