@@ -4,8 +4,13 @@
 #include "QxCommon/QxDialogsU.h"
 #include "agent/core/AgentDataModuleForLogFiles.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QObject>
+
+#include <deque>
+#include <utility>
 
 using appserver::TArg;
 
@@ -22,7 +27,80 @@ QString ExceptionText(const std::exception& E)
     return QString::fromUtf8(E.what());
 }
 
+void Show(TMessageType Type, const QString& Text, ILogFilesGui* Gui)
+{
+    const QString label = QStringLiteral("ShowReport");
+    if (Type == TMessageType::tmtBalloon) {
+        Log(TLogType::Error, Module, label, QStringLiteral("Showing tmtBalloon: ") + Text);
+        if (Gui)
+            Gui->ShowTrayBalloon(Text);
+        else
+            ShowInfo(Text);
+        return;
+    }
+    Log(TLogType::Error, Module, label,
+        (Type == TMessageType::tmtDialog ? QStringLiteral("Showing tmtDialog: ")
+                                         : QStringLiteral("Showing tmtError: "))
+            + Text);
+    if (Gui)
+        Gui->ShowInformation(QStringLiteral("Log files - transfer to server"), Text);
+    else
+        ShowInfo(Text);
+}
+
 } // namespace
+
+// Lives on the GUI thread. The upload thread hands reports over under our own lock and posts a
+// bare event that only wakes this object. Not a queued lambda: its captures would be written on
+// the upload thread and read here with nothing but Qt's event queue between, whose locking the
+// thread sanitizer does not see (Qt is not instrumented); the event itself is not read either.
+class TSaveLogFileThread::TReportContext : public QObject {
+public:
+    void Post(TMessageType Type, const QString& Text, ILogFilesGui* Gui)
+    {
+        {
+            std::lock_guard<std::mutex> g(FLock);
+            if (FStopped)
+                return;
+            FReports.push_back({Type, Text, Gui});
+        }
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+    // Reports not shown by now are dropped, and later ones too.
+    void Stop()
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        FStopped = true;
+        FReports.clear();
+    }
+
+protected:
+    bool event(QEvent* E) override
+    {
+        // One report per wake-up; shown outside the lock (a dialog runs an event loop of its own).
+        TReport r;
+        {
+            std::lock_guard<std::mutex> g(FLock);
+            if (!FReports.empty()) {
+                r = std::move(FReports.front());
+                FReports.pop_front();
+            }
+        }
+        if (r.Type != TMessageType::tmtNone)
+            Show(r.Type, r.Text, r.Gui);
+        return QObject::event(E);
+    }
+
+private:
+    struct TReport {
+        TMessageType Type = TMessageType::tmtNone;
+        QString Text;
+        ILogFilesGui* Gui = nullptr;
+    };
+    std::mutex FLock;
+    std::deque<TReport> FReports; // guarded by FLock
+    bool FStopped = false;        // guarded by FLock
+};
 
 QString FileTransferErrorText(int Code)
 {
@@ -49,8 +127,7 @@ QString FileTransferErrorText(int Code)
 TSaveLogFileThread::TSaveLogFileThread(ILogFilesGui* Gui)
     : FFileTransferPort(TAgentDMForLogFiles::DefaultPort)
     , FGui(Gui)
-    , FGuiContext(std::make_unique<QObject>())
-    , FStopped(std::make_shared<std::atomic<bool>>(false))
+    , FGuiContext(std::make_unique<TReportContext>())
 {
     // The thread sleeps until asked; no time-out.
     MsgHandler()->SetTimeOut(-1);
@@ -58,7 +135,7 @@ TSaveLogFileThread::TSaveLogFileThread(ILogFilesGui* Gui)
 
 TSaveLogFileThread::~TSaveLogFileThread()
 {
-    FStopped->store(true);
+    FGuiContext->Stop();
     Shutdown();
 }
 
@@ -70,7 +147,7 @@ void TSaveLogFileThread::SaveLogFiles()
 
 void TSaveLogFileThread::Stop()
 {
-    FStopped->store(true);
+    FGuiContext->Stop();
     Shutdown();
 }
 
@@ -266,28 +343,5 @@ void TSaveLogFileThread::ShowReport(TMessageType Type, const QString& Text)
         gui = FGui;
     }
     // Queued, not waited for: the GUI thread may itself be waiting for this thread to end.
-    QMetaObject::invokeMethod(
-        FGuiContext.get(),
-        [stopped = FStopped, gui, Type, Text] {
-            if (stopped->load())
-                return;
-            const QString label = QStringLiteral("ShowReport");
-            if (Type == TMessageType::tmtBalloon) {
-                Log(TLogType::Error, Module, label, QStringLiteral("Showing tmtBalloon: ") + Text);
-                if (gui)
-                    gui->ShowTrayBalloon(Text);
-                else
-                    ShowInfo(Text);
-                return;
-            }
-            Log(TLogType::Error, Module, label,
-                (Type == TMessageType::tmtDialog ? QStringLiteral("Showing tmtDialog: ")
-                                                 : QStringLiteral("Showing tmtError: "))
-                    + Text);
-            if (gui)
-                gui->ShowInformation(QStringLiteral("Log files - transfer to server"), Text);
-            else
-                ShowInfo(Text);
-        },
-        Qt::QueuedConnection);
+    FGuiContext->Post(Type, Text, gui);
 }

@@ -74,7 +74,8 @@ private:
     std::atomic<bool> FSaveLogFiles{false};
     std::atomic<bool> FLogFileSaveInProgress{false};
     std::atomic<int> FUploadCount{0};
-    // Lives on the creating (GUI) thread: reports are queued to it and dropped once it is gone.
-    std::unique_ptr<QObject> FGuiContext;
-    std::shared_ptr<std::atomic<bool>> FStopped;
+    // Lives on the creating (GUI) thread: reports are queued to it and dropped once the
+    // thread is stopped or the context is gone.
+    class TReportContext;
+    std::unique_ptr<TReportContext> FGuiContext;
 };

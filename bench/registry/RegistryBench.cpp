@@ -158,6 +158,56 @@ void BM_WriterProcesses(benchmark::State& state)
 }
 BENCHMARK(BM_WriterProcesses)->Arg(1)->Arg(3)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// The benchmark hive with the 450 values the writer processes leave in it.
+const TRegKeyNode& FullHive()
+{
+    static const TRegKeyNode root = [] {
+        SetUpHives();
+        TRegKeyNode r;
+        QFile f(TRegistry::HivePath(HKEY_CURRENT_USER));
+        int line = 0;
+        QString error;
+        if (f.open(QIODevice::ReadOnly))
+            BuildHive(ParseRegText(f.readAll()), QStringLiteral("HKEY_CURRENT_USER"), r, line, error);
+        TRegKeyNode& bench = r.Ensure({QStringLiteral("Software"), QStringLiteral("Ixo"), QStringLiteral("Bench")});
+        for (int w = 0; w < 3; ++w)
+            for (int i = 0; i < 150; ++i) {
+                TRegValue v;
+                v.Name = QStringLiteral("w%1_%2").arg(w).arg(i);
+                v.Type = REG_DWORD;
+                v.Dword = std::uint32_t(i);
+                bench.SetValue(v);
+            }
+        return r;
+    }();
+    return root;
+}
+
+// What a writer pays under the lock when another program wrote last: reading the hive again.
+void BM_ReloadHive(benchmark::State& state)
+{
+    const QByteArray text = SerializeHive(FullHive(), QStringLiteral("HKEY_CURRENT_USER"));
+    for (auto _ : state) {
+        TRegKeyNode tree;
+        int line = 0;
+        QString error;
+        if (!ReadHive(text, QStringLiteral("HKEY_CURRENT_USER"), tree, line, error))
+            state.SkipWithError("the hive does not read");
+        benchmark::DoNotOptimize(tree);
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_ReloadHive)->Unit(benchmark::kMicrosecond);
+
+// What every write pays for the text of the hive.
+void BM_SerializeHive(benchmark::State& state)
+{
+    const TRegKeyNode& root = FullHive();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SerializeHive(root, QStringLiteral("HKEY_CURRENT_USER")));
+}
+BENCHMARK(BM_SerializeHive)->Unit(benchmark::kMicrosecond);
+
 // A store created when the user's settings are up to date: reads only.
 void BM_StoreConstruction(benchmark::State& state)
 {

@@ -252,9 +252,10 @@ namespace {
 
 // Reads a quoted text starting at Pos (which holds the opening quote); Pos ends after the
 // closing quote. Understands \\ and \" (and \n, \r, \0 as other tools write them).
-bool ReadQuoted(const QString& Line, qsizetype& Pos, QString& Out)
+bool ReadQuoted(QStringView Line, qsizetype& Pos, QString& Out)
 {
     Out.clear();
+    Out.reserve(Line.size() - Pos);
     ++Pos;
     while (Pos < Line.size()) {
         const QChar c = Line[Pos++];
@@ -296,14 +297,15 @@ QString Quote(const QString& Text)
     return out;
 }
 
-bool ParseHexBytes(const QString& Text, QByteArray& Out)
+bool ParseHexBytes(QStringView Text, QByteArray& Out)
 {
     Out.clear();
-    const QStringList items = Text.split(QLatin1Char(','), Qt::KeepEmptyParts);
+    const QList<QStringView> items = Text.split(QLatin1Char(','), Qt::KeepEmptyParts);
     if (items.size() == 1 && items[0].trimmed().isEmpty())
         return true;
-    for (const QString& item : items) {
-        const QString t = item.trimmed();
+    Out.reserve(items.size());
+    for (const QStringView& item : items) {
+        const QStringView t = item.trimmed();
         if (t.isEmpty() && &item == &items.last())
             continue; // a trailing comma
         bool ok = false;
@@ -334,35 +336,48 @@ QString DecodeFile(const QByteArray& Bytes, bool& Ok)
 
 } // namespace
 
-TRegParseResult ParseRegText(const QByteArray& Bytes)
+namespace {
+
+// Hands every operation of the file to Take in file order (Take returns false, with ErrorLine
+// and Error set, to stop); false with the line and reason of the first fault.
+template <typename TTake>
+bool ParseOps(const QByteArray& Bytes, TTake&& Take, int& ErrorLine, QString& Error)
 {
-    TRegParseResult r;
     auto fail = [&](int line, const QString& why) {
-        r.Ok = false;
-        r.ErrorLine = line;
-        r.Error = why;
-        r.Ops.clear();
-        return r;
+        ErrorLine = line;
+        Error = why;
+        return false;
     };
 
     bool decoded = true;
     const QString text = DecodeFile(Bytes, decoded);
     if (!decoded)
         return fail(1, QStringLiteral("not valid UTF-16 text"));
-    const QStringList lines = text.split(QLatin1Char('\n'));
-
+    // Views into the text: a hive of a few thousand lines is read on every change another
+    // program makes, so no line is copied.
+    std::vector<QStringView> lines;
+    lines.reserve(size_t(text.count(QLatin1Char('\n'))) + 1);
+    for (qsizetype from = 0;;) {
+        const qsizetype end = text.indexOf(QLatin1Char('\n'), from);
+        if (end < 0) {
+            lines.push_back(QStringView(text).mid(from));
+            break;
+        }
+        lines.push_back(QStringView(text).mid(from, end - from));
+        from = end + 1;
+    }
     bool sawHeader = false;
     bool regedit4 = false;
     bool haveSection = false;
     QString root;
     QStringList path;
 
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    for (size_t i = 0; i < lines.size(); ++i) {
         const int lineNo = int(i) + 1;
-        QString line = lines[i];
+        QStringView line = lines[i];
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        const QString trimmed = line.trimmed();
+        const QStringView trimmed = line.trimmed();
         if (!sawHeader) {
             if (trimmed.isEmpty())
                 continue;
@@ -380,7 +395,7 @@ TRegParseResult ParseRegText(const QByteArray& Bytes)
         if (trimmed.startsWith(QLatin1Char('['))) {
             if (!trimmed.endsWith(QLatin1Char(']')))
                 return fail(lineNo, QStringLiteral("section without closing \"]\""));
-            QString inner = trimmed.mid(1, trimmed.size() - 2);
+            QString inner = trimmed.mid(1, trimmed.size() - 2).toString();
             const bool del = inner.startsWith(QLatin1Char('-'));
             if (del)
                 inner.remove(0, 1);
@@ -391,7 +406,8 @@ TRegParseResult ParseRegText(const QByteArray& Bytes)
             op.Root = root;
             op.Path = path;
             op.Line = lineNo;
-            r.Ops.push_back(op);
+            if (!Take(std::move(op)))
+                return false;
             haveSection = !del;
             continue;
         }
@@ -420,25 +436,30 @@ TRegParseResult ParseRegText(const QByteArray& Bytes)
         ++pos;
         while (pos < trimmed.size() && trimmed[pos].isSpace())
             ++pos;
-        QString data = trimmed.mid(pos);
+        QStringView data = trimmed.mid(pos);
+        QString joined; // hex data of several lines
         if (data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)) {
             // Hex data goes on over lines that end in a backslash; a comment may follow the
             // bytes of a line or stand on a line of its own in between.
-            auto uncomment = [](QString Text) {
+            auto uncomment = [](QStringView Text) {
                 const qsizetype semicolon = Text.indexOf(QLatin1Char(';'));
                 if (semicolon >= 0)
                     Text.truncate(semicolon);
                 return Text.trimmed();
             };
             data = uncomment(data);
-            while (data.endsWith(QLatin1Char('\\')) && i + 1 < lines.size()) {
-                data.chop(1);
-                const QString next = lines[++i].trimmed();
-                if (next.startsWith(QLatin1Char(';'))) {
-                    data.append(QLatin1Char('\\'));
-                    continue;
+            if (data.endsWith(QLatin1Char('\\')) && i + 1 < lines.size()) {
+                joined = data.toString();
+                while (joined.endsWith(QLatin1Char('\\')) && i + 1 < lines.size()) {
+                    joined.chop(1);
+                    const QStringView next = lines[++i].trimmed();
+                    if (next.startsWith(QLatin1Char(';'))) {
+                        joined.append(QLatin1Char('\\'));
+                        continue;
+                    }
+                    joined.append(uncomment(next));
                 }
-                data.append(uncomment(next));
+                data = joined;
             }
         }
         op.Value.Name = name;
@@ -456,7 +477,7 @@ TRegParseResult ParseRegText(const QByteArray& Bytes)
             op.Value.Type = kRegSz;
             op.Value.Text = s;
         } else if (data.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
-            QString h = data.mid(6);
+            QStringView h = data.mid(6);
             if (const qsizetype semicolon = h.indexOf(QLatin1Char(';')); semicolon >= 0)
                 h.truncate(semicolon);
             h = h.trimmed();
@@ -472,7 +493,7 @@ TRegParseResult ParseRegText(const QByteArray& Bytes)
             qsizetype colon = data.indexOf(QLatin1Char(':'));
             if (colon < 0)
                 return fail(lineNo, QStringLiteral("hex value without \":\""));
-            const QString typeText = data.mid(3, colon - 3);
+            const QStringView typeText = data.mid(3, colon - 3);
             if (!typeText.isEmpty()) {
                 if (!typeText.startsWith(QLatin1Char('(')) || !typeText.endsWith(QLatin1Char(')')))
                     return fail(lineNo, QStringLiteral("bad hex type \"%1\"").arg(typeText));
@@ -498,10 +519,25 @@ TRegParseResult ParseRegText(const QByteArray& Bytes)
         } else {
             return fail(lineNo, QStringLiteral("unrecognised value data \"%1\"").arg(data.left(40)));
         }
-        r.Ops.push_back(op);
+        if (!Take(std::move(op)))
+            return false;
     }
     if (!sawHeader && !text.trimmed().isEmpty())
         return fail(1, QStringLiteral("not a registry file"));
+    return true;
+}
+
+} // namespace
+
+TRegParseResult ParseRegText(const QByteArray& Bytes)
+{
+    TRegParseResult r;
+    r.Ok = ParseOps(Bytes, [&r](TRegOp&& Op) {
+        r.Ops.push_back(std::move(Op));
+        return true;
+    }, r.ErrorLine, r.Error);
+    if (!r.Ok)
+        r.Ops.clear();
     return r;
 }
 
@@ -518,58 +554,93 @@ void ApplyRegOp(TRegKeyNode& Root, const TRegOp& Op)
     }
 }
 
-bool BuildHive(const TRegParseResult& Parsed, const QString& RootName, TRegKeyNode& Root,
-               int& ErrorLine, QString& Error)
-{
-    Root = TRegKeyNode{};
-    // The values of one section are gathered with an index of their folded names, so a key
-    // with thousands of values is built in linear time (SetValue's scan would make every
-    // re-read of a busy hive quadratic).
-    QStringList sectionPath;
-    bool gathering = false;
-    std::vector<TRegValue> values;
-    QHash<QString, size_t> index;
-    auto flush = [&] {
-        if (!gathering)
-            return;
-        TRegKeyNode& node = Root.Ensure(sectionPath);
-        if (node.Values.empty())
-            node.Values = std::move(values);
-        else
-            for (const TRegValue& v : values)
-                node.SetValue(v);
-        values.clear();
-        index.clear();
-        gathering = false;
-    };
-    for (const TRegOp& op : Parsed.Ops) {
-        if (op.Root != RootName) {
-            ErrorLine = op.Line;
-            Error = QStringLiteral("section of %1 in the hive of %2").arg(op.Root, RootName);
+namespace {
+
+// Builds a hive tree from operations in file order. The values of one section are gathered
+// with an index of their folded names, so a key with thousands of values is built in linear
+// time (SetValue's scan would make every re-read of a busy hive quadratic).
+class THiveBuilder {
+public:
+    THiveBuilder(const QString& RootName, TRegKeyNode& Root) : FRootName(RootName), FRoot(Root)
+    {
+        FRoot = TRegKeyNode{};
+    }
+
+    bool Add(TRegOp&& Op, int& ErrorLine, QString& Error)
+    {
+        if (Op.Root != FRootName) {
+            ErrorLine = Op.Line;
+            Error = QStringLiteral("section of %1 in the hive of %2").arg(Op.Root, FRootName);
             return false;
         }
-        if (op.Kind != TRegOp::okValue) {
-            flush();
-            ApplyRegOp(Root, op);
-            continue;
+        if (Op.Kind != TRegOp::okValue) {
+            Flush();
+            ApplyRegOp(FRoot, Op);
+            return true;
         }
-        if (!gathering || op.Path != sectionPath) {
-            flush();
-            sectionPath = op.Path;
-            gathering = true;
+        if (!FGathering || Op.Path != FSectionPath) {
+            Flush();
+            FSectionPath = Op.Path;
+            FGathering = true;
         }
-        const QString folded = op.Value.Name.toCaseFolded();
-        const auto it = index.constFind(folded);
-        if (it == index.cend()) {
-            index.insert(folded, values.size());
-            values.push_back(op.Value);
+        const QString folded = Op.Value.Name.toCaseFolded();
+        const auto it = FIndex.constFind(folded);
+        if (it == FIndex.cend()) {
+            FIndex.insert(folded, FValues.size());
+            FValues.push_back(std::move(Op.Value));
         } else {
-            const QString keep = values[*it].Name;
-            values[*it] = op.Value;
-            values[*it].Name = keep;
+            const QString keep = FValues[*it].Name;
+            FValues[*it] = std::move(Op.Value);
+            FValues[*it].Name = keep;
         }
+        return true;
     }
-    flush();
+
+    void Flush()
+    {
+        if (!FGathering)
+            return;
+        TRegKeyNode& node = FRoot.Ensure(FSectionPath);
+        if (node.Values.empty())
+            node.Values = std::move(FValues);
+        else
+            for (const TRegValue& v : FValues)
+                node.SetValue(v);
+        FValues.clear();
+        FIndex.clear();
+        FGathering = false;
+    }
+
+private:
+    const QString& FRootName;
+    TRegKeyNode& FRoot;
+    QStringList FSectionPath;
+    bool FGathering = false;
+    std::vector<TRegValue> FValues;
+    QHash<QString, size_t> FIndex;
+};
+
+} // namespace
+
+bool BuildHive(TRegParseResult Parsed, const QString& RootName, TRegKeyNode& Root,
+               int& ErrorLine, QString& Error)
+{
+    THiveBuilder builder(RootName, Root);
+    for (TRegOp& op : Parsed.Ops)
+        if (!builder.Add(std::move(op), ErrorLine, Error))
+            return false;
+    builder.Flush();
+    return true;
+}
+
+bool ReadHive(const QByteArray& Bytes, const QString& RootName, TRegKeyNode& Root,
+              int& ErrorLine, QString& Error)
+{
+    THiveBuilder builder(RootName, Root);
+    if (!ParseOps(Bytes, [&](TRegOp&& Op) { return builder.Add(std::move(Op), ErrorLine, Error); },
+                  ErrorLine, Error))
+        return false;
+    builder.Flush();
     return true;
 }
 
@@ -709,6 +780,7 @@ QString UnwritableKeyName(const TRegKeyNode& Node, const QString& Name)
 
 int THive::LockTimeoutMs = 20000;
 bool THive::UseLock = true;
+std::function<void()> THive::AfterOpenHook;
 
 namespace {
 
@@ -793,14 +865,16 @@ THive::~THive()
 
 bool THive::Unchanged() const
 {
+    // The path, not the descriptor: a file that was replaced between our open and our fstat
+    // is already unlinked when its signature is taken, and an unlinked file never changes
+    // again, so only the path tells that another file is there now (NFS, which keeps a
+    // replaced open file linked under another name, likewise). The descriptor kept open on
+    // the loaded file stops its inode number from being reused, so an inode that matches is
+    // the loaded file itself.
     struct stat st {};
-    TSignature now;
-    if (FFd >= 0) {
-        if (::fstat(FFd, &st) != 0)
-            return false;
-    } else if (::stat(FNativePath.constData(), &st) != 0) {
+    if (::stat(FNativePath.constData(), &st) != 0)
         return !FSignature.Exists;
-    }
+    TSignature now;
     FillSignature(st, now.Exists, now.Dev, now.Ino, now.Nlink, now.Size, now.MtimeNs, now.CtimeNs);
     return now == FSignature;
 }
@@ -827,6 +901,8 @@ void THive::Load()
         Report(FError);
         return;
     }
+    if (AfterOpenHook)
+        AfterOpenHook();
     struct stat st {};
     ::fstat(FFd, &st);
     FillSignature(st, FSignature.Exists, FSignature.Dev, FSignature.Ino, FSignature.Nlink,
@@ -839,10 +915,9 @@ void THive::Load()
         f.close();
     }
     ::lseek(FFd, 0, SEEK_SET);
-    const TRegParseResult parsed = ParseRegText(bytes);
-    int line = parsed.ErrorLine;
-    QString why = parsed.Error;
-    if (!parsed.Ok || !BuildHive(parsed, FRootName, FRoot, line, why)) {
+    int line = 0;
+    QString why;
+    if (!ReadHive(bytes, FRootName, FRoot, line, why)) {
         FRoot = TRegKeyNode{};
         FError = QStringLiteral("%1:%2: %3").arg(FPath).arg(line).arg(why);
         Report(FError);

@@ -112,17 +112,22 @@ QString UnwritableKeyName(const TRegKeyNode& Node, const QString& Name = {});
 void ApplyRegOp(TRegKeyNode& Root, const TRegOp& Op);
 
 // Builds a hive tree from parsed operations; every section must be of RootName.
-bool BuildHive(const TRegParseResult& Parsed, const QString& RootName, TRegKeyNode& Root,
+bool BuildHive(TRegParseResult Parsed, const QString& RootName, TRegKeyNode& Root,
                int& ErrorLine, QString& Error);
 
+// ParseRegText and BuildHive in one pass, without a list of operations in between (a hive is
+// read again on every change another program makes).
+bool ReadHive(const QByteArray& Bytes, const QString& RootName, TRegKeyNode& Root,
+              int& ErrorLine, QString& Error);
+
 // One hive file, shared by every user in the process (THive::ForPath). Reads re-read the file
-// only when its stat signature changed. A write first tries its change on a copy of the current
-// tree and, when nothing changes, stops there: no lock, no file. Otherwise it takes an
-// exclusive kernel lock (flock) on "<hive>.lock", which the kernel drops the moment its holder
-// dies, re-reads when needed, applies the change to a copy, writes "<hive>.tmp", syncs it and
-// renames it over the hive, so a failed or killed write leaves the old file whole (a killed
-// writer's "<hive>.tmp" is reused by the next write). A malformed file is reported (once per
-// change) and never overwritten.
+// only when the stat signature of its path changed. A write first tries its change on a copy
+// of the current tree and, when nothing changes, stops there: no lock, no file. Otherwise it
+// takes an exclusive kernel lock (flock) on "<hive>.lock", which the kernel drops the moment
+// its holder dies, re-reads when needed, applies the change to a copy, writes "<hive>.tmp",
+// syncs it and renames it over the hive, so a failed or killed write leaves the old file whole
+// (a killed writer's "<hive>.tmp" is reused by the next write). A malformed file is reported
+// (once per change) and never overwritten.
 class THive {
 public:
     THive(const QString& Path, const QString& RootName, bool Private);
@@ -166,6 +171,9 @@ public:
 
     // How long a writer waits for the lock.
     static int LockTimeoutMs;
+    // Runs in every load between opening the file and taking its signature, so a test can
+    // land another program's write in that gap. Empty outside tests.
+    static std::function<void()> AfterOpenHook;
 
 private:
     struct TSignature {
@@ -174,9 +182,9 @@ private:
         std::int64_t Size = 0, MtimeNs = 0, CtimeNs = 0;
         bool operator==(const TSignature&) const = default;
     };
-    // Whether the file is still the one loaded: an fstat of the descriptor kept open on it
-    // (a replaced file has lost its link, an edited one its times), a stat of the path while
-    // there is no file.
+    // Whether the file at the path is still the one loaded: a stat of the path against the
+    // signature of the loaded file (a replaced file has another inode, an edited one other
+    // times or size).
     bool Unchanged() const;
     // Brings the tree up to date with the file; callers hold FLock.
     bool Refresh();

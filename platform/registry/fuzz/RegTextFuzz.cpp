@@ -20,28 +20,20 @@ namespace {
 
 const QString Root = QStringLiteral("HKEY_CURRENT_USER");
 
-// The writer quotes value names with only \\ and \" escaped, so a name holding a line break
-// (which the reader takes from "\n", "\r" or "\0") is written across lines and the file no longer
-// reads. Such trees are left out of the round trip until the writer escapes them.
-bool NamesWritable(const TRegKeyNode& Node)
-{
-    for (const TRegValue& v : Node.Values)
-        if (v.Name.contains(QLatin1Char('\n')) || v.Name.contains(QLatin1Char('\r')) || v.Name.contains(QChar(0)))
-            return false;
-    for (const TRegKeyNode& sub : Node.SubKeys)
-        if (!NamesWritable(sub))
-            return false;
-    return true;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(Data), static_cast<qsizetype>(Size));
     const TRegParseResult parsed = ParseRegText(bytes);
-    if (!parsed.Ok)
+    if (!parsed.Ok) {
+        TRegKeyNode ignored;
+        int line = 0;
+        QString error;
+        if (ReadHive(bytes, Root, ignored, line, error))
+            Fail("one-pass reading takes a refused text", bytes);
         return 0;
+    }
 
     // As an import file: every operation applies to a tree.
     TRegKeyNode imported;
@@ -53,7 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     TRegKeyNode tree;
     int line = 0;
     QString error;
-    if (!BuildHive(parsed, Root, tree, line, error) || !NamesWritable(tree))
+    const bool built = BuildHive(parsed, Root, tree, line, error);
+    // The one-pass reader of hive files takes the same tree or refuses at the same line.
+    TRegKeyNode direct;
+    int directLine = 0;
+    QString directError;
+    if (ReadHive(bytes, Root, direct, directLine, directError) != built
+        || (built && SerializeHive(direct, Root) != SerializeHive(tree, Root))
+        || (!built && (directLine != line || directError != error)))
+        Fail("one-pass reading differs", bytes);
+    // A key name no section line can hold is refused by the writer before it writes.
+    if (!built || !UnwritableKeyName(tree).isEmpty())
         return 0;
     const QByteArray written = SerializeHive(tree, Root);
     const TRegParseResult again = ParseRegText(written);

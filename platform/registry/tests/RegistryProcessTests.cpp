@@ -71,11 +71,10 @@ protected:
     TTempHives FHives;
 };
 
-// Off in the suite for now: on a heavily loaded machine one run in many still loses a few
-// values (seen: a718, a719, b721, b722 of 2,150), so a write somewhere still starts from a
-// stale tree. Run it by hand with --gtest_also_run_disabled_tests under scripts/stress while
-// that is found.
-TEST_F(RegistryProcessTest, DISABLED_ThreeWritersOnALoadedMachineLoseNothing)
+// Each tool run loads the hive before it takes the lock, while the two programs keep replacing
+// it: the run that loses the race between its open and its fstat once wrote from a stale tree
+// (seen: a718, a719, b721, b722 lost of 2,150). Run it under scripts/stress as well.
+TEST_F(RegistryProcessTest, ThreeWritersOnALoadedMachineLoseNothing)
 {
     const int count = 1000;
     const int toolWrites = 150;

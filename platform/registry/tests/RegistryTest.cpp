@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace {
 
 QByteArray ReadFile(const QString& Path)
@@ -232,6 +234,53 @@ TEST_F(RegistryTest, ReadsSeeChangesOfOtherProgramsAndTheirFileForms)
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(FHives.HkcuPath()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Another program replaces the hive between this one opening the file and taking its
+// signature; the file this one holds is unlinked by then, so its signature never changes
+// again. The next write must still start from the file that is there, not from the one read.
+TEST_F(RegistryTest, AFileReplacedWhileItIsBeingLoadedIsNotTakenForCurrent)
+{
+    const QString root = QStringLiteral("HKEY_CURRENT_USER");
+    auto put = [](THive& Hive, const QString& Name) {
+        return Hive.Write([&](TRegKeyNode& Root) {
+            TRegValue v;
+            v.Name = Name;
+            v.Type = REG_DWORD;
+            Root.Ensure({QStringLiteral("Software"), QStringLiteral("T")}).SetValue(v);
+            return true;
+        });
+    };
+    // The load is a read (as a program's first look at a key), or the write's own first look.
+    for (const bool readFirst : {true, false}) {
+        SCOPED_TRACE(readFirst ? "read, then write" : "write only");
+        QFile::remove(FHives.HkcuPath());
+        THive first(FHives.HkcuPath(), root, true);
+        ASSERT_TRUE(put(first, QStringLiteral("first")));
+        THive other(FHives.HkcuPath(), root, true);
+        THive late(FHives.HkcuPath(), root, true);
+        bool armed = true;
+        bool landed = false;
+        THive::AfterOpenHook = [&] {
+            if (std::exchange(armed, false))
+                landed = put(other, QStringLiteral("other"));
+        };
+        if (readFirst)
+            late.Read([](const TRegKeyNode&) {});
+        ASSERT_TRUE(put(late, QStringLiteral("late")));
+        THive::AfterOpenHook = nullptr;
+        ASSERT_TRUE(landed);
+
+        TRegKeyNode stored;
+        ASSERT_NO_FATAL_FAILURE(ParseUserHive(ReadFile(FHives.HkcuPath()), stored));
+        const TRegKeyNode* key = stored.Find({QStringLiteral("Software"), QStringLiteral("T")});
+        ASSERT_NE(key, nullptr);
+        QStringList names;
+        for (const TRegValue& v : key->Values)
+            names << v.Name;
+        EXPECT_EQ(names, (QStringList{QStringLiteral("first"), QStringLiteral("other"),
+                                      QStringLiteral("late")}));
+    }
 }
 
 TEST_F(RegistryTest, MalformedHiveIsReportedWithFileAndLineAndNeverOverwritten)
