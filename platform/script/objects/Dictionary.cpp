@@ -1,6 +1,7 @@
 #include "platform/script/objects/Dictionary.h"
 
 #include "platform/script/HostError.h"
+#include "platform/script/ObjectKeep.h"
 
 namespace script {
 
@@ -16,6 +17,9 @@ void TDictionary::SetCompareMode(int Value)
 
 QString TDictionary::Normal(const QVariant& Key) const
 {
+    // An object is its own key, whether the script hands it over as its own or as a host's.
+    if (QObject* o = VariantObject(Key))
+        return QStringLiteral("o:") + QString::number(reinterpret_cast<quintptr>(o));
     switch (Key.typeId()) {
     case QMetaType::QString: case QMetaType::QByteArray:
         return QStringLiteral("s:") + (FCompareMode == 1 ? Key.toString().toLower() : Key.toString());

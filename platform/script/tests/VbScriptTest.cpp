@@ -352,3 +352,40 @@ TEST_F(VbScriptTest, UserInterfaceNeedsAllowUi)
 }
 
 #include "VbScriptTest.moc"
+
+// A host that keeps an object the script made keeps it alive, and hands back the same reference:
+// before, the object went with the script's last variable and the kept entry pointed at freed
+// memory.
+TEST_F(VbScriptTest, AnObjectKeptByAHostOutlivesTheVariableThatMadeIt)
+{
+    sc.AddCode(R"(
+Set d = CreateObject("Scripting.Dictionary")
+Sub Keep
+  Dim inner, re
+  Set inner = CreateObject("Scripting.Dictionary")
+  inner.Add "x", 42
+  d.Add "k", inner
+  Set re = New RegExp
+  re.Pattern = "b+"
+  d.Add re, "pattern as key"
+  Set d("m") = re.Execute("abbc")
+End Sub
+Keep
+Set back = d("k")
+Set again = d.Item("k")
+same = (back Is again)
+Set again = Nothing
+r = back("x")
+For Each k In d.Keys
+  If IsObject(k) Then keyed = d(k) & "/" & k.Pattern
+Next
+Set back = Nothing
+Set m = d("m")
+first = m(0).Value
+d.RemoveAll
+)");
+    EXPECT_EQ(Str("r"), "42");
+    EXPECT_TRUE(sc.Eval("same").toBool());
+    EXPECT_EQ(Str("keyed"), "pattern as key/b+");
+    EXPECT_EQ(Str("first"), "bb");
+}

@@ -1,5 +1,7 @@
 #include "platform/script/vbscript/VbVariant.h"
 
+#include "platform/script/ObjectKeep.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QMetaClassInfo>
@@ -623,7 +625,12 @@ QVariant ToQVariant(const TVariant& V)
     case TVt::Double: return QVariant(V.DblValue());
     case TVt::Date: return QVariant(DateTimeToQDateTime(V.DblValue()));
     case TVt::String: return QVariant(V.StrValue());
-    case TVt::Object: return QVariant::fromValue(V.Object());
+    case TVt::Object:
+        if (V.ObjRef() && V.ObjRef()->Owned && V.Object()) {
+            script::RegisterObjectKeep();
+            return QVariant::fromValue(script::TObjectKeep{V.ObjRef(), V.ObjRef()->Object});
+        }
+        return QVariant::fromValue(V.Object());
     case TVt::Array: {
         QVariantList l;
         for (const TVariant& e : V.Array()->Data)
@@ -638,6 +645,13 @@ TVariant FromQVariant(const QVariant& V)
 {
     if (!V.isValid())
         return TVariant();
+    if (V.metaType() == QMetaType::fromType<script::TObjectKeep>()) {
+        // Ours, back from a host that kept it: the same reference, not a second owner.
+        const script::TObjectKeep k = V.value<script::TObjectKeep>();
+        if (!k.Object)
+            return TVariant::Nothing();
+        return TVariant::Obj(std::static_pointer_cast<TObjRef>(k.Ref));
+    }
     switch (V.typeId()) {
     case QMetaType::Nullptr: return TVariant::Null();
     case QMetaType::Bool: return TVariant::Bool(V.toBool());
@@ -669,7 +683,10 @@ TVariant FromQVariant(const QVariant& V)
         auto ref = std::make_shared<TObjRef>();
         ref->Object = o;
         // An object a host hands over for the script to keep is marked so; others stay theirs.
+        // The mark goes once taken, so the object never gets a second owner.
         ref->Owned = o->property("vbScriptOwned").toBool();
+        if (ref->Owned)
+            o->setProperty("vbScriptOwned", QVariant());
         return TVariant::Obj(ref);
     }
     default:
