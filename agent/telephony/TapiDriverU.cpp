@@ -10,6 +10,7 @@
 
 #include "QxCommon/CodePagesU.h"
 #include "QxCommon/LogU.h"
+#include "QxCommon/QxExceptionU.h"
 
 #include <QRegularExpression>
 
@@ -530,10 +531,19 @@ void TTAPIDriver::Execute()
             }
             if (waited && msg) {
                 try {
-                    HandleOperationRequestMsg(std::move(msg));
+                    HandleOperationRequestMsg(*msg);
                 } catch (const std::exception& e) {
                     Debug(QStringLiteral("Execute"), QStringLiteral("Exception in HandleOperationRequestMsg "),
                           {QString::fromUtf8(e.what())});
+                }
+                // No request of the driver's is answered: one sent synchronously by mistake is
+                // refused by Free (which logs it) and answered with nothing, so its sender does
+                // not wait out its box.
+                try {
+                    TQxMessage::Free(msg);
+                } catch (const EQxException&) {
+                    msg->SendReply(nullptr);
+                    msg.reset();
                 }
             }
             try {
@@ -557,12 +567,12 @@ void TTAPIDriver::CheckCallInfoTimer()
         OfferIncomingCall();
 }
 
-void TTAPIDriver::StartCallInfoTimer()
+void TTAPIDriver::StartCallInfoTimer(std::int64_t Due)
 {
     FCallInfoTimer = FNextTimerId++;
     if (FNextTimerId == 0)
         FNextTimerId = 1;
-    FCallInfoDue = FTimerClock.NowMs() + kCallInfoWaitMs;
+    FCallInfoDue = Due;
 }
 
 void TTAPIDriver::KillCallInfoTimer()
@@ -663,9 +673,9 @@ void TTAPIDriver::AsyncRequestForNewCall(const TRequest& R, std::unique_ptr<HCAL
         FHandleLocations[FTAPIOperationsList->Last()->RequestIdentifier()] = std::move(Location);
 }
 
-void TTAPIDriver::HandleOperationRequestMsg(std::unique_ptr<TQxMessage> Msg)
+void TTAPIDriver::HandleOperationRequestMsg(const TQxMessage& Msg)
 {
-    const auto* op = dynamic_cast<const TTAPIOpMsg*>(Msg.get());
+    const auto* op = dynamic_cast<const TTAPIOpMsg*>(&Msg);
     if (!op)
         return;
     LogAgent(TLogType::Debug, kModule, QStringLiteral("HandleOperationRequestMsg "),
@@ -969,9 +979,14 @@ void TTAPIDriver::HandleLineCallStateMessage(const LINEMESSAGE& Msg)
         break;
     case LINECALLSTATE_OFFERING:
         event = std::make_unique<MOffering>(this, 0, QString());
-        if (!list->SendToTAPICallId(event, h, int(state), true) && list->CreateFirstCall(h, int(state))) {
-            FIncomingCall = h;
-            StartCallInfoTimer();
+        if (!list->SendToTAPICallId(event, h, int(state), true)) {
+            // The wait counts from the offering: the new call's machine may act on the clock as
+            // soon as it exists.
+            const std::int64_t due = FTimerClock.NowMs() + kCallInfoWaitMs;
+            if (list->CreateFirstCall(h, int(state))) {
+                FIncomingCall = h;
+                StartCallInfoTimer(due);
+            }
         }
         break;
     case LINECALLSTATE_DIALTONE:

@@ -107,7 +107,7 @@ private:
 
     // The loop
     void GetAndHandleTAPIMessage();
-    void HandleOperationRequestMsg(std::unique_ptr<TQxMessage> Msg);
+    void HandleOperationRequestMsg(const TQxMessage& Msg);
     void CheckCallInfoTimer();
 
     // Requests
@@ -148,7 +148,7 @@ private:
 
     // The start-up and shut-down pauses, on the timer clock.
     void PauseOnTimerClock(int Ms) const;
-    void StartCallInfoTimer();
+    void StartCallInfoTimer(std::int64_t Due);
     void KillCallInfoTimer();
 
     const IQxClock& FTimerClock;

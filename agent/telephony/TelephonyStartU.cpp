@@ -11,6 +11,7 @@
 #include "QxCommon/QxDialogsU.h"
 #include "QxCommon/QxRegistryU.h"
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -27,6 +28,10 @@ struct TModule {
     std::recursive_mutex Lock;
     std::unique_ptr<TFSMCallController> Controller;
     std::vector<std::unique_ptr<TFSMCallController>> Retired;
+    // Stops under way: their controller reaches Retired, and their driver has closed the line,
+    // only when the stop ends (after the driver's pause), so a reap waits for them.
+    int Stopping = 0;
+    std::condition_variable_any StopEnded;
     std::unique_ptr<TTAPIDriver> Driver;
     QString Connection;
     ITelephonyAgent* Agent = nullptr;
@@ -154,10 +159,17 @@ void ReapTelephony()
 {
     std::vector<std::unique_ptr<TFSMCallController>> retired;
     {
-        std::lock_guard lock(Module().Lock);
+        std::unique_lock lock(Module().Lock);
+        Module().StopEnded.wait(lock, [] { return Module().Stopping == 0; });
         retired.swap(Module().Retired);
     }
     retired.clear();
+}
+
+bool TelephonyStopping()
+{
+    std::lock_guard lock(Module().Lock);
+    return Module().Stopping > 0;
 }
 
 void StartTelephony(const QString& WorkPlaceId, const QString& Connection, QString& EndPoint, QString& Result,
@@ -386,6 +398,7 @@ void StopTelephony()
         std::lock_guard lock(Module().Lock);
         driver = std::move(Module().Driver);
         controller = std::move(Module().Controller);
+        ++Module().Stopping;
     }
     const std::shared_ptr<TQxCallList> list = GlobalCallList();
     if (list)
@@ -404,10 +417,13 @@ void StopTelephony()
     ReapCallMachines(true);
     // Closes the line and shuts TAPI down after its pause.
     driver.reset();
-    if (controller) {
+    {
+        std::lock_guard lock(Module().Lock);
         // The stop usually runs on the controller's own thread, which cannot free itself: it is
         // freed by the next start-up or the module's end (ReapTelephony).
-        std::lock_guard lock(Module().Lock);
-        Module().Retired.push_back(std::move(controller));
+        if (controller)
+            Module().Retired.push_back(std::move(controller));
+        --Module().Stopping;
     }
+    Module().StopEnded.notify_all();
 }

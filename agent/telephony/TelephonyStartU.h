@@ -57,8 +57,12 @@ int OpenLine();
 int OpenLineWithDN(const QString& SoughtProvider, const QString& DN);
 void StopTelephony();
 // Waits for and frees what a stop left to end (the controller whose thread ran the stop): the
-// next start-up does it, and the program (and tests) at their end.
+// next start-up does it, and the program (and tests) at their end. A stop under way is waited
+// for first (it ends after the driver's pause, on the module's clock).
 void ReapTelephony();
+// A stop has begun (the controller is no longer the program's) and has not yet closed the line
+// and retired its controller.
+bool TelephonyStopping();
 
 QString CleanProviderName(const QString& Provider);
 void SetConnectionEndpointsInRegistry(TQxRegistry& Registry, const QString& Connection, const QStringList& List);

@@ -20,6 +20,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -31,26 +34,42 @@ std::int64_t NowUs()
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// The arrival time of the Count-th record of the identifier (spinning until it is there).
-std::int64_t ArrivalOf(const ccsim::TCcServer& Server, const QString& Identifier, int Count)
+// Arrival times at the server by identifier, recorded as the server takes each message in (a
+// copy of the server's whole record per look-up grows with the run and skews nothing measured,
+// but makes 10,000 rounds slow).
+class TArrivals {
+public:
+    void Add(const ccsim::TCcRecord& R)
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        FAt[R.Identifier].push_back(R.AtUs);
+        FChanged.notify_all();
+    }
+    // The arrival time of the Count-th message of the identifier (waiting for it); -1 after 10 s.
+    std::int64_t Of(const QString& Identifier, int Count)
+    {
+        std::unique_lock<std::mutex> lock(FLock);
+        if (!FChanged.wait_for(lock, std::chrono::seconds(10), [&] { return int(FAt[Identifier].size()) >= Count; }))
+            return -1;
+        return FAt[Identifier][std::size_t(Count - 1)];
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::map<QString, std::vector<std::int64_t>> FAt;
+};
+
+// When the provider took the first request of the function since its log was cleared (waiting
+// on the provider's own signal, not spinning on its lock); -1 after 10 s.
+std::int64_t RequestSeen(const tapi::TSimPbxProvider& Pbx, const QString& Function)
 {
-    if (!Server.WaitForCount(Identifier, Count, std::chrono::milliseconds(10000)))
+    if (!Pbx.WaitForRequests(Function, 1, 10000))
         return -1;
-    int seen = 0;
-    for (const auto& r : Server.Received())
-        if (r.Identifier == Identifier && ++seen == Count)
+    for (const tapi::TSimRequest& r : Pbx.Requests())
+        if (r.Function == Function)
             return r.AtUs;
     return -1;
-}
-
-// Spins until the provider has Count requests of the function; the time it saw the last one.
-std::int64_t RequestSeen(const tapi::TSimPbxProvider& Pbx, const QString& Function, int Count)
-{
-    const std::int64_t give_up = NowUs() + 10'000'000;
-    while (Pbx.CountRequests(Function) < Count)
-        if (NowUs() > give_up)
-            return -1;
-    return NowUs();
 }
 
 struct TStats {
@@ -61,7 +80,8 @@ struct TStats {
         if (Us.empty())
             return;
         auto at = [&](double Q) { return Us[std::min(Us.size() - 1, std::size_t(Q * double(Us.size())))]; };
-        std::printf("%-44s n=%-6zu p50=%6.3f ms  p99=%6.3f ms\n", What, Us.size(), at(0.50) / 1000.0, at(0.99) / 1000.0);
+        std::printf("%-44s n=%-6zu p50=%6.3f ms  p99=%6.3f ms  max=%7.3f ms\n", What, Us.size(), at(0.50) / 1000.0,
+                    at(0.99) / 1000.0, Us.back() / 1000.0);
     }
 };
 
@@ -80,6 +100,8 @@ int main(int argc, char** argv)
     ccsim::TCcServer server;
     if (!server.Listen())
         return 1;
+    TArrivals arrivals;
+    server.SetOnReceived([&arrivals](const ccsim::TCcRecord& R) { arrivals.Add(R); });
     ccsim::TCcTelephony telephonyServer(server);
     auto pbx = std::make_shared<tapi::TSimPbxProvider>();
     pbx->SetProfile(QStringLiteral("Meridian 1:st party"));
@@ -110,35 +132,37 @@ int main(int argc, char** argv)
         return 1;
 
     TStats floor, setToServerMute, setToServerUnmute, serverToHold, serverToUnhold;
+    auto arrival = [&](const char* Identifier, int Count) { return arrivals.Of(QString::fromLatin1(Identifier), Count); };
     for (int i = 1; i <= iterations; ++i) {
         // The floor: an operation for no call, answered by the controller (two frames).
         std::int64_t t0 = NowUs();
         telephonyServer.DropCall(9999);
-        std::int64_t t1 = ArrivalOf(server, QStringLiteral("operationFailed"), i);
+        std::int64_t t1 = arrival("operationFailed", i);
         floor.Us.push_back((t1 - t0) / 2);
 
         // From the phone set.
         t0 = NowUs();
         pbx->SetCallState(call, tapi::LINECALLSTATE_ONHOLD);
-        t1 = ArrivalOf(server, QStringLiteral("callMuted"), 2 * i - 1);
+        t1 = arrival("callMuted", 2 * i - 1);
         setToServerMute.Us.push_back(t1 - t0);
         t0 = NowUs();
         pbx->SetCallState(call, tapi::LINECALLSTATE_CONNECTED, tapi::LINECONNECTEDMODE_ACTIVE);
-        t1 = ArrivalOf(server, QStringLiteral("callUnmuted"), 2 * i - 1);
+        t1 = arrival("callUnmuted", 2 * i - 1);
         setToServerUnmute.Us.push_back(t1 - t0);
 
         // From the server.
+        pbx->ClearRequests();
         t0 = NowUs();
         telephonyServer.SendOperation(QStringLiteral("muteCall"), QStringLiteral("contactId=2000"));
-        t1 = RequestSeen(*pbx, QStringLiteral("lineHold"), i);
+        t1 = RequestSeen(*pbx, QStringLiteral("lineHold"));
         serverToHold.Us.push_back(t1 - t0);
-        ArrivalOf(server, QStringLiteral("callMuted"), 2 * i);
+        arrival("callMuted", 2 * i);
+        pbx->ClearRequests();
         t0 = NowUs();
         telephonyServer.SendOperation(QStringLiteral("unmuteCall"), QStringLiteral("contactId=2000"));
-        t1 = RequestSeen(*pbx, QStringLiteral("lineUnhold"), i);
+        t1 = RequestSeen(*pbx, QStringLiteral("lineUnhold"));
         serverToUnhold.Us.push_back(t1 - t0);
-        ArrivalOf(server, QStringLiteral("callUnmuted"), 2 * i);
-        if (t1 < 0)
+        if (t1 < 0 || arrival("callUnmuted", 2 * i) < 0)
             return 1;
     }
     floor.Print("floor: one frame over the encrypted link");

@@ -191,7 +191,9 @@ bool TSimPbxProvider::SetProfile(const QString& Name)
 
 LONG TSimPbxProvider::Logged(const QString& Function, const QStringList& Args, LONG Result)
 {
-    FRequests.push_back(TSimRequest{Function, Args, Result, FClock.NowMs()});
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    FRequests.push_back(TSimRequest{Function, Args, Result, FClock.NowMs(),
+                                    std::chrono::duration_cast<std::chrono::microseconds>(now).count()});
     FChanged.notify_all();
     return Result;
 }

@@ -68,7 +68,8 @@ struct TSimRequest {
     QString Function;
     QStringList Args;
     LONG Result = 0;
-    std::int64_t AtMs = 0;
+    std::int64_t AtMs = 0; // on the provider's clock
+    std::int64_t AtUs = 0; // real time (steady clock, microseconds), for latency measurements
 };
 
 enum class TCallerIdDelivery {

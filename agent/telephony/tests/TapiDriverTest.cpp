@@ -14,6 +14,7 @@
 
 #include "QxCommon/tests/LogCapture.h"
 #include "testsupport/FakeClock.h"
+#include "testsupport/TestSupport.h"
 
 #include "FakeCallMachine.h"
 
@@ -491,6 +492,20 @@ TEST_F(TapiDriverTest, DeviceSpecificNoticesGoToTheController)
     EXPECT_EQ(notice->Param2(), 0x22u);
     EXPECT_EQ(notice->Param3(), 0x33u);
     EXPECT_EQ(notice->ContactId(), 0);
+}
+
+TEST_F(TapiDriverTest, ARequestSentSynchronouslyIsAnsweredWithNothingAndLogged)
+{
+    TLogCapture log;
+    ASSERT_TRUE(log.Started());
+    // The driver's thread writes into this thread's log.
+    SetTelePortThreadId(TQxMasterLogger::CurrentThreadId());
+    StartLine();
+    TQxMsgHandler sender;
+    // The box runs on the test's clock, never moved: only an answer ends the wait.
+    auto request = std::make_unique<TSyncMsg>(clock);
+    EXPECT_EQ(sender.SendSync(std::move(request), driver.get()), nullptr);
+    EXPECT_TRUE(ixotest::waitFor([&] { return log.Text().contains(QStringLiteral("No reply sent!")); }));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -59,10 +59,10 @@ protected:
     }
     void TearDown() override
     {
-        if (FSMCallController()) {
+        if (FSMCallController())
             FTel->Unregister(QStringLiteral("test end"));
-            WaitForStop();
-        }
+        // Also a stop the test set off itself: its driver's pause runs on this fixture's clock.
+        WaitForStop();
         ReapTelephony();
         tapi::InstallProvider(nullptr);
         SetTelephonyRandom({});
@@ -90,7 +90,7 @@ protected:
         ASSERT_TRUE(ixotest::waitFor([] { return FSMCallController() == nullptr; }));
         ASSERT_TRUE(ixotest::waitFor([&] {
             FClock.advance(100);
-            return !FPbx->IsInitialized() && tel::GlobalTAPIDriver() == nullptr;
+            return !FPbx->IsInitialized() && tel::GlobalTAPIDriver() == nullptr && !TelephonyStopping();
         }, 20s));
     }
     QStringList Received(const QStringList& Only) const
@@ -331,6 +331,7 @@ TEST_F(EndToEnd, ServerUnregisterDuringACallEndsEverything)
     FTel->Unregister(QStringLiteral("shutdown"));
     ASSERT_TRUE(ixotest::waitFor([] { return FSMCallController() == nullptr; }));
     EXPECT_TRUE(FPbx->IsLineOpen()) << "the line closes only after the driver's pause";
+    EXPECT_TRUE(TelephonyStopping()) << "and the stop is under way until then";
     WaitForStop();
     EXPECT_FALSE(FPbx->IsLineOpen());
     EXPECT_EQ(tel::GlobalCallList(), nullptr);

@@ -51,9 +51,11 @@ protected:
             c->Post(std::make_unique<tel::MUnregister>(nullptr, *api));
             ASSERT_TRUE(ixotest::waitFor([] { return FSMCallController() == nullptr; }));
         }
+        // A stop under way (the test's server gone, or the unregister) ends after the driver's
+        // pause, which runs on this fixture's clock.
         ASSERT_TRUE(ixotest::waitFor([&] {
             FClock.advance(100);
-            return tel::GlobalTAPIDriver() == nullptr;
+            return tel::GlobalTAPIDriver() == nullptr && !TelephonyStopping();
         }));
         ReapTelephony();
         // A port that outlived its controllers.
