@@ -3,56 +3,14 @@
 #include "QxCommon/SysUtilsU.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QTimeEdit>
 
 #include <cmath>
 
-TDatePicker::TDatePicker(QWidget* Parent)
-    : QWidget(Parent)
-    , FCheck(new QCheckBox(this))
-    , FEdit(new QDateEdit(this))
-{
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    layout->addWidget(FCheck);
-    layout->addWidget(FEdit, 1);
-    FEdit->setDisplayFormat(QStringLiteral("yyyyMMdd"));
-    FEdit->setCalendarPopup(true);
-    FCheck->setChecked(true);
-    FCheck->hide();
-    setFocusProxy(FEdit);
-    connect(FCheck, &QCheckBox::toggled, this, [this](bool On) {
-        UpdateEnabling();
-        Q_EMIT CheckedChanged(On);
-    });
-    connect(FEdit, &QDateEdit::dateChanged, this, &TDatePicker::DateChanged);
-}
-
-bool TDatePicker::ShowCheckbox() const { return !FCheck->isHidden(); }
-
-void TDatePicker::SetShowCheckbox(bool Value)
-{
-    FCheck->setVisible(Value);
-    UpdateEnabling();
-}
-
-bool TDatePicker::Checked() const { return !ShowCheckbox() || FCheck->isChecked(); }
-
-void TDatePicker::SetChecked(bool Value) { FCheck->setChecked(Value); }
-
-QDate TDatePicker::Date() const { return FEdit->date(); }
-
-void TDatePicker::SetDate(const QDate& Value) { FEdit->setDate(Value); }
-
-void TDatePicker::UpdateEnabling() { FEdit->setEnabled(Checked()); }
-
 TDateTimeFrame::TDateTimeFrame(QWidget* Parent)
     : QWidget(Parent)
-    , dtpDate(new TDatePicker(this))
+    , dtpDate(new TDateTimePicker(this))
     , dtpTime(new QTimeEdit(this))
 {
     resize(165, 21);
@@ -61,6 +19,9 @@ TDateTimeFrame::TDateTimeFrame(QWidget* Parent)
     layout->setSpacing(0);
     layout->addWidget(dtpDate, 103);
     layout->addWidget(dtpTime, 62);
+    dtpDate->SetKind(dtkDate);
+    dtpDate->SetFormat(QStringLiteral("yyyyMMdd"));
+    dtpDate->setCalendarPopup(true);
     dtpTime->setDisplayFormat(QStringLiteral("HH:mm"));
     connect(qApp, &QApplication::focusChanged, this, &TDateTimeFrame::FocusChanged);
 }
@@ -68,24 +29,21 @@ TDateTimeFrame::TDateTimeFrame(QWidget* Parent)
 TDateTime TDateTimeFrame::DateTime() const
 {
     const QTime t = dtpTime->time();
-    return QDateToDateTime(dtpDate->Date())
+    return QDateToDateTime(dtpDate->date())
            + EncodeTime(t.hour(), t.minute(), t.second(), t.msec());
 }
 
 void TDateTimeFrame::SetDateTime(TDateTime Value)
 {
-    dtpDate->SetDate(DateTimeToQDate(DateOf(Value)));
+    dtpDate->SetDateTime(DateOf(Value));
     Word h, m, s, ms;
     DecodeTime(TimeOf(Value), h, m, s, ms);
     dtpTime->setTime(QTime(h, m, s, ms));
 }
 
-TDateTime TDateTimeFrame::MinDate() const { return QDateToDateTime(dtpDate->Edit()->minimumDate()); }
+TDateTime TDateTimeFrame::MinDate() const { return QDateToDateTime(dtpDate->minimumDate()); }
 
-void TDateTimeFrame::SetMinDate(TDateTime Value)
-{
-    dtpDate->Edit()->setMinimumDate(DateTimeToQDate(DateOf(Value)));
-}
+void TDateTimeFrame::SetMinDate(TDateTime Value) { dtpDate->SetMinDate(DateOf(Value)); }
 
 void TDateTimeFrame::FocusChanged(QWidget* Old, QWidget* Now)
 {

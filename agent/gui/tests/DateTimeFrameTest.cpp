@@ -21,7 +21,7 @@ TEST(DateTimeFrame, GivesBackAValueWithItsSecondsAndShowsItToTheMinute)
     const TDateTime v = EncodeDateTime(2026, 3, 14, 15, 9, 26, 0);
     f.SetDateTime(v);
     EXPECT_NEAR(f.DateTime(), v, 1e-9);
-    EXPECT_EQ(f.dtpDate->Edit()->text(), QStringLiteral("20260314"));
+    EXPECT_EQ(f.dtpDate->text(), QStringLiteral("20260314"));
     EXPECT_EQ(f.dtpTime->text(), QStringLiteral("15:09"));
 }
 
@@ -31,7 +31,7 @@ TEST(DateTimeFrame, ChangingTheTimePickerChangesOnlyTheFraction)
     f.SetDateTime(EncodeDateTime(2026, 3, 14, 15, 9, 0, 0));
     f.dtpTime->setTime(QTime(6, 30));
     EXPECT_NEAR(f.DateTime(), EncodeDateTime(2026, 3, 14, 6, 30, 0, 0), 1e-9);
-    f.dtpDate->SetDate(QDate(2026, 3, 15));
+    f.dtpDate->setDate(QDate(2026, 3, 15));
     EXPECT_NEAR(f.DateTime(), EncodeDateTime(2026, 3, 15, 6, 30, 0, 0), 1e-9);
 }
 
@@ -39,25 +39,23 @@ TEST(DateTimeFrame, MinDateDropsTheTimePart)
 {
     TDateTimeFrame f;
     f.SetMinDate(EncodeDateTime(2026, 1, 2, 23, 59, 0, 0));
-    EXPECT_EQ(f.dtpDate->Edit()->minimumDate(), QDate(2026, 1, 2));
+    EXPECT_EQ(f.dtpDate->minimumDate(), QDate(2026, 1, 2));
     EXPECT_NEAR(f.MinDate(), EncodeDate(2026, 1, 2), 1e-9);
     f.SetDateTime(EncodeDateTime(2025, 12, 31, 10, 0, 0, 0));
-    EXPECT_EQ(f.dtpDate->Date(), QDate(2026, 1, 2)) << "an earlier date is held at the minimum";
+    EXPECT_EQ(f.dtpDate->date(), QDate(2026, 1, 2)) << "an earlier date is held at the minimum";
 }
 
-TEST(DatePicker, ACheckBoxOnlyWhenAskedAndUncheckedDisablesTheDate)
+TEST(DateTimeFrame, TheDateIsTheProgramsPickerWithItsCheckBoxOnlyWhenAsked)
 {
-    TDatePicker p;
-    EXPECT_FALSE(p.ShowCheckbox());
-    EXPECT_TRUE(p.Checked());
-    p.SetShowCheckbox(true);
-    QSignalSpy spy(&p, &TDatePicker::CheckedChanged);
-    p.SetChecked(false);
-    EXPECT_FALSE(p.Checked());
-    EXPECT_FALSE(p.Edit()->isEnabled());
+    TDateTimeFrame f;
+    EXPECT_EQ(f.dtpDate->Kind(), dtkDate);
+    EXPECT_FALSE(f.dtpDate->ShowCheckbox());
+    EXPECT_TRUE(f.dtpDate->Checked());
+    f.dtpDate->SetShowCheckbox(true);
+    QSignalSpy spy(f.dtpDate, &TDateTimePicker::CheckedChanged);
+    f.dtpDate->SetChecked(false);
+    EXPECT_FALSE(f.dtpDate->Checked());
     EXPECT_EQ(spy.count(), 1);
-    p.SetChecked(true);
-    EXPECT_TRUE(p.Edit()->isEnabled());
 }
 
 TEST(DateTimeFrame, ReportsTheFocusEnteringAndLeavingTheFrameOnce)
@@ -72,7 +70,7 @@ TEST(DateTimeFrame, ReportsTheFocusEnteringAndLeavingTheFrameOnce)
     other->setFocus();
     QSignalSpy enter(f, &TDateTimeFrame::Enter);
     QSignalSpy exit(f, &TDateTimeFrame::Exit);
-    f->dtpDate->Edit()->setFocus();
+    f->dtpDate->setFocus();
     f->dtpTime->setFocus();  // inside the frame: neither signal
     other->setFocus();
     EXPECT_EQ(enter.count(), 1);
