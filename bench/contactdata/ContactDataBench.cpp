@@ -2,6 +2,7 @@
 // binding a contact with 60 keys (20 edits, 20 three-row memos, 20 pick lists of 50 values) until
 // laid out and painted, against the same labelled widgets in a QFormLayout in a QScrollArea; and
 // a ten-line notice until its window is exposed, against a non-modal QMessageBox with that text.
+#include "bench/support/GuiBenchMain.h"
 #include "agent/contactdata/ContactDataAgentIntf.h"
 #include "agent/contactdata/UdataFrame.h"
 #include "agent/core/CSTContactDataPanelU.h"
@@ -193,13 +194,4 @@ BENCHMARK(BM_ShowInformation_QMessageBox)->Unit(benchmark::kMicrosecond)->Repeti
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication App(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunGuiBenchmarks(argc, argv); }

@@ -1,6 +1,7 @@
 // What sorting and filling a grid frame cost: sorting 100,000 rows by a text column against
 // QSortFilterProxyModel sorting the same texts, and adding rows inside one update bracket (the
 // time per row should not grow with the count).
+#include "bench/support/GuiBenchMain.h"
 #include "agent/gui/QxGridFrameU.h"
 
 #include "QxCommon/QxObjectU.h"
@@ -151,13 +152,4 @@ BENCHMARK(BM_AddRowsInOneBracket)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication App(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunGuiBenchmarks(argc, argv); }

@@ -2,6 +2,7 @@
 // (a case-ignoring Contains, an Expression) against QSortFilterProxyModel filtering the same
 // texts alike, and a workbook of 100,000 x 10 cells through the spreadsheet layer against a
 // bare libxlsxwriter loop writing the same strings.
+#include "bench/support/GuiBenchMain.h"
 #include "agent/gui/QxGridFrameU.h"
 #include "platform/spreadsheet/ExcelU.h"
 
@@ -171,13 +172,4 @@ BENCHMARK(BM_BareLibxlsxwriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication App(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunGuiBenchmarks(argc, argv); }

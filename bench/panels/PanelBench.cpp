@@ -2,6 +2,7 @@
 // offscreen: switching the active tab by a click until the new panel is painted (against
 // QTabWidget::setCurrentIndex and the same repaint), and resizing the host through 100 widths
 // (against the same columns in a QSplitter of QTabWidgets).
+#include "bench/support/GuiBenchMain.h"
 #include "agent/gui/BasePanelU.h"
 #include "agent/gui/PageControlExU.h"
 #include "agent/gui/PanelManagerU.h"
@@ -156,13 +157,4 @@ BENCHMARK(BM_Resize_QSplitterOfQTabWidgets)->Unit(benchmark::kMicrosecond)->Repe
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication App(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunGuiBenchmarks(argc, argv); }

@@ -4,6 +4,7 @@
 // - reading a 1 MB RTF of our own against setHtml of the same document's toHtml(), and WriteRtf
 //   against toHtml();
 // - setting a 1 MB plain mail with 5,000 links with link finding on against off.
+#include "bench/support/GuiBenchMain.h"
 #include "agent/gui/ExRichEdit.h"
 #include "agent/gui/PopupListBox.h"
 #include "agent/gui/StringHistoryU.h"
@@ -207,13 +208,4 @@ BENCHMARK(BM_PlainMailHotLinksOff)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication App(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunGuiBenchmarks(argc, argv); }
