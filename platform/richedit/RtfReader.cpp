@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -718,8 +719,10 @@ private:
         double h = GoalH > 0 ? GoalH / 15.0 : PicH > 0 ? PicH : img.height();
         w = w * std::clamp(ScaleX, 1, 1000) / 100.0;
         h = h * std::clamp(ScaleY, 1, 1000) / 100.0;
-        w = std::clamp(w, 1.0, 4000.0);
-        h = std::clamp(h, 1.0, 4000.0);
+        // Whole twips, as the format writes them: a scaled size between two would read back
+        // a fraction of a pixel off.
+        w = std::clamp(std::round(w * 15) / 15.0, 1.0, 4000.0);
+        h = std::clamp(std::round(h * 15) / 15.0, 1.0, 4000.0);
         // The grey box is a small image that the format stretches to the goal size: a mail
         // naming huge goal sizes costs no memory.
         if (img.isNull()) {

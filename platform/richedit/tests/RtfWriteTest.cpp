@@ -224,3 +224,27 @@ TEST(RtfWrite, DialectDetails)
 }
 
 } // namespace
+
+// Read RTF that goes through our writer and reader again unchanged: found by fuzzing, a picture
+// scaled to a fraction of a twip (150 twips at 889 %) read back a fraction of a pixel wider.
+TEST(RtfWrite, ReadRtfReadsBackEqual)
+{
+    const QByteArray inputs[] = {
+        "{\\rtf1\\ansi{\\pict\\pngblip\\picwgoal150\\pichgoal150\\picscalex889\\picscaley333 "
+        "89504e47}\\par}",
+        "{\\rtf1\\ansi{\\pict\\pngblip\\picw7\\pich3\\picscalex101 89504e47}\\par}",
+    };
+    for (const QByteArray& input : inputs) {
+        QTextDocument doc;
+        doc.setDefaultFont(QFont(Q("Arial"), 12));
+        QTextCursor cur(&doc);
+        ASSERT_TRUE(ReadRtf(cur, input));
+        const QByteArray rtf = WriteRtf(doc);
+        QTextDocument back;
+        back.setDefaultFont(doc.defaultFont());
+        QTextCursor backCur(&back);
+        ASSERT_TRUE(ReadRtf(backCur, rtf));
+        EXPECT_EQ(rtftest::Describe(back).toStdString(), rtftest::Describe(doc).toStdString()) << input.toStdString();
+        EXPECT_EQ(WriteRtf(back).toStdString(), rtf.toStdString()) << input.toStdString();
+    }
+}
