@@ -3,14 +3,9 @@
 // laid out and painted, against the same labelled widgets in a QFormLayout in a QScrollArea; and
 // a ten-line notice until its window is exposed, against a non-modal QMessageBox with that text.
 #include "bench/support/GuiBenchMain.h"
-#include "agent/contactdata/ContactDataAgentIntf.h"
 #include "agent/contactdata/UdataFrame.h"
-#include "agent/core/CSTContactDataPanelU.h"
-#include "agent/core/ContactU.h"
-#include "agent/core/EngineMessagesU.h"
-#include "agent/core/testsupport/FakeAgentFacades.h"
+#include "agent/contactdata/tests/PanelHost.h"
 #include "agent/gui/InformationForm.h"
-#include "agent/gui/QxMainFrmIntf.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,15 +28,15 @@ constexpr int ValuesPerSet = 50;
 
 QString KeyName(int I) { return QStringLiteral("key%1").arg(I, 2, 10, QLatin1Char('0')); }
 
-class BenchMainFrm : public IQxMainFrm {
+// The panel's host with 60 keys: edits, three-row memos and pick lists in turn.
+class BenchMainFrm : public FakeContactMainFrm {
 public:
     BenchMainFrm()
     {
         for (int i = 0; i < 3 * KeysPerKind; ++i) {
             const int kind = i % 3;
-            Keys.AddKey(QStringLiteral("inbound"),
-                        TContactDataPanelKey::Create2(KeyName(i), QStringLiteral("Label of field %1").arg(i),
-                                                      QStringLiteral("optional"), kind == 1 ? 3 : 1));
+            AddKey(QStringLiteral("inbound"), KeyName(i), QStringLiteral("Label of field %1").arg(i),
+                   QStringLiteral("optional"), kind == 1 ? 3 : 1);
             if (kind == 2) {
                 QList<QPair<QString, QString>> values;
                 for (int v = 0; v < ValuesPerSet; ++v)
@@ -49,41 +44,13 @@ public:
                 Core.AddValueSet(KeyName(i), values);
             }
         }
+        CountsAsShown = true;
         Active = std::make_unique<TQxContact>(7);
         Active->SetCurrentContactsType(ctInbound);
         Active->SetUdataValue(QStringLiteral("contactSourceType"), QStringLiteral("inbound"));
         for (int i = 0; i < 3 * KeysPerKind; ++i)
             Active->SetUdataValue(KeyName(i), i % 3 == 2 ? QStringLiteral("v7") : QStringLiteral("text %1").arg(i));
     }
-    TContactDataPanelKey* GetPanelKey(const QString& T, int P) override { return Keys.GetPanelKey(T, P); }
-    TContactDataPanelKey* GetPanelKey(const QString& T, const QString& K) override
-    {
-        return Keys.GetPanelKeyByUdataKey(T, K);
-    }
-    int GetPanelKeyCount(const QString& T) override { return Keys.GetPanelKeyCount(T); }
-    bool GetHasValueSet(const QString& K) override { return Core.GetHasValueSet(K); }
-    TValueSet* GetValueSet(const QString& K) override { return Core.GetValueSet(K); }
-    TQxContact* GetCurrentContact(int) override { return Active.get(); }
-    TQxContact* GetActiveContact() override { return Active.get(); }
-    QWidget* Widget() override { return &Window; }
-    bool IsVisible() override { return true; }
-    void PostCloseRequest() override {}
-    void DestroyObject(QObject* Object) override { Object->deleteLater(); }
-
-    TCSTContactDataPanelKeysList Keys;
-    ixotest::FakeMainWindow Core;
-    std::unique_ptr<TQxContact> Active;
-    QWidget Window;
-};
-
-class BenchAgent : public IContactDataAgent {
-public:
-    bool SendLockAndWait(MChangeContactDataKey&) override { return true; }
-    bool CanChangeContactData() override { return true; }
-    QString Setting(const QString&) override { return QString(); }
-    int GetSupportFunctionDesiredHeight(const QString&) override { return 0; }
-    void SetSupportFunctionDesiredHeight(const QString&, int) override {}
-    int ManualPop(TQxContact&) override { return 0; }
 };
 
 // Lays out and paints what is pending, and frees what was released.
@@ -96,7 +63,7 @@ void Settle()
 void BM_Bind_ContactDataPanel(benchmark::State& State)
 {
     BenchMainFrm main;
-    BenchAgent agent;
+    AcceptingContactDataAgent agent;
     SetMainFrm(&main);
     SetContactDataAgent(&agent);
     {

@@ -4,13 +4,8 @@
 // and the server's answer).
 
 #include "QxCommon/tests/LogCapture.h"
-#include "agent/contactdata/ContactDataAgentIntf.h"
 #include "agent/contactdata/UdataFrame.h"
-#include "agent/core/CSTContactDataPanelU.h"
-#include "agent/core/ContactU.h"
-#include "agent/core/EngineMessagesU.h"
-#include "agent/core/testsupport/FakeAgentFacades.h"
-#include "agent/gui/QxMainFrmIntf.h"
+#include "agent/contactdata/tests/PanelHost.h"
 
 #include "testsupport/TestSupport.h"
 
@@ -21,29 +16,6 @@
 
 #include <functional>
 #include <memory>
-
-class FakeContactMainFrm : public IQxMainFrm {
-public:
-    TContactDataPanelKey* GetPanelKey(const QString& T, int P) override { return Keys.GetPanelKey(T, P); }
-    TContactDataPanelKey* GetPanelKey(const QString& T, const QString& K) override
-    {
-        return Keys.GetPanelKeyByUdataKey(T, K);
-    }
-    int GetPanelKeyCount(const QString& T) override { return Keys.GetPanelKeyCount(T); }
-    bool GetHasValueSet(const QString& K) override { return Core.GetHasValueSet(K); }
-    TValueSet* GetValueSet(const QString& K) override { return Core.GetValueSet(K); }
-    TQxContact* GetCurrentContact(int Id) override { return Active && Active->ContactId() == Id ? Active.get() : nullptr; }
-    TQxContact* GetActiveContact() override { return Active.get(); }
-    QWidget* Widget() override { return &Window; }
-    bool IsVisible() override { return Window.isVisible(); }
-    void PostCloseRequest() override {}
-    void DestroyObject(QObject* Object) override { Object->deleteLater(); }
-
-    TCSTContactDataPanelKeysList Keys;
-    ixotest::FakeMainWindow Core;  // value sets as the contact data see them
-    std::unique_ptr<TQxContact> Active;
-    QWidget Window;
-};
 
 class FakeContactDataAgent : public IContactDataAgent {
 public:
@@ -110,9 +82,8 @@ protected:
 
     void Key(const char* Type, const char* UdataKey, const char* Label, const char* Principle, int Rows = 1)
     {
-        Main.Keys.AddKey(QString::fromUtf8(Type),
-                         TContactDataPanelKey::Create2(QString::fromUtf8(UdataKey), QString::fromUtf8(Label),
-                                                       QString::fromUtf8(Principle), Rows));
+        Main.AddKey(QString::fromUtf8(Type), QString::fromUtf8(UdataKey), QString::fromUtf8(Label),
+                    QString::fromUtf8(Principle), Rows);
     }
 
     // The active contact: id, source type, then key=value pairs.

@@ -3,18 +3,13 @@
 // ten-line notice, a confirmation, a balloon flipped at the screen's right edge, group boxes, the
 // column chooser and a contact-data panel with missing mandatory values.
 //   xvfb-run -s "-screen 0 1600x1000x24" build/agent/contactdata/dialog-gallery --shot gallery.png
-#include "agent/contactdata/ContactDataAgentIntf.h"
 #include "agent/contactdata/UdataFrame.h"
-#include "agent/core/CSTContactDataPanelU.h"
-#include "agent/core/ContactU.h"
-#include "agent/core/EngineMessagesU.h"
-#include "agent/core/testsupport/FakeAgentFacades.h"
+#include "agent/contactdata/tests/PanelHost.h"
 #include "agent/gui/AboutForm.h"
 #include "agent/gui/ColSelFormU.h"
 #include "agent/gui/DynGroupBox.h"
 #include "agent/gui/ExHintU.h"
 #include "agent/gui/InformationForm.h"
-#include "agent/gui/QxMainFrmIntf.h"
 #include "agent/gui/SplashBaseForm.h"
 
 #include <QApplication>
@@ -31,44 +26,10 @@
 
 namespace {
 
-class GalleryMainFrm : public IQxMainFrm {
-public:
-    TContactDataPanelKey* GetPanelKey(const QString& T, int P) override { return Keys.GetPanelKey(T, P); }
-    TContactDataPanelKey* GetPanelKey(const QString& T, const QString& K) override
-    {
-        return Keys.GetPanelKeyByUdataKey(T, K);
-    }
-    int GetPanelKeyCount(const QString& T) override { return Keys.GetPanelKeyCount(T); }
-    bool GetHasValueSet(const QString& K) override { return Core.GetHasValueSet(K); }
-    TValueSet* GetValueSet(const QString& K) override { return Core.GetValueSet(K); }
-    TQxContact* GetCurrentContact(int) override { return Active.get(); }
-    TQxContact* GetActiveContact() override { return Active.get(); }
-    QWidget* Widget() override { return &Window; }
-    bool IsVisible() override { return true; }
-    void PostCloseRequest() override {}
-    void DestroyObject(QObject* Object) override { Object->deleteLater(); }
-
-    TCSTContactDataPanelKeysList Keys;
-    ixotest::FakeMainWindow Core;
-    std::unique_ptr<TQxContact> Active;
-    QWidget Window;
-};
-
-class GalleryAgent : public IContactDataAgent {
-public:
-    bool SendLockAndWait(MChangeContactDataKey&) override { return true; }
-    bool CanChangeContactData() override { return true; }
-    QString Setting(const QString&) override { return QString(); }
-    int GetSupportFunctionDesiredHeight(const QString&) override { return 0; }
-    void SetSupportFunctionDesiredHeight(const QString&, int) override {}
-    int ManualPop(TQxContact&) override { return 0; }
-};
-
-void Key(GalleryMainFrm& M, const char* UdataKey, const char* Label, const char* Principle, int Rows = 1)
+void Key(FakeContactMainFrm& M, const char* UdataKey, const char* Label, const char* Principle, int Rows = 1)
 {
-    M.Keys.AddKey(QStringLiteral("inbound"), TContactDataPanelKey::Create2(QString::fromUtf8(UdataKey),
-                                                                          QString::fromUtf8(Label),
-                                                                          QString::fromUtf8(Principle), Rows));
+    M.AddKey(QStringLiteral("inbound"), QString::fromUtf8(UdataKey), QString::fromUtf8(Label),
+             QString::fromUtf8(Principle), Rows);
 }
 
 } // namespace
@@ -82,8 +43,9 @@ int main(int argc, char** argv)
     if (const int i = args.indexOf(QStringLiteral("--shot")); i >= 0 && i + 1 < args.size())
         shot = args[i + 1];
 
-    GalleryMainFrm main;
-    GalleryAgent agent;
+    FakeContactMainFrm main;
+    AcceptingContactDataAgent agent;
+    main.CountsAsShown = true;
     SetMainFrm(&main);
     SetContactDataAgent(&agent);
 
