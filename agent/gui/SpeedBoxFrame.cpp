@@ -51,6 +51,9 @@ TComboBoxEx::TComboBoxEx(QWidget* Parent) : QComboBox(Parent), FList(new TPopupL
     setCompleter(nullptr);
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(8);
+    // The box keeps the width it is given; long entries widen the open list instead.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(4);
     FList->setItemDelegate(new TEntryDelegate(TPinPlace::RightEdge, FList));
     FList->OnClick = [this] { Choose(FList->currentRow()); };
     FList->OnCloseUp = [this] {
