@@ -1,5 +1,7 @@
 #include "agent/gui/ExRichEdit.h"
 
+#include "agent/gui/PrintersU.h"
+
 #include "platform/richedit/Rtf.h"
 #include "platform/shell/ShellU.h"
 
@@ -31,12 +33,6 @@ int PrefixAt(const QString& T, int I)
         if (QStringView(T).mid(I, P.size()).compare(P, Qt::CaseInsensitive) == 0)
             return int(P.size());
     return 0;
-}
-
-QPrinter*& SharedPrinter()
-{
-    static QPrinter* P = nullptr;
-    return P;
 }
 
 } // namespace
@@ -366,6 +362,7 @@ void TExRichEdit::PaintPage(QPainter& Painter, QPrinter& Printer, int Page)
     Ctx.clip = Clip;
     Ctx.palette.setColor(QPalette::Text, Qt::black);
     Doc->documentLayout()->draw(&Painter, Ctx);
+    PaintParagraphBorders(Painter, Doc.get(), Clip, Printer.logicalDpiX(), Printer.logicalDpiY(), Qt::darkGray);
     Painter.restore();
 }
 
@@ -387,8 +384,5 @@ void TExRichEdit::PrintTo(QPrinter& Printer, const QString& Caption)
 
 void TExRichEdit::Print(const QString& Caption)
 {
-    QPrinter*& P = SharedPrinter();
-    if (!P)
-        P = new QPrinter(QPrinter::HighResolution);
-    PrintTo(*P, Caption);
+    PrintTo(*::Printer(), Caption);
 }

@@ -59,7 +59,7 @@ public:
     // Adds the image as a document image at the selection.
     void InsertBitmap(const QImage& Bitmap);
 
-    // Prints through Printer() with the caption as document title.
+    // Prints through the program's printer (PrintersU) with the caption as document title.
     void Print(const QString& Caption);
     void PrintTo(QPrinter& Printer, const QString& Caption);
     // One page of the content laid out for Printer's text rectangle (0-based page).

@@ -2,7 +2,6 @@
 
 #include "QxCommon/ClassesU.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -48,6 +47,17 @@ void TPopupListBox::ShowBeneath(QWidget* AControl)
 {
     if (!AControl)
         return;
+    FAnchor = AControl;
+    Place(AControl);
+    clearSelection();
+    setCurrentRow(-1);
+    show();
+    raise();
+    Watch(true);
+}
+
+void TPopupListBox::Place(QWidget* AControl)
+{
     FMinWidth = AControl->width();
     AdjustListSize(FMinWidth);
     QPoint Pos = AControl->mapToGlobal(QPoint(0, AControl->height() - 4));
@@ -66,11 +76,6 @@ void TPopupListBox::ShowBeneath(QWidget* AControl)
         Pos.setX(std::clamp(Pos.x(), Avail.left(), std::max(Avail.left(), Avail.right() + 1 - width())));
     }
     move(Pos);
-    clearSelection();
-    setCurrentRow(-1);
-    show();
-    raise();
-    Watch(true);
 }
 
 void TPopupListBox::CloseUp()
@@ -114,9 +119,10 @@ void TPopupListBox::AdjustListSize(int MinWidth)
     if (IsUpdating())
         return;
     const QFontMetrics Fm(font());
-    int W = MinWidth;
-    for (int I = 0; I < count(); ++I)
-        W = std::max(W, Fm.horizontalAdvance(item(I)->text()) + 8);
+    int W = std::max(MinWidth, FDroppedWidth);
+    if (FDroppedWidth <= 0)
+        for (int I = 0; I < count(); ++I)
+            W = std::max(W, Fm.horizontalAdvance(item(I)->text()) + 8);
     const int RowH = count() > 0 ? std::max(sizeHintForRow(0), 1) : Fm.height();
     const int Frame = 2 * frameWidth();
     resize(W + Frame, std::max(count(), 1) * RowH + Frame);
@@ -128,12 +134,8 @@ void TPopupListBox::SelectRow(int Row)
         return;
     setCurrentRow(Row);
     scrollToItem(item(Row));
-    // The focus stays in the owner; screen readers follow the item through this event.
-    if (QAccessible::isActive()) {
-        QAccessibleEvent Ev(this, QAccessible::Focus);
-        Ev.setChild(Row);
-        QAccessible::updateAccessibility(&Ev);
-    }
+    // The focus stays in the owner; screen readers follow the item through the focus event the
+    // list view raises for its current row, focused or not (one of our own would double it).
 }
 
 int TPopupListBox::SelectedRow() const
@@ -174,10 +176,20 @@ bool TPopupListBox::eventFilter(QObject* Watched, QEvent* Event)
     case QEvent::ApplicationDeactivate:
         CloseUp();
         break;
+    case QEvent::Resize:
     case QEvent::Move:
     case QEvent::Hide:
         if (FOwner && Watched->isWidgetType()) {
             auto* W = static_cast<QWidget*>(Watched);
+            // The geometry is already set when these arrive; a parent's resize reaches the anchor
+            // as a resize of its own when the layout changes it.
+            if (FFollowsOwner && FAnchor && Event->type() != QEvent::Hide && !W->isWindow() &&
+                (W == FAnchor || (Event->type() == QEvent::Move && W->isAncestorOf(FAnchor)))) {
+                Place(FAnchor);
+                break;
+            }
+            if (Event->type() == QEvent::Resize)
+                break;
             if (W == FOwner || (W->isWindow() && W == FOwner->window()) ||
                 (Event->type() == QEvent::Hide && W->isAncestorOf(FOwner)))
                 CloseUp();

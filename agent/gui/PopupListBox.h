@@ -25,6 +25,12 @@ public:
     // height limited to the screen (the list scrolls then). Clears the selection.
     void ShowBeneath(QWidget* AControl);
     void CloseUp();
+    // When set, an open list follows the control it opened beneath as that control (or a parent
+    // inside its window) moves or resizes; otherwise the owner moving closes it. The owner's
+    // window moving closes it either way.
+    void SetFollowsOwner(bool Value) { FFollowsOwner = Value; }
+    // Client width the list takes at least (0: from the item texts).
+    void SetDroppedWidth(int Value) { FDroppedWidth = Value; }
 
     void AddItem(const QString& Item, TObject* AObject = nullptr);
     // The items become a copy of List's texts.
@@ -51,8 +57,13 @@ protected:
 
 private:
     void Watch(bool On);
+    // Puts the list under AControl, resized for its items.
+    void Place(QWidget* AControl);
 
     QPointer<QWidget> FOwner;
+    QPointer<QWidget> FAnchor;
+    bool FFollowsOwner = false;
+    int FDroppedWidth = 0;
     int FUpdating = 0;
     int FMinWidth = 0;
     bool FWatching = false;

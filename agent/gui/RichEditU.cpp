@@ -1,6 +1,8 @@
 #include "agent/gui/RichEditU.h"
 
 #include "platform/richedit/Rtf.h"
+#include "QxCommon/OSAPIU.h"
+#include "platform/sound/SoundPlayer.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -128,7 +130,62 @@ void TTextAttributes::SetStyle(int Value)
     Merge(F);
 }
 
-int TTextAttributes::Charset() const { return IsSymbolFamily(Name()) ? 2 : 0; }
+int TTextAttributes::Charset() const
+{
+    const QTextCharFormat F = Format();
+    if (!FSelection && FDefCharset > 2)
+        return FDefCharset;
+    if (F.hasProperty(kRtfCharsetProperty))
+        return F.intProperty(kRtfCharsetProperty);
+    return IsSymbolFamily(Name()) ? 2 : 0;
+}
+
+void TTextAttributes::SetCharset(int Value)
+{
+    // Western, default and symbol follow from the font name; the others are kept as given.
+    if (!FSelection) {
+        FDefCharset = Value > 2 && Value <= 255 ? Value : 0;
+        return;
+    }
+    QTextCharFormat F = Format();
+    if (Value > 2 && Value <= 255)
+        F.setProperty(kRtfCharsetProperty, Value);
+    else
+        F.clearProperty(kRtfCharsetProperty);
+    QTextCursor C = FOwner->textCursor();
+    if (C.hasSelection()) {
+        // Per run, so the selection's other attributes stay as they are.
+        const int Start = C.selectionStart(), End = C.selectionEnd();
+        C.beginEditBlock();
+        for (int P = Start; P < End;) {
+            // The run (fragment) holding P; a paragraph end belongs to none.
+            const QTextBlock B = FOwner->document()->findBlock(P);
+            QTextFragment Frag;
+            for (auto It = B.begin(); !It.atEnd(); ++It)
+                if (It.fragment().contains(P)) {
+                    Frag = It.fragment();
+                    break;
+                }
+            if (!Frag.isValid()) {
+                ++P;
+                continue;
+            }
+            const int RunEnd = std::min(End, Frag.position() + Frag.length());
+            QTextCharFormat RF = Frag.charFormat();
+            if (Value > 2 && Value <= 255)
+                RF.setProperty(kRtfCharsetProperty, Value);
+            else
+                RF.clearProperty(kRtfCharsetProperty);
+            QTextCursor Run(FOwner->document());
+            Run.setPosition(P);
+            Run.setPosition(RunEnd, QTextCursor::KeepAnchor);
+            Run.setCharFormat(RF);
+            P = RunEnd;
+        }
+        C.endEditBlock();
+    }
+    FOwner->setCurrentCharFormat(F);
+}
 
 // ---------------------------------------------------------------------------------------------
 // TParaAttributes
@@ -216,13 +273,28 @@ void TParaAttributes::SetTabStops(const QList<int>& Value)
     Merge(F);
 }
 
-int TParaAttributes::LeftBorder() const { return Format().intProperty(kRtfLeftBorderProperty); }
+int TParaAttributes::Border(TBorderSide Side) const { return Format().intProperty(kRtfBorderProperties[Side]); }
 
-void TParaAttributes::SetLeftBorder(int Twips)
+void TParaAttributes::SetBorder(TBorderSide Side, int Twips)
 {
-    QTextBlockFormat F;
-    F.setProperty(kRtfLeftBorderProperty, Twips);
-    Merge(F);
+    QTextCursor C = FOwner->textCursor();
+    // Merging cannot remove a property: each paragraph's format is set whole.
+    const int Start = C.selectionStart(), End = C.selectionEnd();
+    QTextBlock B = FOwner->document()->findBlock(Start);
+    const QTextBlock Last = FOwner->document()->findBlock(End);
+    C.beginEditBlock();
+    for (; B.isValid(); B = B.next()) {
+        QTextBlockFormat F = B.blockFormat();
+        if (Twips > 0)
+            F.setProperty(kRtfBorderProperties[Side], Twips);
+        else
+            F.clearProperty(kRtfBorderProperties[Side]);
+        QTextCursor BC(B);
+        BC.setBlockFormat(F);
+        if (B == Last)
+            break;
+    }
+    C.endEditBlock();
     FOwner->viewport()->update();
 }
 
@@ -432,11 +504,19 @@ void TRichEdit::InsertLimited(const QString& Text)
     QString T = Text;
     if (FMaxLength > 0) {
         const int Room = FMaxLength - (GetTextLen() - SelLength());
+        if (T.size() > Room)
+            LimitBeep();
         if (Room <= 0)
             return;
         T.truncate(Room);
     }
     textCursor().insertText(T);
+}
+
+void TRichEdit::LimitBeep()
+{
+    if (ISoundPlayer* P = SoundPlayer())
+        P->WarningBeep();
 }
 
 void TRichEdit::insertFromMimeData(const QMimeData* Source)
@@ -488,26 +568,54 @@ void TRichEdit::keyPressEvent(QKeyEvent* Event)
     if (FMaxLength > 0 && !isReadOnly() && !Event->text().isEmpty() && Event->text()[0].isPrint() &&
         GetTextLen() - SelLength() >= FMaxLength) {
         Event->accept();
+        LimitBeep();
         return;
     }
     QTextEdit::keyPressEvent(Event);
 }
 
+void PaintParagraphBorders(QPainter& Painter, QTextDocument* Doc, const QRectF& Clip, double DpiX, double DpiY,
+                           const QColor& Colour)
+{
+    QAbstractTextDocumentLayout* Layout = Doc->documentLayout();
+    for (QTextBlock B = Doc->begin(); B.isValid(); B = B.next()) {
+        const QTextBlockFormat F = B.blockFormat();
+        int Twips[4];
+        bool Any = false;
+        for (int I = 0; I < 4; ++I) {
+            Twips[I] = F.intProperty(kRtfBorderProperties[I]);
+            Any = Any || Twips[I] > 0;
+        }
+        if (!Any)
+            continue;
+        const QRectF R = Layout->blockBoundingRect(B);
+        if (!R.intersects(Clip))
+            continue;
+        const auto Width = [](int T, double Dpi) { return std::max(1.0, T / 1440.0 * Dpi); };
+        // Around the text, 2 pixels out: from the left indent to the right indent.
+        const double L = R.left() + F.leftMargin() - 2, Rt = R.right() - F.rightMargin() + 2;
+        if (Twips[bsLeft] > 0) {
+            const double W = Width(Twips[bsLeft], DpiX);
+            Painter.fillRect(QRectF(std::max(L - W, 0.0), R.top(), W, R.height()), Colour);
+        }
+        if (Twips[bsRight] > 0)
+            Painter.fillRect(QRectF(Rt, R.top(), Width(Twips[bsRight], DpiX), R.height()), Colour);
+        if (Twips[bsTop] > 0)
+            Painter.fillRect(QRectF(L, R.top(), Rt - L, Width(Twips[bsTop], DpiY)), Colour);
+        if (Twips[bsBottom] > 0) {
+            const double W = Width(Twips[bsBottom], DpiY);
+            Painter.fillRect(QRectF(L, R.bottom() - W, Rt - L, W), Colour);
+        }
+    }
+}
+
 void TRichEdit::paintEvent(QPaintEvent* Event)
 {
     QTextEdit::paintEvent(Event);
-    // Quoted paragraphs carry a left border the text document cannot draw itself.
+    // Paragraph borders are block properties the text document cannot draw itself.
     QPainter P(viewport());
     const QPointF Offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
-    for (QTextBlock B = document()->begin(); B.isValid(); B = B.next()) {
-        const int Twips = B.blockFormat().intProperty(kRtfLeftBorderProperty);
-        if (Twips <= 0)
-            continue;
-        const QRectF R = document()->documentLayout()->blockBoundingRect(B).translated(Offset);
-        if (!R.intersects(Event->rect()))
-            continue;
-        const double W = std::max(1.0, Twips / TwipsPerPoint * logicalDpiX() / 72.0);
-        const double X = R.left() + B.blockFormat().leftMargin() - W - 2;
-        P.fillRect(QRectF(std::max(X, 0.0), R.top(), W, R.height()), palette().color(QPalette::Mid));
-    }
+    P.translate(Offset);
+    PaintParagraphBorders(P, document(), QRectF(Event->rect()).translated(-Offset), logicalDpiX(), logicalDpiY(),
+                          palette().color(QPalette::Mid));
 }

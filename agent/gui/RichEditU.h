@@ -13,6 +13,7 @@ class TRichEdit;
 enum TFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 enum TParaAlignment { paLeftJustify, paRightJustify, paCenter, paJustify };
 enum TSearchType { stWholeWord = 1, stMatchCase = 2 };
+enum TBorderSide { bsLeft, bsTop, bsRight, bsBottom };
 
 // The character attributes of the selection (or, for DefAttributes, of new text). Sizes in
 // points.
@@ -27,14 +28,17 @@ public:
     void SetColor(const QColor& Value);
     int Style() const;
     void SetStyle(int Value);
-    // The font's character set as RTF numbers it (0 western, 2 symbol).
+    // The font's character set as RTF numbers it: the one the text came with (a font table's
+    // "\fcharset", or SetCharset), else 2 for a symbol font and 0 (western).
     int Charset() const;
+    void SetCharset(int Value);
 
 private:
     QTextCharFormat Format() const;
     void Merge(const QTextCharFormat& F);
     TRichEdit* FOwner;
     bool FSelection;
+    int FDefCharset = 0; // the default attributes' own (the document's default font has none)
 };
 
 // The paragraph attributes of the selection's paragraphs; indents in points.
@@ -53,15 +57,22 @@ public:
     void SetBullets(bool Value);
     QList<int> TabStops() const;
     void SetTabStops(const QList<int>& Value);
-    // The left border (twips; 0 none) quoted text carries.
-    int LeftBorder() const;
-    void SetLeftBorder(int Twips);
+    // A side's border (twips; 0 none). Quoted text carries a left one.
+    int Border(TBorderSide Side) const;
+    void SetBorder(TBorderSide Side, int Twips);
+    int LeftBorder() const { return Border(bsLeft); }
+    void SetLeftBorder(int Twips) { SetBorder(bsLeft, Twips); }
 
 private:
     QTextBlockFormat Format() const;
     void Merge(const QTextBlockFormat& F);
     TRichEdit* FOwner;
 };
+
+// Paints the paragraph borders of Doc's blocks that meet Clip (document coordinates, the painter
+// already translated to the document's origin); Dpi converts twips to the painter's pixels.
+void PaintParagraphBorders(QPainter& Painter, QTextDocument* Doc, const QRectF& Clip, double DpiX, double DpiY,
+                           const QColor& Colour);
 
 class TRichEdit : public QTextEdit {
     Q_OBJECT
@@ -139,6 +150,8 @@ protected:
 
 private:
     void InsertLimited(const QString& Text);
+    // Input refused at MaxLength: the warning beep, as the platform control gave it.
+    void LimitBeep();
 
     TTextAttributes FSelAttributes;
     TTextAttributes FDefAttributes;

@@ -1,7 +1,9 @@
 #include "agent/gui/SmartBoxFrame.h"
 
+#include "agent/gui/BoxEntryList.h"
 #include "agent/gui/PopupListBox.h"
 
+#include "QxCommon/ClassesU.h"
 #include "QxCommon/QxDateTimeU.h"
 #include "QxCommon/SysUtilsU.h"
 
@@ -22,55 +24,9 @@ using namespace winmsg;
 
 namespace {
 
-constexpr int ItemRole = Qt::UserRole + 1;
-const QString PinMark = QStringLiteral("\u2605");
+using namespace boxentry;
 
 double F(double X) { return X >= 0 ? 1.0 - 1.0 / (X + 1.0) : 0.0; }
-
-class TSmartDelegate : public QStyledItemDelegate {
-public:
-    TSmartDelegate(TSmartBoxFrm* Box, QObject* Parent) : QStyledItemDelegate(Parent), FBox(Box) {}
-    void paint(QPainter* P, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
-    {
-        const bool Selected = Option.state & QStyle::State_Selected;
-        const QPalette& Pal = Option.palette;
-        auto* It = reinterpret_cast<TSmartBoxItem*>(Index.data(ItemRole).value<quintptr>());
-        P->save();
-        P->fillRect(Option.rect, Selected ? Pal.highlight() : Pal.base());
-        QRect R = Option.rect;
-        if (It && It->FIcon >= 0 && It->FIcon < FBox->Images.size()) {
-            const QIcon& Icon = FBox->Images[It->FIcon];
-            const int S = std::min(16, R.height());
-            Icon.paint(P, QRect(R.left(), R.top() + (R.height() - S) / 2, S, S), Qt::AlignCenter,
-                       It->FEnabled ? QIcon::Normal : QIcon::Disabled);
-            R.setLeft(R.left() + S);
-        }
-        const QColor TextColor = It && !It->FEnabled ? Pal.color(QPalette::Disabled, QPalette::Text)
-                                 : Selected         ? Pal.highlightedText().color()
-                                                    : Pal.text().color();
-        P->setPen(TextColor);
-        const QString T = Index.data().toString();
-        const QRect TR = R.adjusted(2, 0, -2, 0);
-        P->drawText(TR, Qt::AlignVCenter | Qt::AlignLeft, T);
-        const QFontMetrics Fm(Option.font);
-        if (It && It->FEnabled && It->FMatchPos > 0 && It->FMatchLen > 0) {
-            const int X0 = TR.left() + Fm.horizontalAdvance(T.left(It->FMatchPos - 1));
-            const int X1 = TR.left() + Fm.horizontalAdvance(T.left(It->FMatchPos - 1 + It->FMatchLen));
-            const int Y = TR.top() + (TR.height() + Fm.height()) / 2 - 1;
-            P->setPen(Pal.color(QPalette::Link));
-            P->drawLine(X0, Y, X1 - 1, Y);
-        }
-        if (It && It->FPinned) {
-            P->setPen(TextColor);
-            const int X = std::min(TR.left() + Fm.horizontalAdvance(T) + 2, Option.rect.right() - 2 - Fm.horizontalAdvance(PinMark));
-            P->drawText(QRect(X, TR.top(), Fm.horizontalAdvance(PinMark) + 1, TR.height()), Qt::AlignVCenter, PinMark);
-        }
-        P->restore();
-    }
-
-private:
-    TSmartBoxFrm* FBox;
-};
 
 bool IsMinusKey(const QKeyEvent* E)
 {
@@ -103,7 +59,7 @@ TSmartBoxFrm::TSmartBoxFrm(QWidget* Parent)
     L->addWidget(FbtnFavourite);
     FbtnFavourite->setCheckable(true);
     FbtnFavourite->setFixedSize(22, 22);
-    FbtnFavourite->setText(PinMark);
+    FbtnFavourite->setIcon(FavouriteIcon());
     FbtnFavourite->setFocusPolicy(Qt::NoFocus);
     setFocusPolicy(Qt::NoFocus);
     setFocusProxy(FedtText);
@@ -128,7 +84,9 @@ TSmartBoxFrm::TSmartBoxFrm(QWidget* Parent)
     FedtText->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FedtText, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& P) { FpumSmartBox->popup(FedtText->mapToGlobal(P)); });
-    FList->setItemDelegate(new TSmartDelegate(this, FList));
+    FList->setItemDelegate(new TEntryDelegate(TPinPlace::AfterText, FList));
+    // SetBounds: an open list follows the edit's bottom edge and width.
+    FList->SetFollowsOwner(true);
     FList->OnClick = [this] { cbClick(); };
     FList->OnCloseUp = [this] {
         if (FItemSelected) {
@@ -216,8 +174,9 @@ void TSmartBoxFrm::FillList(bool MatchesOnly)
     for (TSmartBoxItem* It : FItems) {
         if (MatchesOnly && It->FMatchPos <= 0)
             continue;
-        auto* LI = new QListWidgetItem(It->FText);
-        LI->setData(ItemRole, QVariant::fromValue<quintptr>(quintptr(It)));
+        auto* LI = new QListWidgetItem;
+        SetRow(LI, {It->FText, quintptr(It), It->FMatchPos, It->FMatchLen, It->FPinned, It->FEnabled,
+                    It->FIcon >= 0 && It->FIcon < Images.size() ? Images[It->FIcon] : QIcon()});
         FList->addItem(LI);
     }
     FList->EndUpdate();
@@ -235,16 +194,7 @@ void TSmartBoxFrm::RefreshList()
     FillList(!T.isEmpty());
 }
 
-int TSmartBoxFrm::MaxLengthFor(const QString& T) const
-{
-    if (FMaxItemLen <= 0)
-        return 0;
-    int Limit = FMaxItemLen;
-    for (int I = 0; I + 1 < T.size() && I < Limit; ++I)
-        if (T[I] == u',' || T[I] == u';' || T[I] == u'\\')
-            --Limit;
-    return std::max(Limit, 1);
-}
+int TSmartBoxFrm::MaxLengthFor(const QString& T) const { return boxentry::MaxLengthFor(FMaxItemLen, T); }
 
 void TSmartBoxFrm::SetMaxItemLength(int Value)
 {
@@ -289,6 +239,29 @@ void TSmartBoxFrm::SetItemIndex(int Value)
     FList->SelectRow(FItems.indexOf(Target));
     PutText(Target->FText);
 }
+
+QStringList TSmartBoxFrm::ListStrings() const
+{
+    QStringList L;
+    for (int R = 0; R < FList->count(); ++R)
+        L << FList->item(R)->text();
+    return L;
+}
+
+QString TSmartBoxFrm::Names(int Index) const { return TStringList(ListStrings()).Names(Index); }
+QString TSmartBoxFrm::Values(const QString& Name) const { return TStringList(ListStrings()).Values(Name); }
+QString TSmartBoxFrm::ValueFromIndex(int Index) const { return TStringList(ListStrings()).ValueFromIndex(Index); }
+
+bool TSmartBoxFrm::Focused() const
+{
+    if (FedtText->hasFocus() || hasFocus())
+        return true;
+    // The form's active control: the focus widget of this window.
+    QWidget* Active = window()->focusWidget();
+    return Active && isAncestorOf(Active);
+}
+
+void TSmartBoxFrm::SetFocus() { FedtText->setFocus(); }
 
 QString TSmartBoxFrm::Text() const { return FedtText->text(); }
 
@@ -407,6 +380,10 @@ void TSmartBoxFrm::btnFavouriteClick()
 {
     if (TSmartBoxItem* Cur = GetItem(-2))
         Cur->FPinned = FbtnFavourite->isChecked();
+    for (int R = 0; R < FList->count(); ++R) {
+        auto* It = reinterpret_cast<TSmartBoxItem*>(FList->item(R)->data(ItemRole).value<quintptr>());
+        FList->item(R)->setData(PinnedRole, It && It->FPinned);
+    }
     FList->viewport()->update();
 }
 

@@ -15,6 +15,7 @@
 class QAction;
 class QLineEdit;
 class QMenu;
+class QPainter;
 class QToolButton;
 class TPopupListBox;
 class TSmartBoxFrm;
@@ -41,6 +42,8 @@ public:
 
 // Sender, Item, Text, var Accept.
 using TSmartItemEvent = std::function<void(QObject* Sender, TSmartBoxItem* Item, const QString& Text, bool& Accept)>;
+// Sender, Item, Canvas: draws a hint for an entry's data.
+using TSmartItemDataHintEvent = std::function<void(QObject* Sender, TSmartBoxItem* Item, QPainter* Canvas)>;
 
 class TSmartBoxFrm : public QWidget {
     Q_OBJECT
@@ -74,6 +77,15 @@ public:
     int Count() const { return FItems.size(); }
     TSmartBoxItem* Items(int Index) const { return FItems.at(Index); }
     bool DroppedDown() const;
+    // The name and value parts ("name=value") of the drop-down list's strings.
+    QString Names(int Index) const;
+    QString Values(const QString& Name) const;
+    QString GetName(int Index) const { return Names(Index); }
+    QString GetValue(const QString& Name) const { return Values(Name); }
+    QString ValueFromIndex(int Index) const;
+    // The edit or the frame has the focus, or the form's active control sits in the frame.
+    bool Focused() const;
+    void SetFocus();
     int MaxLatest = 10;
     // Icons by index (the items' Icon).
     QList<QIcon> Images;
@@ -97,6 +109,7 @@ protected:
 private:
     TDateTime Now() const { return FNow(); }
     void RefreshList();
+    QStringList ListStrings() const;
     void FillList(bool MatchesOnly);
     void edtTextChange();
     bool edtTextKeyDown(QKeyEvent* Event);

@@ -1,5 +1,6 @@
 #include "agent/gui/SpeedBoxFrame.h"
 
+#include "agent/gui/BoxEntryList.h"
 #include "agent/gui/PopupListBox.h"
 
 #include "QxCommon/QxDateTimeU.h"
@@ -21,48 +22,11 @@ using namespace winmsg;
 
 namespace {
 
-constexpr int ItemRole = Qt::UserRole + 1;
-constexpr int MatchPosRole = Qt::UserRole + 2;
-constexpr int MatchLenRole = Qt::UserRole + 3;
-constexpr int PinnedRole = Qt::UserRole + 4;
-const QString PinMark = QStringLiteral("\u2605");
+using namespace boxentry;
 
 double F(double X) { return X >= 0 ? 1.0 - 1.0 / (X + 1.0) : 0.0; }
 
 bool IsWordChar(QChar C) { return C.isLetterOrNumber(); }
-
-// Underlines the matched characters and marks pinned entries at the right edge.
-class TEntryDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* P, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
-    {
-        const bool Selected = Option.state & QStyle::State_Selected;
-        const QPalette& Pal = Option.palette;
-        P->save();
-        P->fillRect(Option.rect, Selected ? Pal.highlight() : Pal.base());
-        P->setPen(Selected ? Pal.highlightedText().color() : Pal.text().color());
-        P->setFont(Option.font);
-        const QString T = Index.data().toString();
-        const QRect R = Option.rect.adjusted(2, 0, -2, 0);
-        P->drawText(R, Qt::AlignVCenter | Qt::AlignLeft, T);
-        const QFontMetrics Fm(Option.font);
-        const int Pos = Index.data(MatchPosRole).toInt();
-        const int Len = Index.data(MatchLenRole).toInt();
-        if (Pos > 0 && Len > 0) {
-            const int X0 = R.left() + Fm.horizontalAdvance(T.left(Pos - 1));
-            const int X1 = R.left() + Fm.horizontalAdvance(T.left(Pos - 1 + Len));
-            const int Y = R.top() + (R.height() + Fm.height()) / 2 - 1;
-            P->setPen(Pal.color(QPalette::Link));
-            P->drawLine(X0, Y, X1 - 1, Y);
-        }
-        if (Index.data(PinnedRole).toBool()) {
-            P->setPen(Selected ? Pal.highlightedText().color() : Pal.text().color());
-            P->drawText(R, Qt::AlignVCenter | Qt::AlignRight, PinMark);
-        }
-        P->restore();
-    }
-};
 
 } // namespace
 
@@ -87,7 +51,10 @@ TComboBoxEx::TComboBoxEx(QWidget* Parent) : QComboBox(Parent), FList(new TPopupL
     setCompleter(nullptr);
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(8);
-    FList->setItemDelegate(new TEntryDelegate(FList));
+    // The box keeps the width it is given; long entries widen the open list instead.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(4);
+    FList->setItemDelegate(new TEntryDelegate(TPinPlace::RightEdge, FList));
     FList->OnClick = [this] { Choose(FList->currentRow()); };
     FList->OnCloseUp = [this] {
         const bool Aborted = !FChosen;
@@ -112,6 +79,7 @@ void TComboBoxEx::showPopup()
         FList->addItem(It);
     }
     FList->EndUpdate();
+    FList->SetDroppedWidth(DroppedWidth);
     FChosen = false;
     if (FList->isVisible()) {
         FList->AdjustListSize(width());
@@ -210,7 +178,7 @@ TSpeedBoxFrm::TSpeedBoxFrm(QWidget* Parent)
     L->addWidget(FbtnFavourite);
     FbtnFavourite->setCheckable(true);
     FbtnFavourite->setFixedSize(22, 22);
-    FbtnFavourite->setText(PinMark);
+    FbtnFavourite->setIcon(FavouriteIcon());
     FbtnFavourite->setFocusPolicy(Qt::NoFocus);
     setFocusPolicy(Qt::NoFocus);
     setFocusProxy(FcbItem);
@@ -316,16 +284,7 @@ void TSpeedBoxFrm::ShowEntries(bool MatchesOnly)
     FcbItem->lineEdit()->setText(Keep);
 }
 
-int TSpeedBoxFrm::MaxLengthFor(const QString& T) const
-{
-    if (FMaxItemLen <= 0)
-        return 0;
-    int Limit = FMaxItemLen;
-    for (int I = 0; I + 1 < T.size() && I < Limit; ++I)
-        if (T[I] == u',' || T[I] == u';' || T[I] == u'\\')
-            --Limit;
-    return std::max(Limit, 1);
-}
+int TSpeedBoxFrm::MaxLengthFor(const QString& T) const { return boxentry::MaxLengthFor(FMaxItemLen, T); }
 
 void TSpeedBoxFrm::SetMaxItemLength(int Value)
 {
@@ -518,12 +477,15 @@ void TSpeedBoxFrm::cbItemCloseUp(bool Aborted)
 
 void TSpeedBoxFrm::cbItemDropDown()
 {
-    if (FChanging)
-        return;
-    SaveState();
-    RankByMode();
-    ShowEntries(false);
-    RestoreState();
+    if (!FChanging) {
+        SaveState();
+        RankByMode();
+        ShowEntries(false);
+        RestoreState();
+    }
+    // Every entry whole: the widest text (with the favourite picture when pinned), the scroll bar
+    // when there are more entries than rows.
+    FcbItem->DroppedWidth = boxentry::DroppedWidth(FcbItem->model(), FcbItem->List(), FcbItem->maxVisibleItems());
 }
 
 bool TSpeedBoxFrm::cbItemKeyDown(QKeyEvent* Event)

@@ -15,6 +15,7 @@
 
 #include <functional>
 
+class QPainter;
 class QToolButton;
 class TPopupListBox;
 class TSpeedBoxFrm;
@@ -44,6 +45,8 @@ struct TCBState {
 };
 
 using TSpeedItemEvent = std::function<void(QObject* Sender, TSpeedBoxItem* Item, const QString& Text, bool& Accept)>;
+// Sender, Item, Canvas: draws a hint for an entry's data.
+using TSpeedItemDataHintEvent = std::function<void(QObject* Sender, TSpeedBoxItem* Item, QPainter* Canvas)>;
 
 // An editable combo box whose drop-down is the popup list: no keyboard grab, so it also works on
 // a box that is never shown. Open, Up/Down/Page move in the list; Escape or a click outside
@@ -56,6 +59,8 @@ public:
     void hidePopup() override;
     bool PopupVisible() const;
     TPopupListBox* List() const { return FList; }
+    // Client width of the open list at least (set by the drop-down handler).
+    int DroppedWidth = 0;
 
     std::function<void()> OnDropDown;
     // Aborted: the list was left without choosing.

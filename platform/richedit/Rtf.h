@@ -19,10 +19,21 @@
 
 inline constexpr int kMaxRtfGroups = 1000;
 
-// A paragraph's left border ("\brdrl", width by "\brdrw", as quoted mail has it) has no
-// QTextBlockFormat form: the block carries its width in twips under this property and the rich
-// edit paints it.
+// Paragraph borders ("\brdrl", "\brdrt", "\brdrr", "\brdrb", "\box", width by "\brdrw"; quoted
+// mail has the left one) have no QTextBlockFormat form: the block carries each side's width in
+// twips under these properties and the rich edit paints them.
 inline constexpr int kRtfLeftBorderProperty = QTextFormat::UserProperty + 0x5254;
+inline constexpr int kRtfTopBorderProperty = QTextFormat::UserProperty + 0x5256;
+inline constexpr int kRtfRightBorderProperty = QTextFormat::UserProperty + 0x5257;
+inline constexpr int kRtfBottomBorderProperty = QTextFormat::UserProperty + 0x5258;
+// Left, top, right, bottom.
+inline constexpr int kRtfBorderProperties[4] = {kRtfLeftBorderProperty, kRtfTopBorderProperty, kRtfRightBorderProperty,
+                                                kRtfBottomBorderProperty};
+
+// A font's character set as the font table gives it ("\fcharset"), when it is neither western
+// (0), default (1) nor symbol (2): the characters themselves are Unicode already, this keeps what
+// the font was chosen for (an int on the character format).
+inline constexpr int kRtfCharsetProperty = QTextFormat::UserProperty + 0x5259;
 
 // A metafile picture (and the other kinds we cannot draw) shows as a grey box; its image format
 // keeps the picture's type word, pixel and goal sizes and its data bytes verbatim under this

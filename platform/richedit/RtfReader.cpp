@@ -46,8 +46,8 @@ struct ParaState {
     bool LineMult = false;
     std::vector<int> Tabs;
     int List = 0; // 0 none, 1 bullets, 2 decimal
-    int LeftBorder = 0; // twips, 0 for none
-    bool BorderIsLeft = false; // "\brdrw" and the like apply to the left border
+    int Border[4] = {0, 0, 0, 0}; // left, top, right, bottom; twips, 0 for none
+    int BorderSide = -1; // the side "\brdrw" applies to: 0..3, 4 all ("\box"), -1 none
 };
 
 struct State {
@@ -487,8 +487,13 @@ private:
     {
         QTextCharFormat f;
         const int fontNo = c.Font < 0 ? DefFont : c.Font;
-        if (fontNo >= 0 && fontNo < static_cast<int>(Fonts.size()) && !Fonts[static_cast<size_t>(fontNo)].Name.isEmpty())
-            f.setFontFamilies({Fonts[static_cast<size_t>(fontNo)].Name});
+        if (fontNo >= 0 && fontNo < static_cast<int>(Fonts.size())) {
+            const FontEntry& e = Fonts[static_cast<size_t>(fontNo)];
+            if (!e.Name.isEmpty())
+                f.setFontFamilies({e.Name});
+            if (e.Charset > 2 && e.Charset <= 255)
+                f.setProperty(kRtfCharsetProperty, e.Charset);
+        }
         f.setFontPointSize(std::clamp(c.HalfPoints, 2, 3276) / 2.0);
         if (c.Bold)
             f.setFontWeight(QFont::Bold);
@@ -540,8 +545,9 @@ private:
             else
                 f.setLineHeight(p.Line / 20.0, QTextBlockFormat::MinimumHeight);
         }
-        if (p.LeftBorder > 0)
-            f.setProperty(kRtfLeftBorderProperty, p.LeftBorder);
+        for (int i = 0; i < 4; ++i)
+            if (p.Border[i] > 0)
+                f.setProperty(kRtfBorderProperties[i], p.Border[i]);
         if (!p.Tabs.empty()) {
             QList<QTextOption::Tab> tabs;
             for (int t : p.Tabs)
@@ -870,15 +876,18 @@ private:
         else if (w == "sa") s.P.After = v;
         else if (w == "sl") s.P.Line = v;
         else if (w == "slmult") s.P.LineMult = v != 0;
-        else if (w == "brdrl") {
-            s.P.BorderIsLeft = true;
-            if (s.P.LeftBorder == 0)
-                s.P.LeftBorder = 15; // a border without "\brdrw" is one pixel
-        } else if (w == "brdrt" || w == "brdrb" || w == "brdrr" || w == "box" || w == "brdrbtw" || w == "brdrbar")
-            s.P.BorderIsLeft = false;
+        else if (w == "brdrl" || w == "brdrt" || w == "brdrr" || w == "brdrb" || w == "box") {
+            const int side = w == "brdrl" ? 0 : w == "brdrt" ? 1 : w == "brdrr" ? 2 : w == "brdrb" ? 3 : 4;
+            s.P.BorderSide = side;
+            for (int i = 0; i < 4; ++i)
+                if ((side == 4 || side == i) && s.P.Border[i] == 0)
+                    s.P.Border[i] = 15; // a border without "\brdrw" is one pixel
+        } else if (w == "brdrbtw" || w == "brdrbar")
+            s.P.BorderSide = -1;
         else if (w == "brdrw") {
-            if (s.P.BorderIsLeft)
-                s.P.LeftBorder = std::clamp(v, 1, 1440);
+            for (int i = 0; i < 4; ++i)
+                if (s.P.BorderSide == 4 || s.P.BorderSide == i)
+                    s.P.Border[i] = std::clamp(v, 1, 1440);
         }
         else if (w == "tx" || w == "tb") {
             if (s.P.Tabs.size() < 64)

@@ -34,7 +34,7 @@ public:
     QByteArray Run()
     {
         DefaultFamily = D.defaultFont().family();
-        Fonts.append(DefaultFamily);
+        Fonts.append({DefaultFamily, 0});
         Colors.append(QColor()); // the automatic colour
         // First pass: the tables hold what is used.
         bool bullets = false;
@@ -52,13 +52,13 @@ public:
         // text under an entry of charset 0, which finds that entry first.
         if (bullets) {
             SymbolFont = static_cast<int>(Fonts.size());
-            Fonts.append(kSymbolFont);
+            Fonts.append({kSymbolFont, 2});
         }
 
         Out += "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl";
         for (int i = 0; i < Fonts.size(); ++i) {
-            Out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset" + (i == SymbolFont ? "2 " : "0 ");
-            WriteFontName(Fonts[i]);
+            Out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset" + QByteArray::number(Fonts[i].second) + ' ';
+            WriteFontName(Fonts[i].first);
             Out += ";}";
         }
         Out += "}\r\n{\\colortbl ;";
@@ -83,17 +83,19 @@ private:
     const QTextDocument& D;
     QByteArray Out;
     QString DefaultFamily;
-    QStringList Fonts;
+    // Family and character set: 0, or the one the text came with (then its characters beyond
+    // ASCII are written as "\\u", which a reader decoding "\\'hh" by that set cannot misread).
+    QList<std::pair<QString, int>> Fonts;
     QList<QColor> Colors;
     int SymbolFont = -1;
     RunProps Cur;
     bool NeedsDelimiter = false; // the last control word needs a blank before plain text
 
-    int FontIndex(const QString& family)
+    int FontIndex(const QString& family, int charset)
     {
-        int i = Fonts.indexOf(family);
+        int i = static_cast<int>(Fonts.indexOf(std::pair<QString, int>(family, charset)));
         if (i < 0) {
-            Fonts.append(family);
+            Fonts.append({family, charset});
             i = static_cast<int>(Fonts.size()) - 1;
         }
         return i;
@@ -102,7 +104,9 @@ private:
     int FontIndex(const QTextCharFormat& f)
     {
         const QStringList families = f.fontFamilies().toStringList();
-        return FontIndex(families.isEmpty() || families.first().isEmpty() ? DefaultFamily : families.first());
+        const int charset = f.intProperty(kRtfCharsetProperty);
+        return FontIndex(families.isEmpty() || families.first().isEmpty() ? DefaultFamily : families.first(),
+                         charset > 2 && charset <= 255 ? charset : 0);
     }
 
     int ColorIndex(const QTextCharFormat& f, bool background)
@@ -161,11 +165,13 @@ private:
         case QTextBlockFormat::MinimumHeight: Word("sl", Twips(f.lineHeight())); break;
         default: break;
         }
-        if (const int border = f.intProperty(kRtfLeftBorderProperty); border > 0) {
-            Word("brdrl");
-            Word("brdrs");
-            Word("brdrw", border);
-        }
+        static const char* const sides[4] = {"brdrl", "brdrt", "brdrr", "brdrb"};
+        for (int i = 0; i < 4; ++i)
+            if (const int border = f.intProperty(kRtfBorderProperties[i]); border > 0) {
+                Word(sides[i]);
+                Word("brdrs");
+                Word("brdrw", border);
+            }
         for (const QTextOption::Tab& t : f.tabPositions())
             Word("tx", Twips(t.position));
         if (QTextList* list = b.textList()) {
@@ -236,7 +242,7 @@ private:
                     WriteImage(f.toImageFormat());
             return;
         }
-        WriteText(frag.text(), false);
+        WriteText(frag.text(), false, Fonts[Cur.Font].second != 0);
     }
 
     void WriteImage(const QTextImageFormat& f)
@@ -291,7 +297,7 @@ private:
         }
     }
 
-    void WriteText(const QString& s, bool inTable)
+    void WriteText(const QString& s, bool inTable, bool unicodeOnly = false)
     {
         for (qsizetype i = 0; i < s.size(); ++i) {
             const QChar c = s[i];
@@ -320,7 +326,7 @@ private:
                 Out += static_cast<char>(u);
                 continue;
             }
-            if (CharInCodePage(c, CP_WIN1252) && !c.isSurrogate() && !(u >= 0x80 && u < 0xA0)) {
+            if (!unicodeOnly && CharInCodePage(c, CP_WIN1252) && !c.isSurrogate() && !(u >= 0x80 && u < 0xA0)) {
                 const QByteArray b = StringToCodePage(QString(c), CP_WIN1252);
                 Out += "\\'" + b.toHex();
                 NeedsDelimiter = false;

@@ -1,12 +1,18 @@
 // The rich edit as mail and guide panels use it: links in the visible text and their events,
 // update suspension, text forms, keys, and margins on a printed PDF read back by pdftotext.
 #include "agent/gui/ExRichEdit.h"
+#include "agent/gui/PrintersU.h"
 
+#include "platform/richedit/Rtf.h"
 #include "platform/shell/ShellU.h"
+#include "QxCommon/OSAPIU.h"
+#include "platform/sound/SoundPlayer.h"
 #include "testsupport/TestSupport.h"
 
 #include <QContextMenuEvent>
+#include <QClipboard>
 #include <QDialog>
+#include <QApplication>
 #include <QMenu>
 #include <QPrinter>
 #include <QProcess>
@@ -14,11 +20,14 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -251,11 +260,90 @@ TEST_F(RichEditFixture, EnterStaysEscapeGoesToTheForm)
     EXPECT_TRUE(Rejected);
 }
 
-TEST_F(RichEditFixture, MaxLengthStopsTyping)
+TEST_F(RichEditFixture, MaxLengthStopsTypingWithABeep)
 {
+    TRecordingSoundPlayer Player;
+    SetSoundPlayer(&Player);
     Edit->SetMaxLength(3);
-    QTest::keyClicks(Edit, QStringLiteral("abcdef"));
+    QTest::keyClicks(Edit, QStringLiteral("ab"));
+    EXPECT_EQ(Player.Beeps, 0);
+    QTest::keyClicks(Edit, QStringLiteral("cdef"));
     EXPECT_EQ(Edit->Text(), QStringLiteral("abc"));
+    EXPECT_EQ(Player.Beeps, 3) << "one per refused key";
+    Edit->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("xy"));
+    Edit->paste();
+    EXPECT_EQ(Player.Beeps, 3) << "what fits goes in quietly";
+    QApplication::clipboard()->setText(QStringLiteral("12345"));
+    Edit->paste();
+    EXPECT_EQ(Edit->Text(), QStringLiteral("xy1"));
+    EXPECT_EQ(Player.Beeps, 4) << "a cut paste beeps once";
+    SetSoundPlayer(nullptr);
+}
+
+TEST_F(RichEditFixture, BordersOnEverySide)
+{
+    Edit->SetText(QStringLiteral("first\r\nboxed\r\nlast"));
+    QTextCursor C(Edit->document()->findBlockByNumber(1));
+    Edit->setTextCursor(C);
+    for (TBorderSide Side : {bsLeft, bsTop, bsRight, bsBottom})
+        Edit->Paragraph().SetBorder(Side, 60);
+    Edit->Paragraph().SetLeftBorder(0);
+    EXPECT_EQ(Edit->Paragraph().Border(bsLeft), 0);
+    EXPECT_EQ(Edit->Paragraph().Border(bsTop), 60);
+    EXPECT_FALSE(Edit->document()->findBlockByNumber(1).blockFormat().hasProperty(kRtfLeftBorderProperty))
+        << "a side set to 0 is gone, not 0";
+    EXPECT_FALSE(Edit->document()->findBlockByNumber(0).blockFormat().hasProperty(kRtfTopBorderProperty));
+    const QByteArray Rtf = Edit->RTF();
+    EXPECT_TRUE(Rtf.contains("\\brdrt\\brdrs\\brdrw60\\brdrr\\brdrs\\brdrw60\\brdrb\\brdrs\\brdrw60"))
+        << Rtf.toStdString();
+    EXPECT_FALSE(Rtf.contains("\\brdrl"));
+
+    // Painted: 60 twips are 4 pixels at 96 dpi, above the paragraph across its width.
+    Edit->setTextCursor(QTextCursor(Edit->document()));
+    const QImage Img = Edit->viewport()->grab().toImage();
+    const QRectF R = Edit->document()->documentLayout()->blockBoundingRect(Edit->document()->findBlockByNumber(1));
+    const QRgb Mid = Edit->palette().color(QPalette::Mid).rgb();
+    const int X = int(R.center().x());
+    EXPECT_EQ(Img.pixel(X, int(R.top()) + 1), Mid);
+    EXPECT_EQ(Img.pixel(X, int(R.bottom()) - 1), Mid);
+    EXPECT_NE(Img.pixel(X, int(R.top()) - 2), Mid);
+    const QRectF First = Edit->document()->documentLayout()->blockBoundingRect(Edit->document()->begin());
+    EXPECT_NE(Img.pixel(X, int(First.top()) + 1), Mid) << "the other paragraphs have none";
+}
+
+TEST_F(RichEditFixture, CharacterSetsBeyondWesternAndSymbol)
+{
+    Edit->SetRTF(QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset238 Arial CE;}"
+                            "{\\f2\\fcharset2 Symbol;}}\\f0 west \\f1 \\'a5ro \\f2 s\\par}"));
+    ASSERT_TRUE(Edit->Text().startsWith(QStringLiteral("west \u0104ro "))) << Edit->Text().toStdString();
+    const auto CharsetAt = [&](int Pos) {
+        QTextCursor C(Edit->document());
+        C.setPosition(Pos);
+        C.setPosition(Pos + 1, QTextCursor::KeepAnchor);
+        Edit->setTextCursor(C);
+        return Edit->SelAttributes().Charset();
+    };
+    EXPECT_EQ(CharsetAt(1), 0);
+    EXPECT_EQ(CharsetAt(6), 238);
+    EXPECT_EQ(CharsetAt(9), 2);
+
+    QTextCursor C(Edit->document());
+    C.setPosition(0);
+    C.setPosition(4, QTextCursor::KeepAnchor);
+    Edit->setTextCursor(C);
+    Edit->SelAttributes().SetCharset(204);
+    EXPECT_EQ(CharsetAt(2), 204);
+    EXPECT_TRUE(Edit->RTF().contains("\\fcharset204 ")) << "written back with the text";
+    C.setPosition(0);
+    C.setPosition(4, QTextCursor::KeepAnchor);
+    Edit->setTextCursor(C);
+    Edit->SelAttributes().SetCharset(0);
+    EXPECT_EQ(CharsetAt(2), 0);
+
+    EXPECT_EQ(Edit->DefAttributes().Charset(), 0);
+    Edit->DefAttributes().SetCharset(161);
+    EXPECT_EQ(Edit->DefAttributes().Charset(), 161);
 }
 
 TEST_F(RichEditFixture, PrintedMarginsAreOneInch)
@@ -265,10 +353,15 @@ TEST_F(RichEditFixture, PrintedMarginsAreOneInch)
     ixotest::TempFolder Dir;
     Edit->SetText(QStringLiteral("Firstword second third"));
     Edit->SetPrintMargin(QMargins(1440, 1440, 1440, 1440));
-    QPrinter Printer(QPrinter::HighResolution);
-    Printer.setOutputFormat(QPrinter::PdfFormat);
-    Printer.setOutputFileName(Dir.path(QStringLiteral("p.pdf")));
-    Edit->PrintTo(Printer, QStringLiteral("Mail"));
+    // Through the program's one printer, as the mail panels print.
+    auto* Pdf = new QPrinter(QPrinter::HighResolution);
+    Pdf->setOutputFormat(QPrinter::PdfFormat);
+    Pdf->setOutputFileName(Dir.path(QStringLiteral("p.pdf")));
+    std::unique_ptr<QPrinter> Before(SetPrinter(Pdf));
+    EXPECT_EQ(Printer(), Pdf);
+    Edit->Print(QStringLiteral("Mail"));
+    EXPECT_EQ(Printer(), Pdf) << "kept for the next print";
+    delete SetPrinter(Before.release());
     QProcess P;
     P.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), Dir.path(QStringLiteral("p.pdf")), QStringLiteral("-")});
     ASSERT_TRUE(P.waitForFinished(60000));

@@ -9,6 +9,8 @@
 #include "testsupport/TestSupport.h"
 
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 
@@ -209,6 +211,66 @@ TEST(SpeedBoxLook, MatchUnderlinedExactlyThere)
             X1 = X;
     EXPECT_EQ(X0, R.left() + 2);
     EXPECT_EQ(X1, R.left() + 2 + Fm.horizontalAdvance(QStringLiteral("08 12")) - 1);
+}
+
+TEST_F(SpeedBoxFixture, DropDownShowsEveryEntryWhole)
+{
+    const QString Long = QStringLiteral("08-123 45 67 Anna Lindqvist-Bergström, switchboard of the east wing");
+    Box.AddItem(Long, true, 1, FixedNow - 1);
+    Box.AddItem(QStringLiteral("031-99 88"), false, 1, FixedNow - 2);
+    Box.show();
+    TPopupListBox* L = Box.ComboBox()->List();
+    const QFontMetrics Fm(L->font());
+    const int Frame = 2 * L->frameWidth();
+    const int ScrollBar = L->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, L->verticalScrollBar());
+    // Text, 2 before it, the favourite picture and 2 for the pinned entry, 4.
+    const int Few = 2 + Fm.horizontalAdvance(Long) + 16 + 2 + 4;
+    ASSERT_GT(Few, Box.ComboBox()->width());
+    Box.ComboBox()->showPopup();
+    ASSERT_TRUE(L->isVisible());
+    EXPECT_EQ(L->width(), Few + Frame) << "no scroll bar for two entries";
+    Box.ComboBox()->hidePopup();
+
+    for (int I = 0; I < 8; ++I)
+        Box.AddItem(QStringLiteral("0%1-1").arg(I), true, 1, FixedNow - 3);
+    Box.ComboBox()->showPopup();
+    ASSERT_GT(L->count(), Box.ComboBox()->maxVisibleItems());
+    EXPECT_EQ(L->width(), Few + ScrollBar + Frame) << "more entries than rows: room for the scroll bar";
+    Box.ComboBox()->hidePopup();
+
+    // Short entries only: the list is as wide as the box.
+    Box.Clear();
+    Box.AddItem(QStringLiteral("1"), false, 1, FixedNow - 1);
+    Box.ComboBox()->showPopup();
+    EXPECT_EQ(L->width(), Box.ComboBox()->width() + Frame);
+}
+
+TEST_F(SpeedBoxFixture, PinnedEntriesShowTheFavouritePictureAtTheRightEdge)
+{
+    Box.AddItem(QStringLiteral("08-1"), true, 1, FixedNow - 1);
+    Box.AddItem(QStringLiteral("08-2"), false, 1, FixedNow - 2);
+    Box.show();
+    Box.ComboBox()->showPopup();
+    TPopupListBox* L = Box.ComboBox()->List();
+    ASSERT_TRUE(L->isVisible());
+    L->doItemsLayout();
+    const QImage Img = L->viewport()->grab().toImage();
+    const auto Gold = [&](const QRect& R) {
+        int N = 0;
+        for (int Y = R.top(); Y <= R.bottom(); ++Y)
+            for (int X = R.left(); X <= R.right(); ++X) {
+                const QColor C = Img.pixelColor(X, Y);
+                N += C.red() > 200 && C.green() > 120 && C.blue() < 110;
+            }
+        return N;
+    };
+    for (int R = 0; R < L->count(); ++R) {
+        const QRect Row = L->visualItemRect(L->item(R));
+        const QRect Edge(Row.right() + 1 - 2 - 16, Row.top(), 16, Row.height());
+        const bool Pinned = L->item(R)->text() == QStringLiteral("08-1");
+        EXPECT_EQ(Gold(Edge) > 20, Pinned) << L->item(R)->text().toStdString();
+        EXPECT_EQ(Gold(Row.adjusted(0, 0, -20, 0)), 0) << "nothing of it elsewhere";
+    }
 }
 
 } // namespace

@@ -26,7 +26,7 @@ inline QString CharProps(const QTextDocument& doc, const QTextCharFormat& f)
     const QStringList families = f.fontFamilies().toStringList();
     const QString family = families.isEmpty() || families.first().isEmpty() ? doc.defaultFont().family() : families.first();
     const double size = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : doc.defaultFont().pointSizeF();
-    return QStringLiteral("%1/%2%3%4%5%6/v%7/%8/%9")
+    return QStringLiteral("%1/%2%3%4%5%6/v%7/%8/%9/cs%10")
         .arg(family)
         .arg(size)
         .arg(f.fontWeight() >= QFont::DemiBold ? "B" : "")
@@ -34,7 +34,8 @@ inline QString CharProps(const QTextDocument& doc, const QTextCharFormat& f)
         .arg(f.fontUnderline() ? "U" : "")
         .arg(f.fontStrikeOut() ? "S" : "")
         .arg(static_cast<int>(f.verticalAlignment()))
-        .arg(Brush(f.foreground()), Brush(f.background()));
+        .arg(Brush(f.foreground()), Brush(f.background()))
+        .arg(f.intProperty(kRtfCharsetProperty));
 }
 
 inline QString BlockProps(const QTextBlock& b)
@@ -59,7 +60,11 @@ inline QString BlockProps(const QTextBlock& b)
         .arg(f.lineHeightType())
         .arg(f.lineHeightType() == QTextBlockFormat::SingleHeight ? 0 : f.lineHeight())
         .arg(tabs.join(QLatin1Char(',')), list)
-        .arg(f.intProperty(kRtfLeftBorderProperty));
+        .arg(QStringLiteral("%1/%2/%3/%4")
+                 .arg(f.intProperty(kRtfLeftBorderProperty))
+                 .arg(f.intProperty(kRtfTopBorderProperty))
+                 .arg(f.intProperty(kRtfRightBorderProperty))
+                 .arg(f.intProperty(kRtfBottomBorderProperty)));
 }
 
 inline QString Describe(const QTextDocument& doc)

@@ -172,14 +172,19 @@ TEST(RtfRead, EncapsulatedHtmlShowsItsRtfText)
     EXPECT_EQ(FormatAt(doc, Q("world")).fontWeight(), QFont::Bold);
 }
 
-TEST(RtfRead, LeftBorderIsABlockProperty)
+TEST(RtfRead, BordersAreBlockProperties)
 {
     QTextDocument doc;
     QTextCursor cur(&doc);
-    ReadRtf(cur, R"({\rtf1 \pard\brdrl\brdrs\brdrw48\brsp80\brdrt\brdrw10 quoted\par\pard\brdrl plain border\par\pard none\par})");
+    ReadRtf(cur, R"({\rtf1 \pard\brdrl\brdrs\brdrw48\brsp80\brdrt\brdrw10 quoted\par\pard\brdrl plain border\par\pard none\par\pard\box\brdrs\brdrw30 boxed\par})");
     EXPECT_EQ(doc.begin().blockFormat().intProperty(kRtfLeftBorderProperty), 48);
+    EXPECT_EQ(doc.begin().blockFormat().intProperty(kRtfTopBorderProperty), 10) << "\\brdrw applies to the side before it";
+    EXPECT_FALSE(doc.begin().blockFormat().hasProperty(kRtfRightBorderProperty));
     EXPECT_EQ(doc.begin().next().blockFormat().intProperty(kRtfLeftBorderProperty), 15);
-    EXPECT_FALSE(doc.lastBlock().blockFormat().hasProperty(kRtfLeftBorderProperty));
+    EXPECT_FALSE(doc.begin().next().next().blockFormat().hasProperty(kRtfLeftBorderProperty));
+    const QTextBlock boxed = doc.find(Q("boxed")).block();
+    for (int side : kRtfBorderProperties)
+        EXPECT_EQ(boxed.blockFormat().intProperty(side), 30) << "\\box: all four sides";
 }
 
 TEST(RtfRead, TableRowsAreTabSeparatedParagraphs)

@@ -79,6 +79,32 @@ TEST(RtfWrite, MatchesTheGoldenFile)
     EXPECT_EQ(written.toStdString(), golden.readAll().toStdString());
 }
 
+TEST(RtfWrite, AFontsCharacterSetIsKeptAndItsTextWrittenAsUnicode)
+{
+    QTextDocument doc;
+    doc.setDefaultFont(QFont(Q("Arial"), 10));
+    QTextCursor c(&doc);
+    QTextCharFormat western;
+    western.setFontFamilies({Q("Arial")});
+    QTextCharFormat central = western;
+    central.setProperty(kRtfCharsetProperty, 238);
+    c.insertText(Q("\u00e5"), western);
+    c.insertText(Q("\u0105\u00e9"), central);
+    const QByteArray rtf = WriteRtf(doc);
+    EXPECT_TRUE(rtf.contains("{\\f0\\fnil\\fcharset0 Arial;}{\\f1\\fnil\\fcharset238 Arial;}")) << rtf.toStdString();
+    EXPECT_TRUE(rtf.contains("\\'e5")) << "western text stays Windows-1252";
+    EXPECT_TRUE(rtf.contains("\\u261?\\u233?")) << "no byte a reader would decode by code page 1250";
+    QTextDocument back;
+    QTextCursor cur(&back);
+    ASSERT_TRUE(ReadRtf(cur, rtf));
+    EXPECT_EQ(back.toPlainText(), Q("\u00e5\u0105\u00e9"));
+    QTextCursor at(&back);
+    at.setPosition(2);
+    EXPECT_EQ(at.charFormat().intProperty(kRtfCharsetProperty), 238);
+    at.setPosition(1);
+    EXPECT_FALSE(at.charFormat().hasProperty(kRtfCharsetProperty));
+}
+
 TEST(RtfWrite, SampleReadsBackEqual)
 {
     QTextDocument doc;
@@ -125,8 +151,9 @@ void BuildRandom(QTextDocument& doc, unsigned seed)
         case 3: bf.setLineHeight(pick(30) + 1, QTextBlockFormat::MinimumHeight); break;
         default: break;
         }
-        if (pick(5) == 0)
-            bf.setProperty(kRtfLeftBorderProperty, 15 * (1 + pick(5)));
+        for (int side : kRtfBorderProperties)
+            if (pick(5) == 0)
+                bf.setProperty(side, 15 * (1 + pick(5)));
         if (pick(4) == 0)
             bf.setTabPositions({QTextOption::Tab(pick(200) + 1, QTextOption::LeftTab)});
         if (b == 0)
@@ -148,6 +175,10 @@ void BuildRandom(QTextDocument& doc, unsigned seed)
             QTextCharFormat f;
             if (pick(2))
                 f.setFontFamilies({QString::fromLatin1(families[pick(3)])});
+            if (pick(6) == 0) {
+                static const int charsets[] = {238, 204, 128, 161};
+                f.setProperty(kRtfCharsetProperty, charsets[pick(4)]);
+            }
             f.setFontPointSize((pick(40) + 10) / 2.0);
             if (pick(2))
                 f.setFontWeight(QFont::Bold);
