@@ -50,6 +50,16 @@ const char HelperCode[] =
     "  return __ixoFactory.adopt(v);\n"
     "}\n"
     "function __ixoHold(v, h) { v[__ixoHeld] = h; }\n"
+    "function __ixoFreed(h) {\n"
+    "  if (h[__ixoProxy] !== undefined) return h[__ixoProxy];\n"
+    "  var gone = function () { __ixoThrow(5011, \"Can't execute code from a freed script\"); };\n"
+    "  var p = new Proxy(h, {\n"
+    "    get: function (t, name) { if (name === __ixoTarget) return t; if (typeof name !== 'string') return undefined; gone(); },\n"
+    "    set: gone\n"
+    "  });\n"
+    "  h[__ixoProxy] = p;\n"
+    "  return p;\n"
+    "}\n"
     "function __ixoWrap(o) {\n"
     "  if (o === null || typeof o !== 'object' || Array.isArray(o) || __ixoIsProxy(o)) return o;\n"
     "  if (o[__ixoProxy] !== undefined) return o[__ixoProxy];\n"
@@ -162,6 +172,7 @@ public:
         FEngine = Engine;
         FWrap = Engine->globalObject().property(QStringLiteral("__ixoWrap"));
         FHold = Engine->globalObject().property(QStringLiteral("__ixoHold"));
+        FFreed = Engine->globalObject().property(QStringLiteral("__ixoFreed"));
     }
     // Before the engine goes: its values, and its collector as the last owner of objects.
     void Release()
@@ -169,6 +180,7 @@ public:
         FAliveToken.reset();
         FWrap = QJSValue();
         FHold = QJSValue();
+        FFreed = QJSValue();
     }
 
     Q_INVOKABLE QObject* create(const QString& ProgId)
@@ -268,7 +280,9 @@ private:
             Ref->ScriptEngine = FAlive;
             Remember(o, Ref);
         }
-        return FWrap.call({FEngine->newQObject(o)});
+        // Another engine's script object: its engine has gone (one engine at a time), and with
+        // it the object's code, so using it fails as the classic host's freed script did.
+        return (qobject_cast<TScriptValueHandle*>(o) ? FFreed : FWrap).call({FEngine->newQObject(o)});
     }
 
     std::shared_ptr<TObjectRef> Shared(QObject* O) const
@@ -290,7 +304,7 @@ private:
 
     TScriptControl& FControl;
     QJSEngine* FEngine = nullptr;
-    QJSValue FWrap, FHold;
+    QJSValue FWrap, FHold, FFreed;
     // Ends with the engine, so a reference outliving it deletes its object itself.
     std::shared_ptr<int> FAliveToken = std::make_shared<int>(0);
     std::weak_ptr<void> FAlive = FAliveToken;
@@ -324,10 +338,12 @@ private:
     TScriptError ErrorFromValue(const QJSValue& Value, bool Compiling) const;
     // Raises the engine's failure when the value is an error or the run was interrupted.
     void Check(const QJSValue& Value, bool Threw, bool Compiling);
-    // A result for the host: objects the script owns as shared references.
+    // A result for the host: an object the script owns as a shared reference, so it outlives
+    // the engine if the host keeps it; a plain script object as QJSEngine converts it (a map).
     QVariant ToHost(const QJSValue& Value)
     {
-        return FEngine.globalObject().property(QStringLiteral("__ixoOut")).call({Value}).toVariant();
+        const QJSValue v = FEngine.globalObject().property(QStringLiteral("__ixoUnwrap")).call({Value});
+        return v.isQObject() ? FFactory.keep(v, QJSValue()) : v.toVariant();
     }
 
     TScriptControl& FControl;
