@@ -32,8 +32,8 @@ const char HelperCode[] =
     "  for (var k in t) if (k.toLowerCase() === lower) return k;\n"
     "  return name;\n"
     "}\n"
-    // The engine's WeakMap keeps every value it was given until the engine goes, so the ties
-    // below are properties under symbols: a proxy answers its target, a host object's wrapper
+    // The engine's WeakMap keeps a value after its key is collected, until the engine goes, so
+    // the ties below are properties under symbols: a proxy answers its target, a host object's wrapper
     // keeps its proxy and a script value its holder, and each goes with what it is tied to.
     "var __ixoTarget = Symbol('target'), __ixoProxy = Symbol('proxy'), __ixoHeld = Symbol('held');\n"
     "function __ixoIsProxy(v) { return v !== null && typeof v === 'object' && v[__ixoTarget] !== undefined; }\n"
@@ -151,8 +151,8 @@ public:
 };
 
 // A plain script object (not a host's) as hosts see it: an object without members that gives the
-// engine that made it back its own value. Another engine, or this one's successor, sees only the
-// empty object.
+// engine that made it back its own value. VBScript sees an object without members; a later
+// JScript engine (the one that made it is gone, and its code with it) a freed script's object.
 class TScriptValueHandle : public QObject {
     Q_OBJECT
     Q_CLASSINFO("TypeName", "JScriptTypeInfo")
