@@ -212,7 +212,8 @@ public:
             QObject* o = Value.toQObject();
             if (std::shared_ptr<TObjectRef> ref = Shared(o))
                 return MakeKeep(ref);
-            if (!o || QJSEngine::objectOwnership(o) != QJSEngine::JavaScriptOwnership)
+            // A child (a match of a Matches collection) goes with its parent, whoever holds it.
+            if (!o || o->parent() || QJSEngine::objectOwnership(o) != QJSEngine::JavaScriptOwnership)
                 return QVariant::fromValue(o);
             // From now on the reference owns it, and hands it back when it goes (TObjectRef).
             QJSEngine::setObjectOwnership(o, QJSEngine::CppOwnership);

@@ -170,6 +170,12 @@ TEST_F(JScriptKeepTest, AHostSeesTheScriptsObjectsAsKeptReferences)
     sc.AddCode("Probe.Keep(Probe);");
     EXPECT_EQ(probe.Kept.value<QObject*>(), &probe);
     EXPECT_EQ(script::KeptRef(probe.Kept), nullptr);
+    // A match belongs to its collection: shared, it would die with the reference, under it.
+    sc.AddCode("var re = new ActiveXObject('VBScript.RegExp'); re.Pattern = 'b'; var m = re.Execute('abc');"
+               "Probe.Keep(m.Item(0));");
+    ASSERT_NE(probe.Kept.value<QObject*>(), nullptr);
+    EXPECT_NE(probe.Kept.value<QObject*>()->parent(), nullptr);
+    EXPECT_EQ(script::KeptRef(probe.Kept), nullptr);
     // A result of the script's own is a shared reference too, and outlives the engine.
     QVariant result = sc.Eval("made");
     EXPECT_EQ(script::KeptRef(result), ref);
