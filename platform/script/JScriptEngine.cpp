@@ -1,12 +1,18 @@
 #include "platform/script/Engines.h"
 
 #include "platform/script/HostError.h"
+#include "platform/script/ObjectKeep.h"
 
 #include <QJSEngine>
 #include <QJSValue>
 #include <QMetaMethod>
 #include <QMetaObject>
 #include <QMetaProperty>
+#include <QPointer>
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
 
 namespace script {
 
@@ -26,26 +32,54 @@ const char HelperCode[] =
     "  for (var k in t) if (k.toLowerCase() === lower) return k;\n"
     "  return name;\n"
     "}\n"
-    "var __ixoTargets = new WeakMap();\n"
-    "function __ixoUnwrap(v) { return (v !== null && typeof v === 'object' && __ixoTargets.has(v)) ? __ixoTargets.get(v) : v; }\n"
+    // The engine's WeakMap keeps a value after its key is collected, until the engine goes, so
+    // the ties below are properties under symbols: a proxy answers its target, a host object's wrapper
+    // keeps its proxy and a script value its holder, and each goes with what it is tied to.
+    "var __ixoTarget = Symbol('target'), __ixoProxy = Symbol('proxy'), __ixoHeld = Symbol('held');\n"
+    "function __ixoIsProxy(v) { return v !== null && typeof v === 'object' && v[__ixoTarget] !== undefined; }\n"
+    "function __ixoUnwrap(v) { return __ixoIsProxy(v) ? v[__ixoTarget] : v; }\n"
+    "function __ixoOut(v) {\n"
+    "  if (v === null || (typeof v !== 'object' && typeof v !== 'function')) return v;\n"
+    "  v = __ixoUnwrap(v);\n"
+    "  if (Array.isArray(v)) return v.map(__ixoOut);\n"
+    "  return __ixoFactory.keep(v, v[__ixoHeld]);\n"
+    "}\n"
+    "function __ixoIn(v) {\n"
+    "  if (v === null || typeof v !== 'object') return v;\n"
+    "  if (Array.isArray(v)) return v.map(__ixoIn);\n"
+    "  return __ixoFactory.adopt(v);\n"
+    "}\n"
+    "function __ixoHold(v, h) { v[__ixoHeld] = h; }\n"
+    "function __ixoFreed(h) {\n"
+    "  if (h[__ixoProxy] !== undefined) return h[__ixoProxy];\n"
+    "  var gone = function () { __ixoThrow(5011, \"Can't execute code from a freed script\"); };\n"
+    "  var p = new Proxy(h, {\n"
+    "    get: function (t, name) { if (name === __ixoTarget) return t; if (typeof name !== 'string') return undefined; gone(); },\n"
+    "    set: gone\n"
+    "  });\n"
+    "  h[__ixoProxy] = p;\n"
+    "  return p;\n"
+    "}\n"
     "function __ixoWrap(o) {\n"
-    "  if (o === null || typeof o !== 'object' || Array.isArray(o) || __ixoTargets.has(o)) return o;\n"
+    "  if (o === null || typeof o !== 'object' || Array.isArray(o) || __ixoIsProxy(o)) return o;\n"
+    "  if (o[__ixoProxy] !== undefined) return o[__ixoProxy];\n"
     "  var p = new Proxy(o, {\n"
     "    get: function (t, name) {\n"
+    "      if (name === __ixoTarget) return t;\n"
     "      var v = t[__ixoKey(t, name)];\n"
     "      if (typeof v === 'function')\n"
     "        return function () {\n"
     "          __ixoFactory.takeError();\n"
-    "          var r = v.apply(t, Array.prototype.map.call(arguments, __ixoUnwrap));\n"
+    "          var r = v.apply(t, Array.prototype.map.call(arguments, __ixoOut));\n"
     "          __ixoCheck();\n"
-    "          return __ixoWrap(r);\n"
+    "          return __ixoIn(r);\n"
     "        };\n"
     "      __ixoCheck();\n"
-    "      return __ixoWrap(v);\n"
+    "      return __ixoIn(v);\n"
     "    },\n"
-    "    set: function (t, name, value) { __ixoFactory.takeError(); t[__ixoKey(t, name)] = __ixoUnwrap(value); __ixoCheck(); return true; }\n"
+    "    set: function (t, name, value) { __ixoFactory.takeError(); t[__ixoKey(t, name)] = __ixoOut(value); __ixoCheck(); return true; }\n"
     "  });\n"
-    "  __ixoTargets.set(p, o);\n"
+    "  o[__ixoProxy] = p;\n"
     "  return p;\n"
     "}\n"
     "function __ixoThrow(n, d) { var e = new Error(d); e.number = -2146828288 + n; e.description = d; throw e; }\n"
@@ -107,11 +141,48 @@ const char HelperCode[] =
     "  return __ixoWrap(o);\n"
     "}\n";
 
-// Behind the scripts' ActiveXObject: the control's object factory.
+// Remembers, under the __ixoHeld symbol of a plain script object, the reference hosts share
+// for it. Weakly: the reference's handle holds the script value, so a strong tie back would keep
+// both alive for the engine's life.
+class TKeepHolder : public QObject {
+    Q_OBJECT
+public:
+    std::weak_ptr<TObjectRef> Ref;
+};
+
+// A plain script object (not a host's) as hosts see it: an object without members that gives the
+// engine that made it back its own value. VBScript sees an object without members; a later
+// JScript engine (the one that made it is gone, and its code with it) a freed script's object.
+class TScriptValueHandle : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("TypeName", "JScriptTypeInfo")
+public:
+    QJSValue Value;
+    QPointer<QJSEngine> Engine;
+};
+
+// Behind the scripts' ActiveXObject and their values' way to and from hosts: the control's object
+// factory and the shared references.
 class TActiveXFactory : public QObject {
     Q_OBJECT
 public:
     explicit TActiveXFactory(TScriptControl& Control) : FControl(Control) {}
+    void SetEngine(QJSEngine* Engine)
+    {
+        FEngine = Engine;
+        FWrap = Engine->globalObject().property(QStringLiteral("__ixoWrap"));
+        FHold = Engine->globalObject().property(QStringLiteral("__ixoHold"));
+        FFreed = Engine->globalObject().property(QStringLiteral("__ixoFreed"));
+    }
+    // Before the engine goes: its values, and its collector as the last owner of objects.
+    void Release()
+    {
+        FAliveToken.reset();
+        FWrap = QJSValue();
+        FHold = QJSValue();
+        FFreed = QJSValue();
+    }
+
     Q_INVOKABLE QObject* create(const QString& ProgId)
     {
         QObject* o = FControl.CreateObject(ProgId);
@@ -132,8 +203,115 @@ public:
         return m;
     }
 
+    // A script value on its way to a host. An object the script owns goes as the shared
+    // reference (the same one each time, while anyone holds it); the host's own objects go as
+    // themselves; other values as QJSEngine converts them.
+    Q_INVOKABLE QVariant keep(const QJSValue& Value, const QJSValue& Held)
+    {
+        if (Value.isQObject()) {
+            QObject* o = Value.toQObject();
+            if (std::shared_ptr<TObjectRef> ref = Shared(o))
+                return MakeKeep(ref);
+            // A child (a match of a Matches collection) goes with its parent, whoever holds it.
+            if (!o || o->parent() || QJSEngine::objectOwnership(o) != QJSEngine::JavaScriptOwnership)
+                return QVariant::fromValue(o);
+            // From now on the reference owns it, and hands it back when it goes (TObjectRef).
+            QJSEngine::setObjectOwnership(o, QJSEngine::CppOwnership);
+            auto ref = std::make_shared<TObjectRef>();
+            ref->Object = o;
+            ref->Owned = true;
+            ref->ScriptEngine = FAlive;
+            Remember(o, ref);
+            return MakeKeep(ref);
+        }
+        if (!Value.isObject() || Value.isVariant() || Value.isDate() || Value.isRegExp() || Value.isArray())
+            return Value.toVariant();
+        if (const auto* holder = qobject_cast<TKeepHolder*>(Held.toQObject()))
+            if (std::shared_ptr<TObjectRef> ref = holder->Ref.lock())
+                return MakeKeep(ref);
+        auto* handle = new TScriptValueHandle;
+        handle->Value = Value;
+        handle->Engine = FEngine;
+        auto ref = std::make_shared<TObjectRef>();
+        ref->Object = handle;
+        ref->Owned = true;
+        auto* holder = new TKeepHolder;
+        holder->Ref = ref;
+        QJSEngine::setObjectOwnership(holder, QJSEngine::JavaScriptOwnership);
+        FHold.call({Value, FEngine->newQObject(holder)});
+        return MakeKeep(ref);
+    }
+
+    // A host's value in the script: a shared reference becomes its script value again (the same
+    // one while it lives), a host object answers in any case.
+    Q_INVOKABLE QJSValue adopt(const QJSValue& Value)
+    {
+        if (Value.isQObject())
+            return FWrap.call({Value});
+        if (!Value.isVariant())
+            return Value;
+        const std::shared_ptr<TObjectRef> ref = KeptRef(Value.toVariant());
+        return ref ? FromRef(ref) : Value;
+    }
+
+    QJSValue FromHost(const QVariant& Value)
+    {
+        if (const std::shared_ptr<TObjectRef> ref = KeptRef(Value))
+            return FromRef(ref);
+        if (Value.typeId() == QMetaType::QVariantList) {
+            const QVariantList list = Value.toList();
+            QJSValue a = FEngine->newArray(static_cast<uint>(list.size()));
+            for (int i = 0; i < list.size(); ++i)
+                a.setProperty(static_cast<quint32>(i), FromHost(list.at(i)));
+            return a;
+        }
+        return FEngine->toScriptValue(Value);
+    }
+
 private:
+    QJSValue FromRef(const std::shared_ptr<TObjectRef>& Ref)
+    {
+        QObject* o = Ref->Object;
+        if (!o)
+            return QJSValue(QJSValue::NullValue);
+        if (auto* h = qobject_cast<TScriptValueHandle*>(o); h && h->Engine == FEngine)
+            return h->Value;
+        if (Ref->Owned) {
+            QJSEngine::setObjectOwnership(o, QJSEngine::CppOwnership);
+            Ref->ScriptEngine = FAlive;
+            Remember(o, Ref);
+        }
+        // Another engine's script object: its engine has gone (one engine at a time), and with
+        // it the object's code, so using it fails as the classic host's freed script did.
+        return (qobject_cast<TScriptValueHandle*>(o) ? FFreed : FWrap).call({FEngine->newQObject(o)});
+    }
+
+    std::shared_ptr<TObjectRef> Shared(QObject* O) const
+    {
+        const auto it = FRefs.find(O);
+        if (it == FRefs.end())
+            return nullptr;
+        std::shared_ptr<TObjectRef> ref = it->second.lock();
+        return ref && ref->Object == O ? ref : nullptr;
+    }
+    void Remember(QObject* O, const std::shared_ptr<TObjectRef>& Ref)
+    {
+        if (FRefs.size() >= FPruneAt) {
+            std::erase_if(FRefs, [](const auto& e) { return e.second.expired(); });
+            FPruneAt = std::max<size_t>(64, FRefs.size() * 2);
+        }
+        FRefs[O] = Ref;
+    }
+
     TScriptControl& FControl;
+    QJSEngine* FEngine = nullptr;
+    QJSValue FWrap, FHold, FFreed;
+    // Ends with the engine, so a reference outliving it deletes its object itself.
+    std::shared_ptr<int> FAliveToken = std::make_shared<int>(0);
+    std::weak_ptr<void> FAlive = FAliveToken;
+    // The references shared for the engine's host objects, so each crossing shares the same one.
+    std::unordered_map<QObject*, std::weak_ptr<TObjectRef>> FRefs;
+    size_t FPruneAt = 64;
 };
 
 class TJScriptEngine : public IScriptEngine {
@@ -146,7 +324,9 @@ public:
         // Created objects answer to member names in any case, and raise their errors as thrown
         // Errors with number and description.
         FEngine.evaluate(QString::fromUtf8(HelperCode));
+        FFactory.SetEngine(&FEngine);
     }
+    ~TJScriptEngine() override { FFactory.Release(); }
 
     void AddObject(const QString& Name, QObject* Object, bool AddMembers) override;
     void AddCode(const QString& Code) override;
@@ -159,6 +339,13 @@ private:
     TScriptError ErrorFromValue(const QJSValue& Value, bool Compiling) const;
     // Raises the engine's failure when the value is an error or the run was interrupted.
     void Check(const QJSValue& Value, bool Threw, bool Compiling);
+    // A result for the host: an object the script owns as a shared reference, so it outlives
+    // the engine if the host keeps it; a plain script object as QJSEngine converts it (a map).
+    QVariant ToHost(const QJSValue& Value)
+    {
+        const QJSValue v = FEngine.globalObject().property(QStringLiteral("__ixoUnwrap")).call({Value});
+        return v.isQObject() ? FFactory.keep(v, QJSValue()) : v.toVariant();
+    }
 
     TScriptControl& FControl;
     TActiveXFactory FFactory;
@@ -215,9 +402,11 @@ void TJScriptEngine::AddObject(const QString& Name, QObject* Object, bool AddMem
 {
     QJSEngine::setObjectOwnership(Object, QJSEngine::CppOwnership);
     QJSValue global = FEngine.globalObject();
-    const QJSValue wrapped = FEngine.newQObject(Object);
-    // By its name the object answers to its members in any case, as the classic host's objects did.
-    global.setProperty(Name, global.property(QStringLiteral("__ixoWrap")).call({wrapped}));
+    // By its name the object answers to its members in any case, as the classic host's objects
+    // did, and its members, global ones too, take and give script values the way created
+    // objects' do.
+    const QJSValue wrapped = global.property(QStringLiteral("__ixoWrap")).call({FEngine.newQObject(Object)});
+    global.setProperty(Name, wrapped);
     if (!AddMembers)
         return;
 
@@ -269,7 +458,7 @@ QVariant TJScriptEngine::Run(const QString& Name, const QVariantList& Args)
     }
     QJSValue args = FEngine.newArray(static_cast<uint>(Args.size()));
     for (int i = 0; i < Args.size(); ++i)
-        args.setProperty(static_cast<quint32>(i), FEngine.toScriptValue(Args.at(i)));
+        args.setProperty(static_cast<quint32>(i), FFactory.FromHost(Args.at(i)));
     // Called through a catching wrapper: a script may throw any value, not only an Error, and a
     // thrown text would otherwise look like a returned one.
     const QJSValue caller = FEngine.evaluate(QStringLiteral(
@@ -282,7 +471,7 @@ QVariant TJScriptEngine::Run(const QString& Name, const QVariantList& Args)
     if (outcome.isError() || !outcome.property(QStringLiteral("ok")).toBool())
         Check(outcome.isError() ? outcome : result, true, false);
     Check(QJSValue(), false, false);
-    return result.toVariant();
+    return ToHost(result);
 }
 
 QVariant TJScriptEngine::Eval(const QString& Expression)
@@ -292,7 +481,7 @@ QVariant TJScriptEngine::Eval(const QString& Expression)
     if (FEngine.hasError())
         Check(FEngine.catchError(), true, true);
     Check(result, !stack.isEmpty(), true);
-    return result.toVariant();
+    return ToHost(result);
 }
 
 } // namespace

@@ -1,8 +1,20 @@
 #include "platform/script/ObjectKeep.h"
 
+#include <QJSEngine>
+
 #include <mutex>
 
 namespace script {
+
+TObjectRef::~TObjectRef()
+{
+    if (!Owned || !Object)
+        return;
+    if (!ScriptEngine.expired())
+        QJSEngine::setObjectOwnership(Object.data(), QJSEngine::JavaScriptOwnership);
+    else
+        delete Object.data();
+}
 
 void RegisterObjectKeep()
 {
@@ -11,6 +23,19 @@ void RegisterObjectKeep()
         QMetaType::registerConverter<TObjectKeep, QObject*>(
             [](const TObjectKeep& K) -> QObject* { return K.Object.data(); });
     });
+}
+
+QVariant MakeKeep(const std::shared_ptr<TObjectRef>& Ref)
+{
+    RegisterObjectKeep();
+    return QVariant::fromValue(TObjectKeep{Ref, Ref->Object});
+}
+
+std::shared_ptr<TObjectRef> KeptRef(const QVariant& V)
+{
+    if (V.metaType() != QMetaType::fromType<TObjectKeep>())
+        return nullptr;
+    return V.value<TObjectKeep>().Ref;
 }
 
 QObject* VariantObject(const QVariant& V)

@@ -1,12 +1,16 @@
+#include "platform/script/ObjectKeep.h"
 #include "platform/script/ScriptControl.h"
+#include "platform/script/objects/ScriptObjects.h"
 #include "screen-pop/UnitQxVistrel.h"
 
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 
 namespace {
 
@@ -22,6 +26,7 @@ public:
         if (!Control) {
             Control = std::make_unique<script::TScriptControl>();
             Control->SetOnError([this](script::TScriptControl& S) { Errors << S.Error().Description; });
+            Control->SetObjectFactory(&script::CreateScriptObject);
         }
         return *Control;
     }
@@ -190,6 +195,61 @@ TEST_F(VistrelPopObjectTest, ObjectsWithRuleFilesOfBothLanguagesShareTheHost)
     NewPop(a);
     EXPECT_EQ(Pop(a, "x").Res, 0);
     EXPECT_EQ(host.Session.GetParamByName("pops").toInt(), 2);
+}
+
+TEST_F(VistrelPopObjectTest, ObjectsPassBetweenTheLanguagesInSessionValues)
+{
+    // Every pop has an engine of its own: only the session values keep the objects in between,
+    // as the same objects.
+    const QString vb1 = Rule("a.vbs", "Function Vistrel()\n"
+                                      "  Set d = CreateObject(\"Scripting.Dictionary\")\n"
+                                      "  d.Add \"from\", \"vb\"\n"
+                                      "  SessionParams.SetParamByName \"vbDict\", d\n"
+                                      "End Function\n");
+    const QString js1 = Rule("b.js", "function Vistrel() {\n"
+                                     "  var d = SessionParams.GetParamByName('vbDict');\n"
+                                     "  d.Add('js', d.Item('from') + ' seen');\n"
+                                     "  SessionParams.SetParamByName('jsSame', d === SessionParams.GetParamByName('vbDict'));\n"
+                                     "  var j = new ActiveXObject('Scripting.Dictionary');\n"
+                                     "  j.Add('from', 'js'); j.Add('vbDict', d); j.Add('plain', { n: 3 });\n"
+                                     "  SessionParams.SetParamByName('jsDict', j);\n"
+                                     "  SessionParams.SetParamByName('plainSame', j.Item('plain') === j.Item('plain'));\n"
+                                     "}\n");
+    const QString vb2 = Rule("c.vbs", "Function Vistrel()\n"
+                                      "  Set j = SessionParams.GetParamByName(\"jsDict\")\n"
+                                      "  Set inner = j(\"vbDict\")\n"
+                                      "  SessionParams.SetParamByName \"vbSaw\", j(\"from\") & \"/\" & inner(\"js\") & \"/\" & TypeName(j(\"plain\"))\n"
+                                      "  SessionParams.SetParamByName \"vbSame\", inner Is SessionParams.GetParamByName(\"vbDict\")\n"
+                                      "End Function\n");
+    const QString js2 = Rule("d.js", "function Vistrel() {\n"
+                                     "  var j = SessionParams.GetParamByName('jsDict');\n"
+                                     "  SessionParams.SetParamByName('jsSaw', j.Item('vbDict').Item('js') + '/' + (j === SessionParams.GetParamByName('jsDict')));\n"
+                                     "  try { j.Item('plain').n; } catch (e) { SessionParams.SetParamByName('freed', e.number); }\n"
+                                     "}\n");
+    for (const QString& rule : {vb1, js1, vb2, js2}) {
+        TTQxVistrel v(host);
+        ASSERT_EQ(Init(v, rule).Res, 0);
+        NewPop(v);
+        ASSERT_EQ(Pop(v, "treat"), (TResult{0, ""})) << rule.toStdString() << " " << host.Errors.join("; ").toStdString();
+    }
+    const TSessionVariables& s = host.Session;
+    EXPECT_EQ(s.GetParamByName("jsSame").toBool(), true);
+    EXPECT_EQ(s.GetParamByName("plainSame").toBool(), true);
+    EXPECT_EQ(s.GetParamByName("vbSaw").toString(), "js/vb seen/JScriptTypeInfo");
+    EXPECT_EQ(s.GetParamByName("vbSame").toBool(), true);
+    EXPECT_EQ(s.GetParamByName("jsSaw").toString(), "vb seen/true");
+    // A plain script object's code went with its pop's engine.
+    EXPECT_EQ(s.GetParamByName("freed").toInt(), -2146828288 + 5011);
+
+    // The objects live exactly as long as something holds them.
+    QPointer<QObject> vbDict = script::VariantObject(s.GetParamByName("vbDict"));
+    QPointer<QObject> jsDict = script::VariantObject(s.GetParamByName("jsDict"));
+    ASSERT_TRUE(vbDict && jsDict);
+    host.Control.reset();
+    host.Session.ClearParams();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(jsDict);
+    EXPECT_FALSE(vbDict);
 }
 
 TEST_F(VistrelPopObjectTest, ARuleThatNeverEndsFailsThePopAtTheTimeOut)

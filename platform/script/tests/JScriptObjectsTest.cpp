@@ -1,11 +1,15 @@
 // JScript's view of the host: Enumerator and VBArray over host collections and arrays, and host
 // objects answering to their members in any case.
 
+#include "platform/script/ObjectKeep.h"
 #include "platform/script/ScriptControl.h"
 #include "platform/script/objects/ScriptObjects.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMetaClassInfo>
+#include <QPointer>
 #include <QVariantList>
 
 using script::EScriptError;
@@ -79,6 +83,108 @@ TEST_F(JScriptObjectsTest, VBArrayOverHostArrays)
     EXPECT_EQ(ErrorNumber("new VBArray(Params.Numbers()).getItem(3)"), -2146828288 + 9);
     EXPECT_EQ(ErrorNumber("new VBArray(Params.Numbers()).ubound(2)"), -2146828288 + 9);
     EXPECT_EQ(ErrorNumber("new VBArray('text')"), -2146828288 + 13);
+}
+
+namespace {
+
+// Sees the objects the script creates, in the order created, so a test can tell when the engine
+// has let one go; keeps one value the way a host does.
+class TProbe : public QObject {
+    Q_OBJECT
+public:
+    // The engine deletes what it collected later, as the event loop goes round.
+    Q_INVOKABLE bool Alive(int Index) const
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return Index >= 0 && Index < Created.size() && Created.at(Index);
+    }
+    Q_INVOKABLE void Keep(const QVariant& Value) { Kept = Value; }
+    Q_INVOKABLE QVariant Kept2() const { return Kept; }
+    QList<QPointer<QObject>> Created;
+    QVariant Kept;
+};
+
+class JScriptKeepTest : public ::testing::Test {
+protected:
+    JScriptKeepTest()
+    {
+        sc.SetObjectFactory([this](const QString& ProgId, TScriptControl& C) {
+            QObject* o = script::CreateScriptObject(ProgId, C);
+            probe.Created << o;
+            return o;
+        });
+        sc.SetLanguage("JScript");
+        sc.AddObject("Probe", &probe, false);
+        // Collecting garbage is the engine's own choice: allocate until the object made only to
+        // be dropped is gone, so what survives it was kept, not merely not yet collected.
+        sc.AddCode("function churn() { var a = []; for (var i = 0; i < 20000; ++i) a.push({ i: i }); return a.length; }\n"
+                   "function collect(canary) { for (var n = 0; n < 60 && Probe.Alive(canary); ++n) churn(); return !Probe.Alive(canary); }\n");
+    }
+    QString Text(const QString& Code) { return sc.Eval(Code).toString(); }
+
+    TProbe probe;
+    TScriptControl sc;
+};
+
+} // namespace
+
+TEST_F(JScriptKeepTest, AnObjectAHostKeepsComesBackAsItselfAfterTheScriptLetsGo)
+{
+    sc.AddCode("var d = new ActiveXObject('Scripting.Dictionary');\n" // created 0
+               "function fill() {\n"
+               "  var plain = { n: 5 };\n"
+               "  var made = new ActiveXObject('Scripting.Dictionary');\n" // created 1
+               "  made.Add('x', 7);\n"
+               "  d.Add('plain', plain); d.Add('made', made); d.Add(plain, 'by key'); d.Add('list', [plain, made]);\n"
+               "  new ActiveXObject('Scripting.Dictionary');\n" // created 2, nobody keeps it
+               "  return [d.Item('plain') === plain, d.Item('made') === made, d.Item(plain), d.Exists(plain),\n"
+               "          d.Item('list')[0] === plain, d.Item('list')[1] === made, d.Keys()[2] === plain].join();\n"
+               "}\n");
+    EXPECT_EQ(Text("fill()"), "true,true,by key,true,true,true,true");
+    ASSERT_EQ(Text("collect(2)"), "true");
+    EXPECT_TRUE(probe.Alive(1));
+    EXPECT_EQ(Text("[d.Item('plain').n, d.Item('made').Item('x'), d.Item('made') === d.Item('list')[1],"
+                   " d.Item(d.Item('plain'))].join()"),
+              "5,7,true,by key");
+
+    // Once no host and no script value holds it, the shared object goes with the next collection.
+    sc.AddCode("new ActiveXObject('Scripting.Dictionary'); d.Remove('made'); d.Remove('list');"); // created 3
+    EXPECT_EQ(Text("collect(3)"), "true");
+    EXPECT_EQ(Text("collect(1)"), "true");
+}
+
+TEST_F(JScriptKeepTest, AHostSeesTheScriptsObjectsAsKeptReferences)
+{
+    // The host's own objects cross as themselves; what the script owns as one shared reference.
+    sc.AddCode("var made = new ActiveXObject('Scripting.Dictionary'), plain = {};\n"
+               "Probe.Keep(made); var first = Probe.Kept2(); Probe.Keep(made);\n");
+    std::shared_ptr<script::TObjectRef> ref = script::KeptRef(probe.Kept);
+    ASSERT_NE(ref, nullptr);
+    EXPECT_EQ(ref->Object, probe.Created.at(0));
+    EXPECT_EQ(Text("String(first === Probe.Kept2() && first === made)"), "true");
+    sc.AddCode("Probe.Keep(plain);");
+    ASSERT_NE(script::VariantObject(probe.Kept), nullptr);
+    const QMetaObject* handle = script::VariantObject(probe.Kept)->metaObject();
+    EXPECT_STREQ(handle->classInfo(handle->indexOfClassInfo("TypeName")).value(), "JScriptTypeInfo");
+    EXPECT_EQ(Text("String(Probe.Kept2() === plain)"), "true");
+    sc.AddCode("Probe.Keep(Probe);");
+    EXPECT_EQ(probe.Kept.value<QObject*>(), &probe);
+    EXPECT_EQ(script::KeptRef(probe.Kept), nullptr);
+    // A match belongs to its collection: shared, it would die with the reference, under it.
+    sc.AddCode("var re = new ActiveXObject('VBScript.RegExp'); re.Pattern = 'b'; var m = re.Execute('abc');"
+               "Probe.Keep(m.Item(0));");
+    ASSERT_NE(probe.Kept.value<QObject*>(), nullptr);
+    EXPECT_NE(probe.Kept.value<QObject*>()->parent(), nullptr);
+    EXPECT_EQ(script::KeptRef(probe.Kept), nullptr);
+    // A result of the script's own is a shared reference too, and outlives the engine.
+    QVariant result = sc.Eval("made");
+    EXPECT_EQ(script::KeptRef(result), ref);
+    ref.reset();
+    QPointer<QObject> kept = probe.Created.at(0);
+    sc.Reset();
+    EXPECT_TRUE(kept);
+    result = QVariant();
+    EXPECT_FALSE(kept);
 }
 
 #include "JScriptObjectsTest.moc"

@@ -304,6 +304,11 @@ TEST_F(VbScriptTest, CompileErrorsAndLeftOutConstructsNameTheirLine)
         {"x = \"abc\n", 1, "Unterminated string constant"},
         {"If x Then\ny = 1\n", 3, "Expected 'End If'"},
         {"x = 1 2\n", 1, "Expected end of statement"},
+        {"Function F()\n  F = 1\nEnd Sub\n", 3, "Expected 'Function'"},
+        {"Sub S()\n  x = 1\n", 3, "Expected 'End Sub'"},
+        {"Sub S()\n  Next\nEnd Sub\n", 2, "Expected statement"},
+        {"Sub S()\n  For i = 1 To 2\n  Loop\nEnd Sub\n", 3, "Expected 'Next'"},
+        {"Sub S()\n  If x Then\n  End Sub\n", 3, "Expected 'End If'"},
     };
     for (const auto& c : cases) {
         sc.Reset();

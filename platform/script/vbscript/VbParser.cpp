@@ -464,20 +464,17 @@ private:
             if (other->LName == proc->LName)
                 CompileError(1041, line, 1);
         Proc = proc.get();
-        for (;;) {
-            SkipSeparators();
-            if (Cur().Kind == TTk::End)
-                Expected(isFunction ? QStringLiteral("End Function") : QStringLiteral("End Sub"));
-            if (IsKw("end") && (Peek().LText == QStringLiteral("sub") || Peek().LText == QStringLiteral("function"))) {
-                if ((Peek().LText == QStringLiteral("function")) != isFunction)
-                    Fail(1002, isFunction ? QStringLiteral("Expected 'Function'") : QStringLiteral("Expected 'Sub'"));
-                Next();
-                Next();
-                EndOfStatement();
-                break;
-            }
-            ParseStatementInto(proc->Body, false);
-        }
+        // Either end word ends the body (the other one is the wrong one); a stray Next or Loop
+        // in a procedure is a statement that is not one.
+        if (isFunction)
+            Block(proc->Body, {"end sub", "end function"}, false);
+        else
+            Block(proc->Body, {"end function", "end sub"}, false);
+        if ((Peek().LText == QStringLiteral("function")) != isFunction)
+            Fail(1002, isFunction ? QStringLiteral("Expected 'Function'") : QStringLiteral("Expected 'Sub'"));
+        Next();
+        Next();
+        EndOfStatement();
         Proc = nullptr;
         ProcIdents.swap(PendingProcIdents);
         ResolveProc(*proc);
@@ -765,18 +762,22 @@ private:
         return false;
     }
 
-    // A block up to one of the end words (not consumed).
-    void Block(TBlock& Into, std::initializer_list<const char*> Ends)
+    // The statements up to one of the end words (not consumed). The code's end fails naming the
+    // last end word, and so does a closing word that closes nothing open, unless StrayClosers is
+    // false: then it is left to fail as a statement.
+    void Block(TBlock& Into, std::initializer_list<const char*> Ends, bool StrayClosers = true)
     {
+        const auto expectedEnd = [&] {
+            QString w = QString::fromLatin1(*(Ends.end() - 1));
+            w = w.left(1).toUpper() + w.mid(1);
+            if (w.startsWith(QStringLiteral("End ")))
+                w = QStringLiteral("End ") + w.mid(4, 1).toUpper() + w.mid(5);
+            Expected(w);
+        };
         for (;;) {
             SkipSeparators();
-            if (Cur().Kind == TTk::End) {
-                QString w = QString::fromLatin1(*(Ends.end() - 1));
-                w = w.left(1).toUpper() + w.mid(1);
-                if (w.startsWith(QStringLiteral("End ")))
-                    w = QStringLiteral("End ") + w.mid(4, 1).toUpper() + w.mid(5);
-                Expected(w);
-            }
+            if (Cur().Kind == TTk::End)
+                expectedEnd();
             for (const char* e : Ends) {
                 const QString ew = QString::fromLatin1(e);
                 const qsizetype sp = ew.indexOf(QLatin1Char(' '));
@@ -787,14 +788,8 @@ private:
                     return;
                 }
             }
-            if (IsKw("end") || IsKw("next") || IsKw("loop") || IsKw("wend")) {
-                // A closing word that closes no open block: name the one expected.
-                QString w = QString::fromLatin1(*(Ends.end() - 1));
-                w = w.left(1).toUpper() + w.mid(1);
-                if (w.startsWith(QStringLiteral("End ")))
-                    w = QStringLiteral("End ") + w.mid(4, 1).toUpper() + w.mid(5);
-                Expected(w);
-            }
+            if (StrayClosers && (IsKw("end") || IsKw("next") || IsKw("loop") || IsKw("wend")))
+                expectedEnd();
             ParseStatementInto(Into, false);
         }
     }

@@ -67,12 +67,6 @@ void Raise(int Number, const QString& Name)
     throw e;
 }
 
-TObjRef::~TObjRef()
-{
-    if (Owned && Object)
-        delete Object.data();
-}
-
 TVariant TVariant::Str(const QString& S)
 {
     if (S.size() > MaxString)
@@ -626,10 +620,8 @@ QVariant ToQVariant(const TVariant& V)
     case TVt::Date: return QVariant(DateTimeToQDateTime(V.DblValue()));
     case TVt::String: return QVariant(V.StrValue());
     case TVt::Object:
-        if (V.ObjRef() && V.ObjRef()->Owned && V.Object()) {
-            script::RegisterObjectKeep();
-            return QVariant::fromValue(script::TObjectKeep{V.ObjRef(), V.ObjRef()->Object});
-        }
+        if (V.ObjRef() && V.ObjRef()->Owned && V.Object())
+            return script::MakeKeep(V.ObjRef());
         return QVariant::fromValue(V.Object());
     case TVt::Array: {
         QVariantList l;
@@ -646,11 +638,12 @@ TVariant FromQVariant(const QVariant& V)
     if (!V.isValid())
         return TVariant();
     if (V.metaType() == QMetaType::fromType<script::TObjectKeep>()) {
-        // Ours, back from a host that kept it: the same reference, not a second owner.
+        // A script's object back from a host that kept it, ours or the JScript engine's: the same
+        // reference, not a second owner.
         const script::TObjectKeep k = V.value<script::TObjectKeep>();
         if (!k.Object)
             return TVariant::Nothing();
-        return TVariant::Obj(std::static_pointer_cast<TObjRef>(k.Ref));
+        return TVariant::Obj(k.Ref);
     }
     switch (V.typeId()) {
     case QMetaType::Nullptr: return TVariant::Null();

@@ -4,6 +4,7 @@
 // (the user's locale), dates are the runtime's day counts.
 
 #include "QxCommon/SysUtilsU.h"
+#include "platform/script/ObjectKeep.h"
 
 #include <QObject>
 #include <QPointer>
@@ -40,12 +41,8 @@ struct TVArray {
 };
 
 // A reference to an object: host objects are not owned; objects the script created are, and go
-// with the last reference.
-struct TObjRef {
-    QPointer<QObject> Object;
-    bool Owned = false;
-    ~TObjRef();
-};
+// with the last reference. The engines share the type, so a reference can pass between them.
+using TObjRef = script::TObjectRef;
 
 class TVariant {
 public:
