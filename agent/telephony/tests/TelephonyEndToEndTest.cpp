@@ -194,8 +194,15 @@ TEST_F(EndToEnd, CallerWhoHangsUpDuringTheNumberWaitRingsNowhere)
     const tapi::HCALL call = FPbx->OfferCall(offer);
     ASSERT_TRUE(ixotest::waitFor([&] { return tel::GlobalCallList()->FirstCallContactId() == 0 && tel::GlobalCallList()->FirstCall() != nullptr; }));
     FPbx->FarEndHangsUp(call);
-    ASSERT_TRUE(FPbx->WaitUntilDrained());
+    // The PBX's queue being empty only says the driver has taken IDLE, not that the call list has
+    // seen it: a "makeCall" in between meets the call still DISCONNECTED and is refused (11004).
+    // The handle given back is the sign the call has ended in the module.
+    ASSERT_TRUE(WaitForRequest(QStringLiteral("lineDeallocateCall")));
+    EXPECT_EQ(tel::GlobalCallList()->GetCurrentCallState(0), QStringLiteral("idle"));
+    // Past the number wait, and two driver cycles that would have acted on its deadline.
     FClock.advance(1000);
+    const std::uint64_t rounds = tel::GlobalTAPIDriver()->Rounds();
+    ASSERT_TRUE(ixotest::waitFor([&] { return tel::GlobalTAPIDriver()->Rounds() >= rounds + 2; }));
     // Something later shows the line is quiet: an outgoing call of its own goes through.
     FTel->MakeCall(2000, QStringLiteral("555"));
     ASSERT_TRUE(WaitFor(QStringLiteral("offHook")));
