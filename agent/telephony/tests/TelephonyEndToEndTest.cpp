@@ -301,7 +301,12 @@ TEST_F(EndToEnd, DtmfRunsArePausedOnTheClockAndNeverLogged)
         FClock.advance(20);
         return FPbx->CountRequests(QStringLiteral("lineGenerateDigits")) == 2;
     }));
-    ASSERT_TRUE(WaitFor(QStringLiteral("dtmfSent"), 2)) << "one per run";
+    // The switch takes its time per digit.
+    ASSERT_TRUE(ixotest::waitFor([&] {
+        FClock.advance(20);
+        return FServer.Count(QStringLiteral("dtmfSent")) >= 2;
+    })) << "one per run";
+    EXPECT_EQ(FServer.Count(QStringLiteral("dtmfSent")), 2);
 
     // A masked code, and a leading comma that pauses first.
     TMaskingAgent agent;
