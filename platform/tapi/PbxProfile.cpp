@@ -206,6 +206,8 @@ TPbxProfile GenericPbxProfile()
         {QStringLiteral("farEndBusy"), {S::State(call, LINECALLSTATE_BUSY, LINEBUSYMODE_STATION)}},
         {QStringLiteral("farEndHangsUp"),
          {S::State(call, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_NORMAL)}},
+        {QStringLiteral("startedAtSet"),
+         {S::State(call, LINECALLSTATE_DIALTONE, LINEDIALTONEMODE_NORMAL)}},
     };
     return p;
 }
@@ -228,6 +230,28 @@ TPbxProfile MeridianFirstPartyPbxProfile()
     drop.insert(drop.end(), ended.begin(), ended.end());
     p.Sequences[QStringLiteral("lineDrop")] = drop;
     p.Sequences[QStringLiteral("farEndHangsUp")] = ended;
+    p.DigitMs = MeridianDigitMs;
+    const auto consult = TSimRole::Consult;
+    const auto conf = TSimRole::Conference;
+    const DWORD held = LINECALLSTATE_ONHOLD | LINECALLSTATE_ONHOLDPENDTRANSFER | LINECALLSTATE_ONHOLDPENDCONF;
+    const DWORD connected = LINECALLSTATE_CONNECTED;
+    const DWORD reached = LINECALLSTATE_CONNECTED | LINECALLSTATE_RINGBACK | LINECALLSTATE_BUSY | LINECALLSTATE_PROCEEDING;
+    const DWORD notIdle = 0xFFFFFFFFu & ~DWORD(LINECALLSTATE_IDLE);
+    p.RequiredStates = {
+        {QStringLiteral("lineAnswer"), {{call, LINECALLSTATE_OFFERING | LINECALLSTATE_ACCEPTED}}},
+        {QStringLiteral("lineDrop"), {{call, notIdle}}},
+        {QStringLiteral("lineHold"), {{call, connected}}},
+        {QStringLiteral("lineUnhold"), {{call, held}}},
+        {QStringLiteral("lineDial"),
+         {{call, LINECALLSTATE_DIALTONE | LINECALLSTATE_DIALING | LINECALLSTATE_PROCEEDING | LINECALLSTATE_RINGBACK
+                     | LINECALLSTATE_CONNECTED}}},
+        {QStringLiteral("lineBlindTransfer"), {{call, connected}}},
+        {QStringLiteral("lineSetupTransfer"), {{call, connected}}},
+        {QStringLiteral("lineCompleteTransfer"), {{call, held}, {consult, reached}}},
+        {QStringLiteral("lineSetupConference"), {{call, connected}}},
+        {QStringLiteral("lineAddToConference"), {{conf, held | connected}, {consult, reached | held}}},
+        {QStringLiteral("lineSwapHold"), {{call, connected}, {consult, held}}},
+    };
     return p;
 }
 

@@ -17,7 +17,8 @@
 // digit generation ({"generate": "DONE"|"CANCEL"}), for the role's call ("call": the request's
 // call or the new call of lineMakeCall; "consult": the consultation or held call; "conference":
 // the conference call), "delayMs" after the request on the provider's clock. A request whose
-// sequence has no reply step is answered first.
+// sequence has no reply step is answered first. "startedAtSet" is what a call started at the
+// telephone set reports first (dial tone).
 
 #include "platform/tapi/Tapi.h"
 
@@ -48,9 +49,18 @@ struct TSimStep {
     }
 };
 
+// The call states (LINECALLSTATE_ bits) a request needs of each of its calls; a call in another
+// state makes the request fail with LINEERR_INVALCALLSTATE before it is accepted.
+using TSimStateRule = std::map<TSimRole, DWORD>;
+
 struct TPbxProfile {
     QString Name;
     std::map<QString, std::vector<TSimStep>> Sequences;
+    // By function name ("lineHold", ...); a function without a rule takes a call in any state.
+    std::map<QString, TSimStateRule> RequiredStates;
+    // The time one generated digit takes: the digits' LINE_GENERATE DONE comes that long per digit
+    // after the sequence's step (0: at once).
+    int DigitMs = 0;
     // Whether LINE_REPLY's third parameter also carries a new call's handle; a real provider
     // writes it only to the caller's handle location.
     bool ReplyCarriesHandle = true;
@@ -66,8 +76,11 @@ struct TPbxProfile {
 TPbxProfile GenericPbxProfile();
 // The Meridian first-party switch ("Meridian 1:st party"): dial tone, dialling, proceeding and
 // ringback for a made call; hold and unhold; a drop or hang-up reports DISCONNECTED (normal) and
-// then IDLE; digits take DigitMs each; new call handles only through the caller's location.
+// then IDLE; digits take DigitMs each; new call handles only through the caller's location;
+// requests need their calls in the states TAPI names for them.
 TPbxProfile MeridianFirstPartyPbxProfile();
+// Its digit time.
+constexpr int MeridianDigitMs = 100;
 
 // Profiles by name (the generic one is always there). Registering a name again replaces it.
 void RegisterPbxProfile(const TPbxProfile& Profile);

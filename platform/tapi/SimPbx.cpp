@@ -165,10 +165,17 @@ void TSimPbxProvider::SetPolicy(const QString& Function, TSimPolicy Policy)
     FPolicies[Function] = Policy;
 }
 
+void TSimPbxProvider::AddPolicy(const QString& Function, TSimPolicy Policy, HCALL Call, int Times)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FPolicyRules.push_back(TPolicyRule{Function, Call, std::max(Times, 0), Policy});
+}
+
 void TSimPbxProvider::ClearPolicies()
 {
     std::lock_guard<std::mutex> guard(FLock);
     FPolicies.clear();
+    FPolicyRules.clear();
 }
 
 void TSimPbxProvider::SetProfile(const TPbxProfile& Profile)
@@ -202,6 +209,35 @@ TSimPolicy TSimPbxProvider::PolicyOf(const QString& Function) const
 {
     auto it = FPolicies.find(Function);
     return it == FPolicies.end() ? TSimPolicy() : it->second;
+}
+
+TSimPolicy TSimPbxProvider::TakePolicy(const QString& Function, const TRoles& Roles)
+{
+    for (auto it = FPolicyRules.begin(); it != FPolicyRules.end(); ++it) {
+        if (it->Function != Function)
+            continue;
+        if (it->Call != 0 && it->Call != Roles.Call && it->Call != Roles.Consult && it->Call != Roles.Conference)
+            continue;
+        const TSimPolicy policy = it->Policy;
+        if (it->Left > 0 && --it->Left == 0)
+            FPolicyRules.erase(it);
+        return policy;
+    }
+    return PolicyOf(Function);
+}
+
+LONG TSimPbxProvider::CallStateError(const QString& Function, const TRoles& Roles) const
+{
+    auto rule = FProfile.RequiredStates.find(Function);
+    if (rule == FProfile.RequiredStates.end())
+        return 0;
+    for (const auto& [role, states] : rule->second) {
+        const HCALL h = role == TSimRole::Call ? Roles.Call : role == TSimRole::Consult ? Roles.Consult : Roles.Conference;
+        auto c = FCalls.find(h);
+        if (c != FCalls.end() && (c->second.State & states) == 0)
+            return LINEERR_INVALCALLSTATE;
+    }
+    return 0;
 }
 
 HLINE TSimPbxProvider::LineOfDevice(DWORD Device) const
@@ -266,6 +302,8 @@ void TSimPbxProvider::QueueCallState(HCALL Call, DWORD State, DWORD Mode, int De
     if (it == FCalls.end())
         return;
     it->second.State = State;
+    if (State == LINECALLSTATE_IDLE)
+        it->second.Conference = 0;
     Queue(LineOfDevice(it->second.Device), LINE_CALLSTATE, Call, State, Mode,
           State == LINECALLSTATE_OFFERING ? LINECALLPRIVILEGE_OWNER : 0, DelayMs);
 }
@@ -282,7 +320,9 @@ void TSimPbxProvider::RunSequence(const QString& Key, const TRoles& Roles, int R
     if (RequestId > 0 && !hasReply)
         steps.insert(steps.begin(), TSimStep::ReplyStep());
     const HCALL anyCall = Roles.Call ? Roles.Call : (Roles.Consult ? Roles.Consult : Roles.Conference);
+    int lastDelayMs = 0;
     for (const TSimStep& s : steps) {
+        lastDelayMs = std::max(lastDelayMs, s.DelayMs);
         HCALL call = s.Role == TSimRole::Call      ? Roles.Call
                      : s.Role == TSimRole::Consult ? Roles.Consult
                                                    : Roles.Conference;
@@ -298,6 +338,10 @@ void TSimPbxProvider::RunSequence(const QString& Key, const TRoles& Roles, int R
         }
         case TSimStep::CallState:
             QueueCallState(call, s.Value, s.Mode, s.DelayMs);
+            // A party conferenced by a request with a conference call belongs to that call.
+            if (s.Value == LINECALLSTATE_CONFERENCED && Roles.Conference != 0 && call != Roles.Conference)
+                if (auto c = FCalls.find(call); c != FCalls.end())
+                    c->second.Conference = Roles.Conference;
             break;
         case TSimStep::CallInfo: {
             auto c = FCalls.find(call);
@@ -307,13 +351,39 @@ void TSimPbxProvider::RunSequence(const QString& Key, const TRoles& Roles, int R
         }
         case TSimStep::Generate: {
             auto c = FCalls.find(call);
-            if (c != FCalls.end())
+            if (c != FCalls.end()) {
+                const bool done = s.Value == LINEGENERATETERM_DONE;
+                const int delayMs = s.DelayMs + (done ? FGenerateDelayMs : 0);
                 Queue(LineOfDevice(c->second.Device), LINE_GENERATE, call, s.Value, 0,
-                      DWORD(FClock.NowMs()), s.DelayMs);
+                      DWORD(FClock.NowMs() + delayMs), delayMs);
+                if (done)
+                    c->second.Generating = FNextSeq - 1;
+            }
             break;
         }
         }
     }
+    // The parties of a dropped conference end with it.
+    if (Key == QLatin1String("lineDrop") && Roles.Call != 0) {
+        for (auto& [h, c] : FCalls)
+            if (c.Conference == Roles.Call && h != Roles.Call)
+                QueueCallState(h, LINECALLSTATE_IDLE, 0, lastDelayMs);
+    }
+}
+
+void TSimPbxProvider::CancelGeneration(HCALL Call)
+{
+    auto c = FCalls.find(Call);
+    if (c == FCalls.end() || c->second.Generating == 0)
+        return;
+    const std::uint64_t seq = c->second.Generating;
+    c->second.Generating = 0;
+    auto running = std::find_if(FQueue.begin(), FQueue.end(), [seq](const TQueued& q) { return q.Seq == seq; });
+    if (running == FQueue.end())
+        return; // already taken: it has ended
+    const HLINE line = running->Line;
+    FQueue.erase(running);
+    Queue(line, LINE_GENERATE, Call, LINEGENERATETERM_CANCEL, 0, DWORD(FClock.NowMs()), 0);
 }
 
 LONG TSimPbxProvider::Async(const QString& Function, const QStringList& Args,
@@ -321,11 +391,16 @@ LONG TSimPbxProvider::Async(const QString& Function, const QStringList& Args,
                             bool NewCall, bool NewConsult, bool NewConference, HCALL* OutCall,
                             HCALL* OutConsult, HCALL* OutConference)
 {
-    const TSimPolicy policy = PolicyOf(Function);
+    if (const LONG stateError = CallStateError(Function, Roles))
+        return Logged(Function, Args, stateError);
+    const TSimPolicy policy = TakePolicy(Function, Roles);
     if (policy.Kind == TSimPolicyKind::ImmediateError)
         return Logged(Function, Args, policy.Error);
     const LONG id = FNextRequest++;
     Logged(Function, Args, id);
+    // A new generation on the call ends the running one.
+    if (Function == QLatin1String("lineGenerateDigits") && policy.Kind != TSimPolicyKind::AsyncError)
+        CancelGeneration(Roles.Call);
     if (policy.Kind == TSimPolicyKind::NoReply)
         return id;
     const HCALL anyCall = Roles.Call ? Roles.Call : (Roles.Consult ? Roles.Consult : Roles.Conference);
@@ -412,6 +487,17 @@ HCALL TSimPbxProvider::OfferCall(const TSimOffer& Offer)
     if (c.CallerIdKnown && Offer.Delivery == TCallerIdDelivery::Notice)
         Queue(LineOfDevice(Offer.Device), LINE_CALLINFO, h, LINECALLINFOSTATE_CALLERID, 0, 0,
               Offer.NoticeDelayMs);
+    return h;
+}
+
+HCALL TSimPbxProvider::StartCallAtSet(const QString& Digits, DWORD Device)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    const HCALL h = NewCall(Device, LINECALLORIGIN_OUTBOUND);
+    FCalls[h].CalledId = Digits;
+    RunSequence(QStringLiteral("startedAtSet"), TRoles{h, 0, 0}, 0, 0, nullptr, 0, nullptr, 0);
+    if (!Digits.isEmpty())
+        QueueCallState(h, LINECALLSTATE_DIALING, 0, 0);
     return h;
 }
 
@@ -547,6 +633,13 @@ DWORD TSimPbxProvider::CallState(HCALL Call) const
     std::lock_guard<std::mutex> guard(FLock);
     auto it = FCalls.find(Call);
     return it == FCalls.end() ? 0 : it->second.State;
+}
+
+HCALL TSimPbxProvider::ConferenceOf(HCALL Call) const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    auto it = FCalls.find(Call);
+    return it == FCalls.end() ? 0 : it->second.Conference;
 }
 
 QList<HCALL> TSimPbxProvider::Calls() const
@@ -929,9 +1022,17 @@ LONG TSimPbxProvider::lineGenerateDigits(HCALL hCall, DWORD dwDigitMode, LPCSTR 
         std::lock_guard<std::mutex> guard(FLock);
         return Logged(QStringLiteral("lineGenerateDigits"), {Num(hCall)}, LINEERR_INVALDIGITMODE);
     }
-    return CallRequest(QStringLiteral("lineGenerateDigits"), hCall,
-                       {Num(dwDigitMode), AnsiToString(QByteArray(lpszDigits ? lpszDigits : "")),
-                        Num(dwDuration)});
+    const QByteArray digits(lpszDigits ? lpszDigits : "");
+    std::lock_guard<std::mutex> guard(FLock);
+    const QString fn = QStringLiteral("lineGenerateDigits");
+    const QStringList args{Num(hCall), Num(dwDigitMode), AnsiToString(digits), Num(dwDuration)};
+    if (!ValidCall(hCall))
+        return Logged(fn, args, LINEERR_INVALCALLHANDLE);
+    FGenerateDelayMs = FProfile.DigitMs * int(digits.size());
+    const LONG result = Async(fn, args, fn, TRoles{hCall, 0, 0}, FCalls[hCall].Device, false, false, false,
+                              nullptr, nullptr, nullptr);
+    FGenerateDelayMs = 0;
+    return result;
 }
 
 LONG TSimPbxProvider::lineMakeCall(HLINE hLine, HCALL* lphCall, LPCSTR lpszDestAddress,
@@ -1027,11 +1128,16 @@ LONG TSimPbxProvider::lineDeallocateCall(HCALL hCall)
 {
     std::lock_guard<std::mutex> guard(FLock);
     const QString fn = QStringLiteral("lineDeallocateCall");
-    const TSimPolicy policy = PolicyOf(fn);
+    const TSimPolicy policy = TakePolicy(fn, TRoles{hCall, 0, 0});
     if (policy.Kind == TSimPolicyKind::ImmediateError)
         return Logged(fn, {Num(hCall)}, policy.Error);
-    if (!FCalls.erase(hCall))
+    auto it = FCalls.find(hCall);
+    if (it == FCalls.end())
         return Logged(fn, {Num(hCall)}, LINEERR_INVALCALLHANDLE);
+    // The program is the call's only owner: the handle goes back only once the call is idle.
+    if (it->second.State != LINECALLSTATE_IDLE)
+        return Logged(fn, {Num(hCall)}, LINEERR_INVALCALLSTATE);
+    FCalls.erase(it);
     return Logged(fn, {Num(hCall)}, 0);
 }
 

@@ -4,10 +4,17 @@
 //  - Devices: provider information, switch information, line name, addresses (address 0 is the
 //    extension), in-service state, and the errors chosen functions give for the device.
 //  - Policies per function name ("lineAnswer", "lineOpen", ...): normal, an immediate error, an
-//    asynchronous success or error (LINE_REPLY), or no reply at all.
+//    asynchronous success or error (LINE_REPLY), or no reply at all; for the call requests also
+//    per call and for a number of uses ("the drop of the inquiry call fails once").
+//  - Requests fail with LINEERR_INVALCALLSTATE when a call is in a state the profile does not
+//    allow for them; lineDeallocateCall only takes an idle call.
+//  - Conferences: the parties a conference request conferenced are linked to the conference
+//    call; dropping it takes them to IDLE. A new digit generation on a call cancels the running
+//    one (LINE_GENERATE CANCEL), as TAPI does.
 //  - Profiles (PbxProfile.h): the call states a real switch reports after each request.
-//  - Scripted events: an offering call with or without caller id, the far end answers, is busy or
-//    hangs up, the line goes out of service, device-specific notices, any raw line message.
+//  - Scripted events: an offering call with or without caller id, a call started at the
+//    telephone set, the far end answers, is busy or hangs up, the line goes out of service,
+//    device-specific notices, any raw line message.
 //  - A log of every request the program made, and an injectable clock: messages become due
 //    "delayMs" after what caused them, on that clock.
 //
@@ -101,6 +108,10 @@ public:
     // The API version lineInitializeExA reports (TAPI_CURRENT_VERSION unless set).
     void SetReportedApiVersion(DWORD Version);
     void SetPolicy(const QString& Function, TSimPolicy Policy);
+    // A policy of a call request that applies only to requests on Call (0: any call), and only
+    // Times times (0: every time). Such policies are looked at before the function's own, in the
+    // order they were added; one whose uses are spent is gone.
+    void AddPolicy(const QString& Function, TSimPolicy Policy, HCALL Call, int Times = 0);
     void ClearPolicies();
     void SetProfile(const TPbxProfile& Profile);
     // False when no profile has that name.
@@ -109,6 +120,10 @@ public:
     // ---- scripted events
     // A new incoming call on the device (profile sequence "offering"); its handle.
     HCALL OfferCall(const TSimOffer& Offer = TSimOffer());
+    // The user lifts the handset of the device's telephone set (profile sequence "startedAtSet",
+    // dial tone) and, with Digits, dials them (DIALING): a call of the line the program did not
+    // ask for; its handle. What follows is scripted with SetCallState and the far-end events.
+    HCALL StartCallAtSet(const QString& Digits = QString(), DWORD Device = 0);
     // The caller's number arrives for a call (with a LINE_CALLINFO when Notice).
     void DeliverCallerId(HCALL Call, const QString& CallerId, bool Notice = true, int DelayMs = 0);
     void FarEndAnswers(HCALL Call);
@@ -136,6 +151,8 @@ public:
     bool WaitForRequests(const QString& Function, int Count = 1, int TimeoutMs = 60000) const;
     // The call's state as the switch last reported it; 0 for an unknown handle.
     DWORD CallState(HCALL Call) const;
+    // The conference call the call is a party of (0: none).
+    HCALL ConferenceOf(HCALL Call) const;
     QList<HCALL> Calls() const;
     // The handle of the call created last (0: none).
     HCALL LastCall() const;
@@ -196,6 +213,8 @@ private:
         QString CallerName;
         bool CallerIdKnown = false;
         QString CalledId;
+        HCALL Conference = 0;     // the conference call it is a party of
+        std::uint64_t Generating = 0; // the queued end of its running digit generation (Seq)
     };
     struct TLine {
         HLINEAPP App = 0;
@@ -221,10 +240,23 @@ private:
         HCALL Consult = 0;
         HCALL Conference = 0;
     };
+    struct TPolicyRule {
+        QString Function;
+        HCALL Call = 0;
+        int Left = 0; // uses left; 0: no limit
+        TSimPolicy Policy;
+    };
 
     // All with FLock held.
     LONG Logged(const QString& Function, const QStringList& Args, LONG Result);
     TSimPolicy PolicyOf(const QString& Function) const;
+    // The policy of a call request on the calls, a use of a counted one spent.
+    TSimPolicy TakePolicy(const QString& Function, const TRoles& Roles);
+    // LINEERR_INVALCALLSTATE when a call of the request is in a state the profile's rule for the
+    // function does not allow; 0 otherwise.
+    LONG CallStateError(const QString& Function, const TRoles& Roles) const;
+    // Ends the call's running digit generation with LINE_GENERATE CANCEL (none running: nothing).
+    void CancelGeneration(HCALL Call);
     // What a device's function checks first, in this order: an immediate error set for
     // Function, the app's handle, the device number. The error found, if any.
     std::optional<LONG> DeviceRequestError(const QString& Function, HLINEAPP App, DWORD Device) const;
@@ -249,6 +281,8 @@ private:
     mutable std::condition_variable FChanged;
     std::vector<TSimDevice> FDevices;
     std::map<QString, TSimPolicy> FPolicies;
+    std::vector<TPolicyRule> FPolicyRules;
+    int FGenerateDelayMs = 0; // the running lineGenerateDigits' digit time
     TPbxProfile FProfile;
     LONG FInitializeError = 0;
     DWORD FReportedVersion = TAPI_CURRENT_VERSION;

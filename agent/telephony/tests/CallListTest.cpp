@@ -44,7 +44,8 @@ TEST_F(CallListTest, FirstCallForMakeCallStartsItsMachine)
 }
 
 // A first call in progress is never replaced; an idle one, or one without TAPI state, is, and
-// its machine is told to end with the call's handle and id.
+// its machine is told to end with the call's handle and id. A call between DISCONNECTED and
+// IDLE is still in progress: a "makeCall" then is refused until IDLE has been seen.
 TEST_F(CallListTest, FirstCallIsReplacedOnlyWhenIdleOrWithoutState)
 {
     struct Row {
@@ -53,7 +54,7 @@ TEST_F(CallListTest, FirstCallIsReplacedOnlyWhenIdleOrWithoutState)
         bool Replaced;
     };
     const Row rows[] = {{"offering", 2, false}, {"connected", 256, false}, {"onhold", 1024, false},
-                        {"idle", 1, true},      {"none", -1, true}};
+                        {"disconnected", 16384, false}, {"idle", 1, true}, {"none", -1, true}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.Name);
         list.RemoveAllCalls();

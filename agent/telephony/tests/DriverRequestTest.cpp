@@ -1,7 +1,10 @@
 // The line driver's request paths against the simulated Meridian PBX (which, as a real provider,
 // hands new call handles only through the caller's location): each request reaches its TAPI
 // function with the calls' handles, new handles land in the call list, failures go to the right
-// call, and a failure of a request that belongs to no call reaches no call.
+// call, and a failure of a request that belongs to no call reaches no call. The switch checks the
+// calls' states, so each request is made with its calls in the states it needs; the refusals, a
+// failing drop of one call beside a working one, and a dropped conference ending its parties are
+// scenarios of their own.
 
 #include "agent/telephony/QxCallListU.h"
 #include "agent/telephony/TapiDriverU.h"
@@ -59,6 +62,17 @@ protected:
         EXPECT_TRUE(ixotest::waitFor([&] { return list->IsInConnectedCallState(ContactId); }));
         return h;
     }
+    // The switch reports the call in the state, and the call list has seen it.
+    void SwitchPuts(HCALL Call, DWORD State)
+    {
+        pbx->SetCallState(Call, State);
+        EXPECT_TRUE(pbx->WaitUntilDrained());
+        EXPECT_TRUE(ixotest::waitFor([&] {
+            return list->GetCurrentCallState(list->FirstCallTAPICallId() == Call ? list->FirstCallContactId()
+                                                                                 : list->InquiryCallContactId())
+                   == CallStateText(int(State));
+        }));
+    }
     // The arguments of the last request of the function.
     QStringList Args(const QString& Function) const
     {
@@ -84,6 +98,9 @@ struct TRequestCase {
     const char* Function;
     // The handles the function is given: 1 the first call's, 2 the inquiry call's.
     std::vector<int> Handles;
+    // The states the switch has put the calls in before the request (0: connected).
+    DWORD FirstState = 0;
+    DWORD InquiryState = 0;
 };
 
 void PrintTo(const TRequestCase& C, std::ostream* Os)
@@ -108,18 +125,26 @@ std::vector<TRequestCase> RequestCases()
     auto r = [](auto Make) { return std::function<std::unique_ptr<TQxMessage>()>(Make); };
     return {
         {"hold", false, r([] { return std::make_unique<MLineHold>(nullptr, 9); }), "lineHold", {1}},
-        {"unhold", false, r([] { return std::make_unique<MLineUnhold>(nullptr, 9); }), "lineUnhold", {1}},
+        {"unhold", false, r([] { return std::make_unique<MLineUnhold>(nullptr, 9); }), "lineUnhold", {1}, LINECALLSTATE_ONHOLD},
         {"drop", false, r([] { return std::make_unique<MLineDrop>(nullptr, 9); }), "lineDrop", {1}},
-        {"answer", false, r([] { return std::make_unique<MLineAnswer>(nullptr, 9); }), "lineAnswer", {1}},
+        {"answer", false, r([] { return std::make_unique<MLineAnswer>(nullptr, 9); }), "lineAnswer", {1}, LINECALLSTATE_OFFERING},
         {"dial", false, r([] { return std::make_unique<MLineDial>(nullptr, 9, QStringLiteral("2002")); }), "lineDial", {1}},
         {"blindTransfer", false, r([] { return std::make_unique<MLineBlindTransfer>(nullptr, 9, QStringLiteral("3003")); }),
          "lineBlindTransfer", {1}},
         {"generateDigits", false, r([] { return std::make_unique<MLineGenerateDigits>(nullptr, 9, QStringLiteral("12#")); }),
          "lineGenerateDigits", {1}},
-        {"deallocate", false, r([] { return std::make_unique<MLineDeallocateCall>(nullptr, 9, 0); }), "lineDeallocateCall", {1}},
+        {"deallocate", false, r([] { return std::make_unique<MLineDeallocateCall>(nullptr, 9, 0); }), "lineDeallocateCall", {1},
+         LINECALLSTATE_IDLE},
+        {"setUpTransfer", false, r([] { return std::make_unique<MLineSetUpTransfer>(nullptr, 9, 10); }), "lineSetupTransfer", {1}},
         {"completeTransfer", true,
-         r([] { return std::make_unique<MLineCompleteTransfer>(nullptr, 9, 10, TTransferMode::transfer); }), "lineCompleteTransfer", {1, 2}},
-        {"swapHold", true, r([] { return std::make_unique<MLineSwapHold>(nullptr, 9, 10); }), "lineSwapHold", {1, 2}},
+         r([] { return std::make_unique<MLineCompleteTransfer>(nullptr, 9, 10, TTransferMode::transfer); }), "lineCompleteTransfer", {1, 2},
+         LINECALLSTATE_ONHOLDPENDTRANSFER},
+        {"completeTransfer_conference", true,
+         r([] { return std::make_unique<MLineCompleteTransfer>(nullptr, 9, 10, TTransferMode::conference); }), "lineCompleteTransfer",
+         {1, 2}, LINECALLSTATE_ONHOLDPENDTRANSFER},
+        {"setUpConference", false, r([] { return std::make_unique<MLineSetUpConference>(nullptr, 9, 10); }), "lineSetupConference", {1}},
+        {"swapHold", true, r([] { return std::make_unique<MLineSwapHold>(nullptr, 9, 10); }), "lineSwapHold", {1, 2}, 0,
+         LINECALLSTATE_ONHOLD},
     };
 }
 
@@ -130,12 +155,17 @@ TEST_P(DriverRequests, ReachesItsFunctionWithTheCallsHandles)
     const TRequestCase& c = GetParam();
     const HCALL first = Connected(9);
     const HCALL inquiry = c.NeedsInquiry ? Connected(10, true) : 0;
+    if (c.FirstState)
+        SwitchPuts(first, c.FirstState);
+    if (c.InquiryState)
+        SwitchPuts(inquiry, c.InquiryState);
     const int before = pbx->CountRequests(QString::fromLatin1(c.Function));
     PostToTAPIDriver(c.Request());
     ASSERT_TRUE(pbx->WaitForRequests(QString::fromLatin1(c.Function), before + 1));
     const QStringList args = Args(QString::fromLatin1(c.Function));
     for (int which : c.Handles)
         EXPECT_TRUE(args.contains(QString::number(which == 1 ? first : inquiry))) << args.join(',').toStdString();
+    EXPECT_GE(pbx->Requests().back().Result, 0) << "accepted by the switch";
 }
 
 INSTANTIATE_TEST_SUITE_P(Meridian, DriverRequests, ::testing::ValuesIn(RequestCases()),
@@ -196,4 +226,128 @@ TEST_F(DriverReplies, FailedDropOfAStrayHandleReachesNoCall)
     pbx->SetCallState(list->GetTAPICallId(9), LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_ACTIVE);
     ASSERT_TRUE(journal->WaitFor([&] { return dynamic_cast<MConnected*>(journal->Messages.back().get()) != nullptr; }));
     EXPECT_FALSE(journal->Names().contains(QStringLiteral("MLineReplyError"))) << journal->Names().join(',').toStdString();
+}
+
+// Whether the journal has a message of class T from Index on.
+template <class T>
+bool HasFrom(const TMachineJournal& J, std::size_t Index)
+{
+    for (std::size_t i = Index; i < J.Messages.size(); ++i)
+        if (dynamic_cast<T*>(J.Messages[i].get()))
+            return true;
+    return false;
+}
+
+TEST_F(DriverReplies, ARequestTheSwitchRefusesForTheCallsStateFailsOnThatCall)
+{
+    const HCALL first = Connected(9);
+    SwitchPuts(first, LINECALLSTATE_ONHOLD);
+    auto journal = machines[0];
+    const std::size_t seen = journal->Count();
+    PostToTAPIDriver(std::make_unique<MLineHold>(nullptr, 9));
+    ASSERT_TRUE(journal->WaitFor([&] { return HasFrom<MLineReplyError>(*journal, seen); }));
+    auto* failure = journal->At<MLineReplyError>(seen);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->ContactId(), 9);
+    EXPECT_EQ(failure->ErrorCode(), TapiErrGeneral);
+    EXPECT_EQ(failure->TapiOperation(), MLineHold::StaticClassName());
+    EXPECT_EQ(pbx->Requests().back().Result, LINEERR_INVALCALLSTATE);
+}
+
+TEST_F(DriverReplies, ADeallocationRefusedForACallNotIdleIsOnlyLogged)
+{
+    Connected(9);
+    auto journal = machines[0];
+    const std::size_t seen = journal->Count();
+    PostToTAPIDriver(std::make_unique<MLineDeallocateCall>(nullptr, 9, 0));
+    ASSERT_TRUE(pbx->WaitForRequests(QStringLiteral("lineDeallocateCall")));
+    EXPECT_EQ(pbx->Requests().back().Result, LINEERR_INVALCALLSTATE);
+    // Something later for the call shows the driver has gone past the refusal.
+    pbx->SetCallState(list->GetTAPICallId(9), LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_ACTIVE);
+    ASSERT_TRUE(journal->WaitFor([&] { return HasFrom<MConnected>(*journal, seen); }));
+    EXPECT_EQ(journal->Names().mid(int(seen)), QStringList{QStringLiteral("MConnected")});
+}
+
+TEST_F(DriverReplies, DropOfTheInquiryCallFailsOfTheFirstSucceeds)
+{
+    const HCALL first = Connected(9);
+    const HCALL inquiry = Connected(10, true);
+    SwitchPuts(first, LINECALLSTATE_ONHOLD);
+    pbx->AddPolicy(QStringLiteral("lineDrop"), {TSimPolicyKind::AsyncError, LINEERR_OPERATIONFAILED}, inquiry);
+    auto firstJournal = machines[0];
+    auto inquiryJournal = machines[1];
+    const std::size_t seenFirst = firstJournal->Count();
+    const std::size_t seenInquiry = inquiryJournal->Count();
+    PostToTAPIDriver(std::make_unique<MLineDrop>(nullptr, 10));
+    PostToTAPIDriver(std::make_unique<MLineDrop>(nullptr, 9));
+    ASSERT_TRUE(firstJournal->WaitFor([&] { return HasFrom<MIdle>(*firstJournal, seenFirst); }));
+    EXPECT_EQ(firstJournal->Names().mid(int(seenFirst)),
+              (QStringList{QStringLiteral("MDisconnected"), QStringLiteral("MIdle")}));
+    ASSERT_TRUE(inquiryJournal->WaitFor([&] { return HasFrom<MLineReplyError>(*inquiryJournal, seenInquiry); }));
+    EXPECT_EQ(inquiryJournal->Names().mid(int(seenInquiry)), QStringList{QStringLiteral("MLineReplyError")});
+    EXPECT_EQ(pbx->CallState(inquiry), LINECALLSTATE_CONNECTED);
+
+    // Once only: the next drop of the inquiry call goes through.
+    pbx->ClearPolicies();
+    pbx->AddPolicy(QStringLiteral("lineDrop"), {TSimPolicyKind::AsyncError, LINEERR_OPERATIONFAILED}, inquiry, 1);
+    PostToTAPIDriver(std::make_unique<MLineDrop>(nullptr, 10));
+    PostToTAPIDriver(std::make_unique<MLineDrop>(nullptr, 10));
+    ASSERT_TRUE(inquiryJournal->WaitFor([&] { return HasFrom<MIdle>(*inquiryJournal, seenInquiry); }));
+    EXPECT_EQ(inquiryJournal->Names().mid(int(seenInquiry)),
+              (QStringList{QStringLiteral("MLineReplyError"), QStringLiteral("MLineReplyError"), QStringLiteral("MDisconnected"),
+                           QStringLiteral("MIdle")}));
+}
+
+TEST_F(DriverReplies, SetUpConferenceGivesTheConferenceAndTheInquiryCallTheirHandles)
+{
+    const HCALL first = Connected(9);
+    ASSERT_TRUE(list->CreateInquiryCall(10, QStringLiteral("2002")));
+    ASSERT_TRUE(list->CreateConferenceCall());
+    PostToTAPIDriver(std::make_unique<MLineSetUpConference>(nullptr, 9, 10));
+    ASSERT_TRUE(ixotest::waitFor([&] { return list->GetTAPICallId(10) != 0 && list->GetTAPICallId(56) != 0; }));
+    const QList<HCALL> calls = pbx->Calls();
+    EXPECT_TRUE(calls.contains(list->GetTAPICallId(10)));
+    EXPECT_TRUE(calls.contains(list->GetTAPICallId(56)));
+    EXPECT_NE(list->GetTAPICallId(10), list->GetTAPICallId(56));
+    EXPECT_NE(list->GetTAPICallId(56), first);
+    EXPECT_EQ(pbx->ConferenceOf(first), list->GetTAPICallId(56));
+}
+
+TEST_F(DriverReplies, TheConferenceTakesItsHandleAndItsDropEndsTheParties)
+{
+    const HCALL first = Connected(9);
+    const HCALL inquiry = Connected(10, true);
+    SwitchPuts(first, LINECALLSTATE_ONHOLDPENDTRANSFER);
+    ASSERT_TRUE(list->CreateConferenceCall());
+    PostToTAPIDriver(std::make_unique<MLineCompleteTransfer>(nullptr, 9, 10, TTransferMode::conference));
+    ASSERT_TRUE(ixotest::waitFor([&] { return list->GetTAPICallId(56) != 0; }));
+    const HCALL conference = list->GetTAPICallId(56);
+    EXPECT_EQ(conference, pbx->LastCall()) << "from the caller's location; the Meridian reply carries none";
+    EXPECT_EQ(pbx->ConferenceOf(first), conference);
+    EXPECT_EQ(pbx->ConferenceOf(inquiry), conference);
+    ASSERT_TRUE(ixotest::waitFor([&] { return list->IsInConnectedCallState(56); }));
+
+    auto firstJournal = machines[0];
+    auto inquiryJournal = machines[1];
+    auto conferenceJournal = machines[2];
+    PostToTAPIDriver(std::make_unique<MLineDrop>(nullptr, 56));
+    for (auto* j : {firstJournal.get(), inquiryJournal.get(), conferenceJournal.get()})
+        ASSERT_TRUE(j->WaitFor([&] { return HasFrom<MIdle>(*j, 0); }));
+    EXPECT_EQ(pbx->CallState(first), LINECALLSTATE_IDLE);
+    EXPECT_EQ(pbx->CallState(inquiry), LINECALLSTATE_IDLE);
+}
+
+TEST_F(DriverReplies, AddToConferenceGivesTheConferenceAndTheInquiryHandles)
+{
+    const HCALL first = Connected(9);
+    const HCALL inquiry = Connected(10, true);
+    ASSERT_TRUE(list->CreateConferenceCall());
+    // The conference call here is the first call's handle, held for the conference.
+    list->SetTAPICallId(56, first);
+    SwitchPuts(first, LINECALLSTATE_ONHOLDPENDCONF);
+    PostToTAPIDriver(std::make_unique<MLineAddToConference>(nullptr, 10, 56));
+    ASSERT_TRUE(pbx->WaitForRequests(QStringLiteral("lineAddToConference")));
+    EXPECT_EQ(Args(QStringLiteral("lineAddToConference")), (QStringList{QString::number(first), QString::number(inquiry)}));
+    EXPECT_GT(pbx->Requests().back().Result, 0);
+    EXPECT_EQ(pbx->ConferenceOf(inquiry), first);
 }

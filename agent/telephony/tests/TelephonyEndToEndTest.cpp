@@ -194,8 +194,15 @@ TEST_F(EndToEnd, CallerWhoHangsUpDuringTheNumberWaitRingsNowhere)
     const tapi::HCALL call = FPbx->OfferCall(offer);
     ASSERT_TRUE(ixotest::waitFor([&] { return tel::GlobalCallList()->FirstCallContactId() == 0 && tel::GlobalCallList()->FirstCall() != nullptr; }));
     FPbx->FarEndHangsUp(call);
-    ASSERT_TRUE(FPbx->WaitUntilDrained());
+    // The PBX's queue being empty only says the driver has taken IDLE, not that the call list has
+    // seen it: a "makeCall" in between meets the call still DISCONNECTED and is refused (11004).
+    // The handle given back is the sign the call has ended in the module.
+    ASSERT_TRUE(WaitForRequest(QStringLiteral("lineDeallocateCall")));
+    EXPECT_EQ(tel::GlobalCallList()->GetCurrentCallState(0), QStringLiteral("idle"));
+    // Past the number wait, and two driver cycles that would have acted on its deadline.
     FClock.advance(1000);
+    const std::uint64_t rounds = tel::GlobalTAPIDriver()->Rounds();
+    ASSERT_TRUE(ixotest::waitFor([&] { return tel::GlobalTAPIDriver()->Rounds() >= rounds + 2; }));
     // Something later shows the line is quiet: an outgoing call of its own goes through.
     FTel->MakeCall(2000, QStringLiteral("555"));
     ASSERT_TRUE(WaitFor(QStringLiteral("offHook")));
@@ -215,6 +222,55 @@ TEST_F(EndToEnd, OutgoingCallReportsOffHookRingbackConnectedInOrder)
     EXPECT_EQ(Received({QStringLiteral("offHook"), QStringLiteral("ringbackDetected"), QStringLiteral("callConnected"),
                         QStringLiteral("operationFailed")}),
               (QStringList{QStringLiteral("offHook"), QStringLiteral("ringbackDetected"), QStringLiteral("callConnected")}));
+}
+
+TEST_F(EndToEnd, CallStartedAtTheTelephoneSetIsReportedAndDropped)
+{
+    StartAndOpen();
+    // The agent lifts the handset and dials: a call the module did not make.
+    const tapi::HCALL call = FPbx->StartCallAtSet(QStringLiteral("555"));
+    ASSERT_TRUE(WaitFor(QStringLiteral("offHook")));
+    EXPECT_EQ(FServer.Count(QStringLiteral("createContactId")), 1);
+    EXPECT_TRUE(Last(QStringLiteral("createContactId")).contains(QStringLiteral("offHook")))
+        << Last(QStringLiteral("createContactId")).toStdString();
+    EXPECT_TRUE(Last(QStringLiteral("offHook")).contains(QStringLiteral("1000"))) << Last(QStringLiteral("offHook")).toStdString();
+    FPbx->SetCallState(call, tapi::LINECALLSTATE_PROCEEDING);
+    FPbx->SetCallState(call, tapi::LINECALLSTATE_RINGBACK);
+    ASSERT_TRUE(WaitFor(QStringLiteral("ringbackDetected")));
+    FPbx->FarEndAnswers(call);
+    ASSERT_TRUE(WaitFor(QStringLiteral("callConnected")));
+    FTel->DropCall(1000);
+    ASSERT_TRUE(WaitFor(QStringLiteral("callDropped")));
+    ASSERT_TRUE(WaitForRequest(QStringLiteral("lineDeallocateCall")));
+    EXPECT_EQ(FPbx->Requests().back().Result, 0) << "given back once idle";
+    EXPECT_EQ(Received({QStringLiteral("offHook"), QStringLiteral("ringbackDetected"), QStringLiteral("callConnected"),
+                        QStringLiteral("callDropped"), QStringLiteral("operationFailed")}),
+              (QStringList{QStringLiteral("offHook"), QStringLiteral("ringbackDetected"), QStringLiteral("callConnected"),
+                           QStringLiteral("callDropped")}));
+}
+
+TEST_F(EndToEnd, ANewDigitRunCancelsTheOneTheSwitchIsStillPlaying)
+{
+    StartAndOpen();
+    OutgoingConnected();
+    // Nine digits take the switch 900 ms; the next run comes at once.
+    FTel->SendDtmf(2000, QStringLiteral("123456789"));
+    ASSERT_TRUE(WaitForRequest(QStringLiteral("lineGenerateDigits")));
+    FTel->SendDtmf(2000, QStringLiteral("0"));
+    ASSERT_TRUE(WaitForRequest(QStringLiteral("lineGenerateDigits"), 2));
+    ASSERT_TRUE(ixotest::waitFor([&] {
+        FClock.advance(20);
+        return FServer.Count(QStringLiteral("dtmfSent")) >= 1;
+    }));
+    // Long past the end the first run would have had: the driver has gone round since.
+    FClock.advance(2000);
+    const std::uint64_t rounds = tel::GlobalTAPIDriver()->Rounds();
+    ASSERT_TRUE(ixotest::waitFor([&] { return tel::GlobalTAPIDriver()->Rounds() >= rounds + 2; }));
+    EXPECT_EQ(Received({QStringLiteral("operationFailed"), QStringLiteral("dtmfSent")}),
+              (QStringList{QStringLiteral("operationFailed"), QStringLiteral("dtmfSent")}));
+    const QString failed = Last(QStringLiteral("operationFailed"));
+    for (const char* part : {"errorNum=11002", "tapiFunction=\"MLineGenerateDigits\"", "reason=tapiError", "contactId1=2000"})
+        EXPECT_TRUE(failed.contains(QLatin1StringView(part))) << part << " in " << failed.toStdString();
 }
 
 TEST_F(EndToEnd, MakeCallWhileOfferedIsIncomingCall)
@@ -294,7 +350,12 @@ TEST_F(EndToEnd, DtmfRunsArePausedOnTheClockAndNeverLogged)
         FClock.advance(20);
         return FPbx->CountRequests(QStringLiteral("lineGenerateDigits")) == 2;
     }));
-    ASSERT_TRUE(WaitFor(QStringLiteral("dtmfSent"), 2)) << "one per run";
+    // The switch takes its time per digit.
+    ASSERT_TRUE(ixotest::waitFor([&] {
+        FClock.advance(20);
+        return FServer.Count(QStringLiteral("dtmfSent")) >= 2;
+    })) << "one per run";
+    EXPECT_EQ(FServer.Count(QStringLiteral("dtmfSent")), 2);
 
     // A masked code, and a leading comma that pauses first.
     TMaskingAgent agent;

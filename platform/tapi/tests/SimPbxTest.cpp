@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <vector>
 
 using namespace tapi;
@@ -202,6 +204,229 @@ TEST_F(SimPbxTest, DeviceStatesOnlyAsAskedForAndCallerIdInTheCallInformation)
     ASSERT_EQ(lineGetCallInfo(call, info), 0);
     EXPECT_STREQ(reinterpret_cast<const char*>(info) + info->dwCallerIDOffset, "0701");
     EXPECT_EQ(info->dwCallerIDSize, 5u);
+}
+
+// Every due message, in order.
+std::vector<LINEMESSAGE> Drain(HLINEAPP App)
+{
+    std::vector<LINEMESSAGE> all;
+    LINEMESSAGE m{};
+    while (lineGetMessage(App, &m, 0) == 0)
+        all.push_back(m);
+    return all;
+}
+
+class MeridianPbxTest : public SimPbxTest {
+protected:
+    void SetUp() override
+    {
+        SimPbxTest::SetUp();
+        ASSERT_TRUE(pbx->SetProfile(QStringLiteral("Meridian 1:st party")));
+    }
+    // A call the switch reports in the state (messages taken).
+    HCALL CallIn(DWORD State)
+    {
+        const HCALL call = pbx->OfferCall();
+        pbx->SetCallState(call, State);
+        Drain(app);
+        return call;
+    }
+};
+
+// What a request needs of its calls' states, as the switch checks it before accepting.
+struct TStateCase {
+    const char* Name;
+    DWORD State;      // the request's call
+    DWORD Other;      // the second call (0: none)
+    std::function<LONG(HCALL, HCALL)> Request;
+    bool Accepted;
+};
+
+void PrintTo(const TStateCase& C, std::ostream* Os)
+{
+    *Os << C.Name;
+}
+
+class MeridianStateRules : public MeridianPbxTest, public ::testing::WithParamInterface<TStateCase> {};
+
+std::vector<TStateCase> StateCases()
+{
+    using F = std::function<LONG(HCALL, HCALL)>;
+    const F hold = [](HCALL A, HCALL) { return lineHold(A); };
+    const F unhold = [](HCALL A, HCALL) { return lineUnhold(A); };
+    const F answer = [](HCALL A, HCALL) { return lineAnswer(A, nullptr, 0); };
+    const F drop = [](HCALL A, HCALL) { return lineDrop(A, nullptr, 0); };
+    const F dial = [](HCALL A, HCALL) { return lineDial(A, "12", 0); };
+    const F blind = [](HCALL A, HCALL) { return lineBlindTransfer(A, "12", 0); };
+    const F setupTransfer = [](HCALL A, HCALL) {
+        static HCALL consult = 0;
+        return lineSetupTransfer(A, &consult, nullptr);
+    };
+    const F complete = [](HCALL A, HCALL B) { return lineCompleteTransfer(A, B, nullptr, LINETRANSFERMODE_TRANSFER); };
+    const F swap = [](HCALL A, HCALL B) { return lineSwapHold(A, B); };
+    const F deallocate = [](HCALL A, HCALL) { return lineDeallocateCall(A); };
+    const DWORD connected = LINECALLSTATE_CONNECTED, held = LINECALLSTATE_ONHOLD;
+    return {
+        {"hold_connected", connected, 0, hold, true},
+        {"hold_onHold", held, 0, hold, false},
+        {"unhold_onHold", held, 0, unhold, true},
+        {"unhold_connected", connected, 0, unhold, false},
+        {"answer_offering", LINECALLSTATE_OFFERING, 0, answer, true},
+        {"answer_connected", connected, 0, answer, false},
+        {"drop_connected", connected, 0, drop, true},
+        {"drop_idle", LINECALLSTATE_IDLE, 0, drop, false},
+        {"dial_dialtone", LINECALLSTATE_DIALTONE, 0, dial, true},
+        {"dial_offering", LINECALLSTATE_OFFERING, 0, dial, false},
+        {"blindTransfer_onHold", held, 0, blind, false},
+        {"setupTransfer_onHold", held, 0, setupTransfer, false},
+        {"completeTransfer_pendTransfer_connected", LINECALLSTATE_ONHOLDPENDTRANSFER, connected, complete, true},
+        {"completeTransfer_connected_connected", connected, connected, complete, false},
+        {"completeTransfer_onHold_dialtone", held, LINECALLSTATE_DIALTONE, complete, false},
+        {"swapHold_connected_onHold", connected, held, swap, true},
+        {"swapHold_onHold_connected", held, connected, swap, false},
+        {"deallocate_idle", LINECALLSTATE_IDLE, 0, deallocate, true},
+        {"deallocate_connected", connected, 0, deallocate, false},
+        {"deallocate_disconnected", LINECALLSTATE_DISCONNECTED, 0, deallocate, false},
+    };
+}
+
+TEST_P(MeridianStateRules, RequestOnACallInAStateTheSwitchRefuses)
+{
+    const TStateCase& c = GetParam();
+    const HCALL a = CallIn(c.State);
+    const HCALL b = c.Other ? CallIn(c.Other) : 0;
+    const LONG result = c.Request(a, b);
+    if (c.Accepted) {
+        EXPECT_GE(result, 0);
+        EXPECT_NE(result, LINEERR_INVALCALLSTATE);
+    } else {
+        EXPECT_EQ(result, LINEERR_INVALCALLSTATE);
+        EXPECT_EQ(Drain(app).size(), 0u) << "refused before it is accepted: no reply, no states";
+        EXPECT_EQ(pbx->CallState(a), c.State);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Meridian, MeridianStateRules, ::testing::ValuesIn(StateCases()),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(SimPbxTest, DeallocateTakesOnlyAnIdleCallInEveryProfile)
+{
+    const HCALL call = pbx->OfferCall();
+    EXPECT_EQ(lineDeallocateCall(call), LINEERR_INVALCALLSTATE);
+    pbx->SetCallState(call, LINECALLSTATE_IDLE);
+    EXPECT_EQ(lineDeallocateCall(call), 0);
+    EXPECT_EQ(lineDeallocateCall(call), LINEERR_INVALCALLHANDLE) << "the handle is gone";
+}
+
+TEST_F(MeridianPbxTest, PoliciesPerCallAndForANumberOfUses)
+{
+    // The drop of the inquiry call fails, of the first succeeds.
+    const HCALL first = CallIn(LINECALLSTATE_ONHOLDPENDTRANSFER);
+    const HCALL inquiry = CallIn(LINECALLSTATE_CONNECTED);
+    pbx->AddPolicy(QStringLiteral("lineDrop"), {TSimPolicyKind::AsyncError, LINEERR_OPERATIONFAILED}, inquiry);
+    const LONG inquiryDrop = lineDrop(inquiry, nullptr, 0);
+    auto messages = Drain(app);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].dwParam1, DWORD(inquiryDrop));
+    EXPECT_EQ(LONG(messages[0].dwParam2), LINEERR_OPERATIONFAILED);
+    EXPECT_EQ(pbx->CallState(inquiry), LINECALLSTATE_CONNECTED);
+    lineDrop(first, nullptr, 0);
+    messages = Drain(app);
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0].dwParam2, 0u);
+    EXPECT_EQ(messages[1].dwParam1, LINECALLSTATE_DISCONNECTED);
+    EXPECT_EQ(messages[2].dwParam1, LINECALLSTATE_IDLE);
+    EXPECT_EQ(messages[2].hDevice, first);
+    EXPECT_GT(lineDrop(inquiry, nullptr, 0), 0);
+    EXPECT_EQ(Drain(app).size(), 1u) << "the inquiry's policy holds on: the failed reply only";
+
+    // A one-shot policy for any call: the first request gets it, the next the profile's way; a
+    // function-wide policy comes after the counted one.
+    pbx->ClearPolicies();
+    pbx->SetPolicy(QStringLiteral("lineHold"), {TSimPolicyKind::NoReply, 0});
+    pbx->AddPolicy(QStringLiteral("lineHold"), {TSimPolicyKind::ImmediateError, LINEERR_RESOURCEUNAVAIL}, 0, 1);
+    EXPECT_EQ(lineHold(inquiry), LINEERR_RESOURCEUNAVAIL);
+    EXPECT_GT(lineHold(inquiry), 0);
+    EXPECT_EQ(Drain(app).size(), 0u) << "the function's own policy: no reply";
+}
+
+TEST_F(MeridianPbxTest, DroppingTheConferenceTakesItsPartiesToIdle)
+{
+    const HCALL first = CallIn(LINECALLSTATE_ONHOLDPENDTRANSFER);
+    const HCALL inquiry = CallIn(LINECALLSTATE_CONNECTED);
+    HCALL conference = 0;
+    ASSERT_GT(lineCompleteTransfer(first, inquiry, &conference, LINETRANSFERMODE_CONFERENCE), 0);
+    Drain(app);
+    ASSERT_NE(conference, 0u);
+    EXPECT_EQ(pbx->ConferenceOf(first), conference);
+    EXPECT_EQ(pbx->ConferenceOf(inquiry), conference);
+
+    ASSERT_GT(lineDrop(conference, nullptr, 0), 0);
+    std::map<HCALL, std::vector<DWORD>> states;
+    for (const LINEMESSAGE& m : Drain(app))
+        if (m.dwMessageID == LINE_CALLSTATE)
+            states[m.hDevice].push_back(m.dwParam1);
+    EXPECT_EQ(states[conference], (std::vector<DWORD>{LINECALLSTATE_DISCONNECTED, LINECALLSTATE_IDLE}));
+    EXPECT_EQ(states[first], std::vector<DWORD>{LINECALLSTATE_IDLE});
+    EXPECT_EQ(states[inquiry], std::vector<DWORD>{LINECALLSTATE_IDLE});
+    EXPECT_EQ(pbx->ConferenceOf(first), 0u);
+    EXPECT_EQ(lineDeallocateCall(first), 0);
+}
+
+TEST_F(MeridianPbxTest, DigitsTakeTheirTimeAndANewGenerationCancelsTheRunningOne)
+{
+    const HCALL call = CallIn(LINECALLSTATE_CONNECTED);
+    ASSERT_GT(lineGenerateDigits(call, LINEDIGITMODE_DTMF, "123", 0), 0);
+    ASSERT_EQ(Drain(app).size(), 1u) << "the reply only";
+    clock.advance(3 * MeridianDigitMs - 1);
+    EXPECT_EQ(Drain(app).size(), 0u);
+    clock.advance(1);
+    auto done = Drain(app);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].dwMessageID, LINE_GENERATE);
+    EXPECT_EQ(done[0].dwParam1, LINEGENERATETERM_DONE);
+
+    ASSERT_GT(lineGenerateDigits(call, LINEDIGITMODE_DTMF, "4567", 0), 0);
+    Drain(app);
+    clock.advance(MeridianDigitMs);
+    ASSERT_GT(lineGenerateDigits(call, LINEDIGITMODE_DTMF, "8", 0), 0);
+    auto next = Drain(app);
+    ASSERT_EQ(next.size(), 2u);
+    EXPECT_EQ(next[0].dwMessageID, LINE_GENERATE);
+    EXPECT_EQ(next[0].dwParam1, LINEGENERATETERM_CANCEL) << "the running \"4567\" ends as the new one starts";
+    EXPECT_EQ(next[1].dwMessageID, LINE_REPLY);
+    clock.advance(MeridianDigitMs);
+    done = Drain(app);
+    ASSERT_EQ(done.size(), 1u) << "only the new generation's end";
+    EXPECT_EQ(done[0].dwParam1, LINEGENERATETERM_DONE);
+    clock.advance(10 * MeridianDigitMs);
+    EXPECT_EQ(Drain(app).size(), 0u);
+}
+
+TEST_F(MeridianPbxTest, ACallStartedAtTheTelephoneSetIsTrackedFromDialTone)
+{
+    const HCALL call = pbx->StartCallAtSet(QStringLiteral("555"));
+    ASSERT_NE(call, 0u);
+    EXPECT_TRUE(pbx->Calls().contains(call));
+    auto messages = Drain(app);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].hDevice, call);
+    EXPECT_EQ(messages[0].dwParam1, LINECALLSTATE_DIALTONE);
+    EXPECT_EQ(messages[1].dwParam1, LINECALLSTATE_DIALING);
+    std::vector<std::uint64_t> mem(128);
+    auto* info = reinterpret_cast<LINECALLINFO*>(mem.data());
+    info->dwTotalSize = 1024;
+    ASSERT_EQ(lineGetCallInfo(call, info), 0);
+    EXPECT_EQ(info->dwOrigin, LINECALLORIGIN_OUTBOUND);
+    EXPECT_STREQ(reinterpret_cast<const char*>(info) + info->dwCalledIDOffset, "555");
+    // Requests on it are checked like any other.
+    EXPECT_EQ(lineHold(call), LINEERR_INVALCALLSTATE);
+    EXPECT_GT(lineDrop(call, nullptr, 0), 0);
+
+    const HCALL handsetOnly = pbx->StartCallAtSet();
+    messages = Drain(app);
+    EXPECT_EQ(messages.back().hDevice, handsetOnly);
+    EXPECT_EQ(messages.back().dwParam1, LINECALLSTATE_DIALTONE);
 }
 
 } // namespace
