@@ -9,15 +9,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <map>
-#include <thread>
 
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -962,58 +962,59 @@ namespace {
 
 QString SystemError(int Errno) { return QString::fromLocal8Bit(strerror(Errno)); }
 
-// Waits for an exclusive flock on Fd. Without contention one non-blocking try; otherwise a
-// thread of its own blocks in flock, so the kernel hands the lock over the moment it is free,
-// while the caller waits at most TimeoutMs for it. A waiter that comes too late lets go of the
-// lock as soon as it gets it.
-bool WaitForFlock(int Fd, int TimeoutMs, int& Errno)
+// Waits for an exclusive flock on Fd (the lock file at LockPath) in the calling thread: one
+// non-blocking try without contention; otherwise the thread sleeps on an inotify watch of the
+// lock file and tries again each time a program closes it (a holder lets go of the lock before
+// it closes the file, and the kernel closes the files of a holder that dies). The close of a
+// dying holder comes just before the kernel drops its lock, and a try can fall between the
+// lock's release and the watch, so a short timeout tries again in any case.
+bool WaitForFlock(int Fd, const QByteArray& LockPath, int TimeoutMs, int& Errno)
 {
-    if (::flock(Fd, LOCK_EX | LOCK_NB) == 0)
-        return true;
-    if (errno != EWOULDBLOCK) {
-        Errno = errno;
-        return false;
-    }
-    struct TWait {
-        std::mutex Lock;
-        std::condition_variable Done;
-        bool Finished = false;
-        bool Abandoned = false;
-        int Result = 0;
-        int Fd = -1;
+    auto tryLock = [&]() {
+        if (::flock(Fd, LOCK_EX | LOCK_NB) == 0)
+            return 1;
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            Errno = errno;
+            return -1;
+        }
+        return 0;
     };
-    auto wait = std::make_shared<TWait>();
-    // The waiter has a descriptor of its own on the same open file, so the caller may close
-    // its own whatever happens; the lock belongs to the open file, not to a descriptor.
-    wait->Fd = ::fcntl(Fd, F_DUPFD_CLOEXEC, 0);
-    if (wait->Fd < 0) {
-        Errno = errno;
-        return false;
+    int got = tryLock();
+    if (got != 0)
+        return got > 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+    // Without inotify (no instances left) the short timeout alone paces the tries.
+    int watchFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watchFd >= 0 && ::inotify_add_watch(watchFd, LockPath.constData(), IN_CLOSE_WRITE) < 0) {
+        ::close(watchFd);
+        watchFd = -1;
     }
-    std::thread([wait] {
-        int result = 0;
-        while (::flock(wait->Fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                result = errno;
-                break;
+    constexpr int kRetryMs = 10;
+    for (;;) {
+        got = tryLock();
+        if (got != 0)
+            break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            Errno = EWOULDBLOCK;
+            break;
+        }
+        const int waitMs = int(std::min<long long>(left, kRetryMs));
+        if (watchFd < 0) {
+            ::usleep(useconds_t(waitMs) * 1000);
+            continue;
+        }
+        pollfd p{watchFd, POLLIN, 0};
+        if (::poll(&p, 1, waitMs) > 0) {
+            char events[4096];
+            while (::read(watchFd, events, sizeof events) > 0) {
             }
         }
-        std::lock_guard<std::mutex> lock(wait->Lock);
-        if (wait->Abandoned && result == 0)
-            ::flock(wait->Fd, LOCK_UN);
-        ::close(wait->Fd);
-        wait->Result = result;
-        wait->Finished = true;
-        wait->Done.notify_all();
-    }).detach();
-    std::unique_lock<std::mutex> lock(wait->Lock);
-    if (!wait->Done.wait_for(lock, std::chrono::milliseconds(TimeoutMs), [&] { return wait->Finished; })) {
-        wait->Abandoned = true;
-        Errno = EWOULDBLOCK;
-        return false;
     }
-    Errno = wait->Result;
-    return wait->Result == 0;
+    if (watchFd >= 0)
+        ::close(watchFd);
+    return got > 0;
 }
 
 bool WriteAllBytes(int Fd, const QByteArray& Bytes, int& Errno)
@@ -1034,13 +1035,16 @@ bool WriteAllBytes(int Fd, const QByteArray& Bytes, int& Errno)
     return true;
 }
 
-// Releases the kernel locks a write took, however it ends.
+// Releases the kernel locks a write took, however it ends: unlocked before closed, so a waiter
+// woken by the close finds the lock free.
 struct TLockSet {
     std::vector<int> Fds;
     ~TLockSet()
     {
-        for (int fd : Fds)
+        for (int fd : Fds) {
+            ::flock(fd, LOCK_UN);
             ::close(fd);
+        }
     }
 };
 
@@ -1083,7 +1087,7 @@ bool THive::TakeLock(int& LockFd, QString& Error)
         return false;
     }
     int err = 0;
-    if (!WaitForFlock(LockFd, LockTimeoutMs, err)) {
+    if (!WaitForFlock(LockFd, lockPath, LockTimeoutMs, err)) {
         Error = err == EWOULDBLOCK
             ? QStringLiteral("%1: the hive stays locked by another program").arg(FPath)
             : QStringLiteral("%1: cannot lock the hive: %2").arg(FPath, SystemError(err));
