@@ -1065,7 +1065,7 @@ void THive::TakeSignature()
                   FSignature.Size, FSignature.MtimeNs, FSignature.CtimeNs);
 }
 
-bool THive::TakeLock(int& LockFd, QString& Error)
+bool THive::MakeFolder(QString& Error)
 {
     const QFileInfo fi(FPath);
     const bool newFolder = !QFileInfo::exists(fi.absolutePath());
@@ -1077,6 +1077,13 @@ bool THive::TakeLock(int& LockFd, QString& Error)
     if (FPrivate && newFolder)
         QFile::setPermissions(fi.absolutePath(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return true;
+}
+
+bool THive::TakeLock(int& LockFd, QString& Error)
+{
+    if (!MakeFolder(Error))
+        return false;
     if (!UseLock)
         return true;
     // The lock file stays: removing it would let two writers lock two different files.
@@ -1103,27 +1110,85 @@ bool THive::WriteTemp(const TRegKeyNode& Tree, QString& Error)
         Error = QStringLiteral("%1: %2").arg(FPath, unwritable);
         return false;
     }
-    const QByteArray bytes = SerializeHive(Tree, FRootName);
     const QByteArray temp = FNativePath + ".tmp";
-    const mode_t mode = FPrivate ? 0600 : 0644;
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                          FPrivate ? 0600 : 0644);
     if (fd < 0) {
         Error = QStringLiteral("%1: %2").arg(FPath, SystemError(errno));
         return false;
     }
-    int err = 0;
-    bool ok = ::fchmod(fd, mode) == 0 || (err = errno, false);
-    ok = ok && WriteAllBytes(fd, bytes, err);
-    ok = ok && (::fsync(fd) == 0 || (err = errno, false));
+    const bool ok = FillAndSync(fd, Tree, Error);
     if (::close(fd) != 0 && ok) {
-        err = errno;
-        ok = false;
-    }
-    if (!ok) {
+        Error = QStringLiteral("%1: %2").arg(FPath, SystemError(errno));
         ::unlink(temp.constData());
-        Error = QStringLiteral("%1: %2").arg(FPath, SystemError(err));
+        return false;
     }
+    if (!ok)
+        ::unlink(temp.constData());
     return ok;
+}
+
+bool THive::FillAndSync(int Fd, const TRegKeyNode& Tree, QString& Error, bool* Stale)
+{
+    const QByteArray bytes = SerializeHive(Tree, FRootName);
+    const mode_t mode = FPrivate ? 0600 : 0644;
+    int err = 0;
+    bool ok = ::fchmod(Fd, mode) == 0 || (err = errno, false);
+    ok = ok && WriteAllBytes(Fd, bytes, err);
+    // The sync is most of a write's time: spared when the file is already out of date.
+    if (ok && Stale && !Unchanged()) {
+        *Stale = true;
+        return false;
+    }
+    ok = ok && (::fsync(Fd) == 0 || (err = errno, false));
+    if (!ok)
+        Error = QStringLiteral("%1: %2").arg(FPath, SystemError(err));
+    return ok;
+}
+
+int THive::WriteUnnamed(const TRegKeyNode& Tree, QString& Error)
+{
+    const QString unwritable = UnwritableKeyName(Tree);
+    if (!unwritable.isEmpty()) {
+        Error = QStringLiteral("%1: %2").arg(FPath, unwritable);
+        return -1;
+    }
+    if (!MakeFolder(Error))
+        return -1;
+    const int fd = ::open(QFile::encodeName(QFileInfo(FPath).absolutePath()).constData(),
+                          O_TMPFILE | O_WRONLY | O_CLOEXEC, FPrivate ? 0600 : 0644);
+    if (fd < 0) {
+        // A file system without unnamed files: this hive is written under the lock from now on.
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+            FNoUnnamed = true;
+            return -2;
+        }
+        Error = QStringLiteral("%1: %2").arg(FPath, SystemError(errno));
+        return -1;
+    }
+    bool stale = false;
+    if (!FillAndSync(fd, Tree, Error, &stale)) {
+        ::close(fd);
+        return stale ? -3 : -1;
+    }
+    return fd;
+}
+
+bool THive::CommitUnnamed(int Fd, TRegKeyNode&& Tree, QString& Error)
+{
+    // The unnamed file gets the temporary name first, as no link can replace a name; under
+    // the lock a "<hive>.tmp" is only ever a killed writer's.
+    const QByteArray temp = FNativePath + ".tmp";
+    ::unlink(temp.constData());
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(Fd);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temp.constData(), AT_SYMLINK_FOLLOW) != 0
+        && ::linkat(Fd, "", AT_FDCWD, temp.constData(), AT_EMPTY_PATH) != 0) {
+        // Neither /proc nor the right to link by descriptor: write it again under the lock.
+        FNoUnnamed = true;
+        if (!WriteTemp(Tree, Error))
+            return false;
+    }
+    return Commit(std::move(Tree), Error);
 }
 
 bool THive::Commit(TRegKeyNode&& Tree, QString& Error)
@@ -1171,22 +1236,84 @@ bool THive::WriteAll(const std::vector<TChange>& Changes, QString* Error)
         return false;
     };
 
-    // A change that changes nothing (a store refreshing settings that are up to date) takes
-    // no lock and writes nothing. The tree in hand answers first: a change to it is a change
-    // to the file too, or close enough to take the lock and look again; only "nothing to do"
-    // needs the file as it is now, which another writer may just have replaced.
-    auto changesAny = [&](bool Refresh) {
-        bool any = false;
-        for (const TChange* c : order) {
-            if ((Refresh || !c->Hive->FLoaded) && !refreshed(*c->Hive))
-                return true; // the locked pass reports it
-            TRegKeyNode scratch = c->Hive->FRoot;
-            any = c->Change(scratch) || any;
-        }
-        return any;
+    // First without the lock: each new file is made from the tree as loaded and synced, and
+    // the lock is held only to see that no other program replaced the hive meanwhile and to
+    // put the file in place. Writers then wait for each other only that long, and their
+    // syncs overlap. A change that changes nothing (a store refreshing settings that are up
+    // to date) takes no lock and writes nothing. A writer that keeps losing the race writes
+    // under the lock, as on a file system without unnamed files.
+    struct TNext {
+        THive* Hive;
+        TRegKeyNode Tree;
+        int Fd = -1;
     };
-    if (!changesAny(false) && !changesAny(true))
-        return true;
+    std::vector<TNext> next;
+    auto closeAll = [&] {
+        for (TNext& n : next)
+            if (n.Fd >= 0)
+                ::close(n.Fd);
+        next.clear();
+    };
+    constexpr int kTries = 6;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        bool unnamed = true;
+        bool stale = false;
+        for (const TChange* c : order) {
+            if (!refreshed(*c->Hive)) {
+                closeAll();
+                return fail(error);
+            }
+            TRegKeyNode tree = c->Hive->FRoot;
+            if (!c->Change(tree))
+                continue;
+            int fd = -2;
+            if (!c->Hive->FNoUnnamed && UseLock)
+                fd = c->Hive->WriteUnnamed(tree, error);
+            if (fd == -1) {
+                closeAll();
+                return fail(error);
+            }
+            if (fd == -3) {
+                stale = true;
+                break;
+            }
+            unnamed = unnamed && fd >= 0;
+            next.push_back(TNext{c->Hive, std::move(tree), fd});
+        }
+        if (stale) {
+            closeAll();
+            continue;
+        }
+        if (next.empty())
+            return true;
+        if (!unnamed) {
+            closeAll();
+            break;
+        }
+        TLockSet locks;
+        for (TNext& n : next) {
+            int fd = -1;
+            const bool locked = n.Hive->TakeLock(fd, error);
+            if (fd >= 0)
+                locks.Fds.push_back(fd);
+            if (!locked) {
+                closeAll();
+                return fail(error);
+            }
+        }
+        if (std::all_of(next.begin(), next.end(), [](const TNext& n) { return n.Hive->Unchanged(); })) {
+            for (TNext& n : next) {
+                const bool ok = n.Hive->CommitUnnamed(n.Fd, std::move(n.Tree), error);
+                if (!ok) {
+                    closeAll();
+                    return fail(error);
+                }
+            }
+            closeAll();
+            return true;
+        }
+        closeAll();
+    }
 
     TLockSet locks;
     for (const TChange* c : order) {
@@ -1197,9 +1324,9 @@ bool THive::WriteAll(const std::vector<TChange>& Changes, QString* Error)
         if (!locked)
             return fail(error);
     }
-    std::vector<std::pair<THive*, TRegKeyNode>> next;
+    std::vector<std::pair<THive*, TRegKeyNode>> written;
     auto dropTemps = [&] {
-        for (auto& [hive, tree] : next)
+        for (auto& [hive, tree] : written)
             ::unlink((hive->FNativePath + ".tmp").constData());
     };
     for (const TChange* c : order) {
@@ -1214,9 +1341,9 @@ bool THive::WriteAll(const std::vector<TChange>& Changes, QString* Error)
             dropTemps();
             return fail(error);
         }
-        next.emplace_back(c->Hive, std::move(tree));
+        written.emplace_back(c->Hive, std::move(tree));
     }
-    for (auto& [hive, tree] : next)
+    for (auto& [hive, tree] : written)
         if (!hive->Commit(std::move(tree), error))
             return fail(error);
     return true;
