@@ -9,15 +9,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <map>
-#include <thread>
 
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -962,58 +962,59 @@ namespace {
 
 QString SystemError(int Errno) { return QString::fromLocal8Bit(strerror(Errno)); }
 
-// Waits for an exclusive flock on Fd. Without contention one non-blocking try; otherwise a
-// thread of its own blocks in flock, so the kernel hands the lock over the moment it is free,
-// while the caller waits at most TimeoutMs for it. A waiter that comes too late lets go of the
-// lock as soon as it gets it.
-bool WaitForFlock(int Fd, int TimeoutMs, int& Errno)
+// Waits for an exclusive flock on Fd (the lock file at LockPath) in the calling thread: one
+// non-blocking try without contention; otherwise the thread sleeps on an inotify watch of the
+// lock file and tries again each time a program closes it (a holder lets go of the lock before
+// it closes the file, and the kernel closes the files of a holder that dies). The close of a
+// dying holder comes just before the kernel drops its lock, and a try can fall between the
+// lock's release and the watch, so a short timeout tries again in any case.
+bool WaitForFlock(int Fd, const QByteArray& LockPath, int TimeoutMs, int& Errno)
 {
-    if (::flock(Fd, LOCK_EX | LOCK_NB) == 0)
-        return true;
-    if (errno != EWOULDBLOCK) {
-        Errno = errno;
-        return false;
-    }
-    struct TWait {
-        std::mutex Lock;
-        std::condition_variable Done;
-        bool Finished = false;
-        bool Abandoned = false;
-        int Result = 0;
-        int Fd = -1;
+    auto tryLock = [&]() {
+        if (::flock(Fd, LOCK_EX | LOCK_NB) == 0)
+            return 1;
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            Errno = errno;
+            return -1;
+        }
+        return 0;
     };
-    auto wait = std::make_shared<TWait>();
-    // The waiter has a descriptor of its own on the same open file, so the caller may close
-    // its own whatever happens; the lock belongs to the open file, not to a descriptor.
-    wait->Fd = ::fcntl(Fd, F_DUPFD_CLOEXEC, 0);
-    if (wait->Fd < 0) {
-        Errno = errno;
-        return false;
+    int got = tryLock();
+    if (got != 0)
+        return got > 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+    // Without inotify (no instances left) the short timeout alone paces the tries.
+    int watchFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watchFd >= 0 && ::inotify_add_watch(watchFd, LockPath.constData(), IN_CLOSE_WRITE) < 0) {
+        ::close(watchFd);
+        watchFd = -1;
     }
-    std::thread([wait] {
-        int result = 0;
-        while (::flock(wait->Fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                result = errno;
-                break;
+    constexpr int kRetryMs = 10;
+    for (;;) {
+        got = tryLock();
+        if (got != 0)
+            break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            Errno = EWOULDBLOCK;
+            break;
+        }
+        const int waitMs = int(std::min<long long>(left, kRetryMs));
+        if (watchFd < 0) {
+            ::usleep(useconds_t(waitMs) * 1000);
+            continue;
+        }
+        pollfd p{watchFd, POLLIN, 0};
+        if (::poll(&p, 1, waitMs) > 0) {
+            char events[4096];
+            while (::read(watchFd, events, sizeof events) > 0) {
             }
         }
-        std::lock_guard<std::mutex> lock(wait->Lock);
-        if (wait->Abandoned && result == 0)
-            ::flock(wait->Fd, LOCK_UN);
-        ::close(wait->Fd);
-        wait->Result = result;
-        wait->Finished = true;
-        wait->Done.notify_all();
-    }).detach();
-    std::unique_lock<std::mutex> lock(wait->Lock);
-    if (!wait->Done.wait_for(lock, std::chrono::milliseconds(TimeoutMs), [&] { return wait->Finished; })) {
-        wait->Abandoned = true;
-        Errno = EWOULDBLOCK;
-        return false;
     }
-    Errno = wait->Result;
-    return wait->Result == 0;
+    if (watchFd >= 0)
+        ::close(watchFd);
+    return got > 0;
 }
 
 bool WriteAllBytes(int Fd, const QByteArray& Bytes, int& Errno)
@@ -1034,13 +1035,16 @@ bool WriteAllBytes(int Fd, const QByteArray& Bytes, int& Errno)
     return true;
 }
 
-// Releases the kernel locks a write took, however it ends.
+// Releases the kernel locks a write took, however it ends: unlocked before closed, so a waiter
+// woken by the close finds the lock free.
 struct TLockSet {
     std::vector<int> Fds;
     ~TLockSet()
     {
-        for (int fd : Fds)
+        for (int fd : Fds) {
+            ::flock(fd, LOCK_UN);
             ::close(fd);
+        }
     }
 };
 
@@ -1061,7 +1065,7 @@ void THive::TakeSignature()
                   FSignature.Size, FSignature.MtimeNs, FSignature.CtimeNs);
 }
 
-bool THive::TakeLock(int& LockFd, QString& Error)
+bool THive::MakeFolder(QString& Error)
 {
     const QFileInfo fi(FPath);
     const bool newFolder = !QFileInfo::exists(fi.absolutePath());
@@ -1073,6 +1077,13 @@ bool THive::TakeLock(int& LockFd, QString& Error)
     if (FPrivate && newFolder)
         QFile::setPermissions(fi.absolutePath(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return true;
+}
+
+bool THive::TakeLock(int& LockFd, QString& Error)
+{
+    if (!MakeFolder(Error))
+        return false;
     if (!UseLock)
         return true;
     // The lock file stays: removing it would let two writers lock two different files.
@@ -1083,7 +1094,7 @@ bool THive::TakeLock(int& LockFd, QString& Error)
         return false;
     }
     int err = 0;
-    if (!WaitForFlock(LockFd, LockTimeoutMs, err)) {
+    if (!WaitForFlock(LockFd, lockPath, LockTimeoutMs, err)) {
         Error = err == EWOULDBLOCK
             ? QStringLiteral("%1: the hive stays locked by another program").arg(FPath)
             : QStringLiteral("%1: cannot lock the hive: %2").arg(FPath, SystemError(err));
@@ -1099,27 +1110,85 @@ bool THive::WriteTemp(const TRegKeyNode& Tree, QString& Error)
         Error = QStringLiteral("%1: %2").arg(FPath, unwritable);
         return false;
     }
-    const QByteArray bytes = SerializeHive(Tree, FRootName);
     const QByteArray temp = FNativePath + ".tmp";
-    const mode_t mode = FPrivate ? 0600 : 0644;
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                          FPrivate ? 0600 : 0644);
     if (fd < 0) {
         Error = QStringLiteral("%1: %2").arg(FPath, SystemError(errno));
         return false;
     }
-    int err = 0;
-    bool ok = ::fchmod(fd, mode) == 0 || (err = errno, false);
-    ok = ok && WriteAllBytes(fd, bytes, err);
-    ok = ok && (::fsync(fd) == 0 || (err = errno, false));
+    const bool ok = FillAndSync(fd, Tree, Error);
     if (::close(fd) != 0 && ok) {
-        err = errno;
-        ok = false;
-    }
-    if (!ok) {
+        Error = QStringLiteral("%1: %2").arg(FPath, SystemError(errno));
         ::unlink(temp.constData());
-        Error = QStringLiteral("%1: %2").arg(FPath, SystemError(err));
+        return false;
     }
+    if (!ok)
+        ::unlink(temp.constData());
     return ok;
+}
+
+bool THive::FillAndSync(int Fd, const TRegKeyNode& Tree, QString& Error, bool* Stale)
+{
+    const QByteArray bytes = SerializeHive(Tree, FRootName);
+    const mode_t mode = FPrivate ? 0600 : 0644;
+    int err = 0;
+    bool ok = ::fchmod(Fd, mode) == 0 || (err = errno, false);
+    ok = ok && WriteAllBytes(Fd, bytes, err);
+    // The sync is most of a write's time: spared when the file is already out of date.
+    if (ok && Stale && !Unchanged()) {
+        *Stale = true;
+        return false;
+    }
+    ok = ok && (::fsync(Fd) == 0 || (err = errno, false));
+    if (!ok)
+        Error = QStringLiteral("%1: %2").arg(FPath, SystemError(err));
+    return ok;
+}
+
+int THive::WriteUnnamed(const TRegKeyNode& Tree, QString& Error)
+{
+    const QString unwritable = UnwritableKeyName(Tree);
+    if (!unwritable.isEmpty()) {
+        Error = QStringLiteral("%1: %2").arg(FPath, unwritable);
+        return -1;
+    }
+    if (!MakeFolder(Error))
+        return -1;
+    const int fd = ::open(QFile::encodeName(QFileInfo(FPath).absolutePath()).constData(),
+                          O_TMPFILE | O_WRONLY | O_CLOEXEC, FPrivate ? 0600 : 0644);
+    if (fd < 0) {
+        // A file system without unnamed files: this hive is written under the lock from now on.
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+            FNoUnnamed = true;
+            return -2;
+        }
+        Error = QStringLiteral("%1: %2").arg(FPath, SystemError(errno));
+        return -1;
+    }
+    bool stale = false;
+    if (!FillAndSync(fd, Tree, Error, &stale)) {
+        ::close(fd);
+        return stale ? -3 : -1;
+    }
+    return fd;
+}
+
+bool THive::CommitUnnamed(int Fd, TRegKeyNode&& Tree, QString& Error)
+{
+    // The unnamed file gets the temporary name first, as no link can replace a name; under
+    // the lock a "<hive>.tmp" is only ever a killed writer's.
+    const QByteArray temp = FNativePath + ".tmp";
+    ::unlink(temp.constData());
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(Fd);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temp.constData(), AT_SYMLINK_FOLLOW) != 0
+        && ::linkat(Fd, "", AT_FDCWD, temp.constData(), AT_EMPTY_PATH) != 0) {
+        // Neither /proc nor the right to link by descriptor: write it again under the lock.
+        FNoUnnamed = true;
+        if (!WriteTemp(Tree, Error))
+            return false;
+    }
+    return Commit(std::move(Tree), Error);
 }
 
 bool THive::Commit(TRegKeyNode&& Tree, QString& Error)
@@ -1167,22 +1236,84 @@ bool THive::WriteAll(const std::vector<TChange>& Changes, QString* Error)
         return false;
     };
 
-    // A change that changes nothing (a store refreshing settings that are up to date) takes
-    // no lock and writes nothing. The tree in hand answers first: a change to it is a change
-    // to the file too, or close enough to take the lock and look again; only "nothing to do"
-    // needs the file as it is now, which another writer may just have replaced.
-    auto changesAny = [&](bool Refresh) {
-        bool any = false;
-        for (const TChange* c : order) {
-            if ((Refresh || !c->Hive->FLoaded) && !refreshed(*c->Hive))
-                return true; // the locked pass reports it
-            TRegKeyNode scratch = c->Hive->FRoot;
-            any = c->Change(scratch) || any;
-        }
-        return any;
+    // First without the lock: each new file is made from the tree as loaded and synced, and
+    // the lock is held only to see that no other program replaced the hive meanwhile and to
+    // put the file in place. Writers then wait for each other only that long, and their
+    // syncs overlap. A change that changes nothing (a store refreshing settings that are up
+    // to date) takes no lock and writes nothing. A writer that keeps losing the race writes
+    // under the lock, as on a file system without unnamed files.
+    struct TNext {
+        THive* Hive;
+        TRegKeyNode Tree;
+        int Fd = -1;
     };
-    if (!changesAny(false) && !changesAny(true))
-        return true;
+    std::vector<TNext> next;
+    auto closeAll = [&] {
+        for (TNext& n : next)
+            if (n.Fd >= 0)
+                ::close(n.Fd);
+        next.clear();
+    };
+    constexpr int kTries = 6;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        bool unnamed = true;
+        bool stale = false;
+        for (const TChange* c : order) {
+            if (!refreshed(*c->Hive)) {
+                closeAll();
+                return fail(error);
+            }
+            TRegKeyNode tree = c->Hive->FRoot;
+            if (!c->Change(tree))
+                continue;
+            int fd = -2;
+            if (!c->Hive->FNoUnnamed && UseLock)
+                fd = c->Hive->WriteUnnamed(tree, error);
+            if (fd == -1) {
+                closeAll();
+                return fail(error);
+            }
+            if (fd == -3) {
+                stale = true;
+                break;
+            }
+            unnamed = unnamed && fd >= 0;
+            next.push_back(TNext{c->Hive, std::move(tree), fd});
+        }
+        if (stale) {
+            closeAll();
+            continue;
+        }
+        if (next.empty())
+            return true;
+        if (!unnamed) {
+            closeAll();
+            break;
+        }
+        TLockSet locks;
+        for (TNext& n : next) {
+            int fd = -1;
+            const bool locked = n.Hive->TakeLock(fd, error);
+            if (fd >= 0)
+                locks.Fds.push_back(fd);
+            if (!locked) {
+                closeAll();
+                return fail(error);
+            }
+        }
+        if (std::all_of(next.begin(), next.end(), [](const TNext& n) { return n.Hive->Unchanged(); })) {
+            for (TNext& n : next) {
+                const bool ok = n.Hive->CommitUnnamed(n.Fd, std::move(n.Tree), error);
+                if (!ok) {
+                    closeAll();
+                    return fail(error);
+                }
+            }
+            closeAll();
+            return true;
+        }
+        closeAll();
+    }
 
     TLockSet locks;
     for (const TChange* c : order) {
@@ -1193,9 +1324,9 @@ bool THive::WriteAll(const std::vector<TChange>& Changes, QString* Error)
         if (!locked)
             return fail(error);
     }
-    std::vector<std::pair<THive*, TRegKeyNode>> next;
+    std::vector<std::pair<THive*, TRegKeyNode>> written;
     auto dropTemps = [&] {
-        for (auto& [hive, tree] : next)
+        for (auto& [hive, tree] : written)
             ::unlink((hive->FNativePath + ".tmp").constData());
     };
     for (const TChange* c : order) {
@@ -1210,9 +1341,9 @@ bool THive::WriteAll(const std::vector<TChange>& Changes, QString* Error)
             dropTemps();
             return fail(error);
         }
-        next.emplace_back(c->Hive, std::move(tree));
+        written.emplace_back(c->Hive, std::move(tree));
     }
-    for (auto& [hive, tree] : next)
+    for (auto& [hive, tree] : written)
         if (!hive->Commit(std::move(tree), error))
             return fail(error);
     return true;

@@ -123,11 +123,16 @@ bool ReadHive(const QByteArray& Bytes, const QString& RootName, TRegKeyNode& Roo
 // One hive file, shared by every user in the process (THive::ForPath). Reads re-read the file
 // only when the stat signature of its path changed. A write first tries its change on a copy
 // of the current tree and, when nothing changes, stops there: no lock, no file. Otherwise it
-// takes an exclusive kernel lock (flock) on "<hive>.lock", which the kernel drops the moment
-// its holder dies, re-reads when needed, applies the change to a copy, writes "<hive>.tmp",
-// syncs it and renames it over the hive, so a failed or killed write leaves the old file whole
-// (a killed writer's "<hive>.tmp" is reused by the next write). A malformed file is reported
-// (once per change) and never overwritten.
+// writes the new tree to a file without a name in the hive's folder (O_TMPFILE) and syncs it,
+// then takes an exclusive kernel lock (flock) on "<hive>.lock", which the kernel drops the
+// moment its holder dies, and, when the hive is still the file the tree came from, links the
+// new file as "<hive>.tmp" and renames it over the hive. When another program replaced the
+// hive meanwhile the write starts again from the new file; a writer that loses that race a few
+// times in a row (or a file system without unnamed files) reads, writes "<hive>.tmp", syncs and
+// renames all under the lock. So a failed or killed write leaves the old file whole (a killed
+// writer's "<hive>.tmp" is reused by the next write), and writers hold the lock only for a
+// stat and a rename, not for a sync. A malformed file is reported (once per change) and never
+// overwritten.
 class THive {
 public:
     THive(const QString& Path, const QString& RootName, bool Private);
@@ -190,10 +195,21 @@ private:
     bool Refresh();
     // Loads the file at the path (or the empty tree when there is none).
     void Load();
+    // Creates the hive's folder when it is missing.
+    bool MakeFolder(QString& Error);
     // Creates the folder and takes the kernel lock; callers hold FLock.
     bool TakeLock(int& LockFd, QString& Error);
     // Writes Tree to "<hive>.tmp" and syncs it; callers hold both locks.
     bool WriteTemp(const TRegKeyNode& Tree, QString& Error);
+    // Writes Tree into the open file Fd and syncs it. With Stale, a file whose hive another
+    // program replaced meanwhile is not synced and *Stale is set.
+    bool FillAndSync(int Fd, const TRegKeyNode& Tree, QString& Error, bool* Stale = nullptr);
+    // Writes Tree to a synced file without a name in the hive's folder, which a killed writer
+    // leaves nowhere: its descriptor, -1 on failure (Error tells why), -2 when the file
+    // system has no such files, -3 when the hive was replaced meanwhile. Callers hold FLock only.
+    int WriteUnnamed(const TRegKeyNode& Tree, QString& Error);
+    // Puts the unnamed file Fd (holding Tree) in place of the hive; callers hold both locks.
+    bool CommitUnnamed(int Fd, TRegKeyNode&& Tree, QString& Error);
     // Renames "<hive>.tmp" over the hive and takes Tree as current.
     bool Commit(TRegKeyNode&& Tree, QString& Error);
     void TakeSignature();
@@ -208,4 +224,5 @@ private:
     TSignature FSignature;
     int FFd = -1;
     QString FError;
+    bool FNoUnnamed = false;
 };

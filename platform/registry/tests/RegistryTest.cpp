@@ -4,6 +4,7 @@
 #include "platform/registry/tests/HiveProbe.h"
 #include "platform/registry/tests/TempHives.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <utility>
 
 namespace {
@@ -280,6 +282,64 @@ TEST_F(RegistryTest, AFileReplacedWhileItIsBeingLoadedIsNotTakenForCurrent)
             names << v.Name;
         EXPECT_EQ(names, (QStringList{QStringLiteral("first"), QStringLiteral("other"),
                                       QStringLiteral("late")}));
+    }
+}
+
+// A writer makes its new file before it takes the lock, so another program may replace the
+// hive meanwhile: once (the write starts again from the new file) or at every chance it gets
+// (the write ends up taking the lock first). Either way nothing the other program wrote is lost.
+TEST_F(RegistryTest, AHiveReplacedWhileTheNewFileIsMadeIsReadAgain)
+{
+    const QString root = QStringLiteral("HKEY_CURRENT_USER");
+    const QByteArray lockPath = QFile::encodeName(FHives.HkcuPath() + QStringLiteral(".lock"));
+    auto put = [](THive& Hive, const QString& Name, const std::function<void()>& During = {}) {
+        return Hive.Write([&](TRegKeyNode& Root) {
+            if (During)
+                During();
+            TRegValue v;
+            v.Name = Name;
+            v.Type = REG_DWORD;
+            Root.Ensure({QStringLiteral("Software"), QStringLiteral("T")}).SetValue(v);
+            return true;
+        });
+    };
+    for (const int otherWrites : {1, 1000}) {
+        SCOPED_TRACE(otherWrites);
+        QFile::remove(FHives.HkcuPath());
+        THive mine(FHives.HkcuPath(), root, true);
+        THive other(FHives.HkcuPath(), root, true);
+        ASSERT_TRUE(put(mine, QStringLiteral("first")));
+        QStringList expected{QStringLiteral("first")};
+        int calls = 0;
+        // The other program writes whenever the lock is free, as it would.
+        auto otherWrites_ = [&] {
+            ++calls;
+            if (int(expected.size()) > otherWrites)
+                return;
+            const int fd = ::open(lockPath.constData(), O_RDWR | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            ::close(fd);
+            if (!free)
+                return;
+            const QString name = QStringLiteral("other%1").arg(expected.size());
+            ASSERT_TRUE(put(other, name));
+            expected << name;
+        };
+        ASSERT_TRUE(put(mine, QStringLiteral("mine"), otherWrites_));
+        expected << QStringLiteral("mine");
+        EXPECT_GE(calls, 2);
+
+        TRegKeyNode stored;
+        ASSERT_NO_FATAL_FAILURE(ParseUserHive(ReadFile(FHives.HkcuPath()), stored));
+        const TRegKeyNode* key = stored.Find({QStringLiteral("Software"), QStringLiteral("T")});
+        ASSERT_NE(key, nullptr);
+        QStringList names;
+        for (const TRegValue& v : key->Values)
+            names << v.Name;
+        EXPECT_EQ(names, expected);
+        EXPECT_EQ(QDir(FHives.Folder()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{QStringLiteral("HKCU.reg"), QStringLiteral("HKCU.reg.lock")}));
     }
 }
 

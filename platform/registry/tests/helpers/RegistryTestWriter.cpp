@@ -4,14 +4,16 @@
 //                                      time, as a program using the registry does;
 //   registry_test_writer hold          takes the hive's write lock, says "locked" on standard
 //                                      output and keeps the lock until it is killed.
-#include "platform/registry/RegHive.h"
 #include "platform/registry/Registry.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
 
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 int main(int argc, char** argv)
@@ -19,23 +21,17 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 2 && args[1] == QLatin1String("hold")) {
-        auto hive = THive::ForPath(TRegistry::HivePath(HKEY_CURRENT_USER),
-                                   QStringLiteral("HKEY_CURRENT_USER"), true);
-        QString error;
-        int calls = 0;
-        // The change runs first on a scratch copy without the lock (to see whether anything
-        // changes; a change there is enough), then again under the lock.
-        hive->Write([&calls](TRegKeyNode& Root) {
-            Root.Ensure({QStringLiteral("Software"), QStringLiteral("Held")});
-            if (++calls == 1)
-                return true;
-            std::fputs("locked\n", stdout);
-            std::fflush(stdout);
-            for (;;)
-                ::pause();
-            return true;
-        }, &error);
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+        // As a writer holds it: an exclusive kernel lock on the hive's lock file.
+        const QByteArray lockPath = QFile::encodeName(TRegistry::HivePath(HKEY_CURRENT_USER) + QStringLiteral(".lock"));
+        const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
+            std::perror("lock");
+            return 1;
+        }
+        std::fputs("locked\n", stdout);
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
         return 1;
     }
     if (args.size() != 3)
