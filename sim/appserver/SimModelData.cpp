@@ -67,6 +67,10 @@ CREATE TABLE IF NOT EXISTS presence_config(
   limited_manual_pause_type TEXT, limited_manual_pause_max INTEGER NOT NULL DEFAULT 0,
   limited_noanswer_pause_type TEXT, limited_noanswer_pause_max INTEGER NOT NULL DEFAULT 0,
   limited_delfailed_pause_type TEXT, limited_delfailed_pause_max INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS quicktexts(agent_name TEXT NOT NULL, quicktext_name TEXT NOT NULL, acronym TEXT, quicktext TEXT);
+CREATE TABLE IF NOT EXISTS quicktext_macros(
+  agent_name TEXT NOT NULL, quicktext_name TEXT NOT NULL, macro_name TEXT, macro_type TEXT, position INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS answer_portals(agent_name TEXT NOT NULL, portal_id INTEGER NOT NULL, gui_description TEXT, url TEXT);
 CREATE TABLE IF NOT EXISTS errand_limitations(
   agent_name TEXT NOT NULL, errand_id TEXT, udata_key TEXT, set_value TEXT);
 )SQL";
@@ -167,7 +171,28 @@ INSERT INTO presence_config(agent_name, require_pause_presence, require_logout_p
   SELECT * FROM (VALUES ('agent1', 0, 1, 2, 'none', 0, 'none', 0, 'none', 0),
                         ('agent1', 1, 0, 3, 'limited', 0, 'none', 9, 'limited', 15))
   WHERE NOT EXISTS (SELECT 1 FROM presence_config);
+INSERT INTO quicktexts(agent_name, quicktext_name, acronym, quicktext)
+  SELECT * FROM (VALUES ('agent1', 'qt_thanks', 'ty', 'Thank you, ^. Regards ^'),
+                        ('agent1', 'qt_hello', 'hi', 'Hello ^!'), ('agent1', 'qt_bye', 'bye', 'Goodbye'))
+  WHERE NOT EXISTS (SELECT 1 FROM quicktexts);
+INSERT INTO quicktext_macros(agent_name, quicktext_name, macro_name, macro_type, position)
+  SELECT * FROM (VALUES ('agent1', 'qt_thanks', 'Name', 'udata', 1), ('agent1', 'qt_thanks', 'agentName', 'agent', 2),
+                        ('agent1', 'qt_hello', 'Name', 'udata', 1), ('agent1', 'qt_gone', 'date', 'date', 1))
+  WHERE NOT EXISTS (SELECT 1 FROM quicktext_macros);
+INSERT INTO answer_portals(agent_name, portal_id, gui_description, url)
+  SELECT * FROM (VALUES ('agent1', 7, 'Products', 'https://kb.example.com/products'),
+                        ('agent1', 3, 'Billing', 'https://kb.example.com/billing'))
+  WHERE NOT EXISTS (SELECT 1 FROM answer_portals);
 INSERT OR IGNORE INTO providers(name, sql, user_param) VALUES
+  ('QuicktextGetByAgentProvider',
+   'SELECT quicktext_name, acronym, quicktext FROM quicktexts WHERE agent_name = @agent_name ORDER BY rowid',
+   '@agent_name'),
+  ('QuicktextGetMacroByAgentProvider',
+   'SELECT quicktext_name, macro_name, macro_type, position FROM quicktext_macros WHERE agent_name = @agent_name
+    ORDER BY rowid', '@agent_name'),
+  ('AnswerPortalGetByCurrentProvider',
+   'SELECT portal_id, gui_description, url FROM answer_portals WHERE agent_name = @active_user ORDER BY rowid',
+   '@active_user'),
   ('PresenceTypeGetByCurrent2Provider',
    'SELECT presence_type_id, gui_description, uc_presence_type_id, allowed_when_queue, allowed_when_inquiry,
       allowed_when_private, allowed_when_logout, presence_duration_type, presence_duration_unit,
@@ -250,6 +275,9 @@ INSERT OR IGNORE INTO providers(name, sql, user_param) VALUES
    'SELECT udata_key, set_value FROM errand_limitations
     WHERE agent_name = @current_user AND errand_id = @errand_id COLLATE NOCASE ORDER BY rowid', '@current_user');
 INSERT OR IGNORE INTO provider_params(provider, position, name, type) VALUES
+  ('QuicktextGetByAgentProvider', 1, '@agent_name', 'text'),
+  ('QuicktextGetMacroByAgentProvider', 1, '@agent_name', 'text'),
+  ('AnswerPortalGetByCurrentProvider', 1, '@active_user', 'text'),
   ('PresenceTypeGetByCurrent2Provider', 1, '@active_user', 'text'),
   ('PresenceTypeGetByCurrent2Provider', 2, '@client_langname', 'text'),
   ('PresenceConfigGetByCurrentProvider', 1, '@active_user', 'text'),
