@@ -71,6 +71,10 @@ CREATE TABLE IF NOT EXISTS quicktexts(agent_name TEXT NOT NULL, quicktext_name T
 CREATE TABLE IF NOT EXISTS quicktext_macros(
   agent_name TEXT NOT NULL, quicktext_name TEXT NOT NULL, macro_name TEXT, macro_type TEXT, position INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS answer_portals(agent_name TEXT NOT NULL, portal_id INTEGER NOT NULL, gui_description TEXT, url TEXT);
+CREATE TABLE IF NOT EXISTS access_functions(
+  agent_name TEXT NOT NULL, object_class_name TEXT NOT NULL, right_name TEXT, right_gui_description TEXT,
+  object_class_gui_description TEXT);
+CREATE TABLE IF NOT EXISTS client_params(application TEXT NOT NULL, agent_name TEXT NOT NULL, param_name TEXT, param_value TEXT);
 CREATE TABLE IF NOT EXISTS errand_limitations(
   agent_name TEXT NOT NULL, errand_id TEXT, udata_key TEXT, set_value TEXT);
 )SQL";
@@ -171,6 +175,19 @@ INSERT INTO presence_config(agent_name, require_pause_presence, require_logout_p
   SELECT * FROM (VALUES ('agent1', 0, 1, 2, 'none', 0, 'none', 0, 'none', 0),
                         ('agent1', 1, 0, 3, 'limited', 0, 'none', 9, 'limited', 15))
   WHERE NOT EXISTS (SELECT 1 FROM presence_config);
+INSERT INTO access_functions(agent_name, object_class_name, right_name, right_gui_description,
+  object_class_gui_description)
+  SELECT * FROM (VALUES ('agent1', 'logOnOffService', 'view', 'View', 'Log on and off services'),
+                        ('agent1', 'logOnOffService', 'execute', 'Execute', 'Log on and off services'),
+                        ('agent1', 'message', 'execute', 'Execute', 'Messages'),
+                        ('agent1', 'phonebook', 'modify', 'Modify', 'Phone book'),
+                        ('agent1', 'phonebook', 'own', 'Own', 'Phone book'),
+                        ('agent1', 'phonebook', 'view', 'View', 'Phone book'))
+  WHERE NOT EXISTS (SELECT 1 FROM access_functions);
+INSERT INTO client_params(application, agent_name, param_name, param_value)
+  SELECT * FROM (VALUES ('agent', 'agent1', 'twitterEnabled', '1'), ('agent', 'agent1', 'systemId', 'sys7'),
+                        ('admin', 'agent1', 'twitterEnabled', '0'))
+  WHERE NOT EXISTS (SELECT 1 FROM client_params);
 INSERT INTO quicktexts(agent_name, quicktext_name, acronym, quicktext)
   SELECT * FROM (VALUES ('agent1', 'qt_thanks', 'ty', 'Thank you, ^. Regards ^'),
                         ('agent1', 'qt_hello', 'hi', 'Hello ^!'), ('agent1', 'qt_bye', 'bye', 'Goodbye'))
@@ -184,6 +201,12 @@ INSERT INTO answer_portals(agent_name, portal_id, gui_description, url)
                         ('agent1', 3, 'Billing', 'https://kb.example.com/billing'))
   WHERE NOT EXISTS (SELECT 1 FROM answer_portals);
 INSERT OR IGNORE INTO providers(name, sql, user_param) VALUES
+  ('AccessFunctionGetByCurrentProvider',
+   'SELECT object_class_name, right_name, right_gui_description, object_class_gui_description
+    FROM access_functions WHERE agent_name = @active_user ORDER BY object_class_name, rowid', '@active_user'),
+  ('ParamGetByAppCurrentProvider',
+   'SELECT param_name, param_value FROM client_params WHERE application = @application
+      AND agent_name = @active_user ORDER BY rowid', '@active_user'),
   ('QuicktextGetByAgentProvider',
    'SELECT quicktext_name, acronym, quicktext FROM quicktexts WHERE agent_name = @agent_name ORDER BY rowid',
    '@agent_name'),
@@ -275,6 +298,9 @@ INSERT OR IGNORE INTO providers(name, sql, user_param) VALUES
    'SELECT udata_key, set_value FROM errand_limitations
     WHERE agent_name = @current_user AND errand_id = @errand_id COLLATE NOCASE ORDER BY rowid', '@current_user');
 INSERT OR IGNORE INTO provider_params(provider, position, name, type) VALUES
+  ('AccessFunctionGetByCurrentProvider', 1, '@active_user', 'text'),
+  ('ParamGetByAppCurrentProvider', 1, '@application', 'text'),
+  ('ParamGetByAppCurrentProvider', 2, '@active_user', 'text'),
   ('QuicktextGetByAgentProvider', 1, '@agent_name', 'text'),
   ('QuicktextGetMacroByAgentProvider', 1, '@agent_name', 'text'),
   ('AnswerPortalGetByCurrentProvider', 1, '@active_user', 'text'),
