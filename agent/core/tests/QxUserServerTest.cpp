@@ -4,6 +4,7 @@
 
 #include "agent/core/Des3EncryptU.h"
 #include "agent/core/QxUserU.h"
+#include "agent/core/DBToolsU.h"
 
 #include "QxCommon/QxMessagingU.h"
 
@@ -73,4 +74,16 @@ TEST_F(QxUserServerTest, PasswordChangeSendsTheNewPasswordEncrypted)
     user.FUserName = QStringLiteral("nobody");
     EXPECT_EQ(user.AgentPasswordChange(QStringLiteral("n3w"), QStringLiteral("x")), 1);
     EXPECT_EQ(user.Password(), QStringLiteral("n3w"));
+}
+
+TEST_F(QxUserServerTest, ClientSettingsComeWithTheirKeyName)
+{
+    appserver::TClientDataSet& cds = Conn->DM().cdsClientSettingsGetAllByAgent;
+    OpenCDS(cds, nullptr, QStringLiteral("UpdateClientConfigurations"), QString(),
+            {QStringLiteral("@agent_name"), QStringLiteral("agent1")});
+    QStringList settings;
+    for (; !cds.Eof(); cds.Next())
+        settings << cds.FieldByName(QStringLiteral("key_name")).AsString() + QLatin1Char('=') +
+                        cds.FieldByName(QStringLiteral("value")).AsString();
+    EXPECT_EQ(settings, QStringList({QStringLiteral("ask_close=1"), QStringLiteral("pref_terminal=desk")}));
 }
