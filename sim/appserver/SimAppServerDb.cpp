@@ -113,7 +113,7 @@ INSERT OR IGNORE INTO providers(name, sql) VALUES
       OR e.telephoneNumber LIKE ''%'' || @search_string || ''%'')
     ORDER BY e.entry_id LIMIT @max_rows'),
   ('ClientSettingsGetAllByAgentProvider',
-   'SELECT name, value FROM client_settings WHERE agent_name = @agent_name ORDER BY name'),
+   'SELECT name AS key_name, value FROM client_settings WHERE agent_name = @agent_name ORDER BY name'),
   ('AgentSessionCacheGetByCurrentProvider',
    'SELECT category, value FROM session_cache WHERE agent_name = @active_user ORDER BY category');
 INSERT OR IGNORE INTO provider_params(provider, position, name, type) VALUES

@@ -54,6 +54,27 @@ CREATE TABLE IF NOT EXISTS value_sets(
   agent_name TEXT NOT NULL, udata_key TEXT NOT NULL, set_value TEXT, set_value_gui_desc TEXT);
 CREATE TABLE IF NOT EXISTS shared_value_sets(agent_name TEXT NOT NULL, udata_key TEXT, shared_udata_key TEXT);
 CREATE TABLE IF NOT EXISTS limited_errands(agent_name TEXT NOT NULL, udata_key TEXT, errand_id TEXT);
+CREATE TABLE IF NOT EXISTS presence_types(
+  agent_name TEXT NOT NULL, client_langname TEXT, presence_type_id INTEGER NOT NULL, gui_description TEXT,
+  uc_presence_type_id TEXT, allowed_when_queue INTEGER NOT NULL DEFAULT 0,
+  allowed_when_inquiry INTEGER NOT NULL DEFAULT 0, allowed_when_private INTEGER NOT NULL DEFAULT 0,
+  allowed_when_logout INTEGER NOT NULL DEFAULT 0, presence_duration_type TEXT, presence_duration_unit TEXT,
+  presence_duration INTEGER NOT NULL DEFAULT 0, presence_duration_hard INTEGER NOT NULL DEFAULT 0,
+  limited_pause_type TEXT, limited_pause_max INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS presence_config(
+  agent_name TEXT NOT NULL, require_pause_presence INTEGER NOT NULL DEFAULT 0,
+  require_logout_presence INTEGER NOT NULL DEFAULT 0, logout_presence_type_id INTEGER NOT NULL DEFAULT 0,
+  limited_manual_pause_type TEXT, limited_manual_pause_max INTEGER NOT NULL DEFAULT 0,
+  limited_noanswer_pause_type TEXT, limited_noanswer_pause_max INTEGER NOT NULL DEFAULT 0,
+  limited_delfailed_pause_type TEXT, limited_delfailed_pause_max INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS quicktexts(agent_name TEXT NOT NULL, quicktext_name TEXT NOT NULL, acronym TEXT, quicktext TEXT);
+CREATE TABLE IF NOT EXISTS quicktext_macros(
+  agent_name TEXT NOT NULL, quicktext_name TEXT NOT NULL, macro_name TEXT, macro_type TEXT, position INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS answer_portals(agent_name TEXT NOT NULL, portal_id INTEGER NOT NULL, gui_description TEXT, url TEXT);
+CREATE TABLE IF NOT EXISTS access_functions(
+  agent_name TEXT NOT NULL, object_class_name TEXT NOT NULL, right_name TEXT, right_gui_description TEXT,
+  object_class_gui_description TEXT);
+CREATE TABLE IF NOT EXISTS client_params(application TEXT NOT NULL, agent_name TEXT NOT NULL, param_name TEXT, param_value TEXT);
 CREATE TABLE IF NOT EXISTS errand_limitations(
   agent_name TEXT NOT NULL, errand_id TEXT, udata_key TEXT, set_value TEXT);
 )SQL";
@@ -139,7 +160,74 @@ INSERT INTO campaign_udata(campaign_name, window_no, udata_key, gui_description,
   SELECT * FROM (VALUES ('Spring', 1, 'Name', 'Name', 1, 1), ('Spring', 1, 'Notes', 'Notes', 1, 4),
                         ('Spring', 2, 'Offer', 'Offer', 0, 1))
   WHERE NOT EXISTS (SELECT 1 FROM campaign_udata);
+INSERT INTO presence_types(agent_name, client_langname, presence_type_id, gui_description, uc_presence_type_id,
+  allowed_when_queue, allowed_when_inquiry, allowed_when_private, allowed_when_logout, presence_duration_type,
+  presence_duration_unit, presence_duration, presence_duration_hard, limited_pause_type, limited_pause_max)
+  SELECT * FROM (VALUES
+    ('agent1', NULL, 1, 'Lunch', 'cas_lunch', 1, 0, 1, 0, 'fixed', 'minute', 30, 1, 'limited', 0),
+    ('agent1', NULL, 2, 'Meeting', 'cas_lunch', 1, 1, 1, 1, 'unlimited ', 'hour', 1, 0, 'none', 10),
+    ('agent1', NULL, 3, 'Gone home', '', 0, 0, 0, 1, 'fixed', 'week', 2, 0, 'limited', 5),
+    ('agent1', 'english', 1, 'Lunch (English)', 'cas_lunch', 1, 0, 1, 0, 'fixed', 'day', 1, 1, 'limited', 20))
+  WHERE NOT EXISTS (SELECT 1 FROM presence_types);
+INSERT INTO presence_config(agent_name, require_pause_presence, require_logout_presence, logout_presence_type_id,
+  limited_manual_pause_type, limited_manual_pause_max, limited_noanswer_pause_type, limited_noanswer_pause_max,
+  limited_delfailed_pause_type, limited_delfailed_pause_max)
+  SELECT * FROM (VALUES ('agent1', 0, 1, 2, 'none', 0, 'none', 0, 'none', 0),
+                        ('agent1', 1, 0, 3, 'limited', 0, 'none', 9, 'limited', 15))
+  WHERE NOT EXISTS (SELECT 1 FROM presence_config);
+INSERT INTO access_functions(agent_name, object_class_name, right_name, right_gui_description,
+  object_class_gui_description)
+  SELECT * FROM (VALUES ('agent1', 'logOnOffService', 'view', 'View', 'Log on and off services'),
+                        ('agent1', 'logOnOffService', 'execute', 'Execute', 'Log on and off services'),
+                        ('agent1', 'message', 'execute', 'Execute', 'Messages'),
+                        ('agent1', 'phonebook', 'modify', 'Modify', 'Phone book'),
+                        ('agent1', 'phonebook', 'own', 'Own', 'Phone book'),
+                        ('agent1', 'phonebook', 'view', 'View', 'Phone book'))
+  WHERE NOT EXISTS (SELECT 1 FROM access_functions);
+INSERT INTO client_params(application, agent_name, param_name, param_value)
+  SELECT * FROM (VALUES ('agent', 'agent1', 'twitterEnabled', '1'), ('agent', 'agent1', 'systemId', 'sys7'),
+                        ('admin', 'agent1', 'twitterEnabled', '0'))
+  WHERE NOT EXISTS (SELECT 1 FROM client_params);
+INSERT INTO quicktexts(agent_name, quicktext_name, acronym, quicktext)
+  SELECT * FROM (VALUES ('agent1', 'qt_thanks', 'ty', 'Thank you, ^. Regards ^'),
+                        ('agent1', 'qt_hello', 'hi', 'Hello ^!'), ('agent1', 'qt_bye', 'bye', 'Goodbye'))
+  WHERE NOT EXISTS (SELECT 1 FROM quicktexts);
+INSERT INTO quicktext_macros(agent_name, quicktext_name, macro_name, macro_type, position)
+  SELECT * FROM (VALUES ('agent1', 'qt_thanks', 'Name', 'udata', 1), ('agent1', 'qt_thanks', 'agentName', 'agent', 2),
+                        ('agent1', 'qt_hello', 'Name', 'udata', 1), ('agent1', 'qt_gone', 'date', 'date', 1))
+  WHERE NOT EXISTS (SELECT 1 FROM quicktext_macros);
+INSERT INTO answer_portals(agent_name, portal_id, gui_description, url)
+  SELECT * FROM (VALUES ('agent1', 7, 'Products', 'https://kb.example.com/products'),
+                        ('agent1', 3, 'Billing', 'https://kb.example.com/billing'))
+  WHERE NOT EXISTS (SELECT 1 FROM answer_portals);
 INSERT OR IGNORE INTO providers(name, sql, user_param) VALUES
+  ('AccessFunctionGetByCurrentProvider',
+   'SELECT object_class_name, right_name, right_gui_description, object_class_gui_description
+    FROM access_functions WHERE agent_name = @active_user ORDER BY object_class_name, rowid', '@active_user'),
+  ('ParamGetByAppCurrentProvider',
+   'SELECT param_name, param_value FROM client_params WHERE application = @application
+      AND agent_name = @active_user ORDER BY rowid', '@active_user'),
+  ('QuicktextGetByAgentProvider',
+   'SELECT quicktext_name, acronym, quicktext FROM quicktexts WHERE agent_name = @agent_name ORDER BY rowid',
+   '@agent_name'),
+  ('QuicktextGetMacroByAgentProvider',
+   'SELECT quicktext_name, macro_name, macro_type, position FROM quicktext_macros WHERE agent_name = @agent_name
+    ORDER BY rowid', '@agent_name'),
+  ('AnswerPortalGetByCurrentProvider',
+   'SELECT portal_id, gui_description, url FROM answer_portals WHERE agent_name = @active_user ORDER BY rowid',
+   '@active_user'),
+  ('PresenceTypeGetByCurrent2Provider',
+   'SELECT presence_type_id, gui_description, uc_presence_type_id, allowed_when_queue, allowed_when_inquiry,
+      allowed_when_private, allowed_when_logout, presence_duration_type, presence_duration_unit,
+      presence_duration, presence_duration_hard, limited_pause_type, limited_pause_max
+    FROM presence_types WHERE agent_name = @active_user
+      AND COALESCE(client_langname, '''') = COALESCE(@client_langname, '''')
+    ORDER BY rowid', '@active_user'),
+  ('PresenceConfigGetByCurrentProvider',
+   'SELECT require_pause_presence, require_logout_presence, logout_presence_type_id, limited_manual_pause_type,
+      limited_manual_pause_max, limited_noanswer_pause_type, limited_noanswer_pause_max,
+      limited_delfailed_pause_type, limited_delfailed_pause_max
+    FROM presence_config WHERE agent_name = @active_user ORDER BY rowid', '@active_user'),
   ('AreaAccessGetByCurrentProvider',
    'SELECT a.orgarea_name, o.gui_description AS org_gui_description, a.subarea_name,
       s.gui_description AS subarea_gui_description
@@ -210,6 +298,15 @@ INSERT OR IGNORE INTO providers(name, sql, user_param) VALUES
    'SELECT udata_key, set_value FROM errand_limitations
     WHERE agent_name = @current_user AND errand_id = @errand_id COLLATE NOCASE ORDER BY rowid', '@current_user');
 INSERT OR IGNORE INTO provider_params(provider, position, name, type) VALUES
+  ('AccessFunctionGetByCurrentProvider', 1, '@active_user', 'text'),
+  ('ParamGetByAppCurrentProvider', 1, '@application', 'text'),
+  ('ParamGetByAppCurrentProvider', 2, '@active_user', 'text'),
+  ('QuicktextGetByAgentProvider', 1, '@agent_name', 'text'),
+  ('QuicktextGetMacroByAgentProvider', 1, '@agent_name', 'text'),
+  ('AnswerPortalGetByCurrentProvider', 1, '@active_user', 'text'),
+  ('PresenceTypeGetByCurrent2Provider', 1, '@active_user', 'text'),
+  ('PresenceTypeGetByCurrent2Provider', 2, '@client_langname', 'text'),
+  ('PresenceConfigGetByCurrentProvider', 1, '@active_user', 'text'),
   ('AreaAccessGetByCurrentProvider', 1, '@active_user', 'text'),
   ('SubAreaGetProvider', 1, '@active_user', 'text'),
   ('SubAreaGetProvider', 2, '@orgarea_name', 'text'),

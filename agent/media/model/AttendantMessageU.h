@@ -2,10 +2,21 @@
 // The presence vocabulary: online states, one presence as a person carries it, planned presences
 // of UC directory users, and the presence types the logged-in user may choose.
 
+#include "QxCommon/AgentConstantsU.h"
 #include "QxCommon/QxObjectListU.h"
 #include "QxCommon/QxObjectU.h"
+#include "QxCommon/SystemU.h"
 
 #include <QString>
+
+#include <functional>
+
+namespace appserver {
+class TClientDataSet;
+}
+
+// Text to date-time; raises when the text does not convert.
+using TStringToDateFunc = std::function<TDateTime(const QString&)>;
 
 enum TOnlineState {
     osOffline,
@@ -45,6 +56,21 @@ public:
     bool Forwarded() const { return FForwarded; }
     void SetForwarded(bool Value) { FForwarded = Value; }
 
+    // Copies every field of Source.
+    virtual void Assign(const TPresenceData& Source) { CopyFromTemplate(Source); }
+
+    // The stop time for the user: "HH:MM" when it falls on today, else the short date and the
+    // short time; empty when there is none or it does not convert (logged). The plain forms read
+    // "yyyy-mm-dd hh:nn:ss", the "fromDBTime" forms the database form.
+    QString DisplayStopTime() const;
+    QString DisplayStopTime(const TStringToDateFunc& ConvFunc) const;
+    QString DisplayStopTimefromDBTime() const;
+    QString DisplayTimeAsStopTime(const QString& TheTime, const TStringToDateFunc& ConvFunc) const;
+    QString DisplayTimeAsStopTimefromDBTime(const QString& TheTime) const;
+
+protected:
+    QString StopTimeText(const QString& TheTime, const TStringToDateFunc& ConvFunc, const QString& Function) const;
+
 private:
     TOnlineState FOnlineState = osOffline;
     int FPresenceType = 0;
@@ -74,6 +100,13 @@ public:
     bool Modifiable() const { return FModifiable; }
     bool Recurring() const { return FRecurring; }
 
+    // The start in the short time format when it is not before now or is today, else the short
+    // date and the short time; empty when there is no start or it does not convert (logged).
+    QString DisplayPresenceStartTime() const;
+    // The short time on CorrelationDate's day; the short weekday name and the short time within
+    // a week from now; else the short date and the short time.
+    static QString ToStringWithDateCorrelation(TDateTime ATime, TDateTime CorrelationDate);
+
     static int TypeIdOfStart(const QString& PresenceStartTime);
 
 private:
@@ -85,13 +118,18 @@ private:
 
 class TAttendantMessageList;
 
-// One presence type that the user may set. The loader from the database comes with the session.
+// One presence type that the user may set.
 class TAttendantMessage : public TQxObject {
 public:
     TAttendantMessage(int PresenceTypeId, const QString& GuiName, const QString& PresenceMappedId,
                       bool PresenceDurationHard);
+    // One row of the presence types the user may set.
+    static std::unique_ptr<TAttendantMessage> CreateFromCDS(appserver::TClientDataSet& CDS,
+                                                            TAttendantMessageList* ParentList);
 
     QString ClassName() const override { return QStringLiteral("TAttendantMessage"); }
+    // The GUI name, "$" and the duration display text.
+    QString GetDisplayText() const override;
 
     int PresenceTypeId() const { return FPresenceTypeId; }
     const QString& PresenceMappedId() const { return FPresenceMappedId; }
@@ -104,11 +142,43 @@ public:
     int PresenceDuration = 0;
     bool PresenceDurationHard() const { return FPresenceDurationHard; }
     int AutoLogoutDelay = -1;
+    TAttendantMessageList* ParentList() const { return FParentList; }
+
+    // Allowed when logging out and in none of the queue, inquiry and private work levels.
+    bool AllowedOnlyOnLogout() const;
+    bool IsActiveBasedOnWorkLevel(TWorkLevel Wl) const;
+    // "days (today included)", "hours", "minutes" for the units "day", "hour", "minute".
+    QString PresenceDurationUnitAsText() const;
+    // The duration and its unit, or "Indefinite" for an unlimited one; computed once.
+    QString DurationDisplayText() const;
+
+protected:
+    TAttendantMessage(const QString& DBName, const QString& GuiName, int PresenceTypeId,
+                      const QString& PresenceMappedId, bool PresenceDurationHard);
 
 private:
     int FPresenceTypeId;
     QString FPresenceMappedId;
     bool FPresenceDurationHard;
+    TAttendantMessageList* FParentList = nullptr;
+    mutable QString FDurationDisplayText;
+    mutable bool FDurationDisplayTextKnown = false;
+};
+
+// A presence type of a UC directory: the attendance system's own, allowed everywhere.
+class TUcAttendantMessage : public TAttendantMessage {
+public:
+    TUcAttendantMessage(const QString& CasPresenceType, const QString& CasPresenceGuiDesc, bool Available);
+    QString ClassName() const override { return QStringLiteral("TUcAttendantMessage"); }
+
+    const QString& CasPresenceType() const { return FCasPresenceType; }
+    const QString& CasPresenceGuiDesc() const { return FCasPresenceGuiDesc; }
+    bool Available() const { return FAvailable; }
+
+private:
+    QString FCasPresenceGuiDesc;
+    bool FAvailable;
+    QString FCasPresenceType;
 };
 
 // Unsorted; owns its types.
@@ -117,10 +187,63 @@ public:
     TAttendantMessageList();
     QString ClassName() const override { return QStringLiteral("TAttendantMessageList"); }
 
+    // The presence types UserName may set, through the session's data module (built with the
+    // agent core, AttendantMessageDbU.cpp). AttSystem "cmg" asks for the English texts. A
+    // database error is logged; the list keeps the rows read before it.
+    static std::unique_ptr<TAttendantMessageList> CreateFromDb(const QString& UserName, const QString& AttSystem);
+
     TAttendantMessage* Message(int Index) const { return static_cast<TAttendantMessage*>(Objects(Index)); }
     void AddMessage(std::unique_ptr<TAttendantMessage> Msg);
+
+    // Some type of the list is active in that work level.
+    bool HasActiveBasedOnWorkLevel(TWorkLevel Wl) const;
+    // The largest sum of a type's GUI-name length and its duration text length; computed on
+    // first read and kept.
+    int MaxGuiNameLength() const;
 
     // The GUI name of the type that maps PresenceCasId: the first hard and the first soft type
     // are found, the asked-for kind preferred, the other taken when it is the only one.
     QString MappedGuiName(const QString& PresenceCasId, bool PresenceHard) const;
+
+private:
+    mutable int FMaxGuiNameLength = 0;
+};
+
+// The user's presence rules. The pause limits are minutes, -1 when not limited.
+class TAttendantMessageConfig : public TObject {
+public:
+    QString ClassName() const override { return QStringLiteral("TAttendantMessageConfig"); }
+
+    // The rules of CurrentUser (built with the agent core, as the list's loader); the last row
+    // wins. A database error is logged and leaves the zero values.
+    static std::unique_ptr<TAttendantMessageConfig> CreateFromDB(const QString& CurrentUser);
+
+    // Reads one rules row over the fields.
+    void ReadRow(appserver::TClientDataSet& CDS);
+
+    bool RequirePausePresence = false;
+    bool RequireLogoutPresence = false;
+    int LogoutPresenceTypeId = 0;
+    int AutomaticLogoutTimeNoAnswerMinutes = 0;
+    int AutomaticLogoutTimeDelFailedMinutes = 0;
+    int AutomaticLogoutTimeManualMinutes = 0;
+};
+
+// One unified-communications directory with its own presence types (owned).
+class TUcDirectory : public TQxObject {
+public:
+    TUcDirectory(const QString& DirectoryName, const QString& GuiDescription, const QString& UcDirectoryAccessId,
+                 bool LocalNumberPlan);
+    ~TUcDirectory() override;
+    QString ClassName() const override { return QStringLiteral("TUcDirectory"); }
+
+    const QString& UcDirectoryAccessId() const { return FUcDirectoryAccessId; }
+    bool LocalNumberPlan() const { return FLocalNumberPlan; }
+    TQxObjectList* UcAttendantMessageList() const { return FUcAttendantMessageList.get(); }
+    void SetUcAttendantMessageList(std::unique_ptr<TQxObjectList> Value);
+
+private:
+    QString FUcDirectoryAccessId;
+    bool FLocalNumberPlan;
+    std::unique_ptr<TQxObjectList> FUcAttendantMessageList;
 };
