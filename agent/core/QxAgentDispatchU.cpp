@@ -116,6 +116,12 @@ void TQxAgent::HandleInitialStateMessages()
 {
     // A state message arriving during the replay is kept at the end of the list (the main window
     // may not report itself initialised yet), so the loop takes it last.
+    struct TActive {
+        bool& Flag;
+        bool Old;
+        ~TActive() { Flag = Old; }
+    } active{FReplayActive, FReplayActive};
+    FReplayActive = true;
     while (!FInitialStateMsgList.empty()) {
         std::unique_ptr<TQxMessage> msg = std::move(FInitialStateMsgList.front());
         FInitialStateMsgList.pop_front();
@@ -123,13 +129,7 @@ void TQxAgent::HandleInitialStateMessages()
         LogDebug(QStringLiteral("HandleInitialStateMessages"), QStringLiteral("State Msg handled"),
                  {state ? state->StateName() : QString()});
         FReplaying = true;
-        try {
-            HandleOneMsg(std::move(msg));
-        } catch (...) {
-            FReplaying = false;
-            throw;
-        }
-        FReplaying = false;
+        HandleOneMsg(std::move(msg));
     }
 }
 
@@ -142,11 +142,14 @@ void TQxAgent::HandleOneMsg(std::unique_ptr<TQxMessage> Msg)
     const QString fn = QStringLiteral("HandleOneMsg");
     LogDebug(fn, QStringLiteral("Msg Received"), {Msg->ClassName()});
     TQxMessage* m = Msg.get();
+    // Only the message the replay hands over counts as replayed, not one its handling brings.
+    const bool replayed = FReplaying;
+    FReplaying = false;
 
     if (auto* state = dynamic_cast<MState*>(m)) {
         // Kept until the main window is ready; one arriving while kept ones await replay (or
         // during the replay itself) queues behind them, so the order holds.
-        if (!main.Initialized() || (!FReplaying && !FInitialStateMsgList.empty())) {
+        if (!main.Initialized() || (!replayed && (FReplayActive || !FInitialStateMsgList.empty()))) {
             FInitialStateMsgList.push_back(std::move(Msg));
             return;
         }
@@ -286,7 +289,10 @@ void TQxAgent::HandleOneMsg(std::unique_ptr<TQxMessage> Msg)
         }
         LogError(fn, QStringLiteral("unknown message"), {m->ClassName()});
     }
-    TQxMessage::Free(Msg);
+    // A request nobody answered gets nothing, so its sender stops waiting at once.
+    if (auto* sync = dynamic_cast<TSyncMsg*>(Msg.get()); sync && !sync->ReplySent())
+        sync->SendReply(nullptr);
+    Msg.reset();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -166,7 +166,8 @@ private:
     std::unique_ptr<TStoredProcedureHandler> FStoredProcedureHandler;
     std::unique_ptr<IQxAgentUser> FAgentUser;
     std::unique_ptr<TQxAgentOpFailedEnv> FOpFailedEnv;
-    bool FReplaying = false;
+    bool FReplaying = false;    // the next HandleOneMsg gets a replayed message
+    bool FReplayActive = false; // HandleInitialStateMessages runs
     IQxMsgHandler* FRequestHandler = nullptr;
 };
 

@@ -358,6 +358,8 @@ public:
         J.Add(QStringLiteral("automation: StateChanged %1 contacts %2")
                   .arg(State.StateName())
                   .arg(State.ContactList() ? State.ContactList()->Count() : -1));
+        if (OnStateChanged)
+            OnStateChanged(State);
     }
     void DoOperationFailed(const QString& Funct, const QString& Reason) override
     {
@@ -368,8 +370,10 @@ public:
     void HandleCOMMsg(std::unique_ptr<TQxMessage> Msg) override
     {
         J.Add(QStringLiteral("automation: COM ") + Msg->ClassName());
-        TQxMessage::Free(Msg);
+        Msg->SendReply(nullptr);
+        Msg.reset();
     }
+    std::function<void(MState&)> OnStateChanged;
 
 private:
     TAgentJournal& J;
