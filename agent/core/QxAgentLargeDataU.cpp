@@ -1,4 +1,5 @@
-// The agent object's two large-data rows of the dispatch.
+// The agent object's two large-data rows of the dispatch: a chunk for a receiver, and the
+// server's (or a new sender's own) request for the next chunk. Unknown transfers are ignored.
 
 #include "agent/core/QxAgentU.h"
 
@@ -7,10 +8,14 @@
 
 void TQxAgent::HandleDeliverData(MDeliverDataSrv& Msg)
 {
-    LogDebug(QStringLiteral("HandleDeliverData"), QStringLiteral("Data chunk received"), {Msg.DataName()});
+    if (TLargeDataReceiver* r = FLargeDataReceiverList->Get(Msg.Id(), Msg.DataName()))
+        if (r->DataDelivered(Msg.Size(), Msg.SoFar(), Msg.Text()) == hsDone)
+            delete r;
 }
 
 void TQxAgent::HandleGetData(MGetDataSrv& Msg)
 {
-    LogDebug(QStringLiteral("HandleGetData"), QStringLiteral("Data chunk asked for"), {Msg.DataName()});
+    if (TLargeDataSender* s = FLargeDataSenderList->Get(Msg.Id(), Msg.DataName()))
+        if (s->GetNext(Msg.Mode()) == hsDone)
+            delete s;
 }
