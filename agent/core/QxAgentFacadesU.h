@@ -23,6 +23,7 @@
 class MState;
 class MUnregister;
 class MucPresenceTypes;
+class MInitRequestReply;
 class MServiceDomainStatus;
 class MDeleteEmailsStatus;
 class MContactDataKeyChanged;
@@ -45,6 +46,8 @@ class TQxContact;
 class TWaitingListContact;
 class TWorkLevelData;
 class TStoredProcedureHandler;
+class TQxAgent;
+class TServicesList;
 
 // The modal information box (the installed dialogs). Kept apart from the dialogs header, whose
 // field-label table clashes with the constants the model units include.
@@ -80,6 +83,8 @@ public:
     virtual void Close() = 0;
     virtual void InitiateStopOfExecution() = 0;
     virtual void StartPing() = 0;
+    // Selects the first private custom work level without its change event.
+    virtual void SetInitialWorkLevelToPrivate() = 0;
 
     // State and contact updates. The pointers are read during the call only, except where a
     // unique_ptr hands the object over.
@@ -265,6 +270,32 @@ public:
     virtual QString VistrelConfigFile() const = 0;
     // The agent's answer-portal list holds a portal with this id.
     virtual bool HasAnswerPortal(const QString& PortalId) const = 0;
+
+    // ---- start-up
+    virtual QString WorkPlaceId() const = 0;
+    // The connection check of the user and command line; false ends the start.
+    virtual bool CheckConnection() = 0;
+    virtual bool UseDefaultConnection() const = 0;
+    virtual QString ConnectionName() const = 0;
+    // "ok", else the refusal word; ErrorCode the socket's.
+    virtual QString OpenSocketConnection(const QString& Address, int Port, int& ErrorCode) = 0;
+    virtual QString Company() const = 0;
+    virtual QString VersionNumber() const = 0;
+    virtual QString ProductName() const = 0;
+    // Takes the init reply: the result word, and the reply's end points appended to NewEndPoints.
+    virtual QString HandleInitRequestReply(const MInitRequestReply& Reply, QStringList& NewEndPoints) = 0;
+    // The work level the start sends.
+    virtual bool HasCustomWorkLevels() const = 0;
+    // Makes the last session's custom work level current (with its fall-backs).
+    virtual void SetCurrentCustomWorkLevelFromLastSession() = 0;
+    virtual QString CurrentWorkLevelDBName() const = 0;
+    // The current work level's log-in level of the service ("true", "false", ...).
+    virtual QString ServiceLoginLevel(const QString& Service) const = 0;
+    virtual bool HasFunction(const QString& Name, const QString& Right) const = 0;
+    virtual QStringList ExcludedDomainsOnServiceLogin() const = 0;
+    // The session's DTMF masking value, encrypted with the server's public key, as the request
+    // carries it.
+    virtual QString EncryptedDTMFXorValue() const = 0;
 };
 using TAgentUserFactory = std::function<std::unique_ptr<IQxAgentUser>()>;
 
@@ -286,4 +317,9 @@ struct TQxAgentFacades {
     TAgentUserFactory AgentUserFactory;
     TSleepFunc Sleep;
     TRandomFunc Random;
+    // The connect, log-in and registration steps (the session room fills it); true when the agent
+    // is logged in. Absent: the steps are skipped (a shell without a session).
+    std::function<bool(TQxAgent& Agent)> ConnectAndRegister;
+    // The agent's services; absent: loaded from the database.
+    std::function<std::unique_ptr<TServicesList>()> LoadServices;
 };

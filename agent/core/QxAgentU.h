@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 class TAppSrvConn;
@@ -47,6 +48,24 @@ public:
     ~TQxAgent() override;
 
     QString ClassName() const override { return QStringLiteral("TQxAgent"); }
+
+    // ---- start-up
+    // From nothing to a logged-in agent: true when ready; false or EStartupAbort ends the program.
+    bool Initialize();
+    // Telephony start with retries; true when server-based. Refusals end in the start-up abort.
+    bool InitializeTelephony();
+    // The GUI connection's init request with retries; true when accepted.
+    bool SendInitRequest();
+    // One synchronous init request; the result word ("none" without a reply).
+    QString InitRequest(const QString& WorkPlaceId, QStringList& NewEndPoints, const QString& ClientType);
+    void InitializeWorkLevel();
+    // Reports "initializeFailed" to the automation clients, asks the application to terminate and
+    // raises EStartupAbort.
+    [[noreturn]] void StartupAbort();
+    static constexpr int AttemptLimit = 10;
+    static QString TelephonyRefusalText(const QString& Result, const QString& Connection);
+    static QString InitRefusalText(const QString& Result);
+    static QString InstallFailureText(int Code, const QString& Folder);
 
     // ---- requests and waits
     // To the GUI port, which writes and frees it.
@@ -139,6 +158,9 @@ protected:
 private:
     friend class TQxAgentDispatch;
     bool WaitForUnlockingMsg();
+    // The common try loop of the telephony start and the init request.
+    QString TryLoop(const QString& Function, const std::function<QString()>& Try);
+    void SetUpScreenPops();
     void ShowLoginMessages();
     void FreeInitialStateMsgs();
 

@@ -4,11 +4,13 @@
 // "box: ...", "app: Terminate").
 
 #include "agent/core/AgentMessagesU.h"
+#include "agent/core/ConnectRegisterMessagesU.h"
 #include "agent/core/ContactU.h"
 #include "agent/core/EngineMessagesU.h"
 #include "agent/core/PortU.h"
 #include "agent/core/QxAgentFacadesU.h"
 #include "agent/core/QxAgentU.h"
+#include "agent/core/ServicesU.h"
 
 #include "QxCommon/QxDialogsU.h"
 #include "platform/winmsg/WinMsg.h"
@@ -121,6 +123,7 @@ public:
     void Close() override { J.Add(QStringLiteral("main: Close")); }
     void InitiateStopOfExecution() override { J.Add(QStringLiteral("main: InitiateStopOfExecution")); }
     void StartPing() override { J.Add(QStringLiteral("main: StartPing")); }
+    void SetInitialWorkLevelToPrivate() override { J.Add(QStringLiteral("main: SetInitialWorkLevelToPrivate")); }
 
     void SetAgentStatusData(const TAgentStatusData*) override { J.Add(QStringLiteral("main: SetAgentStatusData")); }
     void SetContactData(std::unique_ptr<TContactList> List) override
@@ -462,6 +465,33 @@ public:
     bool HasExternalDirectories() const override { return false; }
     QString VistrelConfigFile() const override { return QStringLiteral("/etc/ixo/pop.js"); }
     bool HasAnswerPortal(const QString& PortalId) const override { return Portals.contains(PortalId); }
+    QString WorkPlaceId() const override { return QStringLiteral("wp1"); }
+    bool CheckConnection() override { return ConnectionOk; }
+    bool UseDefaultConnection() const override { return Connection.isEmpty(); }
+    QString ConnectionName() const override { return Connection; }
+    QString OpenSocketConnection(const QString& Address, int Port, int& ErrorCode) override
+    {
+        J.Add(QStringLiteral("user: OpenSocket %1:%2").arg(Address).arg(Port));
+        ErrorCode = 0;
+        return OpenSocketResult;
+    }
+    QString Company() const override { return QStringLiteral("Ixo"); }
+    QString VersionNumber() const override { return QStringLiteral("1.0"); }
+    QString ProductName() const override { return QStringLiteral("Vazad"); }
+    QString HandleInitRequestReply(const MInitRequestReply& Reply, QStringList&) override;
+    bool HasCustomWorkLevels() const override { return CustomWorkLevels; }
+    void SetCurrentCustomWorkLevelFromLastSession() override {}
+    QString CurrentWorkLevelDBName() const override { return QStringLiteral("queue"); }
+    QString ServiceLoginLevel(const QString&) const override { return QStringLiteral("true"); }
+    bool HasFunction(const QString& Name, const QString&) const override { return Functions.contains(Name); }
+    QStringList ExcludedDomainsOnServiceLogin() const override { return {}; }
+    QString EncryptedDTMFXorValue() const override { return QStringLiteral("ENC"); }
+
+    bool ConnectionOk = true;
+    QString Connection;
+    QString OpenSocketResult = QStringLiteral("ok");
+    bool CustomWorkLevels = true;
+    QStringList Functions = {QStringLiteral("callIncPush")};
 
     QString User = QStringLiteral("agent1");
     QMap<QString, QString> Settings;
@@ -471,6 +501,11 @@ private:
     TAgentJournal& J;
     bool FConnected = true;
 };
+
+inline QString FakeQxAgentUser::HandleInitRequestReply(const MInitRequestReply& Reply, QStringList&)
+{
+    return Reply.Result();
+}
 
 // Everything at once, wired into a TQxAgentFacades. The agent user is made by the factory; User()
 // reaches it once the agent exists.
@@ -507,6 +542,7 @@ public:
                 OnSleep(Ms);
         };
         f.Random = [this](int Range) { return RandomValue % std::max(1, Range); };
+        f.LoadServices = [] { return std::make_unique<TServicesList>(); };
         return f;
     }
 
