@@ -84,7 +84,6 @@ QString TQxAgent::InitRefusalText(const QString& Result)
 QString TQxAgent::InstallFailureText(int Code, const QString& Folder)
 {
     switch (Code) {
-    case 0: return QStringLiteral("The operating system is out of memory or resources.");
     case 2: return QStringLiteral("The specified file \"Vistrel.exe\" was not found.");
     case 3: return QStringLiteral("The specified path \"%1\" was not found.").arg(Folder);
     case 5: return QStringLiteral("The operating system denied access to the specified file  \"Vistrel.exe\".");
@@ -270,7 +269,7 @@ void TQxAgent::SetUpScreenPops()
         return;
     if (FFacades.PopRegistration && !FFacades.PopRegistration->IsRegistered()) {
         const int code = FFacades.PopRegistration->RunRegistration();
-        if (code >= 0 && code <= 32)
+        if (code <= 32)
             LogError(QStringLiteral("InstallQxVistrel"),
                      QStringLiteral("QxVistrel could not be installed because: ") + InstallFailureText(code, QString()));
     }
