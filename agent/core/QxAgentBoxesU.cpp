@@ -6,3 +6,8 @@ void ShowAgentInfoBox(const QString& Text)
 {
     ShowInfo(Text);
 }
+
+bool AskYesNoBox(const QString& Text)
+{
+    return AskYesNo(Text);
+}

@@ -52,6 +52,7 @@ class TServicesList;
 // The modal information box (the installed dialogs). Kept apart from the dialogs header, whose
 // field-label table clashes with the constants the model units include.
 void ShowAgentInfoBox(const QString& Text);
+bool AskYesNoBox(const QString& Text);
 
 // The start-up abort: the start stops here without a further message (the user has seen the
 // reason). Deliberately not an EQxException, which would log itself; the shell's creation handler
@@ -296,6 +297,32 @@ public:
     // The session's DTMF masking value, encrypted with the server's public key, as the request
     // carries it.
     virtual QString EncryptedDTMFXorValue() const = 0;
+
+    // ---- connect, log-in and registration
+    // "connectAgentGUI": the result word; LightMode and AppSrvPort from the reply.
+    virtual QString ConnectAgentGUI(QString& RedirectAddress, int& RedirectPort, bool& LightMode,
+                                    int& AppSrvPort) = 0;
+    // "registerAgentGUI" and what goes with it; may change LightMode. False: the user was told.
+    virtual bool Login(bool& LightMode) = 0;
+    virtual bool UseSSOLogin() const = 0;
+    virtual QString Password() const = 0;
+    // The next pending single-sign-on authentication entry, empty when none.
+    virtual QString ExtractOIDAuthentication() = 0;
+    virtual QString OIDRedirectURL() const = 0;
+    virtual void GetDbSettings() = 0;
+    virtual QString LoginStr() const = 0;
+    virtual void SaveLatestDnToRegistry() = 0;
+    virtual QString CasUserName() const = 0;
+    virtual QString CasUserDomain() const = 0;
+    virtual QString Dn() const = 0;
+    virtual QString LocationName() const = 0;
+    virtual QString LogLevelOverride() const = 0;
+    virtual bool PasswordMustBeChanged() const = 0;
+    virtual void SetPasswordMustBeChanged(bool Value) = 0;
+    // The forced change; false ends the start.
+    virtual bool SetNewPassword() = 0;
+    virtual int PasswordValidDays() const = 0;
+    virtual void ChangePassword() = 0;
 };
 using TAgentUserFactory = std::function<std::unique_ptr<IQxAgentUser>()>;
 
@@ -317,8 +344,8 @@ struct TQxAgentFacades {
     TAgentUserFactory AgentUserFactory;
     TSleepFunc Sleep;
     TRandomFunc Random;
-    // The connect, log-in and registration steps (the session room fills it); true when the agent
-    // is logged in. Absent: the steps are skipped (a shell without a session).
+    // Replaces the connect, log-in and registration steps (tests of the rest of the start);
+    // absent: the agent's own ConnectAndRegister.
     std::function<bool(TQxAgent& Agent)> ConnectAndRegister;
     // The agent's services; absent: loaded from the database.
     std::function<std::unique_ptr<TServicesList>()> LoadServices;

@@ -298,7 +298,7 @@ bool TQxAgent::Initialize()
     }
     if (!FServerBased && !SendInitRequest())
         return false;
-    if (FFacades.ConnectAndRegister && !FFacades.ConnectAndRegister(*this))
+    if (FFacades.ConnectAndRegister ? !FFacades.ConnectAndRegister(*this) : !ConnectAndRegister())
         return false;
     FFacades.MainFrm->SetInitialWorkLevelToPrivate();
     InitializeWorkLevel();

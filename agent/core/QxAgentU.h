@@ -59,6 +59,11 @@ public:
     // One synchronous init request; the result word ("none" without a reply).
     QString InitRequest(const QString& WorkPlaceId, QStringList& NewEndPoints, const QString& ClientType);
     void InitializeWorkLevel();
+    // Connects the agent GUI, the application server, logs in, registers, sets up the log; true,
+    // or the start-up abort.
+    bool ConnectAndRegister();
+    bool InitializeDbConnection();
+    bool RegisterDbConnection();
     // Reports "initializeFailed" to the automation clients, asks the application to terminate and
     // raises EStartupAbort.
     [[noreturn]] void StartupAbort();
@@ -191,6 +196,7 @@ private:
     bool FReplaying = false;    // the next HandleOneMsg gets a replayed message
     bool FReplayActive = false; // HandleInitialStateMessages runs
     IQxMsgHandler* FRequestHandler = nullptr;
+    bool FAppSrvFailureShown = false; // the raising connect has shown [14017]
 };
 
 // The program's agent object, or nullptr.

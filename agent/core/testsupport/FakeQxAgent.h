@@ -487,6 +487,53 @@ public:
     QStringList ExcludedDomainsOnServiceLogin() const override { return {}; }
     QString EncryptedDTMFXorValue() const override { return QStringLiteral("ENC"); }
 
+    QString ConnectAgentGUI(QString&, int&, bool& LightMode, int& AppSrvPort) override
+    {
+        J.Add(QStringLiteral("user: ConnectAgentGUI"));
+        LightMode = ConnectLight;
+        AppSrvPort = AppSrvPortValue;
+        FConnected = ConnectOk;
+        return ConnectOk ? QStringLiteral("ok") : QStringLiteral("refused");
+    }
+    bool Login(bool&) override
+    {
+        J.Add(QStringLiteral("user: Login"));
+        return LoginOk;
+    }
+    bool UseSSOLogin() const override { return SSO; }
+    QString Password() const override { return PasswordValue; }
+    QString ExtractOIDAuthentication() override { return QString(); }
+    QString OIDRedirectURL() const override { return QString(); }
+    void GetDbSettings() override { J.Add(QStringLiteral("user: GetDbSettings")); }
+    QString LoginStr() const override { return QStringLiteral("agent1@wp1"); }
+    void SaveLatestDnToRegistry() override { J.Add(QStringLiteral("user: SaveLatestDnToRegistry")); }
+    QString CasUserName() const override { return QString(); }
+    QString CasUserDomain() const override { return QString(); }
+    QString Dn() const override { return QStringLiteral("1001"); }
+    QString LocationName() const override { return QStringLiteral("Desk"); }
+    QString LogLevelOverride() const override { return LogOverride; }
+    bool PasswordMustBeChanged() const override { return MustChange; }
+    void SetPasswordMustBeChanged(bool Value) override
+    {
+        J.Add(QStringLiteral("user: PasswordMustBeChanged %1").arg(Value));
+        MustChange = Value;
+    }
+    bool SetNewPassword() override
+    {
+        J.Add(QStringLiteral("user: SetNewPassword"));
+        return true;
+    }
+    int PasswordValidDays() const override { return 0; }
+    void ChangePassword() override {}
+
+    bool ConnectLight = false;
+    int AppSrvPortValue = 0;
+    bool ConnectOk = true;
+    bool LoginOk = true;
+    bool SSO = false;
+    QString PasswordValue = QStringLiteral("secret");
+    QString LogOverride;
+    bool MustChange = false;
     bool ConnectionOk = true;
     QString Connection;
     QString OpenSocketResult = QStringLiteral("ok");
