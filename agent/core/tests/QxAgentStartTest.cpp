@@ -190,7 +190,9 @@ TEST(StartAbort, NoCustomWorkLevels)
     FakeAgentWorld w;
     w.Telephony.Results = {"server_based"};
     w.Telephony.Light = true;
-    TQxAgent agent(w.Facades());
+    auto facades = w.Facades();
+    facades.ConnectAndRegister = [](TQxAgent&) { return true; };
+    TQxAgent agent(facades);
     FakeGuiPort port(w.J, &agent);
     port.Start();
     agent.SetRequestHandler(&port);
