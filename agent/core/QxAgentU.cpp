@@ -79,7 +79,7 @@ TQxAgent::TQxAgent(const TQxAgentFacades& Facades, const IQxClock& Clock)
     FLargeDataSenderList = std::make_unique<TLargeDataSenderList>();
     FLargeDataReceiverList = std::make_unique<TLargeDataReceiverList>();
     // The connection registers itself as the program's; its loss goes to the main window.
-    new TAppSrvConn(FFacades.MainFrm ? FFacades.MainFrm->Handle() : 0);
+    FAppSrvConn = new TAppSrvConn(FFacades.MainFrm ? FFacades.MainFrm->Handle() : 0);
     FCurrentContactList = std::make_unique<TCurrentContactList>();
     if (FFacades.AgentUserFactory) {
         FAgentUser = FFacades.AgentUserFactory();
@@ -107,8 +107,10 @@ TQxAgent::~TQxAgent()
         if (AgentSessionFacts() == FAgentUser.get())
             SetAgentSessionFacts(nullptr);
         FAgentUser.reset();
-        // 2. the application-server connection (unregisters itself as the program's)
-        delete AppSrvConn();
+        // 2. the application-server connection this agent made (unregisters itself as the
+        // program's)
+        delete FAppSrvConn;
+        FAppSrvConn = nullptr;
         // 3. the queue: what is still queued goes now
         while (MsgInQ()) {
             const int keep = TimeOut();

@@ -196,6 +196,7 @@ private:
     bool FReplaying = false;    // the next HandleOneMsg gets a replayed message
     bool FReplayActive = false; // HandleInitialStateMessages runs
     IQxMsgHandler* FRequestHandler = nullptr;
+    TAppSrvConn* FAppSrvConn = nullptr; // made here, freed in the destructor's step 2
     bool FAppSrvFailureShown = false; // the raising connect has shown [14017]
 };
 
