@@ -1,0 +1,13 @@
+#include "agent/core/QxAgentFacadesU.h"
+
+#include "QxCommon/QxDialogsU.h"
+
+void ShowAgentInfoBox(const QString& Text)
+{
+    ShowInfo(Text);
+}
+
+bool AskYesNoBox(const QString& Text)
+{
+    return AskYesNo(Text);
+}
