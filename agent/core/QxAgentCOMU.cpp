@@ -2,6 +2,8 @@
 
 #include "agent/core/ContactU.h"
 
+#include <algorithm>
+
 TContactCOMList::TContactCOMList() : FContactListCS(std::make_shared<std::mutex>()) {}
 
 EContactStatus TContactCOMList::StatusOf(int ContactStatus)
@@ -111,4 +113,258 @@ std::shared_ptr<TContactCOM> TContactCOMList::RunningContact() const
         if ((*it)->RunningLocked())
             return *it;
     return nullptr;
+}
+
+// --- Requests and the port ----------------------------------------------------------------------
+
+#include "agent/core/QxAgentContactBusU.h"
+#include "QxCommon/LogU.h"
+
+TCOMMsg::TCOMMsg(const QString& Request, const QVariantList& Args) : FRequest(Request), FArgs(Args)
+{
+    // DTMF digits reach no log.
+    if (Request == QStringLiteral("TSendDTMF"))
+        SetNoLog(true);
+}
+
+TCOMEventThread::TCOMEventThread(TFire Fire) : FFire(std::move(Fire)), FThread([this] { Execute(); }) {}
+
+TCOMEventThread::~TCOMEventThread()
+{
+    SignalStop();
+    if (FThread.joinable())
+        FThread.join();
+}
+
+void TCOMEventThread::Queue(const TAgentCOMEvent& Event)
+{
+    std::lock_guard<std::mutex> l(FEventListCS);
+    if (!AllowEvents || FStop)
+        return;
+    FEventList.push_back(Event);
+    FOnEvent.notify_one();
+}
+
+bool TCOMEventThread::WaitUnregisterDone(int Ms)
+{
+    std::unique_lock<std::mutex> l(FEventListCS);
+    return FUnregisterDoneEvent.wait_for(l, std::chrono::milliseconds(Ms), [this] { return FUnregisterDone || FStop; });
+}
+
+int TCOMEventThread::Pending()
+{
+    std::lock_guard<std::mutex> l(FEventListCS);
+    return static_cast<int>(FEventList.size()) + (FFiring ? 1 : 0);
+}
+
+void TCOMEventThread::SignalStop()
+{
+    std::lock_guard<std::mutex> l(FEventListCS);
+    FStop = true;
+    AllowEvents = false;
+    FOnEvent.notify_all();
+    FUnregisterDoneEvent.notify_all();
+}
+
+void TCOMEventThread::Execute()
+{
+    std::unique_lock<std::mutex> l(FEventListCS);
+    while (!FStop) {
+        FOnEvent.wait_for(l, std::chrono::milliseconds(100), [this] { return FStop || !FEventList.empty(); });
+        while (!FStop && !FEventList.empty()) {
+            const TAgentCOMEvent event = FEventList.front();
+            FEventList.pop_front();
+            FFiring = true;
+            l.unlock();
+            try {
+                FFire(event);
+            } catch (const std::exception&) {
+                // A client that cannot be reached costs only its own event.
+            }
+            l.lock();
+            FFiring = false;
+            if (event.Event == TEventType::etUnregister) {
+                AllowEvents = false;
+                FEventList.clear();
+                FUnregisterDone = true;
+                FUnregisterDoneEvent.notify_all();
+            }
+        }
+    }
+}
+
+TCOMPort::TCOMPort(IQxMsgHandler* Agent, ICOMExecutor* Executor, int WaitMs)
+    : FAgent(Agent)
+    , FExecutor(Executor)
+    , FWaitMs(WaitMs)
+    , FAppMainThread(std::this_thread::get_id())
+    , FContactList(std::make_shared<TContactCOMList>())
+{
+}
+
+TCOMPort::~TCOMPort() = default;
+
+TCOMResult TCOMPort::Execute(const TCOMMsg& Msg)
+{
+    try {
+        if (!FExecutor)
+            return TCOMResult{};
+        return FExecutor->ExecuteCOMMsg(Msg);
+    } catch (const std::exception& e) {
+        // Answered at once instead of leaving the client to wait out its time.
+        const QString text = dynamic_cast<const Exception*>(&e) ? static_cast<const Exception&>(e).Message()
+                                                                : QString::fromLocal8Bit(e.what());
+        Log(TLogType::Error, QStringLiteral("TCOMPort"), QStringLiteral("ExecuteCOMMsg"), text, {Msg.ClassName()});
+        return TCOMResult{false, text};
+    }
+}
+
+std::unique_ptr<TAgentCOMReply> TCOMPort::COMCall(std::unique_ptr<TCOMMsg> Msg)
+{
+    const bool saveOnClose = Msg->ClassName() == QStringLiteral("TSaveOnClose");
+    if (saveOnClose && SaveOnCloseSent) {
+        TSyncMsg::FreeUnsent(std::move(Msg));
+        return std::make_unique<TAgentCOMReply>(false);
+    }
+    std::unique_ptr<TAgentCOMReply> reply;
+    if (std::this_thread::get_id() != FAppMainThread) {
+        if (!FAgent) {
+            TSyncMsg::FreeUnsent(std::move(Msg));
+            return nullptr;
+        }
+        Msg->ReplyBox().SetTimeOut(FWaitMs);
+        std::unique_ptr<TQxMessage> answer = SendSync(std::move(Msg), FAgent);
+        if (auto* r = dynamic_cast<TAgentCOMReply*>(answer.get())) {
+            answer.release();
+            reply.reset(r);
+        }
+    } else {
+        const TCOMResult r = Execute(*Msg);
+        reply = std::make_unique<TAgentCOMReply>(r.RetVal, r.ErrMsg);
+        TSyncMsg::FreeUnsent(std::move(Msg));
+    }
+    if (saveOnClose)
+        SaveOnCloseSent = true;
+    return reply;
+}
+
+void TCOMPort::HandleCOMMsg(std::unique_ptr<TCOMMsg> Msg)
+{
+    if (Msg->ClassName() == QStringLiteral("TSaveOnClose")) {
+        // The client goes on at once; saving and unregistering take their time.
+        Msg->SendReply(std::make_unique<TAgentCOMReply>(true));
+        Execute(*Msg);
+        return;
+    }
+    const TCOMResult r = Execute(*Msg);
+    Msg->SendReply(std::make_unique<TAgentCOMReply>(r.RetVal, r.ErrMsg));
+}
+
+void TCOMPort::Add(const std::shared_ptr<TCOMObjectLink>& Obj)
+{
+    std::lock_guard<std::mutex> l(FObjListCS);
+    FServerObjs.push_back(Obj);
+}
+
+void TCOMPort::Remove(const std::shared_ptr<TCOMObjectLink>& Obj)
+{
+    std::lock_guard<std::mutex> l(FObjListCS);
+    FServerObjs.erase(std::remove(FServerObjs.begin(), FServerObjs.end(), Obj), FServerObjs.end());
+}
+
+std::vector<std::shared_ptr<TCOMObjectLink>> TCOMPort::Objects() const
+{
+    // A copy: clients come and go while the GUI thread fans out.
+    std::lock_guard<std::mutex> l(FObjListCS);
+    return FServerObjs;
+}
+
+void TCOMPort::FanOut(const TAgentCOMEvent& Event)
+{
+    for (const auto& o : Objects())
+        o->Events->Queue(Event);
+}
+
+int TCOMPort::ObjectCount() const
+{
+    std::lock_guard<std::mutex> l(FObjListCS);
+    return static_cast<int>(FServerObjs.size());
+}
+
+int TCOMPort::EventsPending() const
+{
+    int n = 0;
+    for (const auto& o : Objects())
+        n += o->Events->Pending();
+    return n;
+}
+
+QString TCOMPort::AgentStatus() const
+{
+    std::lock_guard<std::mutex> l(FStatusLock);
+    return FAgentStatus;
+}
+
+void TCOMPort::DoStateChanged(const TCurrentContactList* ContactList, const QString* AgentStatus)
+{
+    if (FTerminating)
+        return;
+    FContactList->Update(ContactList);
+    if (AgentStatus) {
+        std::lock_guard<std::mutex> l(FStatusLock);
+        FAgentStatus = *AgentStatus;
+    }
+    FanOut(TAgentCOMEvent{TEventType::etStateChanged});
+}
+
+void TCOMPort::DoAcceptIncCallInitiated()
+{
+    if (!FTerminating)
+        FanOut(TAgentCOMEvent{TEventType::etAcceptIncCallInitiated});
+}
+
+void TCOMPort::DoOperationFailed(const QString& Funct, const QString& Reason, int ErrorId)
+{
+    if (FTerminating)
+        return;
+    TAgentCOMEvent e{TEventType::etOperationFailed};
+    e.FMOpFailedErrorId = ErrorId;
+    e.FMOpFailedFunct = Funct;
+    e.FMOpFailedReason = Reason;
+    FanOut(e);
+}
+
+bool TCOMPort::DoVistrel(const QString& ContactId, const QString& Reason)
+{
+    if (FTerminating)
+        return false;
+    std::shared_ptr<TContactCOM> contact =
+        ContactId.isEmpty() ? FContactList->RunningContact() : FContactList->GetContactById(ContactId);
+    if (!contact) {
+        const QString text = QStringLiteral("Could not find contact: ") + ContactId;
+        if (FShow)
+            FShow(text);
+        else
+            Log(TLogType::Error, QStringLiteral("TCOMPort"), QStringLiteral("DoVistrel"), text);
+        return false;
+    }
+    TAgentCOMEvent e{TEventType::etVistrel};
+    e.FPopContactPath = TContactBus::PathOf(contact.get());
+    e.FPopReason = Reason;
+    FanOut(e);
+    return true;
+}
+
+void TCOMPort::DoUnregister(const QString& Reason)
+{
+    const auto objects = Objects();
+    TAgentCOMEvent e{TEventType::etUnregister};
+    e.FUnRegReason = Reason;
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+        (*it)->Events->Queue(e);
+        (*it)->Events->WaitUnregisterDone(500);
+    }
+    for (const auto& o : objects)
+        o->Terminating = true;
+    FTerminating = true;
 }
