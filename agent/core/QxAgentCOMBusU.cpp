@@ -152,7 +152,7 @@ void TAgentBus::BeforeDestruction(quint64 Id)
         return;
     if (FByBus && !obj.Link->Terminating) {
         std::lock_guard<std::mutex> l(FPort.GlobalLock());
-        FPort.COMCall(std::make_unique<TCOMMsg>(QStringLiteral("TSaveOnClose")));
+        FPort.COMCall(std::make_unique<TCOMRequest>(QStringLiteral("TSaveOnClose")));
     }
     Q_EMIT LastObjectReleased();
 }
@@ -270,7 +270,7 @@ QDBusMessage TAgentBus::Member(const QDBusMessage& Message, TObj& Obj)
                 if (Obj.Link->Terminating)
                     v = false;
                 else {
-                    auto reply = FPort.COMCall(std::make_unique<TCOMMsg>(QStringLiteral("TGetMainWinVisible")));
+                    auto reply = FPort.COMCall(std::make_unique<TCOMRequest>(QStringLiteral("TGetMainWinVisible")));
                     if (!reply)
                         return Unexpected(Message, QStringLiteral("Ixo Vazad did not answer the request within %1 ms").arg(FPort.WaitMs()));
                     v = reply->FRetVal;
@@ -319,7 +319,7 @@ QDBusMessage TAgentBus::CallBool(const QDBusMessage& Message, TObj& Obj, const Q
     std::lock_guard<std::mutex> l(FPort.GlobalLock());
     bool result = false;
     if (!Obj.Link->Terminating) {
-        auto reply = FPort.COMCall(std::make_unique<TCOMMsg>(Request, Args));
+        auto reply = FPort.COMCall(std::make_unique<TCOMRequest>(Request, Args));
         if (!reply)
             return Unexpected(Message, QStringLiteral("Ixo Vazad did not answer the request within %1 ms").arg(FPort.WaitMs()));
         result = reply->FRetVal;
@@ -332,7 +332,7 @@ QDBusMessage TAgentBus::AddCallback(const QDBusMessage& Message, TObj& Obj)
     std::lock_guard<std::mutex> l(FPort.GlobalLock());
     if (Obj.Link->Terminating)
         return Unexpected(Message, QStringLiteral("Ixo Vazad is shutting down"));
-    auto reply = FPort.COMCall(std::make_unique<TCOMMsg>(QStringLiteral("TAddCallback"), Message.arguments()));
+    auto reply = FPort.COMCall(std::make_unique<TCOMRequest>(QStringLiteral("TAddCallback"), Message.arguments()));
     if (!reply)
         return Unexpected(Message, QStringLiteral("Ixo Vazad did not answer the request within %1 ms").arg(FPort.WaitMs()));
     if (!reply->FRetVal)

@@ -150,7 +150,7 @@ TCOMResult TCOMExecutor::ScheduleCallback(const QVariantList& Args)
     return {true, QString()};
 }
 
-TCOMResult TCOMExecutor::ExecuteCOMMsg(const TCOMMsg& Msg)
+TCOMResult TCOMExecutor::ExecuteCOMMsg(const TCOMRequest& Msg)
 {
     const QString request = Msg.ClassName();
     const QVariantList& args = Msg.Args();

@@ -51,7 +51,7 @@ QString BuildCallbackList(const QVariantList& Args, const QString& AgentUserName
 class TCOMExecutor : public ICOMExecutor {
 public:
     explicit TCOMExecutor(IAgentCOMHost& Host) : FHost(Host) {}
-    TCOMResult ExecuteCOMMsg(const TCOMMsg& Msg) override;
+    TCOMResult ExecuteCOMMsg(const TCOMRequest& Msg) override;
     bool MethodEnabled(int MethodID) const;
 
 private:

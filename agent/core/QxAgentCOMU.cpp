@@ -1,6 +1,7 @@
 #include "agent/core/QxAgentCOMU.h"
 
 #include "agent/core/ContactU.h"
+#include "agent/core/AgentMessagesU.h"
 
 #include <algorithm>
 
@@ -120,7 +121,7 @@ std::shared_ptr<TContactCOM> TContactCOMList::RunningContact() const
 #include "agent/core/QxAgentContactBusU.h"
 #include "QxCommon/LogU.h"
 
-TCOMMsg::TCOMMsg(const QString& Request, const QVariantList& Args) : FRequest(Request), FArgs(Args)
+TCOMRequest::TCOMRequest(const QString& Request, const QVariantList& Args) : FRequest(Request), FArgs(Args)
 {
     // DTMF digits reach no log.
     if (Request == QStringLiteral("TSendDTMF"))
@@ -204,12 +205,12 @@ TCOMPort::TCOMPort(IQxMsgHandler* Agent, ICOMExecutor* Executor, int WaitMs)
 
 TCOMPort::~TCOMPort() = default;
 
-TCOMResult TCOMPort::Execute(const TCOMMsg& Msg)
+TCOMResult TCOMPort::Execute(const TCOMRequest& Msg)
 {
     try {
         if (!FExecutor)
             return TCOMResult{};
-        return FExecutor->ExecuteCOMMsg(Msg);
+        return FExecutor.load()->ExecuteCOMMsg(Msg);
     } catch (const std::exception& e) {
         // Answered at once instead of leaving the client to wait out its time.
         const QString text = dynamic_cast<const Exception*>(&e) ? static_cast<const Exception&>(e).Message()
@@ -219,7 +220,7 @@ TCOMResult TCOMPort::Execute(const TCOMMsg& Msg)
     }
 }
 
-std::unique_ptr<TAgentCOMReply> TCOMPort::COMCall(std::unique_ptr<TCOMMsg> Msg)
+std::unique_ptr<TAgentCOMReply> TCOMPort::COMCall(std::unique_ptr<TCOMRequest> Msg)
 {
     const bool saveOnClose = Msg->ClassName() == QStringLiteral("TSaveOnClose");
     if (saveOnClose && SaveOnCloseSent) {
@@ -233,7 +234,7 @@ std::unique_ptr<TAgentCOMReply> TCOMPort::COMCall(std::unique_ptr<TCOMMsg> Msg)
             return nullptr;
         }
         Msg->ReplyBox().SetTimeOut(FWaitMs);
-        std::unique_ptr<TQxMessage> answer = SendSync(std::move(Msg), FAgent);
+        std::unique_ptr<TQxMessage> answer = SendSync(std::move(Msg), FAgent.load());
         if (auto* r = dynamic_cast<TAgentCOMReply*>(answer.get())) {
             answer.release();
             reply.reset(r);
@@ -248,8 +249,16 @@ std::unique_ptr<TAgentCOMReply> TCOMPort::COMCall(std::unique_ptr<TCOMMsg> Msg)
     return reply;
 }
 
-void TCOMPort::HandleCOMMsg(std::unique_ptr<TCOMMsg> Msg)
+void TCOMPort::HandleCOMMsg(std::unique_ptr<TQxMessage> Message)
 {
+    auto* request = dynamic_cast<TCOMRequest*>(Message.get());
+    if (!request) {
+        // Not one of ours: answered with nothing, so its sender stops waiting at once.
+        TQxMessage::Free(Message);
+        return;
+    }
+    Message.release();
+    std::unique_ptr<TCOMRequest> Msg(request);
     if (Msg->ClassName() == QStringLiteral("TSaveOnClose")) {
         // The client goes on at once; saving and unregistering take their time.
         Msg->SendReply(std::make_unique<TAgentCOMReply>(true));
@@ -334,7 +343,7 @@ void TCOMPort::DoOperationFailed(const QString& Funct, const QString& Reason, in
     FanOut(e);
 }
 
-bool TCOMPort::DoVistrel(const QString& ContactId, const QString& Reason)
+bool TCOMPort::DoVistrelById(const QString& ContactId, const QString& Reason)
 {
     if (FTerminating)
         return false;
@@ -353,6 +362,22 @@ bool TCOMPort::DoVistrel(const QString& ContactId, const QString& Reason)
     e.FPopReason = Reason;
     FanOut(e);
     return true;
+}
+
+void TCOMPort::DoStateChanged(MState& State)
+{
+    DoStateChanged(State.ContactList(), State.AgentStatus() ? &State.AgentStatus()->AgentStatus : nullptr);
+}
+
+void TCOMPort::DoVistrel(const QStringList& ContactData, const QString& Reason)
+{
+    QString id;
+    for (const QString& line : ContactData)
+        if (line.section(QLatin1Char('='), 0, 0).compare(QStringLiteral("contactId"), Qt::CaseInsensitive) == 0) {
+            id = line.section(QLatin1Char('='), 1);
+            break;
+        }
+    DoVistrelById(id, Reason);
 }
 
 void TCOMPort::DoUnregister(const QString& Reason)

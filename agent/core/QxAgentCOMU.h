@@ -2,6 +2,7 @@
 // The automation side of the agent: the contacts as the automation clients see them.
 
 #include "agent/core/QxAgentCOMClassesU.h"
+#include "agent/core/QxAgentFacadesU.h"
 #include "QxCommon/QxMessagingU.h"
 
 #include <QVariantList>
@@ -51,9 +52,9 @@ private:
 // ("TAcceptIncCall", "TSendDTMF", ...; the member's name with "T" in front, "TGetMainWinVisible" /
 // "TSetMainWinVisible" for the property, "TSaveOnClose" for the last release); Args are the
 // member's arguments in order.
-class TCOMMsg : public TSyncMsg {
+class TCOMRequest : public TCOMMsg {
 public:
-    TCOMMsg(const QString& Request, const QVariantList& Args = {});
+    TCOMRequest(const QString& Request, const QVariantList& Args = {});
     QString ClassName() const override { return FRequest; }
     const QVariantList& Args() const { return FArgs; }
 
@@ -80,7 +81,7 @@ struct TCOMResult {
 class ICOMExecutor {
 public:
     virtual ~ICOMExecutor() = default;
-    virtual TCOMResult ExecuteCOMMsg(const TCOMMsg& Msg) = 0;
+    virtual TCOMResult ExecuteCOMMsg(const TCOMRequest& Msg) = 0;
 };
 
 enum class TEventType { etStateChanged, etOperationFailed, etUnregister, etVistrel, etAcceptIncCallInitiated };
@@ -136,7 +137,7 @@ struct TCOMObjectLink {
 
 // The automation port: carries each request to the GUI thread and fans the agent's events out to
 // every live automation object. Created on the GUI thread.
-class TCOMPort : public TQxMsgHandler {
+class TCOMPort : public TQxMsgHandler, public IAutomationPort {
 public:
     // Agent: the handler whose GUI thread runs HandleCOMMsg (none: requests get no reply).
     // WaitMs: how long a member waits for the GUI thread.
@@ -147,12 +148,18 @@ public:
     // The global automation lock: members and life-cycle operations hold it; nothing that runs
     // an event loop runs while it is held.
     std::mutex& GlobalLock() { return FGlobalLock; }
+    // The agent object comes after the port (it is created with the port among its facades).
+    void SetAgent(IQxMsgHandler* Agent, ICOMExecutor* Executor)
+    {
+        FAgent = Agent;
+        FExecutor = Executor;
+    }
     int WaitMs() const { return FWaitMs; }
 
     // The reply, or none when the GUI thread did not answer in time (or there is no agent).
-    std::unique_ptr<TAgentCOMReply> COMCall(std::unique_ptr<TCOMMsg> Msg);
+    std::unique_ptr<TAgentCOMReply> COMCall(std::unique_ptr<TCOMRequest> Msg);
     // GUI thread: carries out one queued request and answers it.
-    void HandleCOMMsg(std::unique_ptr<TCOMMsg> Msg);
+    void HandleCOMMsg(std::unique_ptr<TQxMessage> Msg) override;
 
     void Add(const std::shared_ptr<TCOMObjectLink>& Obj);
     void Remove(const std::shared_ptr<TCOMObjectLink>& Obj);
@@ -162,13 +169,18 @@ public:
     bool Terminating() const { return FTerminating; }
 
     // Fan-out, on the GUI thread. ContactList / AgentStatus: none when the message had none.
+    void DoStateChanged(MState& State) override;
     void DoStateChanged(const TCurrentContactList* ContactList, const QString* AgentStatus);
     void DoAcceptIncCallInitiated();
+    void DoOperationFailed(const QString& Funct, const QString& Reason) override { DoOperationFailed(Funct, Reason, 0); }
     void DoOperationFailed(const QString& Funct, const QString& Reason, int ErrorId);
     // False when there is no such contact ("Could not find contact: " + ContactId goes to the
     // message callback).
-    bool DoVistrel(const QString& ContactId, const QString& Reason);
-    void DoUnregister(const QString& Reason);
+    bool DoVistrelById(const QString& ContactId, const QString& Reason);
+    // The agent's form: the contact's data lines; its "contactId" names the contact (none: the
+    // running contact).
+    void DoVistrel(const QStringList& ContactData, const QString& Reason) override;
+    void DoUnregister(const QString& Reason) override;
 
     TContactCOMList& ContactList() { return *FContactList; }
     std::shared_ptr<TContactCOMList> SharedContactList() const { return FContactList; }
@@ -176,12 +188,12 @@ public:
     void SetMessageCallback(std::function<void(const QString&)> Show) { FShow = std::move(Show); }
 
 private:
-    TCOMResult Execute(const TCOMMsg& Msg);
+    TCOMResult Execute(const TCOMRequest& Msg);
     std::vector<std::shared_ptr<TCOMObjectLink>> Objects() const;
     void FanOut(const TAgentCOMEvent& Event);
 
-    IQxMsgHandler* FAgent;
-    ICOMExecutor* FExecutor;
+    std::atomic<IQxMsgHandler*> FAgent;
+    std::atomic<ICOMExecutor*> FExecutor;
     int FWaitMs;
     std::thread::id FAppMainThread;
     std::mutex FGlobalLock;

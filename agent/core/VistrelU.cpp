@@ -184,7 +184,7 @@ void TVistrelper::Handle(TQxMessage& Msg)
     auto* pop = dynamic_cast<MDoVistrel*>(&Msg);
     if (!pop)
         return;
-    const int r = DoPop(pop->ContactData(), pop->Reason());
+    const int r = DoPop(pop->ContactData, pop->Reason);
     if (r == VistrelOk) {
         LogEntry(TLogType::Debug, fn, QStringLiteral("DoPop succeeded "));
         return;
@@ -222,7 +222,7 @@ void TVistrelper::Handle(TQxMessage& Msg)
         return;
     }
     // The one second try of this pop.
-    const int r3 = DoPop(pop->ContactData(), pop->Reason());
+    const int r3 = DoPop(pop->ContactData, pop->Reason);
     if (r3 != VistrelOk) {
         LogEntry(TLogType::Debug, fn, QStringLiteral("Failed to run DoPop: "), {QString::number(r3)});
         Reply(Msg, std::make_unique<MVistrelFail>(r3));
@@ -252,7 +252,14 @@ int TVistrelper::CreatePopObject(QString& ErrMsg)
     return r;
 }
 
-int TVistrelper::DoPop(const TStringList& ContactData, const QString& Reason)
+TScreenPopperFactory TVistrelper::Factory(std::function<QString()> RuleFile)
+{
+    return [RuleFile](IQxMsgHandler*, bool RunAsThread) -> std::unique_ptr<IScreenPopper> {
+        return std::make_unique<TVistrelper>(RunAsThread, RuleFile);
+    };
+}
+
+int TVistrelper::DoPop(const QStringList& ContactData, const QString& Reason)
 {
     if (TQxMasterLogger::CurrentThreadId() != FAppMainThreadId && TQxMasterLogger::CurrentThreadId() != ThreadID())
         if (auto* master = MasterLogger())
@@ -263,7 +270,7 @@ int TVistrelper::DoPop(const TStringList& ContactData, const QString& Reason)
     return DoPopLocked(ContactData, Reason);
 }
 
-int TVistrelper::DoPopLocked(const TStringList& ContactData, const QString& Reason)
+int TVistrelper::DoPopLocked(const QStringList& Lines, const QString& Reason)
 {
     const QString fn = QStringLiteral("Pop");
     if (!PopOleObj) {
@@ -283,6 +290,9 @@ int TVistrelper::DoPopLocked(const TStringList& ContactData, const QString& Reas
         return r;
     }
     LogEntry(TLogType::Debug, fn, QStringLiteral("Init new pop: "));
+    TStringList ContactData;
+    for (const QString& line : Lines)
+        ContactData.Add(line);
     for (int i = 0; i < ContactData.Count(); ++i) {
         const QString key = ContactData.Names(i);
         try {

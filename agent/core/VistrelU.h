@@ -10,6 +10,7 @@
 // that answered, so a call after that Vistrel ended fails (and is repaired) instead of starting
 // a fresh Vistrel that has no such object.
 
+#include "agent/core/QxAgentFacadesU.h"
 #include "QxCommon/ClassesU.h"
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxMessagingU.h"
@@ -33,50 +34,8 @@ inline constexpr int VistrelCallRaised = -1;  // a call failed instead of answer
 // would pop the contact a second time.
 inline constexpr int VistrelCallTimeOut = 65000;
 
-class MInitVistrel : public TAsyncMsg {
-public:
-    MInitVistrel(IQxMsgHandler* From, const QString& RuleFile) : TAsyncMsg(From), FRuleFile(RuleFile) {}
-    QString ClassName() const override { return QStringLiteral("MInitVistrel"); }
-    // The file as the sender read it; the popper reads its own at start.
-    QString RuleFile() const { return FRuleFile; }
-
-private:
-    QString FRuleFile;
-};
-
-class MDoVistrel : public TAsyncMsg {
-public:
-    MDoVistrel(IQxMsgHandler* From, const QString& Reason) : TAsyncMsg(From), FReason(Reason) {}
-    QString ClassName() const override { return QStringLiteral("MDoVistrel"); }
-    // name=value lines, filled by the sender after construction.
-    TStringList& ContactData() { return FContactData; }
-    const TStringList& ContactData() const { return FContactData; }
-    QString Reason() const { return FReason; }
-
-private:
-    TStringList FContactData;
-    QString FReason;
-};
-
-class MVistrelInitFail : public TAsyncMsg {
-public:
-    explicit MVistrelInitFail(int ErrorCode) : FErrorCode(ErrorCode) {}
-    QString ClassName() const override { return QStringLiteral("MVistrelInitFail"); }
-    int ErrorCode() const { return FErrorCode; }
-
-private:
-    int FErrorCode;
-};
-
-class MVistrelFail : public TAsyncMsg {
-public:
-    explicit MVistrelFail(int ErrorCode) : FErrorCode(ErrorCode) {}
-    QString ClassName() const override { return QStringLiteral("MVistrelFail"); }
-    int ErrorCode() const { return FErrorCode; }
-
-private:
-    int FErrorCode;
-};
+// The messages (MInitVistrel, MDoVistrel, MVistrelInitFail, MVistrelFail) are the agent's
+// (QxAgentFacadesU).
 
 // A call to Vistrel that failed instead of answering (no reply in time, Vistrel gone, an error
 // raised by the object).
@@ -106,7 +65,7 @@ std::unique_ptr<IVistrelPopObject> CreateBusVistrelObject(const QString& Connect
                                                           const QString& ProgId = QString::fromLatin1(VistrelProgId),
                                                           int TimeOutMs = VistrelCallTimeOut);
 
-class TVistrelper : public TQxThread {
+class TVistrelper : public TQxThread, public IScreenPopper {
 public:
     // RuleFile: gives the screen-pop configuration file of the agent user's connection; read
     // once when the thread starts. Factory: how objects are made (default: over the session bus
@@ -118,12 +77,17 @@ public:
 
     // One pop with the held object, on the calling thread (the popper's body, or the agent's
     // synchronous pop). 18008 when no object is held, -1 when a call raised.
-    int DoPop(const TStringList& ContactData, const QString& Reason);
+    int DoPop(const QStringList& ContactData, const QString& Reason) override;
+    void Post(std::unique_ptr<TQxMessage> Msg) override { TQxThread::Post(std::move(Msg)); }
     // Releases the held object, makes a new one and initialises it; InitializePop's code, or
     // 18008 when no object could be made or the call failed.
     int CreatePopObject(QString& ErrMsg);
 
     bool HoldsObject() const;
+
+    // The agent's factory of poppers: RuleFile gives the configuration file (see the constructor);
+    // replies go to each message's sender.
+    static TScreenPopperFactory Factory(std::function<QString()> RuleFile);
 
 protected:
     void Execute() override;
@@ -131,7 +95,7 @@ protected:
 private:
     void Handle(TQxMessage& Msg);
     void Reply(TQxMessage& Msg, std::unique_ptr<TQxMessage> Answer);
-    int DoPopLocked(const TStringList& ContactData, const QString& Reason);
+    int DoPopLocked(const QStringList& ContactData, const QString& Reason);
     void LogEntry(TLogType Level, const QString& Function, const QString& Description,
                   const QStringList& Params = {}) const;
 

@@ -34,15 +34,12 @@ public:
     }
     void Take(std::unique_ptr<TQxMessage> Msg)
     {
-        auto* req = dynamic_cast<TCOMMsg*>(Msg.get());
-        if (!req)
+        if (!dynamic_cast<TCOMRequest*>(Msg.get()))
             return;
-        Msg.release();
-        std::unique_ptr<TCOMMsg> r(req);
         if (Busy)
-            Held.push_back(std::move(r));
+            Held.push_back(std::move(Msg));
         else
-            Port->HandleCOMMsg(std::move(r));
+            Port->HandleCOMMsg(std::move(Msg));
     }
     void Release()
     {
@@ -52,7 +49,7 @@ public:
         Held.clear();
     }
 
-    TCOMResult ExecuteCOMMsg(const TCOMMsg& Msg) override
+    TCOMResult ExecuteCOMMsg(const TCOMRequest& Msg) override
     {
         QStringList args;
         for (const QVariant& a : Msg.Args())
@@ -66,7 +63,7 @@ public:
 
     TCOMPort* Port = nullptr;
     bool Busy = false;
-    std::vector<std::unique_ptr<TCOMMsg>> Held;
+    std::vector<std::unique_ptr<TQxMessage>> Held;
     QStringList Seen;
     std::map<QString, TCOMResult> Results;
 };
@@ -250,7 +247,7 @@ TEST_F(AgentBusTest, WithoutAnAgentARequestGetsNoReplyAtOnce)
     port = std::make_unique<TCOMPort>(nullptr, nullptr);
     // From another thread than the port's: nothing to send it to.
     std::unique_ptr<TAgentCOMReply> reply;
-    std::thread t([&] { reply = port->COMCall(std::make_unique<TCOMMsg>("TAcceptIncCall")); });
+    std::thread t([&] { reply = port->COMCall(std::make_unique<TCOMRequest>("TAcceptIncCall")); });
     t.join();
     EXPECT_FALSE(reply);
 }
@@ -270,8 +267,8 @@ TEST_F(AgentBusTest, EventsReachTheOwnerOnlyWhileAdvised)
     Call(b, objB, tl::ConnectionPoint, "Advise");
 
     port->DoStateChanged(OneContact(4711, csActive).get(), nullptr);
-    EXPECT_TRUE(port->DoVistrel("4711", "answer"));
-    EXPECT_FALSE(port->DoVistrel("77", "manual"));
+    EXPECT_TRUE(port->DoVistrelById("4711", "answer"));
+    EXPECT_FALSE(port->DoVistrelById("77", "manual"));
     Settle();
     EXPECT_EQ(sinkA.StateChanged, 1);
     EXPECT_EQ(sinkB.StateChanged, 1);

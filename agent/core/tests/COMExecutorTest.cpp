@@ -64,7 +64,7 @@ public:
 TCOMResult Execute(TFakeHost& Host, const QString& Request, const QVariantList& Args = {})
 {
     TCOMExecutor e(Host);
-    auto msg = std::make_unique<TCOMMsg>(Request, Args);
+    auto msg = std::make_unique<TCOMRequest>(Request, Args);
     const TCOMResult r = e.ExecuteCOMMsg(*msg);
     // Carried out here, never sent: disposed of as the port does with a request it ran itself.
     TSyncMsg::FreeUnsent(std::move(msg));
@@ -92,7 +92,7 @@ TEST(COMExecutorTest, DtmfSendsOnlyDialDigits)
     EXPECT_FALSE(Execute(host, "TSendDTMF", {"abc"}).RetVal);
     ASSERT_EQ(host.Sent.size(), 1);
     EXPECT_EQ(host.Sent.at(0), "MSendDtmf " + MSendDtmf("12#").FXoredDigits);
-    auto dtmf = std::make_unique<TCOMMsg>("TSendDTMF", QVariantList{"1"});
+    auto dtmf = std::make_unique<TCOMRequest>("TSendDTMF", QVariantList{"1"});
     EXPECT_TRUE(dtmf->NoLog());
     TSyncMsg::FreeUnsent(std::move(dtmf));
 }

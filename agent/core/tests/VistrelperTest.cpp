@@ -36,9 +36,9 @@ QStringList Replies(TQxMsgHandler& Agent)
     Agent.SetTimeOut(0);
     while (std::unique_ptr<TQxMessage> m = Agent.WaitForMsg()) {
         if (auto* f = dynamic_cast<MVistrelInitFail*>(m.get()))
-            out << QStringLiteral("InitFail(%1)").arg(f->ErrorCode());
+            out << QStringLiteral("InitFail(%1)").arg(f->ErrorCode);
         else if (auto* f = dynamic_cast<MVistrelFail*>(m.get()))
-            out << QStringLiteral("Fail(%1)").arg(f->ErrorCode());
+            out << QStringLiteral("Fail(%1)").arg(f->ErrorCode);
         else
             out << m->ClassName();
     }
@@ -125,8 +125,7 @@ protected:
     void Pop(TVistrelper& Popper, const QStringList& Lines)
     {
         auto m = std::make_unique<MDoVistrel>(&agent, QStringLiteral("Treat"));
-        for (const QString& l : Lines)
-            m->ContactData().Add(l);
+        m->ContactData = Lines;
         Popper.Post(std::move(m));
         ASSERT_TRUE(waitFor([&] { return Idle(Popper); }, std::chrono::minutes(3)));
     }
@@ -210,8 +209,7 @@ TEST_F(VistrelperTest, SynchronousPopAndTheEnd)
     ASSERT_TRUE(bus.Up());
     InstallFake("");
     auto popper = NewPopper();
-    TStringList data;
-    data.Add("k=v");
+    const QStringList data{"k=v"};
     EXPECT_EQ(popper->DoPop(data, "Treat"), VistrelMissing);
     QString err;
     EXPECT_EQ(popper->CreatePopObject(err), 0);

@@ -1,0 +1,340 @@
+#include "agent/core/QxAgentU.h"
+
+#include "agent/core/AgentMessagesU.h"
+#include "agent/core/AppSrvConnU.h"
+#include "agent/core/ContactU.h"
+#include "agent/core/EngineMessagesU.h"
+#include "agent/core/GuiPortU.h"
+#include "agent/core/LargeDataU.h"
+#include "agent/core/QxAgentOpFailedU.h"
+#include "agent/core/ServicesU.h"
+#include "agent/core/StoredProcedureHandlerU.h"
+
+#include "QxCommon/LogU.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<TQxAgent*> g_Agent{nullptr};
+}
+
+TQxAgent* QxAgent()
+{
+    return g_Agent.load();
+}
+
+void SetQxAgent(TQxAgent* Agent)
+{
+    g_Agent.store(Agent);
+}
+
+// What the operation-failure handling touches: the main window, the information dialog and the
+// agent user.
+class TQxAgentOpFailedEnv final : public IOpFailedEnv {
+public:
+    explicit TQxAgentOpFailedEnv(TQxAgent& Agent) : FAgent(Agent) {}
+
+    void SetAdInvalidCredentials(bool Value) override { FAgent.Facades().MainFrm->SetAdInvalidCredentials(Value); }
+    void SetMarvinInvalidUserId() override { FAgent.Facades().MainFrm->SetMarvinInvalidUserId(); }
+    void SetCMGInvalidUserId() override { FAgent.Facades().MainFrm->SetCMGInvalidUserId(); }
+    void AskForContactFailed(int ContactId) override { FAgent.Facades().MainFrm->AskForContactFailed(ContactId); }
+    void ActivateContactFailed(int ContactId) override { FAgent.Facades().MainFrm->ActivateContactFailed(ContactId); }
+    void ShowInformation(const QString& Text, int Flags) override
+    {
+        if (FAgent.Facades().Information)
+            FAgent.Facades().Information->ShowInformation(QString(), Text, Flags);
+    }
+    QString CustomerAttendanceSystem() const override { return User() ? User()->CustomerAttendanceSystem() : QString(); }
+    void SetOcsEnabled(bool Value) override
+    {
+        if (User())
+            User()->SetOcsEnabled(Value);
+    }
+    QString AAPPollNumber() const override { return User() ? User()->AAPPollNumber() : QString(); }
+    QString AAPLoginDTMF() const override { return User() ? User()->AAPLoginDTMF() : QString(); }
+    bool HasExternalDirectories() const override { return User() && User()->HasExternalDirectories(); }
+    void AddConversationEntry(const QString& MessageSender, const QString& RemotePartAddress,
+                              const QString& RemotePartDisplayName, const QString& RemotePartSource,
+                              const QString& Text, bool ConfirmWhenRead, bool IsMessageReceipt) override
+    {
+        if (User())
+            User()->AddConversationEntry(MessageSender, RemotePartAddress, RemotePartDisplayName, RemotePartSource,
+                                         Text, ConfirmWhenRead, IsMessageReceipt);
+    }
+
+private:
+    IQxAgentUser* User() const { return FAgent.AgentUser(); }
+    TQxAgent& FAgent;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Creation and destruction
+
+TQxAgent::TQxAgent(const TQxAgentFacades& Facades, const IQxClock& Clock)
+    : TQxMsgHandlerGUI(Facades.MainFrm ? Facades.MainFrm->Handle() : 0, Clock), FFacades(Facades)
+{
+    SetTimeOut(InitialTimeOut);
+    if (FFacades.MainFrm)
+        SetMainWindowFacade(FFacades.MainFrm);
+    FLargeDataSenderList = std::make_unique<TLargeDataSenderList>();
+    FLargeDataReceiverList = std::make_unique<TLargeDataReceiverList>();
+    // The connection registers itself as the program's; its loss goes to the main window.
+    new TAppSrvConn(FFacades.MainFrm ? FFacades.MainFrm->Handle() : 0);
+    FCurrentContactList = std::make_unique<TCurrentContactList>();
+    if (FFacades.AgentUserFactory) {
+        FAgentUser = FFacades.AgentUserFactory();
+        SetAgentSessionFacts(FAgentUser.get());
+    }
+    FStoredProcedureHandler = std::make_unique<TStoredProcedureHandler>(
+        [this](std::unique_ptr<TQxMessage> Msg) { Send(std::move(Msg)); },
+        [this](const QString& Text) {
+            if (FFacades.Information)
+                FFacades.Information->ShowInformation(QString(), Text, 0);
+        });
+    FOpFailedEnv = std::make_unique<TQxAgentOpFailedEnv>(*this);
+}
+
+TQxAgent::~TQxAgent()
+{
+    // The threads that post to the queue and read the agent user end first.
+    try {
+        FGUIPort.reset();
+        FVistrelper.reset();
+    } catch (...) {
+    }
+    try {
+        // 1. the agent user (its global first)
+        if (AgentSessionFacts() == FAgentUser.get())
+            SetAgentSessionFacts(nullptr);
+        FAgentUser.reset();
+        // 2. the application-server connection (unregisters itself as the program's)
+        delete AppSrvConn();
+        // 3. the queue: what is still queued goes now
+        while (MsgInQ()) {
+            const int keep = TimeOut();
+            SetTimeOut(0);
+            auto m = WaitForMsg();
+            SetTimeOut(keep);
+            if (!m)
+                break;
+        }
+        // 4. large-data transfers
+        TLargeDataSenderList::FreeAll(FLargeDataSenderList);
+        TLargeDataReceiverList::FreeAll(FLargeDataReceiverList);
+        // 5. GUI port (ended above)
+        // 6. services
+        TQxObjectList::FreeAll(FServices.release());
+        // 7. screen popper (ended above)
+        // 8. current contacts
+        FActiveContact = nullptr;
+        FCurrentContactList.reset();
+        // 9. the kept state messages
+        FInitialStateMsgList.clear();
+    } catch (...) {
+    }
+    FOpFailedEnv.reset();
+    FStoredProcedureHandler.reset();
+    FFunctionList.reset();
+    if (MainWindowFacade() == FFacades.MainFrm)
+        SetMainWindowFacade(nullptr);
+    if (QxAgent() == this)
+        SetQxAgent(nullptr);
+}
+
+void TQxAgent::LogError(const QString& Function, const QString& Description, const QStringList& Params) const
+{
+    Log(TLogType::Error, ClassName(), Function, Description, Params);
+}
+
+void TQxAgent::LogDebug(const QString& Function, const QString& Description, const QStringList& Params) const
+{
+    Log(TLogType::Debug, ClassName(), Function, Description, Params);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parts made by the start-up
+
+void TQxAgent::StartGUIPort(std::unique_ptr<TGUIPort> Port)
+{
+    FGUIPort = Port ? std::move(Port) : std::make_unique<TGUIPort>(this);
+    FGUIPort->Start();
+}
+
+void TQxAgent::CreateScreenPopper()
+{
+    FPopAsThread = true;
+    if (FFacades.PopperFactory)
+        FVistrelper = FFacades.PopperFactory(this, FPopAsThread);
+}
+
+void TQxAgent::SendVistrelper(std::unique_ptr<TQxMessage> Msg)
+{
+    if (FVistrelper)
+        FVistrelper->Post(std::move(Msg));
+}
+
+int TQxAgent::DoPop(const QStringList& ContactData, const QString& Reason)
+{
+    return FVistrelper ? FVistrelper->DoPop(ContactData, Reason) : 18008;
+}
+
+void TQxAgent::DisconnectFromAppSrv()
+{
+    LogDebug(QStringLiteral("DisconnectFromAppSrv"), QStringLiteral("disconnecting from AppSrv"));
+    if (AppSrvConn())
+        AppSrvConn()->DisconnectFromAppSrv();
+}
+
+QByteArray TQxAgent::EncryptionKey() const
+{
+    return FGUIPort ? FGUIPort->EncryptionKey() : QByteArray();
+}
+
+void TQxAgent::SetEncryptionKey(const QByteArray& Value)
+{
+    if (FGUIPort)
+        FGUIPort->SetEncryptionKey(Value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// State
+
+bool TQxAgent::GetFuncIsActive(TAgentFunction Func) const
+{
+    return FFunctionList && FFunctionList->IsActive(static_cast<int>(Func));
+}
+
+void TQxAgent::SetCurrentContactList(std::unique_ptr<TCurrentContactList> List)
+{
+    FCurrentContactList = std::move(List);
+}
+
+void TQxAgent::SetServiceList(std::unique_ptr<TServicesList> List)
+{
+    TQxObjectList::FreeAll(FServices.release());
+    FServices = std::move(List);
+}
+
+void TQxAgent::HandleOpFailedMsg(const MOpFailed& Msg)
+{
+    ::HandleOpFailedMsg(Msg.Failure(), *FOpFailedEnv);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Requests and waits
+
+void TQxAgent::Send(std::unique_ptr<TQxMessage> Msg)
+{
+    if (FRequestHandler) {
+        FRequestHandler->Post(std::move(Msg));
+        return;
+    }
+    if (!FGUIPort) {
+        LogError(QStringLiteral("Send"), QStringLiteral("No GUI port"), {Msg ? Msg->ClassName() : QString()});
+        return;
+    }
+    FGUIPort->Post(std::move(Msg));
+}
+
+std::unique_ptr<TQxMessage> TQxAgent::SendSync(std::unique_ptr<TSyncMsg> Msg)
+{
+    if (FRequestHandler)
+        return TQxMsgHandler::SendSync(std::move(Msg), FRequestHandler);
+    if (!FGUIPort) {
+        LogError(QStringLiteral("SendSync"), QStringLiteral("No GUI port"), {Msg ? Msg->ClassName() : QString()});
+        TSyncMsg::FreeUnsent(std::move(Msg));
+        return nullptr;
+    }
+    return TQxMsgHandler::SendSync(std::move(Msg), FGUIPort.get());
+}
+
+bool TQxAgent::SendLockAndWait(std::unique_ptr<TQxMessage> Msg)
+{
+    Send(std::move(Msg));
+    return WaitForUnlockingMsg();
+}
+
+bool TQxAgent::WaitForUnlockingMsg()
+{
+    // A depth, not a flag: an inner wait started by a handler must leave the outer one blocked,
+    // or a nested drain would take the outer wait's unlocking message.
+    ++FBlocked;
+    struct TRestore {
+        int& Depth;
+        ~TRestore() { --Depth; }
+    } restore{FBlocked};
+
+    bool result = false;
+    bool done = false;
+    for (;;) {
+        // Once done, only what is already queued is handled; no more waiting.
+        if (done && !MsgInQ())
+            break;
+        std::unique_ptr<TQxMessage> msg;
+        if (done) {
+            const int keep = TimeOut();
+            SetTimeOut(0);
+            msg = WaitForMsg();
+            SetTimeOut(keep);
+            if (!msg)
+                break;
+        } else {
+            // The time-out counts idle time: every message starts it again.
+            msg = WaitForMsg();
+            if (!msg) {
+                LogError(QStringLiteral("WaitForUnlockingMsg"), QStringLiteral("Timeout on request to server"));
+                done = true;
+                continue;
+            }
+        }
+        if (auto* server = dynamic_cast<TMsgToQxAgent*>(msg.get()); server && server->Unlocking()) {
+            if (!done) {
+                result = true;
+                done = true;
+            }
+            if (auto* failed = dynamic_cast<MOpFailed*>(server); failed && failed->Reason() == QLatin1String("autoAnswerNeeded"))
+                result = false;
+        }
+        HandleOneMsg(std::move(msg));
+    }
+    return result;
+}
+
+void TQxAgent::UnregisterAgent()
+{
+    const QString fn = QStringLiteral("UnregisterAgent");
+    if (FUnregisterDone) {
+        LogDebug(fn, QStringLiteral("UnregisterAgent already done!"));
+        return;
+    }
+    LogDebug(fn, QStringLiteral("Sending UnregisterAgent msg"));
+    std::unique_ptr<TQxMessage> reply = SendSync(std::make_unique<MUnregisterAndTerminate>());
+    if (dynamic_cast<MUnregisterAndTerminateReply*>(reply.get())) {
+        FUnregisterDone = true;
+        LogDebug(fn, QStringLiteral("UnregisterAgent succeeded"));
+    } else {
+        LogDebug(fn, QStringLiteral("UnregisterAgent failed"));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dispatch entry points
+
+void TQxAgent::WMIncomingMail()
+{
+    if (FBlocked > 0)
+        return;
+    while (MsgInQ()) {
+        const int keep = TimeOut();
+        SetTimeOut(0);
+        auto msg = WaitForMsg();
+        SetTimeOut(keep);
+        if (!msg)
+            break;
+        HandleOneMsg(std::move(msg));
+        // A handler may have started a locked wait that is still running higher up the stack
+        // (a modal box inside it): that wait takes the rest.
+        if (FBlocked > 0)
+            return;
+    }
+}

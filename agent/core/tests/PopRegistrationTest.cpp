@@ -1,0 +1,44 @@
+// The registration run of the screen-pop program, with stand-in programs in a scratch folder.
+#include "agent/core/PopRegistrationU.h"
+
+#include "agent/core/QxAgentU.h"
+
+#include "testsupport/TestSupport.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace ixotest;
+
+namespace {
+
+void Script(const QString& Path, const QByteArray& Body, bool Executable)
+{
+    QFile f(Path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n" + Body + "\n");
+    f.close();
+    f.setPermissions(Executable ? QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                : QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST(PopRegistration, OutcomesAndTheirTexts)
+{
+    TempFolder dir;
+    // The switch arrives as one argument.
+    Script(dir.path("vistrel"), "[ \"$1\" = /regserver ] && [ $# -eq 1 ] && exit 0; exit 3", true);
+    Script(dir.path("failing"), "exit 4", true);
+    Script(dir.path("plain"), "exit 0", false);
+    EXPECT_EQ(TPopRegistration(dir.path()).RunRegistration(), 33);
+    EXPECT_EQ(TPopRegistration(dir.path(), QStringLiteral("missing")).RunRegistration(), 2);
+    EXPECT_EQ(TPopRegistration(dir.path(), QStringLiteral("plain")).RunRegistration(), 5);
+    const int failed = TPopRegistration(dir.path(), QStringLiteral("failing")).RunRegistration();
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(TQxAgent::InstallFailureText(2, dir.path()), "The specified file \"Vistrel.exe\" was not found.");
+    EXPECT_EQ(TQxAgent::InstallFailureText(5, dir.path()),
+              "The operating system denied access to the specified file  \"Vistrel.exe\".");
+    EXPECT_EQ(TQxAgent::InstallFailureText(failed, dir.path()), "Unknown error: 1");
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+// The central agent object: creation and destruction, the three ways to ask the server and the
+// unlock wait, with the recording fakes and a stand-in port thread.
+#include "agent/core/QxAgentU.h"
+
+#include "agent/core/AgentMessagesU.h"
+#include "agent/core/AppSrvConnU.h"
+#include "agent/core/GuiProtocolU.h"
+#include "agent/core/protocol/ParserU.h"
+#include "agent/core/testsupport/FakeQxAgent.h"
+
+#include "QxCommon/LogU.h"
+
+#include "testsupport/FakeClock.h"
+#include "testsupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace ixotest;
+
+namespace {
+
+const QString H = QStringLiteral(R"({[event~ok~"F"]~)");
+
+std::unique_ptr<TQxMessage> Server(const QString& Body, IQxMsgHandler* From = nullptr)
+{
+    RegisterAgentMessages();
+    auto parsed = TParser().ParseMessage(H + Body + QStringLiteral("}"));
+    if (!parsed)
+        throw std::runtime_error("fixture does not parse: " + Body.toStdString());
+    return TGUIProtocol::APIToOwnerMsg(*parsed, From);
+}
+
+QString State(const QString& Name, bool Unlock)
+{
+    return QStringLiteral(R"(agentGUIState=[(stateName="%1"~unLock=%2)])").arg(Name, Unlock ? "true" : "false");
+}
+
+QString OpFailed(const QString& Reason, bool Unlock = true)
+{
+    return QStringLiteral(R"(operationFailed=[(unLock=%1~errorId=7~function=answerCall~reason=%2~severity=minor)~(destinationAdress="555")])")
+        .arg(Unlock ? "true" : "false", Reason);
+}
+
+class QxAgentFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Agent = std::make_unique<TQxAgent>(W.Facades(), Clock);
+        SetQxAgent(Agent.get());
+        Port = std::make_unique<FakeGuiPort>(W.J, Agent.get());
+        Port->Start();
+        Agent->SetRequestHandler(Port.get());
+    }
+    void TearDown() override
+    {
+        Agent->SetRequestHandler(nullptr);
+        Port.reset();
+        Agent.reset();
+    }
+    // Posts server messages to the agent from the port's thread when the request arrives.
+    void AnswerWith(const QStringList& Bodies)
+    {
+        // Built here, so a fixture that does not parse fails the test instead of the port thread.
+        auto built = std::make_shared<std::vector<std::unique_ptr<TQxMessage>>>();
+        for (const QString& b : Bodies) {
+            built->push_back(Server(b, Agent.get()));
+            EXPECT_NE(built->back(), nullptr) << b.toStdString();
+        }
+        Port->OnRequest = [this, built](TQxMessage& Request) {
+            if (dynamic_cast<MUnregisterAndTerminate*>(&Request))
+                return;
+            for (auto& m : *built)
+                Agent->Post(std::move(m));
+            built->clear();
+        };
+    }
+    QStringList Handled() const
+    {
+        QStringList r;
+        for (const QString& l : W.J.Lines())
+            if (l.startsWith(QLatin1String("main: SetState")) || l.startsWith(QLatin1String("info(")) ||
+                l.startsWith(QLatin1String("automation:")))
+                r << l;
+        return r;
+    }
+
+    ixotest::FakeClock Clock;
+    FakeAgentWorld W;
+    std::unique_ptr<TQxAgent> Agent;
+    std::unique_ptr<FakeGuiPort> Port;
+};
+
+} // namespace
+
+TEST(QxAgentLifeTest, CreationInstallsAndDestructionClearsTheGlobals)
+{
+    FakeAgentWorld w;
+    auto agent = std::make_unique<TQxAgent>(w.Facades());
+    EXPECT_NE(AppSrvConn(), nullptr);
+    EXPECT_EQ(AgentSessionFacts(), w.User);
+    EXPECT_EQ(MainWindowFacade(), &w.Main);
+    for (int f = 0; f < 64; ++f)
+        EXPECT_FALSE(agent->GetFuncIsActive(static_cast<TAgentFunction>(f))) << f;
+    EXPECT_EQ(agent->TimeOut(), 10000);
+    // No Initialize: the port, popper and services are none and skipped.
+    agent.reset();
+    EXPECT_EQ(AppSrvConn(), nullptr);
+    EXPECT_EQ(AgentSessionFacts(), nullptr);
+    EXPECT_EQ(MainWindowFacade(), nullptr);
+}
+
+TEST_F(QxAgentFixture, TwoStatesThenAnUnlockingFailureAreHandledInOrder)
+{
+    AnswerWith({State("s1", false), State("s2", false), OpFailed("busy")});
+    EXPECT_TRUE(Agent->SendLockAndWait(std::make_unique<MAcceptIncCall>(5)));
+    const QStringList h = Handled();
+    ASSERT_EQ(h.size(), 3);
+    EXPECT_EQ(h[0], "automation: StateChanged s1 contacts -1");
+    EXPECT_EQ(h[1], "automation: StateChanged s2 contacts -1");
+    EXPECT_EQ(h.last(), "automation: OperationFailed answerCall,busy");
+    EXPECT_EQ(W.J.With("port:"), QStringList{"port: MAcceptIncCall"});
+    EXPECT_FALSE(Agent->Blocked());
+}
+
+TEST_F(QxAgentFixture, AutoAnswerNeededMakesTheWaitFalseEvenAfterTheUnlock)
+{
+    for (bool first : {true, false}) {
+        SCOPED_TRACE(first);
+        AnswerWith({});
+        // Queued before the wait looks, so the second one is drained after the unlock.
+        if (!first)
+            Agent->Post(Server(State("s1", true), Agent.get()));
+        Agent->Post(Server(OpFailed("autoAnswerNeeded"), Agent.get()));
+        EXPECT_FALSE(Agent->SendLockAndWait(std::make_unique<MAcceptIncCall>(5)));
+    }
+}
+
+TEST_F(QxAgentFixture, SilenceEndsTheWaitAfterTheIdleTimeOut)
+{
+    AnswerWith({});
+    bool result = true;
+    std::thread waiter([&] { result = Agent->SendLockAndWait(std::make_unique<MAcceptIncCall>(5)); });
+    // A message that does not unlock starts the idle time again.
+    ASSERT_TRUE(waitFor([this] { return Agent->Waiting(); }));
+    Agent->Post(Server(State("s1", false), Agent.get()));
+    ASSERT_TRUE(waitFor([this] { return !W.J.With("automation: StateChanged s1").isEmpty(); }));
+    ASSERT_TRUE(waitFor([this] { return Agent->Waiting(); }));
+    const auto before = Clock.reads();
+    ASSERT_TRUE(waitFor([&] { return Clock.reads() > before + 1; }));
+    Clock.advance(10000);
+    waiter.join();
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(Agent->Blocked());
+}
+
+TEST_F(QxAgentFixture, UnregisterOnceAndRetriedAfterAFailure)
+{
+    Port->AnswerUnregister = false;
+    Agent->UnregisterAgent();
+    EXPECT_FALSE(Agent->UnregisterDone());
+    Port->AnswerUnregister = true;
+    Agent->UnregisterAgent();
+    EXPECT_TRUE(Agent->UnregisterDone());
+    Agent->UnregisterAgent();
+    EXPECT_EQ(W.J.With("port:").size(), 2);
+}
