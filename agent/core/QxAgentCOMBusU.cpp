@@ -57,7 +57,7 @@ struct TAgentBus::TSinks {
 
 class TAgentBus::TNode : public QDBusVirtualObject {
 public:
-    explicit TNode(TAgentBus* Bus) : FBus(Bus) {}
+    explicit TNode(TAgentBus* Bus) : QDBusVirtualObject(Bus), FBus(Bus) {}
     QString introspect(const QString&) const override { return QString(); }
     bool handleMessage(const QDBusMessage& Message, const QDBusConnection& Connection) override
     {
@@ -85,8 +85,9 @@ bool TAgentBus::Register(QDBusConnection Connection)
 {
     if (FRegistered)
         return true;
-    FNode = std::make_unique<TNode>(this);
-    if (!Connection.registerVirtualObject(Root, FNode.get(), QDBusConnection::SubPath))
+    if (!FNode)
+        FNode = new TNode(this);
+    if (!Connection.registerVirtualObject(Root, FNode, QDBusConnection::SubPath))
         return false;
     Connection.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
@@ -109,19 +110,27 @@ void TAgentBus::Unregister()
 
 void TAgentBus::Post(const QDBusMessage& Message, const QDBusConnection& Connection)
 {
-    QPointer<TAgentBus> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, Message, Connection] {
-            if (!self)
-                return;
-            QDBusMessage reply = self->Answer(Message);
-            if (reply.type() == QDBusMessage::InvalidMessage)
-                reply = Message.createErrorReply(QDBusError::UnknownObject, QStringLiteral("No object at ") + Message.path());
-            if (Message.isReplyRequired())
-                QDBusConnection(Connection).send(reply);
-        },
-        Qt::QueuedConnection);
+    {
+        std::lock_guard<std::mutex> l(FPostedLock);
+        FPosted.emplace_back(Message, Connection);
+    }
+    QMetaObject::invokeMethod(this, "RunPosted", Qt::QueuedConnection);
+}
+
+void TAgentBus::RunPosted()
+{
+    std::unique_lock<std::mutex> l(FPostedLock);
+    if (FPosted.empty())
+        return;
+    const QDBusMessage message = FPosted.front().first;
+    QDBusConnection connection = FPosted.front().second;
+    FPosted.pop_front();
+    l.unlock();
+    QDBusMessage reply = Answer(message);
+    if (reply.type() == QDBusMessage::InvalidMessage)
+        reply = message.createErrorReply(QDBusError::UnknownObject, QStringLiteral("No object at ") + message.path());
+    if (message.isReplyRequired())
+        connection.send(reply);
 }
 
 void TAgentBus::NameOwnerChanged(const QString& Name, const QString&, const QString& NewOwner)

@@ -15,8 +15,13 @@
 #include <QDBusConnection>
 #include <QObject>
 
+#include <QDBusMessage>
+
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 class QDBusMessage;
 
@@ -40,6 +45,8 @@ Q_SIGNALS:
 
 private Q_SLOTS:
     void NameOwnerChanged(const QString& Name, const QString& OldOwner, const QString& NewOwner);
+    // Answers the oldest message the bus's thread handed over (Post).
+    void RunPosted();
 
 private:
     class TNode;
@@ -61,7 +68,11 @@ private:
     bool FByBus;
     QDBusConnection FConnection;
     bool FRegistered = false;
-    std::unique_ptr<TNode> FNode;
+    TNode* FNode = nullptr; // a child: it follows this object to its thread
     std::map<quint64, TObj> FObjects;
     quint64 FNextId = 1;
+    // Messages pass through a lock of ours; Qt's event only wakes this thread (the thread
+    // sanitizer does not see through Qt's event queue).
+    std::mutex FPostedLock;
+    std::deque<std::pair<QDBusMessage, QDBusConnection>> FPosted;
 };

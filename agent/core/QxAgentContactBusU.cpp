@@ -29,7 +29,7 @@ QVariant Path(const QString& P) { return QVariant::fromValue(QDBusObjectPath(P))
 
 class TContactBus::TNode : public QDBusVirtualObject {
 public:
-    explicit TNode(TContactBus* Bus) : FBus(Bus) {}
+    explicit TNode(TContactBus* Bus) : QDBusVirtualObject(Bus), FBus(Bus) {}
     QString introspect(const QString&) const override { return QString(); }
     bool handleMessage(const QDBusMessage& Message, const QDBusConnection& Connection) override
     {
@@ -51,11 +51,13 @@ bool TContactBus::Register(QDBusConnection Connection)
 {
     if (FRegistered)
         return true;
-    FContacts = std::make_unique<TNode>(this);
-    FItems = std::make_unique<TNode>(this);
-    if (!Connection.registerVirtualObject(ContactRoot, FContacts.get(), QDBusConnection::SubPath))
+    if (!FContacts) {
+        FContacts = new TNode(this);
+        FItems = new TNode(this);
+    }
+    if (!Connection.registerVirtualObject(ContactRoot, FContacts, QDBusConnection::SubPath))
         return false;
-    if (!Connection.registerVirtualObject(ItemRoot, FItems.get(), QDBusConnection::SubPath)) {
+    if (!Connection.registerVirtualObject(ItemRoot, FItems, QDBusConnection::SubPath)) {
         Connection.unregisterObject(ContactRoot, QDBusConnection::UnregisterTree);
         return false;
     }

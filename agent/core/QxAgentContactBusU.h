@@ -55,8 +55,10 @@ private:
     std::shared_ptr<TContactCOMList> FList;
     QDBusConnection FConnection;
     bool FRegistered = false;
-    std::unique_ptr<TNode> FContacts;
-    std::unique_ptr<TNode> FItems;
+    // Children, so that they follow this object to its thread: the bus delivers their messages
+    // on the thread they live on.
+    TNode* FContacts = nullptr;
+    TNode* FItems = nullptr;
     mutable std::mutex FHeldLock;
     std::map<quint64, THeld> FHeld;
     quint64 FNextSerial = 1;

@@ -25,13 +25,24 @@ namespace {
 
 // The agent object as far as the port needs it: requests are carried out on the GUI thread,
 // unless the test holds the GUI thread busy.
-class TFakeAgent : public IQxMsgHandler, public ICOMExecutor {
+class TFakeAgent : public QObject, public IQxMsgHandler, public ICOMExecutor {
+    Q_OBJECT
 public:
+    // Through a queue of ours; Qt's event only wakes the GUI thread.
     void Post(std::unique_ptr<TQxMessage> Msg) override
     {
-        auto held = std::make_shared<std::unique_ptr<TQxMessage>>(std::move(Msg));
-        QMetaObject::invokeMethod(qApp, [this, held] { Take(std::move(*held)); }, Qt::QueuedConnection);
+        Queue.EnQueue(std::move(Msg));
+        QMetaObject::invokeMethod(this, "Drain", Qt::QueuedConnection);
     }
+public Q_SLOTS:
+    void Drain()
+    {
+        Queue.SetTimeOut(0);
+        while (std::unique_ptr<TQxMessage> m = Queue.GetMessage())
+            Take(std::move(m));
+    }
+
+public:
     void Take(std::unique_ptr<TQxMessage> Msg)
     {
         if (!dynamic_cast<TCOMRequest*>(Msg.get()))
@@ -61,6 +72,7 @@ public:
         return it == Results.end() ? TCOMResult{true, QString()} : it->second;
     }
 
+    TQxQueue Queue;
     TCOMPort* Port = nullptr;
     bool Busy = false;
     std::vector<std::unique_ptr<TQxMessage>> Held;
@@ -86,10 +98,9 @@ protected:
     AgentBusTest() : bus(folder.path()) {}
     ~AgentBusTest() override
     {
-        if (agentBus)
-            QMetaObject::invokeMethod(agentBus, [this] { delete agentBus; }, Qt::BlockingQueuedConnection);
         automation.quit();
         automation.wait();
+        delete agentBus; // its thread has ended
         for (const QString& n : clients)
             QDBusConnection::disconnectFromBus(n);
         server.reset();
@@ -104,11 +115,9 @@ protected:
         agent.Port = port.get();
         server = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus.Address(), "agent-bus-server"));
         agentBus = new TAgentBus(*port, ByBus);
+        ASSERT_TRUE(agentBus->Register(*server));
         agentBus->moveToThread(&automation);
         automation.start();
-        bool ok = false;
-        QMetaObject::invokeMethod(agentBus, [&] { ok = agentBus->Register(*server); }, Qt::BlockingQueuedConnection);
-        ASSERT_TRUE(ok);
     }
 
     QDBusConnection Client(const QString& Name)

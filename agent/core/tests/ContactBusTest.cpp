@@ -53,18 +53,15 @@ protected:
             return;
         server = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus.Address(), "contact-bus-server"));
         contacts = new TContactBus(list);
+        registered = contacts->Register(*server);
         contacts->moveToThread(&automation);
         automation.start();
-        bool ok = false;
-        QMetaObject::invokeMethod(contacts, [&] { ok = contacts->Register(*server); }, Qt::BlockingQueuedConnection);
-        registered = ok;
     }
     ~ContactBusTest() override
     {
-        if (contacts)
-            QMetaObject::invokeMethod(contacts, [this] { delete contacts; }, Qt::BlockingQueuedConnection);
         automation.quit();
         automation.wait();
+        delete contacts; // its thread has ended
         server.reset();
         QDBusConnection::disconnectFromBus("contact-bus-server");
     }
