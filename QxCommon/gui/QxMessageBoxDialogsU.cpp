@@ -1,5 +1,8 @@
 #include "QxCommon/gui/QxMessageBoxDialogsU.h"
 
+#include <QInputDialog>
+#include <QLineEdit>
+
 #include "QxCommon/LogU.h"
 
 #include <QApplication>
@@ -56,4 +59,30 @@ bool TQxMessageBoxDialogs::AskOkCancel(const QString& Text)
     }
     return Exec(QMessageBox::Question, Text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
         == QMessageBox::Ok;
+}
+
+IQxDialogs::TAnswer TQxMessageBoxDialogs::AskYesNoCancel(const QString& Text)
+{
+    if (!OnGuiThread())
+        return anCancel;
+    switch (Exec(QMessageBox::Question, Text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                 QMessageBox::Cancel)) {
+    case QMessageBox::Yes:
+        return anYes;
+    case QMessageBox::No:
+        return anNo;
+    default:
+        return anCancel;
+    }
+}
+
+bool TQxMessageBoxDialogs::InputQuery(const QString& Caption, const QString& Prompt, QString& Value)
+{
+    if (!OnGuiThread())
+        return false;
+    bool ok = false;
+    const QString typed = QInputDialog::getText(nullptr, Caption, Prompt, QLineEdit::Normal, Value, &ok);
+    if (ok)
+        Value = typed;
+    return ok;
 }
