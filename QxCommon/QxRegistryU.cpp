@@ -604,12 +604,24 @@ void TQxRegistry::SetLogSensitiveEndTime(const QString& Value)
     WriteLoggingString(QStringLiteral("LogSensitive"), Value);
 }
 
+QDateTime TQxRegistry::ParseLogSensitiveEndTime(const QString& Text)
+{
+    QDateTime end = QDateTime::fromString(Text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // The writer leaves the time out at exactly midnight.
+    if (!end.isValid()) {
+        const QDate day = QDate::fromString(Text, QStringLiteral("yyyy-MM-dd"));
+        if (day.isValid())
+            end = QDateTime(day, QTime(0, 0));
+    }
+    return end;
+}
+
 bool TQxRegistry::GetLogSensitive()
 {
     const QString text = GetLogSensitiveEndTime();
     if (text.isEmpty())
         return false;
-    const QDateTime end = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime end = ParseLogSensitiveEndTime(text);
     if (!end.isValid()) {
         // A mistyped end time must not stop every store (and so the program) from starting,
         // nor turn masking off: it counts as off.
