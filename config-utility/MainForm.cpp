@@ -289,6 +289,10 @@ void TMainFrm::SetTexts()
     actRevert->setToolTip(QStringLiteral("Revert to saved changes"));
     actAbout->setText(QStringLiteral("&About..."));
     actQuit->setText(QStringLiteral("&Quit"));
+    // Hints stay long enough to read the longer ones.
+    for (QWidget* w : std::initializer_list<QWidget*>{chUpdateEndpointList, chBypassProxy, btnSave})
+        w->setToolTipDuration(10000);
+    btnSave->setToolTip(actSave->toolTip());
 }
 
 // ---- start -----------------------------------------------------------------------------------

@@ -22,7 +22,10 @@ QMessageBox::StandardButton TQxMessageBoxDialogs::Exec(QMessageBox::Icon Icon, c
                                                        QMessageBox::StandardButtons Buttons,
                                                        QMessageBox::StandardButton Negative)
 {
-    QMessageBox box(Icon, FTitle.isEmpty() ? QGuiApplication::applicationDisplayName() : FTitle, Text, Buttons);
+    // Texts written for Windows break lines with a lone "\r", which a label does not.
+    QString shown = Text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(Icon, FTitle.isEmpty() ? QGuiApplication::applicationDisplayName() : FTitle, shown, Buttons);
     box.setEscapeButton(Negative);
     const int result = box.exec();
     return result == QMessageBox::NoButton ? Negative : QMessageBox::StandardButton(result);
