@@ -37,8 +37,15 @@ QStringList ListFolder(const QString& Folder, bool Folders)
         const QString name = QFile::decodeName(e->d_name);
         if (name == QLatin1String(".") || name == QLatin1String(".."))
             continue;
-        const QFileInfo fi(QDir(Folder).filePath(name));
-        if (Folders ? fi.isDir() : (fi.isFile() && !name.startsWith(QLatin1Char('.'))))
+        // The entry's type from the folder itself; a stat only where the file system does not
+        // say, or for a link, which counts as what it points at.
+        bool dir = e->d_type == DT_DIR, file = e->d_type == DT_REG;
+        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            const QFileInfo fi(QDir(Folder).filePath(name));
+            dir = fi.isDir();
+            file = fi.isFile();
+        }
+        if (Folders ? dir : (file && !name.startsWith(QLatin1Char('.'))))
             out << name;
     }
     ::closedir(dir);
@@ -90,9 +97,14 @@ QStringList AvailableDrives()
 
 QString DriveOfPath(const QString& Path)
 {
+    return DriveOfPath(Path, AvailableDrives());
+}
+
+QString DriveOfPath(const QString& Path, const QStringList& Drives)
+{
     const QString path = Clean(Path);
     QString best = QStringLiteral("/");
-    for (const QString& d : AvailableDrives())
+    for (const QString& d : Drives)
         if (d != QLatin1String("/") && (path == d || path.startsWith(d + QLatin1Char('/'))) && d.size() > best.size())
             best = d;
     return best;
@@ -109,7 +121,12 @@ TDriveComboBox::TDriveComboBox(QWidget* Parent) : QComboBox(Parent)
 
 void TDriveComboBox::SetDrive(const QString& Path)
 {
-    const QString drive = DriveOfPath(Path);
+    // The volumes listed are the ones offered; asking the system again for each folder costs
+    // a read of the mount table.
+    QStringList drives;
+    for (int i = 0; i < count(); ++i)
+        drives << itemText(i);
+    const QString drive = DriveOfPath(Path, drives);
     int i = findText(drive);
     if (i < 0) {
         addItem(drive);
@@ -142,6 +159,10 @@ void TDirectoryListBox::Activated(QListWidgetItem* Item)
 void TDirectoryListBox::SetDirectory(const QString& Path)
 {
     const QString folder = Clean(Path);
+    // The folder shown already: nothing to build (a refresh of the rule-file browser per
+    // selected connection would list it again each time).
+    if (folder == FDirectory && count() > 0)
+        return;
     const QStringList subs = ListFolder(folder, true);
     const bool changed = folder != FDirectory;
     FDirectory = folder;

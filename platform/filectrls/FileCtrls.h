@@ -41,6 +41,8 @@ std::vector<TFolderEntry> FolderEntries(const QString& Folder, QStringList SubFo
 
 // The volume root a path lies on ("/" when none other holds it).
 QString DriveOfPath(const QString& Path);
+// The same among the drives given.
+QString DriveOfPath(const QString& Path, const QStringList& Drives);
 // "/" and the mount points of mounted, ready, non-pseudo volumes.
 QStringList AvailableDrives();
 

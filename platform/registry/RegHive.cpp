@@ -956,6 +956,8 @@ QString THive::LoadError()
 
 bool THive::Writable() const
 {
+    if (FInBatch)
+        return true;
     const QFileInfo fi(FPath);
     const QString folder = ExistingAncestor(fi.absolutePath());
     if (folder.isEmpty() || ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
@@ -1257,6 +1259,7 @@ bool THive::BeginBatch(QString& Error)
     }
     FBatchLockFd = fd;
     FBatch = std::make_unique<TRegKeyNode>(FRoot);
+    FInBatch = true;
     return true;
 }
 
@@ -1268,6 +1271,7 @@ bool THive::CommitBatch(QString& Error)
         return false;
     }
     std::unique_ptr<TRegKeyNode> tree = std::move(FBatch);
+    FInBatch = false;
     struct TRelease {
         int& Fd;
         ~TRelease()
@@ -1293,6 +1297,7 @@ void THive::EndBatch()
 {
     std::lock_guard<std::mutex> lock(FLock);
     FBatch.reset();
+    FInBatch = false;
     if (FBatchLockFd >= 0)
         ::close(FBatchLockFd);
     FBatchLockFd = -1;

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -218,6 +219,9 @@ private:
     TRegKeyNode FRoot;
     std::unique_ptr<TRegKeyNode> FBatch;
     int FBatchLockFd = -1;
+    // Set while a batch holds the lock: its writes need no look at the file's rights each
+    // (the commit reports a hive it cannot replace).
+    std::atomic<bool> FInBatch{false};
     bool FLoaded = false;
     TSignature FSignature;
     int FFd = -1;
