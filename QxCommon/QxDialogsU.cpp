@@ -56,6 +56,13 @@ bool AskYesNoFmt(const QString& Text, const TFormatArgs& Args) { return AskYesNo
 
 bool AskOkCancel(const QString& Text) { return QxDialogs().AskOkCancel(Text); }
 
+IQxDialogs::TAnswer AskYesNoCancel(const QString& Text) { return QxDialogs().AskYesNoCancel(Text); }
+
+bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value)
+{
+    return QxDialogs().InputQuery(Caption, Prompt, Value);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 void TQxScriptedDialogs::ShowInfo(const QString& Text) { Answer(dkInfo, Text); }
@@ -64,8 +71,51 @@ bool TQxScriptedDialogs::AskYesNo(const QString& Text) { return Answer(dkYesNo, 
 
 bool TQxScriptedDialogs::AskOkCancel(const QString& Text) { return Answer(dkOkCancel, Text); }
 
+IQxDialogs::TAnswer TQxScriptedDialogs::AskYesNoCancel(const QString& Text)
+{
+    if (OnShow)
+        OnShow(dkYesNoCancel, Text);
+    std::lock_guard<std::mutex> lock(FLock);
+    FShown.push_back({dkYesNoCancel, Text});
+    if (FAnswers3.empty())
+        return anCancel;
+    const TAnswer a = FAnswers3.front();
+    FAnswers3.pop_front();
+    return a;
+}
+
+bool TQxScriptedDialogs::InputQuery(const QString& Caption, const QString& Prompt, QString& Value)
+{
+    const QString text = Caption + QStringLiteral(": ") + Prompt;
+    if (OnShow)
+        OnShow(dkInput, text);
+    std::lock_guard<std::mutex> lock(FLock);
+    FShown.push_back({dkInput, text});
+    if (FInputs.empty())
+        return false;
+    const auto [typed, ok] = FInputs.front();
+    FInputs.pop_front();
+    if (ok)
+        Value = typed;
+    return ok;
+}
+
+void TQxScriptedDialogs::QueueAnswer3(TAnswer Answer)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    FAnswers3.push_back(Answer);
+}
+
+void TQxScriptedDialogs::QueueInput(const QString& Text, bool Ok)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    FInputs.emplace_back(Text, Ok);
+}
+
 bool TQxScriptedDialogs::Answer(TKind Kind, const QString& Text)
 {
+    if (OnShow)
+        OnShow(Kind, Text);
     std::lock_guard<std::mutex> lock(FLock);
     FShown.push_back({Kind, Text});
     if (Kind == dkInfo)
@@ -103,6 +153,8 @@ void TQxScriptedDialogs::Clear()
     std::lock_guard<std::mutex> lock(FLock);
     FShown.clear();
     FAnswers.clear();
+    FAnswers3.clear();
+    FInputs.clear();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,6 +15,8 @@
 
 #include <array>
 #include <deque>
+#include <functional>
+#include <utility>
 #include <mutex>
 
 class IQxDialogs {
@@ -25,6 +27,21 @@ public:
     // True only when Yes / OK was chosen.
     virtual bool AskYesNo(const QString& Text) = 0;
     virtual bool AskOkCancel(const QString& Text) = 0;
+    // Yes, No or Cancel (closing the box is Cancel). Without a box of its own: Cancel.
+    enum TAnswer { anYes, anNo, anCancel };
+    virtual TAnswer AskYesNoCancel(const QString& Text)
+    {
+        ShowInfo(Text);
+        return anCancel;
+    }
+    // A one-line text input; False when cancelled. Without a box of its own: cancelled.
+    virtual bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value)
+    {
+        (void)Caption;
+        (void)Prompt;
+        (void)Value;
+        return false;
+    }
 };
 
 // The installed dialogs (not owned; nullptr puts the headless default back).
@@ -36,12 +53,15 @@ void ShowInfoFmt(const QString& Text, const TFormatArgs& Args);
 bool AskYesNo(const QString& Text);
 bool AskYesNoFmt(const QString& Text, const TFormatArgs& Args);
 bool AskOkCancel(const QString& Text);
+IQxDialogs::TAnswer AskYesNoCancel(const QString& Text);
+// Value holds the default on entry and the text typed on return.
+bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value);
 
 // Answers questions from a script (in order; DefaultAnswer when it runs out) and records every
 // text it was shown.
 class TQxScriptedDialogs : public IQxDialogs {
 public:
-    enum TKind { dkInfo, dkYesNo, dkOkCancel };
+    enum TKind { dkInfo, dkYesNo, dkOkCancel, dkYesNoCancel, dkInput };
     struct TShown {
         TKind Kind;
         QString Text;
@@ -50,8 +70,17 @@ public:
     void ShowInfo(const QString& Text) override;
     bool AskYesNo(const QString& Text) override;
     bool AskOkCancel(const QString& Text) override;
+    // Takes the next queued three-way answer (Cancel when none); records the text.
+    TAnswer AskYesNoCancel(const QString& Text) override;
+    // Takes the next queued input (cancelled when none); records "Caption: Prompt".
+    bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value) override;
 
     void QueueAnswer(bool Answer);
+    void QueueAnswer3(TAnswer Answer);
+    // An input answer: the text typed, or Cancel with Ok false.
+    void QueueInput(const QString& Text, bool Ok = true);
+    // Runs when a box is shown, before it answers (a test reacts to what is on screen).
+    std::function<void(TKind Kind, const QString& Text)> OnShow;
     std::deque<TShown> Shown() const;
     QStringList Texts() const;
     void Clear();
@@ -63,6 +92,8 @@ private:
 
     mutable std::mutex FLock;
     std::deque<bool> FAnswers;
+    std::deque<TAnswer> FAnswers3;
+    std::deque<std::pair<QString, bool>> FInputs;
     std::deque<TShown> FShown;
 };
 

@@ -85,16 +85,22 @@ void TQxRegistry::SetRootKeyWrite(HKEY Value)
 
 bool TQxRegistry::ValidFileName(const QString& FilePath)
 {
-    // Settings written for Windows hold "X:\..." paths; on this system an absolute path is
-    // just as good.
-    if (FilePath.startsWith(QLatin1Char('/')))
-        return ValidLocalFileName(FilePath);
-    static const QString forbidden = QStringLiteral("/:*?\"<>|");
-    for (qsizetype i = 3; i < FilePath.size(); ++i)
-        if (forbidden.contains(FilePath[i]))
+    // Judged as the file access will see it: a drive dropped, a leading variable expanded,
+    // "\" read as "/". Two leading slashes are a Windows share, which has no local form.
+    // A bare drive ("C:", "C:x") names no folder from the root.
+    if (FilePath.size() >= 2 && FilePath[1] == QLatin1Char(':') && FilePath[0].isLetter()
+        && (FilePath.size() == 2 || (FilePath[2] != QLatin1Char('\\') && FilePath[2] != QLatin1Char('/'))))
+        return false;
+    const QString mapped = WinPathToLocal(FilePath);
+    if (!mapped.startsWith(QLatin1Char('/')) || mapped.startsWith(QLatin1String("//")))
+        return false;
+    static const QString forbidden = QStringLiteral(":*?\"<>|");
+    for (qsizetype i = 1; i < mapped.size(); ++i) {
+        const QChar c = mapped[i];
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || forbidden.contains(c))
             return false;
-    return FilePath.size() >= 3 && FilePath[1] == QLatin1Char(':')
-        && FilePath[2] == QLatin1Char('\\');
+    }
+    return ValidLocalFileName(mapped);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -598,12 +604,24 @@ void TQxRegistry::SetLogSensitiveEndTime(const QString& Value)
     WriteLoggingString(QStringLiteral("LogSensitive"), Value);
 }
 
+QDateTime TQxRegistry::ParseLogSensitiveEndTime(const QString& Text)
+{
+    QDateTime end = QDateTime::fromString(Text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // The writer leaves the time out at exactly midnight.
+    if (!end.isValid()) {
+        const QDate day = QDate::fromString(Text, QStringLiteral("yyyy-MM-dd"));
+        if (day.isValid())
+            end = QDateTime(day, QTime(0, 0));
+    }
+    return end;
+}
+
 bool TQxRegistry::GetLogSensitive()
 {
     const QString text = GetLogSensitiveEndTime();
     if (text.isEmpty())
         return false;
-    const QDateTime end = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime end = ParseLogSensitiveEndTime(text);
     if (!end.isValid()) {
         // A mistyped end time must not stop every store (and so the program) from starting,
         // nor turn masking off: it counts as off.

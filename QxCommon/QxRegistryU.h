@@ -13,6 +13,7 @@
 
 #include "platform/registry/Registry.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -112,6 +113,9 @@ public:
     // True while now is before the stored end time. An end time that does not read as a date
     // and time counts as off.
     bool GetLogSensitive();
+    // The end time of a "LogSensitive" text: "yyyy-mm-dd hh:nn:ss", or the date alone for
+    // midnight; invalid when it reads as neither.
+    static QDateTime ParseLogSensitiveEndTime(const QString& Text);
 
     // --- Last log-in of a program ("Software\Ixo\<AppName>\GUI\LastSession\") --------------
     QString GetLatestUserId(const QString& AppName);

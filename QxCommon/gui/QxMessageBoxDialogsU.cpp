@@ -1,5 +1,8 @@
 #include "QxCommon/gui/QxMessageBoxDialogsU.h"
 
+#include <QInputDialog>
+#include <QLineEdit>
+
 #include "QxCommon/LogU.h"
 
 #include <QApplication>
@@ -19,7 +22,10 @@ QMessageBox::StandardButton TQxMessageBoxDialogs::Exec(QMessageBox::Icon Icon, c
                                                        QMessageBox::StandardButtons Buttons,
                                                        QMessageBox::StandardButton Negative)
 {
-    QMessageBox box(Icon, FTitle.isEmpty() ? QGuiApplication::applicationDisplayName() : FTitle, Text, Buttons);
+    // Texts written for Windows break lines with a lone "\r", which a label does not.
+    QString shown = Text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(Icon, FTitle.isEmpty() ? QGuiApplication::applicationDisplayName() : FTitle, shown, Buttons);
     box.setEscapeButton(Negative);
     const int result = box.exec();
     return result == QMessageBox::NoButton ? Negative : QMessageBox::StandardButton(result);
@@ -56,4 +62,30 @@ bool TQxMessageBoxDialogs::AskOkCancel(const QString& Text)
     }
     return Exec(QMessageBox::Question, Text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
         == QMessageBox::Ok;
+}
+
+IQxDialogs::TAnswer TQxMessageBoxDialogs::AskYesNoCancel(const QString& Text)
+{
+    if (!OnGuiThread())
+        return anCancel;
+    switch (Exec(QMessageBox::Question, Text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                 QMessageBox::Cancel)) {
+    case QMessageBox::Yes:
+        return anYes;
+    case QMessageBox::No:
+        return anNo;
+    default:
+        return anCancel;
+    }
+}
+
+bool TQxMessageBoxDialogs::InputQuery(const QString& Caption, const QString& Prompt, QString& Value)
+{
+    if (!OnGuiThread())
+        return false;
+    bool ok = false;
+    const QString typed = QInputDialog::getText(nullptr, Caption, Prompt, QLineEdit::Normal, Value, &ok);
+    if (ok)
+        Value = typed;
+    return ok;
 }

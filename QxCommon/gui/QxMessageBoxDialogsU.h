@@ -19,6 +19,8 @@ public:
     void ShowInfo(const QString& Text) override;
     bool AskYesNo(const QString& Text) override;
     bool AskOkCancel(const QString& Text) override;
+    TAnswer AskYesNoCancel(const QString& Text) override;
+    bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value) override;
 
 protected:
     // Shows one modal box centred on the screen; the button chosen (Escape or closing the box

@@ -271,9 +271,10 @@ TEST_F(QxRegistryTest, ValidFileNameTakesWindowsAndLinuxForms)
         bool valid;
     };
     for (const Row& r : {Row{"C:\\Logs", true}, Row{"C:\\Lo?gs", false}, Row{"C:\\a:b", false},
-                         Row{"\\\\server\\logs", false}, Row{"C:", false}, Row{"C:/Logs", false},
+                         Row{"\\\\server\\logs", false}, Row{"C:", false}, Row{"C:/Logs", true},
+                         Row{"C:\\a\tb", false}, Row{"%IXO_NO_SUCH_VARIABLE%\\x", false},
                          Row{"d:\\x\\y z", true}, Row{"/var/log/ixo", true}, Row{"relative/x", false},
-                         Row{"%APPDATA%\\Ixo", false}}) {
+                         Row{"%APPDATA%\\Ixo", true}}) {
         SCOPED_TRACE(r.path);
         EXPECT_EQ(TQxRegistry::ValidFileName(QLatin1String(r.path)), r.valid);
     }

@@ -781,6 +781,7 @@ QString UnwritableKeyName(const TRegKeyNode& Node, const QString& Name)
 int THive::LockTimeoutMs = 20000;
 bool THive::UseLock = true;
 std::function<void()> THive::AfterOpenHook;
+std::function<QString()> THive::BeforeBatchCommitHook;
 
 namespace {
 
@@ -861,6 +862,8 @@ THive::~THive()
 {
     if (FFd >= 0)
         ::close(FFd);
+    if (FBatchLockFd >= 0)
+        ::close(FBatchLockFd);
 }
 
 bool THive::Unchanged() const
@@ -934,6 +937,10 @@ bool THive::Refresh()
 bool THive::Read(const std::function<void(const TRegKeyNode&)>& Reader)
 {
     std::lock_guard<std::mutex> lock(FLock);
+    if (FBatch) {
+        Reader(*FBatch);
+        return true;
+    }
     if (!Refresh())
         return false;
     Reader(FRoot);
@@ -949,6 +956,8 @@ QString THive::LoadError()
 
 bool THive::Writable() const
 {
+    if (FInBatch)
+        return true;
     const QFileInfo fi(FPath);
     const QString folder = ExistingAncestor(fi.absolutePath());
     if (folder.isEmpty() || ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
@@ -1229,6 +1238,17 @@ bool THive::WriteAll(const std::vector<TChange>& Changes, QString* Error)
     for (const TChange* c : order)
         held.emplace_back(c->Hive->FLock);
 
+    // A batched hive takes its writes in memory; the file changes only with the batch's
+    // commit. Mixing it with other hives in one all-or-nothing write cannot keep that promise.
+    for (const TChange* c : order) {
+        if (!c->Hive->FBatch)
+            continue;
+        if (order.size() != 1)
+            return fail(QStringLiteral("%1: the hive is held by a write batch").arg(c->Hive->FPath));
+        c->Change(*c->Hive->FBatch);
+        return true;
+    }
+
     auto refreshed = [&](THive& Hive) {
         if (Hive.Refresh())
             return true;
@@ -1347,4 +1367,75 @@ bool THive::WriteAll(const std::vector<TChange>& Changes, QString* Error)
         if (!hive->Commit(std::move(tree), error))
             return fail(error);
     return true;
+}
+
+bool THive::BeginBatch(QString& Error)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    if (FBatch) {
+        Error = QStringLiteral("%1: a write batch is already open").arg(FPath);
+        return false;
+    }
+    int fd = -1;
+    if (!TakeLock(fd, Error)) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    if (!Refresh()) {
+        Error = FError.isEmpty() ? QStringLiteral("%1: cannot be read").arg(FPath) : FError;
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    FBatchLockFd = fd;
+    FBatch = std::make_unique<TRegKeyNode>(FRoot);
+    FInBatch = true;
+    return true;
+}
+
+bool THive::CommitBatch(QString& Error)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    if (!FBatch) {
+        Error = QStringLiteral("%1: no write batch is open").arg(FPath);
+        return false;
+    }
+    std::unique_ptr<TRegKeyNode> tree = std::move(FBatch);
+    FInBatch = false;
+    struct TRelease {
+        int& Fd;
+        ~TRelease()
+        {
+            if (Fd >= 0)
+                ::close(Fd);
+            Fd = -1;
+        }
+    } release{FBatchLockFd};
+    if (BeforeBatchCommitHook) {
+        const QString why = BeforeBatchCommitHook();
+        if (!why.isEmpty()) {
+            Error = QStringLiteral("%1: %2").arg(FPath, why);
+            return false;
+        }
+    }
+    if (!WriteTemp(*tree, Error))
+        return false;
+    return Commit(std::move(*tree), Error);
+}
+
+void THive::EndBatch()
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    FBatch.reset();
+    FInBatch = false;
+    if (FBatchLockFd >= 0)
+        ::close(FBatchLockFd);
+    FBatchLockFd = -1;
+}
+
+bool THive::InBatch()
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    return FBatch != nullptr;
 }

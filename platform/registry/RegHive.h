@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -166,6 +167,18 @@ public:
     };
     static bool WriteAll(const std::vector<TChange>& Changes, QString* Error = nullptr);
 
+    // A write batch: takes the kernel lock and brings the tree up to date once; until it ends,
+    // every Read in this process sees, and every Write changes, a copy held in memory, and no
+    // file is written. CommitBatch writes that copy with one atomic replace; EndBatch (or a
+    // commit, whatever its outcome) drops the copy and the lock. One batch per hive at a time.
+    bool BeginBatch(QString& Error);
+    bool CommitBatch(QString& Error);
+    void EndBatch();
+    bool InBatch();
+    // Runs just before a batch replaces the hive; a non-empty answer refuses the commit with
+    // that text. Empty outside tests.
+    static std::function<QString()> BeforeBatchCommitHook;
+
     // Whether a write takes the kernel lock; off only to measure what the lock costs.
     static bool UseLock;
     // Whether this process may write the file (its folder, or the nearest existing one above,
@@ -220,6 +233,11 @@ private:
     const bool FPrivate;
     std::mutex FLock;
     TRegKeyNode FRoot;
+    std::unique_ptr<TRegKeyNode> FBatch;
+    int FBatchLockFd = -1;
+    // Set while a batch holds the lock: its writes need no look at the file's rights each
+    // (the commit reports a hive it cannot replace).
+    std::atomic<bool> FInBatch{false};
     bool FLoaded = false;
     TSignature FSignature;
     int FFd = -1;

@@ -494,3 +494,54 @@ void TRegistry::MoveKey(const QString& OldName, const QString& NewName, bool Del
     if (!ok)
         throw ERegistryException(QStringLiteral("Failed to create key %1").arg(NewName));
 }
+
+bool TRegistry::KeyWritable(const QString& Key)
+{
+    auto hive = HiveOf(FRootKey);
+    if (!hive || !hive->Writable())
+        return false;
+    QStringList parts;
+    ResolvePath(Key, parts);
+    // A name the writer refuses could not be created either.
+    for (const QString& part : parts)
+        if (part.contains(QLatin1Char('\n')) || part.contains(QLatin1Char('\r')) || part.contains(QChar(0)))
+            return false;
+    bool readable = hive->Read([](const TRegKeyNode&) {});
+    return readable;
+}
+
+bool TRegistry::HiveWritable(HKEY Root)
+{
+    TRegistry reg;
+    auto hive = reg.HiveOf(Root);
+    return hive && hive->Writable();
+}
+
+TRegWriteBatch::TRegWriteBatch(HKEY Root)
+{
+    TRegistry reg;
+    FHive = reg.HiveOf(Root);
+    if (!FHive) {
+        FError = QStringLiteral("%1: no hive").arg(TRegistry::RootKeyName(Root));
+        return;
+    }
+    FActive = FHive->BeginBatch(FError);
+}
+
+TRegWriteBatch::~TRegWriteBatch() { Abort(); }
+
+bool TRegWriteBatch::Commit()
+{
+    if (!FActive)
+        return false;
+    FActive = false;
+    return FHive->CommitBatch(FError);
+}
+
+void TRegWriteBatch::Abort()
+{
+    if (!FActive)
+        return;
+    FActive = false;
+    FHive->EndBatch();
+}

@@ -129,6 +129,12 @@ public:
     // (TRegValue is in RegHive.h). One stat of the hive file, where OpenKey and a read take two.
     bool ReadKeyValue(const QString& Key, const QString& Name, TRegValue& Value, bool& ValueFound);
 
+    // Whether Key (as for OpenKey) could be opened for writing, created when missing, under
+    // the current root. Looks only: nothing is created or written.
+    bool KeyWritable(const QString& Key);
+    // Whether this process may replace a root's hive (its folder, and the file when present).
+    static bool HiveWritable(HKEY Root);
+
     // Copies OldName with all values (types kept) and subkeys to NewName, both relative to the
     // open key or absolute; with Delete the old key is removed afterwards.
     void MoveKey(const QString& OldName, const QString& NewName, bool Delete);
@@ -146,6 +152,7 @@ public:
     static void SetErrorReporter(std::function<void(const QString&)> Reporter);
 
 private:
+    friend class TRegWriteBatch;
     std::shared_ptr<THive> HiveOf(HKEY Root) const;
     bool ResolvePath(const QString& Key, QStringList& Parts) const;
     bool CanWrite() const;
@@ -158,4 +165,30 @@ private:
     QString FCurrentPath;
     QStringList FCurrentParts;
     std::shared_ptr<THive> FHive;
+};
+
+// Every write to one root's hive made in this process while the batch is open (through any
+// TRegistry) is held in memory and seen by reads; Commit replaces the hive once, atomically,
+// so another program reads either the old settings or all of the new ones. Without Commit
+// nothing is written. The hive is locked against other writers from creation to the end.
+class TRegWriteBatch {
+public:
+    explicit TRegWriteBatch(HKEY Root);
+    ~TRegWriteBatch();
+    TRegWriteBatch(const TRegWriteBatch&) = delete;
+    TRegWriteBatch& operator=(const TRegWriteBatch&) = delete;
+
+    // False when the hive could not be locked or read; Error tells why.
+    bool Active() const { return FActive; }
+    // Writes everything as one replace of the hive; ends the batch whatever the outcome.
+    bool Commit();
+    // Drops the writes.
+    void Abort();
+    // The reason of the last failure, with the hive's path.
+    QString Error() const { return FError; }
+
+private:
+    std::shared_ptr<THive> FHive;
+    bool FActive = false;
+    QString FError;
 };

@@ -3,6 +3,45 @@
 #include <QDir>
 #include <QFile>
 
+#include <unistd.h>
+
+namespace {
+
+QString AppDataDefault()
+{
+    const QString data = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
+    if (data.startsWith(QLatin1Char('/')))
+        return data;
+    return QDir::homePath() + QStringLiteral("/.local/share");
+}
+
+} // namespace
+
+QList<QPair<QString, QString>> WinEnvironment()
+{
+    QList<QPair<QString, QString>> out;
+    bool appData = false;
+    // environ keeps the order the process was given, which is the order users see listed.
+    for (char** e = environ; e && *e; ++e) {
+        const QByteArray entry(*e);
+        const qsizetype eq = entry.indexOf('=');
+        // Entries without a name (Windows' "=C:" style) or without "=" are no variables.
+        if (eq <= 0)
+            continue;
+        const QString name = QFile::decodeName(entry.left(eq));
+        const QString value = QFile::decodeName(entry.mid(eq + 1));
+        if (name == QLatin1String("APPDATA")) {
+            if (value.isEmpty())
+                continue;
+            appData = true;
+        }
+        out.append({name, value});
+    }
+    if (!appData)
+        out.append({QStringLiteral("APPDATA"), AppDataDefault()});
+    return out;
+}
+
 QString WinGetEnvironmentVariable(const QString& Name)
 {
     if (Name.isEmpty())
@@ -10,12 +49,13 @@ QString WinGetEnvironmentVariable(const QString& Name)
     const QByteArray value = qgetenv(Name.toLocal8Bit().constData());
     if (!value.isEmpty())
         return QFile::decodeName(value);
-    if (Name.compare(QLatin1String("APPDATA"), Qt::CaseInsensitive) == 0) {
-        const QString data = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
-        if (data.startsWith(QLatin1Char('/')))
-            return data;
-        return QDir::homePath() + QStringLiteral("/.local/share");
-    }
+    const auto environment = WinEnvironment();
+    for (const auto& [name, val] : environment)
+        if (name == Name && !val.isEmpty())
+            return val;
+    for (const auto& [name, val] : environment)
+        if (name.compare(Name, Qt::CaseInsensitive) == 0 && !val.isEmpty())
+            return val;
     return {};
 }
 

@@ -6,9 +6,15 @@
 //   - a leading drive ("C:") is dropped, so the path is taken from the root;
 //   - "\" becomes "/" when the path is used to reach a file (the stored text keeps its form).
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
-// The value of an environment variable as the settings see it; empty when unset.
+// The environment as the settings see it: the process environment in its own order, and
+// "APPDATA", when missing or empty, supplied last (see above).
+QList<QPair<QString, QString>> WinEnvironment();
+// The value of an environment variable as the settings see it; empty when unset. The name
+// matches exactly first, then ignoring case (Windows names ignore it).
 QString WinGetEnvironmentVariable(const QString& Name);
 // Replaces each "%VAR%" whose variable is set; others stay as they are.
 QString ExpandWinEnvironmentStrings(const QString& Text);

@@ -1,0 +1,235 @@
+#include "platform/filectrls/FileCtrls.h"
+
+#include <QApplication>
+#include <QCollator>
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QStyle>
+
+#include <cerrno>
+#include <cstring>
+
+#include <dirent.h>
+
+namespace {
+
+QString Clean(const QString& Path)
+{
+    QString p = QDir::cleanPath(Path);
+    return p.isEmpty() ? QStringLiteral("/") : p;
+}
+
+// Names as stored, compared as the volume does (case-sensitive), numbers as numbers.
+void SortNames(QStringList& Names)
+{
+    std::stable_sort(Names.begin(), Names.end(), [](const QString& A, const QString& B) { return A < B; });
+}
+
+// The sub-folders (or regular files) of Folder; raises with the system's text.
+QStringList ListFolder(const QString& Folder, bool Folders)
+{
+    DIR* dir = ::opendir(QFile::encodeName(Folder).constData());
+    if (!dir)
+        throw EFileCtrlError(QStringLiteral("%1: %2").arg(Folder, QString::fromLocal8Bit(strerror(errno))));
+    QStringList out;
+    while (dirent* e = ::readdir(dir)) {
+        const QString name = QFile::decodeName(e->d_name);
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
+        // The entry's type from the folder itself; a stat only where the file system does not
+        // say, or for a link, which counts as what it points at.
+        bool dir = e->d_type == DT_DIR, file = e->d_type == DT_REG;
+        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            const QFileInfo fi(QDir(Folder).filePath(name));
+            dir = fi.isDir();
+            file = fi.isFile();
+        }
+        if (Folders ? dir : (file && !name.startsWith(QLatin1Char('.'))))
+            out << name;
+    }
+    ::closedir(dir);
+    SortNames(out);
+    return out;
+}
+
+} // namespace
+
+std::vector<TFolderEntry> FolderEntries(const QString& Folder, QStringList SubFolders)
+{
+    const QString folder = Clean(Folder);
+    std::vector<TFolderEntry> out;
+    const QStringList parts = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    out.push_back({QStringLiteral("/"), parts.isEmpty() ? TFolderEntry::fkCurrent : TFolderEntry::fkOpen, 2,
+                   QStringLiteral("/")});
+    QString path;
+    for (int i = 0; i < parts.size(); ++i) {
+        path += QLatin1Char('/') + parts[i];
+        out.push_back({parts[i], i + 1 == parts.size() ? TFolderEntry::fkCurrent : TFolderEntry::fkOpen,
+                       (i + 1) * 4 + 2, path});
+    }
+    SortNames(SubFolders);
+    const int slashes = parts.isEmpty() ? 1 : int(parts.size());
+    for (const QString& name : SubFolders)
+        out.push_back({name, TFolderEntry::fkClosed, slashes * 4 + 6,
+                       (parts.isEmpty() ? QString() : folder) + QLatin1Char('/') + name});
+    return out;
+}
+
+QStringList AvailableDrives()
+{
+    QStringList out{QStringLiteral("/")};
+    for (const QStorageInfo& s : QStorageInfo::mountedVolumes()) {
+        if (!s.isValid() || !s.isReady() || s.rootPath() == QLatin1String("/"))
+            continue;
+        const QByteArray type = s.fileSystemType();
+        static const QList<QByteArray> pseudo = {"proc", "sysfs", "devtmpfs", "devpts", "tmpfs", "cgroup",
+                                                 "cgroup2", "overlay", "securityfs", "debugfs", "tracefs",
+                                                 "mqueue", "hugetlbfs", "pstore", "bpf", "autofs",
+                                                 "configfs", "fusectl", "binfmt_misc", "nsfs", "rpc_pipefs"};
+        if (pseudo.contains(type) || s.bytesTotal() <= 0)
+            continue;
+        if (!out.contains(s.rootPath()))
+            out << s.rootPath();
+    }
+    return out;
+}
+
+QString DriveOfPath(const QString& Path)
+{
+    return DriveOfPath(Path, AvailableDrives());
+}
+
+QString DriveOfPath(const QString& Path, const QStringList& Drives)
+{
+    const QString path = Clean(Path);
+    QString best = QStringLiteral("/");
+    for (const QString& d : Drives)
+        if (d != QLatin1String("/") && (path == d || path.startsWith(d + QLatin1Char('/'))) && d.size() > best.size())
+            best = d;
+    return best;
+}
+
+TDriveComboBox::TDriveComboBox(QWidget* Parent) : QComboBox(Parent)
+{
+    addItems(AvailableDrives());
+    connect(this, &QComboBox::activated, this, [this](int) {
+        if (OnChange)
+            OnChange();
+    });
+}
+
+void TDriveComboBox::SetDrive(const QString& Path)
+{
+    // The volumes listed are the ones offered; asking the system again for each folder costs
+    // a read of the mount table.
+    QStringList drives;
+    for (int i = 0; i < count(); ++i)
+        drives << itemText(i);
+    const QString drive = DriveOfPath(Path, drives);
+    int i = findText(drive);
+    if (i < 0) {
+        addItem(drive);
+        i = count() - 1;
+    }
+    if (i == currentIndex())
+        return;
+    setCurrentIndex(i);
+    if (OnChange)
+        OnChange();
+}
+
+TDirectoryListBox::TDirectoryListBox(QWidget* Parent) : QListWidget(Parent)
+{
+    connect(this, &QListWidget::itemActivated, this, &TDirectoryListBox::Activated);
+    connect(this, &QListWidget::itemDoubleClicked, this, &TDirectoryListBox::Activated);
+}
+
+void TDirectoryListBox::Activated(QListWidgetItem* Item)
+{
+    if (!Item)
+        return;
+    try {
+        SetDirectory(Item->data(Qt::UserRole).toString());
+    } catch (const EFileCtrlError&) {
+        // The user sees the list unchanged; nothing else to do for an unreadable folder.
+    }
+}
+
+void TDirectoryListBox::SetDirectory(const QString& Path)
+{
+    const QString folder = Clean(Path);
+    // The folder shown already: nothing to build (a refresh of the rule-file browser per
+    // selected connection would list it again each time).
+    if (folder == FDirectory && count() > 0)
+        return;
+    const QStringList subs = ListFolder(folder, true);
+    const bool changed = folder != FDirectory;
+    FDirectory = folder;
+    BuildList(subs);
+    if (changed && OnChange)
+        OnChange();
+}
+
+void TDirectoryListBox::BuildList(const QStringList& SubFolders)
+{
+    clear();
+    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    for (const TFolderEntry& e : FolderEntries(FDirectory, SubFolders)) {
+        auto* item = new QListWidgetItem(e.Kind == TFolderEntry::fkClosed ? closed : open,
+                                         QString(e.Indent / 4, QLatin1Char(' ')) + e.Text, this);
+        item->setData(Qt::UserRole, e.Path);
+        if (e.Kind == TFolderEntry::fkCurrent)
+            setCurrentItem(item);
+    }
+}
+
+TFileListBox::TFileListBox(QWidget* Parent) : QListWidget(Parent)
+{
+    connect(this, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!FSetting && OnChange)
+            OnChange();
+    });
+}
+
+void TFileListBox::SetDirectory(const QString& Path)
+{
+    const QString folder = Clean(Path);
+    const QStringList files = ListFolder(folder, false);
+    FSetting = true;
+    FDirectory = folder;
+    clear();
+    addItems(files);
+    FSetting = false;
+}
+
+QString TFileListBox::FileName() const
+{
+    const QListWidgetItem* item = currentItem();
+    if (!item || !item->isSelected())
+        return {};
+    return QDir(FDirectory).filePath(item->text());
+}
+
+void TFileListBox::SetFileName(const QString& Path)
+{
+    const QFileInfo fi(Path);
+    if (Clean(fi.absolutePath()) != FDirectory)
+        SetDirectory(fi.absolutePath());
+    FSetting = true;
+    const auto found = findItems(fi.fileName(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (found.isEmpty())
+        QListWidget::clearSelection();
+    else
+        setCurrentItem(found.first());
+    FSetting = false;
+}
+
+void TFileListBox::ClearSelection()
+{
+    FSetting = true;
+    QListWidget::clearSelection();
+    setCurrentItem(nullptr);
+    FSetting = false;
+}
