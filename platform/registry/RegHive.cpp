@@ -1407,8 +1407,10 @@ bool THive::CommitBatch(QString& Error)
         int& Fd;
         ~TRelease()
         {
-            if (Fd >= 0)
+            if (Fd >= 0) {
+                ::flock(Fd, LOCK_UN);  // before the close, which wakes the waiters
                 ::close(Fd);
+            }
             Fd = -1;
         }
     } release{FBatchLockFd};
@@ -1429,8 +1431,10 @@ void THive::EndBatch()
     std::lock_guard<std::mutex> lock(FLock);
     FBatch.reset();
     FInBatch = false;
-    if (FBatchLockFd >= 0)
+    if (FBatchLockFd >= 0) {
+        ::flock(FBatchLockFd, LOCK_UN);
         ::close(FBatchLockFd);
+    }
     FBatchLockFd = -1;
 }
 
