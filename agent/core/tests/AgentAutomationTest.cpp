@@ -19,17 +19,6 @@ using namespace ixotest;
 
 namespace {
 
-const QString H = QStringLiteral(R"({[event~ok~"F"]~)");
-
-std::unique_ptr<TQxMessage> Server(const QString& Body, IQxMsgHandler* From)
-{
-    RegisterAgentMessages();
-    auto parsed = TParser().ParseMessage(H + Body + QStringLiteral("}"));
-    if (!parsed)
-        throw std::runtime_error("fixture does not parse: " + Body.toStdString());
-    return TGUIProtocol::APIToOwnerMsg(*parsed, From);
-}
-
 class TRecordingExecutor : public ICOMExecutor {
 public:
     TCOMResult ExecuteCOMMsg(const TCOMRequest& Msg) override
@@ -80,7 +69,7 @@ TEST_F(AgentAutomationTest, RequestsStatesAndPopsPassThroughThePort)
         fired << (E.Event == TEventType::etVistrel ? "vistrel " + E.FPopContactPath + " " + E.FPopReason : "state");
     });
     port.Add(link);
-    Agent->HandleOneMsg(Server(
+    Agent->HandleOneMsg(ServerMessage(
         R"(agentGUIState=[(stateName="talk"~unLock=false)~funList=[<acceptIncCall>]~)"
         R"(contactList=[[(contactId=5~udataChanged=true~contactStatus=active~currentContactsType=ivr~assocType=main)~(media=call~direction=incoming)]]~)"
         R"(vistrel=[(contactId=5~vistrelEvent=afterNormalAccept)]])",

@@ -28,16 +28,7 @@ using namespace ixotest;
 
 namespace {
 
-const QString H = QStringLiteral(R"({[event~ok~"F"]~)");
-
-std::unique_ptr<TQxMessage> Server(const QString& Body, IQxMsgHandler* From = nullptr)
-{
-    RegisterAgentMessages();
-    auto parsed = TParser().ParseMessage(H + Body + QStringLiteral("}"));
-    if (!parsed)
-        throw std::runtime_error("fixture does not parse: " + Body.toStdString());
-    return TGUIProtocol::APIToOwnerMsg(*parsed, From);
-}
+const QString H = QStringLiteral(R"({[event~ok~"F"]~)");  // the server frame's header
 
 QString Catalogue(const char* Name)
 {
@@ -76,7 +67,7 @@ protected:
         Agent.reset();
     }
     virtual bool WithAutomation() const { return true; }
-    void Handle(const QString& Body) { Agent->HandleOneMsg(Server(Body, Agent.get())); }
+    void Handle(const QString& Body) { Agent->HandleOneMsg(ServerMessage(Body, Agent.get())); }
     // The journal without the lines every state writes.
     QStringList Lines(const QStringList& Skip = {}) const
     {
@@ -314,7 +305,7 @@ TEST_F(AgentFixture, NestedLockedRequestInAHandler)
         if (dynamic_cast<MUnregisterAndTerminate*>(&Request))
             return;
         ++requests;
-        Agent->Post(Server(requests == 1 ? QStringLiteral(R"(agentGUIState=[(stateName="outer1"~unLock=false)])")
+        Agent->Post(ServerMessage(requests == 1 ? QStringLiteral(R"(agentGUIState=[(stateName="outer1"~unLock=false)])")
                                          : QStringLiteral(R"(agentGUIState=[(stateName="inner"~unLock=true)])"),
                            Agent.get()));
     };
@@ -325,7 +316,7 @@ TEST_F(AgentFixture, NestedLockedRequestInAHandler)
         inner = Agent->SendLockAndWait(std::make_unique<MAcceptIncCall>(6));
         EXPECT_TRUE(Agent->Blocked()) << "the outer wait is still waiting";
         // The outer request's answer comes after the inner one.
-        Agent->Post(Server(QStringLiteral(R"(agentGUIState=[(stateName="outerDone"~unLock=true)])"), Agent.get()));
+        Agent->Post(ServerMessage(QStringLiteral(R"(agentGUIState=[(stateName="outerDone"~unLock=true)])"), Agent.get()));
     };
     EXPECT_TRUE(Agent->SendLockAndWait(std::make_unique<MAcceptIncCall>(5)));
     EXPECT_TRUE(inner);

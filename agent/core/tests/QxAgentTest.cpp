@@ -21,17 +21,6 @@ using namespace ixotest;
 
 namespace {
 
-const QString H = QStringLiteral(R"({[event~ok~"F"]~)");
-
-std::unique_ptr<TQxMessage> Server(const QString& Body, IQxMsgHandler* From = nullptr)
-{
-    RegisterAgentMessages();
-    auto parsed = TParser().ParseMessage(H + Body + QStringLiteral("}"));
-    if (!parsed)
-        throw std::runtime_error("fixture does not parse: " + Body.toStdString());
-    return TGUIProtocol::APIToOwnerMsg(*parsed, From);
-}
-
 QString State(const QString& Name, bool Unlock)
 {
     return QStringLiteral(R"(agentGUIState=[(stateName="%1"~unLock=%2)])").arg(Name, Unlock ? "true" : "false");
@@ -65,7 +54,7 @@ protected:
         // Built here, so a fixture that does not parse fails the test instead of the port thread.
         auto built = std::make_shared<std::vector<std::unique_ptr<TQxMessage>>>();
         for (const QString& b : Bodies) {
-            built->push_back(Server(b, Agent.get()));
+            built->push_back(ServerMessage(b, Agent.get()));
             EXPECT_NE(built->back(), nullptr) << b.toStdString();
         }
         Port->OnRequest = [this, built](TQxMessage& Request) {
@@ -131,8 +120,8 @@ TEST_F(QxAgentFixture, AutoAnswerNeededMakesTheWaitFalseEvenAfterTheUnlock)
         AnswerWith({});
         // Queued before the wait looks, so the second one is drained after the unlock.
         if (!first)
-            Agent->Post(Server(State("s1", true), Agent.get()));
-        Agent->Post(Server(OpFailed("autoAnswerNeeded"), Agent.get()));
+            Agent->Post(ServerMessage(State("s1", true), Agent.get()));
+        Agent->Post(ServerMessage(OpFailed("autoAnswerNeeded"), Agent.get()));
         EXPECT_FALSE(Agent->SendLockAndWait(std::make_unique<MAcceptIncCall>(5)));
     }
 }
@@ -144,7 +133,7 @@ TEST_F(QxAgentFixture, SilenceEndsTheWaitAfterTheIdleTimeOut)
     std::thread waiter([&] { result = Agent->SendLockAndWait(std::make_unique<MAcceptIncCall>(5)); });
     // A message that does not unlock starts the idle time again.
     ASSERT_TRUE(waitFor([this] { return Agent->Waiting(); }));
-    Agent->Post(Server(State("s1", false), Agent.get()));
+    Agent->Post(ServerMessage(State("s1", false), Agent.get()));
     ASSERT_TRUE(waitFor([this] { return !W.J.With("automation: StateChanged s1").isEmpty(); }));
     ASSERT_TRUE(waitFor([this] { return Agent->Waiting(); }));
     const auto before = Clock.reads();

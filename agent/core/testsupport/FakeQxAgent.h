@@ -7,10 +7,12 @@
 #include "agent/core/ConnectRegisterMessagesU.h"
 #include "agent/core/ContactU.h"
 #include "agent/core/EngineMessagesU.h"
+#include "agent/core/GuiProtocolU.h"
 #include "agent/core/PortU.h"
 #include "agent/core/QxAgentFacadesU.h"
 #include "agent/core/QxAgentU.h"
 #include "agent/core/ServicesU.h"
+#include "agent/core/protocol/ParserU.h"
 
 #include "QxCommon/QxDialogsU.h"
 #include "platform/winmsg/WinMsg.h"
@@ -24,6 +26,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 
 namespace ixotest {
 
@@ -644,5 +647,20 @@ protected:
 private:
     TAgentJournal& J;
 };
+
+} // namespace ixotest
+
+namespace ixotest {
+
+// A message as the server sends it, made into the agent's own message: Body is what follows the
+// frame's header, e.g. agentGUIState=[(stateName="ready"~unLock=true)].
+inline std::unique_ptr<TQxMessage> ServerMessage(const QString& Body, IQxMsgHandler* From = nullptr)
+{
+    RegisterAgentMessages();
+    auto parsed = TParser().ParseMessage(QStringLiteral(R"({[event~ok~"F"]~)") + Body + QStringLiteral("}"));
+    if (!parsed)
+        throw std::runtime_error("fixture does not parse: " + Body.toStdString());
+    return TGUIProtocol::APIToOwnerMsg(*parsed, From);
+}
 
 } // namespace ixotest
