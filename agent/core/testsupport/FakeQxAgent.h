@@ -626,15 +626,39 @@ public:
     QString ClassName() const override { return QStringLiteral("FakeGuiPort"); }
 
     std::atomic<bool> AnswerUnregister{true};
-    std::function<void(TQxMessage& Request)> OnRequest;
+    // Set from the test's thread while the port's thread may still be running the one before.
+    class TRequestHandler {
+    public:
+        template <class F>
+        TRequestHandler& operator=(F&& Fn)
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            FFn = std::forward<F>(Fn);
+            return *this;
+        }
+        void operator()(TQxMessage& Request)
+        {
+            std::function<void(TQxMessage&)> fn;
+            {
+                std::lock_guard<std::mutex> lock(FLock);
+                fn = FFn;
+            }
+            if (fn)
+                fn(Request);
+        }
+
+    private:
+        std::mutex FLock;
+        std::function<void(TQxMessage&)> FFn;
+    };
+    TRequestHandler OnRequest;
     IQxMsgHandler* Owner;
 
 protected:
     void HandleMessage(std::unique_ptr<TQxMessage> Msg) override
     {
         J.Add(QStringLiteral("port: ") + Msg->ClassName());
-        if (OnRequest)
-            OnRequest(*Msg);
+        OnRequest(*Msg);
         if (dynamic_cast<MUnregisterAndTerminate*>(Msg.get())) {
             if (AnswerUnregister)
                 Msg->SendReply(std::make_unique<MUnregisterAndTerminateReply>(QStringLiteral("ok"), 0));
