@@ -39,10 +39,16 @@ public:
         std::lock_guard<std::mutex> lock(FLock);
         FLines << Line;
     }
+    // A list of its own, not a shared copy of ours: Add's growing of our list must not move
+    // strings out of a buffer a reader still walks.
     QStringList Lines() const
     {
         std::lock_guard<std::mutex> lock(FLock);
-        return FLines;
+        QStringList r;
+        r.reserve(FLines.size());
+        for (const QString& l : FLines)
+            r << l;
+        return r;
     }
     // The lines that start with Prefix, in order.
     QStringList With(const QString& Prefix) const
