@@ -14,6 +14,7 @@
 #include "QxCommon/QxRegistryU.h"
 #include "platform/tapi/SimPbx.h"
 #include "sim/ccserver/CcTelephony.h"
+#include "sim/ccserver/programs/SimMeridianStart.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -103,27 +104,11 @@ int main(int argc, char** argv)
     TArrivals arrivals;
     server.SetOnReceived([&arrivals](const ccsim::TCcRecord& R) { arrivals.Add(R); });
     ccsim::TCcTelephony telephonyServer(server);
-    auto pbx = std::make_shared<tapi::TSimPbxProvider>();
-    pbx->SetProfile(QStringLiteral("Meridian 1:st party"));
-    tapi::InstallProvider(pbx);
-    SetTelephonyDriverShutdownDelay(0);
-    const QString connection = QStringLiteral("Bench");
-    {
-        TQxRegistry reg;
-        reg.AddConnection(connection);
-        reg.SetTAPIProvider(connection, QStringLiteral("Meridian 1:st party MCA"));
-        reg.SetTAPIDriver(connection, QStringLiteral("Simulated"));
-        reg.AddConnectionEndPoint(connection, QStringLiteral("127.0.0.1"), server.Port());
-    }
-    QString endPoint, result;
-    bool light = false;
-    int port = 0;
-    StartTelephony(QStringLiteral("bench"), connection, endPoint, result, light, port);
-    telephonyServer.AgentGUIRegistered(QStringLiteral("agent1"), QStringLiteral("1000"), QStringLiteral("Lund"));
-    if (result != QLatin1StringView("ok") || !server.WaitForCount(QStringLiteral("registerTelephony"), 1))
+    const ccsim::TSimMeridianLine line = ccsim::StartSimMeridianLine(server, telephonyServer, QStringLiteral("Bench"),
+                                                                     QStringLiteral("bench"), 0);
+    if (!line.Ready)
         return 1;
-    while (!telephony::GlobalCallList())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::shared_ptr<tapi::TSimPbxProvider>& pbx = line.Pbx;
     telephonyServer.MakeCall(2000, QStringLiteral("555"));
     server.WaitForCount(QStringLiteral("ringbackDetected"), 1);
     const tapi::HCALL call = pbx->LastCall();

@@ -7,7 +7,7 @@
 #include "platform/automation/Automation.h"
 #include "platform/script/ScriptControl.h"
 #include "screen-pop/QxVistrel_Main.h"
-#include "screen-pop/tests/VistrelPopHelpers.h"
+#include "screen-pop/tests/VistrelFormFixture.h"
 #include "screen-pop/VistrelperU.h"
 #include "testsupport/FakeClock.h"
 #include "testsupport/TestSupport.h"
@@ -29,49 +29,8 @@ using namespace poptest;
 
 namespace {
 
-class VistrelFormTest : public ::testing::Test {
+class VistrelFormTest : public TVistrelFormFixture {
 protected:
-    VistrelFormTest()
-    {
-        SetQxDialogs(&dialogs);
-        port = FreePort();
-        rule = hives.Path("rule.js");
-        WriteFile(rule, CountingRule);
-        SetMachineSettings(port, rule);
-    }
-    ~VistrelFormTest() override
-    {
-        form.reset();
-        SetQxDialogs(nullptr);
-    }
-
-    TForm1& Start(const QStringList& Params = {})
-    {
-        form = std::make_unique<TForm1>(Params);
-        notices = std::make_unique<QSignalSpy>(form.get(), &TForm1::NoticeShown);
-        ends = std::make_unique<QSignalSpy>(form.get(), &TForm1::EndRequested);
-        return *form;
-    }
-
-    // POSTs a pop request as a form, the way the forwarding instance does.
-    httplib::Result Post(const QString& PopString, const std::string& Host = "")
-    {
-        httplib::Client c("127.0.0.1", port);
-        httplib::Headers headers;
-        if (!Host.empty())
-            headers.emplace("Host", Host);
-        const QByteArray body = "popString=" + QUrl::toPercentEncoding(PopString);
-        return c.Post("/", headers, body.constData(), static_cast<size_t>(body.size()), "application/x-www-form-urlencoded");
-    }
-
-    int Pops() const { return form->SessionVariables().GetParamByName("pops").toInt(); }
-    bool Logged(const QString& Text) const
-    {
-        for (const QString& l : form->LogLines())
-            if (l.contains(Text))
-                return true;
-        return false;
-    }
     QStringList NoticeTexts() const
     {
         QStringList t;
@@ -79,14 +38,6 @@ protected:
             t << n.value(1).toString();
         return t;
     }
-
-    TTempHives hives;
-    TQxScriptedDialogs dialogs;
-    int port = 0;
-    QString rule;
-    std::unique_ptr<TForm1> form;
-    std::unique_ptr<QSignalSpy> notices;
-    std::unique_ptr<QSignalSpy> ends;
 };
 
 } // namespace
@@ -203,7 +154,7 @@ TEST_F(VistrelFormTest, RequestsOfTheListener)
     ASSERT_TRUE(ixotest::waitFor([&] { return Logged("Received HttpRequest without parameters"); }));
 
     // A name that points elsewhere at the loopback address: refused like a foreign address.
-    r = Post(Chunk("0", "true", Base64(ContactData("H", "answer"))), "evil.example:" + std::to_string(port));
+    r = Post(Chunk("0", "true", Base64(ContactData("H", "answer"))), {{"Host", "evil.example:" + std::to_string(port)}});
     EXPECT_EQ(r->status, 400);
     EXPECT_EQ(r->body, "18011");
     ASSERT_TRUE(ixotest::waitFor([&] { return Logged("Pop was initiaded from other than localhost: 127.0.0.1 (Host: evil.example"); }));

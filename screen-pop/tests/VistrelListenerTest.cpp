@@ -6,7 +6,7 @@
 
 #include "QxCommon/QxDialogsU.h"
 #include "screen-pop/QxVistrel_Main.h"
-#include "screen-pop/tests/VistrelPopHelpers.h"
+#include "screen-pop/tests/VistrelFormFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -96,56 +96,9 @@ struct TLongIdleTimeOut {
     ~TLongIdleTimeOut() { TPopListener::SetIdleTimeOutForTests(0); }
 };
 
-class VistrelListenerTest : public ::testing::Test {
+class VistrelListenerTest : public TVistrelFormFixture {
 protected:
-    VistrelListenerTest()
-    {
-        SetQxDialogs(&dialogs);
-        port = FreePort();
-        rule = hives.Path("rule.js");
-        WriteFile(rule, CountingRule);
-        SetMachineSettings(port, rule);
-    }
-    ~VistrelListenerTest() override
-    {
-        form.reset();
-        SetQxDialogs(nullptr);
-    }
-
-    TForm1& Start()
-    {
-        form = std::make_unique<TForm1>();
-        notices = std::make_unique<QSignalSpy>(form.get(), &TForm1::NoticeShown);
-        ends = std::make_unique<QSignalSpy>(form.get(), &TForm1::EndRequested);
-        return *form;
-    }
-
-    httplib::Result Post(const QString& PopString, const httplib::Headers& Headers = {})
-    {
-        httplib::Client c("127.0.0.1", port);
-        c.set_read_timeout(30, 0);
-        const QByteArray body = "popString=" + QUrl::toPercentEncoding(PopString);
-        return c.Post("/", Headers, body.constData(), static_cast<size_t>(body.size()),
-                      "application/x-www-form-urlencoded");
-    }
     QString APop(const QString& Id) { return Chunk("0", "true", Base64(ContactData(Id, "answer"))); }
-
-    int Pops() const { return form->SessionVariables().GetParamByName("pops").toInt(); }
-    int LoggedCount(const QString& Text) const
-    {
-        int n = 0;
-        for (const QString& l : form->LogLines())
-            n += l.contains(Text) ? 1 : 0;
-        return n;
-    }
-
-    TTempHives hives;
-    TQxScriptedDialogs dialogs;
-    int port = 0;
-    QString rule;
-    std::unique_ptr<TForm1> form;
-    std::unique_ptr<QSignalSpy> notices;
-    std::unique_ptr<QSignalSpy> ends;
 };
 
 } // namespace

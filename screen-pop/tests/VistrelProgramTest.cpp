@@ -7,6 +7,7 @@
 #include "screen-pop/NamedMutexU.h"
 #include "screen-pop/UnitQxVistrel.h"
 #include "screen-pop/tests/VistrelPopHelpers.h"
+#include "screen-pop/tests/VistrelProgramHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -27,25 +28,6 @@ using namespace poptest;
 namespace {
 
 const QString Program = QStringLiteral(VISTREL_PROGRAM);
-
-bool WaitUntil(const std::function<bool()>& Pred, int Ms = 60000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < Ms) {
-        if (Pred())
-            return true;
-        QThread::msleep(20);
-    }
-    return Pred();
-}
-
-bool PortOpen(int Port)
-{
-    QTcpSocket s;
-    s.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(Port));
-    return s.waitForConnected(200);
-}
 
 QVariantList Call(automation::IAutomationObject& O, const QString& Method, const QVariantList& In = {})
 {
@@ -74,13 +56,7 @@ protected:
 
     void StartFirst()
     {
-        first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        first.start(Program, {});
-        ASSERT_TRUE(first.waitForStarted());
-        ASSERT_TRUE(WaitUntil([&] { return PortOpen(port); })) << "no listener";
-        ASSERT_TRUE(WaitUntil([] {
-            return QDBusConnection::sessionBus().interface()->isServiceRegistered(QString::fromLatin1(VistrelProgId)).value();
-        }));
+        ASSERT_TRUE(StartServingProgram(first, Program, port));
     }
 
     // Runs the program to its end; its exit code, or -1 when it did not end within 60 s.
@@ -129,7 +105,7 @@ TEST_F(VistrelProgramTest, ASecondInstanceHandsItsPopToTheFirstAndEnds)
     const QString payload = Chunk("0", "true", data);
     qint64 ms = 0;
     EXPECT_EQ(RunToEnd({"norvanefarlanepop:" + payload}, &ms), 0);
-    EXPECT_TRUE(WaitUntil([&] { return SessionPops() == 1; }));
+    EXPECT_TRUE(ixotest::waitFor([&] { return SessionPops() == 1; }));
     auto session = automation::CreateOleObject(QString::fromLatin1(SessionParamsProgId), QString::fromLatin1(VistrelProgId));
     EXPECT_EQ(Call(*session, "GetParamByName", {"lastContact"}).value(0).toString(), "FWD");
 
@@ -231,7 +207,7 @@ TEST_F(VistrelProgramTest, StartedByTheBusItEndsWithItsLastObject)
         EXPECT_EQ(r.signature(), "is");
         r = call("/", automation::FactoryInterface, "Release", {QVariant::fromValue(QDBusObjectPath(path))});
         EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage);
-        const bool ended = WaitUntil([&] { return !bus.interface()->isServiceRegistered(service).value(); });
+        const bool ended = ixotest::waitFor([&] { return !bus.interface()->isServiceRegistered(service).value(); });
         if (!ended) {
             const QDBusReply<uint> pid = bus.interface()->servicePid(service);
             if (pid.isValid())

@@ -8,6 +8,7 @@
 #include "platform/automation/Automation.h"
 #include "screen-pop/UnitQxVistrel.h"
 #include "screen-pop/tests/VistrelPopHelpers.h"
+#include "screen-pop/tests/VistrelProgramHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -82,25 +83,6 @@ QString Shown(const QVariant& V)
     return V.toString();
 }
 
-bool WaitUntil(const std::function<bool()>& Pred, int Ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < Ms) {
-        if (Pred())
-            return true;
-        QThread::msleep(20);
-    }
-    return Pred();
-}
-
-bool PortOpen(int Port)
-{
-    QTcpSocket s;
-    s.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(Port));
-    return s.waitForConnected(200);
-}
-
 class VistrelRulesTest : public ::testing::Test {
 protected:
     VistrelRulesTest()
@@ -123,13 +105,7 @@ protected:
         SetMachineSettings(port, WebRule);
         // The user's copy of the setting, as the configuration utility writes it.
         SetValue(HKEY_CURRENT_USER, QStringLiteral("VistrelConfigFile"), WebRule);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(Program, {});
-        ASSERT_TRUE(program.waitForStarted());
-        ASSERT_TRUE(WaitUntil([&] { return PortOpen(port); })) << "no listener";
-        ASSERT_TRUE(WaitUntil([] {
-            return QDBusConnection::sessionBus().interface()->isServiceRegistered(QString::fromLatin1(VistrelProgId)).value();
-        }));
+        ASSERT_TRUE(StartServingProgram(program, Program, port));
         session = automation::CreateOleObject(QString::fromLatin1(SessionParamsProgId), QString::fromLatin1(VistrelProgId));
     }
 
@@ -201,13 +177,11 @@ TEST_F(VistrelRulesTest, WebPopsRunTheConfiguredRuleFile)
         ASSERT_TRUE(r);
         EXPECT_EQ(r->status, 200);
         const TRule::TExpect& first = rule.Expect.first();
-        ASSERT_TRUE(WaitUntil([&] { return !Session(first.Name).toString().isEmpty(); }));
+        ASSERT_TRUE(ixotest::waitFor([&] { return !Session(first.Name).toString().isEmpty(); }));
         CheckExpectations(rule);
         session.reset();
         program.kill();
         program.waitForFinished(5000);
-        ASSERT_TRUE(WaitUntil([] {
-            return !QDBusConnection::sessionBus().interface()->isServiceRegistered(QString::fromLatin1(VistrelProgId)).value();
-        }));
+        ASSERT_TRUE(ixotest::waitFor([] { return !VistrelOnTheBus(); }));
     }
 }

@@ -11,6 +11,7 @@
 #include "QxCommon/QxRegistryU.h"
 #include "platform/tapi/SimPbx.h"
 #include "sim/ccserver/CcTelephony.h"
+#include "sim/ccserver/programs/SimMeridianStart.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -37,31 +38,11 @@ int main(int argc, char** argv)
     if (!server.Listen())
         return 1;
     ccsim::TCcTelephony telephonyServer(server);
-    auto pbx = std::make_shared<tapi::TSimPbxProvider>();
-    pbx->SetProfile(QStringLiteral("Meridian 1:st party"));
-    tapi::InstallProvider(pbx);
-    SetTelephonyDriverShutdownDelay(500);
-
-    const QString connection = QStringLiteral("Demo");
-    {
-        TQxRegistry reg;
-        reg.AddConnection(connection);
-        reg.SetTAPIProvider(connection, QStringLiteral("Meridian 1:st party MCA"));
-        reg.SetTAPIDriver(connection, QStringLiteral("Simulated"));
-        reg.AddConnectionEndPoint(connection, QStringLiteral("127.0.0.1"), server.Port());
-    }
-
-    QString endPoint, result;
-    bool light = false;
-    int port = 0;
-    StartTelephony(QStringLiteral("wp-demo"), connection, endPoint, result, light, port);
-    bool ok = Step("StartTelephony", result == QLatin1StringView("ok"));
-    telephonyServer.AgentGUIRegistered(QStringLiteral("agent1"), QStringLiteral("1000"), QStringLiteral("Lund"));
-    ok = Step("line opened and registered (encrypted from here on)",
-              server.WaitForCount(QStringLiteral("registerTelephony"), 1) && pbx->WaitForRequests(QStringLiteral("lineOpen")))
-         && ok;
-    while (!telephony::GlobalCallList())
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const ccsim::TSimMeridianLine line = ccsim::StartSimMeridianLine(server, telephonyServer, QStringLiteral("Demo"),
+                                                       QStringLiteral("wp-demo"), 500);
+    const std::shared_ptr<tapi::TSimPbxProvider>& pbx = line.Pbx;
+    bool ok = Step("StartTelephony", line.Result == QLatin1StringView("ok"));
+    ok = Step("line opened and registered (encrypted from here on)", line.Ready) && ok;
 
     // Incoming: the caller's number arrives with the call; answered; the caller hangs up.
     tapi::TSimOffer offer;
