@@ -1,5 +1,6 @@
-// What reading a setting costs when the hive did not change: a stat of the file and a lookup,
-// never a parse. The hive holds a realistic amount of settings (50 connections with end points).
+// What reading a setting costs when the hive did not change: a look at the change watch (or a
+// stat of the file) and a lookup, never a parse. The hive holds a realistic amount of settings
+// (50 connections with end points).
 // Also what writing costs: one value with the kernel lock against the same rewrite without any
 // lock, three writer processes against one, and creating a store whose settings are up to date
 // (which writes nothing).
@@ -69,6 +70,15 @@ void BM_OpenReadClose(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_OpenReadClose);
+
+// The same with a stat of the hive for every look, as where the change watch cannot be used.
+void BM_OpenReadCloseStatOnly(benchmark::State& state)
+{
+    THive::UseWatch = false;
+    BM_OpenReadClose(state);
+    THive::UseWatch = true;
+}
+BENCHMARK(BM_OpenReadCloseStatOnly);
 
 void BM_StoreGetLogLevel(benchmark::State& state)
 {

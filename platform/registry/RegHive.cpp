@@ -19,6 +19,10 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <pthread.h>
+#include <climits>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -58,7 +62,24 @@ QString FromUtf16Le(const QByteArray& Raw)
 
 bool IsTextType(std::uint32_t Type) { return Type == kRegSz || Type == kRegExpandSz; }
 
-int CompareFolded(const QString& A, const QString& B) { return A.compare(B); }
+// Code unit by code unit, as QString::compare orders, inline: a lookup makes a dozen of these.
+int CompareFolded(const QString& A, const QString& B)
+{
+    const QChar* a = A.constData();
+    const QChar* b = B.constData();
+    const qsizetype n = std::min(A.size(), B.size());
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return a[i] < b[i] ? -1 : 1;
+    return A.size() < B.size() ? -1 : A.size() > B.size() ? 1 : 0;
+}
+
+// Case-insensitive equality (simple case folding keeps the length, so a length that differs
+// answers at once).
+bool SameNameIgnoringCase(const QString& A, const QString& B)
+{
+    return A.size() == B.size() && (A == B || A.compare(B, Qt::CaseInsensitive) == 0);
+}
 
 } // namespace
 
@@ -134,6 +155,21 @@ const TRegKeyNode* TRegKeyNode::Find(const QStringList& Path) const
     return n;
 }
 
+const TRegKeyNode* TRegKeyNode::FindFolded(const QStringList& FoldedPath) const
+{
+    const TRegKeyNode* n = this;
+    for (const QString& folded : FoldedPath) {
+        auto it = std::lower_bound(n->SubKeys.begin(), n->SubKeys.end(), folded,
+                                   [](const TRegKeyNode& k, const QString& f) {
+                                       return CompareFolded(k.Folded, f) < 0;
+                                   });
+        if (it == n->SubKeys.end() || CompareFolded(it->Folded, folded) != 0)
+            return nullptr;
+        n = &*it;
+    }
+    return n;
+}
+
 TRegKeyNode* TRegKeyNode::Find(const QStringList& Path)
 {
     return const_cast<TRegKeyNode*>(std::as_const(*this).Find(Path));
@@ -183,7 +219,7 @@ bool TRegKeyNode::Remove(const QStringList& Path)
 const TRegValue* TRegKeyNode::Value(const QString& Name) const
 {
     for (const TRegValue& v : Values)
-        if (v.Name.compare(Name, Qt::CaseInsensitive) == 0)
+        if (SameNameIgnoringCase(v.Name, Name))
             return &v;
     return nullptr;
 }
@@ -778,8 +814,172 @@ QString UnwritableKeyName(const TRegKeyNode& Node, const QString& Name)
 // ---------------------------------------------------------------------------------------------
 // The hive file
 
+// ---------------------------------------------------------------------------------------------
+// Change watch
+
+namespace {
+
+// Counts forks: a child shares its parent's inotify queue, so it must never read from it
+// (each event would reach only one of them) but start its own.
+std::atomic<unsigned> gForkGeneration{0};
+
+void CountFork() { gForkGeneration.fetch_add(1, std::memory_order_relaxed); }
+
+std::int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// File systems whose every change passes through this kernel, so inotify reports it.
+bool LocalFileSystem(const char* Folder)
+{
+    struct statfs fs {};
+    if (::statfs(Folder, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:      // ext2, ext3, ext4
+    case 0x58465342UL:  // xfs
+    case 0x9123683EUL:  // btrfs
+    case 0x01021994UL:  // tmpfs
+    case 0xF2F52010UL:  // f2fs
+        return true;
+    default:
+        return false;
+    }
+}
+
+constexpr std::uint32_t kSelfGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
+
+} // namespace
+
+// An inotify watch on the hive's folder (any change to the entry of the hive's name: written,
+// truncated, replaced, created, removed) and on every folder above it (an entry on the path
+// replaced). The kernel queues an event before the call that made the change returns, so an
+// empty queue proves the path still names the file whose signature was taken after the queue
+// was last read. Not used where a change could bypass this kernel or the path's folders
+// (network file systems, symbolic links on the path): the stat alone decides there.
+class THiveWatch {
+public:
+    explicit THiveWatch(const QByteArray& Path) : FPath(Path) {}
+    ~THiveWatch() { Close(); }
+    THiveWatch(const THiveWatch&) = delete;
+    THiveWatch& operator=(const THiveWatch&) = delete;
+
+    bool Armed() const
+    {
+        return FFd >= 0 && FGeneration == gForkGeneration.load(std::memory_order_relaxed);
+    }
+
+    // Starts watching; false when the path cannot be watched so that every change shows.
+    bool Arm()
+    {
+        static std::once_flag forkHook;
+        std::call_once(forkHook, [] { ::pthread_atfork(nullptr, nullptr, CountFork); });
+        Close();
+        FGeneration = gForkGeneration.load(std::memory_order_relaxed);
+        const qsizetype slash = FPath.lastIndexOf('/');
+        if (!FPath.startsWith('/') || slash < 0 || slash + 1 >= FPath.size())
+            return false;
+        const QByteArray folder = slash == 0 ? QByteArray("/") : FPath.left(slash);
+        FName = FPath.mid(slash + 1);
+        FFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (FFd < 0)
+            return false;
+        constexpr std::uint32_t folderMask = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM
+            | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+        constexpr std::uint32_t pathMask = IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE | IN_DELETE
+            | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+        FFolderWd = ::inotify_add_watch(FFd, folder.constData(), folderMask);
+        bool ok = FFolderWd >= 0;
+        // Each folder above, with the name of the next step on the path.
+        QByteArray below = folder;
+        while (ok && below != "/") {
+            const qsizetype cut = below.lastIndexOf('/');
+            const QByteArray above = cut == 0 ? QByteArray("/") : below.left(cut);
+            const int wd = ::inotify_add_watch(FFd, above.constData(), pathMask);
+            ok = wd >= 0;
+            FAbove.emplace_back(wd, below.mid(cut + 1));
+            below = above;
+        }
+        // Looked at only once the watches stand, so a link put in place meanwhile shows too.
+        if (ok) {
+            char real[PATH_MAX];
+            ok = ::realpath(folder.constData(), real) && folder == real && LocalFileSystem(folder.constData());
+        }
+        if (ok) {
+            struct stat st {};
+            ok = ::lstat(FPath.constData(), &st) == 0 ? !S_ISLNK(st.st_mode) : errno == ENOENT;
+        }
+        if (!ok)
+            Close();
+        return ok;
+    }
+
+    // Empties the queue: true when nothing in it concerned the hive's path. A watch that
+    // no longer covers the path (a folder on it moved, the queue overflowed) closes.
+    bool Quiet()
+    {
+        bool relevant = false;
+        bool broken = false;
+        alignas(inotify_event) char buf[4096];
+        for (;;) {
+            const ssize_t n = ::read(FFd, buf, sizeof buf);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (errno != EAGAIN)
+                    broken = true;
+                break;
+            }
+            if (n == 0)
+                break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+                at += ssize_t(sizeof(inotify_event) + e->len);
+                const QByteArray name = e->len ? QByteArray(e->name) : QByteArray();
+                if (e->mask & IN_Q_OVERFLOW) {
+                    broken = true;
+                } else if (e->wd == FFolderWd) {
+                    if (e->mask & kSelfGone)
+                        broken = true;
+                    else if (name == FName)
+                        relevant = true;
+                } else {
+                    for (const auto& [wd, child] : FAbove)
+                        if (e->wd == wd && ((e->mask & kSelfGone) || name == child))
+                            broken = true;
+                }
+            }
+        }
+        if (broken)
+            Close();
+        return !relevant && !broken;
+    }
+
+    void Close()
+    {
+        // A child's copy of its parent's queue is closed unread.
+        if (FFd >= 0)
+            ::close(FFd);
+        FFd = -1;
+        FFolderWd = -1;
+        FAbove.clear();
+    }
+
+private:
+    const QByteArray FPath;
+    QByteArray FName;
+    int FFd = -1;
+    int FFolderWd = -1;
+    std::vector<std::pair<int, QByteArray>> FAbove;
+    unsigned FGeneration = 0;
+};
+
+
 int THive::LockTimeoutMs = 20000;
 bool THive::UseLock = true;
+bool THive::UseWatch = true;
 std::function<void()> THive::AfterOpenHook;
 std::function<QString()> THive::BeforeBatchCommitHook;
 
@@ -824,6 +1024,7 @@ QString ExistingAncestor(const QString& Path)
 
 THive::THive(const QString& Path, const QString& RootName, bool Private)
     : FPath(Path), FNativePath(QFile::encodeName(Path)), FRootName(RootName), FPrivate(Private)
+    , FWatch(std::make_unique<THiveWatch>(FNativePath))
 {
 }
 
@@ -866,8 +1067,39 @@ THive::~THive()
         ::close(FBatchLockFd);
 }
 
-bool THive::Unchanged() const
+void THive::PrepareWatch()
 {
+    FWatchVerified = false;
+    if (FWatch->Armed())
+        FWatch->Quiet();
+    if (!FWatch->Armed()) {
+        // A path that cannot be watched is tried again now and then, not at every read.
+        const std::int64_t now = NowNs();
+        if (now < FNextArmNs || !UseWatch)
+            return;
+        if (!FWatch->Arm())
+            FNextArmNs = now + kWatchRecheckNs;
+    }
+}
+
+bool THive::Unchanged()
+{
+    if (FWatchVerified && FWatch->Armed() && UseWatch) {
+        if (FWatch->Quiet()) {
+            // Changes the watch cannot see (a file system mounted over a folder on the path,
+            // writes through a shared mapping) still show within a second.
+            if (NowNs() - FVerifiedAtNs < kWatchRecheckNs)
+                return true;
+        } else if (FWatch->Armed()) {
+            // Something wrote to the hive's name: read it again even when the stat would not
+            // tell (the same size written in place within one tick of the file system's clock),
+            // whoever looks next.
+            FWatchVerified = false;
+            FLoaded = false;
+            return false;
+        }
+    }
+    PrepareWatch();
     // The path, not the descriptor: a file that was replaced between our open and our fstat
     // is already unlinked when its signature is taken, and an unlinked file never changes
     // again, so only the path tells that another file is there now (NFS, which keeps a
@@ -875,11 +1107,23 @@ bool THive::Unchanged() const
     // the loaded file stops its inode number from being reused, so an inode that matches is
     // the loaded file itself.
     struct stat st {};
-    if (::stat(FNativePath.constData(), &st) != 0)
-        return !FSignature.Exists;
-    TSignature now;
-    FillSignature(st, now.Exists, now.Dev, now.Ino, now.Nlink, now.Size, now.MtimeNs, now.CtimeNs);
-    return now == FSignature;
+    bool same = false;
+    if (::stat(FNativePath.constData(), &st) != 0) {
+        same = !FSignature.Exists;
+    } else {
+        TSignature now;
+        FillSignature(st, now.Exists, now.Dev, now.Ino, now.Nlink, now.Size, now.MtimeNs, now.CtimeNs);
+        same = now == FSignature;
+    }
+    if (same)
+        MarkVerified();
+    return same;
+}
+
+void THive::MarkVerified()
+{
+    FWatchVerified = FWatch->Armed();
+    FVerifiedAtNs = NowNs();
 }
 
 void THive::Load()
@@ -890,10 +1134,13 @@ void THive::Load()
     FSignature = TSignature{};
     if (FFd >= 0)
         ::close(FFd);
+    PrepareWatch();
     FFd = ::open(FNativePath.constData(), O_RDONLY | O_CLOEXEC);
     if (FFd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
+        if (errno == ENOENT || errno == ENOTDIR) {
+            MarkVerified();
             return;
+        }
         FError = QStringLiteral("%1: cannot be read: %2").arg(FPath, QString::fromLocal8Bit(strerror(errno)));
         // Something is there: remember what, so it is looked at (and reported) again only when
         // it changes.
@@ -901,6 +1148,7 @@ void THive::Load()
         if (::stat(FNativePath.constData(), &st) == 0)
             FillSignature(st, FSignature.Exists, FSignature.Dev, FSignature.Ino, FSignature.Nlink,
                           FSignature.Size, FSignature.MtimeNs, FSignature.CtimeNs);
+        MarkVerified();
         Report(FError);
         return;
     }
@@ -910,6 +1158,7 @@ void THive::Load()
     ::fstat(FFd, &st);
     FillSignature(st, FSignature.Exists, FSignature.Dev, FSignature.Ino, FSignature.Nlink,
                   FSignature.Size, FSignature.MtimeNs, FSignature.CtimeNs);
+    MarkVerified();
     // Read through the descriptor: the text is the one whose signature was taken.
     QFile f;
     QByteArray bytes;
@@ -934,7 +1183,7 @@ bool THive::Refresh()
     return FError.isEmpty();
 }
 
-bool THive::Read(const std::function<void(const TRegKeyNode&)>& Reader)
+bool THive::Read(TFunctionRef<void(const TRegKeyNode&)> Reader)
 {
     std::lock_guard<std::mutex> lock(FLock);
     if (FBatch) {
@@ -1063,15 +1312,18 @@ void THive::TakeSignature()
 {
     if (FFd >= 0)
         ::close(FFd);
+    PrepareWatch();
     FFd = ::open(FNativePath.constData(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (FFd < 0 || ::fstat(FFd, &st) != 0) {
         FLoaded = false; // look again at the next access
+        FWatchVerified = false;
         return;
     }
     FSignature = TSignature{};
     FillSignature(st, FSignature.Exists, FSignature.Dev, FSignature.Ino, FSignature.Nlink,
                   FSignature.Size, FSignature.MtimeNs, FSignature.CtimeNs);
+    MarkVerified();
 }
 
 bool THive::MakeFolder(QString& Error)
