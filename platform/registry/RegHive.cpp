@@ -850,15 +850,155 @@ bool LocalFileSystem(const char* Folder)
 }
 
 constexpr std::uint32_t kSelfGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
+constexpr std::uint32_t kFolderMask = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM
+    | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr std::uint32_t kPathMask = IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE | IN_DELETE
+    | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 } // namespace
 
-// An inotify watch on the hive's folder (any change to the entry of the hive's name: written,
-// truncated, replaced, created, removed) and on every folder above it (an entry on the path
-// replaced). The kernel queues an event before the call that made the change returns, so an
-// empty queue proves the path still names the file whose signature was taken after the queue
-// was last read. Not used where a change could bypass this kernel or the path's folders
-// (network file systems, symbolic links on the path): the stat alone decides there.
+// One inotify queue for the whole process (the kernel allows a user few queues, shared by all
+// the user's programs, so a hive must not keep one of its own). Each watched folder has the
+// watches that care about it and the name each cares about; events are handed to them as flags
+// whoever reads the queue. Guarded by its own mutex, taken inside a hive's.
+class TWatchHub {
+public:
+    struct TInterest {
+        THiveWatch* Watch;
+        QByteArray Name;  // the entry on the path in that folder
+        bool Folder;      // the hive's own folder: any change to Name counts, else only a replace
+    };
+    struct TFlags {
+        bool Relevant = false;
+        bool Broken = false;
+    };
+
+    static TWatchHub& Instance()
+    {
+        static TWatchHub* hub = new TWatchHub; // outlives every hive
+        return *hub;
+    }
+
+    std::mutex Lock;
+
+    // In a forked child, lets go of the parent's queue: its copy is closed unread (removing a
+    // watch from it would remove the parent's) and its interests are dropped.
+    void Sync()
+    {
+        const unsigned generation = gForkGeneration.load(std::memory_order_relaxed);
+        if (FGeneration == generation)
+            return;
+        if (FFd >= 0)
+            ::close(FFd);
+        FFd = -1;
+        FInterests.clear();
+        FFlags.clear();
+        FGeneration = generation;
+    }
+
+    // The queue, started when needed; -1 when none can be had.
+    int Queue()
+    {
+        Sync();
+        if (FFd < 0)
+            FFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        return FFd;
+    }
+    unsigned Generation() const { return FGeneration; }
+
+    int Add(THiveWatch* Watch, const QByteArray& Dir, const QByteArray& Name, bool Folder)
+    {
+        const int wd = ::inotify_add_watch(FFd, Dir.constData(), (Folder ? kFolderMask : kPathMask) | IN_MASK_ADD);
+        if (wd >= 0)
+            FInterests[wd].push_back(TInterest{Watch, Name, Folder});
+        return wd;
+    }
+
+    void Remove(THiveWatch* Watch)
+    {
+        FFlags.erase(Watch);
+        for (auto it = FInterests.begin(); it != FInterests.end();) {
+            auto& list = it->second;
+            list.erase(std::remove_if(list.begin(), list.end(),
+                                      [&](const TInterest& i) { return i.Watch == Watch; }),
+                       list.end());
+            if (list.empty()) {
+                ::inotify_rm_watch(FFd, it->first);
+                it = FInterests.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    // Empties the queue into the watches' flags; returns and clears Watch's.
+    TFlags Take(THiveWatch* Watch)
+    {
+        alignas(inotify_event) char buf[4096];
+        for (;;) {
+            const ssize_t n = ::read(FFd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno != EAGAIN)
+                BreakAll();
+            if (n <= 0)
+                break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+                at += ssize_t(sizeof(inotify_event) + e->len);
+                Dispatch(*e);
+            }
+        }
+        TFlags flags;
+        auto it = FFlags.find(Watch);
+        if (it != FFlags.end()) {
+            flags = it->second;
+            FFlags.erase(it);
+        }
+        return flags;
+    }
+
+private:
+    void Dispatch(const inotify_event& E)
+    {
+        if (E.mask & IN_Q_OVERFLOW) {
+            BreakAll();
+            return;
+        }
+        auto it = FInterests.find(E.wd);
+        if (it == FInterests.end())
+            return;
+        const QByteArray name = E.len ? QByteArray(E.name) : QByteArray();
+        for (const TInterest& i : it->second) {
+            if (E.mask & kSelfGone)
+                FFlags[i.Watch].Broken = true;
+            else if (name == i.Name)
+                (i.Folder ? FFlags[i.Watch].Relevant : FFlags[i.Watch].Broken) = true;
+        }
+        // The kernel dropped the watch (its folder is gone): so do we.
+        if (E.mask & IN_IGNORED)
+            FInterests.erase(it);
+    }
+
+    void BreakAll()
+    {
+        for (const auto& [wd, list] : FInterests)
+            for (const TInterest& i : list)
+                FFlags[i.Watch].Broken = true;
+    }
+
+    int FFd = -1;
+    unsigned FGeneration = 0;
+    std::map<int, std::vector<TInterest>> FInterests;
+    std::map<THiveWatch*, TFlags> FFlags;
+};
+
+// The watch of one hive: its folder (any change to the entry of the hive's name: written,
+// truncated, replaced, created, removed) and every folder above it (an entry on the path
+// replaced). The kernel queues an event before the call that made the change returns, so no
+// event since the queue was last read proves the path still names the file whose signature
+// was taken after that read. Not used where a change could bypass this kernel or the path's
+// folders (network file systems, symbolic links on the path): the stat alone decides there.
 class THiveWatch {
 public:
     explicit THiveWatch(const QByteArray& Path) : FPath(Path) {}
@@ -868,7 +1008,7 @@ public:
 
     bool Armed() const
     {
-        return FFd >= 0 && FGeneration == gForkGeneration.load(std::memory_order_relaxed);
+        return FArmed && FGeneration == gForkGeneration.load(std::memory_order_relaxed);
     }
 
     // Starts watching; false when the path cannot be watched so that every change shows.
@@ -877,29 +1017,23 @@ public:
         static std::once_flag forkHook;
         std::call_once(forkHook, [] { ::pthread_atfork(nullptr, nullptr, CountFork); });
         Close();
-        FGeneration = gForkGeneration.load(std::memory_order_relaxed);
         const qsizetype slash = FPath.lastIndexOf('/');
         if (!FPath.startsWith('/') || slash < 0 || slash + 1 >= FPath.size())
             return false;
         const QByteArray folder = slash == 0 ? QByteArray("/") : FPath.left(slash);
-        FName = FPath.mid(slash + 1);
-        FFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (FFd < 0)
+        TWatchHub& hub = TWatchHub::Instance();
+        std::lock_guard<std::mutex> lock(hub.Lock);
+        if (hub.Queue() < 0)
             return false;
-        constexpr std::uint32_t folderMask = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM
-            | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-        constexpr std::uint32_t pathMask = IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE | IN_DELETE
-            | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-        FFolderWd = ::inotify_add_watch(FFd, folder.constData(), folderMask);
-        bool ok = FFolderWd >= 0;
+        FGeneration = hub.Generation();
+        FArmed = true;
+        bool ok = hub.Add(this, folder, FPath.mid(slash + 1), true) >= 0;
         // Each folder above, with the name of the next step on the path.
         QByteArray below = folder;
         while (ok && below != "/") {
             const qsizetype cut = below.lastIndexOf('/');
             const QByteArray above = cut == 0 ? QByteArray("/") : below.left(cut);
-            const int wd = ::inotify_add_watch(FFd, above.constData(), pathMask);
-            ok = wd >= 0;
-            FAbove.emplace_back(wd, below.mid(cut + 1));
+            ok = hub.Add(this, above, below.mid(cut + 1), false) >= 0;
             below = above;
         }
         // Looked at only once the watches stand, so a link put in place meanwhile shows too.
@@ -911,71 +1045,54 @@ public:
             struct stat st {};
             ok = ::lstat(FPath.constData(), &st) == 0 ? !S_ISLNK(st.st_mode) : errno == ENOENT;
         }
-        if (!ok)
-            Close();
+        // Whatever happened before this point is seen by the caller's own look at the file.
+        if (ok)
+            hub.Take(this);
+        else
+            CloseLocked(hub);
         return ok;
     }
 
-    // Empties the queue: true when nothing in it concerned the hive's path. A watch that
-    // no longer covers the path (a folder on it moved, the queue overflowed) closes.
+    // Reads the queue: true when nothing in it concerned the hive's path since the last read.
+    // A watch that no longer covers the path (a folder on it moved, the queue overflowed)
+    // closes.
     bool Quiet()
     {
-        bool relevant = false;
-        bool broken = false;
-        alignas(inotify_event) char buf[4096];
-        for (;;) {
-            const ssize_t n = ::read(FFd, buf, sizeof buf);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                if (errno != EAGAIN)
-                    broken = true;
-                break;
-            }
-            if (n == 0)
-                break;
-            for (ssize_t at = 0; at < n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
-                at += ssize_t(sizeof(inotify_event) + e->len);
-                const QByteArray name = e->len ? QByteArray(e->name) : QByteArray();
-                if (e->mask & IN_Q_OVERFLOW) {
-                    broken = true;
-                } else if (e->wd == FFolderWd) {
-                    if (e->mask & kSelfGone)
-                        broken = true;
-                    else if (name == FName)
-                        relevant = true;
-                } else {
-                    for (const auto& [wd, child] : FAbove)
-                        if (e->wd == wd && ((e->mask & kSelfGone) || name == child))
-                            broken = true;
-                }
-            }
+        TWatchHub& hub = TWatchHub::Instance();
+        std::lock_guard<std::mutex> lock(hub.Lock);
+        if (hub.Queue() < 0 || hub.Generation() != FGeneration) {
+            FArmed = false;
+            return false;
         }
-        if (broken)
-            Close();
-        return !relevant && !broken;
+        const TWatchHub::TFlags flags = hub.Take(this);
+        if (flags.Broken)
+            CloseLocked(hub);
+        return !flags.Relevant && !flags.Broken;
     }
 
     void Close()
     {
-        // A child's copy of its parent's queue is closed unread.
-        if (FFd >= 0)
-            ::close(FFd);
-        FFd = -1;
-        FFolderWd = -1;
-        FAbove.clear();
+        if (!FArmed)
+            return;
+        TWatchHub& hub = TWatchHub::Instance();
+        std::lock_guard<std::mutex> lock(hub.Lock);
+        CloseLocked(hub);
     }
 
 private:
+    void CloseLocked(TWatchHub& Hub)
+    {
+        // A watch made before a fork belongs to the parent's queue, which the child's hub drops.
+        Hub.Sync();
+        if (FArmed && FGeneration == Hub.Generation())
+            Hub.Remove(this);
+        FArmed = false;
+    }
+
     const QByteArray FPath;
-    QByteArray FName;
-    int FFd = -1;
-    int FFolderWd = -1;
-    std::vector<std::pair<int, QByteArray>> FAbove;
+    bool FArmed = false;
     unsigned FGeneration = 0;
 };
-
 
 int THive::LockTimeoutMs = 20000;
 bool THive::UseLock = true;
