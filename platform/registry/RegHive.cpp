@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -935,7 +936,10 @@ public:
     TFlags Take(THiveWatch* Watch)
     {
         alignas(inotify_event) char buf[4096];
-        for (;;) {
+        // Asking for the queue's length costs less than a read that finds nothing.
+        int pending = 0;
+        const bool empty = ::ioctl(FFd, FIONREAD, &pending) == 0 && pending == 0;
+        for (; !empty;) {
             const ssize_t n = ::read(FFd, buf, sizeof buf);
             if (n < 0 && errno == EINTR)
                 continue;
