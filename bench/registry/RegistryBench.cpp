@@ -1,5 +1,6 @@
-// What reading a setting costs when the hive did not change: a stat of the file and a lookup,
-// never a parse. The hive holds a realistic amount of settings (50 connections with end points).
+// What reading a setting costs when the hive did not change: a look at the change watch (or a
+// stat of the file) and a lookup, never a parse. The hive holds a realistic amount of settings
+// (50 connections with end points).
 // Also what writing costs: one value with the kernel lock against the same rewrite without any
 // lock, three writer processes against one, and creating a store whose settings are up to date
 // (which writes nothing).
@@ -70,6 +71,15 @@ void BM_OpenReadClose(benchmark::State& state)
 }
 BENCHMARK(BM_OpenReadClose);
 
+// The same with a stat of the hive for every look, as where the change watch cannot be used.
+void BM_OpenReadCloseStatOnly(benchmark::State& state)
+{
+    THive::UseWatch = false;
+    BM_OpenReadClose(state);
+    THive::UseWatch = true;
+}
+BENCHMARK(BM_OpenReadCloseStatOnly);
+
 void BM_StoreGetLogLevel(benchmark::State& state)
 {
     SetUpHives();
@@ -123,12 +133,29 @@ void BM_WriteOneValue(benchmark::State& state)
 }
 BENCHMARK(BM_WriteOneValue)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 
-// Writes per second of Arg writer processes together, each writing its own 150 values.
+// Writes per second of Arg writer processes together, each writing its own 150 values. Every
+// value of all three writers is in the hive before the clock starts, so one writer and three
+// write a file of the same size (the first three-writer round would otherwise grow it threefold).
 void BM_WriterProcesses(benchmark::State& state)
 {
     SetUpHives();
     const int writers = int(state.range(0));
     const int perWriter = 150;
+    {
+        auto hive = UserHive();
+        hive->Write([&](TRegKeyNode& Root) {
+            TRegKeyNode& bench = Root.Ensure({QStringLiteral("Software"), QStringLiteral("Ixo"), QStringLiteral("Bench")});
+            for (int w = 0; w < 3; ++w)
+                for (int i = 0; i < perWriter; ++i) {
+                    TRegValue v;
+                    v.Name = QStringLiteral("w%1_%2").arg(w).arg(i);
+                    v.Type = REG_DWORD;
+                    v.Dword = std::uint32_t(i);
+                    bench.SetValue(v);
+                }
+            return true;
+        });
+    }
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();

@@ -17,8 +17,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <pthread.h>
+#include <climits>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -58,7 +63,24 @@ QString FromUtf16Le(const QByteArray& Raw)
 
 bool IsTextType(std::uint32_t Type) { return Type == kRegSz || Type == kRegExpandSz; }
 
-int CompareFolded(const QString& A, const QString& B) { return A.compare(B); }
+// Code unit by code unit, as QString::compare orders, inline: a lookup makes a dozen of these.
+int CompareFolded(const QString& A, const QString& B)
+{
+    const QChar* a = A.constData();
+    const QChar* b = B.constData();
+    const qsizetype n = std::min(A.size(), B.size());
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return a[i] < b[i] ? -1 : 1;
+    return A.size() < B.size() ? -1 : A.size() > B.size() ? 1 : 0;
+}
+
+// Case-insensitive equality (simple case folding keeps the length, so a length that differs
+// answers at once).
+bool SameNameIgnoringCase(const QString& A, const QString& B)
+{
+    return A.size() == B.size() && (A == B || A.compare(B, Qt::CaseInsensitive) == 0);
+}
 
 } // namespace
 
@@ -134,6 +156,21 @@ const TRegKeyNode* TRegKeyNode::Find(const QStringList& Path) const
     return n;
 }
 
+const TRegKeyNode* TRegKeyNode::FindFolded(const QStringList& FoldedPath) const
+{
+    const TRegKeyNode* n = this;
+    for (const QString& folded : FoldedPath) {
+        auto it = std::lower_bound(n->SubKeys.begin(), n->SubKeys.end(), folded,
+                                   [](const TRegKeyNode& k, const QString& f) {
+                                       return CompareFolded(k.Folded, f) < 0;
+                                   });
+        if (it == n->SubKeys.end() || CompareFolded(it->Folded, folded) != 0)
+            return nullptr;
+        n = &*it;
+    }
+    return n;
+}
+
 TRegKeyNode* TRegKeyNode::Find(const QStringList& Path)
 {
     return const_cast<TRegKeyNode*>(std::as_const(*this).Find(Path));
@@ -183,7 +220,7 @@ bool TRegKeyNode::Remove(const QStringList& Path)
 const TRegValue* TRegKeyNode::Value(const QString& Name) const
 {
     for (const TRegValue& v : Values)
-        if (v.Name.compare(Name, Qt::CaseInsensitive) == 0)
+        if (SameNameIgnoringCase(v.Name, Name))
             return &v;
     return nullptr;
 }
@@ -778,8 +815,292 @@ QString UnwritableKeyName(const TRegKeyNode& Node, const QString& Name)
 // ---------------------------------------------------------------------------------------------
 // The hive file
 
+// ---------------------------------------------------------------------------------------------
+// Change watch
+
+namespace {
+
+// Counts forks: a child shares its parent's inotify queue, so it must never read from it
+// (each event would reach only one of them) but start its own.
+std::atomic<unsigned> gForkGeneration{0};
+
+void CountFork() { gForkGeneration.fetch_add(1, std::memory_order_relaxed); }
+
+std::int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// File systems whose every change passes through this kernel, so inotify reports it.
+bool LocalFileSystem(const char* Folder)
+{
+    struct statfs fs {};
+    if (::statfs(Folder, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:      // ext2, ext3, ext4
+    case 0x58465342UL:  // xfs
+    case 0x9123683EUL:  // btrfs
+    case 0x01021994UL:  // tmpfs
+    case 0xF2F52010UL:  // f2fs
+        return true;
+    default:
+        return false;
+    }
+}
+
+constexpr std::uint32_t kSelfGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
+constexpr std::uint32_t kFolderMask = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM
+    | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr std::uint32_t kPathMask = IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE | IN_DELETE
+    | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+} // namespace
+
+// One inotify queue for the whole process (the kernel allows a user few queues, shared by all
+// the user's programs, so a hive must not keep one of its own). Each watched folder has the
+// watches that care about it and the name each cares about; events are handed to them as flags
+// whoever reads the queue. Guarded by its own mutex, taken inside a hive's.
+class TWatchHub {
+public:
+    struct TInterest {
+        THiveWatch* Watch;
+        QByteArray Name;  // the entry on the path in that folder
+        bool Folder;      // the hive's own folder: any change to Name counts, else only a replace
+    };
+    struct TFlags {
+        bool Relevant = false;
+        bool Broken = false;
+    };
+
+    static TWatchHub& Instance()
+    {
+        static TWatchHub* hub = new TWatchHub; // outlives every hive
+        return *hub;
+    }
+
+    std::mutex Lock;
+
+    // In a forked child, lets go of the parent's queue: its copy is closed unread (removing a
+    // watch from it would remove the parent's) and its interests are dropped.
+    void Sync()
+    {
+        const unsigned generation = gForkGeneration.load(std::memory_order_relaxed);
+        if (FGeneration == generation)
+            return;
+        if (FFd >= 0)
+            ::close(FFd);
+        FFd = -1;
+        FInterests.clear();
+        FFlags.clear();
+        FGeneration = generation;
+    }
+
+    // The queue, started when needed; -1 when none can be had.
+    int Queue()
+    {
+        Sync();
+        if (FFd < 0)
+            FFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        return FFd;
+    }
+    unsigned Generation() const { return FGeneration; }
+
+    int Add(THiveWatch* Watch, const QByteArray& Dir, const QByteArray& Name, bool Folder)
+    {
+        const int wd = ::inotify_add_watch(FFd, Dir.constData(), (Folder ? kFolderMask : kPathMask) | IN_MASK_ADD);
+        if (wd >= 0)
+            FInterests[wd].push_back(TInterest{Watch, Name, Folder});
+        return wd;
+    }
+
+    void Remove(THiveWatch* Watch)
+    {
+        FFlags.erase(Watch);
+        for (auto it = FInterests.begin(); it != FInterests.end();) {
+            auto& list = it->second;
+            list.erase(std::remove_if(list.begin(), list.end(),
+                                      [&](const TInterest& i) { return i.Watch == Watch; }),
+                       list.end());
+            if (list.empty()) {
+                ::inotify_rm_watch(FFd, it->first);
+                it = FInterests.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    // Empties the queue into the watches' flags; returns and clears Watch's.
+    TFlags Take(THiveWatch* Watch)
+    {
+        alignas(inotify_event) char buf[4096];
+        // Asking for the queue's length costs less than a read that finds nothing.
+        int pending = 0;
+        const bool empty = ::ioctl(FFd, FIONREAD, &pending) == 0 && pending == 0;
+        for (; !empty;) {
+            const ssize_t n = ::read(FFd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno != EAGAIN)
+                BreakAll();
+            if (n <= 0)
+                break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+                at += ssize_t(sizeof(inotify_event) + e->len);
+                Dispatch(*e);
+            }
+        }
+        TFlags flags;
+        auto it = FFlags.find(Watch);
+        if (it != FFlags.end()) {
+            flags = it->second;
+            FFlags.erase(it);
+        }
+        return flags;
+    }
+
+private:
+    void Dispatch(const inotify_event& E)
+    {
+        if (E.mask & IN_Q_OVERFLOW) {
+            BreakAll();
+            return;
+        }
+        auto it = FInterests.find(E.wd);
+        if (it == FInterests.end())
+            return;
+        const QByteArray name = E.len ? QByteArray(E.name) : QByteArray();
+        for (const TInterest& i : it->second) {
+            if (E.mask & kSelfGone)
+                FFlags[i.Watch].Broken = true;
+            else if (name == i.Name)
+                (i.Folder ? FFlags[i.Watch].Relevant : FFlags[i.Watch].Broken) = true;
+        }
+        // The kernel dropped the watch (its folder is gone): so do we.
+        if (E.mask & IN_IGNORED)
+            FInterests.erase(it);
+    }
+
+    void BreakAll()
+    {
+        for (const auto& [wd, list] : FInterests)
+            for (const TInterest& i : list)
+                FFlags[i.Watch].Broken = true;
+    }
+
+    int FFd = -1;
+    unsigned FGeneration = 0;
+    std::map<int, std::vector<TInterest>> FInterests;
+    std::map<THiveWatch*, TFlags> FFlags;
+};
+
+// The watch of one hive: its folder (any change to the entry of the hive's name: written,
+// truncated, replaced, created, removed) and every folder above it (an entry on the path
+// replaced). The kernel queues an event before the call that made the change returns, so no
+// event since the queue was last read proves the path still names the file whose signature
+// was taken after that read. Not used where a change could bypass this kernel or the path's
+// folders (network file systems, symbolic links on the path): the stat alone decides there.
+class THiveWatch {
+public:
+    explicit THiveWatch(const QByteArray& Path) : FPath(Path) {}
+    ~THiveWatch() { Close(); }
+    THiveWatch(const THiveWatch&) = delete;
+    THiveWatch& operator=(const THiveWatch&) = delete;
+
+    bool Armed() const
+    {
+        return FArmed && FGeneration == gForkGeneration.load(std::memory_order_relaxed);
+    }
+
+    // Starts watching; false when the path cannot be watched so that every change shows.
+    bool Arm()
+    {
+        static std::once_flag forkHook;
+        std::call_once(forkHook, [] { ::pthread_atfork(nullptr, nullptr, CountFork); });
+        Close();
+        const qsizetype slash = FPath.lastIndexOf('/');
+        if (!FPath.startsWith('/') || slash < 0 || slash + 1 >= FPath.size())
+            return false;
+        const QByteArray folder = slash == 0 ? QByteArray("/") : FPath.left(slash);
+        TWatchHub& hub = TWatchHub::Instance();
+        std::lock_guard<std::mutex> lock(hub.Lock);
+        if (hub.Queue() < 0)
+            return false;
+        FGeneration = hub.Generation();
+        FArmed = true;
+        bool ok = hub.Add(this, folder, FPath.mid(slash + 1), true) >= 0;
+        // Each folder above, with the name of the next step on the path.
+        QByteArray below = folder;
+        while (ok && below != "/") {
+            const qsizetype cut = below.lastIndexOf('/');
+            const QByteArray above = cut == 0 ? QByteArray("/") : below.left(cut);
+            ok = hub.Add(this, above, below.mid(cut + 1), false) >= 0;
+            below = above;
+        }
+        // Looked at only once the watches stand, so a link put in place meanwhile shows too.
+        if (ok) {
+            char real[PATH_MAX];
+            ok = ::realpath(folder.constData(), real) && folder == real && LocalFileSystem(folder.constData());
+        }
+        if (ok) {
+            struct stat st {};
+            ok = ::lstat(FPath.constData(), &st) == 0 ? !S_ISLNK(st.st_mode) : errno == ENOENT;
+        }
+        // Whatever happened before this point is seen by the caller's own look at the file.
+        if (ok)
+            hub.Take(this);
+        else
+            CloseLocked(hub);
+        return ok;
+    }
+
+    // Reads the queue: true when nothing in it concerned the hive's path since the last read.
+    // A watch that no longer covers the path (a folder on it moved, the queue overflowed)
+    // closes.
+    bool Quiet()
+    {
+        TWatchHub& hub = TWatchHub::Instance();
+        std::lock_guard<std::mutex> lock(hub.Lock);
+        if (hub.Queue() < 0 || hub.Generation() != FGeneration) {
+            FArmed = false;
+            return false;
+        }
+        const TWatchHub::TFlags flags = hub.Take(this);
+        if (flags.Broken)
+            CloseLocked(hub);
+        return !flags.Relevant && !flags.Broken;
+    }
+
+    void Close()
+    {
+        if (!FArmed)
+            return;
+        TWatchHub& hub = TWatchHub::Instance();
+        std::lock_guard<std::mutex> lock(hub.Lock);
+        CloseLocked(hub);
+    }
+
+private:
+    void CloseLocked(TWatchHub& Hub)
+    {
+        // A watch made before a fork belongs to the parent's queue, which the child's hub drops.
+        Hub.Sync();
+        if (FArmed && FGeneration == Hub.Generation())
+            Hub.Remove(this);
+        FArmed = false;
+    }
+
+    const QByteArray FPath;
+    bool FArmed = false;
+    unsigned FGeneration = 0;
+};
+
 int THive::LockTimeoutMs = 20000;
 bool THive::UseLock = true;
+bool THive::UseWatch = true;
 std::function<void()> THive::AfterOpenHook;
 std::function<QString()> THive::BeforeBatchCommitHook;
 
@@ -824,6 +1145,7 @@ QString ExistingAncestor(const QString& Path)
 
 THive::THive(const QString& Path, const QString& RootName, bool Private)
     : FPath(Path), FNativePath(QFile::encodeName(Path)), FRootName(RootName), FPrivate(Private)
+    , FWatch(std::make_unique<THiveWatch>(FNativePath))
 {
 }
 
@@ -866,8 +1188,39 @@ THive::~THive()
         ::close(FBatchLockFd);
 }
 
-bool THive::Unchanged() const
+void THive::PrepareWatch()
 {
+    FWatchVerified = false;
+    if (FWatch->Armed())
+        FWatch->Quiet();
+    if (!FWatch->Armed()) {
+        // A path that cannot be watched is tried again now and then, not at every read.
+        const std::int64_t now = NowNs();
+        if (now < FNextArmNs || !UseWatch)
+            return;
+        if (!FWatch->Arm())
+            FNextArmNs = now + kWatchRecheckNs;
+    }
+}
+
+bool THive::Unchanged()
+{
+    if (FWatchVerified && FWatch->Armed() && UseWatch) {
+        if (FWatch->Quiet()) {
+            // Changes the watch cannot see (a file system mounted over a folder on the path,
+            // writes through a shared mapping) still show within a second.
+            if (NowNs() - FVerifiedAtNs < kWatchRecheckNs)
+                return true;
+        } else if (FWatch->Armed()) {
+            // Something wrote to the hive's name: read it again even when the stat would not
+            // tell (the same size written in place within one tick of the file system's clock),
+            // whoever looks next.
+            FWatchVerified = false;
+            FLoaded = false;
+            return false;
+        }
+    }
+    PrepareWatch();
     // The path, not the descriptor: a file that was replaced between our open and our fstat
     // is already unlinked when its signature is taken, and an unlinked file never changes
     // again, so only the path tells that another file is there now (NFS, which keeps a
@@ -875,11 +1228,23 @@ bool THive::Unchanged() const
     // the loaded file stops its inode number from being reused, so an inode that matches is
     // the loaded file itself.
     struct stat st {};
-    if (::stat(FNativePath.constData(), &st) != 0)
-        return !FSignature.Exists;
-    TSignature now;
-    FillSignature(st, now.Exists, now.Dev, now.Ino, now.Nlink, now.Size, now.MtimeNs, now.CtimeNs);
-    return now == FSignature;
+    bool same = false;
+    if (::stat(FNativePath.constData(), &st) != 0) {
+        same = !FSignature.Exists;
+    } else {
+        TSignature now;
+        FillSignature(st, now.Exists, now.Dev, now.Ino, now.Nlink, now.Size, now.MtimeNs, now.CtimeNs);
+        same = now == FSignature;
+    }
+    if (same)
+        MarkVerified();
+    return same;
+}
+
+void THive::MarkVerified()
+{
+    FWatchVerified = FWatch->Armed();
+    FVerifiedAtNs = NowNs();
 }
 
 void THive::Load()
@@ -890,10 +1255,13 @@ void THive::Load()
     FSignature = TSignature{};
     if (FFd >= 0)
         ::close(FFd);
+    PrepareWatch();
     FFd = ::open(FNativePath.constData(), O_RDONLY | O_CLOEXEC);
     if (FFd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
+        if (errno == ENOENT || errno == ENOTDIR) {
+            MarkVerified();
             return;
+        }
         FError = QStringLiteral("%1: cannot be read: %2").arg(FPath, QString::fromLocal8Bit(strerror(errno)));
         // Something is there: remember what, so it is looked at (and reported) again only when
         // it changes.
@@ -901,6 +1269,7 @@ void THive::Load()
         if (::stat(FNativePath.constData(), &st) == 0)
             FillSignature(st, FSignature.Exists, FSignature.Dev, FSignature.Ino, FSignature.Nlink,
                           FSignature.Size, FSignature.MtimeNs, FSignature.CtimeNs);
+        MarkVerified();
         Report(FError);
         return;
     }
@@ -910,6 +1279,7 @@ void THive::Load()
     ::fstat(FFd, &st);
     FillSignature(st, FSignature.Exists, FSignature.Dev, FSignature.Ino, FSignature.Nlink,
                   FSignature.Size, FSignature.MtimeNs, FSignature.CtimeNs);
+    MarkVerified();
     // Read through the descriptor: the text is the one whose signature was taken.
     QFile f;
     QByteArray bytes;
@@ -934,7 +1304,7 @@ bool THive::Refresh()
     return FError.isEmpty();
 }
 
-bool THive::Read(const std::function<void(const TRegKeyNode&)>& Reader)
+bool THive::Read(TFunctionRef<void(const TRegKeyNode&)> Reader)
 {
     std::lock_guard<std::mutex> lock(FLock);
     if (FBatch) {
@@ -1063,15 +1433,18 @@ void THive::TakeSignature()
 {
     if (FFd >= 0)
         ::close(FFd);
+    PrepareWatch();
     FFd = ::open(FNativePath.constData(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (FFd < 0 || ::fstat(FFd, &st) != 0) {
         FLoaded = false; // look again at the next access
+        FWatchVerified = false;
         return;
     }
     FSignature = TSignature{};
     FillSignature(st, FSignature.Exists, FSignature.Dev, FSignature.Ino, FSignature.Nlink,
                   FSignature.Size, FSignature.MtimeNs, FSignature.CtimeNs);
+    MarkVerified();
 }
 
 bool THive::MakeFolder(QString& Error)

@@ -21,6 +21,8 @@
 #include <functional>
 #include <atomic>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <mutex>
 #include <vector>
 
@@ -49,6 +51,9 @@ struct TRegKeyNode {
 
     const TRegKeyNode* Find(const QStringList& Path) const;
     TRegKeyNode* Find(const QStringList& Path);
+    // Find with every name of Path already case-folded (as Folded holds them): no folding
+    // comparisons on the way.
+    const TRegKeyNode* FindFolded(const QStringList& FoldedPath) const;
     TRegKeyNode* Child(const QString& Name);
     const TRegKeyNode* Child(const QString& Name) const;
     // Finds or creates every key of Path; *Created tells whether one was missing.
@@ -64,6 +69,26 @@ struct TRegKeyNode {
     // Copies values and subkeys of Source into this key (names and types kept; existing values
     // of the same name are replaced).
     void Merge(const TRegKeyNode& Source);
+};
+
+// A callable borrowed for one call, without the allocation a std::function may make (a read
+// is a lookup that costs less than that allocation).
+template <class Sig> class TFunctionRef;
+template <class R, class... A> class TFunctionRef<R(A...)> {
+public:
+    template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, TFunctionRef>>>
+    TFunctionRef(F&& Fn) // NOLINT: converts like std::function
+        : FObj(const_cast<void*>(static_cast<const void*>(&Fn)))
+        , FCall([](void* Obj, A... Args) -> R {
+              return (*static_cast<std::remove_reference_t<F>*>(Obj))(std::forward<A>(Args)...);
+          })
+    {
+    }
+    R operator()(A... Args) const { return FCall(FObj, std::forward<A>(Args)...); }
+
+private:
+    void* FObj;
+    R (*FCall)(void*, A...);
 };
 
 // One line of an import file, in file order.
@@ -121,8 +146,13 @@ bool BuildHive(TRegParseResult Parsed, const QString& RootName, TRegKeyNode& Roo
 bool ReadHive(const QByteArray& Bytes, const QString& RootName, TRegKeyNode& Root,
               int& ErrorLine, QString& Error);
 
+class THiveWatch;
+
 // One hive file, shared by every user in the process (THive::ForPath). Reads re-read the file
-// only when the stat signature of its path changed. A write first tries its change on a copy
+// only when the stat signature of its path changed. Where the kernel can tell at once of every
+// change to the path (inotify on a local file system, no symbolic links on the way), a read
+// asks it instead of taking the stat, which costs a third less; a full stat is still taken at
+// least once a second. A write first tries its change on a copy
 // of the current tree and, when nothing changes, stops there: no lock, no file. Otherwise it
 // writes the new tree to a file without a name in the hive's folder (O_TMPFILE) and syncs it,
 // then takes an exclusive kernel lock (flock) on "<hive>.lock", which the kernel drops the
@@ -150,7 +180,7 @@ public:
 
     // Runs Reader on the current tree under the hive's lock. False (Reader not run) when the
     // file is malformed or unreadable.
-    bool Read(const std::function<void(const TRegKeyNode&)>& Reader);
+    bool Read(TFunctionRef<void(const TRegKeyNode&)> Reader);
     // Runs Change on a copy of the current tree; when it returns true the copy is written and
     // becomes current. False when the hive cannot be written (Error tells why, with the
     // system's reason). Change may run more than once: on scratch copies without the lock, to
@@ -181,6 +211,9 @@ public:
 
     // Whether a write takes the kernel lock; off only to measure what the lock costs.
     static bool UseLock;
+    // Whether reads ask the change watch before they stat; off only to test the stat alone
+    // (as on file systems the watch cannot see fully) and to measure what the watch saves.
+    static bool UseWatch;
     // Whether this process may write the file (its folder, or the nearest existing one above,
     // and the file itself).
     bool Writable() const;
@@ -202,8 +235,14 @@ private:
     };
     // Whether the file at the path is still the one loaded: a stat of the path against the
     // signature of the loaded file (a replaced file has another inode, an edited one other
-    // times or size).
-    bool Unchanged() const;
+    // times or size), spared while the watch reports nothing since the last one.
+    bool Unchanged();
+    // Empties the watch's queue (or starts it) before a signature is taken, so any change
+    // after that shows in the watch.
+    void PrepareWatch();
+    // Notes that the signature holds as of now for the watch.
+    void MarkVerified();
+    static constexpr std::int64_t kWatchRecheckNs = 1000000000;
     // Brings the tree up to date with the file; callers hold FLock.
     bool Refresh();
     // Loads the file at the path (or the empty tree when there is none).
@@ -243,4 +282,9 @@ private:
     int FFd = -1;
     QString FError;
     bool FNoUnnamed = false;
+    std::unique_ptr<THiveWatch> FWatch;
+    // The signature was taken, or found equal, after the watch's queue was last emptied.
+    bool FWatchVerified = false;
+    std::int64_t FVerifiedAtNs = 0;
+    std::int64_t FNextArmNs = 0;
 };

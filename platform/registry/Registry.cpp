@@ -89,43 +89,61 @@ std::shared_ptr<THive> TRegistry::HiveOf(HKEY Root) const
     if (Root != HKEY_CURRENT_USER && Root != HKEY_LOCAL_MACHINE)
         return nullptr;
     // Every access finds its hive again (tests and administrators move them through the
-    // environment), so remember the last answer per root and its inputs as they stand.
+    // environment), so remember the last answer per root and its inputs as they stand. The
+    // inputs are compared where they stand: an open of a key costs less than copying them.
     struct TCache {
         std::mutex Lock;
-        std::string Inputs;
+        std::string Inputs[3];
+        bool Set[3] = {false, false, false};
         std::shared_ptr<THive> Hive;
     };
     static TCache caches[2];
     TCache& cache = caches[Root == HKEY_CURRENT_USER ? 1 : 0];
     static const char* const userInputs[] = {"IXO_REGISTRY_HKCU", "XDG_CONFIG_HOME", "HOME"};
     static const char* const machineInputs[] = {"IXO_REGISTRY_HKLM"};
-    std::string inputs;
-    auto add = [&inputs](const char* name) {
-        const char* value = ::getenv(name);
-        inputs += value ? value : "";
-        inputs += '\0';
-    };
-    if (Root == HKEY_CURRENT_USER)
-        for (const char* name : userInputs)
-            add(name);
-    else
-        for (const char* name : machineInputs)
-            add(name);
+    const char* const* names = Root == HKEY_CURRENT_USER ? userInputs : machineInputs;
+    const int count = Root == HKEY_CURRENT_USER ? 3 : 1;
+    const char* values[3] = {nullptr, nullptr, nullptr};
+    for (int i = 0; i < count; ++i)
+        values[i] = ::getenv(names[i]);
     std::lock_guard<std::mutex> lock(cache.Lock);
-    if (!cache.Hive || cache.Inputs != inputs) {
+    bool same = bool(cache.Hive);
+    for (int i = 0; same && i < count; ++i)
+        same = cache.Set[i] == (values[i] != nullptr) && (!values[i] || cache.Inputs[i] == values[i]);
+    if (!same) {
         cache.Hive = THive::ForPath(HivePath(Root), RootKeyName(Root), Root == HKEY_CURRENT_USER);
-        cache.Inputs = std::move(inputs);
+        for (int i = 0; i < count; ++i) {
+            cache.Set[i] = values[i] != nullptr;
+            cache.Inputs[i] = values[i] ? values[i] : "";
+        }
     }
     return cache.Hive;
 }
 
 bool TRegistry::ResolvePath(const QString& Key, QStringList& Parts) const
 {
-    Parts.clear();
-    if (FKeyOpen && !Key.startsWith(QLatin1Char('\\')))
-        Parts = FCurrentParts;
-    Parts += SplitKey(Key);
+    QStringList folded;
+    ResolvePath(Key, Parts, folded);
     return true;
+}
+
+void TRegistry::ResolvePath(const QString& Key, QStringList& Parts, QStringList& Folded) const
+{
+    if (Key != FSplitKey || FSplitKey.isNull()) {
+        FSplitParts = SplitKey(Key);
+        FSplitFolded.clear();
+        FSplitFolded.reserve(FSplitParts.size());
+        for (const QString& part : std::as_const(FSplitParts))
+            FSplitFolded.append(part.toCaseFolded());
+        FSplitKey = Key.isNull() ? QString(QLatin1String("")) : Key;
+    }
+    if (FKeyOpen && !Key.startsWith(QLatin1Char('\\'))) {
+        Parts = FCurrentParts + FSplitParts;
+        Folded = FCurrentFolded + FSplitFolded;
+    } else {
+        Parts = FSplitParts;
+        Folded = FSplitFolded;
+    }
 }
 
 void TRegistry::SetRootKey(HKEY Value)
@@ -142,11 +160,12 @@ bool TRegistry::OpenKey(const QString& Key, bool CanCreate)
     if (!hive)
         return false;
     QStringList parts;
-    ResolvePath(Key, parts);
+    QStringList folded;
+    ResolvePath(Key, parts, folded);
     if (WantsWrite(FAccess) && !hive->Writable())
         return false;
     bool exists = false;
-    if (!hive->Read([&](const TRegKeyNode& Root) { exists = Root.Find(parts) != nullptr; }))
+    if (!hive->Read([&](const TRegKeyNode& Root) { exists = Root.FindFolded(folded) != nullptr; }))
         return false;
     if (!exists) {
         if (!CanCreate || !hive->Writable())
@@ -162,8 +181,8 @@ bool TRegistry::OpenKey(const QString& Key, bool CanCreate)
     FHive = hive;
     FKeyOpen = true;
     FKeyAccess = FAccess;
-    FCurrentParts = parts;
-    FCurrentPath = parts.join(QLatin1Char('\\'));
+    FCurrentParts = std::move(parts);
+    FCurrentFolded = std::move(folded);
     return true;
 }
 
@@ -182,7 +201,7 @@ void TRegistry::CloseKey()
     FKeyOpen = false;
     FKeyAccess = 0;
     FCurrentParts.clear();
-    FCurrentPath.clear();
+    FCurrentFolded.clear();
 }
 
 bool TRegistry::CreateKey(const QString& Key)
@@ -221,10 +240,11 @@ bool TRegistry::KeyExists(const QString& Key)
 {
     auto hive = HiveOf(FRootKey);
     QStringList parts;
-    ResolvePath(Key, parts);
+    QStringList folded;
+    ResolvePath(Key, parts, folded);
     bool exists = false;
     if (hive)
-        hive->Read([&](const TRegKeyNode& Root) { exists = Root.Find(parts) != nullptr; });
+        hive->Read([&](const TRegKeyNode& Root) { exists = Root.FindFolded(folded) != nullptr; });
     return exists;
 }
 
@@ -233,7 +253,7 @@ bool TRegistry::HasSubKeys()
     bool has = false;
     if (FKeyOpen)
         FHive->Read([&](const TRegKeyNode& Root) {
-            const TRegKeyNode* n = Root.Find(FCurrentParts);
+            const TRegKeyNode* n = Root.FindFolded(FCurrentFolded);
             has = n && !n->SubKeys.empty();
         });
     return has;
@@ -245,7 +265,7 @@ void TRegistry::GetKeyNames(QStringList& Strings)
     if (!FKeyOpen)
         return;
     FHive->Read([&](const TRegKeyNode& Root) {
-        if (const TRegKeyNode* n = Root.Find(FCurrentParts))
+        if (const TRegKeyNode* n = Root.FindFolded(FCurrentFolded))
             for (const TRegKeyNode& sub : n->SubKeys)
                 Strings.append(sub.Name);
     });
@@ -257,7 +277,7 @@ void TRegistry::GetValueNames(QStringList& Strings)
     if (!FKeyOpen)
         return;
     FHive->Read([&](const TRegKeyNode& Root) {
-        if (const TRegKeyNode* n = Root.Find(FCurrentParts))
+        if (const TRegKeyNode* n = Root.FindFolded(FCurrentFolded))
             for (const TRegValue& v : n->Values)
                 Strings.append(v.Name);
     });
@@ -265,11 +285,11 @@ void TRegistry::GetValueNames(QStringList& Strings)
 
 namespace {
 
-std::optional<TRegValue> FindValue(THive& Hive, const QStringList& Parts, const QString& Name)
+std::optional<TRegValue> FindValue(THive& Hive, const QStringList& Folded, const QString& Name)
 {
     std::optional<TRegValue> out;
     Hive.Read([&](const TRegKeyNode& Root) {
-        if (const TRegKeyNode* n = Root.Find(Parts))
+        if (const TRegKeyNode* n = Root.FindFolded(Folded))
             if (const TRegValue* v = n->Value(Name))
                 out = *v;
     });
@@ -297,10 +317,11 @@ bool TRegistry::ReadKeyValue(const QString& Key, const QString& Name, TRegValue&
     if (!hive)
         return false;
     QStringList parts;
-    ResolvePath(Key, parts);
+    QStringList folded;
+    ResolvePath(Key, parts, folded);
     bool keyFound = false;
     hive->Read([&](const TRegKeyNode& Root) {
-        const TRegKeyNode* n = Root.Find(parts);
+        const TRegKeyNode* n = Root.FindFolded(folded);
         keyFound = n != nullptr;
         if (const TRegValue* v = n ? n->Value(Name) : nullptr) {
             Value = *v;
@@ -312,7 +333,7 @@ bool TRegistry::ReadKeyValue(const QString& Key, const QString& Name, TRegValue&
 
 bool TRegistry::ValueExists(const QString& Name)
 {
-    return FKeyOpen && FindValue(*FHive, FCurrentParts, Name).has_value();
+    return FKeyOpen && FindValue(*FHive, FCurrentFolded, Name).has_value();
 }
 
 bool TRegistry::GetDataInfo(const QString& Name, TRegDataInfo& Value)
@@ -320,7 +341,7 @@ bool TRegistry::GetDataInfo(const QString& Name, TRegDataInfo& Value)
     Value = TRegDataInfo{};
     if (!FKeyOpen)
         return false;
-    const auto v = FindValue(*FHive, FCurrentParts, Name);
+    const auto v = FindValue(*FHive, FCurrentFolded, Name);
     if (!v)
         return false;
     Value.RegType = v->Type;
@@ -346,7 +367,7 @@ QString TRegistry::ReadString(const QString& Name)
 {
     if (!FKeyOpen)
         return {};
-    const auto v = FindValue(*FHive, FCurrentParts, Name);
+    const auto v = FindValue(*FHive, FCurrentFolded, Name);
     if (!v)
         return {};
     if (v->Type != REG_SZ && v->Type != REG_EXPAND_SZ)
@@ -356,19 +377,30 @@ QString TRegistry::ReadString(const QString& Name)
 
 int TRegistry::ReadInteger(const QString& Name)
 {
-    const auto v = FKeyOpen ? FindValue(*FHive, FCurrentParts, Name) : std::nullopt;
-    if (!v)
+    // The value is looked at where it is: copying it would cost more than the lookup.
+    enum { missing, wrongType, found } outcome = missing;
+    std::uint32_t dword = 0;
+    if (FKeyOpen)
+        FHive->Read([&](const TRegKeyNode& Root) {
+            const TRegKeyNode* n = Root.FindFolded(FCurrentFolded);
+            const TRegValue* v = n ? n->Value(Name) : nullptr;
+            if (!v)
+                return;
+            outcome = v->Type != REG_DWORD || v->KeepRaw ? wrongType : found;
+            dword = v->Dword;
+        });
+    if (outcome == missing)
         throw ERegistryException(QStringLiteral("Failed to get data for '%1'").arg(Name));
-    if (v->Type != REG_DWORD || v->KeepRaw)
+    if (outcome == wrongType)
         throw InvalidDataType(Name);
-    return int(v->Dword);
+    return int(dword);
 }
 
 bool TRegistry::ReadBool(const QString& Name) { return ReadInteger(Name) != 0; }
 
 QByteArray TRegistry::ReadBinaryData(const QString& Name)
 {
-    const auto v = FKeyOpen ? FindValue(*FHive, FCurrentParts, Name) : std::nullopt;
+    const auto v = FKeyOpen ? FindValue(*FHive, FCurrentFolded, Name) : std::nullopt;
     if (!v)
         throw ERegistryException(QStringLiteral("Failed to get data for '%1'").arg(Name));
     if (v->Type != REG_BINARY)

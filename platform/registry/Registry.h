@@ -86,7 +86,7 @@ public:
     // Non-zero while a key is open.
     HKEY CurrentKey() const { return FKeyOpen ? FRootKey : 0; }
     // The open key's path below the root, without a leading backslash.
-    QString CurrentPath() const { return FCurrentPath; }
+    QString CurrentPath() const { return FCurrentParts.join(QLatin1Char('\\')); }
 
     // A path that begins with "\" is taken from the root, any other from the open key (or the
     // root when none is open). False when the key does not exist and CanCreate is not set, or
@@ -155,6 +155,8 @@ private:
     friend class TRegWriteBatch;
     std::shared_ptr<THive> HiveOf(HKEY Root) const;
     bool ResolvePath(const QString& Key, QStringList& Parts) const;
+    // The same with every name case-folded too, for lookups.
+    void ResolvePath(const QString& Key, QStringList& Parts, QStringList& Folded) const;
     bool CanWrite() const;
     void RequireWritable(const QString& Name) const;
 
@@ -162,8 +164,12 @@ private:
     REGSAM FAccess = KEY_ALL_ACCESS;
     REGSAM FKeyAccess = 0;
     bool FKeyOpen = false;
-    QString FCurrentPath;
     QStringList FCurrentParts;
+    QStringList FCurrentFolded;
+    // The last key name split and folded: programs open the same few keys again and again.
+    mutable QString FSplitKey;
+    mutable QStringList FSplitParts;
+    mutable QStringList FSplitFolded;
     std::shared_ptr<THive> FHive;
 };
 

@@ -16,8 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -283,6 +286,144 @@ TEST_F(RegistryProcessTest, OnAFullDiskWritesFailWithTheSystemsReasonAndKeepTheO
     EXPECT_EQ(QDir(FHives.Folder()).entryList({QStringLiteral("export.reg*")}, QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("export.reg")});
 }
+
+// Another program's change is seen by this one's very next read, however it was made, through a
+// key kept open on a hive already read (so the read does not start from nothing). The other
+// program is a child forked from this one: it starts with a copy of this one's hive cache,
+// change watch included, and what it does must not hide its change from this one. Without the
+// watch (file systems it cannot see fully) the stat alone decides.
+class ReadAfterChangeTest : public RegistryProcessTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override { THive::UseWatch = true; }
+};
+
+TEST_P(ReadAfterChangeTest, TheNextReadSeesAnotherProgramsChangeHoweverItWasMade)
+{
+    const bool watched = GetParam();
+    THive::UseWatch = watched;
+    const QString top = FHives.Path(QStringLiteral("top"));
+    const QString folder = top + QStringLiteral("/sub");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/HKCU.reg");
+    const QByteArray native = QFile::encodeName(path);
+    ixotest::ScopedEnv env("IXO_REGISTRY_HKCU", native);
+    auto hive = THive::ForPath(path, QStringLiteral("HKEY_CURRENT_USER"), true);
+    auto text = [](int V) {
+        return "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\T]\n\"v\"=dword:"
+            + QByteArray::number(V, 16).rightJustified(8, '0') + "\n";
+    };
+    auto store = [&](int V) {
+        return hive->Write([&](TRegKeyNode& Root) {
+            TRegValue v;
+            v.Name = QStringLiteral("v");
+            v.Type = REG_DWORD;
+            v.Dword = std::uint32_t(V);
+            Root.Ensure({QStringLiteral("Software"), QStringLiteral("T")}).SetValue(v);
+            return true;
+        });
+    };
+    auto put = [&](const QByteArray& File, int V, int Flags) {
+        const int fd = ::open(File.constData(), O_WRONLY | O_CLOEXEC | Flags, 0600);
+        const QByteArray bytes = text(V);
+        const bool ok = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+        return ::close(fd) == 0 && ok;
+    };
+    struct Row {
+        const char* Name;
+        std::function<bool(int)> Change;
+        bool Gone = false;
+        bool NeedsWatch = false;
+    };
+    const std::vector<Row> rows{
+        {"written through the store", store},
+        // Same size; the mtime set back to the last file's, as when both land in one tick of
+        // the file system's clock: only the inode tells them apart.
+        {"written through the store again within one clock tick", [&](int V) {
+             struct stat before {};
+             if (::stat(native.constData(), &before) != 0 || !store(V))
+                 return false;
+             const struct timespec times[2] = {before.st_atim, before.st_mtim};
+             return ::utimensat(AT_FDCWD, native.constData(), times, 0) == 0;
+         }},
+        // Same inode and size, and likely the same tick: a stat may not tell.
+        {"the same size written in place", [&](int V) { return put(native, V, O_TRUNC); }, false, true},
+        {"replaced by another program", [&](int V) {
+             return put(native + ".new", V, O_CREAT | O_TRUNC)
+                 && ::rename((native + ".new").constData(), native.constData()) == 0;
+         }},
+        {"removed", [&](int) { return ::unlink(native.constData()) == 0; }, true},
+        {"created again", [&](int V) { return put(native, V, O_CREAT | O_EXCL); }},
+        {"its folder moved away and another put in its place", [&](int V) {
+             const QByteArray dir = QFile::encodeName(folder);
+             return ::rename(dir.constData(), (dir + ".old").constData()) == 0
+                 && ::mkdir(dir.constData(), 0700) == 0 && put(native, V, O_CREAT | O_EXCL);
+         }},
+        {"a folder above moved away and another put in its place", [&](int V) {
+             const QByteArray dir = QFile::encodeName(top);
+             return ::rename(dir.constData(), (dir + ".old").constData()) == 0
+                 && ::mkdir(dir.constData(), 0700) == 0
+                 && ::mkdir(QFile::encodeName(folder).constData(), 0700) == 0
+                 && put(native, V, O_CREAT | O_EXCL);
+         }},
+        {"the lock taken and dropped many times, then written through the store", [&](int V) {
+             for (int i = 0; i < 200; ++i) {
+                 THeldHiveLock held(path);
+                 if (!held.Held())
+                     return false;
+             }
+             return store(V);
+         }},
+    };
+
+    ASSERT_TRUE(store(0));
+    TRegistry reg(KEY_READ);
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\T"), false));
+    ASSERT_EQ(reg.ReadInteger(QStringLiteral("v")), 0);
+
+    int toChild[2];
+    int fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(fromChild), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(toChild[1]);
+        ::close(fromChild[0]);
+        unsigned char k = 0;
+        while (::read(toChild[0], &k, 1) == 1) {
+            const unsigned char ok = k < rows.size() && rows[k].Change(k + 1) ? 1 : 0;
+            if (::write(fromChild[1], &ok, 1) != 1)
+                break;
+        }
+        ::_exit(0);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE(rows[k].Name);
+        const unsigned char command = static_cast<unsigned char>(k);
+        unsigned char ok = 0;
+        ASSERT_EQ(::write(toChild[1], &command, 1), 1);
+        ASSERT_EQ(::read(fromChild[0], &ok, 1), 1);
+        ASSERT_EQ(ok, 1);
+        if (rows[k].NeedsWatch && !watched)
+            continue;
+        if (rows[k].Gone)
+            EXPECT_FALSE(reg.ValueExists(QStringLiteral("v")));
+        else
+            EXPECT_EQ(reg.ValueExists(QStringLiteral("v")) ? reg.ReadInteger(QStringLiteral("v")) : -1, int(k + 1));
+    }
+    ::close(toChild[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(fromChild[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, ReadAfterChangeTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& Info) {
+                             return std::string(Info.param ? "WithTheChangeWatch" : "StatOnly");
+                         });
 
 TEST_F(RegistryProcessTest, AHiveWrittenByTheToolReadsBack)
 {

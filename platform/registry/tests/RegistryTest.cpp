@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <gtest/gtest.h>
@@ -16,7 +17,9 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -341,6 +344,24 @@ TEST_F(RegistryTest, AHiveReplacedWhileTheNewFileIsMadeIsReadAgain)
         EXPECT_EQ(QDir(FHives.Folder()).entryList(QDir::Files | QDir::Hidden),
                   (QStringList{QStringLiteral("HKCU.reg"), QStringLiteral("HKCU.reg.lock")}));
     }
+}
+
+// The kernel allows a user few inotify queues, shared by all the user's programs: hives watch
+// for changes through one queue per process, however many there are.
+TEST_F(RegistryTest, HivesShareOneChangeQueuePerProcess)
+{
+    std::vector<std::unique_ptr<THive>> hives;
+    for (int i = 0; i < 150; ++i) {
+        const QString folder = FHives.Path(QStringLiteral("h%1").arg(i));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        hives.push_back(std::make_unique<THive>(folder + QStringLiteral("/HKCU.reg"),
+                                                QStringLiteral("HKEY_CURRENT_USER"), true));
+        ASSERT_TRUE(hives.back()->Read([](const TRegKeyNode&) {}));
+    }
+    int queues = 0;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
+        queues += fd.symLinkTarget().contains(QLatin1String("inotify")) ? 1 : 0;
+    EXPECT_LE(queues, 1);
 }
 
 TEST_F(RegistryTest, MalformedHiveIsReportedWithFileAndLineAndNeverOverwritten)
