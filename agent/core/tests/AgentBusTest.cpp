@@ -15,6 +15,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QThread>
 
@@ -133,7 +134,13 @@ protected:
         QDBusMessage m = QDBusMessage::createMethodCall(server->baseService(), Path, Interface, Member);
         m.setArguments(Args);
         QDBusPendingCall pending = C.asyncCall(m, 60000);
-        waitFor([&] { return pending.isFinished(); });
+        // Done once the reply has been handled on this thread, not once it reached the bus's
+        // thread: the signals that arrived before it are then delivered too (both come here as
+        // posted events, in order of arrival).
+        QDBusPendingCallWatcher watcher(pending);
+        bool handled = false;
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, [&] { handled = true; });
+        waitFor([&] { return handled; });
         return pending.reply();
     }
     QString Create(QDBusConnection C)
