@@ -582,10 +582,15 @@ void TCcServer::HandleConnectAgentGUI(TCcSession& S, const TVevodavevMsg&)
     }
     S.Send(QStringLiteral("{[reply~ok~\"F\"]~connectAgentGUI=[(result=%1~dn=%2~passwordEnabled=%3"
                           "~redirectAddress=\"\"~tapiDriver=\"\"~telephonyResult=%4~timeStamp=%5~publicKey=%6"
-                          "~casType=\"none\"~casLoginRequired=false~codePage=%7)]}")
+                          "~casType=%8~casLoginRequired=%9~codePage=%7~appSrvPortNumber=%10~appSrvPingTime=%11"
+                          "~telephonyCode=%12)]}")
                .arg(st.ConnectResult, Lit(st.Dn), Bool(st.PasswordEnabled), st.TelephonyResult,
                     Lit(st.TimeStamp), Lit(FPublicKey))
-               .arg(st.CodePage));
+               .arg(st.CodePage)
+               .arg(Lit(st.CasType), Bool(st.CasLoginRequired))
+               .arg(st.AppSrvPortNumber)
+               .arg(st.AppSrvPingTime)
+               .arg(st.TelephonyCode));
 }
 
 void TCcServer::HandleRegisterAgentGUI(TCcSession& S, const TVevodavevMsg& Msg)

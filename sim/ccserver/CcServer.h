@@ -66,6 +66,12 @@ struct TCcSettings {
     QString TelephonyResult = QStringLiteral("ok");
     QString TimeStamp = QStringLiteral("20260101120000");
     int CodePage = 28591;
+    // Where the session finds the application server, and how often it pings it (seconds).
+    int AppSrvPortNumber = 0;
+    int AppSrvPingTime = 0;
+    int TelephonyCode = 0;
+    QString CasType = QStringLiteral("none");
+    bool CasLoginRequired = false;
     // keep-alive
     bool AnswerKeepAlive = true;
 };
