@@ -2,6 +2,7 @@
 
 #include "agent/core/AgentMessagesU.h"
 #include "agent/core/ContactU.h"
+#include "agent/core/CurrentUserU.h"
 #include "agent/core/PopRegistrationU.h"
 #include "agent/core/QxAgentU.h"
 #include "agent/core/VistrelU.h"
@@ -33,6 +34,53 @@ void ToStdout(const QString& Line)
 }
 
 } // namespace
+
+// ---- session dialogs
+
+bool THeadlessSessionDialogs::ChooseConnection(const QStringList& Names, QString&)
+{
+    FOut(QStringLiteral("dialog: choose a connection of %1 -> closed").arg(Names.join(QLatin1String(", "))));
+    return false;
+}
+
+void THeadlessSessionDialogs::BeginLogin(const TLoginDialogSetup& Setup)
+{
+    FOnCancelled = Setup.OnCancelled;
+}
+
+bool THeadlessSessionDialogs::GetLoginInfo(TLoginInfo&, bool, bool, const QString&)
+{
+    FOut(QStringLiteral("dialog: log-in -> cancelled (give -autoregister -l USER -p PASSWORD -e EXTENSION)"));
+    if (FOnCancelled)
+        FOnCancelled();
+    return false;
+}
+
+bool THeadlessSessionDialogs::GetOrgArea(QString&, const QList<TAreaChoice>& Areas)
+{
+    FOut(QStringLiteral("dialog: choose an area of %1 -> cancelled").arg(Areas.size()));
+    return false;
+}
+
+bool THeadlessSessionDialogs::GetDnLocation(bool, const QString&, const QStringList& Locations, QString&, QString&)
+{
+    FOut(QStringLiteral("dialog: extension and location of %1 -> cancelled").arg(Locations.join(QLatin1String(", "))));
+    return false;
+}
+
+bool THeadlessSessionDialogs::ChangePassword(IPasswordChangeUser&)
+{
+    FOut(QStringLiteral("dialog: change password -> cancelled"));
+    return false;
+}
+
+bool THeadlessSessionDialogs::SetPassword(const QString& Message, IPasswordChangeUser&)
+{
+    FOut(QStringLiteral("dialog: set password (%1) -> cancelled").arg(OneLine(Message)));
+    return false;
+}
+
+// ---- the shell
 
 THeadlessShell::THeadlessShell() : THeadlessShell(TOptions{}) {}
 
@@ -86,7 +134,10 @@ void THeadlessShell::Create()
         TQxAgent* a = QxAgent();
         return a && a->AgentUser() ? a->AgentUser()->VistrelConfigFile() : QString();
     });
-    f.AgentUserFactory = FOptions.AgentUserFactory;
+    FSessionDialogs = std::make_unique<THeadlessSessionDialogs>(FOptions.Out);
+    f.AgentUserFactory = FOptions.AgentUserFactory ? FOptions.AgentUserFactory : TAgentUserFactory([this] {
+        return std::unique_ptr<IQxAgentUser>(std::make_unique<TAgentUser>(FSessionDialogs.get()));
+    });
     if (FOptions.AdjustFacades)
         FOptions.AdjustFacades(f);
 

@@ -11,6 +11,7 @@
 #include "agent/gui/vazad/VazadEntryU.h"
 
 #include "agent/core/QxAgentFacadesU.h"
+#include "agent/core/SessionDialogsU.h"
 
 #include "QxCommon/QxDialogsU.h"
 #include "platform/winmsg/WinMsg.h"
@@ -24,6 +25,27 @@ class ITelephonyStart;
 class TQxAgent;
 class TVazadTelephony;
 
+// The session's dialogs without a screen: each is written as a line and cancelled, so a start
+// that needs an answer (no command-line log-in, several areas to choose from) ends as if the user
+// had closed the dialog.
+class THeadlessSessionDialogs final : public ISessionDialogs {
+public:
+    explicit THeadlessSessionDialogs(std::function<void(const QString&)> Out) : FOut(std::move(Out)) {}
+    bool ChooseConnection(const QStringList& Names, QString& Name) override;
+    void BeginLogin(const TLoginDialogSetup& Setup) override;
+    bool GetLoginInfo(TLoginInfo& Info, bool DisplaySuppliedDn, bool UseSSOLogin, const QString& LastDn) override;
+    void EndLogin() override {}
+    bool GetOrgArea(QString& Area, const QList<TAreaChoice>& Areas) override;
+    bool GetDnLocation(bool DnFixed, const QString& Description, const QStringList& Locations, QString& Location,
+                       QString& Dn) override;
+    bool ChangePassword(IPasswordChangeUser& User) override;
+    bool SetPassword(const QString& Message, IPasswordChangeUser& User) override;
+
+private:
+    std::function<void(const QString&)> FOut;
+    std::function<void()> FOnCancelled;
+};
+
 class THeadlessShell final : public IVazadMainWindow,
                              public IMainFrm,
                              public IVazadApplication,
@@ -33,6 +55,7 @@ class THeadlessShell final : public IVazadMainWindow,
 public:
     // What the start uses; each part left empty takes the program's own.
     struct TOptions {
+        // Default: the session's agent user over headless session dialogs.
         TAgentUserFactory AgentUserFactory;
         ITelephonyStart* Telephony = nullptr;
         TScreenPopperFactory PopperFactory;
@@ -143,6 +166,7 @@ private:
 
     TOptions FOptions;
     winmsg::TMessageWindow FWindow;
+    std::unique_ptr<THeadlessSessionDialogs> FSessionDialogs;
     std::unique_ptr<TVazadTelephony> FTelephony;
     std::unique_ptr<IPopRegistration> FPopRegistration;
     std::unique_ptr<TQxAgent> FAgent;
