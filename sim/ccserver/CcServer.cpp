@@ -55,7 +55,15 @@ void TCcSession::Send(const QString& Text)
     if (FFd < 0)
         return;
     const QByteArray plain = Text.toUtf8();
-    FServer->WriteToSession(FEncrypted ? FCipher->EncryptFrame(plain) : plain);
+    const QByteArray bytes = FEncrypted ? FCipher->EncryptFrame(plain) : plain;
+    std::function<void(const QString&)> writing;
+    {
+        std::lock_guard lock(FServer->FLock);
+        writing = FServer->FOnWriting;
+    }
+    if (writing)
+        writing(Text);
+    FServer->WriteToSession(bytes);
     std::function<void(const QString&, bool)> cb;
     {
         std::lock_guard lock(FServer->FLock);
@@ -281,6 +289,12 @@ void TCcServer::SetOnReceived(std::function<void(const TCcRecord&)> Callback)
 {
     std::lock_guard lock(FLock);
     FOnReceived = std::move(Callback);
+}
+
+void TCcServer::SetOnWriting(std::function<void(const QString&)> Callback)
+{
+    std::lock_guard lock(FLock);
+    FOnWriting = std::move(Callback);
 }
 
 void TCcServer::SetOnSent(std::function<void(const QString&, bool)> Callback)

@@ -177,6 +177,9 @@ public:
     void SetOnReceived(std::function<void(const TCcRecord&)> Callback);
     // Called for every message text sent (server thread).
     void SetOnSent(std::function<void(const QString& Text, bool Encrypted)> Callback);
+    // Called for every message text just before its bytes are written (server thread): where a
+    // latency measurement starts.
+    void SetOnWriting(std::function<void(const QString& Text)> Callback);
 
     // The password digest the registration expects: MD5 of the Latin-1 bytes of the password
     // followed by those of the time stamp, as 32 lowercase hexadecimal digits.
@@ -220,6 +223,7 @@ private:
     TCcContactDataChange FContactDataChange;
     std::function<void(const TCcRecord&)> FOnReceived;
     std::function<void(const QString&, bool)> FOnSent;
+    std::function<void(const QString&)> FOnWriting;
     bool FConnected = false;
     int FConnections = 0;
 
