@@ -189,6 +189,19 @@ const ExpiryRow ExpiryRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, AgentLoginExpiry, ::testing::ValuesIn(ExpiryRows),
                          [](const ::testing::TestParamInfo<ExpiryRow>& I) { return std::string(I.param.Name); });
 
+TEST_F(AgentLoginBase, LoginMessagesShowWithTheirAreaInOneInformation)
+{
+    ASSERT_TRUE(Run());
+    Agent->HandleOneMsg(std::make_unique<MShowLoginMsg>());
+    EXPECT_EQ(W.J.With("info("), QStringList{"info(Login message,0): Root: Welcome back\r\n\r\nFloor 2: Fire drill at 3"
+                                             "\r\n\r\nKeep your desk tidy"});
+    // None: no dialog.
+    W.J.Clear();
+    Server.Db().Exec(QStringLiteral("DELETE FROM login_messages"));
+    Agent->HandleOneMsg(std::make_unique<MShowLoginMsg>());
+    EXPECT_TRUE(W.J.With("info(").isEmpty());
+}
+
 TEST_F(AgentLoginBase, ALogFolderThatCannotBeMadeShowsTheDialogAndTheStartGoesOn)
 {
     TempFolder temp;
