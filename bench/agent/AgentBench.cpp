@@ -27,6 +27,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace ixotest;
@@ -103,6 +104,12 @@ void EncryptOnConnect(ccsim::TCcServer& Server, const QByteArray& Key, TSendTime
         });
 }
 
+void WaitConnected(const ccsim::TCcServer& Server)
+{
+    for (int i = 0; i < 10000 && !Server.Connected(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // The reference: a GUI port whose owner is a plain worker thread.
 class TWorker : public TQxThread {
 public:
@@ -135,6 +142,8 @@ std::vector<std::int64_t> WorkerLatencies(int N, const QByteArray& Key)
     port->SetEncryptionKey(Key);
     TQxMsgHandler opener;
     opener.SendSync(std::make_unique<TOpenSocketMsg>(QStringLiteral("127.0.0.1"), server.Port()), port.get());
+    // A message sent before the server has taken the connection would go nowhere.
+    WaitConnected(server);
     std::vector<std::int64_t> lat;
     for (int i = 0; i < N; ++i) {
         server.Send(StateWith20Contacts(i));
@@ -179,6 +188,7 @@ struct TAgentRun {
         Agent->StartGUIPort();
         Agent->SetEncryptionKey(Key);
         Agent->SendSync(std::make_unique<TOpenSocketMsg>(QStringLiteral("127.0.0.1"), Server.Port()));
+        WaitConnected(Server);
     }
     ~TAgentRun()
     {
