@@ -145,6 +145,8 @@ public:
     // Replaces the built-in reply of a request by a fixed text; ${timeStamp}, ${publicKey},
     // ${port}, ${userName} and ${result} are filled in.
     void SetReply(const QString& Identifier, const QString& Text);
+    // A text with SetReply's placeholders filled in (${userName} and ${result} empty).
+    QString FillPlaceholders(const QString& Text) const { return Fill(Text, QString(), QString()); }
     // A handler of one's own for an identifier (replaces the built-in one; empty removes it).
     void SetHandler(const QString& Identifier, TCcHandler Handler);
     // An action run after the handler whenever a message with the identifier arrives ("connect":
