@@ -1,0 +1,55 @@
+#include "agent/gui/vazad/VazadEntryU.h"
+
+#include "agent/core/LargeDataU.h"
+#include "agent/core/QxAgentU.h"
+
+#include "QxCommon/LogU.h"
+#include "QxCommon/QxRegistryU.h"
+#include "platform/singleinstance/SingleInstance.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+
+int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vazad"));
+
+    // Before anything is logged or shown: a second start only wakes the first.
+    singleinstance::TSingleInstance instance(QString::fromLatin1(VazadInstanceKey));
+    if (!instance.Acquire()) {
+        instance.NotifyHolder();
+        return 0;
+    }
+
+    // The master logger exists before the first log (level none, no file until the log-in sets
+    // one up) and outlives every window; it is freed last, after waiting for logging threads.
+    auto master = std::make_unique<TQxMasterLogger>(QStringLiteral("Vazad"));
+    CopyLegacySettings();
+
+    // Forms that use the default font follow the desktop's general font.
+    QFont font = QApplication::font();
+    font.setFamily(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    QApplication::setFont(font);
+    QApplication::setApplicationDisplayName(QString::fromLatin1(VazadTitle));
+
+    int code = 0;
+    {
+        std::unique_ptr<IVazadMainWindow> window = Factory();
+        QObject::connect(&instance, &singleinstance::TSingleInstance::RestoreRequested, &app,
+                         [w = window.get()] { w->RestoreFromSecondStart(); });
+        window->Create();
+        if (!window->Terminated())
+            code = QApplication::exec();
+    }
+    // What the window left behind: the agent object (normally gone with the window) and the
+    // large-data cache.
+    if (TQxAgent* agent = QxAgent()) {
+        SetQxAgent(nullptr);
+        delete agent;
+    }
+    DeleteLargeDataCache();
+    master.reset();
+    return code;
+}
