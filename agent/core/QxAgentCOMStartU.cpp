@@ -8,6 +8,17 @@
 #include <QDBusReply>
 #include <QRegularExpression>
 
+#include <atomic>
+
+namespace {
+std::atomic<TCOMPort*> ProgramPort{nullptr};
+} // namespace
+
+TCOMPort* COMPort()
+{
+    return ProgramPort.load();
+}
+
 bool IsAutomationSwitch(const QString& Parameter)
 {
     static const QRegularExpression Switch(QStringLiteral("^[-/](automation|embedding)$"),
@@ -31,6 +42,8 @@ TAgentAutomation::TAgentAutomation(QDBusConnection Connection, bool ByBus, int W
 
 TAgentAutomation::~TAgentAutomation()
 {
+    TCOMPort* mine = FPort.get();
+    ProgramPort.compare_exchange_strong(mine, nullptr);
     // The name first, so that no client reaches objects on their way out.
     if (FOwnsName)
         FConnection.interface()->unregisterService(BusName);
@@ -74,5 +87,6 @@ std::unique_ptr<TAgentAutomation> StartAgentAutomation(QDBusConnection Connectio
         return nullptr;
     }
     a->FOwnsName = true;
+    ProgramPort.store(a->FPort.get());
     return a;
 }

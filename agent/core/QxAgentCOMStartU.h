@@ -2,9 +2,9 @@
 // Vazad's automation objects at program start: the agent's class factory and objects and the
 // contact objects go on the session bus from a thread of their own, then the program asks for the
 // bus name "QxAgent.TQxAgentCOM". The program entry calls StartAgentAutomation after its
-// single-instance check and before it makes the main window, hands Port() to the agent object it
-// makes, and ends the event loop on LastObjectReleased (sent only when the bus started the
-// program). It frees the automation after the agent object.
+// single-instance check and before it makes the main window; the window hands the port (COMPort())
+// to the agent object it makes; the entry ends the event loop on LastObjectReleased (sent only when
+// the bus started the program) and frees the automation after the agent object.
 
 #include "agent/core/QxAgentCOMU.h"
 
@@ -54,6 +54,10 @@ private:
     TAgentBus* FAgentBus = nullptr;   // lives on FThread, freed once it ended
     TContactBus* FContactBus = nullptr;
 };
+
+// The program's automation port while a started automation exists, else none. The main window
+// hands it to the agent object it makes.
+TCOMPort* COMPort();
 
 // Registers the objects on Connection (the session bus in the program), then requests the name
 // without queueing. None, after one error entry in the log, when a path or the name is taken:

@@ -1,5 +1,7 @@
 #include "agent/gui/vazad/HeadlessShellU.h"
 
+#include "agent/core/QxAgentCOMStartU.h"
+
 #include "agent/core/AgentMessagesU.h"
 #include "agent/core/ContactU.h"
 #include "agent/core/CurrentUserU.h"
@@ -117,7 +119,7 @@ void THeadlessShell::Create()
     f.Splash = this;
     f.Information = this;
     f.Application = this;
-    f.Automation = FOptions.Automation;
+    f.Automation = FOptions.Automation ? FOptions.Automation : COMPort();
     if (FOptions.Telephony) {
         f.Telephony = FOptions.Telephony;
     } else {

@@ -1,6 +1,7 @@
 #include "agent/gui/vazad/VazadEntryU.h"
 
 #include "agent/core/LargeDataU.h"
+#include "agent/core/QxAgentCOMStartU.h"
 #include "agent/core/QxAgentU.h"
 
 #include "QxCommon/LogU.h"
@@ -34,6 +35,13 @@ int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory)
     QApplication::setFont(font);
     QApplication::setApplicationDisplayName(QString::fromLatin1(VazadTitle));
 
+    // The automation objects and their bus name come before the main window, so that a client the
+    // bus started this program for finds them; a program the bus started ends at the last release.
+    std::unique_ptr<TAgentAutomation> automation =
+        StartAgentAutomation(QDBusConnection::sessionBus(), StartedByBus(QCoreApplication::arguments().mid(1)));
+    if (automation)
+        QObject::connect(automation.get(), &TAgentAutomation::LastObjectReleased, &app, &QCoreApplication::quit);
+
     int code = 0;
     {
         std::unique_ptr<IVazadMainWindow> window = Factory();
@@ -49,6 +57,7 @@ int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory)
         SetQxAgent(nullptr);
         delete agent;
     }
+    automation.reset();
     DeleteLargeDataCache();
     master.reset();
     return code;
