@@ -19,6 +19,8 @@
 #include <QDBusVariant>
 #include <QThread>
 
+#include <algorithm>
+
 using ixotest::waitFor;
 namespace tl = qxagenttypelib;
 
@@ -108,7 +110,8 @@ protected:
         QDBusConnection::disconnectFromBus("agent-bus-server");
     }
 
-    void Start(bool ByBus = false, int WaitMs = 300)
+    // WaitMs: the members' wait for the GUI thread; a hang guard unless a test times it out.
+    void Start(bool ByBus = false, int WaitMs = 60000)
     {
         ASSERT_TRUE(bus.Up());
         port = std::make_unique<TCOMPort>(&agent, &agent, WaitMs);
@@ -318,3 +321,61 @@ TEST_F(AgentBusTest, EventsReachTheOwnerOnlyWhileAdvised)
 }
 
 #include "AgentBusTest.moc"
+
+TEST_F(AgentBusTest, OnTheBusAnEventIsAddressedToItsOwnerOnly)
+{
+    Start();
+    QDBusConnection a = Client("client-a");
+    QDBusConnection b = Client("client-b");
+    const QString objA = Create(a);
+    const QString objB = Create(b);
+    Call(a, objA, tl::ConnectionPoint, "Advise");
+    Call(b, objB, tl::ConnectionPoint, "Advise");
+
+    // dbus-monitor, another process, sees every event signal on the bus with its destination.
+    TChild monitor;
+    ASSERT_TRUE(monitor.Start("dbus-monitor", {"--address", bus.Address(), "type='signal',interface='QxAgent.IQxAgentCOMEvents'"},
+                              true, false));
+    // It listens once it shows an event: fire until it has shown one for each object.
+    QStringList lines;
+    auto seenFor = [&](const QString& Path) {
+        return std::any_of(lines.begin(), lines.end(), [&](const QString& L) { return L.contains("path=" + Path + ";"); });
+    };
+    for (int round = 0; round < 600 && !(seenFor(objA) && seenFor(objB)); ++round) {
+        port->DoStateChanged(nullptr, nullptr);
+        Settle();
+        for (QByteArray line = monitor.ReadLine(100); !line.isEmpty(); line = monitor.ReadLine(100))
+            if (line.contains("member=OnStateChanged"))
+                lines << QString::fromUtf8(line);
+    }
+    ASSERT_TRUE(seenFor(objA) && seenFor(objB)) << lines.join('\n').toStdString();
+    for (const QString& line : lines) {
+        const QString owner = line.contains("path=" + objA + ";") ? a.baseService() : b.baseService();
+        EXPECT_TRUE(line.contains("destination=" + owner + " ")) << line.toStdString();
+    }
+}
+
+TEST_F(AgentBusTest, TwoClientsAtOnceAreServedInTurn)
+{
+    Start();
+    QDBusConnection a = Client("client-a");
+    QDBusConnection b = Client("client-b");
+    const QString objA = Create(a);
+    const QString objB = Create(b);
+    agent.Busy = true;
+    auto call = [&](QDBusConnection C, const QString& Path, const QString& Member, const QVariantList& Args) {
+        QDBusMessage m = QDBusMessage::createMethodCall(server->baseService(), Path, tl::IQxAgentCOM, Member);
+        m.setArguments(Args);
+        return C.asyncCall(m, 60000);
+    };
+    QDBusPendingCall first = call(a, objA, "AcceptIncCall", {});
+    QDBusPendingCall second = call(b, objB, "InitiateInquiry", {"200"});
+    // A's request holds the automation thread until the GUI thread answers it; B's waits its turn.
+    ASSERT_TRUE(waitFor([&] { return agent.Held.size() == 1; }));
+    EXPECT_TRUE(agent.Seen.isEmpty());
+    agent.Release();
+    ASSERT_TRUE(waitFor([&] { return first.isFinished() && second.isFinished(); }));
+    EXPECT_EQ(first.reply().arguments(), QVariantList{true});
+    EXPECT_EQ(second.reply().arguments(), QVariantList{true});
+    EXPECT_EQ(agent.Seen, (QStringList{"TAcceptIncCall()", "TInitiateInquiry(200)"}));
+}
