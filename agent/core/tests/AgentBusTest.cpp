@@ -379,3 +379,29 @@ TEST_F(AgentBusTest, TwoClientsAtOnceAreServedInTurn)
     EXPECT_EQ(second.reply().arguments(), QVariantList{true});
     EXPECT_EQ(agent.Seen, (QStringList{"TAcceptIncCall()", "TInitiateInquiry(200)"}));
 }
+
+TEST_F(AgentBusTest, AStalledClientStallsNoOne)
+{
+    Start();
+    QDBusConnection b = Client("client-b");
+    const QString objB = Create(b);
+    TSink sinkB;
+    Listen(b, objB, sinkB);
+    Call(b, objB, tl::ConnectionPoint, "Advise");
+
+    // Another process with an advised object of its own, then stopped: it reads nothing more.
+    TChild stalled;
+    ASSERT_TRUE(stalled.Start(AUTOMATION_CLIENT_PROGRAM, {bus.Address(), server->baseService()}, true, false));
+    const QByteArray objA = stalled.ReadLine(60000);
+    ASSERT_TRUE(objA.startsWith("/TQxAgentCOM/"));
+    ASSERT_EQ(kill(stalled.Pid(), SIGSTOP), 0);
+
+    constexpr int Events = 300;
+    for (int i = 0; i < Events; ++i)
+        port->DoStateChanged(nullptr, nullptr);
+    Settle();
+    EXPECT_EQ(sinkB.StateChanged, Events);
+    EXPECT_EQ(Agent(b, objB, "DropCall"), QVariantList{true});
+    EXPECT_EQ(port->ObjectCount(), 2);
+    kill(stalled.Pid(), SIGCONT);
+}
