@@ -37,10 +37,19 @@ int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory)
 
     // The automation objects and their bus name come before the main window, so that a client the
     // bus started this program for finds them; a program the bus started ends at the last release.
+    // A last release during the start (which may run dialogs of its own) must not end their loops;
+    // it ends the program once the start is over (a quit before the loop runs would be lost).
+    bool loopRunning = false;
+    bool released = false;
     std::unique_ptr<TAgentAutomation> automation =
         StartAgentAutomation(QDBusConnection::sessionBus(), StartedByBus(QCoreApplication::arguments().mid(1)));
     if (automation)
-        QObject::connect(automation.get(), &TAgentAutomation::LastObjectReleased, &app, &QCoreApplication::quit);
+        QObject::connect(automation.get(), &TAgentAutomation::LastObjectReleased, &app, [&] {
+            if (loopRunning)
+                QCoreApplication::quit();
+            else
+                released = true;
+        });
 
     int code = 0;
     {
@@ -48,8 +57,14 @@ int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory)
         QObject::connect(&instance, &singleinstance::TSingleInstance::RestoreRequested, &app,
                          [w = window.get()] { w->RestoreFromSecondStart(); });
         window->Create();
-        if (!window->Terminated())
+        if (!window->Terminated()) {
+            loopRunning = true;
+            // Released during the start: the loop first delivers what is queued, then ends.
+            if (released)
+                QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
             code = QApplication::exec();
+            loopRunning = false;
+        }
     }
     // What the window left behind: the agent object (normally gone with the window) and the
     // large-data cache.

@@ -19,13 +19,22 @@
 
 #include <csignal>
 #include <cstdio>
+#include <ostream>
 
 using namespace ixotest;
 namespace tl = qxagenttypelib;
 
 namespace {
 
-TEST(VazadBusStart, TheBusStartsTheProgramWhichEndsAtItsClientsLastRelease)
+struct TBusStartCase {
+    const char* Name;
+    bool ReleaseAfterLogIn; // else at once, while the program still logs in
+};
+void PrintTo(const TBusStartCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class VazadBusStart : public ::testing::TestWithParam<TBusStartCase> {};
+
+TEST_P(VazadBusStart, TheBusStartsTheProgramWhichEndsAtItsClientsLastRelease)
 {
     TTempHives hives;
     TempFolder runtime;
@@ -85,6 +94,14 @@ TEST(VazadBusStart, TheBusStartsTheProgramWhichEndsAtItsClientsLastRelease)
         QFile f(outFile);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     };
+    auto release = [&] {
+        const QDBusMessage released = client.call(
+            QDBusMessage::createMethodCall(host, obj, QString::fromLatin1(tl::ObjectInterface), QStringLiteral("Release")),
+            QDBus::Block, 60000);
+        EXPECT_EQ(released.type(), QDBusMessage::ReplyMessage) << released.errorMessage().toStdString();
+    };
+    if (!GetParam().ReleaseAfterLogIn)
+        release();
     // The program logs in behind the object; its loop then runs.
     ASSERT_TRUE(waitFor([&] { return output().contains(QStringLiteral("start: logged in as agent1")); },
                         std::chrono::milliseconds(60000)))
@@ -104,17 +121,20 @@ TEST(VazadBusStart, TheBusStartsTheProgramWhichEndsAtItsClientsLastRelease)
         }
     } reaper{pid};
 
-    EXPECT_EQ(kill(pid, 0), 0) << "ended before the release";
     if (qEnvironmentVariableIsSet("IXO_SHOW_OUTPUT"))
         std::printf("%s\n", qPrintable(output()));
-
-    // The release goes to the program that answered; it is the last, and the program ends.
-    const QDBusMessage released = client.call(
-        QDBusMessage::createMethodCall(host, obj, QString::fromLatin1(tl::ObjectInterface), QStringLiteral("Release")), QDBus::Block,
-        60000);
-    EXPECT_EQ(released.type(), QDBusMessage::ReplyMessage) << released.errorMessage().toStdString();
+    if (GetParam().ReleaseAfterLogIn) {
+        EXPECT_EQ(kill(pid, 0), 0) << "ended before the release";
+        // The release goes to the program that answered; it is the last, and the program ends.
+        release();
+    }
     EXPECT_TRUE(waitFor([&] { return kill(pid, 0) != 0; }, std::chrono::milliseconds(60000))) << output().toStdString();
     EXPECT_FALSE(bus.Owned(QStringLiteral("QxAgent.TQxAgentCOM")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, VazadBusStart,
+                         ::testing::Values(TBusStartCase{"ReleasedAfterTheLogIn", true},
+                                           TBusStartCase{"ReleasedDuringTheStart", false}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace
