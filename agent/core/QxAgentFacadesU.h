@@ -19,6 +19,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class MState;
 class MUnregister;
@@ -138,6 +139,16 @@ public:
     virtual void ShowPortal(int PortalId) = 0;
     virtual bool ShowURL(const QString& URL, const QString& PanelId, const QString& PanelName,
                          bool PanelFocus, const QString& PostData, const QString& Headers) = 0;
+
+    // What the agent user needs of the window after log-in (defaults: a window without them).
+    // Refills the work-level box from the agent user's custom work levels.
+    virtual void FillWorkLevelCombo() {}
+    // The agent's attendance-system mapping as name=value lines ("marvin", "cmg"), or none.
+    virtual std::optional<QStringList> GetAgentMapping(const QString& AgentName)
+    {
+        (void)AgentName;
+        return std::nullopt;
+    }
 };
 
 // The login splash window.

@@ -18,6 +18,8 @@
 #include <QHostAddress>
 #include <QHostInfo>
 
+#include "agent/core/QxAgentCOMStartU.h"
+
 #include <openssl/rand.h>
 
 #include <mutex>
@@ -110,7 +112,10 @@ QStringList TQxUser::ProgramParameters()
 
 bool TQxUser::GetCommandLineParameters(TKeyValueList& List)
 {
-    const QStringList params = ProgramParameters();
+    // The bus-start switches belong to the automation start, not to the log-in: skipped, so that
+    // they are not taken for an option's value either.
+    QStringList params = ProgramParameters();
+    params.removeIf([](const QString& P) { return IsAutomationSwitch(P); });
     for (int i = 0; i < params.size(); ++i) {
         const TOption* option = FindOption(params[i]);
         if (!option)

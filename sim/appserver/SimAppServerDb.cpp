@@ -1,6 +1,7 @@
 #include "sim/appserver/SimAppServerDb.h"
 
 #include "sim/appserver/SimModelData.h"
+#include "sim/appserver/SimSessionData.h"
 
 #include <sqlite3.h>
 
@@ -297,12 +298,14 @@ void TSimAppServerDb::CreateSchema()
 {
     Exec(QString::fromUtf8(Schema));
     Exec(QString::fromUtf8(SimModelSchema));
+    Exec(QString::fromUtf8(SimSessionSchema));
 }
 
 void TSimAppServerDb::SeedData()
 {
     Exec(QString::fromUtf8(SeedSql));
     Exec(QString::fromUtf8(SimModelSeed));
+    Exec(QString::fromUtf8(SimSessionSeed));
 }
 
 void TSimAppServerDb::Exec(const QString& Sql)

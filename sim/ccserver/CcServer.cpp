@@ -55,7 +55,15 @@ void TCcSession::Send(const QString& Text)
     if (FFd < 0)
         return;
     const QByteArray plain = Text.toUtf8();
-    FServer->WriteToSession(FEncrypted ? FCipher->EncryptFrame(plain) : plain);
+    const QByteArray bytes = FEncrypted ? FCipher->EncryptFrame(plain) : plain;
+    std::function<void(const QString&)> writing;
+    {
+        std::lock_guard lock(FServer->FLock);
+        writing = FServer->FOnWriting;
+    }
+    if (writing)
+        writing(Text);
+    FServer->WriteToSession(bytes);
     std::function<void(const QString&, bool)> cb;
     {
         std::lock_guard lock(FServer->FLock);
@@ -281,6 +289,12 @@ void TCcServer::SetOnReceived(std::function<void(const TCcRecord&)> Callback)
 {
     std::lock_guard lock(FLock);
     FOnReceived = std::move(Callback);
+}
+
+void TCcServer::SetOnWriting(std::function<void(const QString&)> Callback)
+{
+    std::lock_guard lock(FLock);
+    FOnWriting = std::move(Callback);
 }
 
 void TCcServer::SetOnSent(std::function<void(const QString&, bool)> Callback)
@@ -582,10 +596,15 @@ void TCcServer::HandleConnectAgentGUI(TCcSession& S, const TVevodavevMsg&)
     }
     S.Send(QStringLiteral("{[reply~ok~\"F\"]~connectAgentGUI=[(result=%1~dn=%2~passwordEnabled=%3"
                           "~redirectAddress=\"\"~tapiDriver=\"\"~telephonyResult=%4~timeStamp=%5~publicKey=%6"
-                          "~casType=\"none\"~casLoginRequired=false~codePage=%7)]}")
+                          "~casType=%8~casLoginRequired=%9~codePage=%7~appSrvPortNumber=%10~appSrvPingTime=%11"
+                          "~telephonyCode=%12)]}")
                .arg(st.ConnectResult, Lit(st.Dn), Bool(st.PasswordEnabled), st.TelephonyResult,
                     Lit(st.TimeStamp), Lit(FPublicKey))
-               .arg(st.CodePage));
+               .arg(st.CodePage)
+               .arg(Lit(st.CasType), Bool(st.CasLoginRequired))
+               .arg(st.AppSrvPortNumber)
+               .arg(st.AppSrvPingTime)
+               .arg(st.TelephonyCode));
 }
 
 void TCcServer::HandleRegisterAgentGUI(TCcSession& S, const TVevodavevMsg& Msg)

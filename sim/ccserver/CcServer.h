@@ -66,6 +66,12 @@ struct TCcSettings {
     QString TelephonyResult = QStringLiteral("ok");
     QString TimeStamp = QStringLiteral("20260101120000");
     int CodePage = 28591;
+    // Where the session finds the application server, and how often it pings it (seconds).
+    int AppSrvPortNumber = 0;
+    int AppSrvPingTime = 0;
+    int TelephonyCode = 0;
+    QString CasType = QStringLiteral("none");
+    bool CasLoginRequired = false;
     // keep-alive
     bool AnswerKeepAlive = true;
 };
@@ -139,6 +145,8 @@ public:
     // Replaces the built-in reply of a request by a fixed text; ${timeStamp}, ${publicKey},
     // ${port}, ${userName} and ${result} are filled in.
     void SetReply(const QString& Identifier, const QString& Text);
+    // A text with SetReply's placeholders filled in (${userName} and ${result} empty).
+    QString FillPlaceholders(const QString& Text) const { return Fill(Text, QString(), QString()); }
     // A handler of one's own for an identifier (replaces the built-in one; empty removes it).
     void SetHandler(const QString& Identifier, TCcHandler Handler);
     // An action run after the handler whenever a message with the identifier arrives ("connect":
@@ -171,6 +179,9 @@ public:
     void SetOnReceived(std::function<void(const TCcRecord&)> Callback);
     // Called for every message text sent (server thread).
     void SetOnSent(std::function<void(const QString& Text, bool Encrypted)> Callback);
+    // Called for every message text just before its bytes are written (server thread): where a
+    // latency measurement starts.
+    void SetOnWriting(std::function<void(const QString& Text)> Callback);
 
     // The password digest the registration expects: MD5 of the Latin-1 bytes of the password
     // followed by those of the time stamp, as 32 lowercase hexadecimal digits.
@@ -214,6 +225,7 @@ private:
     TCcContactDataChange FContactDataChange;
     std::function<void(const TCcRecord&)> FOnReceived;
     std::function<void(const QString&, bool)> FOnSent;
+    std::function<void(const QString&)> FOnWriting;
     bool FConnected = false;
     int FConnections = 0;
 

@@ -96,6 +96,10 @@ bool ApplySet(TCcSettings& St, const QString& Name, const QString& Value, QStrin
         St.CodePage = Value.toInt(&ok);
     else if (Name == QLatin1StringView("keepAlive"))
         ok = OnOff(Value, St.AnswerKeepAlive);
+    else if (Name == QLatin1StringView("appSrvPortNumber"))
+        St.AppSrvPortNumber = Value.toInt(&ok);
+    else if (Name == QLatin1StringView("appSrvPingTime"))
+        St.AppSrvPingTime = Value.toInt(&ok);
     else {
         Error = QStringLiteral("unknown setting \"%1\"").arg(Name);
         return false;

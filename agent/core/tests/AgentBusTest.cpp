@@ -15,8 +15,11 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QThread>
+
+#include <algorithm>
 
 using ixotest::waitFor;
 namespace tl = qxagenttypelib;
@@ -107,7 +110,8 @@ protected:
         QDBusConnection::disconnectFromBus("agent-bus-server");
     }
 
-    void Start(bool ByBus = false, int WaitMs = 300)
+    // WaitMs: the members' wait for the GUI thread; a hang guard unless a test times it out.
+    void Start(bool ByBus = false, int WaitMs = 60000)
     {
         ASSERT_TRUE(bus.Up());
         port = std::make_unique<TCOMPort>(&agent, &agent, WaitMs);
@@ -133,7 +137,13 @@ protected:
         QDBusMessage m = QDBusMessage::createMethodCall(server->baseService(), Path, Interface, Member);
         m.setArguments(Args);
         QDBusPendingCall pending = C.asyncCall(m, 60000);
-        waitFor([&] { return pending.isFinished(); });
+        // Done once the reply has been handled on this thread, not once it reached the bus's
+        // thread: the signals that arrived before it are then delivered too (both come here as
+        // posted events, in order of arrival).
+        QDBusPendingCallWatcher watcher(pending);
+        bool handled = false;
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, [&] { handled = true; });
+        waitFor([&] { return handled; });
         return pending.reply();
     }
     QString Create(QDBusConnection C)
@@ -311,3 +321,87 @@ TEST_F(AgentBusTest, EventsReachTheOwnerOnlyWhileAdvised)
 }
 
 #include "AgentBusTest.moc"
+
+TEST_F(AgentBusTest, OnTheBusAnEventIsAddressedToItsOwnerOnly)
+{
+    Start();
+    QDBusConnection a = Client("client-a");
+    QDBusConnection b = Client("client-b");
+    const QString objA = Create(a);
+    const QString objB = Create(b);
+    Call(a, objA, tl::ConnectionPoint, "Advise");
+    Call(b, objB, tl::ConnectionPoint, "Advise");
+
+    // dbus-monitor, another process, sees every event signal on the bus with its destination.
+    TChild monitor;
+    ASSERT_TRUE(monitor.Start("dbus-monitor", {"--address", bus.Address(), "type='signal',interface='QxAgent.IQxAgentCOMEvents'"},
+                              true, false));
+    // It listens once it shows an event: fire until it has shown one for each object.
+    QStringList lines;
+    auto seenFor = [&](const QString& Path) {
+        return std::any_of(lines.begin(), lines.end(), [&](const QString& L) { return L.contains("path=" + Path + ";"); });
+    };
+    for (int round = 0; round < 600 && !(seenFor(objA) && seenFor(objB)); ++round) {
+        port->DoStateChanged(nullptr, nullptr);
+        Settle();
+        for (QByteArray line = monitor.ReadLine(100); !line.isEmpty(); line = monitor.ReadLine(100))
+            if (line.contains("member=OnStateChanged"))
+                lines << QString::fromUtf8(line);
+    }
+    ASSERT_TRUE(seenFor(objA) && seenFor(objB)) << lines.join('\n').toStdString();
+    for (const QString& line : lines) {
+        const QString owner = line.contains("path=" + objA + ";") ? a.baseService() : b.baseService();
+        EXPECT_TRUE(line.contains("destination=" + owner + " ")) << line.toStdString();
+    }
+}
+
+TEST_F(AgentBusTest, TwoClientsAtOnceAreServedInTurn)
+{
+    Start();
+    QDBusConnection a = Client("client-a");
+    QDBusConnection b = Client("client-b");
+    const QString objA = Create(a);
+    const QString objB = Create(b);
+    agent.Busy = true;
+    auto call = [&](QDBusConnection C, const QString& Path, const QString& Member, const QVariantList& Args) {
+        QDBusMessage m = QDBusMessage::createMethodCall(server->baseService(), Path, tl::IQxAgentCOM, Member);
+        m.setArguments(Args);
+        return C.asyncCall(m, 60000);
+    };
+    QDBusPendingCall first = call(a, objA, "AcceptIncCall", {});
+    QDBusPendingCall second = call(b, objB, "InitiateInquiry", {"200"});
+    // A's request holds the automation thread until the GUI thread answers it; B's waits its turn.
+    ASSERT_TRUE(waitFor([&] { return agent.Held.size() == 1; }));
+    EXPECT_TRUE(agent.Seen.isEmpty());
+    agent.Release();
+    ASSERT_TRUE(waitFor([&] { return first.isFinished() && second.isFinished(); }));
+    EXPECT_EQ(first.reply().arguments(), QVariantList{true});
+    EXPECT_EQ(second.reply().arguments(), QVariantList{true});
+    EXPECT_EQ(agent.Seen, (QStringList{"TAcceptIncCall()", "TInitiateInquiry(200)"}));
+}
+
+TEST_F(AgentBusTest, AStalledClientStallsNoOne)
+{
+    Start();
+    QDBusConnection b = Client("client-b");
+    const QString objB = Create(b);
+    TSink sinkB;
+    Listen(b, objB, sinkB);
+    Call(b, objB, tl::ConnectionPoint, "Advise");
+
+    // Another process with an advised object of its own, then stopped: it reads nothing more.
+    TChild stalled;
+    ASSERT_TRUE(stalled.Start(AUTOMATION_CLIENT_PROGRAM, {bus.Address(), server->baseService()}, true, false));
+    const QByteArray objA = stalled.ReadLine(60000);
+    ASSERT_TRUE(objA.startsWith("/TQxAgentCOM/"));
+    ASSERT_EQ(kill(stalled.Pid(), SIGSTOP), 0);
+
+    constexpr int Events = 300;
+    for (int i = 0; i < Events; ++i)
+        port->DoStateChanged(nullptr, nullptr);
+    Settle();
+    EXPECT_EQ(sinkB.StateChanged, Events);
+    EXPECT_EQ(Agent(b, objB, "DropCall"), QVariantList{true});
+    EXPECT_EQ(port->ObjectCount(), 2);
+    kill(stalled.Pid(), SIGCONT);
+}

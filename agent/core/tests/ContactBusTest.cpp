@@ -82,11 +82,12 @@ protected:
     // gdbus's standard output, trimmed, or the error it printed.
     QString Gdbus(const QStringList& Args)
     {
-        QProcess p;
-        p.start("gdbus", QStringList{Args.at(0), "--address", bus.Address(), "--dest", server->baseService()} + Args.mid(1));
-        if (!p.waitForFinished(60000))
+        QByteArray out, err;
+        const int rc = RunProgram("gdbus", QStringList{Args.at(0), "--address", bus.Address(), "--dest", server->baseService()} + Args.mid(1),
+                                  &out, &err);
+        if (rc < 0)
             return "timeout";
-        return QString::fromUtf8(p.exitCode() == 0 ? p.readAllStandardOutput() : p.readAllStandardError()).trimmed();
+        return QString::fromUtf8(rc == 0 ? out : err).trimmed();
     }
 
     ixotest::TempFolder folder;

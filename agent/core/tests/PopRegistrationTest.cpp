@@ -2,12 +2,15 @@
 #include "agent/core/PopRegistrationU.h"
 
 #include "agent/core/QxAgentU.h"
+#include "agent/core/tests/PrivateBus.h"
 
 #include "testsupport/TestSupport.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 using namespace ixotest;
 
@@ -40,5 +43,43 @@ TEST(PopRegistration, OutcomesAndTheirTexts)
               "The operating system denied access to the specified file  \"Vistrel.exe\".");
     EXPECT_EQ(TQxAgent::InstallFailureText(failed, dir.path()), "Unknown error: 1");
 }
+
+// Whether the pop class counts as registered: owned on the session bus, or startable by it.
+struct BusRow {
+    const char* Name;
+    bool Owned;
+    bool Activatable;
+    bool Registered;
+};
+void PrintTo(const BusRow& R, std::ostream* Os) { *Os << R.Name; }
+
+class PopRegistrationOnTheBus : public ::testing::TestWithParam<BusRow> {};
+
+TEST_P(PopRegistrationOnTheBus, IsRegistered)
+{
+    const BusRow& r = GetParam();
+    TempFolder dir;
+    TPrivateBus bus(dir.path());
+    ASSERT_TRUE(bus.Up());
+    const QString name = QLatin1String(TPopRegistration::ClassName);
+    if (r.Activatable) {
+        bus.Activated(name, QStringLiteral("/bin/true"));
+        bus.Connection().interface()->call(QStringLiteral("ReloadConfig"));
+    }
+    if (r.Owned) {
+        ASSERT_TRUE(bus.Connection().registerService(name));
+    }
+    // The program's own session-bus connection (made on first use, so the address counts).
+    ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.Address().toUtf8());
+    EXPECT_EQ(TPopRegistration(dir.path()).IsRegistered(), r.Registered);
+}
+
+const BusRow BusRows[] = {
+    {"Neither", false, false, false},
+    {"Owned", true, false, true},
+    {"Activatable", false, true, true},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, PopRegistrationOnTheBus, ::testing::ValuesIn(BusRows),
+                         [](const ::testing::TestParamInfo<BusRow>& I) { return std::string(I.param.Name); });
 
 } // namespace

@@ -166,6 +166,36 @@ std::vector<DispatchRow> DispatchRows()
     {"EventOnlyLogged", Catalogue("eventMsg"), {}},
     {"RemoveFromDomain", Catalogue("removeContactFromDomain"), {"main: RemoveContactFromDomain sales,4711"}},
     {"OperationFailedToAutomation", Catalogue("operationFailed"), {"automation: OperationFailed createCall,busy"}},
+    // Presence-system results above 0: the heading and the source's text, then the update.
+    {"OperatorMessagesAgentLowCode", Edit("operatorMessages", "sourceType=agent~resultCode=0", "sourceType=agent~resultCode=3"),
+     {"info(,0): Could not get operator information messages.\r\nUnknown error", "main: UpdateUserOperatorMessages"}},
+    {"OperatorMessagesAgentHighCode", Edit("operatorMessages", "sourceType=agent~resultCode=0", "sourceType=agent~resultCode=4"),
+     {"info(,0): Could not get operator information messages.\r\nUnknow error (4) from source agent.",
+      "main: UpdateUserOperatorMessages"}},
+    {"OperatorMessagesMarvinOwnId", Edit("operatorMessages", "sourceType=agent~resultCode=0", "sourceType=marvin~resultCode=7"),
+     {"main: SetMarvinInvalidUserId",
+      "info(,0): Could not get operator information messages.\r\nYour Marvin id is not correctly configured. You will not "
+      "be able to see presence for other users or to send messages, and your presence in Marvin will not be automatically "
+      "updated from Ixo Vazad. [14053]",
+      "main: UpdateUserOperatorMessages"}},
+    {"OperatorMessagesCmgNotResponding", Edit("operatorMessages", "sourceType=agent~resultCode=0", "sourceType=cmg~resultCode=5"),
+     {"info(,0): Could not get operator information messages.\r\nThe presence system is not responding. [14056]",
+      "main: UpdateUserOperatorMessages"}},
+    {"ExtendedInfoNotResponding", Edit("extendedUserInfo", "source=ad~resultCode=0", "source=cmg~resultCode=3"),
+     {"info(,0): Could not get extended information.\r\nThe presence system is not responding. [14059]",
+      "main: UpdateExtendedUserInfo"}},
+    {"ExtendedInfoCmgId", Edit("extendedUserInfo", "source=ad~resultCode=0", "source=cmg~resultCode=7"),
+     {"main: SetCMGInvalidUserId",
+      "info(,0): Could not get extended information.\r\nYour CMG id is not correctly configured. You will not be able to "
+      "see presence for other users, and your presence in CMG will not be automatically updated from Ixo Vazad. [14057]",
+      "main: UpdateExtendedUserInfo"}},
+    {"FutureActivitiesNotResponding", Edit("futureActivities", "source=cmg~resultCode=0", "source=cmg~resultCode=4"),
+     {"info(,0): Could not get future activities.\r\nThe presence system is not responding. [14073]",
+      "main: UpdateUserFutureActivities"}},
+    {"FutureActivitiesTelepoConfig", Edit("futureActivities", "source=cmg~resultCode=0", "source=telepo~resultCode=8"),
+     {"info(,0): Could not get future activities.\r\nThe presence system is not responding. [14074]",
+      "main: UpdateUserFutureActivities"}},
+    {"ZeroIsNoFailure", Catalogue("futureActivities"), {"main: UpdateUserFutureActivities"}},
     };
 }
 INSTANTIATE_TEST_SUITE_P(Rows, Dispatch, ::testing::ValuesIn(DispatchRows()),
@@ -177,6 +207,23 @@ TEST_F(AgentFixture, UnknownClassAndAutomationRequestsWithPort)
     EXPECT_TRUE(Lines().isEmpty());
     Agent->HandleOneMsg(std::make_unique<TCOMMsg>());
     EXPECT_EQ(Lines(), QStringList{"automation: COM TCOMMsg"});
+}
+
+TEST_F(AgentFixture, AKeyChangeGoesToTheWindowAndACopyOfTheContactsToAutomation)
+{
+    Handle(PopState(QStringLiteral("none"), 0));
+    ASSERT_EQ(Agent->CurrentContactList()->Count(), 1);
+    W.J.Clear();
+    const QString change = QStringLiteral(R"(contactDataKeyChanged=[(unLock=false~contactId=5~keyName=orderNo~newValue="A-17")])");
+    Handle(change);
+    EXPECT_EQ(Lines(), (QStringList{"main: ContactDataKeyChanged orderNo", "automation: StateChanged  contacts 1"}));
+    // A copy: the agent's own list is untouched.
+    EXPECT_EQ(Agent->CurrentContactList()->Count(), 1);
+    // A window that refuses the change does not keep the automation clients from hearing of it.
+    W.J.Clear();
+    W.Main.ContactDataKeyChangedRaises = true;
+    Handle(change);
+    EXPECT_EQ(Lines(), (QStringList{"main: ContactDataKeyChanged orderNo", "automation: StateChanged  contacts 1"}));
 }
 
 class AgentWithoutAutomation : public AgentFixture {

@@ -3,6 +3,7 @@
 // DTMF key) with the fakes.
 #include "agent/core/QxAgentU.h"
 
+#include "agent/core/AgentDataModuleForLogFiles.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
 
 #include "testsupport/TestSupport.h"
@@ -184,6 +185,68 @@ const StartRow StartRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Rows, StartPaths, ::testing::ValuesIn(StartRows),
                          [](const ::testing::TestParamInfo<StartRow>& I) { return std::string(I.param.Name); });
+
+// Client-based telephony: the GUI socket to the end point telephony chose, then the init request;
+// an encrypted link gets its transport filter before the application-server connect.
+struct ClientBasedRow {
+    const char* Name;
+    bool Encrypted;
+    QString Filter; // the log-file link's filter id at the connect
+};
+void PrintTo(const ClientBasedRow& R, std::ostream* Os) { *Os << R.Name; }
+
+class ClientBased : public ::testing::TestWithParam<ClientBasedRow> {};
+
+TEST_P(ClientBased, SocketInitRequestAndTransportFilter)
+{
+    const ClientBasedRow& r = GetParam();
+    SetLogFilesInterceptGUID(QString());
+    FakeAgentWorld w;
+    w.Telephony.Results = {QStringLiteral("ok")};
+    w.Telephony.Host = QStringLiteral("10.1.2.3");
+    w.Telephony.ServerPort = 4711;
+    auto facades = w.Facades();
+    QString filterAtConnect = QStringLiteral("unset");
+    facades.ConnectAndRegister = [&](TQxAgent&) {
+        w.J.Add(QStringLiteral("session: ConnectAndRegister"));
+        filterAtConnect = LogFilesInterceptGUID();
+        return true;
+    };
+    TQxAgent agent(facades);
+    SetQxAgent(&agent);
+    FakeGuiPort port(w.J, &agent);
+    port.OnRequest = [&](TQxMessage& M) {
+        if (!dynamic_cast<MInitRequest*>(&M))
+            return;
+        auto reply = ServerMessage(QStringLiteral(
+            "initRequest=[(result=ok~serverPingTime=30~timeoutRequestToServer=7~encryptedTCPAgent=%1~ssoEnabled=false"
+            "~ssoEnforced=false~farlaneUrlCompanyName=\"\"~ssoAdfsEndpoint=\"\"~ssoCodeChallenge=\"\"~ssoLoopbackPort=0"
+            "~ssoLoopbackPortSpan=0~ssoLoginTimeout=0~onlineHelpBaseUrl=\"\")~<\"10.1.2.3\"~4711>]")
+                                       .arg(r.Encrypted ? "true" : "false"));
+        M.SendReply(std::move(reply));
+    };
+    port.Start();
+    agent.SetRequestHandler(&port);
+    EXPECT_TRUE(agent.Initialize());
+    const QStringList order = w.J.With("user: OpenSocket") + w.J.With("session:");
+    EXPECT_EQ(order, (QStringList{"user: OpenSocket 10.1.2.3:4711", "session: ConnectAndRegister"}));
+    EXPECT_LT(w.J.IndexOf("port: MInitRequest"), w.J.IndexOf("session: ConnectAndRegister"));
+    EXPECT_EQ(agent.TimeOut(), 7000);
+    EXPECT_EQ(filterAtConnect, r.Filter);
+    // Client-based: no DTMF key.
+    ASSERT_TRUE(waitFor([&] { return !w.J.With("port: MSetWorkLevel").isEmpty(); }));
+    EXPECT_TRUE(w.J.With("port: MSetDtmfKey").isEmpty());
+    agent.SetRequestHandler(nullptr);
+    SetQxAgent(nullptr);
+    SetLogFilesInterceptGUID(QString());
+}
+
+const ClientBasedRow ClientBasedRows[] = {
+    {"Plain", false, QString()},
+    {"EncryptedTCP", true, QStringLiteral("{DCED4111-4268-4726-87C0-C4FC45592286}")},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ClientBased, ::testing::ValuesIn(ClientBasedRows),
+                         [](const ::testing::TestParamInfo<ClientBasedRow>& I) { return std::string(I.param.Name); });
 
 TEST(StartAbort, NoCustomWorkLevels)
 {

@@ -114,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "autoRegister=true;userId=agent1;pwd=pw;extension=100", "", "100", "agent1", false, false},
         TCommandLineCase{"AcceptedWithoutEffect", {"-autologin", "-m", "-t", "T1", "stray"},
                          "autoLogin=true;monitorOnly=true;ticket=T1", "", "", "", false, false},
+        TCommandLineCase{"AutomationSwitchesSkipped", {"-c", "/Automation", "MainSite", "-EMBEDDING", "-automation"},
+                         "connection=MainSite", "MainSite", "", "", false, false},
         TCommandLineCase{"LastValueWins", {"-c", "A", "-NOSSO", "-c", "B"}, "connection=B;DisableSingleSignOn=true", "B",
                          "", "", false, true}),
     [](const auto& Info) { return std::string(Info.param.Name); });

@@ -27,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace ixotest {
 
@@ -511,7 +512,7 @@ public:
     }
     bool UseSSOLogin() const override { return SSO; }
     QString Password() const override { return PasswordValue; }
-    QString ExtractOIDAuthentication() override { return QString(); }
+    QString ExtractOIDAuthentication() override { return std::exchange(OIDAuth, QString()); }
     QString OIDRedirectURL() const override { return QString(); }
     void GetDbSettings() override { J.Add(QStringLiteral("user: GetDbSettings")); }
     QString LoginStr() const override { return QStringLiteral("agent1@wp1"); }
@@ -532,14 +533,16 @@ public:
         J.Add(QStringLiteral("user: SetNewPassword"));
         return true;
     }
-    int PasswordValidDays() const override { return 0; }
-    void ChangePassword() override {}
+    int PasswordValidDays() const override { return ValidDays; }
+    void ChangePassword() override { J.Add(QStringLiteral("user: ChangePassword")); }
 
     bool ConnectLight = false;
     int AppSrvPortValue = 0;
     bool ConnectOk = true;
     bool LoginOk = true;
     bool SSO = false;
+    QString OIDAuth; // the pending single-sign-on entry, handed out once
+    int ValidDays = 0;
     QString PasswordValue = QStringLiteral("secret");
     QString LogOverride;
     bool MustChange = false;

@@ -1,0 +1,79 @@
+#include "agent/gui/vazad/VazadEntryU.h"
+
+#include "agent/core/LargeDataU.h"
+#include "agent/core/QxAgentCOMStartU.h"
+#include "agent/core/QxAgentU.h"
+
+#include "QxCommon/LogU.h"
+#include "QxCommon/QxRegistryU.h"
+#include "platform/singleinstance/SingleInstance.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+
+int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vazad"));
+
+    // Before anything is logged or shown: a second start only wakes the first.
+    singleinstance::TSingleInstance instance(QString::fromLatin1(VazadInstanceKey));
+    if (!instance.Acquire()) {
+        instance.NotifyHolder();
+        return 0;
+    }
+
+    // The master logger exists before the first log (level none, no file until the log-in sets
+    // one up) and outlives every window; it is freed last, after waiting for logging threads.
+    auto master = std::make_unique<TQxMasterLogger>(QStringLiteral("Vazad"));
+    CopyLegacySettings();
+
+    // Forms that use the default font follow the desktop's general font.
+    QFont font = QApplication::font();
+    font.setFamily(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    QApplication::setFont(font);
+    QApplication::setApplicationDisplayName(QString::fromLatin1(VazadTitle));
+
+    // The automation objects and their bus name come before the main window, so that a client the
+    // bus started this program for finds them; a program the bus started ends at the last release.
+    // A last release during the start (which may run dialogs of its own) must not end their loops;
+    // it ends the program once the start is over (a quit before the loop runs would be lost).
+    bool loopRunning = false;
+    bool released = false;
+    std::unique_ptr<TAgentAutomation> automation =
+        StartAgentAutomation(QDBusConnection::sessionBus(), StartedByBus(QCoreApplication::arguments().mid(1)));
+    if (automation)
+        QObject::connect(automation.get(), &TAgentAutomation::LastObjectReleased, &app, [&] {
+            if (loopRunning)
+                QCoreApplication::quit();
+            else
+                released = true;
+        });
+
+    int code = 0;
+    {
+        std::unique_ptr<IVazadMainWindow> window = Factory();
+        QObject::connect(&instance, &singleinstance::TSingleInstance::RestoreRequested, &app,
+                         [w = window.get()] { w->RestoreFromSecondStart(); });
+        window->Create();
+        if (!window->Terminated()) {
+            loopRunning = true;
+            // Released during the start: the loop first delivers what is queued, then ends.
+            if (released)
+                QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+            code = QApplication::exec();
+            loopRunning = false;
+        }
+    }
+    // What the window left behind: the agent object (normally gone with the window) and the
+    // large-data cache.
+    if (TQxAgent* agent = QxAgent()) {
+        SetQxAgent(nullptr);
+        delete agent;
+    }
+    automation.reset();
+    DeleteLargeDataCache();
+    master.reset();
+    return code;
+}

@@ -1,0 +1,140 @@
+// The vazad program started by the session bus for an automation client: the client's
+// CreateInstance on "QxAgent.TQxAgentCOM" starts it with "-automation" (the bus's activation file),
+// gets its object, and once the client releases it the program ends and the name is free again.
+#include "QxCommon/QxRegistryU.h"
+#include "agent/core/QxAgentTypeLibU.h"
+#include "agent/core/tests/PrivateBus.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/tests/TempHives.h"
+#include "sim/appserver/SimAppServer.h"
+#include "sim/ccserver/CcServer.h"
+
+#include "testsupport/TestSupport.h"
+
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <ostream>
+
+using namespace ixotest;
+namespace tl = qxagenttypelib;
+
+namespace {
+
+struct TBusStartCase {
+    const char* Name;
+    bool ReleaseAfterLogIn; // else at once, while the program still logs in
+};
+void PrintTo(const TBusStartCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class VazadBusStart : public ::testing::TestWithParam<TBusStartCase> {};
+
+TEST_P(VazadBusStart, TheBusStartsTheProgramWhichEndsAtItsClientsLastRelease)
+{
+    TTempHives hives;
+    TempFolder runtime;
+    // The bus daemon hands its environment to the programs it starts.
+    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+    simappserver::TSimAppServer appServer;
+    appServer.Start();
+    ccsim::TCcServer cc;
+    cc.AddUser({QStringLiteral("agent1"), QStringLiteral("secret")});
+    ccsim::TCcSettings st = cc.Settings();
+    st.AppSrvPortNumber = appServer.Port();
+    cc.SetSettings(st);
+    ASSERT_TRUE(cc.Listen());
+    {
+        TQxRegistry reg;
+        reg.AddConnection(QStringLiteral("Demo"));
+        reg.SetTAPIProvider(QStringLiteral("Demo"), QString());
+        reg.AddConnectionEndPoint(QStringLiteral("Demo"), QStringLiteral("127.0.0.1"), cc.Port());
+        reg.SetDefaultConnection(QStringLiteral("Demo"));
+        reg.SetLogFilePath(runtime.path(QStringLiteral("logs")));
+        QFile ca(runtime.path(QStringLiteral("ca.pem")));
+        ASSERT_TRUE(ca.open(QIODevice::WriteOnly));
+        ca.write(appServer.CertificatePem());
+        ca.close();
+        TRegistry raw;
+        ASSERT_TRUE(raw.OpenKey(QStringLiteral("\\Software\\Ixo\\AppServer"), true));
+        raw.WriteString(QStringLiteral("CACertificates"), ca.fileName());
+        raw.CloseKey();
+    }
+
+    TPrivateBus bus(runtime.path(QStringLiteral("bus")));
+    ASSERT_TRUE(bus.Up());
+    // What the installed activation file starts, with the test's log-in and a record of the run.
+    const QString pidFile = runtime.path(QStringLiteral("vazad.pid"));
+    const QString outFile = runtime.path(QStringLiteral("vazad.out"));
+    const QString script = runtime.path(QStringLiteral("vazad.sh"));
+    WriteText(script, QStringLiteral("#!/bin/sh\necho $$ > '%1'\nexec '%2' -automation -autoregister -l agent1 -p secret -e 1001 "
+                                     ">'%3' 2>&1\n")
+                          .arg(pidFile, QStringLiteral(VAZAD_PROGRAM), outFile)
+                          .toUtf8());
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    bus.Activated(QStringLiteral("QxAgent.TQxAgentCOM"), script);
+    EXPECT_FALSE(bus.Owned(QStringLiteral("QxAgent.TQxAgentCOM")));
+
+    QDBusConnection client = bus.Connection();
+    const QDBusMessage created = client.call(QDBusMessage::createMethodCall(QStringLiteral("QxAgent.TQxAgentCOM"),
+                                                                             QStringLiteral("/TQxAgentCOM"),
+                                                                             QString::fromLatin1(tl::ClassFactory),
+                                                                             QStringLiteral("CreateInstance")),
+                                             QDBus::Block, 60000);
+    ASSERT_EQ(created.type(), QDBusMessage::ReplyMessage) << created.errorMessage().toStdString();
+    const QString obj = created.arguments().value(0).value<QDBusObjectPath>().path();
+    EXPECT_EQ(obj, "/TQxAgentCOM/1");
+    const QString host = created.service();
+    auto output = [&] {
+        QFile f(outFile);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    auto release = [&] {
+        const QDBusMessage released = client.call(
+            QDBusMessage::createMethodCall(host, obj, QString::fromLatin1(tl::ObjectInterface), QStringLiteral("Release")),
+            QDBus::Block, 60000);
+        EXPECT_EQ(released.type(), QDBusMessage::ReplyMessage) << released.errorMessage().toStdString();
+    };
+    if (!GetParam().ReleaseAfterLogIn)
+        release();
+    // The program logs in behind the object; its loop then runs.
+    ASSERT_TRUE(waitFor([&] { return output().contains(QStringLiteral("start: logged in as agent1")); },
+                        std::chrono::milliseconds(60000)))
+        << output().toStdString();
+    bool pidOk = false;
+    QFile pf(pidFile);
+    ASSERT_TRUE(pf.open(QIODevice::ReadOnly));
+    const pid_t pid = QString::fromUtf8(pf.readAll()).trimmed().toInt(&pidOk);
+    ASSERT_TRUE(pidOk);
+    // A program left over by a failed check does not outlive the test.
+    struct TReaper {
+        pid_t Pid;
+        ~TReaper()
+        {
+            if (kill(Pid, 0) == 0)
+                kill(Pid, SIGKILL);
+        }
+    } reaper{pid};
+
+    if (qEnvironmentVariableIsSet("IXO_SHOW_OUTPUT"))
+        std::printf("%s\n", qPrintable(output()));
+    if (GetParam().ReleaseAfterLogIn) {
+        EXPECT_EQ(kill(pid, 0), 0) << "ended before the release";
+        // The release goes to the program that answered; it is the last, and the program ends.
+        release();
+    }
+    EXPECT_TRUE(waitFor([&] { return kill(pid, 0) != 0; }, std::chrono::milliseconds(60000))) << output().toStdString();
+    EXPECT_FALSE(bus.Owned(QStringLiteral("QxAgent.TQxAgentCOM")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VazadBusStart,
+                         ::testing::Values(TBusStartCase{"ReleasedAfterTheLogIn", true},
+                                           TBusStartCase{"ReleasedDuringTheStart", false}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+} // namespace

@@ -1,0 +1,98 @@
+#include "sim/ccserver/CcMessages.h"
+
+#include "sim/ccserver/CcServer.h"
+
+#include <memory>
+#include <mutex>
+
+namespace ccsim {
+
+namespace {
+
+const QString Head = QStringLiteral(R"({[event~ok~"F"]~)");
+
+QString Lit(const QString& S)
+{
+    QString e = S;
+    e.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + e + QLatin1Char('"');
+}
+
+const char* Bool(bool V)
+{
+    return V ? "true" : "false";
+}
+
+} // namespace
+
+QString TCcState::Text() const
+{
+    QString t = Head + QStringLiteral("agentGUIState=[(stateName=%1~unLock=%2)").arg(Lit(StateName), Bool(Unlock));
+    if (Functions)
+        t += QStringLiteral("~funList=[<%1>]").arg(Functions->join(QLatin1Char('~')));
+    if (StartAutoAnswer)
+        t += QStringLiteral("~funData=[(startAutoAnswer=%1)]").arg(Bool(*StartAutoAnswer));
+    if (AgentStatus) {
+        t += QStringLiteral("~agentStatusData=[(agentStatus=%1~startStatusTimer=false").arg(*AgentStatus);
+        if (PresenceType)
+            t += QStringLiteral("~presenceType=%1").arg(*PresenceType);
+        t += QStringLiteral("~reason=\"\")]");
+    }
+    if (WorkLevel) {
+        QStringList services;
+        for (const auto& s : ServiceLevels)
+            services << s.first + QLatin1Char('=') + s.second;
+        t += QStringLiteral("~workLevelData=[(%1)~(workLevel=%2~customWorkLevel=%3)]")
+                 .arg(services.join(QLatin1Char('~')), *WorkLevel, Lit(CustomWorkLevel));
+    }
+    if (WithContactList) {
+        QStringList contacts;
+        for (const TCcContact& c : Contacts) {
+            QStringList data;
+            for (const auto& d : c.Data)
+                data << d.first + QLatin1Char('=') + Lit(d.second);
+            contacts << QStringLiteral("[(contactId=%1~udataChanged=%2~contactStatus=%3~currentContactsType=%4~assocType=%5)~(%6)]")
+                            .arg(c.ContactId)
+                            .arg(Bool(c.UdataChanged), c.Status, c.Type, c.Assoc, data.join(QLatin1Char('~')));
+        }
+        t += QStringLiteral("~contactList=[%1]").arg(contacts.join(QLatin1Char('~')));
+    }
+    if (!PopEvent.isEmpty())
+        t += QStringLiteral("~vistrel=[(contactId=%1~vistrelEvent=%2)]").arg(PopContactId).arg(PopEvent);
+    return t + QStringLiteral("]}");
+}
+
+QString UnregisterText(const QString& Reason, bool Unlock)
+{
+    return Head + QStringLiteral("unregister=[(unLock=%1~reason=%2)]}").arg(Bool(Unlock), Reason);
+}
+
+QString LogoutStatusText(const QString& Result, bool Unlock)
+{
+    return Head + QStringLiteral("logoutStatus=[(unLock=%1~result=%2)]}").arg(Bool(Unlock), Result);
+}
+
+void SetReplySequence(TCcServer& Server, const QString& Identifier, const QStringList& Texts)
+{
+    struct TState {
+        std::mutex Lock;
+        QStringList Texts;
+        int Next = 0;
+    };
+    auto state = std::make_shared<TState>();
+    state->Texts = Texts;
+    Server.SetHandler(Identifier, [state](TCcSession& S, const TVevodavevMsg&) {
+        QString text;
+        {
+            std::lock_guard<std::mutex> g(state->Lock);
+            if (state->Texts.isEmpty())
+                return;
+            text = state->Texts[std::min<int>(state->Next, int(state->Texts.size()) - 1)];
+            ++state->Next;
+        }
+        if (!text.isEmpty())
+            S.Send(S.Server().FillPlaceholders(text));
+    });
+}
+
+} // namespace ccsim

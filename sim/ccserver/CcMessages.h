@@ -1,0 +1,55 @@
+#pragma once
+// Messages the simulated server sends the agent, made from values instead of written out: the
+// agent state (functions, function data, status, work level, contacts, pop event), the server's
+// unregister with its reason and the log-out status; and answer sequences for a request.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace ccsim {
+
+class TCcServer;
+
+struct TCcContact {
+    int ContactId = 0;
+    QString Status = QStringLiteral("active");     // contactStatus
+    QString Type = QStringLiteral("ivr");          // currentContactsType
+    QString Assoc = QStringLiteral("main");        // assocType
+    bool UdataChanged = true;
+    // The contact's data, name and text (written as literals).
+    QList<QPair<QString, QString>> Data = {{QStringLiteral("media"), QStringLiteral("call")}};
+};
+
+// An "agentGUIState". Records are written only when set; Contacts are written when
+// WithContactList (an empty list is a list without contacts).
+struct TCcState {
+    QString StateName;
+    bool Unlock = false;
+    std::optional<QStringList> Functions;        // funList
+    std::optional<bool> StartAutoAnswer;         // funData
+    std::optional<QString> AgentStatus;          // agentStatusData
+    std::optional<int> PresenceType;
+    std::optional<QString> WorkLevel;            // workLevelData: the level ...
+    QString CustomWorkLevel;                     // ... and the custom one
+    QList<QPair<QString, QString>> ServiceLevels; // ... and per service ("callIncPush", "on")
+    bool WithContactList = false;
+    std::vector<TCcContact> Contacts;
+    QString PopEvent;                            // vistrel, for PopContactId
+    int PopContactId = 0;
+
+    QString Text() const;
+};
+
+QString UnregisterText(const QString& Reason, bool Unlock = false);
+QString LogoutStatusText(const QString& Result, bool Unlock = true);
+
+// Answers every Identifier request with the next of Texts (filled in as SetReply's are), the last
+// one repeating; an empty text answers nothing (silence).
+void SetReplySequence(TCcServer& Server, const QString& Identifier, const QStringList& Texts);
+
+} // namespace ccsim

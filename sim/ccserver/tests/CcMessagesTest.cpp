@@ -1,0 +1,106 @@
+// The simulator's message builders read back by the agent's own message classes, and an answer
+// sequence seen through the agent's GUI port: busy, then accepted, then silence.
+#include "sim/ccserver/CcMessages.h"
+#include "sim/ccserver/CcServer.h"
+
+#include "agent/core/AgentMessagesU.h"
+#include "agent/core/ConnectRegisterMessagesU.h"
+#include "agent/core/ContactU.h"
+#include "agent/core/EngineMessagesU.h"
+#include "agent/core/GuiPortU.h"
+#include "agent/core/GuiProtocolU.h"
+#include "agent/core/PortU.h"
+#include "agent/core/protocol/ParserU.h"
+
+#include "testsupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace ccsim;
+
+namespace {
+
+std::unique_ptr<TQxMessage> AsAgentMessage(const QString& Text)
+{
+    RegisterAgentMessages();
+    auto parsed = TParser().ParseMessage(Text);
+    return parsed ? TGUIProtocol::APIToOwnerMsg(*parsed, nullptr) : nullptr;
+}
+
+TEST(CcMessages, TheAgentReadsWhatTheBuildersWrite)
+{
+    TCcState st;
+    st.StateName = QStringLiteral("talk");
+    st.Unlock = true;
+    st.Functions = QStringList{QStringLiteral("acceptIncCall"), QStringLiteral("pauseAgent")};
+    st.StartAutoAnswer = true;
+    st.AgentStatus = QStringLiteral("ready");
+    st.PresenceType = 5;
+    st.WorkLevel = QStringLiteral("queue");
+    st.ServiceLevels = {{QStringLiteral("callIncPush"), QStringLiteral("on")}};
+    st.WithContactList = true;
+    st.Contacts = {TCcContact{5}, TCcContact{6, QStringLiteral("onHold")}};
+    st.Contacts[0].Data << qMakePair(QStringLiteral("customerName"), QStringLiteral("Ann \"A\" Berg"));
+    st.PopEvent = QStringLiteral("afterNormalAccept");
+    st.PopContactId = 5;
+    auto m = AsAgentMessage(st.Text());
+    auto* state = dynamic_cast<MState*>(m.get());
+    ASSERT_NE(state, nullptr) << st.Text().toStdString();
+    EXPECT_EQ(state->StateName(), "talk");
+    EXPECT_TRUE(state->Unlocking());
+    ASSERT_NE(state->ContactList(), nullptr);
+    ASSERT_EQ(state->ContactList()->Count(), 2);
+    EXPECT_EQ(state->ContactList()->Contact(1)->ContactStatus(), csOnHold);
+    EXPECT_NE(state->FunctionList(), nullptr);
+    EXPECT_NE(state->FunctionData(), nullptr);
+    EXPECT_NE(state->AgentStatus(), nullptr);
+    EXPECT_NE(state->WorkLevelData(), nullptr);
+    ASSERT_NE(state->VistrelData(), nullptr);
+
+    // Without records: only the head.
+    TCcState bare;
+    bare.StateName = QStringLiteral("idle");
+    auto b = AsAgentMessage(bare.Text());
+    ASSERT_NE(dynamic_cast<MState*>(b.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<MState*>(b.get())->ContactList(), nullptr);
+
+    auto u = AsAgentMessage(UnregisterText(QStringLiteral("maxRouteFailed")));
+    ASSERT_NE(dynamic_cast<MUnregister*>(u.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<MUnregister*>(u.get())->Reason(), "maxRouteFailed");
+    auto l = AsAgentMessage(LogoutStatusText(QStringLiteral("notAllowed")));
+    ASSERT_NE(dynamic_cast<MLogoutStatus*>(l.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<MLogoutStatus*>(l.get())->Result(), "notAllowed");
+}
+
+TEST(CcMessages, AnAnswerSequenceEndsInSilence)
+{
+    TCcServer server;
+    const QString reply = QStringLiteral(
+        R"({[reply~ok~"F"]~initRequest=[(result=%1~serverPingTime=30~timeoutRequestToServer=%2~encryptedTCPAgent=false)"
+        R"(~ssoEnabled=false~ssoEnforced=false~farlaneUrlCompanyName=""~ssoAdfsEndpoint=""~ssoCodeChallenge=""~ssoLoopbackPort=0)"
+        R"(~ssoLoopbackPortSpan=0~ssoLoginTimeout=0~onlineHelpBaseUrl="")~<"127.0.0.1"~${port}>]})");
+    SetReplySequence(server, QStringLiteral("initRequest"),
+                     {reply.arg(QStringLiteral("maxConcurrentConn")).arg(10), reply.arg(QStringLiteral("ok")).arg(7), QString()});
+    ASSERT_TRUE(server.Listen());
+    RegisterConnectRegisterReplies();
+    TQxMsgHandler owner;
+    auto port = TQxThread::CreateStarted<TGUIPort>(&owner);
+    ASSERT_NE(owner.SendSync(std::make_unique<TOpenSocketMsg>(QStringLiteral("127.0.0.1"), server.Port()), port.get()),
+              nullptr);
+    QStringList results;
+    for (int i = 0; i < 3; ++i) {
+        auto request = std::make_unique<MInitRequest>(QStringLiteral("wp"), QStringLiteral("agentGUI"), QStringLiteral("p"),
+                                                      QStringLiteral("1"), QStringLiteral("c"));
+        // Silence is waited out briefly.
+        request->ReplyBox().SetTimeOut(i < 2 ? 20000 : 300);
+        auto r = owner.SendSync(std::move(request), port.get());
+        auto* init = dynamic_cast<MInitRequestReply*>(r.get());
+        results << (init ? QStringLiteral("%1/%2").arg(init->Result()).arg(init->TimeoutRequestToServer())
+                         : QStringLiteral("none"));
+    }
+    EXPECT_EQ(results, (QStringList{"maxConcurrentConn/10", "ok/7", "none"}));
+    EXPECT_EQ(server.Count(QStringLiteral("initRequest")), 3);
+    owner.SendSync(std::make_unique<TCloseSocketMsg>(), port.get());
+}
+
+} // namespace
