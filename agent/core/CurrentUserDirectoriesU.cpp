@@ -56,7 +56,7 @@ void TAgentUser::RequestUcPresenceTypes()
     if (!a || !FUcDirectories)
         return;
     for (int i = 0; i < FUcDirectories->Count(); ++i) {
-        const QString name = (*FUcDirectories)[i];
+        const QString name = static_cast<TQxObject*>(FUcDirectories->Objects(i))->DBName();
         a->Send(std::make_unique<MGetUcPresenceTypes>(FCustomerAttendanceSystem, name == MainDirectory ? QString() : name));
     }
 }
@@ -65,13 +65,12 @@ void TAgentUser::HandleUcPresenceTypes(MucPresenceTypes& Msg)
 {
     const QString name = Msg.UcDirectoryName().isEmpty() ? MainDirectory : Msg.UcDirectoryName();
     std::unique_ptr<TQxObjectList> types = Msg.ExtractPresenceTypes();
-    const int i = FUcDirectories ? FUcDirectories->IndexOf(name) : -1;
-    if (i < 0) {
+    auto* dir = FUcDirectories ? dynamic_cast<TUcDirectory*>(FUcDirectories->GetByDBName(name)) : nullptr;
+    if (!dir) {
         // The types of a directory we do not know are dropped.
         Log(TLogType::Debug, Module, QStringLiteral("HandleUcPresenceTypes"), QStringLiteral("Unknown directory"), {name});
         return;
     }
-    auto* dir = static_cast<TUcDirectory*>(FUcDirectories->Objects(i));
     auto list = std::make_unique<TQxObjectList>();
     list->SetOwnsObjects(true);
     for (int k = 0; k < types->Count(); ++k) {
