@@ -77,7 +77,7 @@ INSERT OR IGNORE INTO client_settings(agent_name, name, value) VALUES
 INSERT OR IGNORE INTO phonebooks(phonebook_id, orgarea_name, gui_description, phonebook_scope,
   analyze_phone_number, folder_id, owner, last_changed) VALUES
   (1, 'Root', 'Company', 'global', 1, 1, NULL, '2024-01-15 08:30:00.000'),
-  (2, 'Root', 'My contacts', 'personal', 0, 3, 'agent1', '2024-02-01 12:00:00.000');
+  (2, 'Root', 'My contacts', 'user', 0, 3, 'agent1', '2024-02-01 12:00:00.000');
 INSERT OR IGNORE INTO phonebook_folders(folder_id, phonebook_id, parent_id, gui_description) VALUES
   (1, 1, NULL, 'Company'), (2, 1, 1, 'Sales'), (3, 2, NULL, 'My contacts');
 INSERT OR IGNORE INTO phonebook_entries(entry_id, folder_id, cn, sn, givenName, telephoneNumber,
