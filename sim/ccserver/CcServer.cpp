@@ -12,6 +12,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -106,6 +108,9 @@ TCcServer::TCcServer() : FWakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
     FHandlers[QStringLiteral("connectAgentGUI")] = [this](TCcSession& S, const TVevodavevMsg& M) { HandleConnectAgentGUI(S, M); };
     FHandlers[QStringLiteral("registerAgentGUI")] = [this](TCcSession& S, const TVevodavevMsg& M) { HandleRegisterAgentGUI(S, M); };
     FHandlers[QStringLiteral("keepAlive")] = [this](TCcSession& S, const TVevodavevMsg& M) { HandleKeepAlive(S, M); };
+    FHandlers[QStringLiteral("getUcPresenceTypes")] = [this](TCcSession& S, const TVevodavevMsg& M) {
+        HandleGetUcPresenceTypes(S, M);
+    };
     FHandlers[QStringLiteral("changeContactDataKey")] = [this](TCcSession& S, const TVevodavevMsg& M) {
         HandleChangeContactDataKey(S, M);
     };
@@ -606,8 +611,17 @@ void TCcServer::HandleRegisterAgentGUI(TCcSession& S, const TVevodavevMsg& Msg)
 
     QString result = QStringLiteral("agentDoesNotExist");
     QString reply;
+    std::optional<std::pair<QString, QString>> scripted;
     {
         std::lock_guard lock(FLock);
+        std::map<QString, QString> fields;
+        for (int i = 0; i < head.Count(); ++i)
+            fields[head.GetName(i)] = head.GetAsString(head.GetName(i));
+        FRegisterRequests.push_back(fields);
+        if (!FRegisterQueue.empty()) {
+            scripted = FRegisterQueue.front();
+            FRegisterQueue.erase(FRegisterQueue.begin());
+        }
         for (const TCcUser& u : FUsers) {
             if (u.UserName == userName) {
                 result = PasswordDigest(u.Password, st.TimeStamp) == digest ? u.Result
@@ -620,6 +634,15 @@ void TCcServer::HandleRegisterAgentGUI(TCcSession& S, const TVevodavevMsg& Msg)
             reply = r->second;
     }
 
+    if (scripted) {
+        // A scripted answer, whatever the digest.
+        S.Send(QStringLiteral("{[reply~ok~\"F\"]~registerAgentGUI=[(result=%1~userName=%2~firstName=\"Ada\""
+                              "~lastName=\"Agent\"~emailAddress=\"\"~orgareaName=\"default\"~logLevelOverride=\"\""
+                              "~aapPollNumber=\"\"~aapLoginDTMF=\"\"~mode=%3~pwdValidDays=0)~<\"en\"~\"English\">~[]~%4]}")
+                   .arg(scripted->first, Lit(userName), mode,
+                        scripted->second.isEmpty() ? QStringLiteral("[]~[]") : scripted->second));
+        return;
+    }
     const bool accepted = result == QLatin1StringView("ok") || result == QLatin1StringView("passwordExpired");
     if (accepted && st.Encryption && !wrappedKey.isEmpty()) {
         // The key comes back as the fewest big-endian bytes: leading zero bytes are restored.
@@ -645,6 +668,48 @@ void TCcServer::HandleKeepAlive(TCcSession& S, const TVevodavevMsg&)
 {
     if (Settings().AnswerKeepAlive)
         S.Send(QStringLiteral("{[reply~ok~\"F\"]~keepAlive=[]}"));
+}
+
+} // namespace ccsim
+
+namespace ccsim {
+
+void TCcServer::QueueRegisterResult(const QString& Result, const QString& Areas)
+{
+    std::lock_guard lock(FLock);
+    FRegisterQueue.emplace_back(Result, Areas);
+}
+
+std::vector<std::map<QString, QString>> TCcServer::RegisterRequests() const
+{
+    std::lock_guard lock(FLock);
+    return FRegisterRequests;
+}
+
+void TCcServer::SetPresenceTypes(const QString& Directory, const std::vector<TCcPresenceType>& Types)
+{
+    std::lock_guard lock(FLock);
+    FPresenceTypes[Directory] = Types;
+}
+
+void TCcServer::HandleGetUcPresenceTypes(TCcSession& S, const TVevodavevMsg& Msg)
+{
+    const TKeyValueList& head = *Msg.Data()->GetAsKeyValueList(0);
+    const QString directory = head.GetAsString(QStringLiteral("ucDirectoryName"));
+    const QString source = head.GetAsString(QStringLiteral("source"));
+    std::vector<TCcPresenceType> types;
+    {
+        std::lock_guard lock(FLock);
+        const auto it = FPresenceTypes.find(directory);
+        if (it != FPresenceTypes.end())
+            types = it->second;
+    }
+    QString text = QStringLiteral("{[event~ok~\"F\"]~ucPresenceTypes=[(unLock=false~source=%1~ucDirectoryName=%2)")
+                       .arg(source.isEmpty() ? QStringLiteral("telepo") : source, Lit(directory));
+    for (const TCcPresenceType& t : types)
+        text += QStringLiteral("~(available=%1~casPresenceId=%2~casPresenceGuiDesc=%3)")
+                    .arg(Bool(t.Available), Lit(t.Id), Lit(t.GuiDesc));
+    S.Send(text + QStringLiteral("]}"));
 }
 
 } // namespace ccsim

@@ -119,6 +119,13 @@ struct TCcContactDataChange {
     QStringList Before;
 };
 
+// A presence type the server offers for a UC directory.
+struct TCcPresenceType {
+    QString Id;
+    QString GuiDesc;
+    bool Available = true;
+};
+
 using TCcHandler = std::function<void(TCcSession& Session, const TVevodavevMsg& Msg)>;
 using TCcAction = std::function<void(TCcSession& Session)>;
 
@@ -182,6 +189,17 @@ public:
     // followed by those of the time stamp, as 32 lowercase hexadecimal digits.
     static QString PasswordDigest(const QString& Password, const QString& TimeStamp);
 
+    // ---- scripted session start
+    // The next registerAgentGUI requests get these results in turn, whatever the digest, with
+    // the areas given (locations per area, then area names: [north=[<"Kiruna">]]~[(north="North")];
+    // empty: none); once the queue is empty the built-in answer comes again.
+    void QueueRegisterResult(const QString& Result, const QString& Areas = QString());
+    // The fields of every registerAgentGUI request (its first list's keys and texts), in order.
+    std::vector<std::map<QString, QString>> RegisterRequests() const;
+    // The answer to getUcPresenceTypes for a directory ("" the main one).
+    void SetPresenceTypes(const QString& Directory, const std::vector<TCcPresenceType>& Types);
+    void HandleGetUcPresenceTypes(TCcSession& S, const TVevodavevMsg& Msg);
+
     // The built-in handlers (public so that a handler of one's own can fall back on them).
     void HandleInitRequest(TCcSession& S, const TVevodavevMsg& Msg);
     void HandleConnectAgentGUI(TCcSession& S, const TVevodavevMsg& Msg);
@@ -218,6 +236,9 @@ private:
     std::vector<TCcRecord> FReceived;
     std::vector<TCcAction> FPosted;
     TCcContactDataChange FContactDataChange;
+    std::vector<std::pair<QString, QString>> FRegisterQueue;
+    std::vector<std::map<QString, QString>> FRegisterRequests;
+    std::map<QString, std::vector<TCcPresenceType>> FPresenceTypes;
     std::function<void(const TCcRecord&)> FOnReceived;
     std::function<void(const QString&, bool)> FOnSent;
     bool FConnected = false;
