@@ -57,7 +57,7 @@ void TCcSession::Send(const QString& Text)
     if (FFd < 0)
         return;
     const QByteArray plain = Text.toUtf8();
-    FServer->WriteToSession(FEncrypted ? FCipher->EncryptFrame(plain) : plain);
+    FServer->WriteToSession(*this, FEncrypted ? FCipher->EncryptFrame(plain) : plain);
     std::function<void(const QString&, bool)> cb;
     {
         std::lock_guard lock(FServer->FLock);
@@ -70,7 +70,7 @@ void TCcSession::Send(const QString& Text)
 void TCcSession::SendRaw(const QByteArray& Bytes)
 {
     if (FFd >= 0)
-        FServer->WriteToSession(Bytes);
+        FServer->WriteToSession(*this, Bytes);
 }
 
 void TCcSession::SetSessionKey(const QByteArray& Key)
@@ -126,8 +126,9 @@ TCcServer::~TCcServer()
     [[maybe_unused]] const ssize_t n = ::write(FWakeFd, &one, sizeof one);
     if (FThread.joinable())
         FThread.join();
-    if (FSession && FSession->FFd >= 0)
-        FSession->Drop();
+    for (auto& session : FSessions)
+        if (session->FFd >= 0)
+            session->Drop();
     if (FListenFd >= 0)
         ::close(FListenFd);
     ::close(FWakeFd);
@@ -321,12 +322,15 @@ void TCcServer::Run()
         for (const TTimed& t : FTimed)
             timeout = static_cast<int>(std::clamp<std::int64_t>(t.DueMs - now, 0, timeout));
 
-        pollfd fds[3] = {{FWakeFd, POLLIN, 0}, {FListenFd, POLLIN, 0}, {-1, POLLIN, 0}};
-        if (FSession)
-            fds[2].fd = FSession->FFd;
+        std::vector<pollfd> fds = {{FWakeFd, POLLIN, 0}, {FListenFd, POLLIN, 0}};
+        std::vector<TCcSession*> polled;
+        for (auto& session : FSessions) {
+            fds.push_back({session->FFd, POLLIN, 0});
+            polled.push_back(session.get());
+        }
         int r;
         do {
-            r = ::poll(fds, 3, timeout);
+            r = ::poll(fds.data(), fds.size(), timeout);
         } while (r < 0 && errno == EINTR);
 
         if (fds[0].revents & POLLIN) {
@@ -344,9 +348,10 @@ void TCcServer::Run()
         }
         if (fds[1].revents & POLLIN)
             Accept();
-        if (FSession && FSession->FFd >= 0 && fds[2].fd == FSession->FFd
-            && (fds[2].revents & (POLLIN | POLLHUP | POLLERR)))
-            ReadSession();
+        for (std::size_t i = 0; i < polled.size(); ++i)
+            if (polled[i]->FFd >= 0 && fds[i + 2].fd == polled[i]->FFd
+                && (fds[i + 2].revents & (POLLIN | POLLHUP | POLLERR)))
+                ReadSession(*polled[i]);
 
         const std::int64_t after = NowMs();
         std::vector<TCcAction> due;
@@ -362,8 +367,12 @@ void TCcServer::Run()
             if (FSession && FSession->FFd >= 0)
                 a(*FSession);
         }
-        if (FSession && FSession->FFd < 0)
-            CloseSession();
+        std::vector<TCcSession*> closed;
+        for (auto& session : FSessions)
+            if (session->FFd < 0)
+                closed.push_back(session.get());
+        for (TCcSession* session : closed)
+            CloseSession(session);
     }
 }
 
@@ -372,11 +381,10 @@ void TCcServer::Accept()
     const int fd = ::accept4(FListenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0)
         return;
-    if (FSession)
-        CloseSession();
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    FSession = std::make_unique<TCcSession>();
+    FSessions.push_back(std::make_unique<TCcSession>());
+    FSession = FSessions.back().get();
     FSession->FServer = this;
     FSession->FFd = fd;
     std::vector<TCcAction> onConnect;
@@ -393,38 +401,43 @@ void TCcServer::Accept()
             onConnect.push_back(it->second);
     }
     FChanged.notify_all();
+    TCcSession& accepted = *FSession;
     for (TCcAction& a : onConnect) {
-        if (FSession->FFd >= 0)
-            a(*FSession);
+        if (accepted.FFd >= 0)
+            a(accepted);
     }
 }
 
-void TCcServer::CloseSession()
+void TCcServer::CloseSession(TCcSession* Session)
 {
-    if (!FSession)
-        return;
-    FSession->Drop();
-    FSession.reset();
-    FTimed.clear();
+    Session->Drop();
+    const auto it = std::find_if(FSessions.begin(), FSessions.end(), [&](const auto& S) { return S.get() == Session; });
+    if (it != FSessions.end())
+        FSessions.erase(it);
+    if (FSession == Session) {
+        // The timed actions belonged to the connection that was current.
+        FSession = FSessions.empty() ? nullptr : FSessions.back().get();
+        FTimed.clear();
+    }
     {
         std::lock_guard lock(FLock);
-        FConnected = false;
+        FConnected = !FSessions.empty();
     }
     FChanged.notify_all();
 }
 
-void TCcServer::WriteToSession(const QByteArray& Bytes)
+void TCcServer::WriteToSession(TCcSession& Session, const QByteArray& Bytes)
 {
-    if (!FSession || FSession->FFd < 0)
+    if (Session.FFd < 0)
         return;
     const char* p = Bytes.constData();
     qsizetype left = Bytes.size();
     while (left > 0) {
-        const ssize_t n = ::send(FSession->FFd, p, static_cast<size_t>(left), MSG_NOSIGNAL);
+        const ssize_t n = ::send(Session.FFd, p, static_cast<size_t>(left), MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            FSession->Drop();
+            Session.Drop();
             return;
         }
         p += n;
@@ -432,25 +445,25 @@ void TCcServer::WriteToSession(const QByteArray& Bytes)
     }
 }
 
-void TCcServer::ReadSession()
+void TCcServer::ReadSession(TCcSession& Session)
 {
     char buf[65536];
     ssize_t n;
     do {
-        n = ::recv(FSession->FFd, buf, sizeof buf, 0);
+        n = ::recv(Session.FFd, buf, sizeof buf, 0);
     } while (n < 0 && errno == EINTR);
     if (n <= 0) {
-        FSession->Drop();
+        Session.Drop();
         return;
     }
-    FSession->FInput.append(buf, n);
+    Session.FInput.append(buf, n);
 
-    while (FSession && FSession->FFd >= 0 && !FSession->FInput.isEmpty()) {
-        QByteArray& in = FSession->FInput;
+    while (Session.FFd >= 0 && !Session.FInput.isEmpty()) {
+        QByteArray& in = Session.FInput;
         // Once encrypted, input is frames; a message in plain text can still be on its way from
         // before the client saw "encrypt" (a frame never starts with '{': its length would be
         // above 2 GB).
-        if (FSession->FEncrypted && in[0] != '{') {
+        if (Session.FEncrypted && in[0] != '{') {
             if (in.size() < 4)
                 break;
             const qint64 len = BigEndian32(in);
@@ -458,14 +471,14 @@ void TCcServer::ReadSession()
                 break;
             const QByteArray wire = in.left(4 + len);
             in.remove(0, 4 + len);
-            HandleText(QString::fromUtf8(FSession->FCipher->Decrypt(wire.mid(4))), true, wire);
+            HandleText(Session, QString::fromUtf8(Session.FCipher->Decrypt(wire.mid(4))), true, wire);
             continue;
         }
         if (in[0] != '{') {
             // Not a message: recorded as it is and dropped.
             const QByteArray wire = in;
             in.clear();
-            Record(TCcRecord{QString(), QString::fromUtf8(wire), false, wire, FSession->FNumber});
+            Record(TCcRecord{QString(), QString::fromUtf8(wire), false, wire, Session.FNumber});
             break;
         }
         const qsizetype end = MessageEnd(in);
@@ -473,7 +486,7 @@ void TCcServer::ReadSession()
             break;
         const QByteArray wire = in.left(end + 1);
         in.remove(0, end + 1);
-        HandleText(QString::fromUtf8(wire), false, wire);
+        HandleText(Session, QString::fromUtf8(wire), false, wire);
     }
 }
 
@@ -491,12 +504,12 @@ void TCcServer::Record(TCcRecord R)
         cb(R);
 }
 
-void TCcServer::HandleText(const QString& Text, bool Encrypted, const QByteArray& Wire)
+void TCcServer::HandleText(TCcSession& Session, const QString& Text, bool Encrypted, const QByteArray& Wire)
 {
     const TParser parser;
     const std::unique_ptr<TVevodavevMsg> msg = parser.ParseMessage(Text);
     const QString id = msg && msg->Data() ? msg->Data()->Identifier() : QString();
-    Record(TCcRecord{id, Text, Encrypted, Wire, FSession->FNumber});
+    Record(TCcRecord{id, Text, Encrypted, Wire, Session.FNumber});
     if (!msg)
         return;
 
@@ -513,13 +526,13 @@ void TCcServer::HandleText(const QString& Text, bool Encrypted, const QByteArray
     }
     try {
         if (handler)
-            handler(*FSession, *msg);
+            handler(Session, *msg);
     } catch (const std::exception&) {
         // A request the built-in handlers cannot read gets no answer, like a server would drop it.
     }
     for (TCcAction& a : actions) {
-        if (FSession && FSession->FFd >= 0)
-            a(*FSession);
+        if (Session.FFd >= 0)
+            a(Session);
     }
 }
 

@@ -5,9 +5,11 @@
 // connectAgentGUI, registerAgentGUI with the password digest checked for configured users).
 // Everything it receives is recorded.
 //
-// One connection at a time. The server runs its own thread; every public member may be called
-// from any thread (calls that act on the connection are carried out on the server's thread in
-// the order they were made).
+// Any number of connections, each with its own state (encryption, session key, input); the GUI
+// and telephony links of one agent, or several agents, can be served at once. Acting "on the
+// connection" means the most recently accepted one that is still open. The server runs its own
+// thread; every public member may be called from any thread (calls that act on the connection
+// are carried out on the server's thread in the order they were made).
 //
 // Extending it: a handler per request identifier (SetHandler) is called on the server's thread
 // with the session and the parsed request; the built-in ones answer the session start and
@@ -217,11 +219,11 @@ private:
     void Run();
     void Post(TCcAction Action);
     void Accept();
-    void CloseSession();
-    void ReadSession();
-    void HandleText(const QString& Text, bool Encrypted, const QByteArray& Wire);
+    void CloseSession(TCcSession* Session);
+    void ReadSession(TCcSession& Session);
+    void HandleText(TCcSession& Session, const QString& Text, bool Encrypted, const QByteArray& Wire);
     void Record(TCcRecord R);
-    void WriteToSession(const QByteArray& Bytes);
+    void WriteToSession(TCcSession& Session, const QByteArray& Bytes);
     QString Fill(const QString& Text, const QString& UserName, const QString& Result) const;
     static std::int64_t NowMs();
 
@@ -245,7 +247,8 @@ private:
     int FConnections = 0;
 
     // Server thread only.
-    std::unique_ptr<TCcSession> FSession;
+    std::vector<std::unique_ptr<TCcSession>> FSessions;
+    TCcSession* FSession = nullptr; // the most recently accepted open one
     std::vector<TTimed> FTimed;
 
     QString FPublicKey;
