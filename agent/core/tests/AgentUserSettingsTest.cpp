@@ -5,6 +5,8 @@
 
 #include "agent/core/CurrentUserU.h"
 #include "agent/core/WorkLevelU.h"
+#include "agent/core/Des3EncryptU.h"
+#include "agent/core/testsupport/FakeQxAgent.h"
 #include "agent/core/testsupport/FakeSessionDialogs.h"
 
 namespace {
@@ -146,6 +148,72 @@ TEST_F(AgentUserSettings, OneFailingCategoryLeavesTheRestWritten)
     again->GetAgentSessionCacheFromDB();
     EXPECT_TRUE(again->FOwnPhoneNumbers.isEmpty());
     EXPECT_EQ(again->GetCacheValue(QStringLiteral("main"), QStringLiteral("w")), QStringLiteral("1"));
+}
+
+struct PasswordCase {
+    const char* Name;
+    bool Forced;
+    bool DialogOk;
+    const char* Typed; // the current password typed (ordinary mode)
+    bool Changed;
+};
+
+void PrintTo(const PasswordCase& C, std::ostream* Os)
+{
+    *Os << C.Name;
+}
+
+class AgentUserPassword : public AgentUserSettings, public ::testing::WithParamInterface<PasswordCase> {};
+
+TEST_P(AgentUserPassword, ChangeThroughTheDialog)
+{
+    const PasswordCase& c = GetParam();
+    ixotest::TAgentJournal journal;
+    ixotest::FakeBoxes boxes(journal);
+    QString publicKey;
+    QString secretKey;
+    TRSACrypto::GenerateKeyPair(512, publicKey, secretKey);
+    auto user = NewUser();
+    user->FPublicKey = publicKey;
+    user->FPasswordEnabled = true;
+    user->SetPassword(QStringLiteral("secret"));
+    Dialogs.PasswordAnswers.push_back({c.DialogOk, QLatin1String(c.Typed), QStringLiteral("n3w")});
+    if (c.Forced) {
+        user->SetPasswordMustBeChanged(true);
+        EXPECT_EQ(user->SetNewPassword(), c.Changed);
+        EXPECT_EQ(Dialogs.Calls.last(), QStringLiteral("SetPassword Your password must be changed."));
+    } else {
+        user->ChangePassword();
+        EXPECT_EQ(Dialogs.Calls.last(), QStringLiteral("ChangePassword"));
+    }
+    EXPECT_EQ(user->Password(), c.Changed ? QStringLiteral("n3w") : QStringLiteral("secret"));
+    EXPECT_EQ(journal.With(QStringLiteral("box: ")),
+              c.Changed ? QStringList{QStringLiteral("box: The password has been changed")} : QStringList());
+    const QString stored = Server.Db().Scalar(QStringLiteral("SELECT password FROM agents WHERE name = 'agent1'")).toString();
+    EXPECT_EQ(stored == QLatin1String("secret"), !c.Changed);
+}
+
+const PasswordCase PasswordCases[] = {
+    {"ForcedOk", true, true, "", true},
+    {"ForcedCancelled", true, false, "", false},
+    {"OrdinaryOk", false, true, "secret", true},
+    {"OrdinaryWrongCurrent", false, true, "wrong", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, AgentUserPassword, ::testing::ValuesIn(PasswordCases),
+                         [](const ::testing::TestParamInfo<PasswordCase>& I) { return std::string(I.param.Name); });
+
+TEST_F(AgentUserSettings, WithoutPasswordsNothingExpires)
+{
+    auto user = NewUser();
+    user->FPwdValidDays = 5;
+    user->SetPasswordMustBeChanged(true);
+    user->FPasswordEnabled = false;
+    EXPECT_FALSE(user->PasswordMustBeChanged());
+    EXPECT_EQ(user->PasswordValidDays(), 0);
+    user->FPasswordEnabled = true;
+    EXPECT_TRUE(user->PasswordMustBeChanged());
+    EXPECT_EQ(user->PasswordValidDays(), 5);
 }
 
 struct DirectoryCase {
