@@ -279,7 +279,10 @@ void TAgentUser::SaveSessionSettingsToDBCache()
             const TCustomWorkLevel* level = FCustomWorkLevels->WorkLevel(i);
             const TQxObjectList& services = level->AssociatedServices();
             for (int k = 0; k < services.Count(); ++k)
-                own << services[k] << level->GetServiceLoginLevel(services[k]);
+            {
+                const QString service = static_cast<TQxObject*>(services.Objects(k))->DBName();
+                own << service << level->GetServiceLoginLevel(service);
+            }
         }
     }
     write(QStringLiteral("userWLServices"), own.join(QLatin1Char('~')), QStringLiteral("SaveOwnWLServicesToDBCache"),
@@ -287,7 +290,7 @@ void TAgentUser::SaveSessionSettingsToDBCache()
     QStringList phones;
     const QStringList pieces = SplitUnescapedCommas(FOwnPhoneNumbers);
     for (int i = 0; i < pieces.size(); ++i)
-        phones << QStringLiteral("PhoneNumber%1").arg(i) << pieces[i];
+        phones << QStringLiteral("PhoneNumber%1").arg(i) << EscapeChars(pieces[i]);
     write(QStringLiteral("userPhoneNumber"), phones.join(QLatin1Char('~')), QStringLiteral("SaveOwnPhoneNumbersToDBCache"),
           QStringLiteral("Failed to save phonenumbers to database cache"));
     const struct {
@@ -302,10 +305,14 @@ void TAgentUser::SaveSessionSettingsToDBCache()
          "Failed to save FSupFuncPositions to database cache"},
         {"supFuncsOpen", &FSupFuncsOpen, "SaveSupFuncsOpenToDBCache", "Failed to save FSupFuncsOpen to database cache"},
     };
+    // Name and value each escaped: replacing "=" in the delimited text would also cut a value
+    // that holds "=" or "~".
     for (const auto& l : lists) {
-        QString text = l.List->DelimitedText();
-        text.replace(QLatin1Char('='), QLatin1Char('~'));
-        write(QLatin1StringView(l.Category), text, QLatin1StringView(l.Function), QLatin1StringView(l.Error));
+        QStringList parts;
+        for (int i = 0; i < l.List->Count(); ++i)
+            parts << EscapeChars(l.List->Names(i)) << EscapeChars(l.List->ValueFromIndex(i));
+        write(QLatin1StringView(l.Category), parts.join(QLatin1Char('~')), QLatin1StringView(l.Function),
+              QLatin1StringView(l.Error));
     }
     QStringList failures;
     for (const auto& [name, cache] : FCacheData) {

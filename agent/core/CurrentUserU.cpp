@@ -318,7 +318,8 @@ QString TAgentUser::RegisterAgentGUI(QString& UserName, const QString& Password,
     GenerateSessionKey(key);
     RequireAgent().SetEncryptionKey(key);
     const QString wrappedKey = QString::fromLatin1(Encrypt(key));
-    const QString casPassword = Encrypt(QString::fromLatin1(StringToLatin1(CasPassword)));
+    // The attendance fields go on the wire only with the attendance log-in.
+    const QString casPassword = casLogin ? Encrypt(QString::fromLatin1(StringToLatin1(CasPassword))) : QString();
     std::unique_ptr<MRegisterAgentGUIReq> req;
     if (!SSOCode.isEmpty()) {
         req = std::make_unique<MRegisterAgentGUIReq>(QString(), QString(), Dn, LocationName, CasUserName, casPassword,

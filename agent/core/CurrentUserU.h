@@ -26,6 +26,8 @@
 #include <optional>
 
 class TAgentRegistry;
+class TAgentStatusData;
+class TPresenceData;
 class TAnswerPortalList;
 class TAttendantMessageConfig;
 class TAttendantMessageList;
@@ -96,6 +98,26 @@ public:
     void RequestUcPresenceTypes();
     TQxObjectList& UcDirectories() { return *FUcDirectories; }
     bool HasMainDirectory() const { return FHasMainDirectory; }
+    // The presence of a state message's status data (type 0 or none clears it).
+    void SetCurrentPresenceData(const TAgentStatusData* Data);
+    bool HasPresenceData() const { return FCurrentPresenceData != nullptr; }
+    TPresenceData* CurrentPresenceData() const { return FCurrentPresenceData.get(); }
+    bool HasAvailableAttendantMessagesBasedOnWL() const;
+    // Every phone book the finder may search (loaded on first read): DB name the id, value
+    // "true" when chosen for the finder.
+    TQxObjectList& AllPhonebooks();
+    QStringList UnifinderPhonebooks();
+    void SetUnifinderPhonebooks(const QStringList& Value);
+    // The start command of a browser by short name ("firefox", "chrome", "explorer"); empty
+    // Browser: the client setting "pref_ext_browser". Callers start it as program and
+    // arguments, never through a shell.
+    QString GetBrowserPath(const QString& Browser);
+    TQxObjectList& InstalledWebBrowsers();
+    // Interaction-view look-ups per organisation area: keys "display (name)", objects TQxObject.
+    TStringList& GetIVAgentListByOrgArea(const QString& OrgArea);
+    TStringList& GetIVDomainListByOrgArea(const QString& OrgArea);
+    TStringList& EmailReplyAddresses();
+    TAnswerPortalList& AnswerPortalList();
 
     // ---- settings after log-in
     void GetDbSettings() override;
@@ -222,6 +244,13 @@ public:
     std::unique_ptr<TAttendantMessageConfig> FAttendantMsgConfig;
     std::unique_ptr<TAnswerPortalList> FAnswerPortalList;
     std::unique_ptr<TQxObjectList> FUcDirectories;
+    std::unique_ptr<TPresenceData> FCurrentPresenceData;
+    std::unique_ptr<TQxObjectList> FAllPhoneBooks;
+    QStringList FUnifinderPhoneBooks;
+    std::unique_ptr<TQxObjectList> FInstalledWebBrowsers;
+    std::map<QString, std::unique_ptr<TStringList>> FIVAgentList;
+    std::map<QString, std::unique_ptr<TStringList>> FIVDomainList;
+    std::unique_ptr<TStringList> FEmailReplyAddresses;
     bool FHasExternalDirectories = false;
     bool FHasMainDirectory = true;
     // Client settings by database name.
@@ -244,6 +273,9 @@ private:
     [[noreturn]] void StopProgram();
     TQxAgent& RequireAgent() const;
     void BuildPersonalWorkLevel(const std::map<QString, QString>& UserWLServices);
+    void ApplyUnifinderChoice();
+    TStringList& GetIVObjectListFromDB(std::map<QString, std::unique_ptr<TStringList>>& Cache, const QString& OrgArea,
+                                       const QString& ObjectClass);
 
     ISessionDialogs* FDialogs = nullptr;
     TQxAgent* FAgent = nullptr;

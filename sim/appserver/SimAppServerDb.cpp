@@ -33,6 +33,13 @@ CREATE TABLE IF NOT EXISTS client_settings(
   agent_name TEXT NOT NULL, name TEXT NOT NULL, value TEXT, PRIMARY KEY(agent_name, name));
 CREATE TABLE IF NOT EXISTS session_cache(
   agent_name TEXT NOT NULL, category TEXT NOT NULL, value TEXT, PRIMARY KEY(agent_name, category));
+CREATE TABLE IF NOT EXISTS session_cache_rows(
+  agent_name TEXT NOT NULL, category TEXT NOT NULL, position INTEGER NOT NULL, name TEXT, value TEXT,
+  PRIMARY KEY(agent_name, category, position));
+CREATE TABLE IF NOT EXISTS uc_directories(
+  agent_name TEXT NOT NULL, uc_directory_name TEXT NOT NULL, gui_description TEXT,
+  uc_directory_access_id TEXT, local_number_plan INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY(agent_name, uc_directory_name));
 CREATE TABLE IF NOT EXISTS phonebooks(
   phonebook_id INTEGER PRIMARY KEY, orgarea_name TEXT, gui_description TEXT, phonebook_scope TEXT,
   analyze_phone_number BOOLEAN NOT NULL DEFAULT 0, folder_id INTEGER, owner TEXT,
@@ -71,7 +78,7 @@ INSERT OR IGNORE INTO client_settings(agent_name, name, value) VALUES
 INSERT OR IGNORE INTO phonebooks(phonebook_id, orgarea_name, gui_description, phonebook_scope,
   analyze_phone_number, folder_id, owner, last_changed) VALUES
   (1, 'Root', 'Company', 'global', 1, 1, NULL, '2024-01-15 08:30:00.000'),
-  (2, 'Root', 'My contacts', 'personal', 0, 3, 'agent1', '2024-02-01 12:00:00.000');
+  (2, 'Root', 'My contacts', 'user', 0, 3, 'agent1', '2024-02-01 12:00:00.000');
 INSERT OR IGNORE INTO phonebook_folders(folder_id, phonebook_id, parent_id, gui_description) VALUES
   (1, 1, NULL, 'Company'), (2, 1, 1, 'Sales'), (3, 2, NULL, 'My contacts');
 INSERT OR IGNORE INTO phonebook_entries(entry_id, folder_id, cn, sn, givenName, telephoneNumber,
@@ -116,7 +123,11 @@ INSERT OR IGNORE INTO providers(name, sql) VALUES
   ('ClientSettingsGetAllByAgentProvider',
    'SELECT name AS key_name, value FROM client_settings WHERE agent_name = @agent_name ORDER BY name'),
   ('AgentSessionCacheGetByCurrentProvider',
-   'SELECT category, value FROM session_cache WHERE agent_name = @active_user ORDER BY category');
+   'SELECT category AS cache_category, name AS cache_setting_name, value AS cache_setting_value
+    FROM session_cache_rows WHERE agent_name = @agent_name ORDER BY category, position'),
+  ('UcDirectoryGetByCurrentProvider',
+   'SELECT uc_directory_name, gui_description, uc_directory_access_id, local_number_plan
+    FROM uc_directories WHERE agent_name = @active_user ORDER BY uc_directory_name');
 INSERT OR IGNORE INTO provider_params(provider, position, name, type) VALUES
   ('PhonebookGetByScopeProvider', 1, '@active_user', 'text'),
   ('PhonebookGetByScopeProvider', 2, '@orgarea_name', 'text'),
@@ -132,7 +143,8 @@ INSERT OR IGNORE INTO provider_params(provider, position, name, type) VALUES
   ('PhonebookSearchEntriesProvider', 3, '@search_string', 'text'),
   ('PhonebookSearchEntriesProvider', 4, '@max_rows', 'integer'),
   ('ClientSettingsGetAllByAgentProvider', 1, '@agent_name', 'text'),
-  ('AgentSessionCacheGetByCurrentProvider', 1, '@active_user', 'text');
+  ('AgentSessionCacheGetByCurrentProvider', 1, '@agent_name', 'text'),
+  ('UcDirectoryGetByCurrentProvider', 1, '@active_user', 'text');
 )SQL";
 
 QString ErrorText(sqlite3* Db)

@@ -184,12 +184,44 @@ int OutboundCampaignChangePCRByAgent(TSimCall& C)
     return a.Db().Changes() > 0 ? 0 : 1;
 }
 
+// The values text "name~value~name~value...", cut at "~" not preceded by "\" and unescaped.
+QList<QPair<QString, QString>> SessionCacheRows(const QString& Values)
+{
+    QStringList parts;
+    QString cur;
+    for (qsizetype i = 0; i < Values.size(); ++i) {
+        if (Values[i] == QLatin1Char('\\') && i + 1 < Values.size()) {
+            cur += Values[++i];
+        } else if (Values[i] == QLatin1Char('~')) {
+            parts << cur;
+            cur.clear();
+        } else {
+            cur += Values[i];
+        }
+    }
+    if (!Values.isEmpty())
+        parts << cur;
+    QList<QPair<QString, QString>> rows;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        rows.append({parts[i], parts[i + 1]});
+    return rows;
+}
+
 int AgentSessionCacheSetByCurrent(TSimCall& C)
 {
     TArgs a(C, 3);
     a.Db().Query(QStringLiteral("INSERT OR REPLACE INTO session_cache(agent_name, category, value) "
                                 "VALUES (@a, @c, @v)"),
                  P({{"@a", a.Str(0)}, {"@c", a.Str(1)}, {"@v", a.Str(2)}}));
+    // The rows the session reads back: one per name and value.
+    a.Db().Query(QStringLiteral("DELETE FROM session_cache_rows WHERE agent_name = @a AND category = @c"),
+                 P({{"@a", a.Str(0)}, {"@c", a.Str(1)}}));
+    const auto rows = SessionCacheRows(a.Str(2));
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        a.Db().Query(QStringLiteral("INSERT INTO session_cache_rows(agent_name, category, position, name, value) "
+                                    "VALUES (@a, @c, @p, @n, @v)"),
+                     P({{"@a", a.Str(0)}, {"@c", a.Str(1)}, {"@p", qint64(i)}, {"@n", rows[i].first},
+                        {"@v", rows[i].second}}));
     return 0;
 }
 

@@ -12,6 +12,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -63,7 +65,7 @@ void TCcSession::Send(const QString& Text)
     }
     if (writing)
         writing(Text);
-    FServer->WriteToSession(bytes);
+    FServer->WriteToSession(*this, bytes);
     std::function<void(const QString&, bool)> cb;
     {
         std::lock_guard lock(FServer->FLock);
@@ -76,7 +78,7 @@ void TCcSession::Send(const QString& Text)
 void TCcSession::SendRaw(const QByteArray& Bytes)
 {
     if (FFd >= 0)
-        FServer->WriteToSession(Bytes);
+        FServer->WriteToSession(*this, Bytes);
 }
 
 void TCcSession::SetSessionKey(const QByteArray& Key)
@@ -114,6 +116,9 @@ TCcServer::TCcServer() : FWakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
     FHandlers[QStringLiteral("connectAgentGUI")] = [this](TCcSession& S, const TVevodavevMsg& M) { HandleConnectAgentGUI(S, M); };
     FHandlers[QStringLiteral("registerAgentGUI")] = [this](TCcSession& S, const TVevodavevMsg& M) { HandleRegisterAgentGUI(S, M); };
     FHandlers[QStringLiteral("keepAlive")] = [this](TCcSession& S, const TVevodavevMsg& M) { HandleKeepAlive(S, M); };
+    FHandlers[QStringLiteral("getUcPresenceTypes")] = [this](TCcSession& S, const TVevodavevMsg& M) {
+        HandleGetUcPresenceTypes(S, M);
+    };
     FHandlers[QStringLiteral("changeContactDataKey")] = [this](TCcSession& S, const TVevodavevMsg& M) {
         HandleChangeContactDataKey(S, M);
     };
@@ -129,8 +134,9 @@ TCcServer::~TCcServer()
     [[maybe_unused]] const ssize_t n = ::write(FWakeFd, &one, sizeof one);
     if (FThread.joinable())
         FThread.join();
-    if (FSession && FSession->FFd >= 0)
-        FSession->Drop();
+    for (auto& session : FSessions)
+        if (session->FFd >= 0)
+            session->Drop();
     if (FListenFd >= 0)
         ::close(FListenFd);
     ::close(FWakeFd);
@@ -330,12 +336,15 @@ void TCcServer::Run()
         for (const TTimed& t : FTimed)
             timeout = static_cast<int>(std::clamp<std::int64_t>(t.DueMs - now, 0, timeout));
 
-        pollfd fds[3] = {{FWakeFd, POLLIN, 0}, {FListenFd, POLLIN, 0}, {-1, POLLIN, 0}};
-        if (FSession)
-            fds[2].fd = FSession->FFd;
+        std::vector<pollfd> fds = {{FWakeFd, POLLIN, 0}, {FListenFd, POLLIN, 0}};
+        std::vector<TCcSession*> polled;
+        for (auto& session : FSessions) {
+            fds.push_back({session->FFd, POLLIN, 0});
+            polled.push_back(session.get());
+        }
         int r;
         do {
-            r = ::poll(fds, 3, timeout);
+            r = ::poll(fds.data(), fds.size(), timeout);
         } while (r < 0 && errno == EINTR);
 
         if (fds[0].revents & POLLIN) {
@@ -353,9 +362,10 @@ void TCcServer::Run()
         }
         if (fds[1].revents & POLLIN)
             Accept();
-        if (FSession && FSession->FFd >= 0 && fds[2].fd == FSession->FFd
-            && (fds[2].revents & (POLLIN | POLLHUP | POLLERR)))
-            ReadSession();
+        for (std::size_t i = 0; i < polled.size(); ++i)
+            if (polled[i]->FFd >= 0 && fds[i + 2].fd == polled[i]->FFd
+                && (fds[i + 2].revents & (POLLIN | POLLHUP | POLLERR)))
+                ReadSession(*polled[i]);
 
         const std::int64_t after = NowMs();
         std::vector<TCcAction> due;
@@ -371,8 +381,12 @@ void TCcServer::Run()
             if (FSession && FSession->FFd >= 0)
                 a(*FSession);
         }
-        if (FSession && FSession->FFd < 0)
-            CloseSession();
+        std::vector<TCcSession*> closed;
+        for (auto& session : FSessions)
+            if (session->FFd < 0)
+                closed.push_back(session.get());
+        for (TCcSession* session : closed)
+            CloseSession(session);
     }
 }
 
@@ -381,11 +395,10 @@ void TCcServer::Accept()
     const int fd = ::accept4(FListenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0)
         return;
-    if (FSession)
-        CloseSession();
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    FSession = std::make_unique<TCcSession>();
+    FSessions.push_back(std::make_unique<TCcSession>());
+    FSession = FSessions.back().get();
     FSession->FServer = this;
     FSession->FFd = fd;
     std::vector<TCcAction> onConnect;
@@ -402,38 +415,43 @@ void TCcServer::Accept()
             onConnect.push_back(it->second);
     }
     FChanged.notify_all();
+    TCcSession& accepted = *FSession;
     for (TCcAction& a : onConnect) {
-        if (FSession->FFd >= 0)
-            a(*FSession);
+        if (accepted.FFd >= 0)
+            a(accepted);
     }
 }
 
-void TCcServer::CloseSession()
+void TCcServer::CloseSession(TCcSession* Session)
 {
-    if (!FSession)
-        return;
-    FSession->Drop();
-    FSession.reset();
-    FTimed.clear();
+    Session->Drop();
+    const auto it = std::find_if(FSessions.begin(), FSessions.end(), [&](const auto& S) { return S.get() == Session; });
+    if (it != FSessions.end())
+        FSessions.erase(it);
+    if (FSession == Session) {
+        // The timed actions belonged to the connection that was current.
+        FSession = FSessions.empty() ? nullptr : FSessions.back().get();
+        FTimed.clear();
+    }
     {
         std::lock_guard lock(FLock);
-        FConnected = false;
+        FConnected = !FSessions.empty();
     }
     FChanged.notify_all();
 }
 
-void TCcServer::WriteToSession(const QByteArray& Bytes)
+void TCcServer::WriteToSession(TCcSession& Session, const QByteArray& Bytes)
 {
-    if (!FSession || FSession->FFd < 0)
+    if (Session.FFd < 0)
         return;
     const char* p = Bytes.constData();
     qsizetype left = Bytes.size();
     while (left > 0) {
-        const ssize_t n = ::send(FSession->FFd, p, static_cast<size_t>(left), MSG_NOSIGNAL);
+        const ssize_t n = ::send(Session.FFd, p, static_cast<size_t>(left), MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            FSession->Drop();
+            Session.Drop();
             return;
         }
         p += n;
@@ -441,25 +459,25 @@ void TCcServer::WriteToSession(const QByteArray& Bytes)
     }
 }
 
-void TCcServer::ReadSession()
+void TCcServer::ReadSession(TCcSession& Session)
 {
     char buf[65536];
     ssize_t n;
     do {
-        n = ::recv(FSession->FFd, buf, sizeof buf, 0);
+        n = ::recv(Session.FFd, buf, sizeof buf, 0);
     } while (n < 0 && errno == EINTR);
     if (n <= 0) {
-        FSession->Drop();
+        Session.Drop();
         return;
     }
-    FSession->FInput.append(buf, n);
+    Session.FInput.append(buf, n);
 
-    while (FSession && FSession->FFd >= 0 && !FSession->FInput.isEmpty()) {
-        QByteArray& in = FSession->FInput;
+    while (Session.FFd >= 0 && !Session.FInput.isEmpty()) {
+        QByteArray& in = Session.FInput;
         // Once encrypted, input is frames; a message in plain text can still be on its way from
         // before the client saw "encrypt" (a frame never starts with '{': its length would be
         // above 2 GB).
-        if (FSession->FEncrypted && in[0] != '{') {
+        if (Session.FEncrypted && in[0] != '{') {
             if (in.size() < 4)
                 break;
             const qint64 len = BigEndian32(in);
@@ -467,14 +485,14 @@ void TCcServer::ReadSession()
                 break;
             const QByteArray wire = in.left(4 + len);
             in.remove(0, 4 + len);
-            HandleText(QString::fromUtf8(FSession->FCipher->Decrypt(wire.mid(4))), true, wire);
+            HandleText(Session, QString::fromUtf8(Session.FCipher->Decrypt(wire.mid(4))), true, wire);
             continue;
         }
         if (in[0] != '{') {
             // Not a message: recorded as it is and dropped.
             const QByteArray wire = in;
             in.clear();
-            Record(TCcRecord{QString(), QString::fromUtf8(wire), false, wire, FSession->FNumber});
+            Record(TCcRecord{QString(), QString::fromUtf8(wire), false, wire, Session.FNumber});
             break;
         }
         const qsizetype end = MessageEnd(in);
@@ -482,7 +500,7 @@ void TCcServer::ReadSession()
             break;
         const QByteArray wire = in.left(end + 1);
         in.remove(0, end + 1);
-        HandleText(QString::fromUtf8(wire), false, wire);
+        HandleText(Session, QString::fromUtf8(wire), false, wire);
     }
 }
 
@@ -500,12 +518,12 @@ void TCcServer::Record(TCcRecord R)
         cb(R);
 }
 
-void TCcServer::HandleText(const QString& Text, bool Encrypted, const QByteArray& Wire)
+void TCcServer::HandleText(TCcSession& Session, const QString& Text, bool Encrypted, const QByteArray& Wire)
 {
     const TParser parser;
     const std::unique_ptr<TVevodavevMsg> msg = parser.ParseMessage(Text);
     const QString id = msg && msg->Data() ? msg->Data()->Identifier() : QString();
-    Record(TCcRecord{id, Text, Encrypted, Wire, FSession->FNumber});
+    Record(TCcRecord{id, Text, Encrypted, Wire, Session.FNumber});
     if (!msg)
         return;
 
@@ -522,13 +540,13 @@ void TCcServer::HandleText(const QString& Text, bool Encrypted, const QByteArray
     }
     try {
         if (handler)
-            handler(*FSession, *msg);
+            handler(Session, *msg);
     } catch (const std::exception&) {
         // A request the built-in handlers cannot read gets no answer, like a server would drop it.
     }
     for (TCcAction& a : actions) {
-        if (FSession && FSession->FFd >= 0)
-            a(*FSession);
+        if (Session.FFd >= 0)
+            a(Session);
     }
 }
 
@@ -620,8 +638,17 @@ void TCcServer::HandleRegisterAgentGUI(TCcSession& S, const TVevodavevMsg& Msg)
 
     QString result = QStringLiteral("agentDoesNotExist");
     QString reply;
+    std::optional<std::pair<QString, QString>> scripted;
     {
         std::lock_guard lock(FLock);
+        std::map<QString, QString> fields;
+        for (int i = 0; i < head.Count(); ++i)
+            fields[head.GetName(i)] = head.GetAsString(head.GetName(i));
+        FRegisterRequests.push_back(fields);
+        if (!FRegisterQueue.empty()) {
+            scripted = FRegisterQueue.front();
+            FRegisterQueue.erase(FRegisterQueue.begin());
+        }
         for (const TCcUser& u : FUsers) {
             if (u.UserName == userName) {
                 result = PasswordDigest(u.Password, st.TimeStamp) == digest ? u.Result
@@ -634,6 +661,15 @@ void TCcServer::HandleRegisterAgentGUI(TCcSession& S, const TVevodavevMsg& Msg)
             reply = r->second;
     }
 
+    if (scripted) {
+        // A scripted answer, whatever the digest.
+        S.Send(QStringLiteral("{[reply~ok~\"F\"]~registerAgentGUI=[(result=%1~userName=%2~firstName=\"Ada\""
+                              "~lastName=\"Agent\"~emailAddress=\"\"~orgareaName=\"default\"~logLevelOverride=\"\""
+                              "~aapPollNumber=\"\"~aapLoginDTMF=\"\"~mode=%3~pwdValidDays=0)~<\"en\"~\"English\">~[]~%4]}")
+                   .arg(scripted->first, Lit(userName), mode,
+                        scripted->second.isEmpty() ? QStringLiteral("[]~[]") : scripted->second));
+        return;
+    }
     const bool accepted = result == QLatin1StringView("ok") || result == QLatin1StringView("passwordExpired");
     if (accepted && st.Encryption && !wrappedKey.isEmpty()) {
         // The key comes back as the fewest big-endian bytes: leading zero bytes are restored.
@@ -659,6 +695,48 @@ void TCcServer::HandleKeepAlive(TCcSession& S, const TVevodavevMsg&)
 {
     if (Settings().AnswerKeepAlive)
         S.Send(QStringLiteral("{[reply~ok~\"F\"]~keepAlive=[]}"));
+}
+
+} // namespace ccsim
+
+namespace ccsim {
+
+void TCcServer::QueueRegisterResult(const QString& Result, const QString& Areas)
+{
+    std::lock_guard lock(FLock);
+    FRegisterQueue.emplace_back(Result, Areas);
+}
+
+std::vector<std::map<QString, QString>> TCcServer::RegisterRequests() const
+{
+    std::lock_guard lock(FLock);
+    return FRegisterRequests;
+}
+
+void TCcServer::SetPresenceTypes(const QString& Directory, const std::vector<TCcPresenceType>& Types)
+{
+    std::lock_guard lock(FLock);
+    FPresenceTypes[Directory] = Types;
+}
+
+void TCcServer::HandleGetUcPresenceTypes(TCcSession& S, const TVevodavevMsg& Msg)
+{
+    const TKeyValueList& head = *Msg.Data()->GetAsKeyValueList(0);
+    const QString directory = head.GetAsString(QStringLiteral("ucDirectoryName"));
+    const QString source = head.GetAsString(QStringLiteral("source"));
+    std::vector<TCcPresenceType> types;
+    {
+        std::lock_guard lock(FLock);
+        const auto it = FPresenceTypes.find(directory);
+        if (it != FPresenceTypes.end())
+            types = it->second;
+    }
+    QString text = QStringLiteral("{[event~ok~\"F\"]~ucPresenceTypes=[(unLock=false~source=%1~ucDirectoryName=%2)")
+                       .arg(source.isEmpty() ? QStringLiteral("telepo") : source, Lit(directory));
+    for (const TCcPresenceType& t : types)
+        text += QStringLiteral("~(available=%1~casPresenceId=%2~casPresenceGuiDesc=%3)")
+                    .arg(Bool(t.Available), Lit(t.Id), Lit(t.GuiDesc));
+    S.Send(text + QStringLiteral("]}"));
 }
 
 } // namespace ccsim

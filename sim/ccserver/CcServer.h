@@ -5,9 +5,11 @@
 // connectAgentGUI, registerAgentGUI with the password digest checked for configured users).
 // Everything it receives is recorded.
 //
-// One connection at a time. The server runs its own thread; every public member may be called
-// from any thread (calls that act on the connection are carried out on the server's thread in
-// the order they were made).
+// Any number of connections, each with its own state (encryption, session key, input); the GUI
+// and telephony links of one agent, or several agents, can be served at once. Acting "on the
+// connection" means the most recently accepted one that is still open. The server runs its own
+// thread; every public member may be called from any thread (calls that act on the connection
+// are carried out on the server's thread in the order they were made).
 //
 // Extending it: a handler per request identifier (SetHandler) is called on the server's thread
 // with the session and the parsed request; the built-in ones answer the session start and
@@ -119,6 +121,13 @@ struct TCcContactDataChange {
     QStringList Before;
 };
 
+// A presence type the server offers for a UC directory.
+struct TCcPresenceType {
+    QString Id;
+    QString GuiDesc;
+    bool Available = true;
+};
+
 using TCcHandler = std::function<void(TCcSession& Session, const TVevodavevMsg& Msg)>;
 using TCcAction = std::function<void(TCcSession& Session)>;
 
@@ -187,6 +196,17 @@ public:
     // followed by those of the time stamp, as 32 lowercase hexadecimal digits.
     static QString PasswordDigest(const QString& Password, const QString& TimeStamp);
 
+    // ---- scripted session start
+    // The next registerAgentGUI requests get these results in turn, whatever the digest, with
+    // the areas given (locations per area, then area names: [north=[<"Kiruna">]]~[(north="North")];
+    // empty: none); once the queue is empty the built-in answer comes again.
+    void QueueRegisterResult(const QString& Result, const QString& Areas = QString());
+    // The fields of every registerAgentGUI request (its first list's keys and texts), in order.
+    std::vector<std::map<QString, QString>> RegisterRequests() const;
+    // The answer to getUcPresenceTypes for a directory ("" the main one).
+    void SetPresenceTypes(const QString& Directory, const std::vector<TCcPresenceType>& Types);
+    void HandleGetUcPresenceTypes(TCcSession& S, const TVevodavevMsg& Msg);
+
     // The built-in handlers (public so that a handler of one's own can fall back on them).
     void HandleInitRequest(TCcSession& S, const TVevodavevMsg& Msg);
     void HandleConnectAgentGUI(TCcSession& S, const TVevodavevMsg& Msg);
@@ -204,11 +224,11 @@ private:
     void Run();
     void Post(TCcAction Action);
     void Accept();
-    void CloseSession();
-    void ReadSession();
-    void HandleText(const QString& Text, bool Encrypted, const QByteArray& Wire);
+    void CloseSession(TCcSession* Session);
+    void ReadSession(TCcSession& Session);
+    void HandleText(TCcSession& Session, const QString& Text, bool Encrypted, const QByteArray& Wire);
     void Record(TCcRecord R);
-    void WriteToSession(const QByteArray& Bytes);
+    void WriteToSession(TCcSession& Session, const QByteArray& Bytes);
     QString Fill(const QString& Text, const QString& UserName, const QString& Result) const;
     static std::int64_t NowMs();
 
@@ -223,6 +243,9 @@ private:
     std::vector<TCcRecord> FReceived;
     std::vector<TCcAction> FPosted;
     TCcContactDataChange FContactDataChange;
+    std::vector<std::pair<QString, QString>> FRegisterQueue;
+    std::vector<std::map<QString, QString>> FRegisterRequests;
+    std::map<QString, std::vector<TCcPresenceType>> FPresenceTypes;
     std::function<void(const TCcRecord&)> FOnReceived;
     std::function<void(const QString&, bool)> FOnSent;
     std::function<void(const QString&)> FOnWriting;
@@ -230,7 +253,8 @@ private:
     int FConnections = 0;
 
     // Server thread only.
-    std::unique_ptr<TCcSession> FSession;
+    std::vector<std::unique_ptr<TCcSession>> FSessions;
+    TCcSession* FSession = nullptr; // the most recently accepted open one
     std::vector<TTimed> FTimed;
 
     QString FPublicKey;

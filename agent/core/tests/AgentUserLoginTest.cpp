@@ -5,6 +5,8 @@
 #include "agent/core/CurrentUserU.h"
 
 #include "agent/core/AgentRegistryU.h"
+#include "agent/core/EngineMessagesU.h"
+#include "agent/media/model/AttendantMessageU.h"
 #include "agent/core/GuiPortU.h"
 #include "agent/core/PortU.h"
 #include "agent/core/QxAgentU.h"
@@ -20,6 +22,8 @@
 
 #include "testsupport/TestSupport.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -30,20 +34,6 @@ using namespace ixotest;
 namespace {
 
 const QString Conn = QStringLiteral("Conn");
-
-QString Lit(const QString& S)
-{
-    return QLatin1Char('"') + S + QLatin1Char('"');
-}
-
-// A register reply with the areas block (two lists: locations per area, area names).
-QString RegisterReply(const QString& Result, const QString& UserName, const QString& Areas)
-{
-    return QStringLiteral(R"({[reply~ok~"F"]~registerAgentGUI=[(result=%1~userName=%2~firstName="Ada")"
-                          R"(~lastName="Agent"~emailAddress=""~orgareaName="default"~logLevelOverride=""~aapPollNumber="")"
-                          R"(~aapLoginDTMF=""~mode="tapi"~pwdValidDays=0)~<"en"~"English">~[]~%3]})")
-        .arg(Result, Lit(UserName), Areas);
-}
 
 const QString TwoAreas = QStringLiteral(R"([default=[<"Stockholm"~"Oslo">]~north=[<"Kiruna">]]~[(default="Default"~north="North")])");
 const QString NoAreas = QStringLiteral("[]~[]");
@@ -80,27 +70,6 @@ protected:
         reg.SetLocationName(Conn, QStringLiteral("Stockholm"));
         ASSERT_TRUE(Server.Listen());
         Server.AddUser({QStringLiteral("agent1"), QStringLiteral("pw")});
-        // Scripted register results first; then the server's own answer (digest checked).
-        Server.SetHandler(QStringLiteral("registerAgentGUI"), [this](ccsim::TCcSession& S, const TVevodavevMsg& M) {
-            const TKeyValueList& h = *M.Data()->GetAsKeyValueList(0);
-            TRegisterSeen seen{h.GetAsString(QStringLiteral("userName")), h.GetAsString(QStringLiteral("password")),
-                               h.GetAsString(QStringLiteral("dn")),       h.GetAsString(QStringLiteral("locationName")),
-                               h.GetAsString(QStringLiteral("mode")),     h.GetAsString(QStringLiteral("orgArea")),
-                               h.GetAsString(QStringLiteral("ssoCode")),  h.GetAsString(QStringLiteral("ssoLandingPage"))};
-            QString scripted;
-            {
-                std::lock_guard lock(Lock);
-                Seen.push_back(seen);
-                if (!Script.empty()) {
-                    scripted = Script.front();
-                    Script.pop_front();
-                }
-            }
-            if (scripted.isEmpty())
-                S.Server().HandleRegisterAgentGUI(S, M);
-            else
-                S.Send(RegisterReply(scripted, seen.UserName, ScriptAreas));
-        });
         auto f = W.Facades();
         f.AgentUserFactory = [this] {
             auto u = std::make_unique<TAgentUser>(&Dialogs);
@@ -147,10 +116,22 @@ protected:
         a.Info.Location = QStringLiteral("Stockholm");
         return a;
     }
+    // What the server read of every register request.
     std::vector<TRegisterSeen> RegistersSeen()
     {
-        std::lock_guard lock(Lock);
-        return Seen;
+        std::vector<TRegisterSeen> seen;
+        for (auto f : Server.RegisterRequests())
+            seen.push_back({f[QStringLiteral("userName")], f[QStringLiteral("password")], f[QStringLiteral("dn")],
+                            f[QStringLiteral("locationName")], f[QStringLiteral("mode")], f[QStringLiteral("orgArea")],
+                            f[QStringLiteral("ssoCode")], f[QStringLiteral("ssoLandingPage")]});
+        return seen;
+    }
+    // The next register results in turn, with the areas of ScriptAreas; then the server's own
+    // answer (digest checked).
+    void Script(std::initializer_list<const char*> Results)
+    {
+        for (const char* r : Results)
+            Server.QueueRegisterResult(QLatin1String(r), ScriptAreas);
     }
     QStringList Boxes() const { return W.J.With(QStringLiteral("box: ")) + W.J.With(QStringLiteral("ask: ")); }
 
@@ -160,10 +141,7 @@ protected:
     FakeSessionDialogs Dialogs;
     std::unique_ptr<TQxAgent> Agent;
     TAgentUser* User = nullptr;
-    std::mutex Lock;
-    std::deque<QString> Script;
     QString ScriptAreas = NoAreas;
-    std::vector<TRegisterSeen> Seen;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -318,8 +296,7 @@ TEST_P(AgentUserRefusal, LoginLoop)
     Connect();
     ASSERT_TRUE(User->Connected());
     for (const QString& r : c.Results)
-        Script.push_back(r);
-    ScriptAreas = c.Areas;
+        Server.QueueRegisterResult(r, c.Areas);
     W.Boxes.Answer = c.AskAnswer;
     for (int i = 0; i < 3; ++i)
         Dialogs.LoginAnswers.push_back(Typed(QStringLiteral("agent1"), QStringLiteral("pw")));
@@ -393,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AgentUserRefusal, ::testing::ValuesIn(RefusalCas
 TEST_F(AgentUserLogin, RefusalsKeepOrClearTheTypedUserIdAndShowTheSuppliedDn)
 {
     Connect();
-    Script = {QStringLiteral("busy"), QStringLiteral("agentDoesNotExist")};
+    Script({"busy", "agentDoesNotExist"});
     for (int i = 0; i < 3; ++i)
         Dialogs.LoginAnswers.push_back(Typed(QStringLiteral("agent1"), QStringLiteral("pw")));
     bool light = false;
@@ -409,7 +386,7 @@ TEST_F(AgentUserLogin, DnNotAcceptedSavesTheEmptyExtension)
 {
     TAgentRegistry().SetLatestDn(TDNStorage::current_user, QStringLiteral("1001"));
     Connect();
-    Script = {QStringLiteral("dnNotAcceptedByTelephony")};
+    Script({"dnNotAcceptedByTelephony"});
     Dialogs.LoginAnswers.push_back(Typed(QStringLiteral("agent1"), QStringLiteral("pw")));
     bool light = false;
     EXPECT_FALSE(User->Login(light));
@@ -432,7 +409,7 @@ TEST_F(AgentUserLogin, CommandLineRegisterDataSkipsTheFirstDialogOnly)
     TQxUser::SetProgramParameters(QStringList{QStringLiteral("-autoregister"), QStringLiteral("-l"),
                                               QStringLiteral("agent1"), QStringLiteral("-p"), QStringLiteral("pw")});
     Connect();
-    Script = {QStringLiteral("busy")};
+    Script({"busy"});
     Dialogs.LoginAnswers.push_back(Typed(QStringLiteral("agent1"), QStringLiteral("pw")));
     bool light = false;
     ASSERT_TRUE(User->Login(light));
@@ -488,7 +465,7 @@ TEST_P(AgentUserSSO, CodesArePendingAcrossAttempts)
     Connect();
     User->FSSOEnabled = true;
     User->FSSOEnforced = true;
-    Script = {QStringLiteral("busy"), QStringLiteral("ok")};
+    Script({"busy", "ok"});
     Dialogs.LoginAnswers.push_back(Typed(QString(), QString()));
     Dialogs.LoginAnswers.push_back(Typed(QString(), QString()));
     bool light = false;
@@ -523,6 +500,32 @@ TEST_F(AgentUserLogin, SSOClientMissingStops)
     bool light = false;
     EXPECT_THROW(User->Login(light), EStartupAbort);
     EXPECT_EQ(Boxes(), QStringList{QStringLiteral("box: Login, via Single Sign On, with your windows account failed. [10004]")});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Presence types through the server
+
+TEST_F(AgentUserLogin, PresenceTypesAskedAndAnsweredForTheMainDirectory)
+{
+    Server.SetPresenceTypes(QString(), {{QStringLiteral("L1"), QStringLiteral("Lunch"), true}});
+    User->FCustomerAttendanceSystem = QStringLiteral("telepo");
+    User->FUcDirectories = std::make_unique<TQxObjectList>();
+    User->FUcDirectories->SetOwnsObjects(true);
+    User->FUcDirectories->AddObject(QStringLiteral("main"),
+                                    new TUcDirectory(QStringLiteral("main"), QStringLiteral(" "), QString(), true));
+    User->RequestUcPresenceTypes();
+    auto* main = static_cast<TUcDirectory*>(User->FUcDirectories->Objects(0));
+    ASSERT_TRUE(waitFor([&] {
+        QCoreApplication::processEvents();
+        return main->UcAttendantMessageList() && main->UcAttendantMessageList()->Count() > 0;
+    }));
+    ASSERT_EQ(main->UcAttendantMessageList()->Count(), 1);
+    EXPECT_EQ(static_cast<TUcAttendantMessage*>(main->UcAttendantMessageList()->Objects(0))->CasPresenceGuiDesc(),
+              QStringLiteral("Lunch"));
+    const auto rec = Server.Received();
+    EXPECT_TRUE(std::any_of(rec.begin(), rec.end(), [](const auto& R) {
+        return R.Identifier == QLatin1String("getUcPresenceTypes") && !R.Text.contains(QLatin1String("ucDirectoryName"));
+    })) << "the main directory is asked for with no name";
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -187,7 +187,7 @@ TEST_F(AppSrvConnTest, PhoneBookOperationsRoundTrip)
     ASSERT_TRUE(Connect());
     const QString me = QStringLiteral("agent1");
     int book = 0, root = 0;
-    Conn->PhonebookAdd(me, QStringLiteral("Root"), QStringLiteral("Team"), QStringLiteral("personal"), book, root);
+    Conn->PhonebookAdd(me, QStringLiteral("Root"), QStringLiteral("Team"), QStringLiteral("user"), book, root);
     ASSERT_GT(book, 0);
     ASSERT_GT(root, 0);
     int sub = 0;
@@ -226,14 +226,14 @@ TEST_F(AppSrvConnTest, PhoneBookOperationsRoundTrip)
         EXPECT_EQ(x.SPParams(), QStringLiteral(R"(active_user="agent1", folder_id=%1, parent_folder_id=%1)").arg(sub));
     }
     int bookCopy = 0, bookCopyRoot = 0;
-    Conn->PhonebookCopy(me, book, QStringLiteral("Team copy"), QStringLiteral("personal"), bookCopy, bookCopyRoot);
+    Conn->PhonebookCopy(me, book, QStringLiteral("Team copy"), QStringLiteral("user"), bookCopy, bookCopyRoot);
     Conn->PhonebookChange(me, bookCopy, true);
     Conn->PhonebookChangeFolder(me, QStringLiteral("Renamed"), sub);
     Conn->PhonebookDelEntry(me, copy);
     Conn->PhonebookDelFolder(me, folderCopy);
     Conn->PhonebookDel(me, bookCopy);
-    appserver::TClientDataSet& mine = Conn->PhonebookGetByScope(me, QStringLiteral("Root"), QStringLiteral("personal"));
-    EXPECT_EQ(mine.RecordCount(), 2) << "the seeded personal book and Team";
+    appserver::TClientDataSet& mine = Conn->PhonebookGetByScope(me, QStringLiteral("Root"), QStringLiteral("user"));
+    EXPECT_EQ(mine.RecordCount(), 2) << "the seeded user book and Team";
     try {
         Conn->PhonebookDel(me, bookCopy);
         ADD_FAILURE() << "deleted twice";

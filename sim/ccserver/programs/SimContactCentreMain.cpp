@@ -1,0 +1,112 @@
+// ixo-sim-contactcentre: the simulated contact-centre server and the simulated application server
+// in one process, wired to each other: the connect reply names the application server's port, and
+// the agents the application server knows (the demo data: agent1, expired1, locked1, password
+// "secret") are accepted by the contact-centre server too. Prints both ports; ends on SIGINT or
+// SIGTERM.
+#include "sim/appserver/SimAppServer.h"
+#include "sim/ccserver/CcServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+std::atomic<bool> StopRequested{false};
+
+void OnSignal(int)
+{
+    StopRequested = true;
+}
+
+bool WriteFile(const QString& Path, const QByteArray& Bytes)
+{
+    QFile f(Path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(Bytes) == Bytes.size();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ixo-sim-contactcentre"));
+    QCommandLineParser cl;
+    cl.setApplicationDescription(QStringLiteral("Simulated contact-centre and application servers, wired together"));
+    cl.addHelpOption();
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Contact-centre server port (0: any free)."),
+                                  QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption appPort(QStringLiteral("appsrv-port"),
+                                     QStringLiteral("Application server port (0: any free)."), QStringLiteral("port"),
+                                     QStringLiteral("0"));
+    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("SQLite database file (default: in memory)."),
+                                QStringLiteral("file"));
+    const QCommandLineOption tls(QStringLiteral("tls"), QStringLiteral("Application server TLS: off or optional."),
+                                 QStringLiteral("mode"), QStringLiteral("optional"));
+    const QCommandLineOption certOut(QStringLiteral("cert-out"),
+                                     QStringLiteral("Write the certificate clients must trust here."),
+                                     QStringLiteral("file"));
+    const QCommandLineOption portsFile(QStringLiteral("ports-file"),
+                                       QStringLiteral("Write \"<port> <appsrv-port>\" here once listening."),
+                                       QStringLiteral("file"));
+    cl.addOptions({port, appPort, db, tls, certOut, portsFile});
+    cl.process(app);
+
+    simappserver::TSimAppServerOptions o;
+    o.Port = quint16(cl.value(appPort).toUInt());
+    o.DatabasePath = cl.value(db);
+    if (cl.value(tls) == QLatin1String("off"))
+        o.Tls = simappserver::TTlsMode::Off;
+    else if (cl.value(tls) != QLatin1String("optional")) {
+        std::fprintf(stderr, "--tls: off or optional\n");
+        return 2;
+    }
+    try {
+        simappserver::TSimAppServer appServer(o);
+        appServer.Start();
+        ccsim::TCcServer ccServer;
+        const auto agents = appServer.Db().Query(QStringLiteral("SELECT name, password FROM agents"));
+        for (const auto& row : agents.Rows)
+            ccServer.AddUser({row[0].toString(), row[1].toString()});
+        ccsim::TCcSettings st = ccServer.Settings();
+        st.AppSrvPortNumber = appServer.Port();
+        st.AppSrvPingTime = 30;
+        ccServer.SetSettings(st);
+        if (!ccServer.Listen(quint16(cl.value(port).toUInt()))) {
+            std::fprintf(stderr, "ixo-sim-contactcentre: cannot listen\n");
+            return 1;
+        }
+        if (cl.isSet(certOut) && !WriteFile(cl.value(certOut), appServer.CertificatePem())) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(cl.value(certOut)));
+            return 1;
+        }
+        std::printf("ixo-sim-contactcentre: contact-centre server on 127.0.0.1:%u, application server on 127.0.0.1:%u\n",
+                    unsigned(ccServer.Port()), unsigned(appServer.Port()));
+        std::fflush(stdout);
+        if (cl.isSet(portsFile) &&
+            !WriteFile(cl.value(portsFile),
+                       QByteArray::number(ccServer.Port()) + ' ' + QByteArray::number(appServer.Port()) + '\n')) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(cl.value(portsFile)));
+            return 1;
+        }
+        std::signal(SIGINT, OnSignal);
+        std::signal(SIGTERM, OnSignal);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &app, [] {
+            if (StopRequested)
+                QCoreApplication::quit();
+        });
+        poll.start(100);
+        app.exec();
+        appServer.Stop();
+    } catch (const std::exception& E) {
+        std::fprintf(stderr, "ixo-sim-contactcentre: %s\n", E.what());
+        return 1;
+    }
+    return 0;
+}
