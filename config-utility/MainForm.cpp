@@ -98,6 +98,38 @@ private:
     double FShare;
 };
 
+// Holds the details' caption without a layout: the caption changes with every connection shown,
+// and a label in the page's layout would lay out and repaint the whole window each time. The
+// strip is one text line high and as wide as its place.
+class TCaptionStrip : public QWidget {
+public:
+    explicit TCaptionStrip(QWidget* Parent) : QWidget(Parent)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    void SetLabel(QLabel* Label)
+    {
+        FLabel = Label;
+        Label->setParent(this);
+        Label->setGeometry(rect());
+    }
+    QSize sizeHint() const override
+    {
+        return QSize(0, FLabel ? std::max(FLabel->minimumSizeHint().height(), FLabel->fontMetrics().height()) : 0);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        if (FLabel)
+            FLabel->setGeometry(rect());
+    }
+
+private:
+    QLabel* FLabel = nullptr;
+};
+
 // The driver list: opening it widens the drop-down to its longest entry.
 class TDriverComboBox : public QComboBox {
 public:
@@ -218,7 +250,9 @@ void TMainFrm::BuildConnectionsPage()
     top->addWidget(pnlDetails);
     auto* details = new QVBoxLayout(pnlDetails);
     details->setContentsMargins(0, 0, 0, 0);
-    details->addWidget(lblConnectionDetails);
+    auto* caption = new TCaptionStrip(pnlDetails);
+    caption->SetLabel(lblConnectionDetails);
+    details->addWidget(caption);
     details->addWidget(pcConnectionDetails, 1);
 
     tsConnectionEndPoints = named(new QWidget, "tsConnectionEndPoints");

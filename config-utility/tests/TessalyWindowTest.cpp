@@ -671,4 +671,51 @@ TEST(TessalyFolderList, NamesDrawnInLowerCaseOnlyWhereTheVolumeIgnoresCase)
     EXPECT_TRUE(list.PreserveCase());
 }
 
+// Showing another connection lays out nothing beyond the details: the caption's new text
+// used to lay out and repaint the whole window at every change.
+TEST_F(TessalyTest, ShowingAnotherConnectionLaysOutNoWindow)
+{
+    UserHive("[ROOT\\Software\\Ixo\\Connections\\A]\n\n"
+             "[ROOT\\Software\\Ixo\\Connections\\A much longer connection name]\n\n"
+             "[ROOT\\Software\\Ixo\\Connections\\B]\n");
+    ASSERT_TRUE(Start());
+    TMainFrm& w = *Window;
+    w.show();
+    struct Count : QObject {
+        int Anywhere = 0, Window = 0;
+        QObject* Top = nullptr;
+        bool eventFilter(QObject* O, QEvent* E) override
+        {
+            if (E->type() == QEvent::LayoutRequest) {
+                ++Anywhere;
+                Window += O == Top;
+            }
+            return false;
+        }
+    } count;
+    count.Top = &w;
+    qApp->installEventFilter(&count);
+    const QStringList names{QStringLiteral("A"), QStringLiteral("A much longer connection name"), QStringLiteral("B")};
+    // Showing the window lays it out level by level: let that end first.
+    auto settle = [&] {
+        for (int quiet = 0, i = 0; quiet < 3 && i < 1000; ++i) {
+            const int before = count.Anywhere;
+            QApplication::processEvents();
+            quiet = count.Anywhere == before ? quiet + 1 : 0;
+        }
+    };
+    for (const QString& n : names)
+        Select(n);
+    settle();
+    count.Window = 0;
+    for (int round = 0; round < 2; ++round)
+        for (const QString& n : names) {
+            w.cggConnections->SelectRow(w.cggConnections->RowOf(Named(n)));
+            settle();
+            EXPECT_EQ(w.lblConnectionDetails->text(), QStringLiteral("Connection details (%1)").arg(n));
+        }
+    qApp->removeEventFilter(&count);
+    EXPECT_EQ(count.Window, 0);
+}
+
 } // namespace
