@@ -246,10 +246,7 @@ const QStringList& TQxRegistry::ConnectionNames()
 {
     std::lock_guard<std::recursive_mutex> lock(FCS);
     SelectRead();
-    TKeyCloser closer(*this);
-    FConnections.clear();
-    if (OpenKey(kConnectionsKey, false))
-        GetKeyNames(FConnections);
+    ReadKeyNames(kConnectionsKey, FConnections);
     return FConnections;
 }
 
@@ -432,12 +429,11 @@ const QStringList& TQxRegistry::GetConnectionEndPoints(const QString& Connection
 {
     std::lock_guard<std::recursive_mutex> lock(FCS);
     SelectRead();
-    TKeyCloser closer(*this);
-    FEndPoints.clear();
+    // One look: the names come from the file in which the connection was found, so a save
+    // by another program in between gives its old or its new end points, never none.
     const QString key = ConnectionKey(Connection);
-    if (!OpenKey(key, false))
+    if (!ReadKeyNames(key, FEndPoints))
         throw EOpenKeyFailure(kErrorOpening.arg(key));
-    GetKeyNames(FEndPoints);
     return FEndPoints;
 }
 

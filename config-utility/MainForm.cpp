@@ -54,6 +54,93 @@ void SetComboText(QComboBox* Box, const QString& Text)
     Box->setCurrentIndex(Box->findText(Text, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
+// The connection list over the details: the first item takes Share of the height (rounded),
+// the second the rest, whatever their size hints ask (stretch factors only share what is left
+// over after the hints).
+class TSplitLayout : public QLayout {
+public:
+    TSplitLayout(QWidget* Parent, double Share) : QLayout(Parent), FShare(Share) { setContentsMargins(0, 0, 0, 0); }
+    ~TSplitLayout() override
+    {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+    void addItem(QLayoutItem* Item) override { FItems.append(Item); }
+    int count() const override { return int(FItems.size()); }
+    QLayoutItem* itemAt(int Index) const override { return FItems.value(Index); }
+    QLayoutItem* takeAt(int Index) override
+    {
+        return Index >= 0 && Index < FItems.size() ? FItems.takeAt(Index) : nullptr;
+    }
+    QSize sizeHint() const override { return Sum(&QLayoutItem::sizeHint); }
+    QSize minimumSize() const override { return Sum(&QLayoutItem::minimumSize); }
+    void setGeometry(const QRect& Rect) override
+    {
+        QLayout::setGeometry(Rect);
+        const int first = qRound(FShare * Rect.height());
+        if (FItems.size() > 0)
+            FItems[0]->setGeometry(QRect(Rect.left(), Rect.top(), Rect.width(), first));
+        if (FItems.size() > 1)
+            FItems[1]->setGeometry(QRect(Rect.left(), Rect.top() + first, Rect.width(), Rect.height() - first));
+    }
+
+private:
+    QSize Sum(QSize (QLayoutItem::*Of)() const) const
+    {
+        QSize s;
+        for (QLayoutItem* item : FItems) {
+            const QSize i = (item->*Of)();
+            s = QSize(std::max(s.width(), i.width()), s.height() + i.height());
+        }
+        return s;
+    }
+    QList<QLayoutItem*> FItems;
+    double FShare;
+};
+
+// Holds the details' caption without a layout: the caption changes with every connection shown,
+// and a label in the page's layout would lay out and repaint the whole window each time. The
+// strip is one text line high and as wide as its place.
+class TCaptionStrip : public QWidget {
+public:
+    explicit TCaptionStrip(QWidget* Parent) : QWidget(Parent)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    void SetLabel(QLabel* Label)
+    {
+        FLabel = Label;
+        Label->setParent(this);
+        Label->setGeometry(rect());
+    }
+    QSize sizeHint() const override
+    {
+        return QSize(0, FLabel ? std::max(FLabel->minimumSizeHint().height(), FLabel->fontMetrics().height()) : 0);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        if (FLabel)
+            FLabel->setGeometry(rect());
+    }
+
+private:
+    QLabel* FLabel = nullptr;
+};
+
+// The driver list: opening it widens the drop-down to its longest entry.
+class TDriverComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override
+    {
+        SetComboDropDownWidth(this, 0);
+        QComboBox::showPopup();
+    }
+};
+
 } // namespace
 
 TMainFrm::TMainFrm(ITessalySystem& System, QWidget* Parent) : QMainWindow(Parent), FSystem(System)
@@ -144,8 +231,14 @@ void TMainFrm::BuildConnectionsPage()
     pcConnectionDetails = new QTabWidget(pnlDetails);
     named(pcConnectionDetails, "pcConnectionDetails");
 
-    auto* top = new QVBoxLayout(tsConnections);
-    auto* list = new QHBoxLayout;
+    pnlConnectionList = new QWidget(tsConnections);
+    named(pnlConnectionList, "pnlConnectionList");
+    cggConnections->setParent(pnlConnectionList);
+    btnSetDefaultConnection->setParent(pnlConnectionList);
+    btnNewConnection->setParent(pnlConnectionList);
+    btnRemoveConnection->setParent(pnlConnectionList);
+    auto* top = new TSplitLayout(tsConnections, 0.327);
+    auto* list = new QHBoxLayout(pnlConnectionList);
     list->addWidget(cggConnections, 1);
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(btnSetDefaultConnection);
@@ -153,12 +246,13 @@ void TMainFrm::BuildConnectionsPage()
     buttons->addWidget(btnRemoveConnection);
     buttons->addStretch(1);
     list->addLayout(buttons);
-    // The list takes about a third of the page, the details the rest.
-    top->addLayout(list, 327);
-    top->addWidget(pnlDetails, 673);
+    top->addWidget(pnlConnectionList);
+    top->addWidget(pnlDetails);
     auto* details = new QVBoxLayout(pnlDetails);
     details->setContentsMargins(0, 0, 0, 0);
-    details->addWidget(lblConnectionDetails);
+    auto* caption = new TCaptionStrip(pnlDetails);
+    caption->SetLabel(lblConnectionDetails);
+    details->addWidget(caption);
     details->addWidget(pcConnectionDetails, 1);
 
     tsConnectionEndPoints = named(new QWidget, "tsConnectionEndPoints");
@@ -199,7 +293,7 @@ void TMainFrm::BuildConnectionsPage()
     named(rbClientbasedCTI, "rbClientbasedCTI");
     cbTAPIProvider = new QComboBox(gbBriskoAgentTAPI);
     named(cbTAPIProvider, "cbTAPIProvider");
-    cbTAPIDriver = new QComboBox(gbBriskoAgentTAPI);
+    cbTAPIDriver = new TDriverComboBox(gbBriskoAgentTAPI);
     named(cbTAPIDriver, "cbTAPIDriver");
     auto* tapi = new QGridLayout(gbBriskoAgentTAPI);
     tapi->addWidget(rbServerbasedCTI, 0, 0, 1, 2);
@@ -239,11 +333,10 @@ void TMainFrm::BuildConnectionsPage()
     auto* vistrel = new QVBoxLayout(tsVistrel);
     vistrel->addWidget(lblVistrel);
     vistrel->addWidget(edtVistrel);
+    // Drive box, folder list and file list side by side across the edit's width, below it.
     auto* browser = new QHBoxLayout;
-    auto* left = new QVBoxLayout;
-    left->addWidget(dcbVistrel);
-    left->addWidget(dlbVistrel, 1);
-    browser->addLayout(left, 1);
+    browser->addWidget(dcbVistrel, 1, Qt::AlignTop);
+    browser->addWidget(dlbVistrel, 1);
     browser->addWidget(flbVistrel, 1);
     vistrel->addLayout(browser, 1);
 

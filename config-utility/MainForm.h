@@ -29,18 +29,26 @@ class TConnectionAddressFrm;
 class TQxGridFrame;
 class TQxRegistry;
 
-// The folder list of Tessaly's pages: the classic control with the volume's letter-case rules.
+// The folder list of Tessaly's pages: the classic control with the volume's letter-case rules,
+// drawing its pictures transparent and names in lower case on a volume that neither compares
+// nor keeps letter case.
 class TTessalyDirectoryListBox : public TDirectoryListBox {
     Q_OBJECT
 public:
     using TDirectoryListBox::TDirectoryListBox;
     bool CaseSensitive() const { return FCaseSensitive; }
+    bool PreserveCase() const { return FPreserveCase; }
+    // The text an entry's name is drawn with under the volume's rules.
+    static QString DrawnName(const QString& Name, bool CaseSensitive, bool PreserveCase);
 
 protected:
     void BuildList(const QStringList& SubFolders) override;
+    void DrawEntry(QPainter& Painter, const QStyleOptionViewItem& Option, const TFolderEntry& Entry) const override;
+    // The letter-case rules of the volume Drive: Linux volumes compare names with their case
+    // and keep them as stored.
+    virtual void ReadVolumeCase(const QString& Drive, bool& CaseSensitive, bool& PreserveCase) const;
 
 private:
-    // Linux volumes keep names as stored and compare them with their case.
     bool FCaseSensitive = true;
     bool FPreserveCase = true;
 };
@@ -91,6 +99,7 @@ public:
     QPushButton* btnSetDefaultConnection;
     QPushButton* btnNewConnection;
     QPushButton* btnRemoveConnection;
+    QWidget* pnlConnectionList;
     QWidget* pnlDetails;
     QLabel* lblConnectionDetails;
     QTabWidget* pcConnectionDetails;

@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -36,10 +37,35 @@ bool FolderExists(const QString& Folder)
 
 void TTessalyDirectoryListBox::BuildList(const QStringList& SubFolders)
 {
-    // Linux volumes keep names as stored and compare them with their case.
-    FCaseSensitive = true;
-    FPreserveCase = true;
+    ReadVolumeCase(Drive(), FCaseSensitive, FPreserveCase);
     TDirectoryListBox::BuildList(SubFolders);
+}
+
+void TTessalyDirectoryListBox::ReadVolumeCase(const QString&, bool& CaseSensitive, bool& PreserveCase) const
+{
+    CaseSensitive = true;
+    PreserveCase = true;
+}
+
+QString TTessalyDirectoryListBox::DrawnName(const QString& Name, bool CaseSensitive, bool PreserveCase)
+{
+    return CaseSensitive || PreserveCase ? Name : Name.toLower();
+}
+
+void TTessalyDirectoryListBox::DrawEntry(QPainter& Painter, const QStyleOptionViewItem& Option,
+                                         const TFolderEntry& Entry) const
+{
+    const QWidget* view = Option.widget;
+    (view ? view->style() : style())->drawPrimitive(QStyle::PE_PanelItemViewItem, &Option, &Painter, view);
+    const QSize size = iconSize().isValid() ? iconSize() : QSize(16, 16);
+    const TFolderEntryGeometry g = FolderEntryGeometry(Option.rect, Entry.Indent, size);
+    const qreal dpr = Painter.device() ? Painter.device()->devicePixelRatioF() : 1.0;
+    QImage picture = TransparentPicture(EntryPicture(Entry.Kind).pixmap(size, dpr).toImage());
+    Painter.drawImage(g.Picture, picture);
+    const bool selected = Option.state & QStyle::State_Selected;
+    Painter.setPen(Option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    Painter.drawText(g.Text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     DrawnName(Entry.Text, FCaseSensitive, FPreserveCase));
 }
 
 void TMainFrm::BuildLogPage()

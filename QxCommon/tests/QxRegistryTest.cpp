@@ -12,6 +12,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -196,6 +197,45 @@ TEST_F(QxRegistryTest, EndPointsAreSubkeysWithTheirPorts)
     EXPECT_TRUE(reg.GetConnectionEndPoints(c).isEmpty());
     reg.ClearConnections();
     EXPECT_TRUE(reg.ConnectionNames().isEmpty());
+}
+
+// Another program's save replaces the hive while this one reads a connection's end points
+// (between opening the file and reading it): the answer comes from one file, the one in which
+// the connection was found, never an empty list for a connection that has end points.
+TEST_F(QxRegistryTest, EndPointsOfAConnectionComeFromOneLookAtTheHive)
+{
+    TQxRegistry reg;
+    reg.AddConnection(QStringLiteral("a0"));
+    reg.AddConnectionEndPoint(QStringLiteral("a0"), QStringLiteral("ep1"), 5000);
+    reg.AddConnectionEndPoint(QStringLiteral("a0"), QStringLiteral("ep2"), 5001);
+    THive other(FHives.HkcuPath(), QStringLiteral("HKEY_CURRENT_USER"), true);
+    // A first save by the other program, so that this one loads the file again at its read.
+    ASSERT_TRUE(other.Write([](TRegKeyNode& Root) {
+        Root.Ensure({QStringLiteral("Software"), QStringLiteral("Ixo"), QStringLiteral("Other")});
+        return true;
+    }));
+    bool armed = true, replaced = false;
+    THive::AfterOpenHook = [&] {
+        if (std::exchange(armed, false))
+            replaced = other.Write([](TRegKeyNode& Root) {
+                Root.Remove({QStringLiteral("Software"), QStringLiteral("Ixo"), QStringLiteral("Connections"),
+                             QStringLiteral("a0")});
+                Root.Ensure({QStringLiteral("Software"), QStringLiteral("Ixo"), QStringLiteral("Connections"),
+                             QStringLiteral("b0"), QStringLiteral("ep1")});
+                return true;
+            });
+    };
+    QStringList eps;
+    try {
+        eps = reg.GetConnectionEndPoints(QStringLiteral("a0"));
+    } catch (const EOpenKeyFailure&) {
+        eps = {QStringLiteral("(gone)")};
+    }
+    THive::AfterOpenHook = nullptr;
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(eps, (QStringList{QStringLiteral("ep1"), QStringLiteral("ep2")}));
+    EXPECT_THROW(reg.GetConnectionEndPoints(QStringLiteral("a0")), EOpenKeyFailure);
+    EXPECT_EQ(reg.ConnectionNames(), QStringList{QStringLiteral("b0")});
 }
 
 TEST_F(QxRegistryTest, LastLoginStringEqualToTheUserIdIsNotKept)

@@ -1,8 +1,13 @@
 #include "config-utility/tests/TessalyFixture.h"
 
 #include "config-utility/ConfigConstantsU.h"
+#include "agent/gui/AboutForm.h"
 #include "agent/gui/QxGridFrameU.h"
+#include "platform/filectrls/FileCtrls.h"
 
+#include <QAbstractItemView>
+#include <QLayout>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -546,6 +551,171 @@ TEST_F(TessalyTest, UnknownVariableUnchecksUseVariablesAndIsNoValidFolder)
     EXPECT_FALSE(w.btnCreateFolder->isEnabled());
     EXPECT_FALSE(w.SaveSettings());
     EXPECT_TRUE(Dialogs.Texts().contains(QStringLiteral("'%IXO_NOT_A_VARIABLE%\\x' is not a valid folder name.")));
+}
+
+// A drive that cannot be read: its text is shown and the drive box goes back to the root,
+// whose folder the list then shows.
+TEST_F(TessalyTest, ADriveThatCannotBeReadIsShownAndTheRootTakenInstead)
+{
+    ASSERT_TRUE(Start());
+    TMainFrm& w = *Window;
+    const QString folderBefore = w.dlbLogFilePath->Directory();
+    ASSERT_NE(folderBefore, QStringLiteral("/"));
+    const QString gone = FDir.path(QStringLiteral("unplugged"));
+    w.dcbLogFilePath->addItem(gone);
+    w.dcbLogFilePath->setCurrentIndex(w.dcbLogFilePath->count() - 1);
+    Q_EMIT w.dcbLogFilePath->activated(w.dcbLogFilePath->count() - 1); // as the user's choice
+    EXPECT_EQ(Dialogs.Texts(), QStringList{sDriveError + gone + QStringLiteral(": No such file or directory")});
+    EXPECT_EQ(w.dcbLogFilePath->Drive(), QStringLiteral("/"));
+    EXPECT_EQ(w.dlbLogFilePath->Directory(), QStringLiteral("/"));
+}
+
+// With "Use variables" the edit gets the variable and the rest of the folder whole, however
+// long (a cut at 100 characters named another folder).
+TEST_F(TessalyTest, FolderListGivesTheVariableAndTheWholeRestOfTheFolder)
+{
+    ASSERT_TRUE(Start());
+    TMainFrm& w = *Window;
+    ASSERT_TRUE(w.chbVariables->isChecked());
+    ASSERT_EQ(w.cbVariables->currentText(), QStringLiteral("APPDATA"));
+    const QString rest = QStringLiteral("/Ixo/") + QString(120, QLatin1Char('n')) + QStringLiteral("/deep");
+    ASSERT_TRUE(QDir().mkpath(FDir.path(QStringLiteral("data")) + rest));
+    w.dlbLogFilePath->SetDirectory(FDir.path(QStringLiteral("data")) + rest);
+    EXPECT_EQ(w.edtLogFilePath->text(), QStringLiteral("%APPDATA%") + rest);
+    EXPECT_TRUE(w.chbVariables->isChecked());
+    EXPECT_TRUE(w.SaveSettings());
+    TQxRegistry reg;
+    EXPECT_EQ(reg.GetLogFilePathVariable(), QStringLiteral("APPDATA"));
+    EXPECT_EQ(reg.GetLogFilePath(), FDir.path(QStringLiteral("data")) + rest);
+    // Outside the variable's folder the box is unchecked and the edit is the folder.
+    w.dlbLogFilePath->SetDirectory(FDir.path(QStringLiteral("home")));
+    EXPECT_FALSE(w.chbVariables->isChecked());
+    EXPECT_EQ(w.edtLogFilePath->text(), FDir.path(QStringLiteral("home")));
+}
+
+// "&About..." makes the About window for each click, modal, and frees it after.
+TEST_F(TessalyTest, AboutIsMadePerClickShownModalAndFreed)
+{
+    ASSERT_TRUE(Start());
+    QList<QPointer<TAboutFrm>> seen;
+    for (int click = 0; click < 2; ++click) {
+        auto* poll = new QTimer;
+        poll->setInterval(5);
+        QObject::connect(poll, &QTimer::timeout, [&seen, poll] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* about = qobject_cast<TAboutFrm*>(top); about && about->isVisible()) {
+                    poll->stop();
+                    poll->deleteLater();
+                    EXPECT_EQ(about->windowModality(), Qt::ApplicationModal);
+                    seen << about;
+                    about->close();
+                    return;
+                }
+        });
+        poll->start();
+        Window->actAbout->trigger();
+        ASSERT_EQ(seen.size(), click + 1);
+        EXPECT_TRUE(seen.last().isNull()) << "freed after it closed";
+    }
+    EXPECT_EQ(Window->actAbout->text(), QStringLiteral("&About..."));
+}
+
+// Opening the driver list widens its drop-down to the longest entry.
+TEST_F(TessalyTest, DriverListOpensAsWideAsItsLongestEntry)
+{
+    ASSERT_TRUE(Start());
+    Window->show();
+    QComboBox* drivers = Window->cbTAPIDriver;
+    drivers->setEnabled(true);
+    const QString longest = QStringLiteral("Cisco Unified Communications Manager TSP, line device of a very long name");
+    drivers->addItem(QStringLiteral("short"));
+    drivers->addItem(longest);
+    drivers->resize(80, drivers->height());
+    const int need = drivers->fontMetrics().horizontalAdvance(longest);
+    EXPECT_LT(drivers->view()->minimumWidth(), need);
+    drivers->showPopup();
+    EXPECT_GE(drivers->view()->minimumWidth(), need);
+    drivers->hidePopup();
+}
+
+// The connection list takes 0.327 of the Connections page's height (rounded), the details the
+// rest, at every page height.
+TEST_F(TessalyTest, ConnectionListTakesItsShareOfThePageExactly)
+{
+    UserHive(kTwo);
+    ASSERT_TRUE(Start());
+    TMainFrm& w = *Window;
+    QWidget* page = w.tsConnections;
+    for (const int height : {480, 517, 613, 1001}) {
+        SCOPED_TRACE(height);
+        page->resize(540, height);
+        page->layout()->setGeometry(page->rect());
+        const int share = qRound(0.327 * height);
+        EXPECT_EQ(w.pnlConnectionList->geometry(), QRect(0, 0, 540, share));
+        EXPECT_EQ(w.pnlDetails->geometry(), QRect(0, share, 540, height - share));
+    }
+}
+
+// Names are drawn as stored unless the volume neither compares nor keeps letter case; the
+// item's text (what a screen reader says) stays the stored name.
+TEST(TessalyFolderList, NamesDrawnInLowerCaseOnlyWhereTheVolumeIgnoresCase)
+{
+    const QString name = QStringLiteral("Logs ÄB");
+    EXPECT_EQ(TTessalyDirectoryListBox::DrawnName(name, true, true), name);
+    EXPECT_EQ(TTessalyDirectoryListBox::DrawnName(name, true, false), name);
+    EXPECT_EQ(TTessalyDirectoryListBox::DrawnName(name, false, true), name);
+    EXPECT_EQ(TTessalyDirectoryListBox::DrawnName(name, false, false), QStringLiteral("logs äb"));
+    TTessalyDirectoryListBox list;
+    list.SetDirectory(QStringLiteral("/"));
+    EXPECT_TRUE(list.CaseSensitive());
+    EXPECT_TRUE(list.PreserveCase());
+}
+
+// Showing another connection lays out nothing beyond the details: the caption's new text
+// used to lay out and repaint the whole window at every change.
+TEST_F(TessalyTest, ShowingAnotherConnectionLaysOutNoWindow)
+{
+    UserHive("[ROOT\\Software\\Ixo\\Connections\\A]\n\n"
+             "[ROOT\\Software\\Ixo\\Connections\\A much longer connection name]\n\n"
+             "[ROOT\\Software\\Ixo\\Connections\\B]\n");
+    ASSERT_TRUE(Start());
+    TMainFrm& w = *Window;
+    w.show();
+    struct Count : QObject {
+        int Anywhere = 0, Window = 0;
+        QObject* Top = nullptr;
+        bool eventFilter(QObject* O, QEvent* E) override
+        {
+            if (E->type() == QEvent::LayoutRequest) {
+                ++Anywhere;
+                Window += O == Top;
+            }
+            return false;
+        }
+    } count;
+    count.Top = &w;
+    qApp->installEventFilter(&count);
+    const QStringList names{QStringLiteral("A"), QStringLiteral("A much longer connection name"), QStringLiteral("B")};
+    // Showing the window lays it out level by level: let that end first.
+    auto settle = [&] {
+        for (int quiet = 0, i = 0; quiet < 3 && i < 1000; ++i) {
+            const int before = count.Anywhere;
+            QApplication::processEvents();
+            quiet = count.Anywhere == before ? quiet + 1 : 0;
+        }
+    };
+    for (const QString& n : names)
+        Select(n);
+    settle();
+    count.Window = 0;
+    for (int round = 0; round < 2; ++round)
+        for (const QString& n : names) {
+            w.cggConnections->SelectRow(w.cggConnections->RowOf(Named(n)));
+            settle();
+            EXPECT_EQ(w.lblConnectionDetails->text(), QStringLiteral("Connection details (%1)").arg(n));
+        }
+    qApp->removeEventFilter(&count);
+    EXPECT_EQ(count.Window, 0);
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
 #include <QStorageInfo>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 #include <cerrno>
 #include <cstring>
@@ -76,6 +78,30 @@ std::vector<TFolderEntry> FolderEntries(const QString& Folder, QStringList SubFo
     return out;
 }
 
+TFolderEntryGeometry FolderEntryGeometry(const QRect& Row, int Indent, const QSize& Picture)
+{
+    TFolderEntryGeometry g;
+    g.Picture = QRect(QPoint(Row.left() + Indent, Row.top() + (Row.height() - Picture.height()) / 2), Picture);
+    const int textLeft = g.Picture.right() + 1 + 4;
+    g.Text = QRect(textLeft, Row.top(), std::max(0, Row.right() + 1 - textLeft), Row.height());
+    return g;
+}
+
+QImage TransparentPicture(const QImage& Picture)
+{
+    if (Picture.isNull())
+        return Picture;
+    QImage out = Picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = out.pixel(0, out.height() - 1);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            if (line[x] == key)
+                line[x] = 0;
+    }
+    return out;
+}
+
 QStringList AvailableDrives()
 {
     QStringList out{QStringLiteral("/")};
@@ -139,8 +165,40 @@ void TDriveComboBox::SetDrive(const QString& Path)
         OnChange();
 }
 
+namespace {
+constexpr int kIndentRole = Qt::UserRole + 1;
+constexpr int kKindRole = Qt::UserRole + 2;
+} // namespace
+
+// Hands the drawing of each entry to its list, whose DrawEntry a program may replace.
+class TFolderEntryDelegate : public QStyledItemDelegate {
+public:
+    explicit TFolderEntryDelegate(TDirectoryListBox* List) : QStyledItemDelegate(List), FList(List) {}
+    void paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
+    {
+        QStyleOptionViewItem opt(Option);
+        initStyleOption(&opt, Index);
+        Painter->save();
+        FList->DrawEntry(*Painter, opt, TDirectoryListBox::EntryOf(Index));
+        Painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(Option, Index);
+        const TFolderEntry e = TDirectoryListBox::EntryOf(Index);
+        const QSize picture = FList->iconSize().isValid() ? FList->iconSize() : QSize(16, 16);
+        s.setWidth(e.Indent + picture.width() + 4 + Option.fontMetrics.horizontalAdvance(e.Text) + 4);
+        s.setHeight(std::max(s.height(), picture.height()));
+        return s;
+    }
+
+private:
+    TDirectoryListBox* FList;
+};
+
 TDirectoryListBox::TDirectoryListBox(QWidget* Parent) : QListWidget(Parent)
 {
+    setItemDelegate(new TFolderEntryDelegate(this));
     connect(this, &QListWidget::itemActivated, this, &TDirectoryListBox::Activated);
     connect(this, &QListWidget::itemDoubleClicked, this, &TDirectoryListBox::Activated);
 }
@@ -174,15 +232,54 @@ void TDirectoryListBox::SetDirectory(const QString& Path)
 void TDirectoryListBox::BuildList(const QStringList& SubFolders)
 {
     clear();
-    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
     for (const TFolderEntry& e : FolderEntries(FDirectory, SubFolders)) {
-        auto* item = new QListWidgetItem(e.Kind == TFolderEntry::fkClosed ? closed : open,
-                                         QString(e.Indent / 4, QLatin1Char(' ')) + e.Text, this);
-        item->setData(Qt::UserRole, e.Path);
+        QListWidgetItem* item = AddEntry(e);
         if (e.Kind == TFolderEntry::fkCurrent)
             setCurrentItem(item);
     }
+}
+
+QListWidgetItem* TDirectoryListBox::AddEntry(const TFolderEntry& Entry)
+{
+    // The item's text is the name alone (what a screen reader says); the indent is drawn.
+    auto* item = new QListWidgetItem(EntryPicture(Entry.Kind), Entry.Text, this);
+    item->setData(Qt::UserRole, Entry.Path);
+    item->setData(kIndentRole, Entry.Indent);
+    item->setData(kKindRole, int(Entry.Kind));
+    return item;
+}
+
+TFolderEntry TDirectoryListBox::EntryOf(const QModelIndex& Index)
+{
+    return {Index.data(Qt::DisplayRole).toString(), TFolderEntry::TKind(Index.data(kKindRole).toInt()),
+            Index.data(kIndentRole).toInt(), Index.data(Qt::UserRole).toString()};
+}
+
+TFolderEntry TDirectoryListBox::EntryOf(const QListWidgetItem* Item)
+{
+    if (!Item)
+        return {};
+    return {Item->text(), TFolderEntry::TKind(Item->data(kKindRole).toInt()), Item->data(kIndentRole).toInt(),
+            Item->data(Qt::UserRole).toString()};
+}
+
+QIcon TDirectoryListBox::EntryPicture(TFolderEntry::TKind Kind) const
+{
+    return style()->standardIcon(Kind == TFolderEntry::fkClosed ? QStyle::SP_DirClosedIcon : QStyle::SP_DirOpenIcon);
+}
+
+void TDirectoryListBox::DrawEntry(QPainter& Painter, const QStyleOptionViewItem& Option,
+                                  const TFolderEntry& Entry) const
+{
+    const QWidget* view = Option.widget;
+    QStyle* s = view ? view->style() : style();
+    s->drawPrimitive(QStyle::PE_PanelItemViewItem, &Option, &Painter, view);
+    const QSize picture = iconSize().isValid() ? iconSize() : QSize(16, 16);
+    const TFolderEntryGeometry g = FolderEntryGeometry(Option.rect, Entry.Indent, picture);
+    EntryPicture(Entry.Kind).paint(&Painter, g.Picture);
+    const bool selected = Option.state & QStyle::State_Selected;
+    Painter.setPen(Option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    Painter.drawText(g.Text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Entry.Text);
 }
 
 TFileListBox::TFileListBox(QWidget* Parent) : QListWidget(Parent)

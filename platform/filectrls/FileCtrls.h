@@ -10,12 +10,17 @@
 #include "QxCommon/SystemU.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QListWidget>
+#include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QStyleOptionViewItem>
 
 #include <functional>
 #include <vector>
+
+class QPainter;
 
 class EFileCtrlError : public Exception {
 public:
@@ -38,6 +43,18 @@ struct TFolderEntry {
 // by name (hidden ones too). Indents: entry index × 4 + 2; sub-folders (number of "/" in the
 // folder, the root counting one) × 4 + 6.
 std::vector<TFolderEntry> FolderEntries(const QString& Folder, QStringList SubFolders);
+
+// Where an entry of the folder list is drawn in its Row: the picture at Indent, vertically
+// centred; the text 4 pixels right of the picture, to the row's end.
+struct TFolderEntryGeometry {
+    QRect Picture;
+    QRect Text;
+};
+TFolderEntryGeometry FolderEntryGeometry(const QRect& Row, int Indent, const QSize& Picture);
+
+// Picture with every pixel of its bottom-left pixel's colour made transparent (how the classic
+// list draws its folder pictures).
+QImage TransparentPicture(const QImage& Picture);
 
 // The volume root a path lies on ("/" when none other holds it).
 QString DriveOfPath(const QString& Path);
@@ -66,13 +83,25 @@ public:
     QString Drive() const { return DriveOfPath(FDirectory); }
     std::function<void()> OnChange;
 
+    // The entry an item shows (its text, kind, indent and path).
+    static TFolderEntry EntryOf(const QListWidgetItem* Item);
+    static TFolderEntry EntryOf(const QModelIndex& Index);
+
 protected:
-    // Builds the entries of the current folder; the folder list of a program may replace it.
+    // Builds the entries of the current folder; the folder list of a program may replace it
+    // (AddEntry adds one).
     virtual void BuildList(const QStringList& SubFolders);
+    QListWidgetItem* AddEntry(const TFolderEntry& Entry);
+    // Draws one entry (the list's own drawing: the style's folder picture at the entry's
+    // indent, the name after it); the folder list of a program may replace it.
+    virtual void DrawEntry(QPainter& Painter, const QStyleOptionViewItem& Option, const TFolderEntry& Entry) const;
+    // The style's picture of an entry's kind.
+    QIcon EntryPicture(TFolderEntry::TKind Kind) const;
 
 private:
     void Activated(QListWidgetItem* Item);
     QString FDirectory;
+    friend class TFolderEntryDelegate;
 };
 
 class TFileListBox : public QListWidget {

@@ -331,6 +331,25 @@ bool TRegistry::ReadKeyValue(const QString& Key, const QString& Name, TRegValue&
     return keyFound;
 }
 
+bool TRegistry::ReadKeyNames(const QString& Key, QStringList& Strings)
+{
+    Strings.clear();
+    auto hive = HiveOf(FRootKey);
+    if (!hive)
+        return false;
+    QStringList parts;
+    ResolvePath(Key, parts);
+    bool keyFound = false;
+    hive->Read([&](const TRegKeyNode& Root) {
+        const TRegKeyNode* n = Root.Find(parts);
+        keyFound = n != nullptr;
+        if (n)
+            for (const TRegKeyNode& sub : n->SubKeys)
+                Strings.append(sub.Name);
+    });
+    return keyFound;
+}
+
 bool TRegistry::ValueExists(const QString& Name)
 {
     return FKeyOpen && FindValue(*FHive, FCurrentFolded, Name).has_value();

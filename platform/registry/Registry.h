@@ -128,6 +128,10 @@ public:
     // is): False when the key does not exist; ValueFound tells whether the value does
     // (TRegValue is in RegHive.h). One stat of the hive file, where OpenKey and a read take two.
     bool ReadKeyValue(const QString& Key, const QString& Name, TRegValue& Value, bool& ValueFound);
+    // Key's subkey names in one look at the hive (Key as for OpenKey; the open key stays as it
+    // is): False, and no names, when the key does not exist. Opening a key and then listing it
+    // looks twice, and a hive replaced in between lists the key as empty when it is gone.
+    bool ReadKeyNames(const QString& Key, QStringList& Strings);
 
     // Whether Key (as for OpenKey) could be opened for writing, created when missing, under
     // the current root. Looks only: nothing is created or written.

@@ -32,16 +32,18 @@ int main(int argc, char** argv)
             std::printf("torn names: %d, %s\n", int(names.size()), qPrintable(names.join(QLatin1Char(','))));
             return 1;
         }
+        // The end points come from one look at the store: a connection found there has all of
+        // its end points. One gone since the names were read is the next set's doing. (Asking
+        // for the names again would not tell: under load two saves can pass meanwhile and the
+        // alternating set is back.)
         const QString probe = names.at(reads % names.size());
-        QStringList eps;
         try {
-            eps = reg.GetConnectionEndPoints(probe);
+            const QStringList eps = reg.GetConnectionEndPoints(probe);
+            if (eps.size() != endPoints) {
+                std::printf("torn end points of %s: %d\n", qPrintable(probe), int(eps.size()));
+                return 1;
+            }
         } catch (const EOpenKeyFailure&) {
-            // Gone: the next set replaced this one between the two reads.
-        }
-        if (eps.size() != endPoints && reg.ConnectionNames().contains(probe)) {
-            std::printf("torn end points of %s: %d\n", qPrintable(probe), int(eps.size()));
-            return 1;
         }
         ++reads;
     }
