@@ -1,6 +1,7 @@
 #pragma once
-// What the contact-data panels ask of the agent object. The agent implements it and registers
-// itself; tests install a stand-in.
+// What the contact-data panels ask of the agent object. The agent object implements it through
+// TContactDataAgent (ContactDataAgentU.h), reached as soon as the agent object is registered
+// (SetQxAgent); tests install a stand-in, which takes precedence.
 
 #include <QString>
 
@@ -27,6 +28,6 @@ public:
     virtual int ManualPop(TQxContact& Contact) = 0;
 };
 
-// The registered agent; null when there is none.
+// The stand-in set, else the registered agent object; null when there is neither.
 IContactDataAgent* ContactDataAgent();
 void SetContactDataAgent(IContactDataAgent* Value);

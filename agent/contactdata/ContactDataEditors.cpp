@@ -1,5 +1,8 @@
 #include "agent/contactdata/ContactDataEditors.h"
 
+#include "agent/contactdata/ContactDataAgentU.h"
+#include "agent/core/QxAgentU.h"
+
 #include "QxCommon/LogU.h"
 #include "agent/contactdata/ContactDataAgentIntf.h"
 #include "agent/core/ContactU.h"
@@ -24,7 +27,14 @@ IContactDataAgent*& AgentSlot()
 
 } // namespace
 
-IContactDataAgent* ContactDataAgent() { return AgentSlot(); }
+IContactDataAgent* ContactDataAgent()
+{
+    // Nothing of one's own set: the registered agent object, once there is one.
+    if (IContactDataAgent* set = AgentSlot())
+        return set;
+    static TContactDataAgent running;
+    return QxAgent() ? &running : nullptr;
+}
 void SetContactDataAgent(IContactDataAgent* Value) { AgentSlot() = Value; }
 
 TBaseControlFrm::TBaseControlFrm(QWidget* Parent) : QFrame(Parent), Label1(new QLabel(this))

@@ -267,6 +267,7 @@ bool TQxAgent::WaitForUnlockingMsg()
     } restore{FBlocked};
 
     bool result = false;
+    bool refused = false;
     bool done = false;
     for (;;) {
         // Once done, only what is already queued is handled; no more waiting.
@@ -293,12 +294,14 @@ bool TQxAgent::WaitForUnlockingMsg()
             if (!done) {
                 result = true;
                 done = true;
+                refused = dynamic_cast<MOpFailed*>(server) != nullptr;
             }
             if (auto* failed = dynamic_cast<MOpFailed*>(server); failed && failed->Reason() == QLatin1String("autoAnswerNeeded"))
                 result = false;
         }
         HandleOneMsg(std::move(msg));
     }
+    FLastWaitRefused = refused;
     return result;
 }
 

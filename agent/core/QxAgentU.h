@@ -86,6 +86,9 @@ public:
     bool UnregisterDone() const { return FUnregisterDone; }
     // A locked request is waiting (nesting depth > 0).
     bool Blocked() const { return FBlocked > 0; }
+    // The last finished wait was unlocked by the server's refusal ("operationFailed"): the wait
+    // itself counts as unlocked in time, the request was not carried out.
+    bool LastWaitRefused() const { return FLastWaitRefused; }
 
     // ---- dispatch
     // The 0x471 handler: drains the queue unless a locked request waits.
@@ -174,6 +177,7 @@ private:
     QString FAppSrvAddress;
     int FAppSrvPort = 0;
     int FBlocked = 0; // nesting depth of the unlock waits
+    bool FLastWaitRefused = false;
     std::unique_ptr<TFunctionList> FFunctionList;
     QString FGUIEngineAddress;
     int FGUIEnginePort = 0;

@@ -143,11 +143,15 @@ public:
             OnSetContactData();
         if (QxAgent())
             QxAgent()->SetCurrentContactList(std::move(List));
+        if (AfterSetContactData)
+            AfterSetContactData();
     }
     void CheckFunctionData(const TFunctionData*) override { J.Add(QStringLiteral("main: CheckFunctionData")); }
     void SetState(const TFunctionList*, const QString& PopEvent) override
     {
         J.Add(QStringLiteral("main: SetState ") + PopEvent);
+        if (OnSetState)
+            OnSetState();
     }
     void SetWorkLevelData(const TWorkLevelData*) override { J.Add(QStringLiteral("main: SetWorkLevelData")); }
     void AnnounceContact(const QString& Domain, std::unique_ptr<TWaitingListContact> Contact) override
@@ -183,6 +187,8 @@ public:
         J.Add(QStringLiteral("main: ContactDataKeyChanged ") + Msg.KeyName());
         if (ContactDataKeyChangedRaises)
             throw std::runtime_error("view refused");
+        if (OnContactDataKeyChanged)
+            OnContactDataKeyChanged(Msg);
     }
     void UpdateCampInfo(const MCampInfo&) override { J.Add(QStringLiteral("main: UpdateCampInfo")); }
     void UpdateMailDeliveryProgress(const MDeliverMail&) override { J.Add(QStringLiteral("main: UpdateMailDeliveryProgress")); }
@@ -251,6 +257,10 @@ public:
     QMap<int, int> Tags;
     std::vector<std::unique_ptr<TWaitingListContact>> Announced;
     std::function<void()> OnSetContactData;
+    // Once the agent holds the new list (a window's panels rebind here).
+    std::function<void()> AfterSetContactData;
+    std::function<void(const MContactDataKeyChanged&)> OnContactDataKeyChanged;
+    std::function<void()> OnSetState;
     int ShutdownMessages = 0;
 
 private:
