@@ -8,6 +8,7 @@
 // TQxScriptedDialogs. Without an installed one, texts go to the log and standard error and every
 // question is answered No.
 
+#include "QxCommon/ConstantsU.h"
 #include "QxCommon/SysUtilsU.h"
 
 #include <QString>
@@ -110,5 +111,6 @@ int StringToRefusalReason(const QString& Word);
 
 // Display labels of the 59 directory fields, by field number; the ten custom fields (39 to 48)
 // hold the placeholder "xxx".
-inline constexpr int DirectoryFieldCount = 59;
+// The count is the directory field numbers' (one definition, so both headers can be included).
+static_assert(DirectoryFieldCount == 59);
 const std::array<QString, DirectoryFieldCount>& DirectoryFieldLabels();
