@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
+#include <qpa/qplatformwindow.h>
 
 bool TWinHandles::Add(const QString& Caption, QWidget* Handle)
 {
@@ -56,3 +58,29 @@ void SetFormWithinVisibleArea(QWidget* Form)
     if (pos != Form->pos())
         Form->move(pos);
 }
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+TQtTaskbarFlash QtFlash;
+ITaskbarFlash* CurrentFlash = &QtFlash;
+} // namespace
+
+void TQtTaskbarFlash::Flash(QWidget* Form, bool On)
+{
+    if (!Form)
+        return;
+    QWindow* window = Form->window()->windowHandle();
+    if (!window)
+        return;
+    if (On)
+        window->alert(0);
+    else if (QPlatformWindow* platform = window->handle())
+        platform->setAlertState(false);
+}
+
+void SetTaskbarFlash(ITaskbarFlash* Flash) { CurrentFlash = Flash ? Flash : &QtFlash; }
+
+ITaskbarFlash* TaskbarFlash() { return CurrentFlash; }
+
+void FlashTaskbarButton(QWidget* Form, bool On) { CurrentFlash->Flash(Form, On); }

@@ -30,3 +30,38 @@ int FindWindowLike(TWinHandles& WndHandles, QWidget* HWndStart, bool Restore, co
 QPoint PositionWithinVisibleArea(const QPoint& Pos, const QSize& Screen);
 // Moves the form to (0, 0) when its top-left corner lies outside the primary screen.
 void SetFormWithinVisibleArea(QWidget* Form);
+
+// ---- the task-bar button's flash ------------------------------------------------------------
+
+// Draws attention to a form's task-bar button, and stops it. Programs use the window system's
+// implementation; tests install TRecordingTaskbarFlash.
+class ITaskbarFlash {
+public:
+    virtual ~ITaskbarFlash() = default;
+    virtual void Flash(QWidget* Form, bool On) = 0;
+};
+
+// On: the window's alert until it is activated; off: the platform window's alert state cleared,
+// since Qt has no public call that ends an alert. Nothing for a form without a native window.
+class TQtTaskbarFlash : public ITaskbarFlash {
+public:
+    void Flash(QWidget* Form, bool On) override;
+};
+
+class TRecordingTaskbarFlash : public ITaskbarFlash {
+public:
+    struct TCall {
+        QWidget* Form;
+        bool On;
+    };
+    void Flash(QWidget* Form, bool On) override { Calls.push_back({Form, On}); }
+    std::vector<TCall> Calls;
+};
+
+// The flash in use (the Qt one unless another is installed); null installs the Qt one again.
+// The caller keeps ownership of what it installs.
+void SetTaskbarFlash(ITaskbarFlash* Flash);
+ITaskbarFlash* TaskbarFlash();
+// FlashWindowEx's use here: On starts flashing the form's task-bar button until the form is
+// active, Off stops it.
+void FlashTaskbarButton(QWidget* Form, bool On);

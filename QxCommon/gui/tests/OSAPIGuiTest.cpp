@@ -1,6 +1,8 @@
 #include "QxCommon/gui/OSAPIGuiU.h"
 
 #include <QWidget>
+#include <QWindow>
+#include <qpa/qplatformwindow.h>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,38 @@ TEST(OSAPIGuiTest, FormsOutsideTheScreenMoveToTheCorner)
     EXPECT_EQ(PositionWithinVisibleArea(QPoint(1920, 100), screen), QPoint(0, 0));
     EXPECT_EQ(PositionWithinVisibleArea(QPoint(100, 1080), screen), QPoint(0, 0));
     EXPECT_EQ(PositionWithinVisibleArea(QPoint(1919, 1079), screen), QPoint(1919, 1079));
+}
+
+} // namespace
+
+namespace {
+
+TEST(OSAPIGuiTest, TaskbarFlashGoesToTheInstalledImplementation)
+{
+    QWidget form;
+    auto* child = new QWidget(&form);
+    TRecordingTaskbarFlash fake;
+    SetTaskbarFlash(&fake);
+    FlashTaskbarButton(&form, true);
+    FlashTaskbarButton(child, false);
+    SetTaskbarFlash(nullptr);
+    ASSERT_EQ(fake.Calls.size(), 2u);
+    EXPECT_EQ(fake.Calls[0].Form, &form);
+    EXPECT_TRUE(fake.Calls[0].On);
+    EXPECT_EQ(fake.Calls[1].Form, child);
+    EXPECT_FALSE(fake.Calls[1].On);
+    EXPECT_NE(TaskbarFlash(), &fake);
+
+    // The window system's flash: a form never shown has no window to alert; a shown one is
+    // alerted and cleared again through its child too.
+    FlashTaskbarButton(&form, true);
+    FlashTaskbarButton(&form, false);
+    form.show();
+    FlashTaskbarButton(child, true);
+    FlashTaskbarButton(child, false);
+    ASSERT_NE(form.windowHandle(), nullptr);
+    ASSERT_NE(form.windowHandle()->handle(), nullptr);
+    EXPECT_FALSE(form.windowHandle()->handle()->isAlertState());
 }
 
 } // namespace
