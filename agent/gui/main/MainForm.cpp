@@ -58,14 +58,14 @@ QString ExceptionText(std::exception_ptr E)
 
 } // namespace
 
-// ---- TMainAction --------------------------------------------------------------------------------
+// ---- TFrmAction --------------------------------------------------------------------------------
 
-TMainAction::TMainAction(const QString& Name, QObject* Parent) : QAction(Parent)
+TFrmAction::TFrmAction(const QString& Name, QObject* Parent) : QAction(Parent)
 {
     setObjectName(Name);
 }
 
-bool TMainAction::Execute()
+bool TFrmAction::Execute()
 {
     if (!isEnabled())
         return false;
@@ -95,10 +95,10 @@ TMainFrm::~TMainFrm()
     FormDestroy();
 }
 
-TMainAction* TMainFrm::AddAction(const QString& Name, const QString& Caption, const QKeySequence& Key,
+TFrmAction* TMainFrm::AddAction(const QString& Name, const QString& Caption, const QKeySequence& Key,
                                  std::function<void()> Handler)
 {
-    auto* a = new TMainAction(Name, this);
+    auto* a = new TFrmAction(Name, this);
     a->setText(Caption);
     a->setShortcut(Key);
     a->OnExecute = std::move(Handler);
@@ -384,7 +384,7 @@ void TMainFrm::CreateWidgets()
     LinkButton(btnEight, Action(QStringLiteral("actDropContact")));
 }
 
-void TMainFrm::LinkButton(QAbstractButton* Button, TMainAction* Action)
+void TMainFrm::LinkButton(QAbstractButton* Button, TFrmAction* Action)
 {
     if (auto it = FButtonLinks.find(Button); it != FButtonLinks.end()) {
         disconnect(*it);
@@ -1013,7 +1013,7 @@ bool TMainFrm::eventFilter(QObject* Watched, QEvent* Event)
             if (k->key() != Qt::Key_unknown && !k->isAutoRepeat() &&
                 (k->key() < Qt::Key_Shift || k->key() > Qt::Key_ScrollLock)) {
                 const QKeySequence pressed(k->modifiers() | Qt::Key(k->key()));
-                for (TMainAction* a : FActionList) {
+                for (TFrmAction* a : FActionList) {
                     if (a->shortcut().isEmpty() || a->shortcut() != pressed || !a->isEnabled())
                         continue;
                     Guard(a->objectName() + QStringLiteral("Execute"), [a] { a->Execute(); });

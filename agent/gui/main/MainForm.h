@@ -18,6 +18,7 @@
 #include "agent/core/QxAgentFacadesU.h"
 #include "agent/gui/PanelManagerU.h"
 #include "agent/gui/QxMainFrmIntf.h"
+#include "agent/gui/main/ActionStatesU.h"
 
 #include "QxCommon/QxClockU.h"
 #include "platform/winmsg/WinMsg.h"
@@ -47,10 +48,10 @@ class TQxAgent;
 
 // One command of the window: a QAction with a tag and a handler that runs only while enabled.
 // The window dispatches its short-cuts itself, in list order, the first enabled action winning.
-class TMainAction : public QAction {
+class TFrmAction : public QAction {
     Q_OBJECT
 public:
-    TMainAction(const QString& Name, QObject* Parent);
+    TFrmAction(const QString& Name, QObject* Parent);
     int Tag() const { return FTag; }
     void SetTag(int Value) { FTag = Value; }
     std::function<void()> OnExecute;
@@ -159,8 +160,8 @@ public:
 
     // ---- what tests and the program read
     QString StatusText() const;
-    TMainAction* Action(const QString& Name) const { return FActions.value(Name); }
-    const std::vector<TMainAction*>& ActionList() const { return FActionList; }
+    TFrmAction* Action(const QString& Name) const { return FActions.value(Name); }
+    const std::vector<TFrmAction*>& ActionList() const { return FActionList; }
     QTimer* Timer(const QString& Name) const { return FTimers.value(Name); }
     // One tick of a timer's handler (tests tick instead of waiting).
     void RunTimer(const QString& Name);
@@ -324,19 +325,21 @@ protected:
     QString FOpenedAnswerPortal;
     QString FHelpURL;
     QMap<QString, QString> FCache; // section + "/" + name
-    QMap<QString, TMainAction*> FActions;
-    std::vector<TMainAction*> FActionList;
+    QMap<QString, TFrmAction*> FActions;
+    std::vector<TFrmAction*> FActionList;
     QMap<QString, QTimer*> FTimers;
     QMap<QString, std::function<void()>> FTimerHandlers;
     QMap<QAbstractButton*, QMetaObject::Connection> FButtonLinks;
     std::vector<QMetaObject::Connection> FButtonLinkExtras;
     TQxAgentFacades FFacades;
+    TActionState FActionState = TActionState::Initial();
+    QMap<QAbstractButton*, TFrmAction*> FButtonActions;
 
-    TMainAction* AddAction(const QString& Name, const QString& Caption, const QKeySequence& Key,
+    TFrmAction* AddAction(const QString& Name, const QString& Caption, const QKeySequence& Key,
                            std::function<void()> Handler);
     QTimer* AddTimer(const QString& Name, int Interval, std::function<void()> Handler);
     // Gives a button its action's caption, hint, enabled and visible state; a click runs it.
-    void LinkButton(QAbstractButton* Button, TMainAction* Action);
+    void LinkButton(QAbstractButton* Button, TFrmAction* Action);
     void CreateWidgets();
     void CreateActions();
     void CreateTimers();

@@ -28,7 +28,7 @@ void TMainFrm::ApplyGuiMode(TGuiMode Mode)
         pnlContactList->hide();
     }
     const int top = pnlMain->height() + pnlContactList->height();
-    TMainAction* change = Action(QStringLiteral("actChangePMGuiMode"));
+    TFrmAction* change = Action(QStringLiteral("actChangePMGuiMode"));
     switch (Mode) {
     case gmMin:
         change->setEnabled(true);

@@ -5,9 +5,11 @@
 #include "agent/core/AgentMessagesU.h"
 #include "agent/core/ContactU.h"
 #include "agent/core/QxAgentU.h"
+#include "agent/gui/main/ActionStatesU.h"
 
 #include "QxCommon/AgentConstantsU.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -16,60 +18,66 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
 {
     if (!Functions)
         return;
-    auto on = [Functions](TAgentFunction F) { return Functions->IsActive(int(F)); };
-    // The commands each function grants; the rest of the list's meaning arrives with the full
-    // action-state rules.
-    struct Row {
-        const char* Action;
-        std::initializer_list<TAgentFunction> Funcs;
-    };
-    const Row rows[] = {
-        {"actPause", {afPauseAgent}},
-        {"actActivate", {afActivateAgent}},
-        {"actAnswer", {afAcceptIncCall}},
-        {"actAcceptIncCallUnknown", {afAcceptIncCallUnknown}},
-        {"actDrop", {afDropCall}},
-        {"actMakeCall", {afCreateCall}},
-        {"actInquiryPlaceInQ", {afInitiateInquiry, afPlaceInQueue, afPlaceInPQ, afPlaceInInqPQ}},
-        {"actCancelInquiry", {afCancelInquiry}},
-        {"actAcceptContact", {afAcceptContact}},
-        {"actDropContact", {afDropContact}},
-        {"actRetrieveContact", {afRetrieveContact, afRetrieveCall}},
-        {"actTransferContact", {afTransferContact, afTransferCall}},
-        {"actTerminateWrapup", {afTerminateWrapup}},
-        {"actMute", {afMuteCall}},
-        {"actUnmute", {afUnMuteCall}},
-        {"actDTMF", {afDTMF}},
-        {"actConference", {afMakeConference}},
-        {"actAlternate", {afAlternateCalls}},
-        {"actPark", {afParkContact}},
-        {"actStartRecord", {afStartRecord}},
-        {"actStopRecord", {afStopRecord}},
-        {"actCancelOutCall", {afCancelOutCall}},
-        {"actRescheduleContact", {afRescheduleContact}},
-        {"actCreateCallToAAP", {afCreateCallToAAP}},
-        {"actFeedback", {afFeedback}},
-    };
-    for (const Row& r : rows) {
-        bool any = false;
-        for (TAgentFunction f : r.Funcs)
-            any = any || on(f);
-        Action(QLatin1String(r.Action))->setEnabled(any);
+    const QString fn = QStringLiteral("SetState");
+    // Everything but the timers' running state is recomputed from the list (the pure core);
+    // here only its result is put on the actions and buttons.
+    TSetStateInput in;
+    in.Functions = TFunctionSet::FromList(Functions);
+    TQxContact* active = FAgent ? FAgent->ActiveContact() : nullptr;
+    in.HasActiveContact = active != nullptr;
+    if (active) {
+        in.ActiveType = active->CurrentContactsType();
+        in.ActiveContactId = active->ContactId();
     }
-    // A paused agent activates from the first button; the pause button offers the activity.
-    if (on(afActivateAgent) && !on(afPauseAgent)) {
-        Action(QStringLiteral("actOpenAttendantMsg"))->setEnabled(true);
-        LinkButton(btnOne, Action(QStringLiteral("actOpenAttendantMsg")));
-    } else {
-        LinkButton(btnOne, Action(QStringLiteral("actPause")));
+    for (const char* r : {"writeDuringCall", "parkEmail", "parkCall", "parkChat", "feedback", "wrapupTime"}) {
+        if (HasAccess(alUse, QLatin1String(r))) {
+            in.UseRights.insert(QLatin1String(r));
+            in.ExecuteRights.insert(QLatin1String(r));
+        }
     }
+    in.PauseTimerActive = Timer(QStringLiteral("PauseTimer"))->isActive();
+    in.NeverArrivedTimerActive = Timer(QStringLiteral("NeverArrivedTimer"))->isActive();
+    in.ReminderTimerActive = Timer(QStringLiteral("ReminderDialogTimer"))->isActive();
+    in.LightMode = FAgent && FAgent->LightMode();
+    in.EmailNotReceivedDelay = UserConfig(QStringLiteral("emailNotReceivedDelay"));
+    in.ReminderDialogInterval = UserConfig(QStringLiteral("reminderDialogInterval"));
+    const TSetStateResult result = ComputeSetState(in, FActionState);
+    FActionState = result.State;
+    for (const QString& line : result.Effects.DebugLog)
+        LogDebug(fn, line);
+    for (int i = 0; i < MainActionCount; ++i) {
+        const auto a = static_cast<TMainAction>(i);
+        if (a == TMainAction::None)
+            continue;
+        TFrmAction* act = Action(MainActionName(a));
+        if (!act)
+            continue;
+        act->setEnabled(FActionState.IsEnabled(a));
+        if (FActionState.ShortCuts.contains(a))
+            act->setShortcut(FActionState.ShortCuts.value(a));
+    }
+    Action(QStringLiteral("actDropContact"))->setText(FActionState.DropContactCaption.isEmpty()
+                                                          ? QStringLiteral("Close")
+                                                          : FActionState.DropContactCaption);
+    for (int b = 0; b < MainButtonCount; ++b) {
+        const TMainAction a = FActionState.Buttons[size_t(b)];
+        QAbstractButton* button = MainButton(b + 1);
+        TFrmAction* act = a == TMainAction::None ? nullptr : Action(MainActionName(a));
+        if (act && FButtonActions.value(button) != act) {
+            LinkButton(button, act);
+            FButtonActions.insert(button, act);
+        }
+    }
+    cbWorkLevel->setEnabled(FActionState.WorkLevelEnabled);
+    if (result.Effects.StopAlert)
+        FlashTaskbar(false);
     UpdateCallAndInquiryButtons();
     UpdateAssociateAction();
     BuildFeedbackMenu();
     UpdateMailPanels();
     UpdateWorkItemPanel();
     UpdateDialerCampaignState();
-    if (!PopEvent.isEmpty())
+    if (result.Effects.CallIncomingContact || !PopEvent.isEmpty())
         IncomingContact();
 }
 

@@ -183,6 +183,8 @@ TEST_F(MainFormHarness, F6PausesAtTheServerAndTheFieldTurnsYellow)
     EXPECT_EQ(Frm->StatusField()->palette().color(QPalette::Base), QColor(252, 231, 143));
     EXPECT_TRUE(Frm->Action("actActivate")->isEnabled());
     EXPECT_FALSE(Frm->Action("actPause")->isEnabled());
+    EXPECT_EQ(Frm->MainButton(5)->text(), "Activate");
+    EXPECT_TRUE(Frm->MainButton(5)->isEnabled());
     // F6 again finds the pause disabled: nothing is sent.
     Press(Qt::Key_F6);
     EXPECT_EQ(Server.Count(QStringLiteral("pauseAgent")), 1);
