@@ -309,6 +309,26 @@ TEST_F(MainFormHarness, FailedStartShowsNoWindowAndReportsOnce)
     EXPECT_EQ(W.J.With("automation: Unregister").size(), 1);
 }
 
+TEST(MainFormKeys, AKeyOnTwoEnabledActionsRunsTheFirstInListOrder)
+{
+    FakeClock clock;
+    TestMainFrm frm(clock);
+    QStringList ran;
+    for (const char* n : {"actFeedback", "actDropContact"}) {
+        frm.Action(n)->setEnabled(true);
+        frm.Action(n)->OnExecute = [&ran, n] { ran << n; };
+    }
+    frm.Action("actFeedback")->setShortcut(QKeySequence(Qt::Key_F11));
+    frm.Action("actDropContact")->setShortcut(QKeySequence(Qt::Key_F11));
+    QKeyEvent f11(QEvent::KeyPress, Qt::Key_F11, Qt::NoModifier);
+    QApplication::sendEvent(frm.MainButton(1), &f11);
+    EXPECT_EQ(ran, QStringList{"actFeedback"});
+    // Disabled, the first gives way to the second.
+    frm.Action("actFeedback")->setEnabled(false);
+    QApplication::sendEvent(frm.MainButton(1), &f11);
+    EXPECT_EQ(ran, (QStringList{"actFeedback", "actDropContact"}));
+}
+
 // ---- the start-up's rules -------------------------------------------------------------------------
 
 struct CaptionRow {
