@@ -181,11 +181,20 @@ void TActionLink::Update()
         FButton->setToolTip(a->toolTip());
         FButton->setStatusTip(a->statusTip());
         FButton->setEnabled(a->isEnabled());
-        // A hidden button stays hidden under a hidden parent whatever the action says.
-        FButton->setVisible(a->isVisible());
+        // A button without a parent would become a window of its own when shown.
+        if (!FButton->isWindow())
+            FButton->setVisible(a->isVisible());
         if (a->isCheckable()) {
-            FButton->setCheckable(true);
+            if (!FButton->isCheckable()) {
+                FButton->setCheckable(true);
+                FMadeCheckable = true;
+            }
             FButton->setChecked(a->isChecked());
+        } else if (FMadeCheckable) {
+            // Moved from a checkable action (unmute) to a plain one (mute): released again.
+            FButton->setChecked(false);
+            FButton->setCheckable(false);
+            FMadeCheckable = false;
         }
     }
     if (FMenuItem) {

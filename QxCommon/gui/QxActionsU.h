@@ -95,6 +95,7 @@ private:
     QPointer<QAbstractButton> FButton;
     QPointer<QAction> FMenuItem;
     QPointer<TAction> FAction;
+    bool FMadeCheckable = false;
     QMetaObject::Connection FChanged;
     QMetaObject::Connection FGone;
 };

@@ -1,5 +1,9 @@
 #include "QxCommon/gui/OSAPIGuiU.h"
 
+#include "testsupport/TestSupport.h"
+
+#include <QGuiApplication>
+#include <QProcess>
 #include <QWidget>
 #include <QWindow>
 #include <qpa/qplatformwindow.h>
@@ -84,6 +88,47 @@ TEST(OSAPIGuiTest, TaskbarFlashGoesToTheInstalledImplementation)
     ASSERT_NE(form.windowHandle(), nullptr);
     ASSERT_NE(form.windowHandle()->handle(), nullptr);
     EXPECT_FALSE(form.windowHandle()->handle()->isAlertState());
+}
+
+} // namespace
+
+namespace {
+
+bool DemandsAttention(QWidget* w)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w->winId()), QStringLiteral("_NET_WM_STATE")});
+    if (!xprop.waitForFinished(30000))
+        return false;
+    return QString::fromLatin1(xprop.readAllStandardOutput()).contains(QLatin1String("_NET_WM_STATE_DEMANDS_ATTENTION"));
+}
+
+// What the window manager shows: the flash of an inactive window's task-bar button starts and
+// stops. Runs under run-under-window-manager.sh; skipped elsewhere.
+TEST(OSAPIGuiTest, TaskbarFlashStartsAndStopsTheWindowManagersAttentionState)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        if (qEnvironmentVariableIsSet("IXO_REQUIRE_WINDOW_MANAGER"))
+            FAIL() << "needs the xcb platform";
+        GTEST_SKIP() << "needs X and a window manager (run-under-window-manager.sh)";
+    }
+    QWidget form;
+    form.setWindowTitle(QStringLiteral("flashing form"));
+    form.resize(200, 100);
+    form.show();
+    ASSERT_TRUE(ixotest::waitFor([&] { return form.isActiveWindow(); }));
+    // Qt alerts only a window that is not active: another window takes the focus.
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("other"));
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(ixotest::waitFor([&] { return other.isActiveWindow() && !form.isActiveWindow(); }));
+    EXPECT_FALSE(DemandsAttention(&form));
+    FlashTaskbarButton(&form, true);
+    EXPECT_TRUE(ixotest::waitFor([&] { return DemandsAttention(&form); }));
+    FlashTaskbarButton(&form, false);
+    EXPECT_TRUE(ixotest::waitFor([&] { return !DemandsAttention(&form); }));
 }
 
 } // namespace

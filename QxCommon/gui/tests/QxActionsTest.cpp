@@ -147,6 +147,12 @@ TEST(QxActionsTest, ALinkedButtonFollowsItsActionButKeepsItsPictureAndFont)
     EXPECT_FALSE(btn->isChecked());
     btn->click(); // the click toggles the button, the action's state wins again
     EXPECT_FALSE(btn->isChecked());
+    unmute.setChecked(true);
+    EXPECT_TRUE(btn->isChecked());
+    TAction mute(&window, QStringLiteral("actMute"));
+    TActionLink::Bind(btn, &mute); // back on a plain action: released
+    EXPECT_FALSE(btn->isChecked());
+    EXPECT_FALSE(btn->isCheckable());
 }
 
 TEST(QxActionsTest, AMenuItemShowsTheKeyAsTextAndRunsTheAction)
