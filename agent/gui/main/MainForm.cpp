@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -84,6 +85,7 @@ TMainFrm::TMainFrm(QWidget* Parent, const IQxClock& Clock) : QWidget(Parent), FT
         [this](winmsg::UINT Msg, winmsg::WPARAM W, winmsg::LPARAM L) { WndProc(Msg, W, L); }, this);
     CreateActions();
     CreateWidgets();
+    CreateSmallButtons();
     CreateTimers();
     // The window previews keys: every key pressed in one of its widgets reaches the action list.
     qApp->installEventFilter(this);
@@ -900,8 +902,10 @@ void TMainFrm::Initialize()
     // 12.
     Timer(QStringLiteral("PauseTimer"))->stop();
     Timer(QStringLiteral("BalloonHintTimer"))->setInterval(5000);
-    // 13: the configurable buttons (their own file).
-    NotBuilt(QStringLiteral("ApplyButtonFunctions"));
+    // 13.
+    SetDefaultButtonFunctions();
+    SpeedButtonFunctionsSetFromDBCache();
+    ApplyButtonFunctions(true);
     // 14.
     if (!GetCacheValue(QStringLiteral("main"), QStringLiteral("noHint")).isEmpty()) {
         Action(QStringLiteral("actShowHints"))->setChecked(false);
@@ -1006,6 +1010,19 @@ bool TMainFrm::event(QEvent* Event)
 
 bool TMainFrm::eventFilter(QObject* Watched, QEvent* Event)
 {
+    // A disabled small button never takes its right click: it is the top panel's, wherever Qt
+    // delivers it (a send to the disabled button does not always travel up).
+    if (Event->type() == QEvent::MouseButtonRelease && Watched->isWidgetType() &&
+        (Watched == pnlMain || (SmallButtonPosition(static_cast<QWidget*>(Watched)) > 0 &&
+                                !static_cast<QWidget*>(Watched)->isEnabled()))) {
+        auto* w = static_cast<QWidget*>(Watched);
+        auto* m = static_cast<QMouseEvent*>(Event);
+        const QPointF at = w == pnlMain ? m->position() : QPointF(w->mapTo(pnlMain, m->position().toPoint()));
+        bool handled = false;
+        Guard(QStringLiteral("pnlMainMouseUp"), [&] { handled = pnlMainMouseUp(m->button(), at.toPoint()); });
+        if (handled)
+            return true;
+    }
     if (Event->type() == QEvent::KeyPress) {
         auto* w = qobject_cast<QWidget*>(Watched);
         if (w && w->window() == this && w->isWindow() == (w == this)) {
@@ -1229,7 +1246,7 @@ void TMainFrm::SaveOnClose()
     step("pageWidths", [this] {
         PutCache(QStringLiteral("panelManager"), QStringLiteral("pageWidths"), pmFuncArea->PageWidthStr());
     });
-    step("buttons", [this] { NotBuilt(QStringLiteral("SaveButtonFunctions")); });
+    step("buttons", [this] { SaveButtonFunctions(); });
     step("session", [this] { SaveSessionSettingsToDBCache(); });
     step("unregister", [this] {
         if (FAgent)

@@ -19,6 +19,7 @@
 #include "agent/gui/PanelManagerU.h"
 #include "agent/gui/QxMainFrmIntf.h"
 #include "agent/gui/main/ActionStatesU.h"
+#include "agent/gui/main/MainButtonsU.h"
 
 #include "QxCommon/QxClockU.h"
 #include "platform/winmsg/WinMsg.h"
@@ -39,6 +40,7 @@ class QComboBox;
 class QFrame;
 class QLineEdit;
 class QMenu;
+class QMouseEvent;
 class QPushButton;
 class QSystemTrayIcon;
 class QTimer;
@@ -172,6 +174,12 @@ public:
     TPanelManager* PanelManager() const { return pmFuncArea; }
     QFrame* TopPanel() const { return pnlMain; }
     int VisibleColumns() const { return FVisibleColumns; }
+    // The small buttons' function numbers (position 1..6), the function menu and the button it
+    // was opened for.
+    int ButtonFunction(int Position) const { return FButtonNumbers[size_t(Position - 1)]; }
+    QMenu* ButtonFunctionMenu() const { return pmSelectBtnFunction; }
+    QToolButton* ButtonMenuTarget() const;
+    QFrame* SmallButtonPanel(int Position) const { return FSmallPanels[Position - 1]; }
     bool FormShowRan() const { return FFormShowCount > 0; }
     int FormShowCount() const { return FFormShowCount; }
 
@@ -272,6 +280,21 @@ protected:
     // The automatic log-out delay of a pause, in minutes, by its reason.
     virtual int AutomaticLogoutMinutes(const QString& Reason) const;
 
+    // ---- configurable small buttons (MainFormButtons.cpp)
+    void CreateSmallButtons();
+    void SetDefaultButtonFunctions();
+    void SpeedButtonFunctionsSetFromDBCache();
+    void ApplyButtonFunctions(bool Rebind);
+    void ApplyButtonFunction(int Position, bool Rebind);
+    void ConfigureButtonFunctionByMenuChoise(QAction* Item);
+    void pmiRestoreDefaultsClick();
+    // A right click on the top panel over a small button (a disabled one passes it up).
+    bool pnlMainMouseUp(Qt::MouseButton Button, const QPoint& At);
+    void SaveButtonFunctions();
+    void PopupButtonMenu(QToolButton* Button);
+    void SyncSmallButton(int Index);
+    int SmallButtonPosition(const QWidget* Widget) const;
+
     // ---- layout (MainFormLayout.cpp)
     void ApplyGuiMode(TGuiMode Mode);
     void GuiModeChange(TGuiMode Mode, int Width, int Height);
@@ -291,6 +314,13 @@ protected:
     QPushButton* btnEight = nullptr;
     QToolButton* FSmall[6] = {};
     QFrame* FSmallPanels[6] = {};
+    QMenu* pmSelectBtnFunction = nullptr;
+    QPointer<QToolButton> FPopupComponent;
+    TButtonNumbers FButtonNumbers = DefaultButtonFunctions;
+    TSmallButtonState FSmallStates[6];
+    const TFrmAction* FSmallLinked[6] = {};
+    QMetaObject::Connection FSmallLinks[6];
+    bool FAnnounceAAPMessage = false;
     QPushButton* btnWrapupExtend = nullptr;
     QToolButton* btnMainMenu = nullptr;
     QToolButton* btnQueueStat = nullptr;

@@ -43,6 +43,7 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     in.ReminderDialogInterval = UserConfig(QStringLiteral("reminderDialogInterval"));
     const TSetStateResult result = ComputeSetState(in, FActionState);
     FActionState = result.State;
+    FAnnounceAAPMessage = result.Effects.AnnounceAAPMessage;
     for (const QString& line : result.Effects.DebugLog)
         LogDebug(fn, line);
     for (int i = 0; i < MainActionCount; ++i) {
@@ -71,6 +72,7 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     cbWorkLevel->setEnabled(FActionState.WorkLevelEnabled);
     if (result.Effects.StopAlert)
         FlashTaskbar(false);
+    ApplyButtonFunctions(false);
     UpdateCallAndInquiryButtons();
     UpdateAssociateAction();
     BuildFeedbackMenu();

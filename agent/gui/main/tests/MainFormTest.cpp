@@ -4,6 +4,7 @@
 // failed start; and the start-up's pure rules (caption, columns, masked command line, warnings).
 #include "agent/gui/main/MainForm.h"
 
+#include "agent/core/ContactU.h"
 #include "agent/core/GuiPortU.h"
 #include "agent/core/PortU.h"
 #include "agent/core/QxAgentU.h"
@@ -19,7 +20,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QFrame>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -55,6 +60,11 @@ public:
     std::function<void()> OnDialog;
     QStringList Seams() const { return FSeamCalls; }
     QString Cache(const QString& Section, const QString& Name) const { return GetCacheValue(Section, Name); }
+    void Store(const QString& Section, const QString& Name, const QString& Value) { PutCache(Section, Name, Value); }
+    void RefreshButtons() { ApplyButtonFunctions(false); }
+    // The active contact, when a test gives one.
+    std::unique_ptr<TQxContact> Active;
+    TQxContact* GetActiveContact() override { return Active ? Active.get() : TMainFrm::GetActiveContact(); }
 
 protected:
     QString GetClientConfig(const QString& Name) const override { return ClientConfigs.value(Name); }
@@ -244,6 +254,9 @@ TEST_P(MainFormClose, AsksTheServerThenConfirms)
     EXPECT_EQ(W.App.Terminated(), r.Closes);
     if (r.Closes) {
         EXPECT_EQ(W.J.With("automation: Unregister"), QStringList{"automation: Unregister normal"});
+        // The small buttons' functions are stored on close only.
+        EXPECT_EQ(Frm->Cache("mainButtons", "btn1Small"), "6");
+        EXPECT_EQ(Frm->Cache("mainButtons", "btn6Small"), "7");
         ASSERT_TRUE(Server.WaitForCount(QStringLiteral("unregister"), 1));
         EXPECT_EQ(Server.Count(QStringLiteral("unregister")), 1);
     } else {
@@ -266,6 +279,119 @@ const CloseRow CloseRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Rows, MainFormClose, ::testing::ValuesIn(CloseRows),
                          [](const ::testing::TestParamInfo<CloseRow>& I) { return std::string(I.param.Name); });
+
+// ---- the configurable small buttons ---------------------------------------------------------------
+
+struct StoredButtonsRow {
+    const char* Name;
+    QMap<QString, QString> Cache; // "mainButtons" entries before the start
+    TButtonNumbers Numbers;
+};
+void PrintTo(const StoredButtonsRow& R, std::ostream* Os) { *Os << R.Name; }
+class MainFormStoredButtons : public MainFormHarness, public ::testing::WithParamInterface<StoredButtonsRow> {};
+
+TEST_P(MainFormStoredButtons, LoadedAtStart)
+{
+    for (auto it = GetParam().Cache.begin(); it != GetParam().Cache.end(); ++it)
+        Frm->Store("mainButtons", it.key(), it.value());
+    Start();
+    for (int p = 1; p <= SmallButtonCount; ++p)
+        EXPECT_EQ(Frm->ButtonFunction(p), GetParam().Numbers[size_t(p - 1)]) << "btn" << p << "Small";
+}
+
+const StoredButtonsRow StoredButtonsRows[] = {
+    {"NothingStored", {}, {6, 2, 1, 5, 3, 7}},
+    {"OneStored", {{"btn2Small", "9"}}, {6, 9, 1, 5, 3, 7}},
+    {"TwoAlike", {{"btn5Small", "6"}}, {6, 2, 1, 5, 6, 7}},
+    // A broken entry after a good one: all six go back to the defaults.
+    {"NotANumberRestoresAll", {{"btn1Small", "8"}, {"btn3Small", "x"}}, {6, 2, 1, 5, 3, 7}},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, MainFormStoredButtons, ::testing::ValuesIn(StoredButtonsRows),
+                         [](const ::testing::TestParamInfo<StoredButtonsRow>& I) { return std::string(I.param.Name); });
+
+TEST_F(MainFormHarness, MuteButtonFollowsTheCallThroughTheStates)
+{
+    Start();
+    QAbstractButton* mute = Frm->SmallButton(4);
+    struct Step {
+        const char* Functions;
+        QString Tip;
+        bool Down, Enabled;
+    };
+    const Step steps[] = {
+        {"muteCall", "Mute on", false, true},
+        {"unmuteCall", "Mute off", true, true},
+        {"pauseAgent", "Mute on", false, false}, // the call ended
+    };
+    for (const Step& s : steps) {
+        Server.Send(State("onCall", QLatin1String(s.Functions), QString(), false));
+        ASSERT_TRUE(waitFor([&] { return mute->toolTip() == s.Tip && mute->isEnabled() == s.Enabled; }))
+            << s.Functions << ": " << mute->toolTip().toStdString();
+        EXPECT_TRUE(mute->isCheckable());
+        EXPECT_EQ(mute->isChecked(), s.Down) << s.Functions;
+        EXPECT_EQ(Frm->SmallButtonPanel(4)->toolTip(), s.Tip);
+    }
+}
+
+TEST_F(MainFormHarness, RightClickOnADisabledButtonChoosesItsFunction)
+{
+    Start();
+    QAbstractButton* b = Frm->SmallButton(4);
+    ASSERT_FALSE(b->isEnabled());
+    const QPoint at(5, 5);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, b->mapToGlobal(at), Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(b, &up);
+    ASSERT_TRUE(Frm->ButtonFunctionMenu()->isVisible());
+    EXPECT_EQ(Frm->ButtonMenuTarget(), b);
+    QStringList items;
+    for (QAction* a : Frm->ButtonFunctionMenu()->actions())
+        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(items, (QStringList{"Co-browsing", "Recording", "Voice mail", "Address book", "Mute call", "DTMF",
+                                  "Send message", "Compose email", "New sms", "Unifinder", "Schedule new contact",
+                                  "-", "Restore to default functions"}));
+    Frm->ButtonFunctionMenu()->hide();
+    auto item = [this](const char* Name) {
+        return Frm->ButtonFunctionMenu()->findChild<QAction*>(QLatin1String(Name));
+    };
+    // DTMF, as button 1 already has: two buttons alike.
+    item("pmiDTMF")->trigger();
+    EXPECT_EQ(Frm->ButtonFunction(4), 6);
+    EXPECT_EQ(b->accessibleName(), "DTMF");
+    EXPECT_FALSE(b->isCheckable());
+    EXPECT_EQ(Frm->ButtonFunction(1), 6);
+    // A disabled button shows its panel's hint.
+    EXPECT_FALSE(b->isEnabled());
+    EXPECT_EQ(b->toolTip(), Frm->SmallButtonPanel(4)->toolTip());
+    // Nothing is stored before the window closes.
+    EXPECT_TRUE(Frm->Cache("mainButtons", "btn4Small").isEmpty());
+    // A left click on the panel opens nothing.
+    Frm->ButtonFunctionMenu()->hide();
+    QMouseEvent left(QEvent::MouseButtonRelease, at, b->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(b, &left);
+    EXPECT_FALSE(Frm->ButtonFunctionMenu()->isVisible());
+    item("pmiRestoreDefaults")->trigger();
+    EXPECT_EQ(Frm->ButtonFunction(4), 5);
+    EXPECT_EQ(b->toolTip(), "Mute on");
+}
+
+TEST_F(MainFormHarness, CoBrowseRefusalShowsAsTextOnThePanel)
+{
+    Start();
+    Server.Send(State("ready", "pauseAgent", "ready", false));
+    ASSERT_TRUE(waitFor([this] { return Frm->Action("actPause")->isEnabled(); }));
+    ASSERT_FALSE(Frm->SmallButton(3)->isEnabled());
+    Frm->Active = std::make_unique<TQxContact>(7);
+    Frm->Active->SetUdataValue(QStringLiteral("coopErrorReason"), QStringLiteral("<img src=http://x/y.png>"));
+    Frm->RefreshButtons();
+    const QString tip = Frm->SmallButtonPanel(3)->toolTip();
+    EXPECT_TRUE(tip.contains("&lt;img")) << tip.toStdString();
+    EXPECT_FALSE(tip.contains("<img")) << tip.toStdString();
+    // Disabled, the button shows the same.
+    EXPECT_EQ(Frm->SmallButton(3)->toolTip(), tip);
+    Frm->Active.reset();
+    Frm->RefreshButtons();
+    EXPECT_EQ(Frm->SmallButtonPanel(3)->toolTip(), "Start co-browsing");
+}
 
 TEST_F(MainFormHarness, DroppedLinkEndsWithOneBoxAndNoQuestion)
 {
