@@ -10,6 +10,7 @@
 #include "agent/core/EngineMessagesU.h"
 #include "agent/core/QxAgentU.h"
 #include "agent/core/QxUserU.h"
+#include "agent/core/WorkLevelU.h"
 
 #include "QxCommon/LogU.h"
 
@@ -292,6 +293,9 @@ void TMainFrm::CreateWidgets()
     cbWorkLevel = new QComboBox(pnlMain);
     cbWorkLevel->setObjectName(QStringLiteral("cbWorkLevel"));
     cbWorkLevel->setFixedWidth(150);
+    // Programmatic changes block the box's signals: this is the agent's choice only.
+    connect(cbWorkLevel, &QComboBox::currentIndexChanged, this,
+            [this] { Guard(QStringLiteral("cbWorkLevelChange"), [this] { cbWorkLevelChange(); }); });
     row1->addWidget(edtAgentStatus);
     row2->addWidget(cbWorkLevel);
 
@@ -1247,6 +1251,7 @@ void TMainFrm::SaveOnClose()
         PutCache(QStringLiteral("panelManager"), QStringLiteral("pageWidths"), pmFuncArea->PageWidthStr());
     });
     step("buttons", [this] { SaveButtonFunctions(); });
+    step("workLevel", [this] { RestoreWorkLevelBeforeBorrowing(); });
     step("session", [this] { SaveSessionSettingsToDBCache(); });
     step("unregister", [this] {
         if (FAgent)

@@ -47,6 +47,8 @@ class QTimer;
 class QToolButton;
 class TClock;
 class TQxAgent;
+class TCustomWorkLevel;
+class TCustomWorkLevelList;
 
 // One command of the window: a QAction with a tag and a handler that runs only while enabled.
 // The window dispatches its short-cuts itself, in list order, the first enabled action winning.
@@ -159,6 +161,12 @@ public:
     // ---- ILogFilesGui
     void ShowTrayBalloon(const QString& Text) override;
     void ShowInformation(const QString& Caption, const QString& Text) override;
+
+    // The work-level box lists the levels the agent's rights allow (after the session loaded them).
+    void FillWorkLevelCombo();
+    // The work level in force (a custom level of the session, or the dialer's placeholder).
+    TCustomWorkLevel* CurrentWorkLevel() const { return FCurrentWorkLevel; }
+    bool ServiceOn(const QString& Service) const { return FServiceOn.value(Service); }
 
     // ---- what tests and the program read
     QString StatusText() const;
@@ -295,6 +303,16 @@ protected:
     void SyncSmallButton(int Index);
     int SmallButtonPosition(const QWidget* Widget) const;
 
+    // ---- work level (MainFormStatus.cpp)
+    // The session's custom work levels (none until the session offers them).
+    virtual TCustomWorkLevelList* CustomWorkLevels() const;
+    TCustomWorkLevel* FindWorkLevel(const QString& Name, bool ByGuiName) const;
+    void UpdateWorkLevelCombo();
+    void cbWorkLevelChange();
+    void SetCurrentWorkLevel(TCustomWorkLevel* Level);
+    // On close: the level from before the dialer borrowed the agent becomes current again.
+    void RestoreWorkLevelBeforeBorrowing();
+
     // ---- layout (MainFormLayout.cpp)
     void ApplyGuiMode(TGuiMode Mode);
     void GuiModeChange(TGuiMode Mode, int Width, int Height);
@@ -321,6 +339,12 @@ protected:
     const TFrmAction* FSmallLinked[6] = {};
     QMetaObject::Connection FSmallLinks[6];
     bool FAnnounceAAPMessage = false;
+    TCustomWorkLevel* FCurrentWorkLevel = nullptr;
+    TCustomWorkLevel* FRequestedWorkLevel = nullptr;
+    TCustomWorkLevel* builtinBorrowedPreviousWorklevel = nullptr;
+    std::unique_ptr<TCustomWorkLevel> FBorrowedPlaceholder;
+    QMap<QString, bool> FServiceOn;
+    int FWorkLevelComboDropDownWidth = 0;
     QPushButton* btnWrapupExtend = nullptr;
     QToolButton* btnMainMenu = nullptr;
     QToolButton* btnQueueStat = nullptr;

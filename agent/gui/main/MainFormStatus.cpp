@@ -7,10 +7,15 @@
 #include "agent/core/ContactU.h"
 #include "agent/core/EngineMessagesU.h"
 #include "agent/core/QxAgentU.h"
+#include "agent/core/WorkLevelU.h"
+#include "agent/core/protocol/VevodavevAPIU.h"
 
+#include "QxCommon/AgentConstantsU.h"
 #include "QxCommon/DisplayTextsU.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -238,32 +243,175 @@ void TMainFrm::CheckFunctionData(const TFunctionData* Data)
     Timer(QStringLiteral("NeverArrivedTimer"))->setInterval(ok && never > 0 ? ClampedInterval(never, 1000) : 1000);
 }
 
+namespace {
+const QString Borrowed = QStringLiteral("builtinBorrowed");
+const QString BorrowedText = QStringLiteral("Borrowed from dialer");
+// The services in the order the set-work-level request lists them.
+const char* const RequestServices[] = {"callIncInquiry", "callIncPush",  "callIncPull",  "emailIncPush",
+                                       "emailIncPull",   "chatIncPush",  "chatIncPull",  "callOutPush",
+                                       "callOutPull",    "callCampPush", "callCampPull", "callCampDialer"};
+// Services that make a queue level choosable.
+const char* const QueueServices[] = {"callIncPush", "emailIncPush", "callOutPush", "callCampPush",
+                                     "callIncPull", "emailIncPull", "callOutPull", "callCampPull",
+                                     "callCampDialer", "chatIncPush", "chatIncPull"};
+
+int WorkLevelPicture(TWorkLevel Level)
+{
+    switch (Level) {
+    case wlQueue: return 2;
+    case wlInquiry: return 1;
+    case wlPrivate: return 0;
+    default: return 3;
+    }
+}
+} // namespace
+
+TCustomWorkLevelList* TMainFrm::CustomWorkLevels() const
+{
+    return nullptr;
+}
+
+TCustomWorkLevel* TMainFrm::FindWorkLevel(const QString& Name, bool ByGuiName) const
+{
+    TCustomWorkLevelList* list = CustomWorkLevels();
+    for (int i = 0; list && i < list->Count(); ++i) {
+        TCustomWorkLevel* l = list->WorkLevel(i);
+        if ((ByGuiName ? l->GuiName() : l->DBName()) == Name)
+            return l;
+    }
+    return nullptr;
+}
+
+void TMainFrm::FillWorkLevelCombo()
+{
+    const QSignalBlocker block(cbWorkLevel);
+    cbWorkLevel->clear();
+    bool queue = false;
+    for (const char* s : QueueServices)
+        queue = queue || HasAccess(alUse, QLatin1String(s));
+    const bool inquiry = HasAccess(alUse, QStringLiteral("callIncInquiry"));
+    int widest = 0;
+    TCustomWorkLevelList* list = CustomWorkLevels();
+    for (int i = 0; list && i < list->Count(); ++i) {
+        const TCustomWorkLevel* l = list->WorkLevel(i);
+        if ((l->WorkLevel() == wlQueue && !queue) || (l->WorkLevel() == wlInquiry && !inquiry))
+            continue;
+        cbWorkLevel->addItem(MainIcon(TMainImageList::pilWorkLevel, WorkLevelPicture(l->WorkLevel())), l->GuiName());
+        widest = std::max(widest, cbWorkLevel->fontMetrics().horizontalAdvance(l->GuiName()));
+    }
+    FWorkLevelComboDropDownWidth = widest + 16 + 8;
+    // The drop-down is never narrower than 186 pixels.
+    cbWorkLevel->view()->setMinimumWidth(std::max(FWorkLevelComboDropDownWidth, 186));
+    UpdateWorkLevelCombo();
+}
+
+void TMainFrm::UpdateWorkLevelCombo()
+{
+    const QSignalBlocker block(cbWorkLevel);
+    const bool borrowed = FCurrentWorkLevel && FCurrentWorkLevel->DBName() == Borrowed;
+    if (borrowed && cbWorkLevel->findText(FCurrentWorkLevel->GuiName()) < 0)
+        cbWorkLevel->addItem(MainIcon(TMainImageList::pilWorkLevel, 3), FCurrentWorkLevel->GuiName());
+    cbWorkLevel->setCurrentIndex(FCurrentWorkLevel ? cbWorkLevel->findText(FCurrentWorkLevel->GuiName()) : -1);
+    if (!borrowed)
+        if (int b = cbWorkLevel->findText(BorrowedText); b >= 0)
+            cbWorkLevel->removeItem(b);
+}
+
 void TMainFrm::SetWorkLevelData(const TWorkLevelData* Data)
 {
     if (!Data)
         return;
-    LogDebug(QStringLiteral("SetWorkLevelData"), QStringLiteral("WorkLevelData received"),
-             {QString::number(int(Data->WorkLevel)), Data->CustomWorkLevel, QString()});
+    const QString fn = QStringLiteral("SetWorkLevelData");
+    LogDebug(fn, QStringLiteral("WorkLevelData received"),
+             {WorkLevelToString(Data->WorkLevel), Data->CustomWorkLevel,
+              FRequestedWorkLevel ? FRequestedWorkLevel->DBName() + QStringLiteral(" - ") + FRequestedWorkLevel->GuiName()
+                                  : QStringLiteral(" - ")});
     if (Data->CustomWorkLevel == QLatin1String("builtinInitial"))
         return;
-    const QString name = Data->CustomWorkLevel == QLatin1String("builtinBorrowed") ? QStringLiteral("Borrowed from dialer")
-                                                                                  : Data->CustomWorkLevel;
-    if (name.isEmpty())
-        return;
-    const QSignalBlocker block(cbWorkLevel);
-    int i = cbWorkLevel->findText(name);
-    if (i < 0) {
-        cbWorkLevel->addItem(name);
-        i = cbWorkLevel->count() - 1;
+    TCustomWorkLevel* next = nullptr;
+    if (Data->CustomWorkLevel == Borrowed) {
+        // One placeholder, reused: a second borrowing keeps the level from before the first.
+        if (!FBorrowedPlaceholder)
+            FBorrowedPlaceholder = std::make_unique<TCustomWorkLevel>(Borrowed, BorrowedText, QString());
+        next = FBorrowedPlaceholder.get();
+        if (FCurrentWorkLevel != next)
+            builtinBorrowedPreviousWorklevel = FCurrentWorkLevel;
+    } else if (!Data->CustomWorkLevel.isEmpty()) {
+        next = FindWorkLevel(Data->CustomWorkLevel, false);
+    } else {
+        next = FRequestedWorkLevel;
     }
-    cbWorkLevel->setCurrentIndex(i);
-    if (Data->CustomWorkLevel != QLatin1String("builtinBorrowed"))
-        if (int b = cbWorkLevel->findText(QStringLiteral("Borrowed from dialer")); b >= 0)
-            cbWorkLevel->removeItem(b);
+    SetCurrentWorkLevel(next);
+    UpdateWorkLevelCombo();
+    const QString values[] = {Data->CallIncInq,  Data->CallIncPush,  Data->CallIncPull, Data->EmailIncPush,
+                              Data->EmailIncPull, Data->ChatIncPush, Data->ChatIncPull, Data->CallOutPush,
+                              Data->CallOutPull,  Data->CallCampPush, Data->CallCampPull, Data->CallCampDialer};
+    for (int i = 0; i < 12; ++i)
+        FServiceOn.insert(QLatin1String(RequestServices[i]),
+                          values[i] == QLatin1String("true") || values[i] == QLatin1String("personal"));
+    LogDebug(fn, QStringLiteral("Service set"),
+             {QStringLiteral("CallIncInq: ") + Data->CallIncInq, QStringLiteral("CallIncPush: ") + Data->CallIncPush,
+              QStringLiteral("CallIncPull: ") + Data->CallIncPull, QStringLiteral("EmailIncPush: ") + Data->EmailIncPush,
+              QStringLiteral("EmailIncPull: ") + Data->EmailIncPull, QStringLiteral("CallOutPush: ") + Data->CallOutPush,
+              QStringLiteral("CallOutPull: ") + Data->CallOutPull, QStringLiteral("CallCampPush: ") + Data->CallCampPush,
+              QStringLiteral("CallCampPull: ") + Data->CallCampPull,
+              QStringLiteral("CallCampDialer: ") + Data->CallCampDialer,
+              QStringLiteral("ChatIncPush: ") + Data->ChatIncPush, QStringLiteral("ChatIncPull: ") + Data->ChatIncPull});
+    cbWorkLevel->update();
+    if (QTimer* t = Timer(QStringLiteral("DomainStatusDelayTimer")); !t->isActive())
+        t->start();
+    // The service panels, the chat window and the activity menu follow the services.
+    NotBuilt(QStringLiteral("UpdateServicePanels"));
     UpdateStatusField();
+}
+
+void TMainFrm::SetCurrentWorkLevel(TCustomWorkLevel* Level)
+{
+    FCurrentWorkLevel = Level;
+}
+
+void TMainFrm::cbWorkLevelChange()
+{
+    // A change while the list is open is only the user browsing it.
+    if (cbWorkLevel->view()->isVisible())
+        return;
+    cbWorkLevel->setEnabled(false);
+    const QString text = cbWorkLevel->currentText();
+    TCustomWorkLevel* level = FindWorkLevel(text, true);
+    if (level && (!FCurrentWorkLevel || text != FCurrentWorkLevel->GuiName())) {
+        FRequestedWorkLevel = level;
+        TKeyValueList services;
+        for (const char* s : RequestServices) {
+            const QString name = QLatin1String(s);
+            services.SetAsIdentifier(name, HasAccess(alUse, name) ? level->GetServiceLoginLevel(name)
+                                                                  : QStringLiteral("false"));
+        }
+        const IQxAgentUser* user = FAgent ? FAgent->AgentUser() : nullptr;
+        const QStringList excluded = user ? user->ExcludedDomainsOnServiceLogin() : QStringList();
+        if (!FAgent || !FAgent->SendLockAndWait(std::make_unique<MSetWorkLevel>(services, excluded, level->DBName())))
+            LogDebug(QStringLiteral("cbWorkLevelChange"), QStringLiteral("Failed to set work level"), {level->GuiName()});
+        // The box shows the level in force until the server confirms the change.
+        UpdateWorkLevelCombo();
+    }
+    cbWorkLevel->setEnabled(true);
 }
 
 void TMainFrm::SetInitialWorkLevelToPrivate()
 {
-    NotBuilt(QStringLiteral("SetInitialWorkLevelToPrivate"));
+    QString text;
+    TCustomWorkLevelList* list = CustomWorkLevels();
+    for (int i = 0; list && i < list->Count(); ++i)
+        if (list->WorkLevel(i)->WorkLevel() == wlPrivate) {
+            text = list->WorkLevel(i)->GuiName();
+            break;
+        }
+    const QSignalBlocker block(cbWorkLevel);
+    cbWorkLevel->setCurrentIndex(cbWorkLevel->findText(text));
+    cbWorkLevel->update();
+}
+
+void TMainFrm::RestoreWorkLevelBeforeBorrowing()
+{
+    if (FCurrentWorkLevel && FCurrentWorkLevel->DBName() == Borrowed && builtinBorrowedPreviousWorklevel)
+        SetCurrentWorkLevel(builtinBorrowedPreviousWorklevel);
 }

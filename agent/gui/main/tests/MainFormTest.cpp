@@ -8,6 +8,7 @@
 #include "agent/core/GuiPortU.h"
 #include "agent/core/PortU.h"
 #include "agent/core/QxAgentU.h"
+#include "agent/core/WorkLevelU.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
 
 #include "sim/ccserver/CcServer.h"
@@ -18,6 +19,8 @@
 #include "testsupport/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QFrame>
@@ -65,6 +68,14 @@ public:
     // The active contact, when a test gives one.
     std::unique_ptr<TQxContact> Active;
     TQxContact* GetActiveContact() override { return Active ? Active.get() : TMainFrm::GetActiveContact(); }
+    // The session's custom work levels, and the level current when the session was saved.
+    std::unique_ptr<TCustomWorkLevelList> Levels;
+    TCustomWorkLevelList* CustomWorkLevels() const override { return Levels.get(); }
+    QString SavedWorkLevel = QStringLiteral("(not saved)");
+    void SaveSessionSettingsToDBCache() override
+    {
+        SavedWorkLevel = CurrentWorkLevel() ? CurrentWorkLevel()->DBName() : QString();
+    }
 
 protected:
     QString GetClientConfig(const QString& Name) const override { return ClientConfigs.value(Name); }
@@ -391,6 +402,145 @@ TEST_F(MainFormHarness, CoBrowseRefusalShowsAsTextOnThePanel)
     Frm->Active.reset();
     Frm->RefreshButtons();
     EXPECT_EQ(Frm->SmallButtonPanel(3)->toolTip(), "Start co-browsing");
+}
+
+// ---- work level ------------------------------------------------------------------------------------
+
+// Queue "q" (incoming calls over all their domains, the dialer), Inquiry "inq", Private "priv",
+// Lunch "lunch" (another private level).
+std::unique_ptr<TCustomWorkLevelList> DemoLevels()
+{
+    auto list = std::make_unique<TCustomWorkLevelList>();
+    auto* q = new TCustomWorkLevel(QStringLiteral("q"), QStringLiteral("Queue"), QStringLiteral("queue"));
+    q->AddService(QStringLiteral("callIncPush"), 1);
+    q->AddService(QStringLiteral("callCampDialer"), 0);
+    list->AddObject(q->GuiName(), q);
+    for (auto [db, gui, level] : {std::tuple{"inq", "Inquiry", "inquiry"}, std::tuple{"priv", "Private", "private"},
+                                  std::tuple{"lunch", "Lunch", "private"}}) {
+        auto* l = new TCustomWorkLevel(QLatin1String(db), QLatin1String(gui), QLatin1String(level));
+        list->AddObject(l->GuiName(), l);
+    }
+    return list;
+}
+
+QStringList BoxItems(const QComboBox* Box)
+{
+    QStringList items;
+    for (int i = 0; i < Box->count(); ++i)
+        items << Box->itemText(i);
+    return items;
+}
+
+// A state whose work-level data names a custom work level.
+QString LevelState(const QString& Level, bool Unlock)
+{
+    return H + QStringLiteral(R"(agentGUIState=[(stateName="ready"~unLock=%1)~funList=[<pauseAgent>]~)"
+                              R"(workLevelData=[(callIncPush=true~callCampDialer=personal)~(workLevel=queue~customWorkLevel="%2")]]})")
+                   .arg(Unlock ? "true" : "false", Level);
+}
+
+struct FillRow {
+    const char* Name;
+    QStringList Rights;
+    QStringList Items;
+};
+void PrintTo(const FillRow& R, std::ostream* Os) { *Os << R.Name; }
+class MainFormWorkLevelFill : public ::testing::TestWithParam<FillRow> {};
+
+TEST_P(MainFormWorkLevelFill, ListsWhatTheRightsAllow)
+{
+    FakeClock clock;
+    TestMainFrm frm(clock);
+    frm.Levels = DemoLevels();
+    frm.Rights = GetParam().Rights;
+    frm.FillWorkLevelCombo();
+    EXPECT_EQ(BoxItems(frm.WorkLevelBox()), GetParam().Items);
+    EXPECT_GE(frm.WorkLevelBox()->view()->minimumWidth(), 186);
+}
+
+const FillRow FillRows[] = {
+    {"NoServiceRights", {}, {"Private", "Lunch"}},
+    {"IncomingPush", {"use:callIncPush"}, {"Queue", "Private", "Lunch"}},
+    {"ChatPullOnly", {"use:chatIncPull"}, {"Queue", "Private", "Lunch"}},
+    {"InquiryOnly", {"use:callIncInquiry"}, {"Inquiry", "Private", "Lunch"}},
+    {"ViewRightIsNotEnough", {"view:callIncPush", "view:callIncInquiry"}, {"Private", "Lunch"}},
+    {"Both", {"use:callCampDialer", "use:callIncInquiry"}, {"Queue", "Inquiry", "Private", "Lunch"}},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, MainFormWorkLevelFill, ::testing::ValuesIn(FillRows),
+                         [](const ::testing::TestParamInfo<FillRow>& I) { return std::string(I.param.Name); });
+
+TEST_F(MainFormHarness, ChoosingAWorkLevelSendsItsServicesAndTheSameLevelNothing)
+{
+    Frm->Levels = DemoLevels();
+    Frm->Rights = {"use:callIncPush", "use:callCampDialer", "use:emailIncPull"};
+    Server.On(QStringLiteral("setWorkLevel"), [](ccsim::TCcSession& S) { S.Send(LevelState("q", true)); });
+    Start();
+    // What the start itself requested is not the box's.
+    const int atStart = Server.Count(QStringLiteral("setWorkLevel"));
+    Frm->FillWorkLevelCombo();
+    QComboBox* box = Frm->WorkLevelBox();
+    // The initial private level is only shown, never requested.
+    Frm->SetInitialWorkLevelToPrivate();
+    EXPECT_EQ(box->currentText(), "Private");
+    Server.Send(LevelState("priv", false));
+    ASSERT_TRUE(waitFor([this] { return Frm->CurrentWorkLevel() != nullptr; }));
+    EXPECT_EQ(Frm->CurrentWorkLevel()->DBName(), "priv");
+    EXPECT_EQ(Server.Count(QStringLiteral("setWorkLevel")), atStart);
+    // The same level again sends nothing.
+    Q_EMIT box->currentIndexChanged(box->currentIndex());
+    EXPECT_EQ(Server.Count(QStringLiteral("setWorkLevel")), atStart);
+    EXPECT_TRUE(box->isEnabled());
+    // Another level: the exact service list, answered inside the wait.
+    box->setCurrentIndex(box->findText("Queue"));
+    ASSERT_EQ(Server.Count(QStringLiteral("setWorkLevel")), atStart + 1);
+    QString sent;
+    for (const ccsim::TCcRecord& r : Server.Received())
+        if (r.Identifier == "setWorkLevel")
+            sent = r.Text;
+    EXPECT_TRUE(sent.contains(
+        R"(setWorkLevel=[(callIncInquiry=false~callIncPush=true~callIncPull=false~emailIncPush=false~emailIncPull=false~)"
+        R"(chatIncPush=false~chatIncPull=false~callOutPush=false~callOutPull=false~callCampPush=false~callCampPull=false~)"
+        R"(callCampDialer=personal~customWorkLevel="q")~<>])"))
+        << sent.toStdString();
+    EXPECT_EQ(Frm->CurrentWorkLevel()->DBName(), "q");
+    EXPECT_EQ(box->currentText(), "Queue");
+    EXPECT_TRUE(Frm->ServiceOn("callIncPush"));
+    EXPECT_TRUE(Frm->ServiceOn("callCampDialer"));
+    EXPECT_FALSE(Frm->ServiceOn("emailIncPull"));
+    EXPECT_TRUE(box->isEnabled());
+}
+
+TEST_F(MainFormHarness, BorrowedLevelShowsThenCloseSavesTheLevelFromBefore)
+{
+    Frm->Levels = DemoLevels();
+    Server.On(QStringLiteral("pauseAgent"),
+              [](ccsim::TCcSession& S) { S.Send(State("paused", "activateAgent", "paused", true)); });
+    Server.On(QStringLiteral("logoutStatusRequest"), [](ccsim::TCcSession& S) {
+        S.Send(H + QStringLiteral(R"(logoutStatus=[(unLock=true~result=none)]})"));
+    });
+    Start();
+    Frm->FillWorkLevelCombo();
+    QComboBox* box = Frm->WorkLevelBox();
+    auto level = [this](const char* Db) {
+        const int before = Server.Count(QStringLiteral("setWorkLevel"));
+        Server.Send(LevelState(QLatin1String(Db), false));
+        return waitFor([this, Db] { return Frm->CurrentWorkLevel() && Frm->CurrentWorkLevel()->DBName() == Db; }) &&
+               Server.Count(QStringLiteral("setWorkLevel")) == before;
+    };
+    ASSERT_TRUE(level("priv"));
+    ASSERT_TRUE(level("builtinBorrowed"));
+    EXPECT_EQ(box->currentText(), "Borrowed from dialer");
+    TCustomWorkLevel* placeholder = Frm->CurrentWorkLevel();
+    // A second borrowing reuses the placeholder and keeps the level from before the first.
+    ASSERT_TRUE(level("q"));
+    EXPECT_EQ(BoxItems(box), (QStringList{"Private", "Lunch"})); // no queue rights: not offered
+    ASSERT_TRUE(level("builtinBorrowed"));
+    ASSERT_TRUE(level("builtinBorrowed"));
+    EXPECT_EQ(Frm->CurrentWorkLevel(), placeholder);
+    EXPECT_EQ(BoxItems(box).count("Borrowed from dialer"), 1);
+    Frm->close();
+    ASSERT_TRUE(waitFor([this] { return W.App.Terminated(); }, std::chrono::milliseconds(15000)));
+    EXPECT_EQ(Frm->SavedWorkLevel, "q");
 }
 
 TEST_F(MainFormHarness, DroppedLinkEndsWithOneBoxAndNoQuestion)
