@@ -30,6 +30,7 @@
 #include <QShowEvent>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QToolTip>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -105,6 +106,9 @@ TFrmAction* TMainFrm::AddAction(const QString& Name, const QString& Caption, con
     a->setText(Caption);
     a->setShortcut(Key);
     a->OnExecute = std::move(Handler);
+    // A menu item runs its action as a key or a button does.
+    connect(a, &QAction::triggered, this,
+            [this, a] { Guard(a->objectName() + QStringLiteral("Execute"), [a] { a->Execute(); }); });
     FActions.insert(Name, a);
     FActionList.push_back(a);
     return a;
@@ -227,6 +231,7 @@ void TMainFrm::CreateActions()
     FActions[QStringLiteral("actTerminate")]->OnExecute = nullptr;
     FActions[QStringLiteral("actShowHints")]->setCheckable(true);
     FActions[QStringLiteral("actShowHints")]->setChecked(true);
+    FActions[QStringLiteral("actShowHints")]->OnExecute = [this] { actShowHintsExecute(); };
     // Design state: these start disabled (InitActionStates does the rest).
     for (const char* n : {"actWriteMail", "actChangePassword", "actShowHideMainForm", "actShowHelp"})
         FActions[QLatin1String(n)]->setEnabled(false);
@@ -913,7 +918,7 @@ void TMainFrm::Initialize()
     // 14.
     if (!GetCacheValue(QStringLiteral("main"), QStringLiteral("noHint")).isEmpty()) {
         Action(QStringLiteral("actShowHints"))->setChecked(false);
-        NotBuilt(QStringLiteral("actShowHintsExecute"));
+        actShowHintsExecute();
     }
     // 15.
     LogDebug(fn, QStringLiteral("mainFrm initialized"));
@@ -1012,8 +1017,20 @@ bool TMainFrm::event(QEvent* Event)
     return QWidget::event(Event);
 }
 
+void TMainFrm::actShowHintsExecute()
+{
+    // Hints off holds for every form, also those made later: the application's filter drops the
+    // hint events.
+    FHintsOff = !Action(QStringLiteral("actShowHints"))->isChecked();
+    if (FHintsOff)
+        QToolTip::hideText();
+    PutCache(QStringLiteral("main"), QStringLiteral("noHint"), FHintsOff ? QStringLiteral("T") : QString());
+}
+
 bool TMainFrm::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (FHintsOff && Event->type() == QEvent::ToolTip)
+        return true;
     // A disabled small button never takes its right click: it is the top panel's, wherever Qt
     // delivers it (a send to the disabled button does not always travel up).
     if (Event->type() == QEvent::MouseButtonRelease && Watched->isWidgetType() &&

@@ -206,6 +206,7 @@ public:
     void actPauseExecute();
     void actActivateExecute();
     void actTerminateWrapupExecute();
+    void actShowHintsExecute();
 
 protected:
     // Qt's handlers standing for the form's events.
@@ -339,6 +340,7 @@ protected:
     const TFrmAction* FSmallLinked[6] = {};
     QMetaObject::Connection FSmallLinks[6];
     bool FAnnounceAAPMessage = false;
+    bool FHintsOff = false;
     TCustomWorkLevel* FCurrentWorkLevel = nullptr;
     TCustomWorkLevel* FRequestedWorkLevel = nullptr;
     TCustomWorkLevel* builtinBorrowedPreviousWorklevel = nullptr;

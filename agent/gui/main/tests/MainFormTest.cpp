@@ -28,7 +28,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolButton>
+#include <QHelpEvent>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -541,6 +543,43 @@ TEST_F(MainFormHarness, BorrowedLevelShowsThenCloseSavesTheLevelFromBefore)
     Frm->close();
     ASSERT_TRUE(waitFor([this] { return W.App.Terminated(); }, std::chrono::milliseconds(15000)));
     EXPECT_EQ(Frm->SavedWorkLevel, "q");
+}
+
+// A form made after the window: counts the hint events that reach it.
+struct HintProbe : QWidget {
+    int Seen = 0;
+    bool event(QEvent* E) override
+    {
+        if (E->type() == QEvent::ToolTip)
+            ++Seen;
+        return QWidget::event(E);
+    }
+};
+
+TEST_F(MainFormHarness, HintsOffFromTheLastSessionHoldForFormsMadeLater)
+{
+    Frm->Store("main", "noHint", "T");
+    Start();
+    EXPECT_FALSE(Frm->Action("actShowHints")->isChecked());
+    HintProbe later;
+    later.setToolTip(QStringLiteral("a hint"));
+    later.show();
+    auto hint = [&later] {
+        const int before = later.Seen;
+        QHelpEvent e(QEvent::ToolTip, QPoint(1, 1), later.mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(&later, &e);
+        return later.Seen > before;
+    };
+    EXPECT_FALSE(hint());
+    // The menu item turns them on again, and the choice is remembered.
+    Frm->Action("actShowHints")->trigger();
+    EXPECT_TRUE(Frm->Action("actShowHints")->isChecked());
+    EXPECT_TRUE(hint());
+    EXPECT_EQ(Frm->Cache("main", "noHint"), "");
+    Frm->Action("actShowHints")->trigger();
+    EXPECT_FALSE(hint());
+    EXPECT_EQ(Frm->Cache("main", "noHint"), "T");
+    QToolTip::hideText();
 }
 
 TEST_F(MainFormHarness, DroppedLinkEndsWithOneBoxAndNoQuestion)
