@@ -167,6 +167,7 @@ public:
     // The work level in force (a custom level of the session, or the dialer's placeholder).
     TCustomWorkLevel* CurrentWorkLevel() const { return FCurrentWorkLevel; }
     bool ServiceOn(const QString& Service) const { return FServiceOn.value(Service); }
+    QString TrayHint() const;
 
     // ---- what tests and the program read
     QString StatusText() const;

@@ -8,6 +8,7 @@
 #include "agent/core/EngineMessagesU.h"
 #include "agent/core/QxAgentU.h"
 #include "agent/core/WorkLevelU.h"
+#include "agent/gui/main/MainTrayU.h"
 #include "agent/core/protocol/VevodavevAPIU.h"
 
 #include "QxCommon/AgentConstantsU.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <limits>
@@ -46,9 +48,12 @@ void TMainFrm::UpdateStatusField()
     QPalette p = edtAgentStatus->palette();
     p.setColor(QPalette::Base, FPausedLook ? QColor(252, 231, 143) : palette().color(QPalette::Window));
     edtAgentStatus->setPalette(p);
-    if (tiMainFrm)
-        tiMainFrm->setToolTip(AppTitle + QStringLiteral("\nStatus: ") + edtAgentStatus->text() +
-                              QStringLiteral("\nWork level: ") + cbWorkLevel->currentText());
+    // The tray shows no pointer moves here: its hint is rewritten whenever status or work level
+    // change. Names from the server stay text.
+    const QString hint = TrayHintText(edtAgentStatus->text(), FCurrentWorkLevel ? FCurrentWorkLevel->GuiName()
+                                                                                : cbWorkLevel->currentText());
+    if (tiMainFrm && !hint.isEmpty())
+        tiMainFrm->setToolTip(Qt::convertFromPlainText(QString(hint).replace(QLatin1Char('\r'), QLatin1Char('\n'))));
 }
 
 void TMainFrm::SetAgentStatusData(const TAgentStatusData* Data)
@@ -343,6 +348,7 @@ void TMainFrm::SetWorkLevelData(const TWorkLevelData* Data)
     }
     SetCurrentWorkLevel(next);
     UpdateWorkLevelCombo();
+    UpdateStatusField();
     const QString values[] = {Data->CallIncInq,  Data->CallIncPush,  Data->CallIncPull, Data->EmailIncPush,
                               Data->EmailIncPull, Data->ChatIncPush, Data->ChatIncPull, Data->CallOutPush,
                               Data->CallOutPull,  Data->CallCampPush, Data->CallCampPull, Data->CallCampDialer};
@@ -362,7 +368,6 @@ void TMainFrm::SetWorkLevelData(const TWorkLevelData* Data)
         t->start();
     // The service panels, the chat window and the activity menu follow the services.
     NotBuilt(QStringLiteral("UpdateServicePanels"));
-    UpdateStatusField();
 }
 
 void TMainFrm::SetCurrentWorkLevel(TCustomWorkLevel* Level)
@@ -414,4 +419,9 @@ void TMainFrm::RestoreWorkLevelBeforeBorrowing()
 {
     if (FCurrentWorkLevel && FCurrentWorkLevel->DBName() == Borrowed && builtinBorrowedPreviousWorklevel)
         SetCurrentWorkLevel(builtinBorrowedPreviousWorklevel);
+}
+
+QString TMainFrm::TrayHint() const
+{
+    return tiMainFrm ? tiMainFrm->toolTip() : QString();
 }

@@ -477,7 +477,8 @@ TEST_F(MainFormHarness, ChoosingAWorkLevelSendsItsServicesAndTheSameLevelNothing
     Frm->Rights = {"use:callIncPush", "use:callCampDialer", "use:emailIncPull"};
     Server.On(QStringLiteral("setWorkLevel"), [](ccsim::TCcSession& S) { S.Send(LevelState("q", true)); });
     Start();
-    // What the start itself requested is not the box's.
+    // What the start itself requested (once) is not the box's.
+    ASSERT_TRUE(Server.WaitForCount(QStringLiteral("setWorkLevel"), 1));
     const int atStart = Server.Count(QStringLiteral("setWorkLevel"));
     Frm->FillWorkLevelCombo();
     QComboBox* box = Frm->WorkLevelBox();
@@ -488,6 +489,10 @@ TEST_F(MainFormHarness, ChoosingAWorkLevelSendsItsServicesAndTheSameLevelNothing
     ASSERT_TRUE(waitFor([this] { return Frm->CurrentWorkLevel() != nullptr; }));
     EXPECT_EQ(Frm->CurrentWorkLevel()->DBName(), "priv");
     EXPECT_EQ(Server.Count(QStringLiteral("setWorkLevel")), atStart);
+    // The tray's hint follows, as text.
+    const QString tray = QString(Frm->TrayHint()).replace(QChar::Nbsp, QLatin1Char(' '));
+    EXPECT_TRUE(tray.contains("Work level: Private")) << tray.toStdString();
+    EXPECT_TRUE(tray.startsWith("<p>Ixo Vazad<br")) << tray.toStdString();
     // The same level again sends nothing.
     Q_EMIT box->currentIndexChanged(box->currentIndex());
     EXPECT_EQ(Server.Count(QStringLiteral("setWorkLevel")), atStart);
@@ -510,6 +515,10 @@ TEST_F(MainFormHarness, ChoosingAWorkLevelSendsItsServicesAndTheSameLevelNothing
     EXPECT_TRUE(Frm->ServiceOn("callCampDialer"));
     EXPECT_FALSE(Frm->ServiceOn("emailIncPull"));
     EXPECT_TRUE(box->isEnabled());
+    // A level name with markup reaches the tray's hint as text.
+    Frm->CurrentWorkLevel()->SetGuiName(QStringLiteral("<b>Q</b>"));
+    Server.Send(LevelState("q", false));
+    ASSERT_TRUE(waitFor([this] { return Frm->TrayHint().contains("&lt;b&gt;Q"); })) << Frm->TrayHint().toStdString();
 }
 
 TEST_F(MainFormHarness, BorrowedLevelShowsThenCloseSavesTheLevelFromBefore)
@@ -521,6 +530,7 @@ TEST_F(MainFormHarness, BorrowedLevelShowsThenCloseSavesTheLevelFromBefore)
         S.Send(H + QStringLiteral(R"(logoutStatus=[(unLock=true~result=none)]})"));
     });
     Start();
+    ASSERT_TRUE(Server.WaitForCount(QStringLiteral("setWorkLevel"), 1)); // the start's own
     Frm->FillWorkLevelCombo();
     QComboBox* box = Frm->WorkLevelBox();
     auto level = [this](const char* Db) {
@@ -533,6 +543,7 @@ TEST_F(MainFormHarness, BorrowedLevelShowsThenCloseSavesTheLevelFromBefore)
     ASSERT_TRUE(level("builtinBorrowed"));
     EXPECT_EQ(box->currentText(), "Borrowed from dialer");
     TCustomWorkLevel* placeholder = Frm->CurrentWorkLevel();
+
     // A second borrowing reuses the placeholder and keeps the level from before the first.
     ASSERT_TRUE(level("q"));
     EXPECT_EQ(BoxItems(box), (QStringList{"Private", "Lunch"})); // no queue rights: not offered
