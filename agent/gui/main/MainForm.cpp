@@ -89,6 +89,10 @@ TMainFrm::TMainFrm(QWidget* Parent, const IQxClock& Clock) : QWidget(Parent), FT
     CreateWidgets();
     CreateSmallButtons();
     CreateTimers();
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
+        if (State == Qt::ApplicationInactive)
+            Guard(QStringLiteral("ApplicationDeactivate"), [this] { ApplicationDeactivate(); });
+    });
     // The window previews keys: every key pressed in one of its widgets reaches the action list.
     qApp->installEventFilter(this);
 }

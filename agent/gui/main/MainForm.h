@@ -319,6 +319,10 @@ protected:
     void ApplyGuiMode(TGuiMode Mode);
     void GuiModeChange(TGuiMode Mode, int Width, int Height);
     void FlashTaskbar(bool On);
+public:
+    // The application lost the focus: "always_on_top" keeps its forms above the others.
+    void ApplicationDeactivate();
+protected:
 
     // ---- widgets
     QFrame* pnlMain = nullptr;

@@ -82,3 +82,26 @@ void TMainFrm::FlashTaskbar(bool On)
     if (On)
         QApplication::alert(this, 0);
 }
+
+void TMainFrm::ApplicationDeactivate()
+{
+    // Qt's own top-most switch (QWidget::setWindowFlag) would hide the window: the flag goes on
+    // the platform window instead.
+    auto setOnTop = [](QWidget* W, bool On) {
+        if (QWindow* h = W->windowHandle(); h && h->flags().testFlag(Qt::WindowStaysOnTopHint) != On)
+            h->setFlag(Qt::WindowStaysOnTopHint, On);
+    };
+    const QWidgetList forms = QApplication::topLevelWidgets();
+    if (IsSettingOn(QStringLiteral("always_on_top"))) {
+        for (QWidget* w : forms)
+            if (w->isWindow() && !w->isModal() && w->windowHandle())
+                setOnTop(w, true);
+        for (QWidget* w : forms)
+            if (w->isModal() && w->isVisible())
+                setOnTop(w, true);
+    } else {
+        for (QWidget* w : forms)
+            if (!w->isModal())
+                setOnTop(w, false);
+    }
+}

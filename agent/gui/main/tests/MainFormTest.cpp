@@ -31,6 +31,7 @@
 #include <QHelpEvent>
 #include <QTimer>
 #include <QToolTip>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -591,6 +592,25 @@ TEST_F(MainFormHarness, HintsOffFromTheLastSessionHoldForFormsMadeLater)
     EXPECT_FALSE(hint());
     EXPECT_EQ(Frm->Cache("main", "noHint"), "T");
     QToolTip::hideText();
+}
+
+TEST(MainFormOnTop, TheSettingKeepsEveryFormAboveAndOffReleasesThem)
+{
+    FakeClock clock;
+    TestMainFrm frm(clock);
+    frm.show();
+    QWidget other;
+    other.show();
+    const QWidget* forms[] = {&frm, &other};
+    for (const char* setting : {"on", "off", "On"}) {
+        frm.ClientConfigs = {{"always_on_top", QLatin1String(setting)}};
+        frm.ApplicationDeactivate();
+        const bool on = QString::fromLatin1(setting).compare("on", Qt::CaseInsensitive) == 0;
+        for (const QWidget* w : forms) {
+            EXPECT_EQ(w->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), on) << setting;
+            EXPECT_TRUE(w->isVisible()) << setting;
+        }
+    }
 }
 
 TEST_F(MainFormHarness, DroppedLinkEndsWithOneBoxAndNoQuestion)
