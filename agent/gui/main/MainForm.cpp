@@ -1,0 +1,1318 @@
+// The main window's construction, start-up (FormCreate, Initialize, FormShow), shut-down (close
+// query, FormClose, SaveOnClose, FormDestroy) and the lost-connection message.
+#include "agent/gui/main/MainForm.h"
+
+#include "agent/core/AgentRegistryU.h"
+#include "agent/core/AgentMessagesU.h"
+#include "agent/core/AppSrvConnU.h"
+#include "agent/core/ClockU.h"
+#include "agent/core/ContactU.h"
+#include "agent/core/EngineMessagesU.h"
+#include "agent/core/QxAgentU.h"
+#include "agent/core/QxUserU.h"
+#include "agent/core/WorkLevelU.h"
+
+#include "QxCommon/LogU.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolTip>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+// From the dialogs unit, whose header clashes with the model's constants.
+bool EnsureUserLocaleOverride();
+
+const QString TMainFrm::AppTitle = QStringLiteral("Ixo Vazad");
+
+namespace {
+
+const QString Module = QStringLiteral("TMainFrm");
+
+// The custom window messages of the main window.
+constexpr winmsg::UINT WM_SHUTDOWN_NOFLASH = winmsg::WM_USER + 4; // 1028
+
+QString ExceptionText(std::exception_ptr E)
+{
+    try {
+        std::rethrow_exception(E);
+    } catch (const std::exception& Ex) {
+        return QString::fromLocal8Bit(Ex.what());
+    } catch (...) {
+        return QStringLiteral("unknown exception");
+    }
+}
+
+} // namespace
+
+// ---- TFrmAction --------------------------------------------------------------------------------
+
+TFrmAction::TFrmAction(const QString& Name, QObject* Parent) : QAction(Parent)
+{
+    setObjectName(Name);
+}
+
+bool TFrmAction::Execute()
+{
+    if (!isEnabled())
+        return false;
+    if (OnExecute)
+        OnExecute();
+    return true;
+}
+
+// ---- construction -------------------------------------------------------------------------------
+
+TMainFrm::TMainFrm(QWidget* Parent, const IQxClock& Clock) : QWidget(Parent), FTimeSource(Clock)
+{
+    setObjectName(QStringLiteral("MainFrm"));
+    setMinimumSize(662, 92);
+    FWindow = std::make_unique<winmsg::TMessageWindow>(
+        [this](winmsg::UINT Msg, winmsg::WPARAM W, winmsg::LPARAM L) { WndProc(Msg, W, L); }, this);
+    CreateActions();
+    CreateWidgets();
+    CreateSmallButtons();
+    CreateTimers();
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
+        if (State == Qt::ApplicationInactive)
+            Guard(QStringLiteral("ApplicationDeactivate"), [this] { ApplicationDeactivate(); });
+    });
+    // The window previews keys: every key pressed in one of its widgets reaches the action list.
+    qApp->installEventFilter(this);
+}
+
+TMainFrm::~TMainFrm()
+{
+    qApp->removeEventFilter(this);
+    FormDestroy();
+}
+
+TFrmAction* TMainFrm::AddAction(const QString& Name, const QString& Caption, const QKeySequence& Key,
+                                 std::function<void()> Handler)
+{
+    auto* a = new TFrmAction(Name, this);
+    a->setText(Caption);
+    a->setShortcut(Key);
+    a->OnExecute = std::move(Handler);
+    // A menu item runs its action as a key or a button does.
+    connect(a, &QAction::triggered, this,
+            [this, a] { Guard(a->objectName() + QStringLiteral("Execute"), [a] { a->Execute(); }); });
+    FActions.insert(Name, a);
+    FActionList.push_back(a);
+    return a;
+}
+
+QTimer* TMainFrm::AddTimer(const QString& Name, int Interval, std::function<void()> Handler)
+{
+    auto* t = new QTimer(this);
+    t->setObjectName(Name);
+    t->setInterval(Interval);
+    connect(t, &QTimer::timeout, this, [this, Name, Handler] { Guard(Name, Handler); });
+    FTimers.insert(Name, t);
+    FTimerHandlers.insert(Name, Handler);
+    return t;
+}
+
+void TMainFrm::RunTimer(const QString& Name)
+{
+    if (auto h = FTimerHandlers.value(Name))
+        Guard(Name, h);
+}
+
+void TMainFrm::CreateActions()
+{
+    // The design state: captions are placeholders until InitTexts; short-cuts as designed.
+    struct Row {
+        const char* Name;
+        QKeySequence Key;
+    };
+    const Row rows[] = {
+        {"actAbout", QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {"actExit", {}},
+        {"actLogAgentComment", {}},
+        {"actSaveLogFiles", {}},
+        {"actChangePassword", {}},
+        {"actSettings", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_O)},
+        {"actAnswer", QKeySequence(Qt::Key_F2)},
+        {"actAcceptIncCallUnknown", QKeySequence(Qt::Key_F13)},
+        {"actActivate", QKeySequence(Qt::Key_F7)},
+        {"actDrop", QKeySequence(Qt::Key_F3)},
+        {"actPause", QKeySequence(Qt::Key_F6)},
+        {"actMakeCall", QKeySequence(Qt::Key_F4)},
+        {"actTerminate", {}},
+        {"actMute", QKeySequence(Qt::Key_F8)},
+        {"actUnmute", QKeySequence(Qt::Key_F14)},
+        {"actDTMF", QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {"actNeverArrived", QKeySequence(Qt::Key_F12)},
+        {"actAnswerPortal", {}},
+        {"actConference", QKeySequence(Qt::CTRL | Qt::Key_H)},
+        {"actAlternate", QKeySequence(Qt::CTRL | Qt::Key_G)},
+        {"actPark", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_P)},
+        {"actShowQStatus", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {"actHideQStatus", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Q)},
+        {"actOpenPhonebook", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Z)},
+        {"actPhonebookAdmin", QKeySequence(Qt::CTRL | Qt::Key_T)},
+        {"actUnifinder", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F)},
+        {"actContactData", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_D)},
+        {"actMyContacts", QKeySequence(Qt::CTRL | Qt::Key_K)},
+        {"actStatistics", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_U)},
+        {"actAgentStatusOverview", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_K)},
+        {"actSendMessage", QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {"actWriteMail", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_M)},
+        {"actWriteSms", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_T)},
+        {"actWorkLevel", QKeySequence(Qt::CTRL | Qt::Key_W)},
+        {"actWorkLevelChange", QKeySequence(Qt::ALT | Qt::Key_W)},
+        {"actDomainState", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_W)},
+        {"actAskForContact", {}},
+        {"actCancelOutCall", QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {"actActivateContact", {}},
+        {"actInquiryPlaceInQ", QKeySequence(Qt::Key_F5)},
+        {"actCancelInquiry", {}},
+        {"actMainMenu", QKeySequence(Qt::CTRL | Qt::Key_M)},
+        {"actScheduleNewContact", QKeySequence(Qt::CTRL | Qt::Key_L)},
+        {"actFeedback", QKeySequence(Qt::Key_F11)},
+        {"actFeedbackNoAnswer", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_N)},
+        {"actFeedbackBusy", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_B)},
+        {"actFeedbackAnsweringMachine", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_A)},
+        {"actFeedbackReestablishLater", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_L)},
+        {"actShowHideMainForm", {}},
+        {"actInfoGuide", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_G)},
+        {"actStartRecord", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_R)},
+        {"actStopRecord", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S)},
+        {"actRescheduleContact", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_E)},
+        {"actCreateCallToAAP", {}},
+        {"actInteractionView", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_V)},
+        {"actOpenAttendantMsg", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_H)},
+        {"actOpenAttendantMsgMenu", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_I)},
+        {"actAssociate", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_W)},
+        {"actAcceptContact", QKeySequence(Qt::Key_F10)},
+        {"actDropContact", QKeySequence(Qt::Key_F11)},
+        {"actRetrieveContact", QKeySequence(Qt::CTRL | Qt::Key_R)},
+        {"actTransferContact", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F)},
+        {"actSwitchWindow", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_J)},
+        {"actTerminateWrapup", {}},
+        {"actChangePMGuiMode", {}},
+        {"actOpenPCROverview", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Y)},
+        {"actSwitchToMainForm", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M)},
+        {"actSwitchToChatForm", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C)},
+        {"actConversations", {}},
+        {"actTwitter", {}},
+        {"actAgentEvalSurvey", {}},
+        {"actCoBrowse", {}},
+        {"actCoBrowseStop", {}},
+        {"actCobConfig", {}},
+        {"actQuickText", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Q)},
+        {"actCloseSupFunc", QKeySequence(Qt::CTRL | Qt::Key_F4)},
+        {"actMaxMinSupFunc", QKeySequence(Qt::CTRL | Qt::Key_F11)},
+        {"actShowHelp", QKeySequence(Qt::Key_F1)},
+        {"actMergedWaitingList", {}},
+        {"actShowHints", {}},
+    };
+    for (const Row& r : rows) {
+        const QString name = QLatin1String(r.Name);
+        AddAction(name, name, r.Key, [this, name] { NotBuilt(name + QStringLiteral("Execute")); });
+    }
+    FActions[QStringLiteral("actExit")]->OnExecute = [this] { actExitExecute(); };
+    FActions[QStringLiteral("actPause")]->OnExecute = [this] { actPauseExecute(); };
+    FActions[QStringLiteral("actActivate")]->OnExecute = [this] { actActivateExecute(); };
+    FActions[QStringLiteral("actTerminateWrapup")]->OnExecute = [this] { actTerminateWrapupExecute(); };
+    FActions[QStringLiteral("actTerminate")]->OnExecute = nullptr;
+    FActions[QStringLiteral("actShowHints")]->setCheckable(true);
+    FActions[QStringLiteral("actShowHints")]->setChecked(true);
+    FActions[QStringLiteral("actShowHints")]->OnExecute = [this] { actShowHintsExecute(); };
+    // Design state: these start disabled (InitActionStates does the rest).
+    for (const char* n : {"actWriteMail", "actChangePassword", "actShowHideMainForm", "actShowHelp"})
+        FActions[QLatin1String(n)]->setEnabled(false);
+}
+
+void TMainFrm::CreateTimers()
+{
+    // The design timers: disabled, with their design intervals.
+    AddTimer(QStringLiteral("AgentStatusTimer"), 1000, [this] { AgentStatusTimerTimer(); });
+    AddTimer(QStringLiteral("WrapupTimer"), 1000, [this] { WrapupTimerTimer(); });
+    AddTimer(QStringLiteral("PauseTimer"), 1000, [this] { PauseTimerTimer(); });
+    AddTimer(QStringLiteral("AutoAnswerTimer"), 1000, [this] { NotBuilt(QStringLiteral("AutoAnswerTimerTimer")); });
+    AddTimer(QStringLiteral("FlashAnswerButtonTimer"), 500,
+             [this] { NotBuilt(QStringLiteral("FlashAnswerButtonTimerTimer")); });
+    AddTimer(QStringLiteral("IncomingCallSoundTimer"), 5000,
+             [this] { NotBuilt(QStringLiteral("IncomingCallSoundTimerTimer")); });
+    AddTimer(QStringLiteral("flashMinimizedTimer"), 1000, [this] { FlashTaskbar(true); });
+    AddTimer(QStringLiteral("NeverArrivedTimer"), 1000, [this] { NotBuilt(QStringLiteral("NeverArrivedTimerTimer")); });
+    AddTimer(QStringLiteral("ReminderDialogTimer"), 180000,
+             [this] { NotBuilt(QStringLiteral("ReminderDialogTimerTimer")); });
+    AddTimer(QStringLiteral("imgDialerCallingTimer"), 300,
+             [this] { NotBuilt(QStringLiteral("imgDialerCallingTimerTimer")); });
+    AddTimer(QStringLiteral("DomainStatusDelayTimer"), 7000, [this] { Timer(QStringLiteral("DomainStatusDelayTimer"))->stop(); });
+    AddTimer(QStringLiteral("ActivateContactGrayedOutTimer"), 1000,
+             [this] { NotBuilt(QStringLiteral("ActivateContactGrayedOutTimerTimer")); });
+    AddTimer(QStringLiteral("PingTimer"), 1000, [this] {
+        if (TAppSrvConn* conn = ::AppSrvConn())
+            conn->Ping();
+    });
+    AddTimer(QStringLiteral("BalloonHintTimer"), 7000, [this] {
+        Timer(QStringLiteral("BalloonHintTimer"))->stop();
+        ShowTrayBalloon(QString());
+    });
+}
+
+void TMainFrm::CreateWidgets()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    pnlMain = new QFrame(this);
+    pnlMain->setObjectName(QStringLiteral("pnlMain"));
+    pnlMain->setFixedHeight(65);
+    auto* rows = new QVBoxLayout(pnlMain);
+    rows->setContentsMargins(3, 3, 3, 3);
+    rows->setSpacing(2);
+    auto* row1 = new QHBoxLayout;
+    auto* row2 = new QHBoxLayout;
+    row1->setSpacing(2);
+    row2->setSpacing(2);
+    rows->addLayout(row1);
+    rows->addLayout(row2);
+
+    edtAgentStatus = new QLineEdit(pnlMain);
+    edtAgentStatus->setObjectName(QStringLiteral("edtAgentStatus"));
+    edtAgentStatus->setReadOnly(true);
+    edtAgentStatus->setFocusPolicy(Qt::NoFocus);
+    QFont f(QStringLiteral("Segoe UI"));
+    f.setPixelSize(13);
+    f.setBold(true);
+    edtAgentStatus->setFont(f);
+    edtAgentStatus->setFixedWidth(150);
+    cbWorkLevel = new QComboBox(pnlMain);
+    cbWorkLevel->setObjectName(QStringLiteral("cbWorkLevel"));
+    cbWorkLevel->setFixedWidth(150);
+    // Programmatic changes block the box's signals: this is the agent's choice only.
+    connect(cbWorkLevel, &QComboBox::currentIndexChanged, this,
+            [this] { Guard(QStringLiteral("cbWorkLevelChange"), [this] { cbWorkLevelChange(); }); });
+    row1->addWidget(edtAgentStatus);
+    row2->addWidget(cbWorkLevel);
+
+    auto makeButton = [this](const char* Name) {
+        auto* b = new QPushButton(pnlMain);
+        b->setObjectName(QLatin1String(Name));
+        b->setFocusPolicy(Qt::TabFocus);
+        b->setFixedWidth(90);
+        return b;
+    };
+    btnOne = makeButton("btnOne");
+    btnTwo = makeButton("btnTwo");
+    btnThree = makeButton("btnThree");
+    btnFour = makeButton("btnFour");
+    btnFive = makeButton("btnFive");
+    btnSix = makeButton("btnSix");
+    btnSeven = makeButton("btnSeven");
+    btnEight = makeButton("btnEight");
+    for (QPushButton* b : {btnOne, btnTwo, btnThree, btnFour})
+        row1->addWidget(b);
+    for (QPushButton* b : {btnFive, btnSix, btnSeven, btnEight})
+        row2->addWidget(b);
+
+    // Six configurable picture buttons in two rows of three, each in a panel that carries its hint.
+    auto* grid1 = new QHBoxLayout;
+    auto* grid2 = new QHBoxLayout;
+    grid1->setSpacing(1);
+    grid2->setSpacing(1);
+    for (int i = 0; i < 6; ++i) {
+        auto* p = new QFrame(pnlMain);
+        p->setObjectName(QStringLiteral("pnl%1ForHint").arg(i + 1));
+        p->setFixedSize(26, 26);
+        auto* b = new QToolButton(p);
+        b->setObjectName(QStringLiteral("btn%1Small").arg(i + 1));
+        b->setGeometry(1, 1, 24, 24);
+        b->setAutoRaise(true);
+        FSmallPanels[i] = p;
+        FSmall[i] = b;
+        (i < 3 ? grid1 : grid2)->addWidget(p);
+    }
+    row1->addLayout(grid1);
+    row2->addLayout(grid2);
+
+    btnMainMenu = new QToolButton(pnlMain);
+    btnMainMenu->setObjectName(QStringLiteral("btnMainMenu"));
+    btnMainMenu->setText(QStringLiteral("≡"));
+    btnQueueStat = new QToolButton(pnlMain);
+    btnQueueStat->setObjectName(QStringLiteral("btnQueueStat"));
+    btnQueueStat->setAutoRaise(true);
+    btnPMGuiMode = new QToolButton(pnlMain);
+    btnPMGuiMode->setObjectName(QStringLiteral("btnPMGuiMode"));
+    btnPMGuiMode->setAutoRaise(true);
+    btnWrapupExtend = new QPushButton(QStringLiteral("+"), pnlMain);
+    btnWrapupExtend->setObjectName(QStringLiteral("btnWrapupExtend"));
+    btnWrapupExtend->setFixedWidth(24);
+    btnWrapupExtend->hide();
+    row1->addWidget(btnWrapupExtend);
+    row1->addWidget(btnMainMenu);
+    row1->addStretch(1);
+    row2->addWidget(btnQueueStat);
+    row2->addWidget(btnPMGuiMode);
+    row2->addStretch(1);
+    outer->addWidget(pnlMain);
+
+    mmAgent = new QMenu(this);
+    connect(btnMainMenu, &QToolButton::clicked, this,
+            [this] { Guard(QStringLiteral("btnMainMenuClick"), [this] { mmAgent->popup(QCursor::pos() + QPoint(10, 0)); }); });
+
+    pnlContactList = new QFrame(this);
+    pnlContactList->setObjectName(QStringLiteral("pnlContactList"));
+    pnlContactList->setFixedHeight(0);
+    pnlContactList->hide();
+    outer->addWidget(pnlContactList);
+
+    pnlFuncArea = new QFrame(this);
+    pnlFuncArea->setObjectName(QStringLiteral("pnlFuncArea"));
+    auto* fa = new QVBoxLayout(pnlFuncArea);
+    fa->setContentsMargins(0, 0, 0, 0);
+    pmFuncArea = new TPanelManager(pnlFuncArea);
+    pmFuncArea->setObjectName(QStringLiteral("pmFuncArea"));
+    fa->addWidget(pmFuncArea);
+    outer->addWidget(pnlFuncArea, 1);
+
+    // Design bindings of the main buttons.
+    LinkButton(btnOne, Action(QStringLiteral("actPause")));
+    LinkButton(btnTwo, Action(QStringLiteral("actAnswer")));
+    LinkButton(btnThree, Action(QStringLiteral("actMakeCall")));
+    LinkButton(btnFour, Action(QStringLiteral("actDrop")));
+    LinkButton(btnFive, Action(QStringLiteral("actActivate")));
+    LinkButton(btnSix, Action(QStringLiteral("actAcceptContact")));
+    LinkButton(btnSeven, Action(QStringLiteral("actInquiryPlaceInQ")));
+    LinkButton(btnEight, Action(QStringLiteral("actDropContact")));
+}
+
+void TMainFrm::LinkButton(QAbstractButton* Button, TFrmAction* Action)
+{
+    if (auto it = FButtonLinks.find(Button); it != FButtonLinks.end()) {
+        disconnect(*it);
+        FButtonLinks.erase(it);
+    }
+    Button->disconnect(this);
+    if (!Action)
+        return;
+    auto sync = [Button, Action] {
+        Button->setText(Action->text());
+        Button->setToolTip(Action->toolTip() == Action->text() ? QString() : Action->toolTip());
+        Button->setEnabled(Action->isEnabled());
+        Button->setVisible(Action->isVisible());
+        if (Button->isCheckable())
+            Button->setChecked(Action->isChecked());
+    };
+    sync();
+    FButtonLinks.insert(Button, connect(Action, &QAction::changed, Button, sync));
+    connect(Button, &QAbstractButton::clicked, this, [this, Action] {
+        Guard(Action->objectName() + QStringLiteral("Execute"), [Action] { Action->Execute(); });
+    });
+}
+
+QAbstractButton* TMainFrm::MainButton(int Index) const
+{
+    QPushButton* b[] = {btnOne, btnTwo, btnThree, btnFour, btnFive, btnSix, btnSeven, btnEight};
+    return Index >= 1 && Index <= 8 ? b[Index - 1] : nullptr;
+}
+
+QAbstractButton* TMainFrm::SmallButton(int Index) const
+{
+    return Index >= 1 && Index <= 6 ? FSmall[Index - 1] : nullptr;
+}
+
+winmsg::HWND TMainFrm::Handle() const
+{
+    return FWindow ? FWindow->Handle() : 0;
+}
+
+// ---- logging and guards -------------------------------------------------------------------------
+
+void TMainFrm::LogError(const QString& Function, const QString& Description, const QStringList& Params) const
+{
+    ::Log(TLogType::Error, Module, Function, Description, Params);
+}
+
+void TMainFrm::LogDebug(const QString& Function, const QString& Description, const QStringList& Params) const
+{
+    ::Log(TLogType::Debug, Module, Function, Description, Params);
+}
+
+void TMainFrm::NotBuilt(const QString& Function)
+{
+    FSeamCalls << Function;
+    LogDebug(Function, QStringLiteral("not built"));
+}
+
+void TMainFrm::Guard(const QString& Function, const std::function<void()>& Body)
+{
+    try {
+        Body();
+    } catch (const EStartupAbort&) {
+        throw;
+    } catch (...) {
+        ApplicationEvents1Exception(Function, ExceptionText(std::current_exception()));
+    }
+}
+
+void TMainFrm::ApplicationEvents1Exception(const QString& Function, const QString& Message)
+{
+    LogError(Function, QStringLiteral("Failed to handle an event"), {Message});
+}
+
+// ---- session readers ----------------------------------------------------------------------------
+
+namespace {
+
+TQxUser* SessionUser(TQxAgent* Agent)
+{
+    return Agent ? dynamic_cast<TQxUser*>(Agent->AgentUser()) : nullptr;
+}
+
+} // namespace
+
+QString TMainFrm::GetClientConfig(const QString& Name) const
+{
+    if (!FAgent || !FAgent->AgentUser())
+        return QString();
+    return FAgent->AgentUser()->ClientConfiguration(Name).value_or(QString());
+}
+
+QString TMainFrm::UserConfig(const QString& Name) const
+{
+    if (TQxUser* u = SessionUser(FAgent))
+        return u->GetConfig(Name);
+    return QString();
+}
+
+bool TMainFrm::HasAccess(TAccessLevel Level, const QString& Name) const
+{
+    if (TQxUser* u = SessionUser(FAgent))
+        return u->HasFunction(Level, Name);
+    if (FAgent && FAgent->AgentUser()) {
+        static const char* rights[] = {"execute", "view", "modify", "own", ""};
+        return FAgent->AgentUser()->HasFunction(Name, QLatin1String(rights[Level]));
+    }
+    return false;
+}
+
+bool TMainFrm::IsSettingOn(const QString& Name) const
+{
+    return GetClientConfig(Name).compare(QLatin1String("on"), Qt::CaseInsensitive) == 0;
+}
+
+QString TMainFrm::EmailAddress() const
+{
+    if (TQxUser* u = SessionUser(FAgent))
+        return u->FEmailAddress;
+    return QString();
+}
+
+QString TMainFrm::LogLevelSetting() const
+{
+    return FAgent && FAgent->AgentUser() ? FAgent->AgentUser()->LogLevelOverride() : QString();
+}
+
+QString TMainFrm::GetCacheValue(const QString& Section, const QString& Name) const
+{
+    return FCache.value(Section + QLatin1Char('/') + Name);
+}
+
+void TMainFrm::PutCache(const QString& Section, const QString& Name, const QString& Value)
+{
+    FCache.insert(Section + QLatin1Char('/') + Name, Value);
+}
+
+void TMainFrm::DelCache(const QString& Section)
+{
+    const QString prefix = Section + QLatin1Char('/');
+    for (auto it = FCache.begin(); it != FCache.end();)
+        it = it.key().startsWith(prefix) ? FCache.erase(it) : std::next(it);
+}
+
+void TMainFrm::SaveSessionSettingsToDBCache()
+{
+    NotBuilt(QStringLiteral("SaveSessionSettingsToDBCache"));
+}
+
+int TMainFrm::AppSrvPingTime() const
+{
+    if (TQxUser* u = SessionUser(FAgent))
+        return u->FAppSrvPingTime;
+    return 0;
+}
+
+bool TMainFrm::LanguageWasReset() const
+{
+    return !::EnsureUserLocaleOverride();
+}
+
+QStringList TMainFrm::ProgramArguments() const
+{
+    return QCoreApplication::arguments();
+}
+
+bool TMainFrm::LogFileUploadRunning() const
+{
+    return false;
+}
+
+QPoint TMainFrm::StoredPosition() const
+{
+    TAgentRegistry r;
+    return QPoint(r.GetAgentXPos(), r.GetAgentYPos());
+}
+
+bool TMainFrm::StoredMaximized() const
+{
+    TAgentRegistry r;
+    return r.GetAgentMaximized();
+}
+
+void TMainFrm::StorePosition(const QPoint& Pos, bool Maximized)
+{
+    TAgentRegistry r;
+    r.SetAgentXPos(Pos.x());
+    r.SetAgentYPos(Pos.y());
+    r.SetAgentMaximized(Maximized);
+}
+
+void TMainFrm::StoreQueueStatusOpen(bool Open)
+{
+    TAgentRegistry r;
+    r.SetQueueStatusOpen(Open);
+}
+
+bool TMainFrm::ShowLogoutDialog(const QString& Text)
+{
+    // Until the log-out dialog with its activity box exists: a modal confirmation.
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), Text, QMessageBox::Ok | QMessageBox::Cancel,
+                    this);
+    box.setObjectName(QStringLiteral("LogoutFrm"));
+    box.setDefaultButton(QMessageBox::Ok);
+    return box.exec() == QMessageBox::Ok;
+}
+
+// ---- start-up -----------------------------------------------------------------------------------
+
+QString TMainFrm::BuildCaption(bool LightMode, const QString& Company, const QString& User, const QString& Dn,
+                               const QString& EMail)
+{
+    QString c = LightMode ? QStringLiteral("Ixo Vazad Light Mode") : QStringLiteral("Ixo Vazad");
+    c += QStringLiteral(" [");
+    if (!Company.isEmpty())
+        c += Company + QStringLiteral(": ");
+    c += User + QStringLiteral(", ") + Dn;
+    if (!EMail.isEmpty())
+        c += QStringLiteral(", ") + EMail;
+    return c + QLatin1Char(']');
+}
+
+int TMainFrm::VisibleColumnsFor(int ScreenWidth, const QString& Setting)
+{
+    bool ok = false;
+    int n = Setting.trimmed().toInt(&ok);
+    if (!ok)
+        n = 2;
+    return std::min(ScreenWidth / 325, n);
+}
+
+QString TMainFrm::MaskedStartupParameters(const QStringList& Arguments)
+{
+    // The command line carries the password ("-p") and a token ("-t"): their values are masked.
+    QString out;
+    bool maskNext = false;
+    for (const QString& a : Arguments) {
+        if (maskNext) {
+            out += QStringLiteral("*** ");
+            maskNext = false;
+            continue;
+        }
+        const QString l = a.toLower();
+        if (l == QLatin1String("-p") || l == QLatin1String("/p") || l == QLatin1String("-t") || l == QLatin1String("/t"))
+            maskNext = true;
+        out += a + QLatin1Char(' ');
+    }
+    return out;
+}
+
+void TMainFrm::FormCreate(TQxAgentFacades Facades, std::unique_ptr<TQxAgent>& AgentOwner)
+{
+    const QString fn = QStringLiteral("FormCreate");
+    // Step 1: the task-bar flash is always available here.
+    FShowLoginMessage = true;
+    // Step 3: the automatic log-out timer.
+    AddTimer(QStringLiteral("AutomaticLogoutTimer"), 60000, [this] { AutomaticLogoutTimerTimer(); });
+    // Step 4: the tray icon.
+    tiMainFrm = new QSystemTrayIcon(this);
+    tiMainFrm->setIcon(windowIcon());
+    tiMainFrm->setToolTip(AppTitle);
+    connect(tiMainFrm, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason R) {
+        if (R == QSystemTrayIcon::Trigger || R == QSystemTrayIcon::DoubleClick)
+            Guard(QStringLiteral("tiMainFrmClick"), [this] {
+                if (!isVisible()) {
+                    if (Action(QStringLiteral("actShowHideMainForm"))->Execute())
+                        return;
+                }
+                ShowNormal();
+            });
+    });
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        tiMainFrm->show();
+    // Step 5.
+    FLogoutStatus = QStringLiteral("none");
+    // Step 8.
+    FInitialized = false;
+    FWrapupExtensions = 0;
+    FExtensionTime = 0;
+    FAdInvalidCredentials = false;
+    // Step 9: the log of the GUI thread.
+    if (MasterLogger() && !MyLog())
+        MasterLogger()->CreateLog(QStringLiteral("AgentGUI"));
+    // Step 10: a reset language setting needs a restart.
+    if (LanguageWasReset()) {
+        ShowAgentInfoBox(QStringLiteral("Current language is reset. Please restart Ixo Vazad"));
+        FTerminatedInCreate = true;
+        if (Facades.Application)
+            Facades.Application->Terminate();
+        return;
+    }
+    // Step 11.
+    LogDebug(fn, QStringLiteral("Startup parameters"), {MaskedStartupParameters(ProgramArguments())});
+    // Step 12.
+    QPalette p = edtAgentStatus->palette();
+    p.setColor(QPalette::Text, Qt::black);
+    edtAgentStatus->setPalette(p);
+    FClock = std::make_unique<TClock>(FTimeSource);
+    // Step 13: the agent binds to this window.
+    Facades.MainFrm = this;
+    FFacades = Facades;
+    SetMainFrm(this);
+    AgentOwner = std::make_unique<TQxAgent>(Facades);
+    FAgent = AgentOwner.get();
+    SetQxAgent(FAgent);
+    // Step 14.
+    LogDebug(fn, QStringLiteral("Main form created, version number:"),
+             {FAgent->AgentUser() ? FAgent->AgentUser()->VersionNumber() : QString()});
+    // Step 15.
+    InitActionStates();
+    // Step 16.
+    bool ok = false;
+    try {
+        ok = FAgent->Initialize();
+    } catch (const EStartupAbort&) {
+        ok = false;
+    }
+    if (ok) {
+        LogDebug(fn, QStringLiteral("Client settings at startup"), {});
+        try {
+            Initialize();
+        } catch (...) {
+            ApplicationEvents1Exception(QStringLiteral("Initialize"), ExceptionText(std::current_exception()));
+        }
+    } else {
+        LogDebug(fn, QStringLiteral("QxAgent.Initialize failed!"));
+        // The abort path has already told the automation clients.
+        if (Facades.Automation && !(Facades.Application && Facades.Application->Terminated()))
+            Facades.Automation->DoUnregister(QStringLiteral("initializeFailed"));
+        FTerminatedInCreate = true;
+        if (Facades.Application && !Facades.Application->Terminated())
+            Facades.Application->Terminate();
+    }
+}
+
+void TMainFrm::InitActionStates()
+{
+    for (const char* n : {"actMakeCall", "actContactData", "actAbout", "actExit", "actWorkLevel", "actWorkLevelChange",
+                          "actShowQStatus", "actStatistics", "actAgentStatusOverview", "actMyContacts",
+                          "actPhonebookAdmin"})
+        Action(QLatin1String(n))->setEnabled(true);
+    Action(QStringLiteral("actWorkLevelChange"))->setVisible(true);
+    btnQueueStat->setDefaultAction(Action(QStringLiteral("actShowQStatus")));
+    for (const char* n :
+         {"actAnswer", "actActivate", "actCancelInquiry", "actDrop", "actDropContact", "actPause", "actAcceptContact",
+          "actInquiryPlaceInQ", "actTerminate", "actMute", "actUnmute", "actDTMF", "actNeverArrived",
+          "actRetrieveContact", "actConference", "actTerminateWrapup", "actTransferContact", "actAlternate", "actPark",
+          "actSendMessage", "actStartRecord", "actStopRecord", "actDomainState", "actInfoGuide", "actAnswerPortal",
+          "actScheduleNewContact", "actInteractionView", "actQuickText", "actChangePMGuiMode"})
+        Action(QLatin1String(n))->setEnabled(false);
+}
+
+void TMainFrm::InitTexts()
+{
+    struct Row {
+        const char* Name;
+        const char* Caption;
+        bool Dots;
+    };
+    const Row rows[] = {
+        {"actAbout", "About", true},
+        {"actExit", "Exit", false},
+        {"actLogAgentComment", "Log file - add a comment", true},
+        {"actSaveLogFiles", "Log files - transfer to server", true},
+        {"actChangePassword", "Change password", true},
+        {"actSettings", "Client settings", true},
+        {"actAnswer", "Answer", false},
+        {"actAcceptIncCallUnknown", "Answer", false},
+        {"actActivate", "Activate", false},
+        {"actDrop", "End call", false},
+        {"actPause", "Pause", false},
+        {"actMakeCall", "Make call", true},
+        {"actNeverArrived", "Never arrived", false},
+        {"actAnswerPortal", "Answer portal", true},
+        {"actConference", "Conference", false},
+        {"actAlternate", "Alternate", false},
+        {"actPark", "Park", false},
+        {"actPhonebookAdmin", "Administrate address book", true},
+        {"actUnifinder", "Unifinder", false},
+        {"actContactData", "Contact data", true},
+        {"actMyContacts", "My contacts", true},
+        {"actStatistics", "Statistics today", true},
+        {"actAgentStatusOverview", "Vazad status overview", true},
+        {"actSendMessage", "", false},
+        {"actWriteMail", "Compose email", true},
+        {"actWriteSms", "Write sms", false},
+        {"actWorkLevel", "Work level", true},
+        {"actDomainState", "Login specific queues", true},
+        {"actCancelOutCall", "Refuse call", false},
+        {"actInquiryPlaceInQ", "Enquiry", true},
+        {"actCancelInquiry", "Cancel", false},
+        {"actScheduleNewContact", "Schedule new contact", true},
+        {"actFeedback", "Feedback", false},
+        {"actInfoGuide", "Information Guide", true},
+        {"actRescheduleContact", "Call later...", false},
+        {"actInteractionView", "Interaction View", true},
+        {"actOpenAttendantMsg", "Activity", true},
+        {"actAssociate", "Associate", false},
+        {"actAcceptContact", "Accept", false},
+        {"actDropContact", "Close", false},
+        {"actRetrieveContact", "Retrieve", false},
+        {"actTransferContact", "Transfer", false},
+        {"actTerminateWrapup", "Terminate", false},
+        {"actOpenPCROverview", "Overview personal campaign records", true},
+        {"actConversations", "Conversations", true},
+        {"actTwitter", "Twitter", true},
+        {"actAgentEvalSurvey", "Vazad evaluation - survey", true},
+        {"actCoBrowse", "", false},
+        {"actCoBrowseStop", "Stop co-browsing", false},
+        {"actCobConfig", "Ixo link menu", false},
+        {"actQuickText", "Quick texts", false},
+        {"actShowHelp", "Help", true},
+        {"actMergedWaitingList", "Merged waiting list", true},
+        {"actShowHints", "Show hints", false},
+        {"actMute", "", false},
+        {"actUnmute", "", false},
+    };
+    for (const Row& r : rows)
+        Action(QLatin1String(r.Name))->setText(QLatin1String(r.Caption) + (r.Dots ? QStringLiteral("...") : QString()));
+    Action(QStringLiteral("actShowQStatus"))->setToolTip(QStringLiteral("View queue status"));
+    Action(QStringLiteral("actHideQStatus"))->setToolTip(QStringLiteral("Hide queue status"));
+    Action(QStringLiteral("actCancelInquiry"))->setToolTip(QStringLiteral("Cancel enquiry"));
+    Action(QStringLiteral("actMainMenu"))->setToolTip(QStringLiteral(" "));
+    Action(QStringLiteral("actChangePMGuiMode"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    if (tiMainFrm)
+        tiMainFrm->setToolTip(AppTitle);
+
+    // The main menu: the commands by group.
+    mmAgent->clear();
+    auto group = [this](const QString& Title, std::initializer_list<const char*> Names) {
+        QMenu* m = mmAgent->addMenu(Title);
+        for (const char* n : Names) {
+            if (!*n) {
+                m->addSeparator();
+                continue;
+            }
+            m->addAction(Action(QLatin1String(n)));
+        }
+    };
+    group(QStringLiteral("File"), {"actChangePassword", "actLogAgentComment", "actSaveLogFiles", "", "actExit"});
+    group(QStringLiteral("Contact handling"),
+          {"actAnswer", "actDrop", "actCancelInquiry", "actMakeCall", "actInquiryPlaceInQ", "actPause", "actActivate",
+           "actAcceptContact", "actDropContact", "actNeverArrived", "actDTMF", "actRetrieveContact", "actAlternate",
+           "actTransferContact", "actConference", "actCancelOutCall", "actStartRecord", "actStopRecord", "actPark",
+           "actRescheduleContact", "actAssociate"});
+    group(QStringLiteral("Functions"),
+          {"actMergedWaitingList", "actUnifinder", "actContactData", "actMyContacts", "actStatistics",
+           "actAgentStatusOverview", "actSendMessage", "actWriteMail", "actWriteSms", "actWorkLevel", "actDomainState",
+           "actScheduleNewContact", "actChangePMGuiMode", "actInfoGuide", "actAnswerPortal", "actInteractionView",
+           "actOpenAttendantMsg", "actOpenPCROverview", "actConversations", "actQuickText"});
+    group(QStringLiteral("Queue status"), {"actShowQStatus", "actHideQStatus"});
+    mmAgent->addAction(Action(QStringLiteral("actSettings")));
+    group(QStringLiteral("Help"), {"actShowHelp", "actShowHints", "actAbout"});
+}
+
+void TMainFrm::InitPanelManager()
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->geometry().width() : 1280;
+    FVisibleColumns = VisibleColumnsFor(screenWidth, GetClientConfig(QStringLiteral("max_vis_sup_func")));
+    btnPMGuiMode->setDefaultAction(Action(QStringLiteral("actChangePMGuiMode")));
+    pmFuncArea->Initialize(std::max(1, FVisibleColumns));
+    pmFuncArea->OnGuiModeChange = [this](TGuiMode Mode, int Width, int Height) { GuiModeChange(Mode, Width, Height); };
+    pmFuncArea->SetAutoMaximizePanels(IsSettingOn(QStringLiteral("auto_max_supfun")));
+    pmFuncArea->SetPanelMinWidth(325);
+    const QString widths = GetCacheValue(QStringLiteral("panelManager"), QStringLiteral("pageWidths"));
+    if (!widths.isEmpty())
+        pmFuncArea->SetPageWidthStr(widths);
+}
+
+void TMainFrm::Initialize()
+{
+    const QString fn = QStringLiteral("Initialize");
+    // 1-2.
+    InitTexts();
+    InitPanelManager();
+    // 3.
+    FPMBorderHeight = pnlFuncArea->frameWidth() * 2;
+    // 4. Actions that follow the agent's rights and the configuration.
+    Action(QStringLiteral("actSendMessage"))->setEnabled(HasAccess(alUse, QStringLiteral("message")));
+    Action(QStringLiteral("actInfoGuide"))->setEnabled(HasAccess(alView, QStringLiteral("guide")));
+    FOpenedAnswerPortal = GetCacheValue(QStringLiteral("answer"), QStringLiteral("portal"));
+    Action(QStringLiteral("actInteractionView"))->setEnabled(true);
+    Action(QStringLiteral("actQuickText"))->setEnabled(true);
+    Action(QStringLiteral("actScheduleNewContact"))
+        ->setEnabled(HasAccess(alUse, QStringLiteral("callOutPush")) || HasAccess(alUse, QStringLiteral("callOutPull")));
+    const bool logFiles = LogLevelSetting().toUpper() != QLatin1String("NONE");
+    Action(QStringLiteral("actSaveLogFiles"))->setEnabled(logFiles);
+    Action(QStringLiteral("actLogAgentComment"))->setEnabled(logFiles);
+    Action(QStringLiteral("actTwitter"))->setEnabled(UserConfig(QStringLiteral("twitterEnabled")) == QLatin1String("1"));
+    bool survey = HasAccess(alView, QStringLiteral("agentEvalSurvey"));
+    for (const char* n : {"agentEvalSurveyAddress", "agentEvalSurveyPort", "agentEvalSurveyUserName",
+                          "agentEvalSurveyDays", "systemId", "agentEvalSurveyPassword"})
+        survey = survey && !UserConfig(QLatin1String(n)).isEmpty();
+    Action(QStringLiteral("actAgentEvalSurvey"))->setEnabled(survey);
+    Action(QStringLiteral("actShowHideMainForm"))->setEnabled(true);
+    // 5. The function area starts hidden; the window is as wide as the top panel's content.
+    pmFuncArea->SetGuiMode(gmHide);
+    pnlMain->layout()->activate();
+    const int w = FSmallPanels[2]->geometry().right() + 1 + 3 + 60;
+    resize(std::max(w, minimumWidth()), height());
+    setMinimumWidth(width());
+    // 6. Caption.
+    IQxAgentUser* user = FAgent->AgentUser();
+    setWindowTitle(BuildCaption(FAgent->LightMode(), UserConfig(QStringLiteral("companyName")),
+                                user ? user->UserName() : QString(), user ? user->Dn() : QString(), EmailAddress()));
+    // 7-10.
+    pnlContactList->setFixedHeight(0);
+    pnlContactList->hide();
+    LoadContactIcons();
+    LoadContactDataDefinitions();
+    // 11.
+    SetUpSoundEvents();
+    // 12.
+    Timer(QStringLiteral("PauseTimer"))->stop();
+    Timer(QStringLiteral("BalloonHintTimer"))->setInterval(5000);
+    // 13.
+    SetDefaultButtonFunctions();
+    SpeedButtonFunctionsSetFromDBCache();
+    ApplyButtonFunctions(true);
+    // 14.
+    if (!GetCacheValue(QStringLiteral("main"), QStringLiteral("noHint")).isEmpty()) {
+        Action(QStringLiteral("actShowHints"))->setChecked(false);
+        actShowHintsExecute();
+    }
+    // 15.
+    LogDebug(fn, QStringLiteral("mainFrm initialized"));
+    FInitialized = true;
+    // 18.
+    if (TQxUser* u = SessionUser(FAgent); u && !u->FOnlineHelpBaseURL.isEmpty())
+        FHelpURL = u->FOnlineHelpBaseURL + QStringLiteral("c203-ixo-agent");
+    Action(QStringLiteral("actShowHelp"))->setEnabled(!FHelpURL.isEmpty());
+    // 22. The states that came before the window was ready.
+    LogDebug(fn, QStringLiteral("mainFrm created"));
+    FAgent->HandleInitialStateMessages();
+}
+
+void TMainFrm::showEvent(QShowEvent* Event)
+{
+    QWidget::showEvent(Event);
+    // OnShow: the window becomes visible (not a restore from minimised, which is spontaneous).
+    if (!Event->spontaneous())
+        Guard(QStringLiteral("FormShow"), [this] { FormShow(); });
+}
+
+void TMainFrm::FormShow()
+{
+    const QString fn = QStringLiteral("FormShow");
+    ++FFormShowCount;
+    if (!FInitialized) {
+        LogError(fn, QStringLiteral("mainFrm not initialized, terminating"));
+        if (FFacades.Automation && !FTerminatedInCreate)
+            FFacades.Automation->DoUnregister(QStringLiteral("initializeFailed"));
+        if (FFacades.Application && !FFacades.Application->Terminated())
+            FFacades.Application->Terminate();
+        return;
+    }
+    if (FShowLoginMessage) {
+        FShowLoginMessage = false;
+        PostShowLoginMessage();
+    }
+    LogDebug(fn, QStringLiteral("mainFrm visible"));
+    if (FFormShowCount == 1) {
+        // The stored position, moved into the nearest monitor.
+        QRect r(StoredPosition(), size());
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        QScreen* best = nullptr;
+        qint64 bestArea = -1;
+        for (QScreen* s : screens) {
+            const QRect i = s->geometry().intersected(r);
+            const qint64 a = i.isEmpty() ? 0 : qint64(i.width()) * i.height();
+            if (a > bestArea) {
+                bestArea = a;
+                best = s;
+            }
+        }
+        if (best) {
+            const QRect m = best->geometry();
+            if (r.right() > m.right())
+                r.moveLeft(r.left() - (r.right() - m.right()));
+            else if (r.left() < m.left())
+                r.moveLeft(m.left());
+            if (r.bottom() > m.bottom())
+                r.moveTop(r.top() - (r.bottom() - m.bottom()));
+            else if (r.top() < m.top())
+                r.moveTop(m.top());
+        }
+        move(r.topLeft());
+        if (StoredMaximized())
+            showMaximized();
+        ReopenSupportFunctions();
+    }
+}
+
+void TMainFrm::PostShowLoginMessage()
+{
+    // The agent shows the server's log-in message once the window is visible.
+    if (FAgent)
+        FAgent->Post(std::make_unique<MShowLoginMsg>());
+}
+
+// ---- the window's messages ----------------------------------------------------------------------
+
+void TMainFrm::WndProc(winmsg::UINT Msg, winmsg::WPARAM W, winmsg::LPARAM)
+{
+    if (Msg == winmsg::WM_QXINCOMINGMAIL) {
+        Guard(QStringLiteral("WMIncomingMail"), [this] {
+            if (FAgent)
+                FAgent->WMIncomingMail();
+        });
+    } else if (Msg == winmsg::WM_QXSHUTDOWN) {
+        Guard(QStringLiteral("HandleShutDownMsg"), [this, W] { HandleShutDownMsg(int(W)); });
+    } else if (Msg == WM_SHUTDOWN_NOFLASH) {
+        Guard(QStringLiteral("HandleShutDownMsgNoFlash"), [this] { HandleShutDownMsgNoFlash(); });
+    }
+}
+
+bool TMainFrm::event(QEvent* Event)
+{
+    return QWidget::event(Event);
+}
+
+void TMainFrm::actShowHintsExecute()
+{
+    // Hints off holds for every form, also those made later: the application's filter drops the
+    // hint events.
+    FHintsOff = !Action(QStringLiteral("actShowHints"))->isChecked();
+    if (FHintsOff)
+        QToolTip::hideText();
+    PutCache(QStringLiteral("main"), QStringLiteral("noHint"), FHintsOff ? QStringLiteral("T") : QString());
+}
+
+bool TMainFrm::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (FHintsOff && Event->type() == QEvent::ToolTip)
+        return true;
+    // A disabled small button never takes its right click: it is the top panel's, wherever Qt
+    // delivers it (a send to the disabled button does not always travel up).
+    if (Event->type() == QEvent::MouseButtonRelease && Watched->isWidgetType() &&
+        (Watched == pnlMain || (SmallButtonPosition(static_cast<QWidget*>(Watched)) > 0 &&
+                                !static_cast<QWidget*>(Watched)->isEnabled()))) {
+        auto* w = static_cast<QWidget*>(Watched);
+        auto* m = static_cast<QMouseEvent*>(Event);
+        const QPointF at = w == pnlMain ? m->position() : QPointF(w->mapTo(pnlMain, m->position().toPoint()));
+        bool handled = false;
+        Guard(QStringLiteral("pnlMainMouseUp"), [&] { handled = pnlMainMouseUp(m->button(), at.toPoint()); });
+        if (handled)
+            return true;
+    }
+    if (Event->type() == QEvent::KeyPress) {
+        auto* w = qobject_cast<QWidget*>(Watched);
+        if (w && w->window() == this && w->isWindow() == (w == this)) {
+            auto* k = static_cast<QKeyEvent*>(Event);
+            if (k->key() != Qt::Key_unknown && !k->isAutoRepeat() &&
+                (k->key() < Qt::Key_Shift || k->key() > Qt::Key_ScrollLock)) {
+                const QKeySequence pressed(k->modifiers() | Qt::Key(k->key()));
+                for (TFrmAction* a : FActionList) {
+                    if (a->shortcut().isEmpty() || a->shortcut() != pressed || !a->isEnabled())
+                        continue;
+                    Guard(a->objectName() + QStringLiteral("Execute"), [a] { a->Execute(); });
+                    return true;
+                }
+            }
+        }
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TMainFrm::ShowNormal()
+{
+    if (isMinimized())
+        showNormal();
+    if (FFacades.Application)
+        FFacades.Application->RestoreAndRaise();
+    raise();
+    activateWindow();
+}
+
+void TMainFrm::PostCloseRequest()
+{
+    winmsg::PostMessage(Handle(), WM_SHUTDOWN_NOFLASH, 0, 0);
+}
+
+void TMainFrm::Close()
+{
+    // The close of the log-out answer runs after the close query that asked for it has returned.
+    QPointer<TMainFrm> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->close();
+    });
+}
+
+void TMainFrm::DestroyObject(QObject* Object)
+{
+    if (Object)
+        Object->deleteLater();
+}
+
+// ---- shut-down ----------------------------------------------------------------------------------
+
+QString TMainFrm::LogoutWarning(const QString& Status)
+{
+    QString w;
+    if (Status == QLatin1String("parkedContacts"))
+        w = QStringLiteral("You have parked contacts that will be terminated if you log out.");
+    else if (Status == QLatin1String("lastAgent"))
+        w = QStringLiteral("There are contacts in queue or waiting list and you are the only agent left serving them.");
+    else if (Status == QLatin1String("lastAgentNoQ"))
+        w = QStringLiteral("One or more queues will be left unattended if you log out.");
+    else if (Status == QLatin1String("activeContacts"))
+        w = QStringLiteral("You have an active contact that will be terminated if you log out.");
+    return w.isEmpty() ? w : w + QStringLiteral("\r\n\r\n");
+}
+
+void TMainFrm::closeEvent(QCloseEvent* Event)
+{
+    if (FClosing) {
+        Event->accept();
+        return;
+    }
+    // A close arriving while a query waits is ignored.
+    if (FInCloseQuery) {
+        Event->ignore();
+        return;
+    }
+    bool canClose = false;
+    FInCloseQuery = true;
+    try {
+        canClose = FormCloseQuery();
+    } catch (...) {
+        ApplicationEvents1Exception(QStringLiteral("FormCloseQuery"), ExceptionText(std::current_exception()));
+        canClose = FLostConnectionIndication;
+    }
+    FInCloseQuery = false;
+    if (!canClose) {
+        Event->ignore();
+        return;
+    }
+    FClosing = true;
+    Event->accept();
+    FormClose();
+}
+
+bool TMainFrm::FormCloseQuery()
+{
+    const QString fn = QStringLiteral("FormCloseQuery");
+    bool canClose = false;
+    if (FLostConnectionIndication) {
+        canClose = true;
+    } else {
+        PauseAgent();
+        if (FLogoutStatus == QLatin1String("none") && FAgent && FAgent->ActiveContact())
+            FLogoutStatus = QStringLiteral("activeContacts");
+        const QString question = QStringLiteral("Exit %1?").arg(AppTitle);
+        if (FLogoutStatus != QLatin1String("none")) {
+            const QString warning = LogoutWarning(FLogoutStatus);
+            FLogoutStatus = QStringLiteral("none");
+            canClose = ShowLogoutDialog(warning + question);
+        } else if (LogFileUploadRunning()) {
+            if (AskYesNoBox(QStringLiteral("Log file transfer is in progress - would you like to abort?"))) {
+                canClose = ShowLogoutDialog(question);
+            } else {
+                LogError(fn, QStringLiteral("User chose to finish log file saving before finishing"));
+                canClose = false;
+            }
+        } else if (FAgent && FAgent->SendLockAndWait(std::make_unique<MLogoutStatusRequest>())) {
+            // The answer's own close follows and confirms; "none" from the server has nothing to
+            // warn about and is asked plainly there and then, never a second request.
+            if (FLogoutStatus == QLatin1String("none"))
+                canClose = ShowLogoutDialog(question);
+            else
+                canClose = false;
+        } else {
+            canClose = ShowLogoutDialog(question);
+        }
+    }
+    if (FFacades.Automation && canClose)
+        FFacades.Automation->DoUnregister(QStringLiteral("normal"));
+    return canClose;
+}
+
+void TMainFrm::HandleShutDownMsg(int WParam)
+{
+    const QString fn = QStringLiteral("HandleShutDownMsg");
+    if (FLostConnectionIndication)
+        return;
+    FLostConnectionIndication = true;
+    LogDebug(fn, QStringLiteral("Starting timer"));
+    Timer(QStringLiteral("flashMinimizedTimer"))->start();
+    LogDebug(fn, QStringLiteral("Calling Application.ProcessMessages"));
+    if (FFacades.Application)
+        FFacades.Application->ProcessMessages();
+    if (FAgent)
+        FAgent->UnregisterAgent();
+    QString text;
+    if (WParam == 1) {
+        if (FFacades.Automation)
+            FFacades.Automation->DoUnregister(QStringLiteral("protocolError"));
+        text = QStringLiteral("%1 is terminated due to protocol error.[14021]").arg(AppTitle);
+    } else if (WParam == 2) {
+        if (FFacades.Automation)
+            FFacades.Automation->DoUnregister(QStringLiteral("maxPauseTimeReached"));
+        text = QStringLiteral("You have been logged out due to inactivity. %1 will be terminated. [14038]").arg(AppTitle);
+    } else {
+        if (FFacades.Automation)
+            FFacades.Automation->DoUnregister(QStringLiteral("serverShutdown"));
+        text = QStringLiteral("Connection to Ixo Server has been lost. %1 is terminated.").arg(AppTitle);
+    }
+    FlashTaskbar(true);
+    ShowAgentInfoBox(text);
+    close();
+}
+
+void TMainFrm::HandleShutDownMsgNoFlash()
+{
+    close();
+}
+
+void TMainFrm::actExitExecute()
+{
+    close();
+}
+
+void TMainFrm::FormClose()
+{
+    const QString fn = QStringLiteral("FormClose");
+    LogDebug(fn, QStringLiteral("closing MainFrm"));
+    LogDebug(fn, QStringLiteral("Calling Application.ProcessMessages"));
+    if (FFacades.Application)
+        FFacades.Application->ProcessMessages();
+    SaveOnClose();
+    LogDebug(fn, QStringLiteral("Calling Application.ProcessMessages after SaveOnClose"));
+    if (FFacades.Application) {
+        FFacades.Application->ProcessMessages();
+        FFacades.Application->Terminate();
+    }
+}
+
+void TMainFrm::SaveOnClose()
+{
+    // Every step runs on its own: one that fails (the application server gone after a lost
+    // connection) must not keep the others, or the program's end, from happening.
+    auto step = [this](const char* Name, const std::function<void()>& Body) {
+        try {
+            Body();
+        } catch (...) {
+            LogError(QStringLiteral("SaveOnClose"), QStringLiteral("Failed to save on close"),
+                     {QLatin1String(Name), ExceptionText(std::current_exception())});
+        }
+    };
+    step("panels", [this] {
+        for (int i = pmFuncArea->Count() - 1; i >= 0; --i)
+            if (TBasePanel* p = pmFuncArea->GetPanel(i))
+                p->SelfClose();
+    });
+    step("width", [this] {
+        if (pmFuncArea->GuiMode() != gmHide && !isMaximized())
+            PutCache(QStringLiteral("main"), QStringLiteral("width"), QString::number(width()));
+    });
+    step("portal", [this] { PutCache(QStringLiteral("answer"), QStringLiteral("portal"), FOpenedAnswerPortal); });
+    step("stop", [this] { InitiateStopOfExecution(); });
+    step("position", [this] { StorePosition(pos(), isMaximized()); });
+    step("timers", [this] {
+        Timer(QStringLiteral("AgentStatusTimer"))->stop();
+        Timer(QStringLiteral("WrapupTimer"))->stop();
+    });
+    step("queueStatus", [this] { StoreQueueStatusOpen(false); });
+    step("domainStatus", [this] { Timer(QStringLiteral("DomainStatusDelayTimer"))->stop(); });
+    step("pageWidths", [this] {
+        PutCache(QStringLiteral("panelManager"), QStringLiteral("pageWidths"), pmFuncArea->PageWidthStr());
+    });
+    step("buttons", [this] { SaveButtonFunctions(); });
+    step("workLevel", [this] { RestoreWorkLevelBeforeBorrowing(); });
+    step("session", [this] { SaveSessionSettingsToDBCache(); });
+    step("unregister", [this] {
+        if (FAgent)
+            FAgent->UnregisterAgent();
+    });
+    step("disconnect", [this] {
+        if (FAgent)
+            FAgent->DisconnectFromAppSrv();
+    });
+}
+
+void TMainFrm::InitiateStopOfExecution()
+{
+    Timer(QStringLiteral("PingTimer"))->stop();
+    raise();
+    activateWindow();
+}
+
+void TMainFrm::StartPing()
+{
+    const int seconds = AppSrvPingTime();
+    if (seconds > 0) {
+        QTimer* t = Timer(QStringLiteral("PingTimer"));
+        t->setInterval(int(std::min<qint64>(qint64(seconds) * 1000, std::numeric_limits<int>::max())));
+        t->start();
+        LogDebug(QStringLiteral("StartPing"), QStringLiteral("Starting Ping Timer"));
+    }
+}
+
+void TMainFrm::FormDestroy()
+{
+    if (!FWindow)
+        return;
+    // The facades go first: a late post or call finds no window.
+    if (MainFrm() == this)
+        SetMainFrm(nullptr);
+    if (MainWindowFacade() == this)
+        SetMainWindowFacade(nullptr);
+    LogDebug(QStringLiteral("FormDestroy"), QStringLiteral("destroying MainFrm"));
+    for (QTimer* t : FTimers)
+        t->stop();
+    FWindow.reset();
+}

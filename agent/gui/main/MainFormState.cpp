@@ -1,0 +1,213 @@
+// The server's function list applied to the window's actions and main buttons, the current
+// contacts handed over by the agent, and the calls whose views later work fills in.
+#include "agent/gui/main/MainForm.h"
+
+#include "agent/core/AgentMessagesU.h"
+#include "agent/core/ContactU.h"
+#include "agent/core/QxAgentU.h"
+#include "agent/gui/main/ActionStatesU.h"
+
+#include "QxCommon/AgentConstantsU.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
+{
+    if (!Functions)
+        return;
+    const QString fn = QStringLiteral("SetState");
+    // Everything but the timers' running state is recomputed from the list (the pure core);
+    // here only its result is put on the actions and buttons.
+    TSetStateInput in;
+    in.Functions = TFunctionSet::FromList(Functions);
+    TQxContact* active = FAgent ? FAgent->ActiveContact() : nullptr;
+    in.HasActiveContact = active != nullptr;
+    if (active) {
+        in.ActiveType = active->CurrentContactsType();
+        in.ActiveContactId = active->ContactId();
+    }
+    for (const char* r : {"writeDuringCall", "parkEmail", "parkCall", "parkChat", "feedback", "wrapupTime"}) {
+        if (HasAccess(alUse, QLatin1String(r))) {
+            in.UseRights.insert(QLatin1String(r));
+            in.ExecuteRights.insert(QLatin1String(r));
+        }
+    }
+    in.PauseTimerActive = Timer(QStringLiteral("PauseTimer"))->isActive();
+    in.NeverArrivedTimerActive = Timer(QStringLiteral("NeverArrivedTimer"))->isActive();
+    in.ReminderTimerActive = Timer(QStringLiteral("ReminderDialogTimer"))->isActive();
+    in.LightMode = FAgent && FAgent->LightMode();
+    in.EmailNotReceivedDelay = UserConfig(QStringLiteral("emailNotReceivedDelay"));
+    in.ReminderDialogInterval = UserConfig(QStringLiteral("reminderDialogInterval"));
+    const TSetStateResult result = ComputeSetState(in, FActionState);
+    FActionState = result.State;
+    FAnnounceAAPMessage = result.Effects.AnnounceAAPMessage;
+    for (const QString& line : result.Effects.DebugLog)
+        LogDebug(fn, line);
+    for (int i = 0; i < MainActionCount; ++i) {
+        const auto a = static_cast<TMainAction>(i);
+        if (a == TMainAction::None)
+            continue;
+        TFrmAction* act = Action(MainActionName(a));
+        if (!act)
+            continue;
+        act->setEnabled(FActionState.IsEnabled(a));
+        if (FActionState.ShortCuts.contains(a))
+            act->setShortcut(FActionState.ShortCuts.value(a));
+    }
+    Action(QStringLiteral("actDropContact"))->setText(FActionState.DropContactCaption.isEmpty()
+                                                          ? QStringLiteral("Close")
+                                                          : FActionState.DropContactCaption);
+    for (int b = 0; b < MainButtonCount; ++b) {
+        const TMainAction a = FActionState.Buttons[size_t(b)];
+        QAbstractButton* button = MainButton(b + 1);
+        TFrmAction* act = a == TMainAction::None ? nullptr : Action(MainActionName(a));
+        if (act && FButtonActions.value(button) != act) {
+            LinkButton(button, act);
+            FButtonActions.insert(button, act);
+        }
+    }
+    cbWorkLevel->setEnabled(FActionState.WorkLevelEnabled);
+    if (result.Effects.StopAlert)
+        FlashTaskbar(false);
+    ApplyButtonFunctions(false);
+    UpdateCallAndInquiryButtons();
+    UpdateAssociateAction();
+    BuildFeedbackMenu();
+    UpdateMailPanels();
+    UpdateWorkItemPanel();
+    UpdateDialerCampaignState();
+    if (result.Effects.CallIncomingContact || !PopEvent.isEmpty())
+        IncomingContact();
+}
+
+void TMainFrm::SetContactData(std::unique_ptr<TContactList> List)
+{
+    if (FAgent)
+        FAgent->SetCurrentContactList(std::move(List));
+    UpdateContactGrid();
+}
+
+// ---- seams: what the later views fill in ---------------------------------------------------------
+
+void TMainFrm::LoadContactIcons() { NotBuilt(QStringLiteral("LoadContactIcons")); }
+void TMainFrm::LoadContactDataDefinitions() { NotBuilt(QStringLiteral("LoadContactDataDefinitions")); }
+void TMainFrm::SetUpSoundEvents() { NotBuilt(QStringLiteral("SetUpSoundEvents")); }
+void TMainFrm::ReopenSupportFunctions() { NotBuilt(QStringLiteral("ReopenSupportFunctions")); }
+void TMainFrm::IncomingContact() { NotBuilt(QStringLiteral("IncomingContact")); }
+void TMainFrm::UpdateMailPanels() { NotBuilt(QStringLiteral("UpdateMailPanels")); }
+void TMainFrm::UpdateWorkItemPanel() { NotBuilt(QStringLiteral("UpdateWorkItemPanel")); }
+void TMainFrm::UpdateDialerCampaignState() { NotBuilt(QStringLiteral("UpdateDialerCampaignState")); }
+void TMainFrm::BuildFeedbackMenu() { NotBuilt(QStringLiteral("BuildFeedbackMenu")); }
+void TMainFrm::UpdateAssociateAction() { NotBuilt(QStringLiteral("UpdateAssociateAction")); }
+void TMainFrm::UpdateCallAndInquiryButtons() { NotBuilt(QStringLiteral("UpdateCallAndInquiryButtons")); }
+void TMainFrm::UpdateContactGrid() { NotBuilt(QStringLiteral("UpdateContactGrid")); }
+
+TPicture TMainFrm::GetIcon(const TQxContact*) { return nullptr; }
+bool TMainFrm::GetHasValueSet(const QString&) { return false; }
+TValueSet* TMainFrm::GetValueSet(const QString&) { return nullptr; }
+TPicture TMainFrm::GetDomainIcon(const QString&, const QString&, const QString&, const QString&) { return nullptr; }
+void TMainFrm::OpenDomain(const QString&, const QString&) { NotBuilt(QStringLiteral("OpenDomain")); }
+
+void TMainFrm::AnnounceContact(const QString&, std::unique_ptr<TWaitingListContact> Contact)
+{
+    // Handed over: freed here until the waiting lists take it.
+    Contact.reset();
+    NotBuilt(QStringLiteral("AnnounceContact"));
+}
+void TMainFrm::AnnounceVIPContact(const QString&, const QString&, const QString&, bool, int)
+{
+    NotBuilt(QStringLiteral("AnnounceVIPContact"));
+}
+void TMainFrm::RemoveContactFromDomain(const QString&, int) { NotBuilt(QStringLiteral("RemoveContactFromDomain")); }
+void TMainFrm::ContactDeliveryFailed(int) { NotBuilt(QStringLiteral("ContactDeliveryFailed")); }
+void TMainFrm::ServiceDomainStatus(const MServiceDomainStatus&) { NotBuilt(QStringLiteral("ServiceDomainStatus")); }
+void TMainFrm::IVCloseEmailStatus(const MDeleteEmailsStatus&) { NotBuilt(QStringLiteral("IVCloseEmailStatus")); }
+void TMainFrm::UpdateUnifinderWithPlaceInQueueStatus(const QString&, int, int, int)
+{
+    NotBuilt(QStringLiteral("UpdateUnifinderWithPlaceInQueueStatus"));
+}
+void TMainFrm::ContactDataKeyChanged(const MContactDataKeyChanged&) { NotBuilt(QStringLiteral("ContactDataKeyChanged")); }
+void TMainFrm::UpdateCampInfo(const MCampInfo&) { NotBuilt(QStringLiteral("UpdateCampInfo")); }
+void TMainFrm::UpdateMailDeliveryProgress(const MDeliverMail&) { NotBuilt(QStringLiteral("UpdateMailDeliveryProgress")); }
+void TMainFrm::UpdateChatWithNewEntry(int, const TChatEntry&) { NotBuilt(QStringLiteral("UpdateChatWithNewEntry")); }
+void TMainFrm::UpdateChatPenStatus(int, bool) { NotBuilt(QStringLiteral("UpdateChatPenStatus")); }
+void TMainFrm::UpdateExtendedUserInfo(const MExtendedUserInfo&) { NotBuilt(QStringLiteral("UpdateExtendedUserInfo")); }
+void TMainFrm::UpdateLineStatus(const MLineStatus&) { NotBuilt(QStringLiteral("UpdateLineStatus")); }
+void TMainFrm::UpdateSearchResult(const MSearchResult&) { NotBuilt(QStringLiteral("UpdateSearchResult")); }
+void TMainFrm::UpdateQueueInfo(const MQueueInfo&) { NotBuilt(QStringLiteral("UpdateQueueInfo")); }
+void TMainFrm::UpdateInquiryAgentInfo(const MInquiryAgentInfo&) { NotBuilt(QStringLiteral("UpdateInquiryAgentInfo")); }
+void TMainFrm::UpdateUserPresence(const MUserPresence&) { NotBuilt(QStringLiteral("UpdateUserPresence")); }
+void TMainFrm::UpdateUserFutureActivities(const MFutureActivities&) { NotBuilt(QStringLiteral("UpdateUserFutureActivities")); }
+void TMainFrm::UpdateUserOperatorMessages(const MOperatorMessages&) { NotBuilt(QStringLiteral("UpdateUserOperatorMessages")); }
+void TMainFrm::AddSpellCheckResult(const QString&, const QStringList&) { NotBuilt(QStringLiteral("AddSpellCheckResult")); }
+void TMainFrm::DialerAgentBorrowed(const QString&, const QString&) { NotBuilt(QStringLiteral("DialerAgentBorrowed")); }
+void TMainFrm::DialerAgentReturned(const QString&, const QString&) { NotBuilt(QStringLiteral("DialerAgentReturned")); }
+void TMainFrm::CloseDomains(const QStringList&) { NotBuilt(QStringLiteral("CloseDomains")); }
+void TMainFrm::SetMarvinInvalidUserId() { NotBuilt(QStringLiteral("SetMarvinInvalidUserId")); }
+void TMainFrm::SetCMGInvalidUserId() { NotBuilt(QStringLiteral("SetCMGInvalidUserId")); }
+void TMainFrm::AskForContactFailed(int) { NotBuilt(QStringLiteral("AskForContactFailed")); }
+void TMainFrm::ActivateContactFailed(int) { NotBuilt(QStringLiteral("ActivateContactFailed")); }
+
+namespace {
+const char* ActionName(TMainFrmAction A)
+{
+    switch (A) {
+    case TMainFrmAction::InteractionView:
+        return "actInteractionView";
+    case TMainFrmAction::InfoGuide:
+        return "actInfoGuide";
+    case TMainFrmAction::AnswerPortal:
+        return "actAnswerPortal";
+    }
+    return "actInteractionView";
+}
+} // namespace
+
+bool TMainFrm::ActionEnabled(TMainFrmAction A) const { return Action(QLatin1String(ActionName(A)))->isEnabled(); }
+int TMainFrm::ActionTag(TMainFrmAction A) const { return Action(QLatin1String(ActionName(A)))->Tag(); }
+void TMainFrm::SetActionTag(TMainFrmAction A, int Tag) { Action(QLatin1String(ActionName(A)))->SetTag(Tag); }
+void TMainFrm::ExecuteAction(TMainFrmAction A) { Action(QLatin1String(ActionName(A)))->Execute(); }
+void TMainFrm::ShowPortal(int) { NotBuilt(QStringLiteral("ShowPortal")); }
+bool TMainFrm::ShowURL(const QString&, const QString&, const QString&, bool, const QString&, const QString&)
+{
+    NotBuilt(QStringLiteral("ShowURL"));
+    return false;
+}
+
+TContactDataPanelKey* TMainFrm::GetPanelKey(const QString&, int) { return nullptr; }
+TContactDataPanelKey* TMainFrm::GetPanelKey(const QString&, const QString&) { return nullptr; }
+int TMainFrm::GetPanelKeyCount(const QString&) { return 0; }
+
+TQxContact* TMainFrm::GetCurrentContact(int ContactId)
+{
+    TCurrentContactList* list = FAgent ? FAgent->CurrentContactList() : nullptr;
+    if (!list)
+        return nullptr;
+    for (int i = 0; i < list->Count(); ++i)
+        if (TQxContact* c = list->Contact(i); c && c->ContactId() == ContactId)
+            return c;
+    return nullptr;
+}
+
+TQxContact* TMainFrm::GetActiveContact()
+{
+    return FAgent ? FAgent->ActiveContact() : nullptr;
+}
+
+void TMainFrm::ShowTrayBalloon(const QString& Text)
+{
+    if (!tiMainFrm)
+        return;
+    // An empty text has nothing to show; the desktop removes the last balloon by itself.
+    if (!Text.isEmpty())
+        tiMainFrm->showMessage(AppTitle, Text);
+}
+
+void TMainFrm::ShowInformation(const QString& Caption, const QString& Text)
+{
+    if (FFacades.Information)
+        FFacades.Information->ShowInformation(Caption, Text, 0);
+}

@@ -1,0 +1,427 @@
+// The agent's status with its clock, the pause and its automatic end, wrap-up with its countdown,
+// the automatic log-out after a long pause, and the work-level box.
+#include "agent/gui/main/MainForm.h"
+
+#include "agent/core/AgentMessagesU.h"
+#include "agent/core/ClockU.h"
+#include "agent/core/ContactU.h"
+#include "agent/core/EngineMessagesU.h"
+#include "agent/core/QxAgentU.h"
+#include "agent/core/WorkLevelU.h"
+#include "agent/gui/main/MainTrayU.h"
+#include "agent/core/protocol/VevodavevAPIU.h"
+
+#include "QxCommon/AgentConstantsU.h"
+#include "QxCommon/DisplayTextsU.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QSignalBlocker>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <limits>
+
+namespace {
+
+// A timer interval from a count of units, in 64 bits and clamped to what a QTimer holds: a large
+// count must not wrap into a short interval.
+int ClampedInterval(qint64 Count, qint64 UnitMs)
+{
+    const qint64 ms = Count * UnitMs;
+    return int(std::clamp<qint64>(ms, 1, std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+QString TMainFrm::StatusText() const
+{
+    return edtAgentStatus->text();
+}
+
+void TMainFrm::UpdateStatusField()
+{
+    edtAgentStatus->setText(AgentStateToText(FStatusText) + QStringLiteral("   ") + (FClock ? FClock->TimeToStr() : QString()));
+    QPalette p = edtAgentStatus->palette();
+    p.setColor(QPalette::Base, FPausedLook ? QColor(252, 231, 143) : palette().color(QPalette::Window));
+    edtAgentStatus->setPalette(p);
+    // The tray shows no pointer moves here: its hint is rewritten whenever status or work level
+    // change. Names from the server stay text.
+    const QString hint = TrayHintText(edtAgentStatus->text(), FCurrentWorkLevel ? FCurrentWorkLevel->GuiName()
+                                                                                : cbWorkLevel->currentText());
+    if (tiMainFrm && !hint.isEmpty())
+        tiMainFrm->setToolTip(Qt::convertFromPlainText(QString(hint).replace(QLatin1Char('\r'), QLatin1Char('\n'))));
+}
+
+void TMainFrm::SetAgentStatusData(const TAgentStatusData* Data)
+{
+    const QString fn = QStringLiteral("SetAgentStatusData");
+    if (!Data)
+        return;
+    LogDebug(fn, QStringLiteral("AgentStatusData received"),
+             {Data->AgentStatus, Data->StartStatusTimer ? QStringLiteral("true") : QStringLiteral("false"),
+              QString::number(Data->PresenceType), Data->PresenceComment, Data->PresenceStopTime});
+    FStatusText = Data->AgentStatus;
+    const bool paused = Data->AgentStatus == QLatin1String("paused");
+    // The automatic log-out after a long pause, armed on every pause with a delay.
+    QTimer* logout = Timer(QStringLiteral("AutomaticLogoutTimer"));
+    logout->stop();
+    if (paused) {
+        const int minutes = AutomaticLogoutMinutes(Data->Reason);
+        if (minutes > 0) {
+            LogDebug(fn, QStringLiteral("Starting AutomaticLogoutTimer with an interval of %1 minutes").arg(minutes));
+            logout->setInterval(ClampedInterval(minutes, 60000));
+            logout->start();
+        }
+    }
+    if (Data->StartStatusTimer) {
+        FClock->Clear();
+        Timer(QStringLiteral("AgentStatusTimer"))->start();
+        Timer(QStringLiteral("WrapupTimer"))->stop();
+        btnWrapupExtend->hide();
+        btnWrapupExtend->setEnabled(false);
+    }
+    FPausedLook = paused || Data->AgentStatus == QLatin1String("wrapup");
+    // The automatic pause after an unanswered or undelivered contact.
+    QString config;
+    if (paused && Data->Reason == QLatin1String("noAnswer"))
+        config = GetClientConfig(QStringLiteral("paus_time_noansw"));
+    else if (paused && Data->Reason == QLatin1String("contactDeliveryFailed"))
+        config = GetClientConfig(QStringLiteral("paus_time_delfai"));
+    bool ok = false;
+    const int seconds = config.trimmed().toInt(&ok);
+    QTimer* pause = Timer(QStringLiteral("PauseTimer"));
+    // Not a number: no automatic pause (the status update completes all the same).
+    if (!config.isEmpty() && !config.startsWith(QLatin1Char('-')) && ok) {
+        Timer(QStringLiteral("AgentStatusTimer"))->stop();
+        FClock->SetTime(seconds == 0 ? 1 : seconds);
+        pause->start();
+    } else {
+        if (pause->isActive()) {
+            FClock->Clear();
+            Timer(QStringLiteral("AgentStatusTimer"))->start();
+        }
+        pause->stop();
+    }
+    UpdateStatusField();
+}
+
+int TMainFrm::AutomaticLogoutMinutes(const QString& Reason) const
+{
+    // The attendant-message configuration's delays by reason, as client configurations until the
+    // agent user carries them.
+    QString name = QStringLiteral("automaticLogoutTimeManual");
+    if (Reason == QLatin1String("noAnswer"))
+        name = QStringLiteral("automaticLogoutTimeNoAnswer");
+    else if (Reason == QLatin1String("contactDeliveryFailed"))
+        name = QStringLiteral("automaticLogoutTimeDelFailed");
+    return GetClientConfig(name).toInt();
+}
+
+void TMainFrm::AgentStatusTimerTimer()
+{
+    FClock->IncreaseTime();
+    UpdateStatusField();
+}
+
+void TMainFrm::PauseTimerTimer()
+{
+    FClock->DecreaseTime();
+    if (FClock->Seconds() <= 0) {
+        Timer(QStringLiteral("PauseTimer"))->stop();
+        if (FStatusText == QLatin1String("paused") && FAgent &&
+            !FAgent->SendLockAndWait(std::make_unique<MActivateAgent>()))
+            LogDebug(QStringLiteral("PauseTimerTimer"), QStringLiteral("Failed to activate Vazad from PauseTimer"));
+    }
+    UpdateStatusField();
+}
+
+void TMainFrm::WrapupTimerTimer()
+{
+    FClock->DecreaseTime();
+    if (FClock->Seconds() < 1) {
+        Timer(QStringLiteral("WrapupTimer"))->stop();
+        FWrapupExtensions = 0;
+        FExtensionTime = 0;
+        btnWrapupExtend->hide();
+        btnWrapupExtend->setEnabled(false);
+        TQxContact* c = WrapupContact();
+        if (!c)
+            LogError(QStringLiteral("WrapupTimerTimer"), QStringLiteral("Active contact is nil"));
+        else if (FAgent && !FAgent->SendLockAndWait(std::make_unique<MTerminateWrapup>(c->ContactId())))
+            LogDebug(QStringLiteral("WrapupTimerTimer"), QStringLiteral("Failed to terminate Wrapup"));
+    }
+    UpdateStatusField();
+}
+
+void TMainFrm::btnWrapupExtendClick()
+{
+    if (FWrapupExtensions != 0) {
+        FClock->SetTime(FClock->Seconds() + FExtensionTime);
+        if (FWrapupExtensions > 0)
+            --FWrapupExtensions;
+        UpdateStatusField();
+    }
+    if (FWrapupExtensions == 0) {
+        btnWrapupExtend->hide();
+        btnWrapupExtend->setEnabled(false);
+    }
+}
+
+TQxContact* TMainFrm::WrapupContact() const
+{
+    TCurrentContactList* list = FAgent ? FAgent->CurrentContactList() : nullptr;
+    if (!list)
+        return nullptr;
+    for (int i = 0; i < list->Count(); ++i)
+        if (TQxContact* c = list->Contact(i); c && c->ContactStatus() == csWrapup)
+            return c;
+    return FAgent->ActiveContact();
+}
+
+void TMainFrm::AutomaticLogoutTimerTimer()
+{
+    QTimer* t = Timer(QStringLiteral("AutomaticLogoutTimer"));
+    t->stop();
+    LogDebug(QStringLiteral("AutomaticLogoutTimerTimer"),
+             QStringLiteral("Shutting down due to limited pause of %1 minutes").arg(t->interval() / 60000));
+    winmsg::PostMessage(Handle(), winmsg::WM_QXSHUTDOWN, 2, 0);
+}
+
+bool TMainFrm::PauseAgent()
+{
+    if (FAgent && FAgent->SendLockAndWait(std::make_unique<MPauseAgent>()))
+        return true;
+    LogDebug(QStringLiteral("PauseAgent"), QStringLiteral("Failed to pause Vazad"));
+    return false;
+}
+
+void TMainFrm::actPauseExecute()
+{
+    PauseAgent();
+}
+
+void TMainFrm::actActivateExecute()
+{
+    if (FAgent && !FAgent->SendLockAndWait(std::make_unique<MActivateAgent>()))
+        LogDebug(QStringLiteral("actActivateExecute"), QStringLiteral("Failed to activate Vazad"));
+}
+
+void TMainFrm::actTerminateWrapupExecute()
+{
+    TQxContact* c = WrapupContact();
+    if (!c) {
+        LogError(QStringLiteral("actTerminateWrapupExecute"), QStringLiteral("Active contact is nil"));
+        return;
+    }
+    if (FAgent && !FAgent->SendLockAndWait(std::make_unique<MTerminateWrapup>(c->ContactId())))
+        LogDebug(QStringLiteral("actTerminateWrapupExecute"), QStringLiteral("Failed to terminate Wrapup"));
+}
+
+void TMainFrm::CheckFunctionData(const TFunctionData* Data)
+{
+    if (!Data)
+        return;
+    // Wrap-up starts only while its timer is idle; an absent number is the protocol's bad integer.
+    if (Data->WrapupTime != VevodavevBadInteger && Data->WrapupTime > 0 &&
+        !Timer(QStringLiteral("WrapupTimer"))->isActive()) {
+        Timer(QStringLiteral("AgentStatusTimer"))->stop();
+        FClock->SetTime(Data->WrapupTime);
+        Timer(QStringLiteral("WrapupTimer"))->start();
+        FWrapupExtensions = Data->WrapupExtensions == VevodavevBadInteger ? 0
+                            : Data->WrapupExtensions < 0                  ? -1
+                                                                          : Data->WrapupExtensions;
+        FExtensionTime = Data->ExtensionTime == VevodavevBadInteger ? 0 : Data->ExtensionTime;
+        const bool extend = FWrapupExtensions != 0 && HasAccess(alUse, QStringLiteral("extendWrapup"));
+        btnWrapupExtend->setVisible(extend);
+        btnWrapupExtend->setEnabled(extend);
+        UpdateStatusField();
+    }
+    QTimer* answer = Timer(QStringLiteral("AutoAnswerTimer"));
+    bool ok = false;
+    const int delay = GetClientConfig(QStringLiteral("auto_accept_delay")).toInt(&ok);
+    answer->setInterval(ok && delay > 0 ? ClampedInterval(delay, 1000) : 1);
+    const int never = GetClientConfig(QStringLiteral("emailNotReceivedDelay")).toInt(&ok);
+    Timer(QStringLiteral("NeverArrivedTimer"))->setInterval(ok && never > 0 ? ClampedInterval(never, 1000) : 1000);
+}
+
+namespace {
+const QString Borrowed = QStringLiteral("builtinBorrowed");
+const QString BorrowedText = QStringLiteral("Borrowed from dialer");
+// The services in the order the set-work-level request lists them.
+const char* const RequestServices[] = {"callIncInquiry", "callIncPush",  "callIncPull",  "emailIncPush",
+                                       "emailIncPull",   "chatIncPush",  "chatIncPull",  "callOutPush",
+                                       "callOutPull",    "callCampPush", "callCampPull", "callCampDialer"};
+// Services that make a queue level choosable.
+const char* const QueueServices[] = {"callIncPush", "emailIncPush", "callOutPush", "callCampPush",
+                                     "callIncPull", "emailIncPull", "callOutPull", "callCampPull",
+                                     "callCampDialer", "chatIncPush", "chatIncPull"};
+
+int WorkLevelPicture(TWorkLevel Level)
+{
+    switch (Level) {
+    case wlQueue: return 2;
+    case wlInquiry: return 1;
+    case wlPrivate: return 0;
+    default: return 3;
+    }
+}
+} // namespace
+
+TCustomWorkLevelList* TMainFrm::CustomWorkLevels() const
+{
+    return nullptr;
+}
+
+TCustomWorkLevel* TMainFrm::FindWorkLevel(const QString& Name, bool ByGuiName) const
+{
+    TCustomWorkLevelList* list = CustomWorkLevels();
+    for (int i = 0; list && i < list->Count(); ++i) {
+        TCustomWorkLevel* l = list->WorkLevel(i);
+        if ((ByGuiName ? l->GuiName() : l->DBName()) == Name)
+            return l;
+    }
+    return nullptr;
+}
+
+void TMainFrm::FillWorkLevelCombo()
+{
+    const QSignalBlocker block(cbWorkLevel);
+    cbWorkLevel->clear();
+    bool queue = false;
+    for (const char* s : QueueServices)
+        queue = queue || HasAccess(alUse, QLatin1String(s));
+    const bool inquiry = HasAccess(alUse, QStringLiteral("callIncInquiry"));
+    int widest = 0;
+    TCustomWorkLevelList* list = CustomWorkLevels();
+    for (int i = 0; list && i < list->Count(); ++i) {
+        const TCustomWorkLevel* l = list->WorkLevel(i);
+        if ((l->WorkLevel() == wlQueue && !queue) || (l->WorkLevel() == wlInquiry && !inquiry))
+            continue;
+        cbWorkLevel->addItem(MainIcon(TMainImageList::pilWorkLevel, WorkLevelPicture(l->WorkLevel())), l->GuiName());
+        widest = std::max(widest, cbWorkLevel->fontMetrics().horizontalAdvance(l->GuiName()));
+    }
+    FWorkLevelComboDropDownWidth = widest + 16 + 8;
+    // The drop-down is never narrower than 186 pixels.
+    cbWorkLevel->view()->setMinimumWidth(std::max(FWorkLevelComboDropDownWidth, 186));
+    UpdateWorkLevelCombo();
+}
+
+void TMainFrm::UpdateWorkLevelCombo()
+{
+    const QSignalBlocker block(cbWorkLevel);
+    const bool borrowed = FCurrentWorkLevel && FCurrentWorkLevel->DBName() == Borrowed;
+    if (borrowed && cbWorkLevel->findText(FCurrentWorkLevel->GuiName()) < 0)
+        cbWorkLevel->addItem(MainIcon(TMainImageList::pilWorkLevel, 3), FCurrentWorkLevel->GuiName());
+    cbWorkLevel->setCurrentIndex(FCurrentWorkLevel ? cbWorkLevel->findText(FCurrentWorkLevel->GuiName()) : -1);
+    if (!borrowed)
+        if (int b = cbWorkLevel->findText(BorrowedText); b >= 0)
+            cbWorkLevel->removeItem(b);
+}
+
+void TMainFrm::SetWorkLevelData(const TWorkLevelData* Data)
+{
+    if (!Data)
+        return;
+    const QString fn = QStringLiteral("SetWorkLevelData");
+    LogDebug(fn, QStringLiteral("WorkLevelData received"),
+             {WorkLevelToString(Data->WorkLevel), Data->CustomWorkLevel,
+              FRequestedWorkLevel ? FRequestedWorkLevel->DBName() + QStringLiteral(" - ") + FRequestedWorkLevel->GuiName()
+                                  : QStringLiteral(" - ")});
+    if (Data->CustomWorkLevel == QLatin1String("builtinInitial"))
+        return;
+    TCustomWorkLevel* next = nullptr;
+    if (Data->CustomWorkLevel == Borrowed) {
+        // One placeholder, reused: a second borrowing keeps the level from before the first.
+        if (!FBorrowedPlaceholder)
+            FBorrowedPlaceholder = std::make_unique<TCustomWorkLevel>(Borrowed, BorrowedText, QString());
+        next = FBorrowedPlaceholder.get();
+        if (FCurrentWorkLevel != next)
+            builtinBorrowedPreviousWorklevel = FCurrentWorkLevel;
+    } else if (!Data->CustomWorkLevel.isEmpty()) {
+        next = FindWorkLevel(Data->CustomWorkLevel, false);
+    } else {
+        next = FRequestedWorkLevel;
+    }
+    SetCurrentWorkLevel(next);
+    UpdateWorkLevelCombo();
+    UpdateStatusField();
+    const QString values[] = {Data->CallIncInq,  Data->CallIncPush,  Data->CallIncPull, Data->EmailIncPush,
+                              Data->EmailIncPull, Data->ChatIncPush, Data->ChatIncPull, Data->CallOutPush,
+                              Data->CallOutPull,  Data->CallCampPush, Data->CallCampPull, Data->CallCampDialer};
+    for (int i = 0; i < 12; ++i)
+        FServiceOn.insert(QLatin1String(RequestServices[i]),
+                          values[i] == QLatin1String("true") || values[i] == QLatin1String("personal"));
+    LogDebug(fn, QStringLiteral("Service set"),
+             {QStringLiteral("CallIncInq: ") + Data->CallIncInq, QStringLiteral("CallIncPush: ") + Data->CallIncPush,
+              QStringLiteral("CallIncPull: ") + Data->CallIncPull, QStringLiteral("EmailIncPush: ") + Data->EmailIncPush,
+              QStringLiteral("EmailIncPull: ") + Data->EmailIncPull, QStringLiteral("CallOutPush: ") + Data->CallOutPush,
+              QStringLiteral("CallOutPull: ") + Data->CallOutPull, QStringLiteral("CallCampPush: ") + Data->CallCampPush,
+              QStringLiteral("CallCampPull: ") + Data->CallCampPull,
+              QStringLiteral("CallCampDialer: ") + Data->CallCampDialer,
+              QStringLiteral("ChatIncPush: ") + Data->ChatIncPush, QStringLiteral("ChatIncPull: ") + Data->ChatIncPull});
+    cbWorkLevel->update();
+    if (QTimer* t = Timer(QStringLiteral("DomainStatusDelayTimer")); !t->isActive())
+        t->start();
+    // The service panels, the chat window and the activity menu follow the services.
+    NotBuilt(QStringLiteral("UpdateServicePanels"));
+}
+
+void TMainFrm::SetCurrentWorkLevel(TCustomWorkLevel* Level)
+{
+    FCurrentWorkLevel = Level;
+}
+
+void TMainFrm::cbWorkLevelChange()
+{
+    // A change while the list is open is only the user browsing it.
+    if (cbWorkLevel->view()->isVisible())
+        return;
+    cbWorkLevel->setEnabled(false);
+    const QString text = cbWorkLevel->currentText();
+    TCustomWorkLevel* level = FindWorkLevel(text, true);
+    if (level && (!FCurrentWorkLevel || text != FCurrentWorkLevel->GuiName())) {
+        FRequestedWorkLevel = level;
+        TKeyValueList services;
+        for (const char* s : RequestServices) {
+            const QString name = QLatin1String(s);
+            services.SetAsIdentifier(name, HasAccess(alUse, name) ? level->GetServiceLoginLevel(name)
+                                                                  : QStringLiteral("false"));
+        }
+        const IQxAgentUser* user = FAgent ? FAgent->AgentUser() : nullptr;
+        const QStringList excluded = user ? user->ExcludedDomainsOnServiceLogin() : QStringList();
+        if (!FAgent || !FAgent->SendLockAndWait(std::make_unique<MSetWorkLevel>(services, excluded, level->DBName())))
+            LogDebug(QStringLiteral("cbWorkLevelChange"), QStringLiteral("Failed to set work level"), {level->GuiName()});
+        // The box shows the level in force until the server confirms the change.
+        UpdateWorkLevelCombo();
+    }
+    cbWorkLevel->setEnabled(true);
+}
+
+void TMainFrm::SetInitialWorkLevelToPrivate()
+{
+    QString text;
+    TCustomWorkLevelList* list = CustomWorkLevels();
+    for (int i = 0; list && i < list->Count(); ++i)
+        if (list->WorkLevel(i)->WorkLevel() == wlPrivate) {
+            text = list->WorkLevel(i)->GuiName();
+            break;
+        }
+    const QSignalBlocker block(cbWorkLevel);
+    cbWorkLevel->setCurrentIndex(cbWorkLevel->findText(text));
+    cbWorkLevel->update();
+}
+
+void TMainFrm::RestoreWorkLevelBeforeBorrowing()
+{
+    if (FCurrentWorkLevel && FCurrentWorkLevel->DBName() == Borrowed && builtinBorrowedPreviousWorklevel)
+        SetCurrentWorkLevel(builtinBorrowedPreviousWorklevel);
+}
+
+QString TMainFrm::TrayHint() const
+{
+    return tiMainFrm ? tiMainFrm->toolTip() : QString();
+}
