@@ -113,7 +113,4 @@ int StringToRefusalReason(const QString& Word);
 // hold the placeholder "xxx".
 // (DirectoryFieldCount is the constants' own: one per directory field number.)
 static_assert(DirectoryFieldCount == 59, "59 directory fields");
-
-// The count is the directory field numbers' (one definition, so both headers can be included).
-static_assert(DirectoryFieldCount == 59);
 const std::array<QString, DirectoryFieldCount>& DirectoryFieldLabels();
