@@ -79,7 +79,9 @@ TAttendantMsgFrm::TAttendantMsgFrm(TPanelManager* Owner)
 void TAttendantMsgFrm::OnCreate()
 {
     TBasePanel::OnCreate();
+    // The tab that shows the caption is made after this hook: the caption follows once it is.
     SetCaption(QStringLiteral("Activity"));
+    QMetaObject::invokeMethod(this, [this] { SetCaption(QStringLiteral("Activity")); }, Qt::QueuedConnection);
     btnOk->setText(QStringLiteral("OK"));
     btnCancel->setText(QStringLiteral("Cancel"));
     edtComment->setMaxLength(512);
