@@ -118,3 +118,42 @@ bool AssociateActionEnabled(bool AllowAssociation, const std::vector<TAssocCandi
         return Associable(Rows[0]) || Associable(Rows[1]);
     return Rows.size() >= 3 && FocusedRow >= 0 && FocusedRow < int(Rows.size()) && Associable(Rows[size_t(FocusedRow)]);
 }
+
+TGridSelection GridSelection(const TGridSelectionInput& In)
+{
+    TGridSelection s;
+    if (!In.HasContact)
+        return s;
+    switch (In.Status) {
+    case csActive:
+        s.DebugText = QStringLiteral("Active contact selected - do nothing");
+        break;
+    case csOnHold:
+        if (In.PairedContactId == 0)
+            break;
+        s.DebugText = QStringLiteral("Contact OnHold, when inquiry or association is  established, is selected");
+        if (In.ActiveContactId != 0 && In.OnHoldContactId != 0 && In.AlternateEnabled) {
+            s.Request = TGridSelectionRequest::gsrAlternate;
+            s.ContactId1 = In.ActiveContactId;
+            s.ContactId2 = In.OnHoldContactId;
+        }
+        break;
+    case csParked:
+    case csParkedDropped:
+        s.DebugText = QStringLiteral("Parked contact is selected");
+        if (In.ActivateEnabled) {
+            s.Request = TGridSelectionRequest::gsrActivate;
+            s.ContactId1 = In.ContactId;
+            s.GreyOut = true;
+        } else {
+            s.Information = QStringLiteral(
+                "Activation of contact can not be performed because :\r\n1. You have an active contact that can not "
+                "be parked\r\n2. You have an active contact and you do not have authorization to park this type of "
+                "contact");
+        }
+        break;
+    default:
+        break;
+    }
+    return s;
+}

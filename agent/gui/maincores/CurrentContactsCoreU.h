@@ -61,3 +61,31 @@ int AssociationCandidate(const std::vector<TAssocCandidateKey>& Rows, int Focuse
 
 // Whether the associate action is enabled after a click in the grid.
 bool AssociateActionEnabled(bool AllowAssociation, const std::vector<TAssocCandidateKey>& Rows, int FocusedRow);
+
+// What a double-click or Enter on a grid row asks the server for.
+struct TGridSelectionInput {
+    bool HasContact = false;
+    TContactStatus Status = csUnknown;
+    int ContactId = 0;
+    int PairedContactId = 0;
+    int ActiveContactId = 0;  // 0: none
+    int OnHoldContactId = 0;  // 0: none
+    bool AlternateEnabled = false;
+    bool ActivateEnabled = false;
+};
+
+enum class TGridSelectionRequest { gsrNone, gsrAlternate, gsrActivate };
+
+struct TGridSelection {
+    TGridSelectionRequest Request = TGridSelectionRequest::gsrNone;
+    int ContactId1 = 0;       // alternate: the active contact; activate: the row's contact
+    int ContactId2 = 0;       // alternate: the on-hold contact
+    QString DebugText;        // the entry written first; empty: none
+    QString Information;      // shown in the information dialog; empty: none
+    bool GreyOut = false;     // the row greys for 30 seconds (activation asked for)
+};
+
+TGridSelection GridSelection(const TGridSelectionInput& In);
+
+// The seconds a row stays grey after its activation was asked for.
+inline constexpr int ActivationGreyOutSeconds = 30;

@@ -199,4 +199,59 @@ TEST(Association, CandidateAndAction)
     EXPECT_FALSE(AssociateActionEnabled(false, {active, parked}, 0));
 }
 
+struct SelectRow {
+    const char* name;
+    TGridSelectionInput in;
+    TGridSelectionRequest request;
+    int id1, id2;
+    const char* debug;
+    bool information, grey;
+};
+void PrintTo(const SelectRow& R, std::ostream* Os) { *Os << R.name; }
+
+class RowSelection : public testing::TestWithParam<SelectRow> {};
+
+TEST_P(RowSelection, Request)
+{
+    const SelectRow& r = GetParam();
+    const TGridSelection s = GridSelection(r.in);
+    EXPECT_EQ(s.Request, r.request);
+    EXPECT_EQ(s.ContactId1, r.id1);
+    EXPECT_EQ(s.ContactId2, r.id2);
+    EXPECT_EQ(s.DebugText, QString::fromUtf8(r.debug));
+    EXPECT_EQ(!s.Information.isEmpty(), r.information);
+    EXPECT_EQ(s.GreyOut, r.grey);
+}
+
+constexpr auto None = TGridSelectionRequest::gsrNone;
+constexpr auto Alternate = TGridSelectionRequest::gsrAlternate;
+constexpr auto Activate = TGridSelectionRequest::gsrActivate;
+
+INSTANTIATE_TEST_SUITE_P(
+    ByStatus, RowSelection,
+    testing::Values(
+        SelectRow{"empty row", {}, None, 0, 0, "", false, false},
+        SelectRow{"active", {true, csActive, 5, 0, 5, 0, true, true}, None, 0, 0, "Active contact selected - do nothing",
+                  false, false},
+        SelectRow{"on hold in an inquiry", {true, csOnHold, 6, 5, 7, 6, true, false}, Alternate, 7, 6,
+                  "Contact OnHold, when inquiry or association is  established, is selected", false, false},
+        SelectRow{"on hold, alternate disabled", {true, csOnHold, 6, 5, 7, 6, false, false}, None, 0, 0,
+                  "Contact OnHold, when inquiry or association is  established, is selected", false, false},
+        SelectRow{"on hold without a pair", {true, csOnHold, 6, 0, 7, 6, true, true}, None, 0, 0, "", false, false},
+        SelectRow{"parked", {true, csParked, 8, 0, 0, 0, false, true}, Activate, 8, 0, "Parked contact is selected",
+                  false, true},
+        SelectRow{"parked and dropped, activation refused", {true, csParkedDropped, 8, 0, 5, 0, false, false}, None, 0,
+                  0, "Parked contact is selected", true, false},
+        SelectRow{"wrap-up", {true, csWrapup, 9, 0, 0, 0, true, true}, None, 0, 0, "", false, false}),
+    [](const testing::TestParamInfo<SelectRow>& I) { return Safe(I.param.name); });
+
+TEST(RowSelection, RefusalText)
+{
+    const TGridSelection s = GridSelection({true, csParked, 8, 0, 5, 0, false, false});
+    EXPECT_EQ(s.Information,
+              QStringLiteral("Activation of contact can not be performed because :\r\n1. You have an active contact that "
+                             "can not be parked\r\n2. You have an active contact and you do not have authorization to "
+                             "park this type of contact"));
+}
+
 } // namespace
