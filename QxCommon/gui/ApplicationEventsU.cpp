@@ -4,7 +4,9 @@
 #include "QxCommon/QxDialogsU.h"
 #include "QxCommon/QxExceptionU.h"
 
+#include <QKeyEvent>
 #include <QObject>
+#include <QWidget>
 
 namespace {
 
@@ -76,4 +78,31 @@ bool CallGuarded(const QObject* Sender, const std::function<void()>& Fn)
         TApplicationEvents::Instance().ApplicationEvents1Exception(Sender, nullptr);
     }
     return false;
+}
+
+TKeyPreviewFilter::TKeyPreviewFilter(QWidget* MainWindow, TPreview Preview, QObject* Parent)
+    : QObject(Parent), FMain(MainWindow), FPreview(std::move(Preview))
+{
+}
+
+bool TKeyPreviewFilter::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Event->type() != QEvent::KeyPress || !Watched->isWidgetType() || !FMain || !FPreview)
+        return false;
+    auto* widget = static_cast<QWidget*>(Watched);
+    if (widget->window() != FMain)
+        return false;
+    // A key no widget takes travels on up the parents as the same event; it is looked at once,
+    // where it first arrived (a key that was eaten travels no further).
+    auto* key = static_cast<QKeyEvent*>(Event);
+    const bool goingUp = Event == FLastEvent && key->timestamp() == FLastTimestamp && FLastReceiver && FLastReceiver != widget
+                         && widget->isAncestorOf(FLastReceiver);
+    FLastEvent = Event;
+    FLastTimestamp = key->timestamp();
+    FLastReceiver = widget;
+    if (goingUp)
+        return false;
+    bool eaten = false;
+    CallGuarded(FMain, [&] { eaten = FPreview(key); });
+    return eaten;
 }

@@ -6,6 +6,8 @@
 // errors are only logged; anything else is logged and shown in the modal box. Nothing happens
 // once the program is terminating.
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -13,7 +15,8 @@
 #include <functional>
 #include <vector>
 
-class QObject;
+class QKeyEvent;
+class QWidget;
 
 // What the handler does with one exception.
 struct TExceptionHandling {
@@ -54,3 +57,23 @@ QString SenderClassName(const QObject* Sender);
 
 // Runs Fn; any exception it raises goes to the handler and the call returns false.
 bool CallGuarded(const QObject* Sender, const std::function<void()>& Fn);
+
+// The main window's key preview: an application event filter that offers every key press whose
+// receiver lies in the main window (dialogs and other top-level forms are windows of their own)
+// to Preview, once per key even while Qt hands it up the parents; a key Preview used is eaten, so
+// no character of it reaches the focused field. Preview runs guarded.
+class TKeyPreviewFilter : public QObject {
+public:
+    using TPreview = std::function<bool(QKeyEvent* Key)>;
+    TKeyPreviewFilter(QWidget* MainWindow, TPreview Preview, QObject* Parent = nullptr);
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    QPointer<QWidget> FMain;
+    TPreview FPreview;
+    const QEvent* FLastEvent = nullptr;
+    quint64 FLastTimestamp = 0;
+    QPointer<QWidget> FLastReceiver;
+};
