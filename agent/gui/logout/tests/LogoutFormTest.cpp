@@ -18,7 +18,9 @@
 #include "sim/ccserver/CcServer.h"
 #include "testsupport/TestSupport.h"
 
+#include <QAccessible>
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -163,6 +165,21 @@ TEST(LogoutDialog, CaptionResultsAndMessage)
     EXPECT_TRUE(host.Sent.isEmpty());
 }
 
+TEST(LogoutDialog, AScreenReaderReadsTheCaptionAndTheQuestion)
+{
+    FakeAttendantHost host;
+    TLogoutFrm dlg;
+    dlg.SetConfirmationMessage(QStringLiteral("Do you want to log out?"));
+    dlg.show();
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&dlg);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->role(), QAccessible::Dialog);
+    EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Confirm"));
+    QAccessibleInterface* question = QAccessible::queryAccessibleInterface(dlg.lblConfirmationMessage);
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->text(QAccessible::Name), QStringLiteral("Do you want to log out?"));
+}
+
 class RecordingDialogs : public IQxDialogs {
 public:
     QStringList Shown;
@@ -191,7 +208,7 @@ protected:
         Activities(Host);
         Host.Send = [this](std::unique_ptr<TQxMessage> Msg) { return Agent->SendLockAndWait(std::move(Msg)); };
         // The switch answers with an unlocking state.
-        Server.On(QStringLiteral("setAttendantMsg"), [](ccsim::TCcSession& S) {
+        Server.SetHandler(QStringLiteral("setAttendantMsg"), [](ccsim::TCcSession& S, const TVevodavevMsg&) {
             S.Send(H + QStringLiteral(R"(agentGUIState=[(stateName="paused"~unLock=true)]})"));
         });
         SetQxDialogs(&Dialogs);
@@ -272,8 +289,8 @@ TEST_F(LogoutAgainstServer, UncheckedWithACurrentActivityClearsIt)
 TEST_F(LogoutAgainstServer, ARefusalStillLogsOut)
 {
     TLogCapture log;
-    Server.SetHandler(QStringLiteral("setAttendantMsg"), {});
-    Server.On(QStringLiteral("setAttendantMsg"), [](ccsim::TCcSession& S) {
+    // The switch refuses: the only answer is an unlocking refusal.
+    Server.SetHandler(QStringLiteral("setAttendantMsg"), [](ccsim::TCcSession& S, const TVevodavevMsg&) {
         S.Send(H + QStringLiteral(R"(operationFailed=[(unLock=true~errorId=7~function=setAttendantMsg~reason=autoAnswerNeeded~severity=minor)~()]})"));
     });
     TLogoutFrm dlg;
