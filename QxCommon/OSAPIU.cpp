@@ -254,7 +254,9 @@ bool PlayAppEventSound(const QString& Alias, bool DoBeep)
     ISoundPlayer* player = SoundPlayer();
     if (!player)
         return false;
-    QString file = SchemeSoundFile(QStringLiteral("AppEvents\\Schemes\\Apps\\QxAgent\\") + Alias);
+    // The program's events live under "Vazad" since the sound events are registered there (an old
+    // "QxAgent" key is moved on start).
+    QString file = SchemeSoundFile(QStringLiteral("AppEvents\\Schemes\\Apps\\Vazad\\") + Alias);
     if (file.isEmpty() && DoBeep)
         file = SchemeSoundFile(QStringLiteral("AppEvents\\Schemes\\Apps\\.Default\\.Default"));
     const bool started = !file.isEmpty() && player->PlayAsync(file);

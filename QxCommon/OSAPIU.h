@@ -87,7 +87,7 @@ void SetSoundPlayer(ISoundPlayer* Player);
 ISoundPlayer* SoundPlayer();
 
 // Plays the program's sound event Alias (the user's sound scheme,
-// "AppEvents\Schemes\Apps\QxAgent\<Alias>\.Current") asynchronously, never cutting a sound that
+// "AppEvents\Schemes\Apps\Vazad\<Alias>\.Current") asynchronously, never cutting a sound that
 // plays. Without DoBeep an alias without a sound plays nothing; with DoBeep the scheme's default
 // sound stands in, and a failure sounds the warning beep. True when playing started.
 bool PlayAppEventSound(const QString& Alias, bool DoBeep);

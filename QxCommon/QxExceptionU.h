@@ -110,6 +110,8 @@ class EOleSysError : public Exception {
 public:
     using Exception::Exception;
     QString ClassName() const override { return QStringLiteral("EOleSysError"); }
+    // The HRESULT the error carries; 0 when the raiser gave none.
+    virtual int ErrorCode() const { return 0; }
 };
 
 class EOleException : public EOleSysError {

@@ -146,3 +146,15 @@ function(ixo_add_fuzz)
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/fuzz-targets/${A_NAME}
     CONTENT "program=$<TARGET_FILE:${A_NAME}>\ncorpus=${CMAKE_CURRENT_SOURCE_DIR}/${A_CORPUS}\ndict=${dict}\nmax_len=${A_MAX_LEN}\n")
 endfunction()
+
+# ixo_place_tones_beside(target): the alert tones the build makes (platform/sound) are copied next
+# to the program after each link and installed with it, where the program's sound events find them.
+function(ixo_place_tones_beside target)
+  add_dependencies(${target} program_tones)
+  foreach(tone IN LISTS IXO_TONES)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${tone} $<TARGET_FILE_DIR:${target}>)
+  endforeach()
+  include(GNUInstallDirs)
+  install(FILES ${IXO_TONES} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()

@@ -26,6 +26,8 @@ QMessageBox::StandardButton TQxMessageBoxDialogs::Exec(QMessageBox::Icon Icon, c
     QString shown = Text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QMessageBox box(Icon, FTitle.isEmpty() ? QGuiApplication::applicationDisplayName() : FTitle, shown, Buttons);
+    // Texts carry server fault texts and contact data: shown as they are, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setEscapeButton(Negative);
     const int result = box.exec();
     return result == QMessageBox::NoButton ? Negative : QMessageBox::StandardButton(result);

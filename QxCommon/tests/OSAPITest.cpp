@@ -122,9 +122,16 @@ protected:
 
 TEST_F(AppEventSoundTest, PlaysTheAliasFileFromTheUsersScheme)
 {
-    Scheme(QStringLiteral("QxAgent\\RingIn"), QStringLiteral("C:\\Sounds\\ring.wav"));
+    Scheme(QStringLiteral("Vazad\\RingIn"), QStringLiteral("C:\\Sounds\\ring.wav"));
     EXPECT_TRUE(PlayAppEventSound(QStringLiteral("RingIn"), false));
     EXPECT_EQ(FPlayer.Played(), QStringList{QStringLiteral("/Sounds/ring.wav")});
+}
+
+TEST_F(AppEventSoundTest, TheFormerSchemeKeyPlaysNothing)
+{
+    Scheme(QStringLiteral("QxAgent\\RingIn"), QStringLiteral("/s/ring.wav"));
+    EXPECT_FALSE(PlayAppEventSound(QStringLiteral("RingIn"), false));
+    EXPECT_TRUE(FPlayer.Played().isEmpty());
 }
 
 TEST_F(AppEventSoundTest, AliasWithoutSoundPlaysTheDefaultOnlyWhenAskedToBeep)
@@ -143,7 +150,7 @@ TEST_F(AppEventSoundTest, AliasWithoutSoundPlaysTheDefaultOnlyWhenAskedToBeep)
 
 TEST_F(AppEventSoundTest, APlayingSoundIsNotCutAndAFailureBeepsOnlyWhenAsked)
 {
-    Scheme(QStringLiteral("QxAgent\\RingIn"), QStringLiteral("/s/ring.wav"));
+    Scheme(QStringLiteral("Vazad\\RingIn"), QStringLiteral("/s/ring.wav"));
     FPlayer.Busy = true;
     EXPECT_FALSE(PlayAppEventSound(QStringLiteral("RingIn"), false));
     EXPECT_EQ(FPlayer.Beeps, 0);

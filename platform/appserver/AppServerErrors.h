@@ -32,7 +32,7 @@ public:
     {
     }
     QString ClassName() const override { return QStringLiteral("EOleException"); }
-    HRESULT ErrorCode() const { return FErrorCode; }
+    int ErrorCode() const override { return FErrorCode; }
 
 private:
     HRESULT FErrorCode;

@@ -188,6 +188,9 @@ INSERT INTO client_params(application, agent_name, param_name, param_value)
   SELECT * FROM (VALUES ('agent', 'agent1', 'twitterEnabled', '1'), ('agent', 'agent1', 'systemId', 'sys7'),
                         ('admin', 'agent1', 'twitterEnabled', '0'))
   WHERE NOT EXISTS (SELECT 1 FROM client_params);
+INSERT INTO client_params(application, agent_name, param_name, param_value)
+  SELECT 'agent', 'agent1', 'attendantMsgEndTime', '17:00'
+  WHERE NOT EXISTS (SELECT 1 FROM client_params WHERE param_name = 'attendantMsgEndTime');
 INSERT INTO quicktexts(agent_name, quicktext_name, acronym, quicktext)
   SELECT * FROM (VALUES ('agent1', 'qt_thanks', 'ty', 'Thank you, ^. Regards ^'),
                         ('agent1', 'qt_hello', 'hi', 'Hello ^!'), ('agent1', 'qt_bye', 'bye', 'Goodbye'))

@@ -50,6 +50,7 @@ TEST_F(QxUserServerTest, ClientParametersOfOneApplication)
     user.RefreshConfigSettings(QStringLiteral("agent"));
     EXPECT_EQ(user.GetConfig(QStringLiteral("twitterEnabled")), QStringLiteral("1"));
     EXPECT_EQ(user.GetConfig(QStringLiteral("systemId")), QStringLiteral("sys7"));
+    EXPECT_EQ(user.GetConfig(QStringLiteral("attendantMsgEndTime")), QStringLiteral("17:00"));
     EXPECT_EQ(user.GetConfig(QStringLiteral("absent")), QString());
     user.RefreshConfigSettings(QStringLiteral("admin"));
     EXPECT_EQ(user.GetConfig(QStringLiteral("systemId")), QString());

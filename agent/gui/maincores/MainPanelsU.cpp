@@ -1,0 +1,72 @@
+#include "agent/gui/maincores/MainPanelsU.h"
+
+#include "QxCommon/LogU.h"
+
+#include <map>
+#include <mutex>
+
+namespace {
+
+std::mutex gLock;
+
+std::map<TMainPanelKind, TBasePanelClass>& Factories()
+{
+    static std::map<TMainPanelKind, TBasePanelClass> table;
+    return table;
+}
+
+} // namespace
+
+QString MainPanelKindName(TMainPanelKind Kind)
+{
+    switch (Kind) {
+    case TMainPanelKind::mpkFeedback: return QStringLiteral("Feedback");
+    case TMainPanelKind::mpkCampaignData: return QStringLiteral("CampaignData");
+    case TMainPanelKind::mpkInteractionView: return QStringLiteral("InteractionView");
+    case TMainPanelKind::mpkUniFinder: return QStringLiteral("UniFinder");
+    case TMainPanelKind::mpkMyContacts: return QStringLiteral("MyContacts");
+    case TMainPanelKind::mpkScheduleNewContact: return QStringLiteral("ScheduleNewContact");
+    case TMainPanelKind::mpkWeb: return QStringLiteral("URL");
+    case TMainPanelKind::mpkPCROverview: return QStringLiteral("PCROverview");
+    case TMainPanelKind::mpkChatWindow: return QStringLiteral("ChatWindow");
+    case TMainPanelKind::mpkLightReminder: return QStringLiteral("LightReminder");
+    case TMainPanelKind::mpkMailWriter: return QStringLiteral("MailWriter");
+    }
+    return {};
+}
+
+void SetMainPanelFactory(TMainPanelKind Kind, TBasePanelClass Factory)
+{
+    std::lock_guard lock(gLock);
+    if (Factory)
+        Factories()[Kind] = std::move(Factory);
+    else
+        Factories().erase(Kind);
+}
+
+bool HasMainPanelFactory(TMainPanelKind Kind)
+{
+    std::lock_guard lock(gLock);
+    return Factories().count(Kind) > 0;
+}
+
+TBasePanelClass MainPanelFactory(TMainPanelKind Kind)
+{
+    {
+        std::lock_guard lock(gLock);
+        const auto it = Factories().find(Kind);
+        if (it != Factories().end())
+            return it->second;
+    }
+    Log(TLogType::Debug, QStringLiteral("TMainFrm"), QStringLiteral("MainPanelFactory"),
+        QStringLiteral("No panel factory for ") + MainPanelKindName(Kind));
+    return {};
+}
+
+void SaveMailReplyThen(IMailReplyPanel* Panel, std::function<void()> Then)
+{
+    if (Panel)
+        Panel->SaveToServer(std::move(Then));
+    else if (Then)
+        Then();
+}
