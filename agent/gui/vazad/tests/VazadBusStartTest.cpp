@@ -8,6 +8,7 @@
 #include "platform/registry/tests/TempHives.h"
 #include "sim/appserver/SimAppServer.h"
 #include "sim/ccserver/CcServer.h"
+#include "agent/gui/vazad/tests/VazadPeers.h"
 
 #include "testsupport/TestSupport.h"
 
@@ -41,30 +42,8 @@ TEST_P(VazadBusStart, TheBusStartsTheProgramWhichEndsAtItsClientsLastRelease)
     // The bus daemon hands its environment to the programs it starts.
     ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
-    simappserver::TSimAppServer appServer;
-    appServer.Start();
-    ccsim::TCcServer cc;
-    cc.AddUser({QStringLiteral("agent1"), QStringLiteral("secret")});
-    ccsim::TCcSettings st = cc.Settings();
-    st.AppSrvPortNumber = appServer.Port();
-    cc.SetSettings(st);
-    ASSERT_TRUE(cc.Listen());
-    {
-        TQxRegistry reg;
-        reg.AddConnection(QStringLiteral("Demo"));
-        reg.SetTAPIProvider(QStringLiteral("Demo"), QString());
-        reg.AddConnectionEndPoint(QStringLiteral("Demo"), QStringLiteral("127.0.0.1"), cc.Port());
-        reg.SetDefaultConnection(QStringLiteral("Demo"));
-        reg.SetLogFilePath(runtime.path(QStringLiteral("logs")));
-        QFile ca(runtime.path(QStringLiteral("ca.pem")));
-        ASSERT_TRUE(ca.open(QIODevice::WriteOnly));
-        ca.write(appServer.CertificatePem());
-        ca.close();
-        TRegistry raw;
-        ASSERT_TRUE(raw.OpenKey(QStringLiteral("\\Software\\Ixo\\AppServer"), true));
-        raw.WriteString(QStringLiteral("CACertificates"), ca.fileName());
-        raw.CloseKey();
-    }
+    TVazadPeers peers;
+    ASSERT_TRUE(peers.Start(runtime));
 
     TPrivateBus bus(runtime.path(QStringLiteral("bus")));
     ASSERT_TRUE(bus.Up());

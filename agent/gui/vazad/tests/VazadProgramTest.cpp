@@ -7,6 +7,7 @@
 #include "platform/registry/tests/TempHives.h"
 #include "sim/appserver/SimAppServer.h"
 #include "sim/ccserver/CcServer.h"
+#include "agent/gui/vazad/tests/VazadPeers.h"
 
 #include "testsupport/TestSupport.h"
 
@@ -27,30 +28,8 @@ TEST(VazadProgram, ASecondStartWakesTheFirstAndEndsAtOnce)
     TempFolder runtime;
     ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
-    simappserver::TSimAppServer appServer;
-    appServer.Start();
-    ccsim::TCcServer cc;
-    cc.AddUser({QStringLiteral("agent1"), QStringLiteral("secret")});
-    ccsim::TCcSettings st = cc.Settings();
-    st.AppSrvPortNumber = appServer.Port();
-    cc.SetSettings(st);
-    ASSERT_TRUE(cc.Listen());
-    {
-        TQxRegistry reg;
-        reg.AddConnection(QStringLiteral("Demo"));
-        reg.SetTAPIProvider(QStringLiteral("Demo"), QString());
-        reg.AddConnectionEndPoint(QStringLiteral("Demo"), QStringLiteral("127.0.0.1"), cc.Port());
-        reg.SetDefaultConnection(QStringLiteral("Demo"));
-        reg.SetLogFilePath(runtime.path(QStringLiteral("logs")));
-        QFile ca(runtime.path(QStringLiteral("ca.pem")));
-        ASSERT_TRUE(ca.open(QIODevice::WriteOnly));
-        ca.write(appServer.CertificatePem());
-        ca.close();
-        TRegistry raw;
-        ASSERT_TRUE(raw.OpenKey(QStringLiteral("\\Software\\Ixo\\AppServer"), true));
-        raw.WriteString(QStringLiteral("CACertificates"), ca.fileName());
-        raw.CloseKey();
-    }
+    TVazadPeers peers;
+    ASSERT_TRUE(peers.Start(runtime));
 
     QProcess first;
     first.setProcessChannelMode(QProcess::MergedChannels);
@@ -73,9 +52,9 @@ TEST(VazadProgram, ASecondStartWakesTheFirstAndEndsAtOnce)
         << out.toStdString();
     EXPECT_EQ(out.count(QStringLiteral("window: restored")), 1);
     // The server saw one session only.
-    EXPECT_EQ(cc.Connections(), 1);
+    EXPECT_EQ(peers.Cc.Connections(), 1);
 
-    cc.Send(QStringLiteral(R"({[event~ok~"F"]~unregister=[(unLock=false~reason=forceUnregister)]})"));
+    peers.Cc.Send(QStringLiteral(R"({[event~ok~"F"]~unregister=[(unLock=false~reason=forceUnregister)]})"));
     ASSERT_TRUE(waitFor([&] { return first.state() == QProcess::NotRunning; })) << out.toStdString();
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_TRUE(out.contains(QStringLiteral("[14009]"))) << out.toStdString();
