@@ -11,6 +11,7 @@
 #include "agent/core/testsupport/FakeQxAgent.h"
 
 #include "sim/ccserver/CcServer.h"
+#include "agent/core/testsupport/AgentOnSimServer.h"
 
 #include "platform/registry/tests/TempHives.h"
 
@@ -36,13 +37,7 @@ protected:
         ASSERT_TRUE(Server.Listen());
         Agent = std::make_unique<TQxAgent>(W.Facades());
         SetQxAgent(Agent.get());
-        Agent->StartGUIPort();
-        auto open = std::make_unique<TOpenSocketMsg>(QStringLiteral("127.0.0.1"), Server.Port());
-        open->ReplyBox().SetTimeOut(60000);
-        ASSERT_TRUE(dynamic_cast<TOpenSocketReply*>(Agent->SendSync(std::move(open)).get()));
-        ASSERT_TRUE(waitFor([this] { return Server.Connected(); }));
-        QStringList endPoints;
-        ASSERT_EQ(Agent->InitRequest(QStringLiteral("wp1"), endPoints, QStringLiteral("agentGUI")), "ok");
+        ASSERT_TRUE(ixotest::ConnectAgentToServer(*Agent, Server));
     }
     void TearDown() override { Agent.reset(); }
 

@@ -16,6 +16,7 @@
 #include "platform/oidc/OpenIdConnectClient.h"
 #include "platform/registry/tests/TempHives.h"
 #include "sim/ccserver/CcServer.h"
+#include "agent/core/testsupport/AgentOnSimServer.h"
 
 #include "QxCommon/md5.h"
 #include "QxCommon/CodePagesU.h"
@@ -79,12 +80,7 @@ protected:
         Agent = std::make_unique<TQxAgent>(f);
         SetQxAgent(Agent.get());
         User->FConnectionName = Conn;
-        Agent->StartGUIPort();
-        auto open = std::make_unique<TOpenSocketMsg>(QStringLiteral("127.0.0.1"), Server.Port());
-        open->ReplyBox().SetTimeOut(60000);
-        ASSERT_TRUE(dynamic_cast<TOpenSocketReply*>(Agent->SendSync(std::move(open)).get()));
-        QStringList endPoints;
-        ASSERT_EQ(Agent->InitRequest(QStringLiteral("wp1"), endPoints, QStringLiteral("agentGUI")), "ok");
+        ASSERT_TRUE(ixotest::ConnectAgentToServer(*Agent, Server));
     }
     void TearDown() override
     {

@@ -16,6 +16,7 @@
 #include "QxCommon/tests/LogCapture.h"
 #include "platform/registry/tests/TempHives.h"
 #include "sim/ccserver/CcServer.h"
+#include "agent/core/testsupport/AgentOnSimServer.h"
 #include "testsupport/TestSupport.h"
 
 #include <QAccessible>
@@ -198,13 +199,7 @@ protected:
         ASSERT_TRUE(Server.Listen());
         Agent = std::make_unique<TQxAgent>(W.Facades());
         SetQxAgent(Agent.get());
-        Agent->StartGUIPort();
-        auto open = std::make_unique<TOpenSocketMsg>(QStringLiteral("127.0.0.1"), Server.Port());
-        open->ReplyBox().SetTimeOut(60000);
-        ASSERT_TRUE(dynamic_cast<TOpenSocketReply*>(Agent->SendSync(std::move(open)).get()));
-        ASSERT_TRUE(waitFor([this] { return Server.Connected(); }));
-        QStringList endPoints;
-        ASSERT_EQ(Agent->InitRequest(QStringLiteral("wp1"), endPoints, QStringLiteral("agentGUI")), "ok");
+        ASSERT_TRUE(ixotest::ConnectAgentToServer(*Agent, Server));
         Activities(Host);
         Host.Send = [this](std::unique_ptr<TQxMessage> Msg) { return Agent->SendLockAndWait(std::move(Msg)); };
         // The switch answers with an unlocking state.
