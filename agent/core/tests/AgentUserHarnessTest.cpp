@@ -15,6 +15,7 @@
 #include "platform/registry/tests/TempHives.h"
 #include "sim/appserver/SimAppServer.h"
 #include "sim/ccserver/CcServer.h"
+#include "agent/core/testsupport/AgentOnSimServer.h"
 
 #include "testsupport/TestSupport.h"
 
@@ -54,12 +55,7 @@ protected:
         s.CaCertificates = QSslCertificate::fromData(AppServer.CertificatePem());
         AppSrvConn()->DM().scktConnQxAppSrv.SetTransportSettings(s);
         Agent->SetAppSrvAddress(QStringLiteral("localhost"));
-        Agent->StartGUIPort();
-        auto open = std::make_unique<TOpenSocketMsg>(QStringLiteral("127.0.0.1"), CcServer.Port());
-        open->ReplyBox().SetTimeOut(60000);
-        ASSERT_TRUE(dynamic_cast<TOpenSocketReply*>(Agent->SendSync(std::move(open)).get()));
-        QStringList endPoints;
-        ASSERT_EQ(Agent->InitRequest(QStringLiteral("wp1"), endPoints, QStringLiteral("agentGUI")), "ok");
+        ASSERT_TRUE(ixotest::ConnectAgentToServer(*Agent, CcServer));
     }
     void TearDown() override
     {
