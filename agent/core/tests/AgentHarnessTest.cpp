@@ -10,6 +10,7 @@
 #include "agent/core/PortU.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
 
+#include "sim/ccserver/CcLargeData.h"
 #include "sim/ccserver/CcServer.h"
 #include "agent/core/testsupport/AgentOnSimServer.h"
 
@@ -165,6 +166,28 @@ TEST_F(AgentHarness, LargeDataBothWays)
         if (r.Identifier == QLatin1String("deliverData"))
             soFars << (r.Text.contains(QStringLiteral("soFar=8193")) ? "8193" : r.Text.contains(QStringLiteral("soFar=8192")) ? "8192" : "?");
     EXPECT_EQ(soFars, (QStringList{"8192", "8193"}));
+}
+
+TEST_F(AgentHarness, LargeDataThroughTheSimulatorsService)
+{
+    TempFolder runtime;
+    ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    ccsim::TCcLargeData data(Server);
+    // A pair that would straddle the first chunk's end, quotes and a backslash on the way.
+    const QString whole = QString(8191, QLatin1Char('r')) + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("\"q\\") +
+                          QString(11000, QLatin1Char('q'));
+    data.Offer(77, QStringLiteral("emailRecv"), whole);
+    QString got;
+    new TextReceiver(*Agent, &got);
+    ASSERT_TRUE(waitFor([&] { return !got.isEmpty(); }));
+    EXPECT_EQ(got, whole);
+    EXPECT_EQ(Server.Count(QStringLiteral("getData")), 3);
+
+    const QString out = QString(8193, QLatin1Char('s'));
+    new TLargeDataSender(*Agent, 78, QStringLiteral("emailSend"), out, false, nullptr);
+    ASSERT_TRUE(waitFor([&] { return data.Complete(78, QStringLiteral("emailSend")); }));
+    EXPECT_EQ(data.Delivered(78, QStringLiteral("emailSend")), out);
+    EXPECT_EQ(data.Cancels(), 0);
 }
 
 } // namespace

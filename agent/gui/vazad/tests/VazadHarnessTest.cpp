@@ -6,6 +6,7 @@
 #include "agent/gui/vazad/HeadlessShellU.h"
 
 #include "agent/core/AgentRegistryU.h"
+#include "agent/core/EngineMessagesU.h"
 #include "agent/core/QxAgentU.h"
 #include "agent/core/QxUserU.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
@@ -165,6 +166,31 @@ TEST_F(VazadHarness, CommandLineLogInOverEncryptedLinksThenStatesAndTheEnd)
     EXPECT_FALSE(logs.contains(ccsim::TCcServer::PasswordDigest(QStringLiteral("secret"), Cc.Settings().TimeStamp),
                                Qt::CaseInsensitive));
     EXPECT_FALSE(logs.contains(TMD5::CreateKey(StringToLatin1(QStringLiteral("secret") + stamp)), Qt::CaseInsensitive));
+}
+
+TEST_F(VazadHarness, ALockedPauseIsAnsweredByTheUnlockingState)
+{
+    Cc.SetHandler(QStringLiteral("pauseAgent"), [](ccsim::TCcSession& S, const TVevodavevMsg&) {
+        S.Send(H + QStringLiteral(R"(agentGUIState=[(stateName="paused"~unLock=false)~funList=[<resumeAgent>]]})"));
+        S.Send(H + QStringLiteral(R"(agentGUIState=[(stateName="paused"~unLock=true)~funList=[<resumeAgent>]]})"));
+    });
+    Start();
+    ASSERT_FALSE(Shell->Terminated()) << Out().toStdString();
+    Lines.clear();
+    EXPECT_TRUE(Shell->Agent()->SendLockAndWait(std::make_unique<MPauseAgent>()));
+    // Both states were handled inside the wait, in order.
+    EXPECT_EQ(Lines.filter("state: "), (QStringList{"state: 1 functions", "state: 1 functions"}));
+    EXPECT_TRUE(Cc.Received().back().Encrypted);
+}
+
+TEST_F(VazadHarness, ADroppedLinkEndsTheProgramOnce)
+{
+    Start();
+    ASSERT_FALSE(Shell->Terminated()) << Out().toStdString();
+    Cc.Drop();
+    ASSERT_TRUE(waitFor([this] { return Shell->Terminated(); })) << Out().toStdString();
+    EXPECT_EQ(Lines.filter("box: "), QStringList{"box: Connection to Ixo Server has been lost. Ixo Vazad is terminated."});
+    EXPECT_TRUE(Shell->LostConnectionIndication());
 }
 
 struct RefusalRow {
