@@ -42,7 +42,9 @@ public:
     ~TChild() { Stop(); }
 
     // Standard output and error come back through pipes when asked for; otherwise they are the
-    // test's own.
+    // test's own. Standard input is a pipe held open until Finish or Stop, so a child that reads
+    // it to its end (a client waiting to be let go) runs until then, whatever the test's own
+    // standard input is.
     bool Start(const QString& Program, const QStringList& Args, bool CaptureOut, bool CaptureErr)
     {
         std::vector<std::string> text{Program.toStdString()};
@@ -52,20 +54,23 @@ public:
         for (std::string& t : text)
             argv.push_back(t.data());
         argv.push_back(nullptr);
-        int out[2] = {-1, -1}, err[2] = {-1, -1};
-        if ((CaptureOut && pipe2(out, O_CLOEXEC) != 0) || (CaptureErr && pipe2(err, O_CLOEXEC) != 0))
+        int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
+        if (pipe2(in, O_CLOEXEC) != 0 || (CaptureOut && pipe2(out, O_CLOEXEC) != 0)
+            || (CaptureErr && pipe2(err, O_CLOEXEC) != 0))
             return false;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         if (CaptureOut)
             posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         if (CaptureErr)
             posix_spawn_file_actions_adddup2(&actions, err[1], 2);
         const int rc = posix_spawnp(&FPid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
-        for (int fd : {out[1], err[1]})
+        for (int fd : {in[0], out[1], err[1]})
             if (fd >= 0)
                 close(fd);
+        FIn = in[1];
         FOut = out[0];
         FErr = err[0];
         if (rc != 0)
@@ -90,6 +95,7 @@ public:
     // Waits for the end of both outputs and the program: its exit code, or -1 (killed on time-out).
     int Finish(int Ms, QByteArray* Out = nullptr, QByteArray* Err = nullptr)
     {
+        CloseInput();
         QDeadlineTimer deadline(Ms);
         while ((FOut >= 0 && Fill(FOut, FOutText, deadline)) || (FErr >= 0 && Fill(FErr, FErrText, deadline))) {
         }
@@ -110,6 +116,7 @@ public:
     // Ends a program still running (SIGTERM, then SIGKILL after Ms).
     void Stop(int Ms = 10000)
     {
+        CloseInput();
         if (FPid > 0) {
             kill(FPid, SIGTERM);
             QDeadlineTimer deadline(Ms);
@@ -133,6 +140,14 @@ public:
     pid_t Pid() const { return FPid; }
 
 private:
+    void CloseInput()
+    {
+        if (FIn >= 0) {
+            close(FIn);
+            FIn = -1;
+        }
+    }
+
     // Reads what is there on Fd into Text; false once it ended (closed) or the deadline passed.
     static bool Fill(int& Fd, QByteArray& Text, const QDeadlineTimer& Deadline)
     {
@@ -154,6 +169,7 @@ private:
     }
 
     pid_t FPid = -1;
+    int FIn = -1;
     int FOut = -1;
     int FErr = -1;
     QByteArray FOutText;
