@@ -103,6 +103,18 @@ bool DemandsAttention(QWidget* w)
     return QString::fromLatin1(xprop.readAllStandardOutput()).contains(QLatin1String("_NET_WM_STATE_DEMANDS_ATTENTION"));
 }
 
+// The window the manager holds active (_NET_ACTIVE_WINDOW on the root window), 0 if none.
+WId ActiveWindowOfTheManager()
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+    if (!xprop.waitForFinished(30000))
+        return 0;
+    const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
+    const qsizetype at = out.lastIndexOf(QLatin1String("0x"));
+    return at < 0 ? 0 : out.mid(at + 2).trimmed().toULongLong(nullptr, 16);
+}
+
 // What the window manager shows: the flash of an inactive window's task-bar button starts and
 // stops. Runs under run-under-window-manager.sh; skipped elsewhere.
 TEST(OSAPIGuiTest, TaskbarFlashStartsAndStopsTheWindowManagersAttentionState)
@@ -124,6 +136,8 @@ TEST(OSAPIGuiTest, TaskbarFlashStartsAndStopsTheWindowManagersAttentionState)
     other.show();
     other.activateWindow();
     ASSERT_TRUE(ixotest::waitFor([&] { return other.isActiveWindow() && !form.isActiveWindow(); }));
+    // The manager too has the other window active, so no focus change of its own is pending.
+    ASSERT_TRUE(ixotest::waitFor([&] { return ActiveWindowOfTheManager() == other.winId(); }));
     EXPECT_FALSE(DemandsAttention(&form));
     FlashTaskbarButton(&form, true);
     EXPECT_TRUE(ixotest::waitFor([&] { return DemandsAttention(&form); }));
