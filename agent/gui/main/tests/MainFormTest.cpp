@@ -480,6 +480,8 @@ TEST_F(MainFormHarness, ChoosingAWorkLevelSendsItsServicesAndTheSameLevelNothing
     Start();
     // What the start itself requested (once) is not the box's.
     ASSERT_TRUE(Server.WaitForCount(QStringLiteral("setWorkLevel"), 1));
+    // The simulator's answer to it comes on its own thread: let it land before the test's own.
+    ASSERT_TRUE(waitFor([this] { return Frm->CurrentWorkLevel() && Frm->CurrentWorkLevel()->DBName() == "q"; }));
     const int atStart = Server.Count(QStringLiteral("setWorkLevel"));
     Frm->FillWorkLevelCombo();
     QComboBox* box = Frm->WorkLevelBox();
@@ -487,7 +489,7 @@ TEST_F(MainFormHarness, ChoosingAWorkLevelSendsItsServicesAndTheSameLevelNothing
     Frm->SetInitialWorkLevelToPrivate();
     EXPECT_EQ(box->currentText(), "Private");
     Server.Send(LevelState("priv", false));
-    ASSERT_TRUE(waitFor([this] { return Frm->CurrentWorkLevel() != nullptr; }));
+    ASSERT_TRUE(waitFor([this] { return Frm->CurrentWorkLevel() && Frm->CurrentWorkLevel()->DBName() == "priv"; }));
     EXPECT_EQ(Frm->CurrentWorkLevel()->DBName(), "priv");
     EXPECT_EQ(Server.Count(QStringLiteral("setWorkLevel")), atStart);
     // The tray's hint follows, as text.
