@@ -923,14 +923,13 @@ void TMainFrm::RemoveConnection()
     FillConnectionGrid();
 }
 
-void TMainFrm::NewConnAddress()
+// The address dialog comes back until the connection takes what was typed or the user cancels:
+// a refused address is explained and stays in the dialog for correction.
+void TMainFrm::EditAddress(const std::function<int()>& ShowDialog, const std::function<void()>& Apply)
 {
-    TQxConnection* c = SelectedConnection();
-    if (!c)
-        return;
-    while (ConnectionAddressFrm->CreateNewConnectionAddress() == QDialog::Accepted) {
+    while (ShowDialog() == QDialog::Accepted) {
         try {
-            c->AddDetails(ConnectionAddressFrm->ReadServerName(), ConnectionAddressFrm->ReadPort());
+            Apply();
         } catch (const TQxConnectionException& e) {
             ShowInfo(e.Message());
             continue;
@@ -941,6 +940,15 @@ void TMainFrm::NewConnAddress()
     }
 }
 
+void TMainFrm::NewConnAddress()
+{
+    TQxConnection* c = SelectedConnection();
+    if (!c)
+        return;
+    EditAddress([this] { return ConnectionAddressFrm->CreateNewConnectionAddress(); },
+                [this, c] { c->AddDetails(ConnectionAddressFrm->ReadServerName(), ConnectionAddressFrm->ReadPort()); });
+}
+
 void TMainFrm::ChangeConnAddress()
 {
     TQxConnection* c = SelectedConnection();
@@ -949,17 +957,11 @@ void TMainFrm::ChangeConnAddress()
         return;
     const QString oldName = cggDetails->Cells(0, row);
     const int oldPort = cggDetails->Cells(1, row).toInt();
-    while (ConnectionAddressFrm->ModifyConnectionAddress(oldName, oldPort) == QDialog::Accepted) {
-        try {
-            c->UpdateDetails(oldName, oldPort, ConnectionAddressFrm->ReadPort(), ConnectionAddressFrm->ReadServerName());
-        } catch (const TQxConnectionException& e) {
-            ShowInfo(e.Message());
-            continue;
-        }
-        SetTouched(true);
-        ShowConnectionDetails();
-        return;
-    }
+    EditAddress([this, oldName, oldPort] { return ConnectionAddressFrm->ModifyConnectionAddress(oldName, oldPort); },
+                [this, c, oldName, oldPort] {
+                    c->UpdateDetails(oldName, oldPort, ConnectionAddressFrm->ReadPort(),
+                                     ConnectionAddressFrm->ReadServerName());
+                });
 }
 
 void TMainFrm::RemoveConnAddress()

@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -88,6 +89,7 @@ public:
     void NewConnAddress();
     void ChangeConnAddress();
     void RemoveConnAddress();
+    void EditAddress(const std::function<int()>& ShowDialog, const std::function<void()>& Apply);
     void Revert();
     void About();
 
