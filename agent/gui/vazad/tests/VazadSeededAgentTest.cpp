@@ -203,7 +203,11 @@ TEST_P(VazadRegisterOutcome, TheStartFollowsTheRegistrationsAnswer)
     Start(row.User);
     EXPECT_EQ(Peers.AppServer.Received().filter(QStringLiteral("call Register4")).size(), 1);
     EXPECT_EQ(!Shell->Terminated(), row.Starts) << Out().toStdString();
-    EXPECT_EQ(Peers.Cc.Count(QStringLiteral("setWorkLevel")), row.Starts ? 1 : 0);
+    if (row.Starts) {
+        EXPECT_TRUE(Peers.Cc.WaitForCount(QStringLiteral("setWorkLevel"), 1));
+    } else {
+        EXPECT_EQ(Peers.Cc.Count(QStringLiteral("setWorkLevel")), 0);
+    }
     if (!row.Shows.isEmpty()) {
         EXPECT_EQ(Lines.filter(row.Shows).size(), 1) << Out().toStdString();
     }
