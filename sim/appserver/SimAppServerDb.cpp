@@ -1,6 +1,7 @@
 #include "sim/appserver/SimAppServerDb.h"
 
 #include "sim/appserver/SimModelData.h"
+#include "sim/appserver/SimPopAgentData.h"
 #include "sim/appserver/SimSessionData.h"
 
 #include <sqlite3.h>
@@ -318,6 +319,7 @@ void TSimAppServerDb::SeedData()
     Exec(QString::fromUtf8(SeedSql));
     Exec(QString::fromUtf8(SimModelSeed));
     Exec(QString::fromUtf8(SimSessionSeed));
+    SeedPopAgent(*this);
 }
 
 void TSimAppServerDb::Exec(const QString& Sql)

@@ -2,6 +2,7 @@
 
 #include "agent/core/LargeDataU.h"
 #include "agent/core/QxAgentCOMStartU.h"
+#include "agent/core/QxAgentProgramU.h"
 #include "agent/core/QxAgentU.h"
 
 #include "QxCommon/LogU.h"
@@ -28,6 +29,7 @@ int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory)
     // one up) and outlives every window; it is freed last, after waiting for logging threads.
     auto master = std::make_unique<TQxMasterLogger>(QStringLiteral("Vazad"));
     CopyLegacySettings();
+    LoadProgramStartTables();
 
     // Forms that use the default font follow the desktop's general font.
     QFont font = QApplication::font();
