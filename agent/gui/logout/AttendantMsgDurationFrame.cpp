@@ -1,6 +1,7 @@
 #include "agent/gui/logout/AttendantMsgDurationFrame.h"
 
 #include "agent/gui/logout/AttendantMsgHostU.h"
+#include "agent/core/EngineMessagesU.h"
 #include "agent/gui/DateTimePickerU.h"
 #include "agent/media/model/AttendantMessageU.h"
 
@@ -215,4 +216,12 @@ bool TAttendantMsgDurationFrm::eventFilter(QObject* Watched, QEvent* Event)
             rbStopTime->setChecked(true);
     }
     return QFrame::eventFilter(Watched, Event);
+}
+
+std::unique_ptr<MSetAttendantMessage> TAttendantMsgDurationFrm::Request(int PresenceTypeId, const QString& Comment) const
+{
+    const TDurationChoice choice = Choice();
+    const int value = choice == dcDuration ? DurationValue() : 0;
+    const QString stopTime = choice == dcStopTime ? StopTime() : QString();
+    return AttendantMessageRequest(PresenceTypeId, Comment, choice, value, TimeUnit(), stopTime);
 }

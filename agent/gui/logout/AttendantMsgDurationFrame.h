@@ -8,6 +8,8 @@
 
 #include <QFrame>
 
+#include <memory>
+
 class QComboBox;
 class QRadioButton;
 class QSpinBox;
@@ -53,6 +55,10 @@ public:
 
     // The unit's change: unit, increment and the stop time again.
     void DurationChange();
+
+    // The request that sets an activity with what the frame shows. The duration is read first: an
+    // emptied field raises EConvertError before anything is built.
+    std::unique_ptr<MSetAttendantMessage> Request(int PresenceTypeId, const QString& Comment) const;
 
     QRadioButton* rbUnlimited;
     QRadioButton* rbDuration;

@@ -169,12 +169,8 @@ void TAttendantMsgFrm::btnOkClick()
             host->ShowInformation(QString(), QStringLiteral("No activity selected"));
         return;
     }
-    const TDurationChoice choice = attMsgDurationFrm->Choice();
-    // Read before anything is sent: an emptied duration raises here and the panel stays.
-    const int value = choice == dcDuration ? attMsgDurationFrm->DurationValue() : 0;
-    const QString stopTime = choice == dcStopTime ? attMsgDurationFrm->StopTime() : QString();
-    auto request = AttendantMessageRequest(m->PresenceTypeId(), edtComment->text(), choice, value,
-                                           attMsgDurationFrm->TimeUnit(), stopTime);
+    // An emptied duration raises here, before anything is sent: the panel stays.
+    auto request = attMsgDurationFrm->Request(m->PresenceTypeId(), edtComment->text());
     // A state message handled during the wait may close and free this panel.
     const QPointer<TAttendantMsgFrm> self(this);
     const bool sent = host && host->SendLockAndWait(std::move(request));

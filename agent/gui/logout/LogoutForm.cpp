@@ -199,12 +199,8 @@ void TLogoutFrm::btnOkClick()
                 host->ShowInformation(QString(), QStringLiteral("No activity selected"));
             return;
         }
-        const TDurationChoice choice = attMsgDurationFrm->Choice();
-        // Read before anything is sent: an emptied duration raises here and nothing goes out.
-        const int value = choice == dcDuration ? attMsgDurationFrm->DurationValue() : 0;
-        const QString stopTime = choice == dcStopTime ? attMsgDurationFrm->StopTime() : QString();
-        auto request = AttendantMessageRequest(m->PresenceTypeId(), edtComment->text(), choice, value,
-                                               attMsgDurationFrm->TimeUnit(), stopTime);
+        // An emptied duration raises here, before anything is sent.
+        auto request = attMsgDurationFrm->Request(m->PresenceTypeId(), edtComment->text());
         if (!host || !host->SendLockAndWait(std::move(request)))
             Log(TLogType::Debug, Module, QStringLiteral("btnOkClick"), QStringLiteral("Failed to set Attendant message"));
     } else if (host) {
