@@ -4,6 +4,7 @@
 #include "sim/ccserver/CcServer.h"
 
 #include "agent/core/QxSocketU.h"
+#include "sim/ccserver/tests/SocketReading.h"
 
 #include "testsupport/TestSupport.h"
 
@@ -12,27 +13,12 @@
 #include <chrono>
 
 using namespace ccsim;
+using ccsim::test::ReadUntil;
 
 namespace {
 
 const QByteArray KeepAlive = "{[request~ok~\"F\"]~keepAlive=[]}";
 const QByteArray KeepAliveReply = "{[reply~ok~\"F\"]~keepAlive=[]}";
-
-QByteArray ReadUntil(TQxSocket& S, const QByteArray& Tail)
-{
-    QByteArray all;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!all.endsWith(Tail) && std::chrono::steady_clock::now() < end) {
-        if (!S.DoDataToRead(50))
-            continue;
-        int n = 0;
-        QByteArray part;
-        if (S.DoReceiveData(n, part, -1) != 0 || n == 0)
-            break;
-        all += part;
-    }
-    return all;
-}
 
 TEST(CcServerConnections, EachLinkIsServedOnItsOwn)
 {

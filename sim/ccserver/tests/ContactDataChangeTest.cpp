@@ -3,6 +3,7 @@
 #include "sim/ccserver/CcServer.h"
 
 #include "agent/core/QxSocketU.h"
+#include "sim/ccserver/tests/SocketReading.h"
 
 #include "testsupport/TestSupport.h"
 
@@ -11,28 +12,12 @@
 #include <chrono>
 
 using namespace ccsim;
+using ccsim::test::ReadUntil;
 
 namespace {
 
 const QByteArray Request =
     "{[request~ok~\"F\"]~changeContactDataKey=[(contactId=7~keyName=Name~newValue=\"Bob Smith\")]}";
-
-// Everything read until it ends with Tail, or 5 s pass.
-QByteArray ReadUntilTail(TQxSocket& S, const QByteArray& Tail)
-{
-    QByteArray all;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!all.endsWith(Tail) && std::chrono::steady_clock::now() < end) {
-        if (!S.DoDataToRead(50))
-            continue;
-        int n = 0;
-        QByteArray part;
-        if (S.DoReceiveData(n, part, -1) != 0 || n == 0)
-            break;
-        all += part;
-    }
-    return all;
-}
 
 struct ContactDataChange : ::testing::Test {
     void SetUp() override
@@ -49,7 +34,7 @@ const QByteArray Unlock = "{[event~ok~\"F\"]~agentGUIState=[(unLock=true~stateNa
 TEST_F(ContactDataChange, IsRecordedAndAnsweredByTheEchoAndTheUnlockingState)
 {
     ASSERT_EQ(Socket.DoSendData(Request, false), 0);
-    EXPECT_EQ(ReadUntilTail(Socket, Unlock),
+    EXPECT_EQ(ReadUntil(Socket, Unlock),
               "{[event~ok~\"F\"]~contactDataKeyChanged=[(unLock=false~contactId=7~keyName=Name~newValue=\"Bob Smith\")]}"
                   + Unlock);
     ASSERT_TRUE(Server.WaitForCount(QStringLiteral("changeContactDataKey"), 1));
@@ -64,7 +49,7 @@ TEST_F(ContactDataChange, ARefusalIsAnUnlockingOperationFailureNamingTheKey)
     ASSERT_EQ(Socket.DoSendData(Request, false), 0);
     const QByteArray failed = "{[event~ok~\"F\"]~operationFailed=[(unLock=true~function=\"changeContactDataKey\"~"
                               "reason=\"notAllowed\")~(keyName=Name)]}";
-    EXPECT_EQ(ReadUntilTail(Socket, failed), failed);
+    EXPECT_EQ(ReadUntil(Socket, failed), failed);
 }
 
 TEST_F(ContactDataChange, ScriptedMessagesComeFirstAndEverythingWaitsForTheDelay)
@@ -75,7 +60,7 @@ TEST_F(ContactDataChange, ScriptedMessagesComeFirstAndEverythingWaitsForTheDelay
     Server.SetContactDataChange(how);
     const auto sent = std::chrono::steady_clock::now();
     ASSERT_EQ(Socket.DoSendData(Request, false), 0);
-    const QByteArray all = ReadUntilTail(Socket, Unlock);
+    const QByteArray all = ReadUntil(Socket, Unlock);
     EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(290));
     EXPECT_TRUE(all.startsWith("{[event~ok~\"F\"]~agentGUIState=[(unLock=false~stateName=wrapup)]}"
                                "{[event~ok~\"F\"]~contactDataKeyChanged=[("))

@@ -3,6 +3,7 @@
 #include "sim/ccserver/Scenario.h"
 
 #include "agent/core/QxSocketU.h"
+#include "sim/ccserver/tests/SocketReading.h"
 
 #include "testsupport/TestSupport.h"
 
@@ -14,30 +15,7 @@
 #include <chrono>
 
 using namespace ccsim;
-
-namespace {
-
-// Reads from the socket until Pred holds for everything read, or 3 s pass.
-QByteArray ReadUntil(TQxSocket& S, const std::function<bool(const QByteArray&)>& Pred, bool* Closed = nullptr)
-{
-    QByteArray all;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (!Pred(all) && std::chrono::steady_clock::now() < end) {
-        if (!S.DoDataToRead(50))
-            continue;
-        int n = 0;
-        QByteArray part;
-        if (S.DoReceiveData(n, part, -1) != 0 || n == 0) {
-            if (Closed)
-                *Closed = true;
-            break;
-        }
-        all += part;
-    }
-    return all;
-}
-
-} // namespace
+using ccsim::test::ReadUntil;
 
 TEST(Scenario, TheDemoScenarioLoads)
 {
