@@ -40,7 +40,11 @@ namespace {
 // own does.
 class TScriptedWindow : public ICOMMainWindow {
 public:
-    bool ActionEnabled(const QString& Action) const override { return Enabled.count(Action) > 0; }
+    bool ActionEnabled(const QString& Action) const override
+    {
+        ++Asked;
+        return Enabled.count(Action) > 0;
+    }
     bool ExecuteAction(const QString& Action) override
     {
         if (!ActionEnabled(Action))
@@ -64,6 +68,7 @@ public:
     }
 
     std::set<QString> Enabled;
+    mutable int Asked = 0;
     bool IsVisible = true;
     QStringList Ran;
 };
@@ -299,4 +304,34 @@ TEST_F(AgentMembersBusTest, MethodEnabledIdsAndAnUnregisteredAgent)
               (QVariantList{"Ixo.Automation.Error.E_UNEXPECTED", "Ixo Vazad is shutting down"}));
     EXPECT_TRUE(window.Ran.isEmpty());
     EXPECT_EQ(static_cast<int>(Requests().size()), before);
+}
+
+TEST_F(AgentMembersBusTest, MethodEnabledFromTheReadingTakenAtEachStateAndRequest)
+{
+    port->UseMethodSnapshot(true);
+    window.Enabled = {"actAnswer"};
+    GiveState({"dropCall"});
+    // Answered on the automation thread: the window is not asked.
+    const int asked = window.Asked;
+    EXPECT_EQ(Member("MethodEnabled", {int(mIdAcceptIncCall)}), QVariantList{true});
+    EXPECT_EQ(Member("MethodEnabled", {int(mIdDropCall)}), QVariantList{false});
+    EXPECT_EQ(Member("MethodEnabled", {22}), QVariantList{false});
+    EXPECT_EQ(window.Asked, asked);
+
+    // A change the window did not announce shows after the next state, before its event.
+    window.Enabled = {"actDrop"};
+    EXPECT_EQ(Member("MethodEnabled", {int(mIdAcceptIncCall)}), QVariantList{true});
+    GiveState({"dropCall", "changeContactData"});
+    EXPECT_EQ(Member("MethodEnabled", {int(mIdAcceptIncCall)}), QVariantList{false});
+    EXPECT_EQ(Member("MethodEnabled", {int(mIdDropCall)}), QVariantList{true});
+    EXPECT_EQ(Member("MethodEnabled", {int(mIdChangeContactData)}), QVariantList{true});
+
+    // ... and after a request of the client's own.
+    window.Enabled = {"actDrop", "actMute"};
+    EXPECT_EQ(Member("DropCall"), QVariantList{true});
+    EXPECT_EQ(Member("MethodEnabled", {int(mIdMute)}), QVariantList{true});
+
+    // Unregistered: false, as every member.
+    port->DoUnregister("normal");
+    EXPECT_EQ(Member("MethodEnabled", {int(mIdDropCall)}), QVariantList{false});
 }
