@@ -480,6 +480,14 @@ public:
     QString introspect(const QString& Path) const override
     {
         const QStringList parts = Path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (parts.isEmpty()) {
+            // The class factories, so that a bus browser finds them.
+            QString nodes;
+            std::lock_guard<std::mutex> l(FLink->Lock);
+            for (const auto& f : FLink->Factories)
+                nodes += QStringLiteral("  <node name=\"%1\"/>\n").arg(f.first);
+            return nodes;
+        }
         if (parts.size() == 1) {
             std::lock_guard<std::mutex> l(FLink->Lock);
             if (!FLink->Factories.count(parts.at(0)))

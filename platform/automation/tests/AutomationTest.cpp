@@ -268,6 +268,10 @@ TEST_F(AutomationServerTest, ObjectsOverTheBusBelongToTheirClient)
     r = a.Call(path, "org.freedesktop.DBus.Introspectable", "Introspect", {});
     EXPECT_TRUE(r.arguments().value(0).toString().contains("<arg name=\"ErrMsg\" type=\"s\" direction=\"out\"/>")) << r.arguments().value(0).toString().toStdString() << r.errorMessage().toStdString();
 
+    // The root lists the class factories.
+    r = a.Call("/", "org.freedesktop.DBus.Introspectable", "Introspect", {});
+    EXPECT_TRUE(r.arguments().value(0).toString().contains("<node name=\"Sample\"/>")) << r.arguments().value(0).toString().toStdString();
+
     // Another client may neither call nor release it.
     r = b.Call(path, QString(), "Pop", {"x"});
     EXPECT_EQ(r.errorName(), "org.freedesktop.DBus.Error.AccessDenied");
