@@ -201,6 +201,9 @@ void THeadlessShell::Create()
         FCOMHost = std::make_unique<TAgentCOMHost>(FCOMWindow.get());
         FCOMExecutor = std::make_unique<TCOMExecutor>(*FCOMHost);
         FCOMPort->SetAgent(FAgent.get(), FCOMExecutor.get());
+        // Without actions only the agent's functions change what MethodEnabled answers, and they
+        // change with the state messages, before each of which the port reads the answers again.
+        FCOMPort->UseMethodSnapshot(true);
     }
     FAgent->HandleInitialStateMessages();
 }
