@@ -301,6 +301,12 @@ QDBusMessage TAgentBus::Member(const QDBusMessage& Message, TObj& Obj)
     }
     if (!iface.isEmpty() && iface != QLatin1String(tl::IQxAgentCOM))
         return Message.createErrorReply(QDBusError::UnknownMethod, member);
+    if (member == QStringLiteral("MethodEnabled") && signature == QStringLiteral("i")) {
+        std::lock_guard<std::mutex> l(FPort.GlobalLock());
+        bool enabled = false;
+        if (Obj.Link->Terminating || FPort.MethodEnabledNow(args.at(0).toInt(), enabled))
+            return Message.createReply(enabled);
+    }
     auto b = BoolMembers().find(member);
     if (b != BoolMembers().end()) {
         if (signature != b->second)

@@ -131,6 +131,15 @@ bool TCOMExecutor::MethodEnabled(int MethodID) const
     return FHost.ActionEnabled(QLatin1String(MethodActions[MethodID]));
 }
 
+bool TCOMExecutor::MethodStates(quint32& Bits) const
+{
+    Bits = 0;
+    for (int id = 0; id <= mIdDropContact; ++id)
+        if (MethodEnabled(id))
+            Bits |= quint32(1) << id;
+    return true;
+}
+
 TCOMResult TCOMExecutor::ScheduleCallback(const QVariantList& Args)
 {
     QStringList texts;

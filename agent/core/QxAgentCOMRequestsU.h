@@ -53,6 +53,7 @@ public:
     explicit TCOMExecutor(IAgentCOMHost& Host) : FHost(Host) {}
     TCOMResult ExecuteCOMMsg(const TCOMRequest& Msg) override;
     bool MethodEnabled(int MethodID) const;
+    bool MethodStates(quint32& Bits) const override;
 
 private:
     TCOMResult ScheduleCallback(const QVariantList& Args);

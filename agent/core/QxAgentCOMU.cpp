@@ -241,6 +241,7 @@ std::unique_ptr<TAgentCOMReply> TCOMPort::COMCall(std::unique_ptr<TCOMRequest> M
         }
     } else {
         const TCOMResult r = Execute(*Msg);
+        RefreshMethodStates();
         reply = std::make_unique<TAgentCOMReply>(r.RetVal, r.ErrMsg);
         TSyncMsg::FreeUnsent(std::move(Msg));
     }
@@ -263,9 +264,11 @@ void TCOMPort::HandleCOMMsg(std::unique_ptr<TQxMessage> Message)
         // The client goes on at once; saving and unregistering take their time.
         Msg->SendReply(std::make_unique<TAgentCOMReply>(true));
         Execute(*Msg);
+        RefreshMethodStates();
         return;
     }
     const TCOMResult r = Execute(*Msg);
+    RefreshMethodStates();
     Msg->SendReply(std::make_unique<TAgentCOMReply>(r.RetVal, r.ErrMsg));
 }
 
@@ -323,7 +326,38 @@ void TCOMPort::DoStateChanged(const TCurrentContactList* ContactList, const QStr
         std::lock_guard<std::mutex> l(FStatusLock);
         FAgentStatus = *AgentStatus;
     }
+    RefreshMethodStates();
     FanOut(TAgentCOMEvent{TEventType::etStateChanged});
+}
+
+void TCOMPort::UseMethodSnapshot(bool Value)
+{
+    FUseMethodSnapshot = Value;
+    RefreshMethodStates();
+}
+
+void TCOMPort::RefreshMethodStates()
+{
+    quint32 bits = 0;
+    ICOMExecutor* executor = FExecutor;
+    bool known = false;
+    if (FUseMethodSnapshot && executor) {
+        try {
+            known = executor->MethodStates(bits);
+        } catch (const std::exception&) {
+            known = false; // asked one by one on the GUI thread, where the error is logged
+        }
+    }
+    FMethodStates = known ? (quint64(1) << 63) | bits : 0;
+}
+
+bool TCOMPort::MethodEnabledNow(int MethodID, bool& Enabled) const
+{
+    const quint64 states = FMethodStates;
+    if (!(states >> 63))
+        return false;
+    Enabled = MethodID >= 0 && MethodID < 32 && ((states >> MethodID) & 1);
+    return true;
 }
 
 void TCOMPort::DoAcceptIncCallInitiated()

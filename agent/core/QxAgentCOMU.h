@@ -82,6 +82,12 @@ class ICOMExecutor {
 public:
     virtual ~ICOMExecutor() = default;
     virtual TCOMResult ExecuteCOMMsg(const TCOMRequest& Msg) = 0;
+    // Every MethodEnabled answer at once (bit n: method n), when the executor can tell them.
+    virtual bool MethodStates(quint32& Bits) const
+    {
+        (void)Bits;
+        return false;
+    }
 };
 
 enum class TEventType { etStateChanged, etOperationFailed, etUnregister, etVistrel, etAcceptIncCallInitiated };
@@ -153,6 +159,7 @@ public:
     {
         FAgent = Agent;
         FExecutor = Executor;
+        FMethodStates = 0; // read again from the new executor at the next refresh
     }
     int WaitMs() const { return FWaitMs; }
 
@@ -182,6 +189,16 @@ public:
     void DoVistrel(const QStringList& ContactData, const QString& Reason) override;
     void DoUnregister(const QString& Reason) override;
 
+    // MethodEnabled answered on the automation thread from the GUI thread's last reading of the
+    // actions, without waiting for the GUI thread. The reading is taken on the GUI thread before
+    // every state event goes out and after every request, so a client that reacts to an event or
+    // to its own request reads the actions as they are then; a main window that changes an
+    // action's Enabled for any other reason calls RefreshMethodStates and only then turns this on.
+    void UseMethodSnapshot(bool Value);
+    void RefreshMethodStates();
+    // False when no reading is in use (the request goes to the GUI thread).
+    bool MethodEnabledNow(int MethodID, bool& Enabled) const;
+
     TContactCOMList& ContactList() { return *FContactList; }
     std::shared_ptr<TContactCOMList> SharedContactList() const { return FContactList; }
     QString AgentStatus() const;
@@ -203,6 +220,9 @@ private:
     mutable std::mutex FStatusLock;
     QString FAgentStatus;
     std::atomic<bool> SaveOnCloseSent{false};
+    std::atomic<bool> FUseMethodSnapshot{false};
+    // Bit 63: a reading is in use; bits 0..21: the answers.
+    std::atomic<quint64> FMethodStates{0};
     std::atomic<bool> FTerminating{false};
     std::function<void(const QString&)> FShow;
 };

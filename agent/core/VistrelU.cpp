@@ -21,10 +21,9 @@ public:
         if (!FConnection.isConnected())
             throw EVistrelCall(QStringLiteral("The session bus cannot be reached: ") + FConnection.lastError().message());
         // The well-known name may start Vistrel from its activation file.
-        QDBusMessage msg = QDBusMessage::createMethodCall(ProgId, QStringLiteral("/"),
-                                                          QLatin1String(automation::FactoryInterface),
-                                                          QStringLiteral("CreateObject"));
-        msg << ProgId;
+        const QString factory = QLatin1Char('/') + ProgId.mid(ProgId.lastIndexOf(QLatin1Char('.')) + 1);
+        const QDBusMessage msg = QDBusMessage::createMethodCall(ProgId, factory, QLatin1String(automation::FactoryInterface),
+                                                                QStringLiteral("CreateInstance"));
         const QDBusMessage reply = FConnection.call(msg, QDBus::Block, FTimeOut);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()
             || reply.arguments().at(0).metaType() != QMetaType::fromType<QDBusObjectPath>())
@@ -39,10 +38,8 @@ public:
     {
         // Not waited for: a Vistrel still busy with a script must not hold up the popper, and
         // one that has gone has freed the object already. Leaving the bus frees it as well.
-        QDBusMessage msg = QDBusMessage::createMethodCall(FService, QStringLiteral("/"),
-                                                          QLatin1String(automation::FactoryInterface),
+        QDBusMessage msg = QDBusMessage::createMethodCall(FService, FPath, QLatin1String(automation::ObjectInterface),
                                                           QStringLiteral("Release"));
-        msg << QVariant::fromValue(QDBusObjectPath(FPath));
         msg.setAutoStartService(false);
         FConnection.send(msg);
     }

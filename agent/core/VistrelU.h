@@ -5,10 +5,11 @@
 // not repair to the agent object as the reply of the message that failed.
 //
 // Vistrel's pop object is reached the way every automation server of ours serves its classes
-// (platform/automation): "CreateObject" of the class factory on the well-known name, which may
-// start Vistrel from its activation file; every later call and the release go to the unique name
-// that answered, so a call after that Vistrel ended fails (and is repaired) instead of starting
-// a fresh Vistrel that has no such object.
+// (platform/automation): "CreateInstance" of the class factory "/TQxVistrel" on the well-known
+// name, which may start Vistrel from its activation file; every later call and the release
+// ("Ixo.Automation.Object.Release" on the object's path) go to the unique name that answered, so
+// a call after that Vistrel ended fails (and is repaired) instead of starting a fresh Vistrel
+// that has no such object.
 
 #include "agent/core/QxAgentFacadesU.h"
 #include "QxCommon/ClassesU.h"

@@ -1,7 +1,8 @@
 // The automation interface on a private session bus, each figure against plain QtDBus on the same
 // bus:
-//  - a member's round trip (MethodEnabled(20): client -> automation thread -> GUI thread -> back)
-//    against an echo method of a plain QtDBus object served on the automation thread;
+//  - a member's round trip (MethodEnabled(20): client -> automation thread -> GUI thread -> back,
+//    and answered on the automation thread from the GUI thread's reading of the actions) against
+//    an echo method of a plain QtDBus object served on the automation thread;
 //  - an event's latency from DoStateChanged to its receipt in each of 10 advised clients against
 //    the same signal sent straight to each client from the firing thread.
 // Each benchmark reports its median and 99th percentile in microseconds; the automation ones also
@@ -42,6 +43,11 @@ public:
         QMetaObject::invokeMethod(this, "Drain", Qt::QueuedConnection);
     }
     TCOMResult ExecuteCOMMsg(const TCOMRequest&) override { return {true, QString()}; }
+    bool MethodStates(quint32& Bits) const override
+    {
+        Bits = (quint32(1) << 22) - 1;
+        return true;
+    }
     TQxQueue Queue;
     TCOMPort* Port = nullptr;
 public Q_SLOTS:
@@ -189,9 +195,10 @@ void Report(benchmark::State& State, const std::vector<double>& Us, bool Referen
     }
 }
 
-void RoundTrip(benchmark::State& State, bool Reference)
+void RoundTrip(benchmark::State& State, bool Reference, bool Snapshot = false)
 {
     TWorld& w = World();
+    w.Port->UseMethodSnapshot(Snapshot);
     std::vector<double> us;
     for (auto _ : State) {
         const qint64 t0 = NowNs();
@@ -205,6 +212,8 @@ void RoundTrip(benchmark::State& State, bool Reference)
 }
 void BM_EchoRoundTrip(benchmark::State& State) { RoundTrip(State, true); }
 void BM_MethodEnabledRoundTrip(benchmark::State& State) { RoundTrip(State, false); }
+// Answered on the automation thread from the GUI thread's last reading of the actions.
+void BM_MethodEnabledFromReading(benchmark::State& State) { RoundTrip(State, false, true); }
 
 void Events(benchmark::State& State, bool Reference)
 {
@@ -234,6 +243,7 @@ void BM_StateEventToTenClients(benchmark::State& State) { Events(State, false); 
 
 BENCHMARK(BM_EchoRoundTrip)->Iterations(2000)->UseRealTime();
 BENCHMARK(BM_MethodEnabledRoundTrip)->Iterations(2000)->UseRealTime();
+BENCHMARK(BM_MethodEnabledFromReading)->Iterations(2000)->UseRealTime();
 BENCHMARK(BM_PlainSignalToTenClients)->Iterations(1000)->UseRealTime();
 BENCHMARK(BM_StateEventToTenClients)->Iterations(1000)->UseRealTime();
 

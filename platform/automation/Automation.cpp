@@ -239,6 +239,9 @@ QString ClassPart(const QString& ProgId)
     return name.isEmpty() ? QStringLiteral("object") : name;
 }
 
+// The class factory's path: "/" and the class's name, as "/TQxVistrel".
+QString FactoryPath(const QString& ProgId) { return QLatin1Char('/') + ClassPart(ProgId); }
+
 // One call carried over to the server's thread.
 struct TCall {
     std::mutex Lock;
@@ -275,6 +278,8 @@ struct TAutomationServer::TLink {
     std::deque<std::function<void()>> Posted;
     // The class of every object, for the bus's introspection, which runs on the bus's thread.
     std::map<quint64, const QMetaObject*> Classes;
+    // The program identifier of each class factory's path below the root ("TQxVistrel").
+    std::map<QString, QString> Factories;
 };
 
 namespace {
@@ -474,20 +479,34 @@ public:
 
     QString introspect(const QString& Path) const override
     {
-        if (Path == QStringLiteral("/"))
+        const QStringList parts = Path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (parts.isEmpty()) {
+            // The class factories, so that a bus browser finds them.
+            QString nodes;
+            std::lock_guard<std::mutex> l(FLink->Lock);
+            for (const auto& f : FLink->Factories)
+                nodes += QStringLiteral("  <node name=\"%1\"/>\n").arg(f.first);
+            return nodes;
+        }
+        if (parts.size() == 1) {
+            std::lock_guard<std::mutex> l(FLink->Lock);
+            if (!FLink->Factories.count(parts.at(0)))
+                return QString();
             return QStringLiteral("  <interface name=\"%1\">\n"
-                                  "    <method name=\"CreateObject\">\n"
-                                  "      <arg name=\"ProgId\" type=\"s\" direction=\"in\"/>\n"
+                                  "    <method name=\"CreateInstance\">\n"
                                   "      <arg name=\"Path\" type=\"o\" direction=\"out\"/>\n"
-                                  "    </method>\n"
-                                  "    <method name=\"Release\">\n"
-                                  "      <arg name=\"Path\" type=\"o\" direction=\"in\"/>\n"
                                   "    </method>\n"
                                   "  </interface>\n")
                 .arg(QLatin1String(FactoryInterface));
+        }
         std::lock_guard<std::mutex> l(FLink->Lock);
         auto it = FLink->Classes.find(IdOfPath(Path));
-        return it == FLink->Classes.end() ? QString() : IntrospectObject(it->second);
+        return it == FLink->Classes.end() ? QString()
+                                          : IntrospectObject(it->second)
+                                                + QStringLiteral("  <interface name=\"%1\">\n"
+                                                                 "    <method name=\"Release\"/>\n"
+                                                                 "  </interface>\n")
+                                                      .arg(QLatin1String(ObjectInterface));
     }
 
     bool handleMessage(const QDBusMessage& Message, const QDBusConnection& Connection) override
@@ -565,37 +584,38 @@ private:
                 " \"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>\n")
                 + introspect(Message.path()) + QStringLiteral("</node>\n"));
 
-        if (Message.path() == QStringLiteral("/")) {
-            if (!iface.isEmpty() && iface != QLatin1String(FactoryInterface))
+        const QStringList parts = Message.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (parts.size() == 1) {
+            QString progId;
+            {
+                std::lock_guard<std::mutex> l(FLink->Lock);
+                auto f = FLink->Factories.find(parts.at(0));
+                if (f != FLink->Factories.end())
+                    progId = f->second;
+            }
+            if (progId.isEmpty())
+                return QDBusMessage(); // not ours: the bus answers "unknown object"
+            if ((!iface.isEmpty() && iface != QLatin1String(FactoryInterface)) || member != QStringLiteral("CreateInstance")
+                || !args.isEmpty())
                 return UnknownMethod(Message);
-            if (member == QStringLiteral("CreateObject") && args.size() == 1
-                && args.at(0).metaType() == QMetaType::fromType<QString>()) {
-                const QString progId = args.at(0).toString();
-                const quint64 id = FServer->CreateObject(progId, sender);
-                return Message.createReply(QVariant::fromValue(QDBusObjectPath(PathOf(progId, id))));
-            }
-            if (member == QStringLiteral("Release") && args.size() == 1) {
-                const QString path = args.at(0).metaType() == QMetaType::fromType<QDBusObjectPath>()
-                                         ? args.at(0).value<QDBusObjectPath>().path()
-                                         : args.at(0).toString();
-                const quint64 id = IdOfPath(path);
-                auto it = FServer->FObjects.find(id);
-                if (it == FServer->FObjects.end())
-                    return Message.createErrorReply(QDBusError::UnknownObject, QStringLiteral("No such object: ") + path);
-                if (it->second.Owner != sender)
-                    return AccessDenied(Message);
-                FServer->ReleaseObject(id);
-                return Message.createReply();
-            }
-            return UnknownMethod(Message);
+            const quint64 id = FServer->CreateObject(progId, sender);
+            return Message.createReply(QVariant::fromValue(QDBusObjectPath(PathOf(progId, id))));
         }
 
         const quint64 id = IdOfPath(Message.path());
         auto it = FServer->FObjects.find(id);
         if (it == FServer->FObjects.end())
             return QDBusMessage(); // not ours: the bus answers "unknown object"
+        if (PathOf(it->second.ProgId, id) != Message.path())
+            return QDBusMessage();
         if (it->second.Owner != sender)
             return AccessDenied(Message);
+        if (iface == QLatin1String(ObjectInterface)) {
+            if (member != QStringLiteral("Release") || !args.isEmpty())
+                return UnknownMethod(Message);
+            FServer->ReleaseObject(id);
+            return Message.createReply();
+        }
         QObject* obj = it->second.Object.get();
         const QMetaObject* mo = obj->metaObject();
 
@@ -712,6 +732,10 @@ TAutomationServer::~TAutomationServer()
 void TAutomationServer::RegisterClass(const QString& ProgId, TFactory Factory)
 {
     FClasses[ProgId.toLower()] = std::move(Factory);
+    {
+        std::lock_guard<std::mutex> l(FLink->Lock);
+        FLink->Factories[ClassPart(ProgId)] = ProgId;
+    }
     std::lock_guard<std::mutex> g(GLocalLock);
     LocalClasses()[ProgId.toLower()] = FLink;
 }
@@ -819,20 +843,22 @@ public:
     {
         if (!FConnection.isConnected())
             throw EAutomationError(QStringLiteral("The session bus cannot be reached: ") + FConnection.lastError().message());
-        QDBusMessage msg = QDBusMessage::createMethodCall(FService, QStringLiteral("/"),
-                                                          QLatin1String(FactoryInterface), QStringLiteral("CreateObject"));
-        msg << ProgId;
+        const QDBusMessage msg = QDBusMessage::createMethodCall(FService, FactoryPath(ProgId),
+                                                                QLatin1String(FactoryInterface), QStringLiteral("CreateInstance"));
         const QDBusMessage reply = FConnection.call(msg, QDBus::Block, CallTimeOut);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             throw EAutomationError(QStringLiteral("%1 could not be created: %2").arg(ProgId, reply.errorMessage()));
         FPath = reply.arguments().at(0).value<QDBusObjectPath>().path();
+        // The object lives in the program that answered: later calls go there, so that a call
+        // after that program ended fails instead of starting a new one without the object.
+        if (!reply.service().isEmpty())
+            FService = reply.service();
     }
 
     ~TBusClient() override
     {
-        QDBusMessage msg = QDBusMessage::createMethodCall(FService, QStringLiteral("/"),
-                                                          QLatin1String(FactoryInterface), QStringLiteral("Release"));
-        msg << QVariant::fromValue(QDBusObjectPath(FPath));
+        QDBusMessage msg = QDBusMessage::createMethodCall(FService, FPath, QLatin1String(ObjectInterface),
+                                                          QStringLiteral("Release"));
         msg.setAutoStartService(false);
         FConnection.call(msg, QDBus::NoBlock);
     }

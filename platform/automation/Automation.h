@@ -3,10 +3,12 @@
 // other programs (and to its own threads), and clients drive them late-bound by method name.
 //
 // Server side (TAutomationServer): the program owns a bus name (its program identifier, for
-// instance "QxVistrelLib.TQxVistrel") and serves on it, at the root path, the class factory
-// interface "Ixo.Automation.ClassFactory":
-//     CreateObject(s ProgId) -> o Path     a new object of that class, owned by the caller
-//     Release(o Path)                      frees one of the caller's objects
+// instance "QxVistrelLib.TQxVistrel") and serves, for each class, a class factory at "/" and the
+// class's name ("/TQxVistrel"), interface "Ixo.Automation.ClassFactory":
+//     CreateInstance() -> o Path           a new object "/TQxVistrel/<n>", owned by the caller
+// and on each object's path "Ixo.Automation.Object":
+//     Release()                            frees it (its owner only)
+// (n is never reused in a run).
 // Every object is a QObject; its public slots and invokable methods are its bus methods (the
 // interface named by the class's "D-Bus Interface" class info), out arguments are non-const
 // reference parameters, so `int Pop(const QString& Reason, QString& ErrMsg)` answers (i, s).
@@ -42,6 +44,7 @@
 namespace automation {
 
 inline constexpr char FactoryInterface[] = "Ixo.Automation.ClassFactory";
+inline constexpr char ObjectInterface[] = "Ixo.Automation.Object";
 // Error name of a method that raised instead of answering.
 inline constexpr char ErrorFailed[] = "Ixo.Automation.Error.Failed";
 

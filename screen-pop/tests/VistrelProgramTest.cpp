@@ -199,13 +199,13 @@ TEST_F(VistrelProgramTest, StartedByTheBusItEndsWithItsLastObject)
             m.setArguments(Args);
             return bus.call(m, QDBus::Block, 20000);
         };
-        QDBusMessage r = call("/", automation::FactoryInterface, "CreateObject", {service});
+        QDBusMessage r = call("/TQxVistrel", automation::FactoryInterface, "CreateInstance", {});
         ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
         const QString path = r.arguments().value(0).value<QDBusObjectPath>().path();
         r = call(path, QString(), "InitializePop", {rule});
         EXPECT_EQ(r.arguments(), (QVariantList{0, "Initalization successful"}));
         EXPECT_EQ(r.signature(), "is");
-        r = call("/", automation::FactoryInterface, "Release", {QVariant::fromValue(QDBusObjectPath(path))});
+        r = call(path, automation::ObjectInterface, "Release", {});
         EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage);
         const bool ended = ixotest::waitFor([&] { return !bus.interface()->isServiceRegistered(service).value(); });
         if (!ended) {

@@ -4,6 +4,7 @@
 
 #include "agent/core/AgentMessagesU.h"
 #include "agent/core/ContactU.h"
+#include "agent/core/EngineMessagesU.h"
 #include "agent/core/CurrentUserU.h"
 #include "agent/core/PopRegistrationU.h"
 #include "agent/core/QxAgentU.h"
@@ -95,8 +96,34 @@ THeadlessShell::THeadlessShell(TOptions Options)
     SetQxDialogs(this);
 }
 
+// The shell as the automation members see the main window: no actions, never visible to a
+// client's URL, its pause and save-on-close those of the window.
+class THeadlessShell::TCOMWindow final : public ICOMMainWindow {
+public:
+    explicit TCOMWindow(THeadlessShell& Shell) : FShell(Shell) {}
+    bool ActionEnabled(const QString&) const override { return false; }
+    bool ExecuteAction(const QString&) override { return false; }
+    bool Visible() const override { return FShell.Visible(); }
+    bool PauseAgent() override
+    {
+        TQxAgent* agent = FShell.FAgent.get();
+        return agent && agent->SendLockAndWait(std::make_unique<MPauseAgent>()) && !agent->LastWaitRefused();
+    }
+    void SaveOnClose() override
+    {
+        if (FShell.FAgent && !FShell.FAgent->UnregisterDone())
+            FShell.FAgent->UnregisterAgent();
+    }
+    bool ShowURL(const QString&, const QString&, const QString&) override { return false; }
+
+private:
+    THeadlessShell& FShell;
+};
+
 THeadlessShell::~THeadlessShell()
 {
+    if (FCOMPort)
+        FCOMPort->SetAgent(nullptr, nullptr);
     // The agent ends its threads and clears its global before the telephony link it may call.
     FAgent.reset();
     FTelephony.reset();
@@ -167,6 +194,17 @@ void THeadlessShell::Create()
                  QStringLiteral("Client settings at startup"), {});
     Say(QStringLiteral("start: logged in as %1").arg(FAgent->AgentUser() ? FAgent->AgentUser()->UserName() : QString()));
     FInitialized = true;
+    // From here the members reach the agent (before, they are answered at once with an error).
+    FCOMPort = dynamic_cast<TCOMPort*>(f.Automation);
+    if (FCOMPort) {
+        FCOMWindow = std::make_unique<TCOMWindow>(*this);
+        FCOMHost = std::make_unique<TAgentCOMHost>(FCOMWindow.get());
+        FCOMExecutor = std::make_unique<TCOMExecutor>(*FCOMHost);
+        FCOMPort->SetAgent(FAgent.get(), FCOMExecutor.get());
+        // Without actions only the agent's functions change what MethodEnabled answers, and they
+        // change with the state messages, before each of which the port reads the answers again.
+        FCOMPort->UseMethodSnapshot(true);
+    }
     FAgent->HandleInitialStateMessages();
 }
 

@@ -10,6 +10,7 @@
 
 #include "agent/gui/vazad/VazadEntryU.h"
 
+#include "agent/core/QxAgentCOMHostU.h"
 #include "agent/core/QxAgentFacadesU.h"
 #include "agent/core/SessionDialogsU.h"
 
@@ -170,6 +171,12 @@ private:
     std::unique_ptr<TVazadTelephony> FTelephony;
     std::unique_ptr<IPopRegistration> FPopRegistration;
     std::unique_ptr<TQxAgent> FAgent;
+    // ---- automation: the members answered by the agent over this shell (HeadlessShellU.cpp)
+    class TCOMWindow;
+    std::unique_ptr<TCOMWindow> FCOMWindow;
+    std::unique_ptr<TAgentCOMHost> FCOMHost;
+    std::unique_ptr<TCOMExecutor> FCOMExecutor;
+    TCOMPort* FCOMPort = nullptr;
     bool FInitialized = false;
     bool FTerminated = false;
     bool FLost = false;

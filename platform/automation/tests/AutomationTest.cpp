@@ -222,7 +222,7 @@ public:
     }
     QString Create(const QString& Class = ProgId)
     {
-        const QDBusMessage r = Call("/", FactoryInterface, "CreateObject", {Class});
+        const QDBusMessage r = Call("/" + Class.section('.', -1), FactoryInterface, "CreateInstance", {});
         EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
         return r.arguments().value(0).value<QDBusObjectPath>().path();
     }
@@ -268,17 +268,24 @@ TEST_F(AutomationServerTest, ObjectsOverTheBusBelongToTheirClient)
     r = a.Call(path, "org.freedesktop.DBus.Introspectable", "Introspect", {});
     EXPECT_TRUE(r.arguments().value(0).toString().contains("<arg name=\"ErrMsg\" type=\"s\" direction=\"out\"/>")) << r.arguments().value(0).toString().toStdString() << r.errorMessage().toStdString();
 
+    // The root lists the class factories.
+    r = a.Call("/", "org.freedesktop.DBus.Introspectable", "Introspect", {});
+    EXPECT_TRUE(r.arguments().value(0).toString().contains("<node name=\"Sample\"/>")) << r.arguments().value(0).toString().toStdString();
+
     // Another client may neither call nor release it.
     r = b.Call(path, QString(), "Pop", {"x"});
     EXPECT_EQ(r.errorName(), "org.freedesktop.DBus.Error.AccessDenied");
-    r = b.Call("/", FactoryInterface, "Release", {QVariant::fromValue(QDBusObjectPath(path))});
+    r = b.Call(path, ObjectInterface, "Release", {});
     EXPECT_EQ(r.errorName(), "org.freedesktop.DBus.Error.AccessDenied");
-    r = b.Call("/", FactoryInterface, "CreateObject", {"Ixo.Test.Other"});
-    EXPECT_EQ(r.errorName(), ErrorFailed);
+    // A class the program does not serve has no factory.
+    r = b.Call("/Other", FactoryInterface, "CreateInstance", {});
+    EXPECT_EQ(r.errorName(), "org.freedesktop.DBus.Error.UnknownObject");
 
     // Released by its client: freed, and the server says it has no objects left.
-    r = a.Call("/", FactoryInterface, "Release", {QVariant::fromValue(QDBusObjectPath(path))});
+    r = a.Call(path, ObjectInterface, "Release", {});
     EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage);
+    r = a.Call(path, ObjectInterface, "Release", {});
+    EXPECT_EQ(r.errorName(), "org.freedesktop.DBus.Error.UnknownObject");
     EXPECT_EQ(server.ObjectCount(), 0);
     EXPECT_EQ(last.count(), 1);
     EXPECT_TRUE(ixotest::waitFor([] { return TSample::Alive == 0; }));

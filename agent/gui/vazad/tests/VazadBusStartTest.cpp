@@ -1,6 +1,7 @@
 // The vazad program started by the session bus for an automation client: the client's
 // CreateInstance on "QxAgent.TQxAgentCOM" starts it with "-automation" (the bus's activation file),
-// gets its object, and once the client releases it the program ends and the name is free again.
+// gets its object, and once the client releases it the agent unregisters, the program ends and
+// the name is free again.
 #include "QxCommon/QxRegistryU.h"
 #include "agent/core/QxAgentTypeLibU.h"
 #include "agent/core/tests/PrivateBus.h"
@@ -109,6 +110,10 @@ TEST_P(VazadBusStart, TheBusStartsTheProgramWhichEndsAtItsClientsLastRelease)
     }
     EXPECT_TRUE(waitFor([&] { return kill(pid, 0) != 0; }, std::chrono::milliseconds(60000))) << output().toStdString();
     EXPECT_FALSE(bus.Owned(QStringLiteral("QxAgent.TQxAgentCOM")));
+    // The last release of a logged-in agent saves and unregisters it at the server.
+    if (GetParam().ReleaseAfterLogIn) {
+        EXPECT_EQ(peers.Cc.Count(QStringLiteral("unregister")), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VazadBusStart,
