@@ -204,13 +204,16 @@ TEST_F(AgentUserSso, TheProviderLogsTheAgentInOnBothServers)
 }
 
 // Each server refuses on its own: a subject the contact-centre server does not know, a code it
-// cannot redeem, and a code the application server cannot redeem.
+// cannot redeem, and a code the application server cannot redeem; and on the agent's side the
+// browser that never comes back and the client id that is not set.
 struct TRefusal {
     const char* Name;
     const char* BrowserLogin;
     const char* CcClientId;
     const char* AppVerifier; // empty: the contact-centre server's
     const char* Shown;
+    bool BrowserActs = true;
+    bool ClientIdSet = true;
 };
 void PrintTo(const TRefusal& R, std::ostream* Os) { *Os << R.Name; }
 
@@ -220,14 +223,25 @@ TEST_P(AgentUserSsoRefusal, EndsTheStartWithItsText)
 {
     const TRefusal& c = GetParam();
     Browser.Login = QString::fromLatin1(c.BrowserLogin);
+    Browser.Act = c.BrowserActs;
     ccsim::TCcSso sso = CcServer.Sso();
     sso.ClientId = QString::fromLatin1(c.CcClientId);
     CcServer.SetSso(sso);
+    if (!c.BrowserActs)
+        User->FOIDLoginTimeout = 2; // the init reply's 60 s, shortened after it came
+    if (!c.ClientIdSet) {
+        TRegistry raw(KEY_ALL_ACCESS);
+        raw.SetRootKey(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(raw.OpenKey(QString::fromLatin1(OpenIdSettingsKey), false));
+        raw.WriteString(QStringLiteral("ClientId"), QString());
+    }
     if (*c.AppVerifier)
         AppServer.Db().SetSetting(QStringLiteral("sso_code_verifier"), QString::fromLatin1(c.AppVerifier));
 
     EXPECT_FALSE(Run());
     EXPECT_TRUE(Journal().contains(QLatin1String(c.Shown))) << Journal().toStdString();
+    // The contact-centre server is asked only with a code.
+    EXPECT_EQ(CcServer.RegisterRequests().empty(), !c.BrowserActs || !c.ClientIdSet);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -235,7 +249,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TRefusal{"UnknownSubject", "stranger", "ixo-agent", "", "[12005]"},
         TRefusal{"CodeNotRedeemable", "agent1", "another-client", "", "[10002]"},
-        TRefusal{"AppServerCannotRedeem", "agent1", "ixo-agent", "wrong-verifier-wrong-verifier-wrong-verifier", "[14017]"}),
+        TRefusal{"AppServerCannotRedeem", "agent1", "ixo-agent", "wrong-verifier-wrong-verifier-wrong-verifier", "[14017]"},
+        TRefusal{"NoBrowserAction", "agent1", "ixo-agent", "", "[10003]", false, true},
+        TRefusal{"NoClientId", "agent1", "ixo-agent", "", "[10004]", true, false}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace
