@@ -667,7 +667,8 @@ void TCcServer::HandleRegisterAgentGUI(TCcSession& S, const TVevodavevMsg& Msg)
     }
 
     const QString ssoCode = head.GetAsString(QStringLiteral("ssoCode"));
-    if (!scripted && !ssoCode.isEmpty())
+    // Only a server that offers single sign-on redeems codes; without it the digest decides.
+    if (!scripted && !ssoCode.isEmpty() && Sso().Enabled)
         result = RedeemSsoCode(ssoCode, head.GetAsString(QStringLiteral("ssoLandingPage")), userName);
 
     if (scripted) {
