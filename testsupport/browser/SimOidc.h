@@ -7,7 +7,6 @@
 #include "testsupport/browser/ScriptedBrowser.h"
 
 #include <QList>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -23,16 +22,21 @@ namespace ixotest {
 QString SimOidcDir();
 bool SimOidcInstalled();
 
-// node provider.mjs with Extra arguments; Issuer() is empty when it did not start.
+// node provider.mjs with Extra arguments; Issuer() is empty when it did not start. Started with
+// posix_spawn, not QProcess: a forked child would hide the test thread's locking from the thread
+// sanitizer from then on.
 class TSimOidcProvider {
 public:
     explicit TSimOidcProvider(const QStringList& Extra = {});
     ~TSimOidcProvider();
+    TSimOidcProvider(const TSimOidcProvider&) = delete;
+    TSimOidcProvider& operator=(const TSimOidcProvider&) = delete;
     const QString& Issuer() const { return FIssuer; }
     int Port() const { return FPort; }
 
 private:
-    QProcess FProcess;
+    int FPid = -1;
+    int FOut = -1; // kept open: the provider may write again
     QString FIssuer;
     int FPort = 0;
 };
