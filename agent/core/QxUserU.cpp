@@ -357,7 +357,8 @@ int TQxUser::AgentPasswordChange(const QString& OldPassword, const QString& NewP
     if (!conn)
         throw EQxException(Module, QStringLiteral("AgentPasswordChange"), QStringLiteral("No application-server connection"));
     const int result = conn->AgentPasswordChange(FUserName, FUserName, Encrypt(NewPassword));
-    if (result == 0)
+    // 3: changed, only the statistics reports' password was not; the server holds the new one.
+    if (result == 0 || result == 3)
         SetPassword(NewPassword);
     return result;
 }

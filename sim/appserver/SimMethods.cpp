@@ -3,6 +3,7 @@
 #include "QxCommon/QxUtilsU.h"
 #include "QxCommon/md5.h"
 #include "platform/appserver/AppServerErrors.h"
+#include "sim/oidc/SimSsoRedeem.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -104,6 +105,23 @@ int Ping(TSimCall& C)
     return 0;
 }
 
+// With a provider configured ("sso_authority", "sso_client_id", "sso_code_verifier": the
+// contact-centre server's verifier) the entry is an authorisation code, redeemed with the landing
+// page as redirect URI; the subject it names must be the agent. Without one the entry is compared
+// with the agent's stored "sso_auth".
+bool SsoAuthenticates(const TArgs& A, const QString& User, const QString& Entry, const QString& LandingPage,
+                      const QString& Stored)
+{
+    const QString authority = A.Db().Setting(QStringLiteral("sso_authority"));
+    if (authority.isEmpty())
+        return Entry == Stored;
+    const simoidc::TSsoRedemption r = simoidc::RedeemCode(
+        {authority, A.Db().Setting(QStringLiteral("sso_client_id"), QStringLiteral("ixo-agent")),
+         A.Db().Setting(QStringLiteral("sso_code_verifier"))},
+        Entry, LandingPage);
+    return r.Ok && r.Subject == User;
+}
+
 // The digest is MD5 over the Latin-1 bytes of the password followed by this connection's time
 // stamp; single sign-on sends no digest and the agent's authentication entry instead.
 int Register4(TSimCall& C)
@@ -122,7 +140,7 @@ int Register4(TSimCall& C)
         const auto& row = r.Rows.front();
         bool authenticated;
         if (digest.isEmpty()) {
-            authenticated = !auth.isEmpty() && auth == row[3].toString();
+            authenticated = !auth.isEmpty() && SsoAuthenticates(a, user, auth, a.Str(4), row[3].toString());
         } else {
             const QString salt = a.Session().TimeStamp;
             const QByteArray plain = UnicodeToCodePage(row[0].toString() + salt, Latin1CodePage);

@@ -588,14 +588,19 @@ void TCcServer::HandleInitRequest(TCcSession& S, const TVevodavevMsg&)
             endList += QLatin1Char('~');
         endList += Lit(ends[i]) + QLatin1Char('~') + ends[i + 1];
     }
+    const TCcSso sso = Sso();
     S.Send(QStringLiteral("{[reply~ok~\"F\"]~initRequest=[(result=%1~serverPingTime=%2~timeoutRequestToServer=%3"
-                          "~encryptedTCPAgent=%4~ssoEnabled=false~ssoEnforced=false~farlaneUrlCompanyName=\"\""
-                          "~ssoAdfsEndpoint=\"\"~ssoCodeChallenge=\"\"~ssoLoopbackPort=0~ssoLoopbackPortSpan=0"
-                          "~ssoLoginTimeout=0~onlineHelpBaseUrl=\"\")~<%5>]}")
+                          "~encryptedTCPAgent=%4~ssoEnabled=%6~ssoEnforced=%7~farlaneUrlCompanyName=%8"
+                          "~ssoAdfsEndpoint=%9~ssoCodeChallenge=%10~ssoLoopbackPort=%11~ssoLoopbackPortSpan=%12"
+                          "~ssoLoginTimeout=%13~onlineHelpBaseUrl=\"\")~<%5>]}")
                .arg(st.InitResult)
                .arg(st.ServerPingTime)
                .arg(st.TimeoutRequestToServer)
-               .arg(Bool(st.Encryption), endList));
+               .arg(Bool(st.Encryption), endList, Bool(sso.Enabled), Bool(sso.Enforced), Lit(sso.Company),
+                    Lit(sso.Authority), Lit(sso.Enabled ? SsoCodeChallenge() : QString()))
+               .arg(sso.LoopbackPort)
+               .arg(sso.LoopbackPortSpan)
+               .arg(sso.LoginTimeout));
 }
 
 void TCcServer::HandleConnectAgentGUI(TCcSession& S, const TVevodavevMsg&)
@@ -629,7 +634,7 @@ void TCcServer::HandleRegisterAgentGUI(TCcSession& S, const TVevodavevMsg& Msg)
 {
     const TCcSettings st = Settings();
     const TKeyValueList& head = *Msg.Data()->GetAsKeyValueList(0);
-    const QString userName = head.GetAsString(QStringLiteral("userName"));
+    QString userName = head.GetAsString(QStringLiteral("userName"));
     const QString digest = head.GetAsString(QStringLiteral("password"));
     const QString wrappedKey = head.GetAsString(QStringLiteral("encryptionKey"));
     QString mode = head.GetAsString(QStringLiteral("mode"));
@@ -660,6 +665,11 @@ void TCcServer::HandleRegisterAgentGUI(TCcSession& S, const TVevodavevMsg& Msg)
         if (r != FReplies.end())
             reply = r->second;
     }
+
+    const QString ssoCode = head.GetAsString(QStringLiteral("ssoCode"));
+    // Only a server that offers single sign-on redeems codes; without it the digest decides.
+    if (!scripted && !ssoCode.isEmpty() && Sso().Enabled)
+        result = RedeemSsoCode(ssoCode, head.GetAsString(QStringLiteral("ssoLandingPage")), userName);
 
     if (scripted) {
         // A scripted answer, whatever the digest.

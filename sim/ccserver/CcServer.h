@@ -18,6 +18,7 @@
 
 #include "agent/core/Des3EncryptU.h"
 #include "agent/core/protocol/VevodavevAPIU.h"
+#include "sim/oidc/SimSsoRedeem.h"
 
 #include <QByteArray>
 #include <QString>
@@ -128,6 +129,27 @@ struct TCcPresenceType {
     bool Available = true;
 };
 
+// Single sign-on as the server offers it in the init reply; the codes the agent sends with its
+// registration are redeemed at Authority's token endpoint with the server's own PKCE verifier.
+struct TCcSso {
+    bool Enabled = false;
+    bool Enforced = false;
+    QString Authority;                              // ssoAdfsEndpoint: the provider's issuer
+    QString ClientId = QStringLiteral("ixo-agent"); // the client the codes are issued to
+    int LoopbackPort = 50100;
+    int LoopbackPortSpan = 10;
+    int LoginTimeout = 120; // seconds
+    QString Company;        // farlaneUrlCompanyName
+};
+
+// One code redeemed: who it named, or why it was refused (the code itself is not kept).
+struct TCcSsoRedemption {
+    bool Ok = false;
+    QString Subject;
+    QString Error;
+    QString LandingPage;
+};
+
 using TCcHandler = std::function<void(TCcSession& Session, const TVevodavevMsg& Msg)>;
 using TCcAction = std::function<void(TCcSession& Session)>;
 
@@ -214,6 +236,14 @@ public:
     void HandleKeepAlive(TCcSession& S, const TVevodavevMsg& Msg);
     void HandleChangeContactDataKey(TCcSession& S, const TVevodavevMsg& Msg);
 
+    // ---- single sign-on
+    void SetSso(const TCcSso& Sso);
+    TCcSso Sso() const;
+    // The server's PKCE verifier (made when the server is), and the challenge the init reply carries.
+    QString SsoCodeVerifier() const { return FSsoVerifier; }
+    QString SsoCodeChallenge() const;
+    std::vector<TCcSsoRedemption> SsoRedemptions() const;
+
 private:
     friend class TCcSession;
     struct TTimed {
@@ -264,6 +294,14 @@ private:
     int FWakeFd = -1;
     bool FStop = false; // guarded by FLock
     std::thread FThread;
+
+    // Single sign-on.
+    TCcSso FSso;                                 // guarded by FLock
+    std::vector<TCcSsoRedemption> FRedemptions;  // guarded by FLock
+    const QString FSsoVerifier = simoidc::NewCodeVerifier();
+    // Redeems a registration's code (server thread, blocking): the result word, and in UserName
+    // the subject the provider names.
+    QString RedeemSsoCode(const QString& Code, const QString& LandingPage, QString& UserName);
 };
 
 } // namespace ccsim

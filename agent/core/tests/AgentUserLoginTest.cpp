@@ -545,4 +545,53 @@ TEST_F(AgentUserLogin, LatestDnFollowsDnStorage)
     EXPECT_TRUE(reg.GetLatestDn(TDNStorage::local_machine).isEmpty());
 }
 
+// ---------------------------------------------------------------------------------------------
+// The attendance system's agent mapping
+
+struct CasMappingCase {
+    const char* Name;
+    const char* CasType; // as the connect reply names it
+    std::optional<QStringList> Mapping;
+    bool Initial; // both flags before
+    bool Marvin;
+    bool Cmg;
+};
+
+void PrintTo(const CasMappingCase& C, std::ostream* Os)
+{
+    *Os << C.Name;
+}
+
+class AgentUserCasMapping : public AgentUserLogin, public ::testing::WithParamInterface<CasMappingCase> {};
+
+TEST_P(AgentUserCasMapping, TheMappedSourceIsSwitched)
+{
+    const CasMappingCase& c = GetParam();
+    ccsim::TCcSettings st = Server.Settings();
+    st.CasType = QLatin1String(c.CasType);
+    Server.SetSettings(st);
+    ASSERT_EQ(Connect(), QStringLiteral("ok"));
+    User->FUserName = QStringLiteral("agent1");
+    if (c.Mapping)
+        W.Main.AgentMappings[QStringLiteral("agent1")] = *c.Mapping;
+    W.Main.AgentMappings[QStringLiteral("agent2")] = {QStringLiteral("marvin=m2"), QStringLiteral("cmg=c2")};
+    User->FMarvinEnabled = c.Initial;
+    User->FCMGEnabled = c.Initial;
+    User->EnableAgentCasMapping();
+    EXPECT_EQ(User->FMarvinEnabled, c.Marvin);
+    EXPECT_EQ(User->FCMGEnabled, c.Cmg);
+}
+
+const CasMappingCase CasMappingCases[] = {
+    {"MarvinMapped", "marvin", QStringList{"cmg=", "marvin=m1"}, false, true, false},
+    {"MarvinEmptyValue", "marvin", QStringList{"marvin=", "cmg=c1"}, true, false, true},
+    {"MarvinNotMapped", "marvin", std::nullopt, true, true, true},
+    {"CmgMapped", "cmg", QStringList{"cmg=c1"}, false, false, true},
+    {"CmgOnlyMarvinValue", "cmg", QStringList{"marvin=m1"}, true, true, false},
+    {"OtherSystem", "telepo", QStringList{"marvin=m1", "cmg=c1"}, false, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sources, AgentUserCasMapping, ::testing::ValuesIn(CasMappingCases),
+                         [](const ::testing::TestParamInfo<CasMappingCase>& I) { return std::string(I.param.Name); });
+
 } // namespace

@@ -200,6 +200,68 @@ const PasswordCase PasswordCases[] = {
     {"OrdinaryWrongCurrent", false, true, "wrong", false},
 };
 
+// The server's other answers: only 0 and 3 (changed, the statistics password not) change it.
+struct ServerPasswordCase {
+    const char* Name;
+    int Code;
+    bool Changed;
+};
+void PrintTo(const ServerPasswordCase& C, std::ostream* Os)
+{
+    *Os << C.Name;
+}
+
+class AgentUserPasswordAnswer : public AgentUserSettings, public ::testing::WithParamInterface<ServerPasswordCase> {};
+
+TEST_P(AgentUserPasswordAnswer, TheServersResultCode)
+{
+    const ServerPasswordCase& c = GetParam();
+    QString publicKey;
+    QString secretKey;
+    TRSACrypto::GenerateKeyPair(512, publicKey, secretKey);
+    auto user = NewUser();
+    user->FPublicKey = publicKey;
+    user->SetPassword(QStringLiteral("secret"));
+    simappserver::TSimFault f;
+    f.Target = QStringLiteral("AgentPasswordChange");
+    f.Code = c.Code;
+    Server.AddFault(f);
+    EXPECT_EQ(user->AgentPasswordChange(QStringLiteral("secret"), QStringLiteral("n3w")), c.Code);
+    EXPECT_EQ(user->Password(), c.Changed ? QStringLiteral("n3w") : QStringLiteral("secret"));
+    // A later change starts from the password the server holds.
+    EXPECT_NE(user->AgentPasswordChange(c.Changed ? QStringLiteral("n3w") : QStringLiteral("secret"),
+                                        QStringLiteral("x")),
+              6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, AgentUserPasswordAnswer,
+                         ::testing::Values(ServerPasswordCase{"StatisticsNotChanged", 3, true},
+                                           ServerPasswordCase{"UsedBefore", 4, false},
+                                           ServerPasswordCase{"NotSafe", 5, false},
+                                           ServerPasswordCase{"StatisticsBlocked", 2000, false},
+                                           ServerPasswordCase{"Internal", 17, false}),
+                         [](const ::testing::TestParamInfo<ServerPasswordCase>& I) { return std::string(I.param.Name); });
+
+// Presence types are offered for the current custom work level only when one of them is allowed
+// in its work level (queue, inquiry or private).
+TEST_F(AgentUserSettings, AttendantMessagesByTheCurrentWorkLevel)
+{
+    Server.Db().Exec(QStringLiteral("UPDATE presence_types SET allowed_when_inquiry = 0"));
+    auto user = NewUser();
+    EXPECT_FALSE(user->HasAvailableAttendantMessagesBasedOnWL());
+    user->GetDbSettings();
+    const std::pair<const char*, bool> levels[] = {{"Calls", true}, {"Enquiry", false}, {"Private", true}};
+    for (const auto& [level, expected] : levels) {
+        user->SetCurrentCustomWorkLevel(QLatin1String(level));
+        EXPECT_EQ(user->HasAvailableAttendantMessagesBasedOnWL(), expected) << level;
+    }
+    Server.Db().Exec(QStringLiteral("UPDATE presence_types SET allowed_when_inquiry = 1 WHERE presence_type_id = 3"));
+    auto again = NewUser();
+    again->GetDbSettings();
+    again->SetCurrentCustomWorkLevel(QStringLiteral("Enquiry"));
+    EXPECT_TRUE(again->HasAvailableAttendantMessagesBasedOnWL());
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, AgentUserPassword, ::testing::ValuesIn(PasswordCases),
                          [](const ::testing::TestParamInfo<PasswordCase>& I) { return std::string(I.param.Name); });
 

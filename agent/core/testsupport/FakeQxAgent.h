@@ -108,6 +108,14 @@ public:
     {
     }
 
+    // The agents' attendance-system mappings, by agent name.
+    std::map<QString, QStringList> AgentMappings;
+    std::optional<QStringList> GetAgentMapping(const QString& AgentName) override
+    {
+        const auto m = AgentMappings.find(AgentName);
+        return m == AgentMappings.end() ? std::nullopt : std::optional<QStringList>(m->second);
+    }
+
     // IMainWindowFacade
     TPicture GetIcon(const TQxContact*) override { return nullptr; }
     bool GetHasValueSet(const QString&) override { return false; }

@@ -7,6 +7,7 @@
 #include "platform/shell/ShellU.h"
 #include "testsupport/TestSupport.h"
 #include "testsupport/browser/ScriptedBrowser.h"
+#include "testsupport/browser/SimOidc.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -35,87 +36,7 @@ QString ChallengeOf(const QString& V)
                                    .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-// The identity provider as a child process on a free loopback port.
-class TProvider {
-public:
-    explicit TProvider(const QStringList& Extra = {})
-    {
-        FProcess.setWorkingDirectory(QStringLiteral(IXO_SIM_OIDC_DIR));
-        FProcess.start(QStringLiteral("node"), QStringList{QStringLiteral("provider.mjs")} + Extra);
-        if (!FProcess.waitForStarted(30000))
-            return;
-        waitFor([this] { return FProcess.canReadLine() || FProcess.state() == QProcess::NotRunning; });
-        const QJsonObject info = QJsonDocument::fromJson(FProcess.readLine()).object();
-        FIssuer = info.value(QStringLiteral("issuer")).toString();
-        FPort = info.value(QStringLiteral("port")).toInt();
-    }
-    ~TProvider()
-    {
-        FProcess.terminate();
-        if (!FProcess.waitForFinished(10000))
-            FProcess.kill();
-        FProcess.waitForFinished(10000);
-    }
-    const QString& Issuer() const { return FIssuer; }
-    int Port() const { return FPort; }
-
-private:
-    QProcess FProcess;
-    QString FIssuer;
-    int FPort = 0;
-};
-
-// The desktop's opener replaced by a scripted browser that runs on a thread of its own (the
-// log-in blocks the thread that opens the page).
-class TBrowserOpener : public IShellOpener {
-public:
-    std::function<void(ScriptedBrowser&)> Script;
-    bool Act = true;
-
-    ~TBrowserOpener() override { Join(); }
-    bool Open(const QUrl& Url) override
-    {
-        ++FOpened;
-        if (!Act)
-            return true;
-        FThread.reset(QThread::create([this, Url] {
-            ScriptedBrowser browser;
-            if (Script)
-                Script(browser);
-            const int status = browser.Visit(Url);
-            std::lock_guard lock(FMutex);
-            FRequested = browser.Requested();
-            FLastStatus = status;
-        }));
-        FThread->start();
-        return true;
-    }
-    bool OpenWith(const QUrl&) override { return false; }
-    void Join()
-    {
-        if (FThread)
-            FThread->wait();
-    }
-    int Opened() const { return FOpened; }
-    QList<QUrl> Requested()
-    {
-        Join();
-        std::lock_guard lock(FMutex);
-        return FRequested;
-    }
-    int LastStatus()
-    {
-        Join();
-        return FLastStatus;
-    }
-
-private:
-    std::unique_ptr<QThread> FThread;
-    std::mutex FMutex;
-    QList<QUrl> FRequested;
-    int FLastStatus = 0;
-    int FOpened = 0;
-};
+using TProvider = TSimOidcProvider;
 
 // Authorization requests among the URLs the browser requested.
 QList<QUrlQuery> AuthRequests(const QList<QUrl>& Requested)
@@ -131,8 +52,7 @@ class OpenIdConnectClientTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(QFile::exists(QStringLiteral(IXO_SIM_OIDC_DIR "/node_modules/oidc-provider/package.json")))
-            << "sim/oidc is not installed: run scripts/setup";
+        ASSERT_TRUE(SimOidcInstalled()) << "sim/oidc is not installed: run scripts/setup";
         QDir().mkpath(FTemp.path(QStringLiteral("appdata/Ixo")));
         SetClientSetting(HKEY_LOCAL_MACHINE, QStringLiteral("ClientId"), QStringLiteral("ixo-agent"));
         FLogDir = FTemp.path(QStringLiteral("logs"));

@@ -55,6 +55,16 @@ int main(int argc, char** argv)
                                        QStringLiteral("Write \"<port> <appsrv-port>\" here once listening."),
                                        QStringLiteral("file"));
     cl.addOptions({port, appPort, db, tls, certOut, portsFile});
+    const QCommandLineOption ssoAuthority(
+        QStringLiteral("sso-authority"),
+        QStringLiteral("Offer single sign-on through this OpenID Connect provider (its issuer, e.g. sim/oidc's)."),
+        QStringLiteral("url"));
+    const QCommandLineOption ssoClient(QStringLiteral("sso-client-id"),
+                                       QStringLiteral("The provider's client id of the agent."), QStringLiteral("id"),
+                                       QStringLiteral("ixo-agent"));
+    const QCommandLineOption ssoEnforced(QStringLiteral("sso-enforced"),
+                                         QStringLiteral("Single sign-on is enforced (the agent's -nosso refuses it)."));
+    cl.addOptions({ssoAuthority, ssoClient, ssoEnforced});
     cl.process(app);
 
     simappserver::TSimAppServerOptions o;
@@ -77,6 +87,18 @@ int main(int argc, char** argv)
         st.AppSrvPortNumber = appServer.Port();
         st.AppSrvPingTime = 30;
         ccServer.SetSettings(st);
+        if (cl.isSet(ssoAuthority)) {
+            // Both servers redeem the agent's codes with the contact-centre server's verifier.
+            ccsim::TCcSso sso;
+            sso.Enabled = true;
+            sso.Enforced = cl.isSet(ssoEnforced);
+            sso.Authority = cl.value(ssoAuthority);
+            sso.ClientId = cl.value(ssoClient);
+            ccServer.SetSso(sso);
+            appServer.Db().SetSetting(QStringLiteral("sso_authority"), sso.Authority);
+            appServer.Db().SetSetting(QStringLiteral("sso_client_id"), sso.ClientId);
+            appServer.Db().SetSetting(QStringLiteral("sso_code_verifier"), ccServer.SsoCodeVerifier());
+        }
         if (!ccServer.Listen(quint16(cl.value(port).toUInt()))) {
             std::fprintf(stderr, "ixo-sim-contactcentre: cannot listen\n");
             return 1;
