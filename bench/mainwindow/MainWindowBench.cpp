@@ -128,11 +128,29 @@ class TBenchMainFrm : public TMainFrm {
 public:
     using TMainFrm::TMainFrm;
     std::vector<std::int64_t> Painted;
+    // Time spent in each step of a state (µs, summed over the run).
+    std::int64_t InStatus = 0, InState = 0, InWorkLevel = 0, InRepaint = 0;
+    void SetAgentStatusData(const TAgentStatusData* Data) override
+    {
+        const std::int64_t t0 = NowUs();
+        TMainFrm::SetAgentStatusData(Data);
+        InStatus += NowUs() - t0;
+    }
+    void SetState(const TFunctionList* Functions, const QString& PopEvent) override
+    {
+        const std::int64_t t0 = NowUs();
+        TMainFrm::SetState(Functions, PopEvent);
+        InState += NowUs() - t0;
+    }
     void SetWorkLevelData(const TWorkLevelData* Data) override
     {
+        const std::int64_t t0 = NowUs();
         TMainFrm::SetWorkLevelData(Data);
+        const std::int64_t t1 = NowUs();
         TopPanel()->repaint();
         Painted.push_back(NowUs());
+        InWorkLevel += t1 - t0;
+        InRepaint += Painted.back() - t1;
     }
 
 protected:
@@ -208,6 +226,10 @@ std::vector<std::int64_t> WindowLatencies(int N, const QByteArray& Key)
                 break;
             lat.push_back(frm.Painted[before + std::size_t(i)] - sent.At(std::size_t(i)));
         }
+        if (!lat.empty())
+            std::printf("  mean per state: status %lld us, state %lld us, work level %lld us, repaint %lld us\n",
+                        (long long)(frm.InStatus / std::int64_t(lat.size())), (long long)(frm.InState / std::int64_t(lat.size())),
+                        (long long)(frm.InWorkLevel / std::int64_t(lat.size())), (long long)(frm.InRepaint / std::int64_t(lat.size())));
     }
     SetQxAgent(nullptr);
     agent.reset();
