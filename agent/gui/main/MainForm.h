@@ -339,6 +339,9 @@ public:
     void actMaxMinSupFuncExecute();
     void actCloseSupFuncExecute();
     void actShowHideMainFormExecute();
+    void actMainMenuExecute();
+    void actAboutExecute();
+    void actShowHelpExecute();
     // Where AForm sits against this window; for gpNone XPos, YPos are its own left and top,
     // otherwise this window's left and top minus AForm's.
     TGluePos GetGluePos(const QWidget* AForm, int& XPos, int& YPos) const;
@@ -475,6 +478,7 @@ protected:
     // ---- work level, layout and tray
     QMenu* mmAttendantMsg = nullptr;
     QPointer<QWidget> FChatMainFrm;
+    QPointer<QWidget> FAboutFrm; // made on first use
     // A resize the program did not make ends when no other follows within this timer.
     QTimer* FSizeMoveTimer = nullptr;
     // The size ApplyGuiMode asked for: its late resize event from the window system is the

@@ -5,11 +5,16 @@
 #include "agent/core/ContactU.h"
 #include "agent/core/QxAgentU.h"
 
+#include "agent/gui/AboutForm.h"
 #include "agent/gui/BasePanelU.h"
 #include "agent/gui/main/MainFormGeometryU.h"
 #include "agent/gui/main/MainImagesU.h"
 
+#include "platform/shell/ShellU.h"
+
 #include <QApplication>
+#include <QMenu>
+#include <QToolButton>
 #include <QFrame>
 #include <QResizeEvent>
 #include <QScreen>
@@ -251,6 +256,27 @@ void TMainFrm::actShowHideMainFormExecute()
     ShowNormal();
     raise();
     activateWindow();
+}
+
+void TMainFrm::actMainMenuExecute()
+{
+    const QPoint b = btnMainMenu->mapTo(this, QPoint(0, 0));
+    mmAgent->popup(QPoint(frameGeometry().left() + b.x() + btnMainMenu->width(), frameGeometry().top() + b.y() + 25));
+}
+
+void TMainFrm::actAboutExecute()
+{
+    if (!FAboutFrm) {
+        auto* about = new TAboutFrm(this);
+        FAboutFrm = about;
+    }
+    FAboutFrm->show();
+    FAboutFrm->raise();
+}
+
+void TMainFrm::actShowHelpExecute()
+{
+    ShellOpenFile(FHelpURL, false);
 }
 
 // ---- the application-server ping ----------------------------------------------------------------

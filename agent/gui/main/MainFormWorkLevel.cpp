@@ -131,6 +131,9 @@ void TMainFrm::BindWorkLevelAndLayout()
     bind("actMaxMinSupFunc", [this] { actMaxMinSupFuncExecute(); });
     bind("actCloseSupFunc", [this] { actCloseSupFuncExecute(); });
     bind("actShowHideMainForm", [this] { actShowHideMainFormExecute(); });
+    bind("actMainMenu", [this] { actMainMenuExecute(); });
+    bind("actAbout", [this] { actAboutExecute(); });
+    bind("actShowHelp", [this] { actShowHelpExecute(); });
     cbWorkLevel->setItemDelegate(new TWorkLevelDelegate(cbWorkLevel));
     new TWorkLevelBoxFilter(cbWorkLevel, [this] { Guard(QStringLiteral("cbWorkLevelDropDown"), [this] { cbWorkLevelDropDown(); }); });
     mmAttendantMsg = new QMenu(this);

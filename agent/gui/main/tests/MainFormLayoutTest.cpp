@@ -3,6 +3,7 @@
 // ping: on the real agent against the simulated contact-centre server where the server matters.
 #include "agent/gui/main/tests/MainFormHarness.h"
 
+#include "agent/gui/AboutForm.h"
 #include "agent/gui/BasePanelU.h"
 #include "agent/gui/main/MainImagesU.h"
 #include "agent/media/model/AttendantMessageU.h"
@@ -364,6 +365,34 @@ TEST_F(LayoutHarness, PingStartsWithTheServersTimeClampedToATimersRange)
             EXPECT_EQ(ping->interval(), interval) << seconds;
         }
     }
+}
+
+TEST_F(LayoutHarness, CtrlMOpensTheMainMenuBesideItsButtonAndAboutIsMadeOnce)
+{
+    Start();
+    ASSERT_TRUE(Frm->Initialized());
+    Frm->Action("actMainMenu")->Execute();
+    QMenu* shown = nullptr;
+    ASSERT_TRUE(waitFor([this, &shown] {
+        for (QMenu* m : Frm->findChildren<QMenu*>())
+            if (m->isVisible())
+                shown = m;
+        return shown != nullptr;
+    }));
+    auto* button = Frm->findChild<QWidget*>(QStringLiteral("btnMainMenu"));
+    const QPoint b = button->mapTo(Frm.get(), QPoint(0, 0));
+    // Right of the button (the screen's edge may push it back), 25 pixels below its top.
+    const QRect screen = Frm->screen()->geometry();
+    EXPECT_EQ(shown->pos().x(), std::min(Frm->frameGeometry().left() + b.x() + button->width(),
+                                         screen.right() + 1 - shown->width()));
+    EXPECT_EQ(shown->pos().y(), Frm->frameGeometry().top() + b.y() + 25);
+    shown->hide();
+    Frm->Action("actAbout")->Execute();
+    Frm->Action("actAbout")->Execute();
+    const QList<TAboutFrm*> about = Frm->findChildren<TAboutFrm*>();
+    ASSERT_EQ(about.size(), 1);
+    EXPECT_TRUE(about.first()->isVisible());
+    about.first()->close();
 }
 
 // ---- tray ------------------------------------------------------------------------------------------
