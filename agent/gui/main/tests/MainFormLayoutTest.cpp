@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWindow>
@@ -116,6 +117,27 @@ TEST(MainFormWorkLevelBox, ItemsDrawThePictureInsetAndTheTextAfterIt)
     for (int x = 0; x < 2; ++x)
         for (int y = 0; y < img.height(); ++y)
             ASSERT_EQ(img.pixel(x, y), qRgb(255, 255, 255));
+
+    // The box's face shows the chosen level the same way: its picture's opaque pixels are there.
+    {
+        const QSignalBlocker quiet(box); // as the server's level is shown
+        box->setCurrentIndex(box->findText("Queue"));
+    }
+    box->resize(150, 24);
+    const QImage face = box->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage pic = MainIcon(TMainImageList::pilWorkLevel, 2).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    auto at = [&](int X, int Y) {
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (qAlpha(pic.pixel(x, y)) == 255 && face.pixel(X + x, Y + y) != pic.pixel(x, y))
+                    return false;
+        return true;
+    };
+    bool found = false;
+    for (int y = 0; y + 16 <= face.height() && !found; ++y)
+        for (int x = 0; x + 16 <= face.width() / 3 && !found; ++x)
+            found = at(x, y);
+    EXPECT_TRUE(found);
 }
 
 TEST_F(LayoutHarness, AltWDropsTheBoxDownAtLeast186WideOnlyWhileItIsEnabled)
@@ -427,6 +449,23 @@ TEST_P(MainFormTrayColour, TheIconFollowsTheQueue)
     frm.ResetTrayIcon();
     EXPECT_EQ(tray->IconIndex(), 0);
     EXPECT_FALSE(tray->Animate());
+}
+
+TEST_F(LayoutHarness, ATrayClickBringsAHiddenWindowBack)
+{
+    Start();
+    ASSERT_TRUE(Frm->Initialized());
+    const int shows = Frm->FormShowCount();
+    Frm->Action("actShowHideMainForm")->Execute();
+    EXPECT_FALSE(Frm->isVisible());
+    ASSERT_TRUE(Frm->TrayIcon()->OnClick);
+    Frm->TrayIcon()->OnClick();
+    EXPECT_TRUE(Frm->isVisible());
+    EXPECT_EQ(Frm->FormShowCount(), shows + 1);
+    // Visible: a click only brings it to the front.
+    Frm->TrayIcon()->OnClick();
+    EXPECT_TRUE(Frm->isVisible());
+    EXPECT_EQ(Frm->FormShowCount(), shows + 1);
 }
 
 const TrayRow TrayRows[] = {
