@@ -134,6 +134,9 @@ void TMainFrm::BindWorkLevelAndLayout()
     bind("actMainMenu", [this] { actMainMenuExecute(); });
     bind("actAbout", [this] { actAboutExecute(); });
     bind("actShowHelp", [this] { actShowHelpExecute(); });
+    // The queue-status button shows its action's picture, not its name.
+    Action(QStringLiteral("actShowQStatus"))->setIcon(MainIcon(TMainImageList::ilMainFrm, 0));
+    Action(QStringLiteral("actHideQStatus"))->setIcon(MainIcon(TMainImageList::ilMainFrm, 1));
     cbWorkLevel->setItemDelegate(new TWorkLevelDelegate(cbWorkLevel));
     new TWorkLevelBoxFilter(cbWorkLevel, [this] { Guard(QStringLiteral("cbWorkLevelDropDown"), [this] { cbWorkLevelDropDown(); }); });
     mmAttendantMsg = new QMenu(this);
