@@ -28,7 +28,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolTip>
 #include <QToolButton>
@@ -89,6 +88,7 @@ TMainFrm::TMainFrm(QWidget* Parent, const IQxClock& Clock) : QWidget(Parent), FT
     CreateWidgets();
     CreateSmallButtons();
     CreateTimers();
+    BindWorkLevelAndLayout();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
         if (State == Qt::ApplicationInactive)
             Guard(QStringLiteral("ApplicationDeactivate"), [this] { ApplicationDeactivate(); });
@@ -258,17 +258,14 @@ void TMainFrm::CreateTimers()
              [this] { NotBuilt(QStringLiteral("ReminderDialogTimerTimer")); });
     AddTimer(QStringLiteral("imgDialerCallingTimer"), 300,
              [this] { NotBuilt(QStringLiteral("imgDialerCallingTimerTimer")); });
-    AddTimer(QStringLiteral("DomainStatusDelayTimer"), 7000, [this] { Timer(QStringLiteral("DomainStatusDelayTimer"))->stop(); });
+    AddTimer(QStringLiteral("DomainStatusDelayTimer"), 7000, [this] { DomainStatusDelayTimerTimer(); });
     AddTimer(QStringLiteral("ActivateContactGrayedOutTimer"), 1000,
              [this] { NotBuilt(QStringLiteral("ActivateContactGrayedOutTimerTimer")); });
     AddTimer(QStringLiteral("PingTimer"), 1000, [this] {
         if (TAppSrvConn* conn = ::AppSrvConn())
             conn->Ping();
     });
-    AddTimer(QStringLiteral("BalloonHintTimer"), 7000, [this] {
-        Timer(QStringLiteral("BalloonHintTimer"))->stop();
-        ShowTrayBalloon(QString());
-    });
+    AddTimer(QStringLiteral("BalloonHintTimer"), 7000, [this] { BalloonHintTimerTimer(); });
 }
 
 void TMainFrm::CreateWidgets()
@@ -657,21 +654,7 @@ void TMainFrm::FormCreate(TQxAgentFacades Facades, std::unique_ptr<TQxAgent>& Ag
     // Step 3: the automatic log-out timer.
     AddTimer(QStringLiteral("AutomaticLogoutTimer"), 60000, [this] { AutomaticLogoutTimerTimer(); });
     // Step 4: the tray icon.
-    tiMainFrm = new QSystemTrayIcon(this);
-    tiMainFrm->setIcon(windowIcon());
-    tiMainFrm->setToolTip(AppTitle);
-    connect(tiMainFrm, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason R) {
-        if (R == QSystemTrayIcon::Trigger || R == QSystemTrayIcon::DoubleClick)
-            Guard(QStringLiteral("tiMainFrmClick"), [this] {
-                if (!isVisible()) {
-                    if (Action(QStringLiteral("actShowHideMainForm"))->Execute())
-                        return;
-                }
-                ShowNormal();
-            });
-    });
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        tiMainFrm->show();
+    CreateTrayIcon();
     // Step 5.
     FLogoutStatus = QStringLiteral("none");
     // Step 8.
@@ -823,8 +806,6 @@ void TMainFrm::InitTexts()
     Action(QStringLiteral("actCancelInquiry"))->setToolTip(QStringLiteral("Cancel enquiry"));
     Action(QStringLiteral("actMainMenu"))->setToolTip(QStringLiteral(" "));
     Action(QStringLiteral("actChangePMGuiMode"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
-    if (tiMainFrm)
-        tiMainFrm->setToolTip(AppTitle);
 
     // The main menu: the commands by group.
     mmAgent->clear();
@@ -897,6 +878,7 @@ void TMainFrm::Initialize()
     Action(QStringLiteral("actShowHideMainForm"))->setEnabled(true);
     // 5. The function area starts hidden; the window is as wide as the top panel's content.
     pmFuncArea->SetGuiMode(gmHide);
+    ApplyGuiMode(gmHide); // the manager starts hidden, so its setter reports no change
     pnlMain->layout()->activate();
     const int w = FSmallPanels[2]->geometry().right() + 1 + 3 + 60;
     resize(std::max(w, minimumWidth()), height());
@@ -1289,17 +1271,6 @@ void TMainFrm::InitiateStopOfExecution()
     Timer(QStringLiteral("PingTimer"))->stop();
     raise();
     activateWindow();
-}
-
-void TMainFrm::StartPing()
-{
-    const int seconds = AppSrvPingTime();
-    if (seconds > 0) {
-        QTimer* t = Timer(QStringLiteral("PingTimer"));
-        t->setInterval(int(std::min<qint64>(qint64(seconds) * 1000, std::numeric_limits<int>::max())));
-        t->start();
-        LogDebug(QStringLiteral("StartPing"), QStringLiteral("Starting Ping Timer"));
-    }
 }
 
 void TMainFrm::FormDestroy()

@@ -21,6 +21,7 @@
 #include "agent/gui/main/ActionStatesU.h"
 #include "agent/gui/main/MainButtonsU.h"
 
+#include "QxCommon/AgentConstantsU.h"
 #include "QxCommon/QxClockU.h"
 #include "platform/winmsg/WinMsg.h"
 
@@ -32,6 +33,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -43,6 +45,11 @@ class QMenu;
 class QMouseEvent;
 class QPushButton;
 class QSystemTrayIcon;
+class QResizeEvent;
+class QMoveEvent;
+class TAttendantMessage;
+class TAttendantMessageList;
+class TTrayIcon;
 class QTimer;
 class QToolButton;
 class TClock;
@@ -324,6 +331,78 @@ public:
     void ApplicationDeactivate();
 protected:
 
+    // ---- work level, layout and tray (MainFormWorkLevel.cpp, MainFormLayout.cpp, MainFormTray.cpp)
+public:
+    void actWorkLevelExecute();
+    void actWorkLevelChangeExecute();
+    void actChangePMGuiModeExecute();
+    void actMaxMinSupFuncExecute();
+    void actCloseSupFuncExecute();
+    void actShowHideMainFormExecute();
+    void actMainMenuExecute();
+    void actAboutExecute();
+    void actShowHelpExecute();
+    // Where AForm sits against this window; for gpNone XPos, YPos are its own left and top,
+    // otherwise this window's left and top minus AForm's.
+    TGluePos GetGluePos(const QWidget* AForm, int& XPos, int& YPos) const;
+    // AForm next to this window at Glue; off its monitor it stays, or with ForceOnscreen goes
+    // to the best spot.
+    void MoveGluedFormToPos(QWidget* AForm, TGluePos Glue, int X, int Y, bool ForceOnscreen);
+    // Left of this window, else right, above, below, else over its top (AMonitor: the monitor
+    // nearest to the left-hand spot when absent).
+    void MoveFormToBestSpot(QWidget* AForm, std::optional<QRect> AMonitor = std::nullopt);
+    TTrayIcon* TrayIcon() const { return tiMainFrm; }
+    // The queue status window's colour on the tray icon ("tray_q_info").
+    void UpdateTrayIconDomainStatus(const QString& Col);
+    void ResetTrayIcon();
+    void ShowBalloonHint(const QString& AHint);
+    // A chat or conversation entry as a balloon titled with its alias, removed after a while.
+    void ShowBalloonNewEntry(const QString& Alias, const QString& Msg);
+    QMenu* AttendantMsgMenu() const { return mmAttendantMsg; }
+    QWidget* ChatMainForm() const { return FChatMainFrm; }
+    // The drop-down list's width as the box opens it.
+    int WorkLevelDropDownWidth() const;
+    // Where a work-level item's picture and text go in its rectangle.
+    struct TWorkLevelItemLayout {
+        QPoint Image;
+        int TextLeft = 0;
+    };
+    static TWorkLevelItemLayout WorkLevelItemLayout(const QRect& Item, const QSize& Image);
+
+protected:
+    void BindWorkLevelAndLayout();
+    void CreateTrayIcon();
+    void tiMainFrmClick();
+    void tiMainFrmMouseMove();
+    void BalloonHintTimerTimer();
+    void DomainStatusDelayTimerTimer();
+    void BuildAttendantMsgMenu();
+    void UpdateServicePanels();
+    void UpdateChatWindow();
+    void cbWorkLevelDropDown();
+    void resizeEvent(QResizeEvent* Event) override;
+    void moveEvent(QMoveEvent* Event) override;
+    void FormResize();
+    // The end of a resize the program did not make (quiet for a moment).
+    void WMExitSizeMove();
+    void WMMove();
+    // The monitors' rectangles, the task bar's and the caption's height.
+    virtual QList<QRect> MonitorRects() const;
+    virtual int TaskBarHeight() const;
+    virtual int CaptionHeight() const;
+    // ---- seams of later work (each logs "not built")
+    virtual TAttendantMessageList* AttendantMessages() const;
+    virtual void SelectAttendantMsg(TAttendantMessage* Msg);
+    virtual void RefreshAttendantMsgPanel();
+    virtual void RefreshPCROverview();
+    // The chat window, made with its number of visible panels (none until it is built).
+    virtual QWidget* CreateChatMainForm(int VisiblePanels);
+    virtual TBasePanelClass WorkLevelPanelClass() const;
+    virtual QWidget* QueueStatusForm() const;
+    virtual void QueueStatusSetPosition();
+    virtual void QueueStatusUpdateGlue();
+    virtual void QueueStatusRefresh();
+
     // ---- widgets
     QFrame* pnlMain = nullptr;
     QLineEdit* edtAgentStatus = nullptr;
@@ -360,7 +439,7 @@ protected:
     QFrame* pnlFuncArea = nullptr;
     TPanelManager* pmFuncArea = nullptr;
     QMenu* mmAgent = nullptr;
-    QSystemTrayIcon* tiMainFrm = nullptr;
+    TTrayIcon* tiMainFrm = nullptr;
 
     // ---- state
     TQxAgent* FAgent = nullptr;
@@ -395,6 +474,16 @@ protected:
     TQxAgentFacades FFacades;
     TActionState FActionState = TActionState::Initial();
     QMap<QAbstractButton*, TFrmAction*> FButtonActions;
+
+    // ---- work level, layout and tray
+    QMenu* mmAttendantMsg = nullptr;
+    QPointer<QWidget> FChatMainFrm;
+    QPointer<QWidget> FAboutFrm; // made on first use
+    // A resize the program did not make ends when no other follows within this timer.
+    QTimer* FSizeMoveTimer = nullptr;
+    // The size ApplyGuiMode asked for: its late resize event from the window system is the
+    // program's, not the user's.
+    std::optional<QSize> FRequestedSize;
 
     TFrmAction* AddAction(const QString& Name, const QString& Caption, const QKeySequence& Key,
                            std::function<void()> Handler);

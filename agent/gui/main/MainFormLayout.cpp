@@ -1,15 +1,27 @@
-// The window's height around the panel manager's GUI mode and the current contacts, and the
-// task-bar flash.
+// The window's height around the panel manager's GUI mode and the current contacts, the end of a
+// user's resize, the windows glued to this one, the application-server ping and the task-bar flash.
 #include "agent/gui/main/MainForm.h"
 
 #include "agent/core/ContactU.h"
 #include "agent/core/QxAgentU.h"
 
-#include <QFrame>
+#include "agent/gui/AboutForm.h"
+#include "agent/gui/BasePanelU.h"
+#include "agent/gui/main/MainFormGeometryU.h"
+#include "agent/gui/main/MainImagesU.h"
+
+#include "platform/shell/ShellU.h"
+
 #include <QApplication>
+#include <QMenu>
+#include <QToolButton>
+#include <QFrame>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+
+#include <limits>
 
 void TMainFrm::GuiModeChange(TGuiMode Mode, int, int)
 {
@@ -18,59 +30,273 @@ void TMainFrm::GuiModeChange(TGuiMode Mode, int, int)
 
 void TMainFrm::ApplyGuiMode(TGuiMode Mode)
 {
+    // The window's own resizes are no user's: FormResize stays out of them, and so out of the
+    // late events the window system sends for the sizes asked for here.
     FInApplyGuiMode = true;
-    const int contacts = FAgent && FAgent->CurrentContactList() ? FAgent->CurrentContactList()->Count() : 0;
-    if (contacts > 0) {
-        pnlContactList->setFixedHeight(contacts * 16 + 4);
-        pnlContactList->show();
-    } else {
-        pnlContactList->setFixedHeight(0);
-        pnlContactList->hide();
-    }
-    const int top = pnlMain->height() + pnlContactList->height();
+    struct TReattach {
+        bool& Flag;
+        ~TReattach() { Flag = false; }
+    } reattach{FInApplyGuiMode};
+
     TFrmAction* change = Action(QStringLiteral("actChangePMGuiMode"));
-    switch (Mode) {
-    case gmMin:
-        change->setEnabled(true);
-        change->setText(QStringLiteral("Show functions area"));
-        setMinimumHeight(0);
-        setMaximumHeight(QWIDGETSIZE_MAX);
-        setFixedHeight(pmFuncArea->TabHeight() + top);
-        break;
-    case gmHide:
-        if (FInitialized && !isMaximized() && pmFuncArea->isVisible())
-            PutCache(QStringLiteral("main"), QStringLiteral("width"), QString::number(width()));
-        change->setEnabled(false);
-        change->setText(QStringLiteral("Hide functions area"));
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    TGuiModeInput in;
+    in.Mode = Mode;
+    in.ContactCount = FAgent && FAgent->CurrentContactList() ? FAgent->CurrentContactList()->Count() : 0;
+    in.AutoMinSupFunc = IsSettingOn(QStringLiteral("auto_min_supfunc"));
+    in.ChangeModeEnabled = change->isEnabled();
+    in.Initialized = FInitialized;
+    in.Maximized = isMaximized();
+    in.ManagerHiddenBefore = pnlFuncArea->isHidden();
+    in.StoredWidth = GetCacheValue(QStringLiteral("main"), QStringLiteral("width")).toInt();
+    in.StoredManagerHeight = GetCacheValue(QStringLiteral("panelManager"), QStringLiteral("height")).toInt();
+    in.DesiredPanelHeight = pmFuncArea->PanelDesiredHeight();
+    in.MinPanelHeight = pmFuncArea->PanelMinHeight();
+    in.ManagerHeightDiff = pmFuncArea->ClientHeightDiff();
+    in.ManagerBorderHeight = FPMBorderHeight;
+    in.TopPanelHeight = pnlMain->height();
+    in.TabRowHeight = pmFuncArea->TabHeight();
+    in.ContactPanelWidth = width();
+    in.WindowTop = frameGeometry().top();
+    in.Width = width();
+    in.MinWidth = minimumWidth();
+    in.ScreenHeight = screen ? screen->geometry().height() : 0;
+    in.TaskBarHeight = TaskBarHeight();
+    in.CaptionHeight = CaptionHeight();
+    const TGuiModeResult r = ComputeGuiMode(in);
+
+    pnlContactList->setFixedHeight(r.ContactPanelHeight);
+    pnlContactList->setVisible(r.ContactPanelVisible);
+    if (auto* grid = pnlContactList->findChild<QWidget*>(QStringLiteral("grdCurrentContacts")); grid && r.ContactPanelVisible)
+        grid->setGeometry(r.GridLeft, 2, r.GridWidth, r.GridHeight);
+    if (r.ChangeModeEnabled)
+        change->setEnabled(*r.ChangeModeEnabled);
+    if (r.Picture)
+        change->setIcon(MainIcon(TMainImageList::ilMainFrm, *r.Picture));
+    if (!r.ModeText.isEmpty()) {
+        change->setText(r.ModeText);
+        change->setToolTip(r.ModeText);
+    }
+    if (r.StoreWidth)
+        PutCache(QStringLiteral("main"), QStringLiteral("width"), QString::number(*r.StoreWidth));
+    if (r.HideManager) {
         pmFuncArea->HideManager();
         pnlFuncArea->hide();
+    } else if (Mode == gmMin || Mode == gmMax) {
+        pnlFuncArea->show();
+    }
+    if (r.ClearMaxWidth)
+        setMaximumWidth(QWIDGETSIZE_MAX);
+    if (r.ClearHeightLimits) {
         setMinimumHeight(0);
         setMaximumHeight(QWIDGETSIZE_MAX);
-        setFixedHeight(top);
-        if (!isMaximized())
-            resize(minimumWidth(), height());
-        break;
-    case gmMax:
-    case gmWidth: {
-        const int w = change->isEnabled() ? 0 : GetCacheValue(QStringLiteral("main"), QStringLiteral("width")).toInt();
-        if (Mode == gmMax) {
-            change->setEnabled(true);
-            change->setText(QStringLiteral("Hide functions area"));
-            pnlFuncArea->show();
-            setMinimumHeight(0);
-            setMaximumHeight(QWIDGETSIZE_MAX);
-            const int h = std::max(pmFuncArea->ClientHeightDiff() + 376,
-                                   GetCacheValue(QStringLiteral("panelManager"), QStringLiteral("height")).toInt());
-            resize(width(), top + h + FPMBorderHeight);
+    }
+    // One resize to the final size: the window system answers it with one late event.
+    QSize target(r.NewWidth.value_or(width()), r.ClientHeight.value_or(height()));
+    target = target.expandedTo(minimumSize()).boundedTo(maximumSize());
+    if (target != size()) {
+        FRequestedSize = target;
+        resize(target);
+    }
+    if (r.ClientHeight && r.FixHeight) {
+        setMinimumHeight(target.height());
+        setMaximumHeight(target.height());
+    }
+    if (r.NewTop)
+        move(frameGeometry().left(), *r.NewTop);
+    if (QWidget* queue = QueueStatusForm(); queue && queue->isVisible())
+        QueueStatusSetPosition();
+}
+
+void TMainFrm::resizeEvent(QResizeEvent* Event)
+{
+    QWidget::resizeEvent(Event);
+    if (FRequestedSize && Event->size() == *FRequestedSize) {
+        // Made by ApplyGuiMode, here or delivered late.
+        if (!FInApplyGuiMode)
+            FRequestedSize.reset();
+        return;
+    }
+    if (FInApplyGuiMode || !isVisible())
+        return;
+    Guard(QStringLiteral("FormResize"), [this] { FormResize(); });
+    // A resize the program did not make ends when the next does not follow within the timer.
+    if (FSizeMoveTimer)
+        FSizeMoveTimer->start();
+}
+
+void TMainFrm::FormResize()
+{
+    if (pmFuncArea->Count() == 1)
+        if (TBasePanel* p = pmFuncArea->GetPanel(0))
+            p->SetDesiredHeight(p->height());
+}
+
+void TMainFrm::WMExitSizeMove()
+{
+    if (FInitialized && pmFuncArea->GuiMode() == gmMax && !IsSettingOn(QStringLiteral("auto_min_supfunc")) &&
+        !isMaximized())
+        PutCache(QStringLiteral("panelManager"), QStringLiteral("height"), QString::number(pmFuncArea->height()));
+}
+
+void TMainFrm::moveEvent(QMoveEvent* Event)
+{
+    QWidget::moveEvent(Event);
+    Guard(QStringLiteral("WMMove"), [this] { WMMove(); });
+}
+
+void TMainFrm::WMMove()
+{
+    if (QWidget* queue = QueueStatusForm(); queue && queue->isVisible())
+        QueueStatusUpdateGlue();
+}
+
+// ---- the window's surroundings -------------------------------------------------------------------
+
+QList<QRect> TMainFrm::MonitorRects() const
+{
+    QList<QRect> out;
+    for (const QScreen* s : QGuiApplication::screens())
+        out << s->geometry();
+    return out;
+}
+
+int TMainFrm::TaskBarHeight() const
+{
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    return s ? std::max(0, s->geometry().bottom() - s->availableGeometry().bottom()) : 0;
+}
+
+int TMainFrm::CaptionHeight() const
+{
+    return std::max(0, geometry().top() - frameGeometry().top());
+}
+
+// ---- glued windows -------------------------------------------------------------------------------
+
+TGluePos TMainFrm::GetGluePos(const QWidget* AForm, int& XPos, int& YPos) const
+{
+    QPoint offset;
+    const TGluePos glue = ::GetGluePos(frameGeometry(), AForm->frameGeometry(), offset);
+    XPos = offset.x();
+    YPos = offset.y();
+    return glue;
+}
+
+void TMainFrm::MoveGluedFormToPos(QWidget* AForm, TGluePos Glue, int X, int Y, bool ForceOnscreen)
+{
+    if (const std::optional<QRect> target =
+            GluedFormTarget(frameGeometry(), AForm->frameGeometry(), Glue, X, Y, ForceOnscreen, MonitorRects()))
+        AForm->move(target->topLeft());
+}
+
+void TMainFrm::MoveFormToBestSpot(QWidget* AForm, std::optional<QRect> AMonitor)
+{
+    AForm->move(BestSpotRect(frameGeometry(), AForm->frameGeometry().size(), MonitorRects(), AMonitor).topLeft());
+}
+
+QWidget* TMainFrm::QueueStatusForm() const
+{
+    return nullptr;
+}
+
+void TMainFrm::QueueStatusSetPosition()
+{
+    NotBuilt(QStringLiteral("TQueueFrm.SetPosition"));
+}
+
+void TMainFrm::QueueStatusUpdateGlue()
+{
+    NotBuilt(QStringLiteral("TQueueFrm.UpdateGlue"));
+}
+
+void TMainFrm::QueueStatusRefresh()
+{
+    NotBuilt(QStringLiteral("TQueueFrm.RefreshDomainStatus"));
+}
+
+void TMainFrm::DomainStatusDelayTimerTimer()
+{
+    Timer(QStringLiteral("DomainStatusDelayTimer"))->stop();
+    if (QueueStatusForm())
+        QueueStatusRefresh();
+}
+
+// ---- commands -----------------------------------------------------------------------------------
+
+void TMainFrm::actChangePMGuiModeExecute()
+{
+    pmFuncArea->SetGuiMode(pmFuncArea->GuiMode() == gmMin ? gmMax : gmMin);
+}
+
+void TMainFrm::actMaxMinSupFuncExecute()
+{
+    if (!pmFuncArea->isVisible())
+        return;
+    if (TBasePanel* p = pmFuncArea->ActivePanel(); p && p->GuiModeControlVisible())
+        pmFuncArea->ChangePanelGuiMode(p, p->GuiMode() == gmNormal ? gmMaximized : gmNormal);
+}
+
+void TMainFrm::actCloseSupFuncExecute()
+{
+    if (!pmFuncArea->isVisible())
+        return;
+    if (TBasePanel* p = pmFuncArea->ActivePanel(); p && p->CloseBtnVisible() && p->CloseBtnEnabled())
+        p->SelfClose();
+}
+
+void TMainFrm::actShowHideMainFormExecute()
+{
+    if (isVisible()) {
+        StorePosition(pos(), isMaximized());
+        hide();
+        return;
+    }
+    show();
+    ShowNormal();
+    raise();
+    activateWindow();
+}
+
+void TMainFrm::actMainMenuExecute()
+{
+    const QPoint b = btnMainMenu->mapTo(this, QPoint(0, 0));
+    mmAgent->popup(QPoint(frameGeometry().left() + b.x() + btnMainMenu->width(), frameGeometry().top() + b.y() + 25));
+}
+
+void TMainFrm::actAboutExecute()
+{
+    if (!FAboutFrm) {
+        auto* about = new TAboutFrm(this);
+        FAboutFrm = about;
+    }
+    FAboutFrm->show();
+    FAboutFrm->raise();
+}
+
+void TMainFrm::actShowHelpExecute()
+{
+    ShellOpenFile(FHelpURL, false);
+}
+
+// ---- the application-server ping ----------------------------------------------------------------
+
+void TMainFrm::StartPing()
+{
+    try {
+        const int seconds = AppSrvPingTime();
+        if (seconds > 0) {
+            QTimer* t = Timer(QStringLiteral("PingTimer"));
+            // In 64 bits and clamped: a long ping time must not wrap into a short interval.
+            t->setInterval(int(std::clamp<qint64>(qint64(seconds) * 1000, 1, std::numeric_limits<int>::max())));
+            t->start();
+            LogDebug(QStringLiteral("StartPing"), QStringLiteral("Starting Ping Timer"));
         }
-        if (w > 0)
-            resize(std::max(w, width()), height());
-        break;
+    } catch (const std::exception& E) {
+        LogError(QStringLiteral("StartPing"), QStringLiteral("Ping not started"), {QString::fromLocal8Bit(E.what())});
+    } catch (...) {
+        LogError(QStringLiteral("StartPing"), QStringLiteral("Ping not started"));
     }
-    case gmUndefined:
-        break;
-    }
-    FInApplyGuiMode = false;
 }
 
 void TMainFrm::FlashTaskbar(bool On)

@@ -199,11 +199,7 @@ TQxContact* TMainFrm::GetActiveContact()
 
 void TMainFrm::ShowTrayBalloon(const QString& Text)
 {
-    if (!tiMainFrm)
-        return;
-    // An empty text has nothing to show; the desktop removes the last balloon by itself.
-    if (!Text.isEmpty())
-        tiMainFrm->showMessage(AppTitle, Text);
+    ShowBalloonHint(Text);
 }
 
 void TMainFrm::ShowInformation(const QString& Caption, const QString& Text)

@@ -1,6 +1,7 @@
 #include "agent/gui/main/MainImagesU.h"
 
 #include <QFont>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -510,6 +511,13 @@ QPixmap MainPixmap(TMainImageList List, int Index, int Size)
 
 QIcon MainIcon(TMainImageList List, int Index)
 {
+    // Drawn once: every state sets the buttons' pictures again, and one icon (one cache key)
+    // also lets the style keep its greyed-out copy. GUI thread only; kept to the program's end
+    // (pixmaps must not outlive the application object's destructor in a static's).
+    static auto* cache = new QHash<qint64, QIcon>;
+    const qint64 key = (qint64(List) << 32) | quint32(Index);
+    if (auto it = cache->constFind(key); it != cache->constEnd())
+        return *it;
     QIcon icon;
     for (int size : {16, 24, 32}) {
         const QPixmap pm = MainPixmap(List, Index, size);
@@ -517,6 +525,7 @@ QIcon MainIcon(TMainImageList List, int Index)
             return QIcon();
         icon.addPixmap(pm);
     }
+    cache->insert(key, icon);
     return icon;
 }
 

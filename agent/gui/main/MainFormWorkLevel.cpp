@@ -1,0 +1,456 @@
+// The work level: the box with its drawing and drop-down, the server's work-level data and what
+// follows the services (service panels, chat window, activity menu), the agent's choice, and the
+// work-level panel.
+#include "agent/gui/main/MainForm.h"
+
+#include "agent/core/AgentMessagesU.h"
+#include "agent/core/CurrentUserU.h"
+#include "agent/core/EngineMessagesU.h"
+#include "agent/core/QxAgentU.h"
+#include "agent/core/WorkLevelU.h"
+#include "agent/gui/BasePanelU.h"
+#include "agent/gui/main/MainImagesU.h"
+#include "agent/media/model/AttendantMessageU.h"
+
+#include "QxCommon/gui/QxGuiUtilsU.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStyleOption>
+#include <QStyledItemDelegate>
+#include <QStylePainter>
+#include <QTimer>
+
+namespace {
+constexpr int WorkLevelImageSize = 16;
+constexpr int MinDropDownWidth = 186;
+
+// Draws one work-level item: its picture centred vertically at the left, the text after it.
+void DrawWorkLevelItem(QPainter& P, const QRect& R, const QIcon& Icon, const QString& Text, const QPalette& Pal,
+                       bool Selected, bool Enabled)
+{
+    P.save();
+    if (Selected)
+        P.fillRect(R, Pal.brush(QPalette::Highlight));
+    const TMainFrm::TWorkLevelItemLayout l =
+        TMainFrm::WorkLevelItemLayout(R, QSize(WorkLevelImageSize, WorkLevelImageSize));
+    if (!Icon.isNull())
+        P.drawPixmap(l.Image, Icon.pixmap(WorkLevelImageSize, WorkLevelImageSize, Enabled ? QIcon::Normal : QIcon::Disabled));
+    P.setPen(Pal.color(Enabled ? QPalette::Active : QPalette::Disabled,
+                       Selected ? QPalette::HighlightedText : QPalette::Text));
+    P.drawText(QRect(l.TextLeft, R.top(), std::max(0, R.right() + 1 - l.TextLeft), R.height()),
+               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, Text);
+    P.restore();
+}
+
+class TWorkLevelDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* P, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
+    {
+        DrawWorkLevelItem(*P, Option.rect, Index.data(Qt::DecorationRole).value<QIcon>(),
+                          Index.data(Qt::DisplayRole).toString(), Option.palette,
+                          Option.state.testFlag(QStyle::State_Selected), Option.state.testFlag(QStyle::State_Enabled));
+    }
+    QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(Option, Index);
+        s.setHeight(std::max(s.height(), WorkLevelImageSize + 2));
+        return s;
+    }
+};
+
+// The box face draws its item as the list does; the list opens at its drop-down width.
+class TWorkLevelBoxFilter : public QObject {
+public:
+    TWorkLevelBoxFilter(QComboBox* Box, std::function<void()> DropDown)
+        : QObject(Box)
+        , FBox(Box)
+        , FDropDown(std::move(DropDown))
+    {
+        Box->installEventFilter(this);
+        Box->view()->window()->installEventFilter(this);
+    }
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Watched == FBox && Event->type() == QEvent::Paint) {
+            QStylePainter p(FBox);
+            QStyleOptionComboBox o;
+            o.initFrom(FBox);
+            o.editable = false;
+            o.frame = true;
+            p.drawComplexControl(QStyle::CC_ComboBox, o);
+            const QRect edit = FBox->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, FBox);
+            const int i = FBox->currentIndex();
+            if (i >= 0)
+                DrawWorkLevelItem(p, edit, FBox->itemIcon(i), FBox->itemText(i), FBox->palette(), false,
+                                  FBox->isEnabled());
+            return true;
+        }
+        if (Watched == FBox->view()->window() && Event->type() == QEvent::Show && FDropDown)
+            FDropDown();
+        return false;
+    }
+
+private:
+    QComboBox* FBox;
+    std::function<void()> FDropDown;
+};
+} // namespace
+
+TMainFrm::TWorkLevelItemLayout TMainFrm::WorkLevelItemLayout(const QRect& Item, const QSize& Image)
+{
+    const int m = (Item.height() - Image.height()) / 2;
+    return {QPoint(Item.left() + m, Item.top() + m), Item.left() + Image.width() + m + 4};
+}
+
+int TMainFrm::WorkLevelDropDownWidth() const
+{
+    return std::max(FWorkLevelComboDropDownWidth, MinDropDownWidth);
+}
+
+void TMainFrm::cbWorkLevelDropDown()
+{
+    cbWorkLevel->view()->setMinimumWidth(WorkLevelDropDownWidth());
+}
+
+void TMainFrm::BindWorkLevelAndLayout()
+{
+    auto bind = [this](const char* Name, std::function<void()> Handler) {
+        Action(QLatin1String(Name))->OnExecute = std::move(Handler);
+    };
+    bind("actWorkLevel", [this] { actWorkLevelExecute(); });
+    bind("actWorkLevelChange", [this] { actWorkLevelChangeExecute(); });
+    bind("actChangePMGuiMode", [this] { actChangePMGuiModeExecute(); });
+    bind("actMaxMinSupFunc", [this] { actMaxMinSupFuncExecute(); });
+    bind("actCloseSupFunc", [this] { actCloseSupFuncExecute(); });
+    bind("actShowHideMainForm", [this] { actShowHideMainFormExecute(); });
+    bind("actMainMenu", [this] { actMainMenuExecute(); });
+    bind("actAbout", [this] { actAboutExecute(); });
+    bind("actShowHelp", [this] { actShowHelpExecute(); });
+    // The queue-status button shows its action's picture, not its name.
+    Action(QStringLiteral("actShowQStatus"))->setIcon(MainIcon(TMainImageList::ilMainFrm, 0));
+    Action(QStringLiteral("actHideQStatus"))->setIcon(MainIcon(TMainImageList::ilMainFrm, 1));
+    cbWorkLevel->setItemDelegate(new TWorkLevelDelegate(cbWorkLevel));
+    new TWorkLevelBoxFilter(cbWorkLevel, [this] { Guard(QStringLiteral("cbWorkLevelDropDown"), [this] { cbWorkLevelDropDown(); }); });
+    mmAttendantMsg = new QMenu(this);
+    mmAttendantMsg->setObjectName(QStringLiteral("mmAttendantMsg"));
+    FSizeMoveTimer = new QTimer(this);
+    FSizeMoveTimer->setSingleShot(true);
+    FSizeMoveTimer->setInterval(150);
+    connect(FSizeMoveTimer, &QTimer::timeout, this, [this] { Guard(QStringLiteral("WMExitSizeMove"), [this] { WMExitSizeMove(); }); });
+}
+
+void TMainFrm::actWorkLevelExecute()
+{
+    const QString name = QStringLiteral("WorkLevel");
+    TBasePanel* panel = pmFuncArea->GetPanel(name, true);
+    if (panel) {
+        pmFuncArea->ShowPanel(panel);
+    } else if (const TBasePanelClass kind = WorkLevelPanelClass()) {
+        panel = pmFuncArea->RegisterPanel(kind, name, nullptr, ppRRBal, true);
+        if (panel)
+            panel->SetCaption(QStringLiteral("Work level"));
+    }
+    if (panel && isVisible())
+        panel->setFocus();
+}
+
+void TMainFrm::actWorkLevelChangeExecute()
+{
+    if (!cbWorkLevel->isEnabled())
+        return;
+    cbWorkLevel->setFocus();
+    cbWorkLevel->showPopup();
+}
+
+TBasePanelClass TMainFrm::WorkLevelPanelClass() const
+{
+    const_cast<TMainFrm*>(this)->NotBuilt(QStringLiteral("TWorkLevelFrm"));
+    return {};
+}
+
+namespace {
+const QString Borrowed = QStringLiteral("builtinBorrowed");
+const QString BorrowedText = QStringLiteral("Borrowed from dialer");
+// The services in the order the set-work-level request lists them.
+const char* const RequestServices[] = {"callIncInquiry", "callIncPush",  "callIncPull",  "emailIncPush",
+                                       "emailIncPull",   "chatIncPush",  "chatIncPull",  "callOutPush",
+                                       "callOutPull",    "callCampPush", "callCampPull", "callCampDialer"};
+// Services that make a queue level choosable.
+const char* const QueueServices[] = {"callIncPush", "emailIncPush", "callOutPush", "callCampPush",
+                                     "callIncPull", "emailIncPull", "callOutPull", "callCampPull",
+                                     "callCampDialer", "chatIncPush", "chatIncPull"};
+
+int WorkLevelPicture(TWorkLevel Level)
+{
+    switch (Level) {
+    case wlQueue: return 2;
+    case wlInquiry: return 1;
+    case wlPrivate: return 0;
+    default: return 3;
+    }
+}
+} // namespace
+
+TCustomWorkLevelList* TMainFrm::CustomWorkLevels() const
+{
+    auto* user = FAgent ? dynamic_cast<TAgentUser*>(FAgent->AgentUser()) : nullptr;
+    return user ? user->FCustomWorkLevels.get() : nullptr;
+}
+
+TCustomWorkLevel* TMainFrm::FindWorkLevel(const QString& Name, bool ByGuiName) const
+{
+    TCustomWorkLevelList* list = CustomWorkLevels();
+    for (int i = 0; list && i < list->Count(); ++i) {
+        TCustomWorkLevel* l = list->WorkLevel(i);
+        if ((ByGuiName ? l->GuiName() : l->DBName()) == Name)
+            return l;
+    }
+    return nullptr;
+}
+
+void TMainFrm::FillWorkLevelCombo()
+{
+    const QSignalBlocker block(cbWorkLevel);
+    cbWorkLevel->clear();
+    bool queue = false;
+    for (const char* s : QueueServices)
+        queue = queue || HasAccess(alUse, QLatin1String(s));
+    const bool inquiry = HasAccess(alUse, QStringLiteral("callIncInquiry"));
+    TCustomWorkLevelList* list = CustomWorkLevels();
+    for (int i = 0; list && i < list->Count(); ++i) {
+        const TCustomWorkLevel* l = list->WorkLevel(i);
+        if ((l->WorkLevel() == wlQueue && !queue) || (l->WorkLevel() == wlInquiry && !inquiry))
+            continue;
+        cbWorkLevel->addItem(MainIcon(TMainImageList::pilWorkLevel, WorkLevelPicture(l->WorkLevel())), l->GuiName());
+    }
+    FWorkLevelComboDropDownWidth = ComboItemsWidth(cbWorkLevel) + WorkLevelImageSize;
+    cbWorkLevelDropDown();
+    UpdateWorkLevelCombo();
+}
+
+void TMainFrm::UpdateWorkLevelCombo()
+{
+    const QSignalBlocker block(cbWorkLevel);
+    const bool borrowed = FCurrentWorkLevel && FCurrentWorkLevel->DBName() == Borrowed;
+    if (borrowed && cbWorkLevel->findText(FCurrentWorkLevel->GuiName()) < 0)
+        cbWorkLevel->addItem(MainIcon(TMainImageList::pilWorkLevel, 3), FCurrentWorkLevel->GuiName());
+    cbWorkLevel->setCurrentIndex(FCurrentWorkLevel ? cbWorkLevel->findText(FCurrentWorkLevel->GuiName()) : -1);
+    if (!borrowed)
+        if (int b = cbWorkLevel->findText(BorrowedText); b >= 0)
+            cbWorkLevel->removeItem(b);
+}
+
+void TMainFrm::SetWorkLevelData(const TWorkLevelData* Data)
+{
+    if (!Data)
+        return;
+    const QString fn = QStringLiteral("SetWorkLevelData");
+    LogDebug(fn, QStringLiteral("WorkLevelData received"),
+             {WorkLevelToString(Data->WorkLevel), Data->CustomWorkLevel,
+              FRequestedWorkLevel ? FRequestedWorkLevel->DBName() + QStringLiteral(" - ") + FRequestedWorkLevel->GuiName()
+                                  : QStringLiteral(" - ")});
+    if (Data->CustomWorkLevel == QLatin1String("builtinInitial"))
+        return;
+    TCustomWorkLevel* next = nullptr;
+    if (Data->CustomWorkLevel == Borrowed) {
+        // One placeholder, reused: a second borrowing keeps the level from before the first.
+        if (!FBorrowedPlaceholder)
+            FBorrowedPlaceholder = std::make_unique<TCustomWorkLevel>(Borrowed, BorrowedText, QString());
+        next = FBorrowedPlaceholder.get();
+        if (FCurrentWorkLevel != next)
+            builtinBorrowedPreviousWorklevel = FCurrentWorkLevel;
+    } else if (!Data->CustomWorkLevel.isEmpty()) {
+        next = FindWorkLevel(Data->CustomWorkLevel, false);
+    } else {
+        next = FRequestedWorkLevel;
+    }
+    SetCurrentWorkLevel(next);
+    UpdateWorkLevelCombo();
+    UpdateStatusField();
+    const QString values[] = {Data->CallIncInq,  Data->CallIncPush,  Data->CallIncPull, Data->EmailIncPush,
+                              Data->EmailIncPull, Data->ChatIncPush, Data->ChatIncPull, Data->CallOutPush,
+                              Data->CallOutPull,  Data->CallCampPush, Data->CallCampPull, Data->CallCampDialer};
+    for (int i = 0; i < 12; ++i)
+        FServiceOn.insert(QLatin1String(RequestServices[i]),
+                          values[i] == QLatin1String("true") || values[i] == QLatin1String("personal"));
+    LogDebug(fn, QStringLiteral("Service set"),
+             {QStringLiteral("CallIncInq: ") + Data->CallIncInq, QStringLiteral("CallIncPush: ") + Data->CallIncPush,
+              QStringLiteral("CallIncPull: ") + Data->CallIncPull, QStringLiteral("EmailIncPush: ") + Data->EmailIncPush,
+              QStringLiteral("EmailIncPull: ") + Data->EmailIncPull, QStringLiteral("CallOutPush: ") + Data->CallOutPush,
+              QStringLiteral("CallOutPull: ") + Data->CallOutPull, QStringLiteral("CallCampPush: ") + Data->CallCampPush,
+              QStringLiteral("CallCampPull: ") + Data->CallCampPull,
+              QStringLiteral("CallCampDialer: ") + Data->CallCampDialer,
+              QStringLiteral("ChatIncPush: ") + Data->ChatIncPush, QStringLiteral("ChatIncPull: ") + Data->ChatIncPull});
+    cbWorkLevel->update();
+    if (QTimer* t = Timer(QStringLiteral("DomainStatusDelayTimer")); !t->isActive())
+        t->start();
+    // The service panels, the chat window and the activity menu follow the services.
+    UpdateServicePanels();
+    UpdateChatWindow();
+    BuildAttendantMsgMenu();
+    RefreshPCROverview();
+}
+
+void TMainFrm::SetCurrentWorkLevel(TCustomWorkLevel* Level)
+{
+    FCurrentWorkLevel = Level;
+    // The session's own record (what the activity rules and the session cache read).
+    if (auto* user = FAgent ? dynamic_cast<TAgentUser*>(FAgent->AgentUser()) : nullptr)
+        user->FCurrentCustomWorkLevel = Level;
+}
+
+void TMainFrm::cbWorkLevelChange()
+{
+    // A change while the list is open is only the user browsing it.
+    if (cbWorkLevel->view()->isVisible())
+        return;
+    cbWorkLevel->setEnabled(false);
+    const QString text = cbWorkLevel->currentText();
+    TCustomWorkLevel* level = FindWorkLevel(text, true);
+    if (level && (!FCurrentWorkLevel || text != FCurrentWorkLevel->GuiName())) {
+        FRequestedWorkLevel = level;
+        TKeyValueList services;
+        for (const char* s : RequestServices) {
+            const QString name = QLatin1String(s);
+            services.SetAsIdentifier(name, HasAccess(alUse, name) ? level->GetServiceLoginLevel(name)
+                                                                  : QStringLiteral("false"));
+        }
+        const IQxAgentUser* user = FAgent ? FAgent->AgentUser() : nullptr;
+        const QStringList excluded = user ? user->ExcludedDomainsOnServiceLogin() : QStringList();
+        if (!FAgent || !FAgent->SendLockAndWait(std::make_unique<MSetWorkLevel>(services, excluded, level->DBName())))
+            LogDebug(QStringLiteral("cbWorkLevelChange"), QStringLiteral("Failed to set work level"), {level->GuiName()});
+        // The box shows the level in force until the server confirms the change.
+        UpdateWorkLevelCombo();
+    }
+    cbWorkLevel->setEnabled(true);
+}
+
+void TMainFrm::SetInitialWorkLevelToPrivate()
+{
+    QString text;
+    TCustomWorkLevelList* list = CustomWorkLevels();
+    for (int i = 0; list && i < list->Count(); ++i)
+        if (list->WorkLevel(i)->WorkLevel() == wlPrivate) {
+            text = list->WorkLevel(i)->GuiName();
+            break;
+        }
+    const QSignalBlocker block(cbWorkLevel);
+    cbWorkLevel->setCurrentIndex(cbWorkLevel->findText(text));
+    cbWorkLevel->update();
+}
+
+void TMainFrm::RestoreWorkLevelBeforeBorrowing()
+{
+    if (FCurrentWorkLevel && FCurrentWorkLevel->DBName() == Borrowed && builtinBorrowedPreviousWorklevel)
+        SetCurrentWorkLevel(builtinBorrowedPreviousWorklevel);
+}
+
+
+// ---- what follows the services ------------------------------------------------------------------
+
+void TMainFrm::UpdateServicePanels()
+{
+    const QString domainState = QStringLiteral("DomainState");
+    if (ServiceOn(QStringLiteral("callCampDialer"))) {
+        if (pmFuncArea->GetPanel(domainState, false))
+            pmFuncArea->ClosePanel(domainState);
+    } else if (pmFuncArea->GetPanel(QStringLiteral("DialerCampaign"), false)) {
+        pmFuncArea->ClosePanel(QStringLiteral("DialerCampaign"));
+    }
+    if (pmFuncArea->GetPanel(domainState, false) &&
+        (!FAgent || !FAgent->SendLockAndWait(std::make_unique<MGetServiceDomainStatus>()))) {
+        LogDebug(QStringLiteral("SetWorkLevelData"), QStringLiteral("Failed to get service domain status"));
+        pmFuncArea->ClosePanel(domainState);
+    }
+}
+
+void TMainFrm::UpdateChatWindow()
+{
+    const bool chat = ServiceOn(QStringLiteral("chatIncPush")) || ServiceOn(QStringLiteral("chatIncPull"));
+    if (!chat) {
+        if (QWidget* w = FChatMainFrm) {
+            FChatMainFrm.clear();
+            w->hide();
+            w->deleteLater();
+        }
+        return;
+    }
+    if (FChatMainFrm)
+        return;
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int panels = VisibleColumnsFor(s ? s->geometry().width() : 1280, GetClientConfig(QStringLiteral("max_vis_chat_pan")));
+    FChatMainFrm = CreateChatMainForm(panels);
+    if (!FChatMainFrm)
+        return;
+    FChatMainFrm->show();
+    if (IsSettingOn(QStringLiteral("always_on_top")))
+        ApplicationDeactivate();
+}
+
+QWidget* TMainFrm::CreateChatMainForm(int)
+{
+    NotBuilt(QStringLiteral("TChatMainFrm"));
+    return nullptr;
+}
+
+void TMainFrm::RefreshPCROverview()
+{
+    NotBuilt(QStringLiteral("RefreshPCROverview"));
+}
+
+// ---- the activity menu --------------------------------------------------------------------------
+
+TAttendantMessageList* TMainFrm::AttendantMessages() const
+{
+    auto* user = FAgent ? dynamic_cast<TAgentUser*>(FAgent->AgentUser()) : nullptr;
+    return user ? user->FAvailableAttendantMessages.get() : nullptr;
+}
+
+void TMainFrm::BuildAttendantMsgMenu()
+{
+    mmAttendantMsg->clear();
+    const TAttendantMessageList* list = AttendantMessages();
+    const TWorkLevel level = FCurrentWorkLevel ? FCurrentWorkLevel->WorkLevel() : wlUnknown;
+    for (int i = 0; list && i < list->Count(); ++i) {
+        TAttendantMessage* m = list->Message(i);
+        if (!m || m->AllowedOnlyOnLogout())
+            continue;
+        QAction* item = mmAttendantMsg->addAction(m->GetDisplayText());
+        item->setEnabled(m->IsActiveBasedOnWorkLevel(level));
+        connect(item, &QAction::triggered, this,
+                [this, m] { Guard(QStringLiteral("AttendantMsgMenuItemClick"), [this, m] { SelectAttendantMsg(m); }); });
+    }
+    if (list && list->HasActiveBasedOnWorkLevel(level)) {
+        // "$" parts caption and short-cut for the item's drawing.
+        TFrmAction* open = Action(QStringLiteral("actOpenAttendantMsg"));
+        QAction* other = mmAttendantMsg->addAction(QStringLiteral("Other...") + QLatin1Char('$') +
+                                                   open->shortcut().toString(QKeySequence::NativeText));
+        other->setEnabled(true);
+        connect(other, &QAction::triggered, this, [this, open] {
+            Guard(QStringLiteral("actOpenAttendantMsgExecute"), [open] {
+                if (open->OnExecute)
+                    open->OnExecute();
+            });
+        });
+    }
+    if (pmFuncArea->GetPanel(QStringLiteral("AttendantMsg"), false))
+        RefreshAttendantMsgPanel();
+}
+
+void TMainFrm::SelectAttendantMsg(TAttendantMessage*)
+{
+    NotBuilt(QStringLiteral("AttendantMsgMenuItemClick"));
+}
+
+void TMainFrm::RefreshAttendantMsgPanel()
+{
+    NotBuilt(QStringLiteral("RefreshAttendantMsgPanel"));
+}
