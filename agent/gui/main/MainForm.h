@@ -52,6 +52,8 @@ class TQxAgent;
 class TCustomWorkLevel;
 class TCustomWorkLevelList;
 class TAgentUser;
+class TAttendantMessageConfig;
+class TPresenceData;
 
 // One command of the window: a QAction with a tag and a handler that runs only while enabled.
 // The window dispatches its short-cuts itself, in list order, the first enabled action winning.
@@ -334,6 +336,10 @@ public:
     // The splash shown while the agent object starts; freed once the window is initialised.
     ISplashScreen* Splash() const { return FFacades.Splash; }
     bool SplashShowing() const;
+    // A pause's automatic log-out delay in minutes: the presence's, else the configured one by
+    // the pause's reason; 0 for none.
+    static int LogoutDelayMinutes(const TPresenceData* Presence, const TAttendantMessageConfig* Config,
+                                  const QString& Reason);
 protected:
     // The agent user's class, when the session has one (tests run without).
     TAgentUser* SessionAgentUser() const;

@@ -188,21 +188,25 @@ void TMainFrm::SessionTakesStatus(const TAgentStatusData* Data)
     }
 }
 
+int TMainFrm::LogoutDelayMinutes(const TPresenceData* Presence, const TAttendantMessageConfig* Config,
+                                 const QString& Reason)
+{
+    // A presence decides alone (below 1: no log-out); else the configured delay by reason.
+    if (Presence)
+        return std::max(Presence->AutomaticLogoutTimeMinutes(), 0);
+    if (!Config)
+        return 0;
+    if (Reason == QLatin1String("noAnswer"))
+        return Config->AutomaticLogoutTimeNoAnswerMinutes;
+    if (Reason == QLatin1String("contactDeliveryFailed"))
+        return Config->AutomaticLogoutTimeDelFailedMinutes;
+    return Config->AutomaticLogoutTimeManualMinutes;
+}
+
 int TMainFrm::AutomaticLogoutMinutes(const QString& Reason) const
 {
-    if (TAgentUser* u = SessionAgentUser()) {
-        // A presence decides alone (below 1: no log-out); else the configured delay by reason.
-        if (TPresenceData* p = u->CurrentPresenceData())
-            return std::max(p->AutomaticLogoutTimeMinutes(), 0);
-        const TAttendantMessageConfig* c = u->FAttendantMsgConfig.get();
-        if (!c)
-            return 0;
-        if (Reason == QLatin1String("noAnswer"))
-            return c->AutomaticLogoutTimeNoAnswerMinutes;
-        if (Reason == QLatin1String("contactDeliveryFailed"))
-            return c->AutomaticLogoutTimeDelFailedMinutes;
-        return c->AutomaticLogoutTimeManualMinutes;
-    }
+    if (TAgentUser* u = SessionAgentUser())
+        return LogoutDelayMinutes(u->CurrentPresenceData(), u->FAttendantMsgConfig.get(), Reason);
     // Without the agent user (a scripted session) the delays are client configurations.
     QString name = QStringLiteral("automaticLogoutTimeManual");
     if (Reason == QLatin1String("noAnswer"))
