@@ -2,6 +2,7 @@
 
 #include "sim/appserver/SimModelData.h"
 #include "sim/appserver/SimSessionData.h"
+#include "sim/appserver/SimDemoAgent.h"
 
 #include <sqlite3.h>
 
@@ -311,6 +312,7 @@ void TSimAppServerDb::CreateSchema()
     Exec(QString::fromUtf8(Schema));
     Exec(QString::fromUtf8(SimModelSchema));
     Exec(QString::fromUtf8(SimSessionSchema));
+    Exec(QString::fromUtf8(SimAgentMappingSchema));
 }
 
 void TSimAppServerDb::SeedData()
@@ -318,6 +320,7 @@ void TSimAppServerDb::SeedData()
     Exec(QString::fromUtf8(SeedSql));
     Exec(QString::fromUtf8(SimModelSeed));
     Exec(QString::fromUtf8(SimSessionSeed));
+    Exec(QString::fromUtf8(SimAgentMappingSeed));
 }
 
 void TSimAppServerDb::Exec(const QString& Sql)

@@ -4,6 +4,7 @@
 // "secret") are accepted by the contact-centre server too. Prints both ports; ends on SIGINT or
 // SIGTERM.
 #include "sim/appserver/SimAppServer.h"
+#include "sim/appserver/SimDemoAgent.h"
 #include "sim/ccserver/CcServer.h"
 #include "sim/ccserver/Scenario.h"
 
@@ -58,7 +59,10 @@ int main(int argc, char** argv)
     const QCommandLineOption scenario(QStringLiteral("scenario"),
                                       QStringLiteral("Contact-centre scenario file (its port line is ignored)."),
                                       QStringLiteral("file"));
-    cl.addOptions({port, appPort, db, tls, certOut, portsFile, scenario});
+    const QCommandLineOption demoAgent(QStringLiteral("demo-agent"),
+                                       QStringLiteral("agent1 as the demo shows it: company name, settings, "
+                                                      "attendance-system mappings."));
+    cl.addOptions({port, appPort, db, tls, certOut, portsFile, scenario, demoAgent});
     cl.process(app);
 
     simappserver::TSimAppServerOptions o;
@@ -73,6 +77,8 @@ int main(int argc, char** argv)
     try {
         simappserver::TSimAppServer appServer(o);
         appServer.Start();
+        if (cl.isSet(demoAgent))
+            appServer.Db().Exec(QString::fromUtf8(simappserver::SimDemoAgentSeed));
         ccsim::TCcServer ccServer;
         const auto agents = appServer.Db().Query(QStringLiteral("SELECT name, password FROM agents"));
         for (const auto& row : agents.Rows)

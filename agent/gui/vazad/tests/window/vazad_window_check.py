@@ -18,6 +18,7 @@ HANG_GUARD = 90.0  # seconds; only against a hang, every wait ends on its condit
 failures = []
 
 SCENARIO = """set passwordEnabled off
+set emailAddress agent1@demo.example
 on setWorkLevel send {[event~ok~"F"]~agentGUIState=[(stateName="ready"~unLock=false)~funList=[<pauseAgent~createCall>]~agentStatusData=[(agentStatus=ready~startStatusTimer=true)]]}
 on pauseAgent send {[event~ok~"F"]~agentGUIState=[(stateName="paused"~unLock=true)~funList=[<activateAgent~createCall>]~agentStatusData=[(agentStatus=paused~startStatusTimer=true~reason="manual")]]}
 on activateAgent drop
@@ -80,7 +81,7 @@ def main():
         f.write(SCENARIO)
     procs = []
     try:
-        simp = subprocess.Popen([sim, "--scenario", work + "/cc.scenario", "--ports-file", work + "/ports",
+        simp = subprocess.Popen([sim, "--demo-agent", "--scenario", work + "/cc.scenario", "--ports-file", work + "/ports",
                                  "--cert-out", work + "/server.pem"], stdout=subprocess.DEVNULL, env=env)
         procs.append(simp)
         wait_until(lambda: os.path.exists(work + "/ports") and os.path.getsize(work + "/ports") > 0, "the simulator")
@@ -103,7 +104,7 @@ def main():
         if not check(main_win not in (None, "x"), "the main window shows"):
             return 1
         title = run("xprop", "-id", main_win, "_NET_WM_NAME")
-        check(title.endswith('= "Ixo Vazad [agent1, 1001]"'), "the caption as the window manager reads it: " + title)
+        check(title.endswith('= "Ixo Vazad [Demo Company: agent1, 1001, agent1@demo.example]"'), "the caption as the window manager reads it: " + title)
         # The server's log-in message comes first.
         msg = wait_until(lambda: windows("^Login message"), "the log-in message")
         if msg:
