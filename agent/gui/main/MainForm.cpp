@@ -12,6 +12,7 @@
 #include "agent/core/QxAgentU.h"
 #include "agent/core/QxUserU.h"
 #include "agent/core/WorkLevelU.h"
+#include "agent/gui/main/MainImagesU.h"
 
 #include "QxCommon/LogU.h"
 
@@ -81,6 +82,7 @@ TMainFrm::TMainFrm(QWidget* Parent, const IQxClock& Clock) : QWidget(Parent), FT
 {
     setObjectName(QStringLiteral("MainFrm"));
     setMinimumSize(662, 92);
+    setWindowIcon(ApplicationIcon());
     FWindow = std::make_unique<winmsg::TMessageWindow>(
         [this](winmsg::UINT Msg, winmsg::WPARAM W, winmsg::LPARAM L) { WndProc(Msg, W, L); }, this);
     CreateActions();
@@ -621,6 +623,12 @@ void TMainFrm::InitActionStates()
                           "actPhonebookAdmin"})
         Action(QLatin1String(n))->setEnabled(true);
     Action(QStringLiteral("actWorkLevelChange"))->setVisible(true);
+    // Picture buttons: the action gives the picture and the hint, never its name as a text.
+    Action(QStringLiteral("actShowQStatus"))->setIcon(MainIcon(TMainImageList::ilMainFrm, 0));
+    Action(QStringLiteral("actHideQStatus"))->setIcon(MainIcon(TMainImageList::ilMainFrm, 1));
+    Action(QStringLiteral("actChangePMGuiMode"))->setIcon(MainIcon(TMainImageList::ilMainFrm, 2));
+    btnQueueStat->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    btnPMGuiMode->setToolButtonStyle(Qt::ToolButtonIconOnly);
     btnQueueStat->setDefaultAction(Action(QStringLiteral("actShowQStatus")));
     for (const char* n :
          {"actAnswer", "actActivate", "actCancelInquiry", "actDrop", "actDropContact", "actPause", "actAcceptContact",
