@@ -23,6 +23,12 @@ INSERT INTO client_params(application, agent_name, param_name, param_value)
   WHERE NOT EXISTS (SELECT 1 FROM client_params WHERE agent_name = 'agent1' AND param_name = 'companyName');
 INSERT OR REPLACE INTO client_settings(agent_name, name, value) VALUES
   ('agent1', 'max_vis_sup_func', '3'), ('agent1', 'tray_q_info', 'on');
+INSERT INTO access_functions(agent_name, object_class_name, right_name, right_gui_description,
+  object_class_gui_description)
+  SELECT * FROM (VALUES ('agent1', 'callIncPush', 'execute', 'Execute', 'Calls queue'),
+                        ('agent1', 'callIncInquiry', 'execute', 'Execute', 'Calls enquiry'),
+                        ('agent1', 'callOutPush', 'execute', 'Execute', 'Callback queue'))
+  WHERE NOT EXISTS (SELECT 1 FROM access_functions WHERE agent_name = 'agent1' AND object_class_name = 'callIncPush');
 INSERT INTO agent_cas_user_ids(orgarea_name, agent_name, cas_type, cas_user_id)
   SELECT * FROM (VALUES ('Root', 'agent1', 'marvin', 'm1001'), ('Root', 'agent1', 'cmg', 'c1001'),
                         ('Root', 'agent2', 'marvin', 'm1002'))
