@@ -199,12 +199,6 @@ int WorkLevelPicture(TWorkLevel Level)
 }
 } // namespace
 
-TCustomWorkLevelList* TMainFrm::CustomWorkLevels() const
-{
-    auto* user = FAgent ? dynamic_cast<TAgentUser*>(FAgent->AgentUser()) : nullptr;
-    return user ? user->FCustomWorkLevels.get() : nullptr;
-}
-
 TCustomWorkLevel* TMainFrm::FindWorkLevel(const QString& Name, bool ByGuiName) const
 {
     TCustomWorkLevelList* list = CustomWorkLevels();
@@ -410,7 +404,7 @@ void TMainFrm::RefreshPCROverview()
 
 TAttendantMessageList* TMainFrm::AttendantMessages() const
 {
-    auto* user = FAgent ? dynamic_cast<TAgentUser*>(FAgent->AgentUser()) : nullptr;
+    TAgentUser* user = SessionAgentUser();
     return user ? user->FAvailableAttendantMessages.get() : nullptr;
 }
 
