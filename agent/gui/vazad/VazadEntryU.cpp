@@ -7,6 +7,9 @@
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxRegistryU.h"
 #include "platform/singleinstance/SingleInstance.h"
+#include "platform/sound/QtSoundPlayer.h"
+#include "platform/sound/SoundScheme.h"
+#include "QxCommon/OSAPIU.h"
 
 #include <QApplication>
 #include <QFont>
@@ -28,6 +31,10 @@ int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory)
     // one up) and outlives every window; it is freed last, after waiting for logging threads.
     auto master = std::make_unique<TQxMasterLogger>(QStringLiteral("Vazad"));
     CopyLegacySettings();
+    // A fresh profile has no sound scheme to register the program's events in; the player rings.
+    EnsureUserSoundScheme();
+    TQtSoundPlayer sounds;
+    SetSoundPlayer(&sounds);
 
     // Forms that use the default font follow the desktop's general font.
     QFont font = QApplication::font();
@@ -73,6 +80,7 @@ int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory)
         delete agent;
     }
     automation.reset();
+    SetSoundPlayer(nullptr);
     DeleteLargeDataCache();
     master.reset();
     return code;
