@@ -19,17 +19,21 @@ int main(int argc, char** argv)
         return instance.NotifyHolder() ? 0 : 3;
     TMainFrm frm;
     frm.show();
-    frm.showMinimized();
-    bool announced = false;
+    // The manager has the window (shown and active) before it is minimised, and has minimised it
+    // (the focus left) before the second start is asked for.
+    enum { Showing, Minimising, Ready } step = Showing;
     QObject::connect(&instance, &singleinstance::TSingleInstance::RestoreRequested, &frm,
                      [&frm] { frm.RestoreFromSecondStart(); });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
-        if (!announced && frm.isMinimized()) {
-            announced = true;
+        if (step == Showing && frm.isActiveWindow()) {
+            step = Minimising;
+            frm.showMinimized();
+        } else if (step == Minimising && frm.isMinimized() && !frm.isActiveWindow()) {
+            step = Ready;
             std::printf("ready\n");
             std::fflush(stdout);
-        } else if (announced && !frm.isMinimized() && frm.isActiveWindow()) {
+        } else if (step == Ready && !frm.isMinimized() && frm.isActiveWindow()) {
             std::printf("restored active\n");
             std::fflush(stdout);
             QApplication::exit(0);
