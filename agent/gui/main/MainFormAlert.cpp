@@ -188,7 +188,8 @@ void TMainFrm::AutoAnswerTimerTimer()
     LogDebug(fn, QStringLiteral("autoanswering contact with id = "), {QString::number(id)});
     // A state may arrive during the wait and replace the contacts: from here on only the result
     // counts.
-    if (!FAgent || !FAgent->SendLockAndWait(std::move(msg))) {
+    // The server's refusal unlocks the wait too; it is a failed answer all the same.
+    if (!FAgent || !FAgent->SendLockAndWait(std::move(msg)) || FAgent->LastWaitRefused()) {
         LogDebug(fn, QStringLiteral("Failed to answer contact"));
         return;
     }
