@@ -20,6 +20,7 @@
 #include "agent/gui/QxMainFrmIntf.h"
 #include "agent/gui/main/ActionStatesU.h"
 #include "agent/gui/main/MainButtonsU.h"
+#include "agent/gui/logout/AttendantMsgHostU.h"
 #include "agent/gui/maincores/MainPanelsU.h"
 #include "QxCommon/AgentConstantsU.h"
 #include "agent/gui/maincores/OperatorKeysU.h"
@@ -338,6 +339,8 @@ public:
     // A mail contact was answered automatically: its reply opens once the mail is loaded.
     bool AcceptEmailInitiated() const { return FAcceptEmailInitiated; }
     void SetAcceptEmailInitiated(bool Value) { FAcceptEmailInitiated = Value; }
+    // Opens (or shows) the activity panel "AttendantMsg" and lets it refresh itself.
+    void actOpenAttendantMsgExecute();
 protected:
     // The constructor's step: the key preview and the exception handler's terminate test.
     void CreateEventHandlers();
@@ -368,6 +371,9 @@ protected:
     virtual IUniFinderPanel* OpenUniFinder() const;
     // Minimises the application (after an automatic answer with "deact_on_accept").
     virtual void MinimizeApplication();
+    // The application server's time as "yyyymmdd hh:nn:ss" (the activity views' minimum and
+    // stop times); raises when it cannot be had.
+    virtual QString DatabaseTime();
     // The folder the program's default sounds lie in.
     virtual QString ProgramDir() const;
 
@@ -446,6 +452,7 @@ protected:
     // ---- alert and events (MainFormAlert.cpp, MainFormEvents.cpp)
     bool FAcceptEmailInitiated = false;
     TKeyPreviewFilter* FKeyPreview = nullptr;
+    std::unique_ptr<IAttendantMsgHost> FAttendantHost;
 
     TFrmAction* AddAction(const QString& Name, const QString& Caption, const QKeySequence& Key,
                            std::function<void()> Handler);

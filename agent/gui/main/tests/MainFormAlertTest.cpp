@@ -4,7 +4,10 @@
 #include "agent/gui/main/MainForm.h"
 #include "agent/gui/main/tests/MainFormHarness.h"
 
+#include "agent/gui/logout/AttendantMsgFrame.h"
 #include "agent/gui/logout/LogoutForm.h"
+#include "agent/gui/BasePanelU.h"
+#include "agent/gui/DynGroupBox.h"
 
 #include "sim/ccserver/CcMessages.h"
 
@@ -19,6 +22,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -404,6 +408,76 @@ TEST_F(MainFormAlert, AFailingHandlerReachesTheProgramsHandlerAndNothingOnceTerm
     about->OnExecute = [] { throw Exception(QStringLiteral("late")); };
     about->trigger();
     EXPECT_EQ(boxes().size(), 1);
+}
+
+// ---- log-out dialog and activity panel ----------------------------------------------------------
+
+struct LogoutRow {
+    const char* Name;
+    int Key;        // Escape, or else the OK button
+    bool Closes;
+};
+void PrintTo(const LogoutRow& R, std::ostream* Os) { *Os << R.Name; }
+
+class MainFormLogout : public MainFormAlert, public ::testing::WithParamInterface<LogoutRow> {};
+
+TEST_P(MainFormLogout, CloseAsksInTheLogoutDialog)
+{
+    const LogoutRow& r = GetParam();
+    // Closing pauses the agent first.
+    Server.On(QStringLiteral("pauseAgent"), [](ccsim::TCcSession& S) {
+        S.Send(State("paused", "activateAgent", "paused", true));
+    });
+    Server.On(QStringLiteral("logoutStatusRequest"), [](ccsim::TCcSession& S) {
+        S.Send(H + QStringLiteral(R"(logoutStatus=[(unLock=true~result=none)]})"));
+    });
+    Frm->RealLogoutDialog = true;
+    Start();
+    QString title, question;
+    bool groupEnabled = true;
+    // The dialog is answered from the loop its exec runs.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TLogoutFrm*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        title = dialog->windowTitle();
+        question = dialog->lblConfirmationMessage->text();
+        groupEnabled = dialog->gbAttendantMessage->isEnabled();
+        if (r.Key == Qt::Key_Escape) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(dialog, &press);
+        } else {
+            dialog->btnOk->click();
+        }
+    });
+    poll.start(20);
+    Frm->close();
+    waitFor([this] { return W.App.Terminated(); }, std::chrono::milliseconds(r.Closes ? 60000 : 300));
+    EXPECT_EQ(title, "Confirm");
+    EXPECT_EQ(question, "Exit Ixo Vazad?");
+    // No activity is allowed at log-out for this agent: nothing to choose.
+    EXPECT_FALSE(groupEnabled);
+    EXPECT_EQ(W.App.Terminated(), r.Closes);
+    EXPECT_EQ(Server.Count(QStringLiteral("setAttendantMsg")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, MainFormLogout,
+                         ::testing::Values(LogoutRow{"OkLogsOut", Qt::Key_Enter, true},
+                                           LogoutRow{"EscapeStays", Qt::Key_Escape, false}),
+                         [](const ::testing::TestParamInfo<LogoutRow>& I) { return std::string(I.param.Name); });
+
+TEST_F(MainFormAlert, TheActivityActionOpensOneActivityPanel)
+{
+    Start();
+    Frm->actOpenAttendantMsgExecute();
+    TBasePanel* panel = Frm->PanelManager()->GetPanel(QStringLiteral("AttendantMsg"), false);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NE(dynamic_cast<TAttendantMsgFrm*>(panel), nullptr);
+    EXPECT_EQ(panel->Caption(), "Activity");
+    Frm->actOpenAttendantMsgExecute();
+    EXPECT_EQ(Frm->PanelManager()->Count(), 1);
 }
 
 } // namespace

@@ -62,6 +62,7 @@ public:
     QStringList Rights;                   // "use:message", "view:guide"
     QStringList Dialogs;                  // texts of the log-out dialog
     bool DialogAnswer = true;
+    bool RealLogoutDialog = false; // the window's own log-out dialog instead of the answer above
     int LoginMessages = 0;
     std::function<void()> OnDialog;
     QStringList Seams() const { return FSeamCalls; }
@@ -96,6 +97,8 @@ protected:
     }
     bool ShowLogoutDialog(const QString& Text) override
     {
+        if (RealLogoutDialog)
+            return TMainFrm::ShowLogoutDialog(Text);
         Dialogs << Text;
         if (OnDialog)
             OnDialog();
@@ -111,6 +114,8 @@ public:
     QString SoundsDir;
 protected:
     void MinimizeApplication() override { ++Minimizes; }
+    // The application server is left out: its time is the test's.
+    QString DatabaseTime() override { return QStringLiteral("20260310 09:30:00"); }
     IUniFinderPanel* OpenUniFinder() const override { return Finder; }
     QString ProgramDir() const override { return SoundsDir.isEmpty() ? TMainFrm::ProgramDir() : SoundsDir; }
     bool StoredMaximized() const override { return false; }
