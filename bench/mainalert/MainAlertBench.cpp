@@ -237,6 +237,9 @@ std::vector<std::int64_t> WindowLatencies(int N, const QByteArray& Key, const QS
                 server.Send(Idle);
                 if (!Pump([&] { return !answer->isEnabled(); }))
                     break;
+                // One offer at a time: the window has painted the state before the next comes.
+                for (int k = 0; k < 3; ++k)
+                    QApplication::processEvents();
             }
         }
         frm.reset();
