@@ -95,8 +95,8 @@ TMainFrm::TMainFrm(QWidget* Parent, const IQxClock& Clock) : QWidget(Parent), FT
             Guard(QStringLiteral("ApplicationDeactivate"), [this] { ApplicationDeactivate(); });
     });
     // The window previews keys: every key pressed in one of its widgets reaches the action list.
-    qApp->installEventFilter(this);
     CreateEventHandlers();
+    qApp->installEventFilter(this);
 }
 
 TMainFrm::~TMainFrm()

@@ -79,7 +79,8 @@ void TMainFrm::CreateEventHandlers()
     TApplicationEvents::Instance().SetTerminating([this] {
         return FFacades.Application && FFacades.Application->Terminated();
     });
-    // Installed after the window's short-cut filter, so it sees every key first.
+    // Installed before the window's short-cut filter (Qt asks the last installed first): a
+    // short-cut goes to its action before the form looks at the key.
     FKeyPreview = new TKeyPreviewFilter(this, [this](QKeyEvent* Key) { return FormKeyDown(Key); }, this);
     qApp->installEventFilter(FKeyPreview);
 }

@@ -310,6 +310,21 @@ TEST_F(MainFormAlert, AutomaticAnswerWithoutAnAnswerFunctionSendsNothing)
     EXPECT_EQ(Server.Count(QStringLiteral("acceptContact")), 0);
 }
 
+TEST_F(MainFormAlert, NeverArrivedDelayEndsOnTheThirdButtonAndTheReminderNeedsAContact)
+{
+    Start();
+    Frm->Timer("NeverArrivedTimer")->start();
+    Frm->RunTimer("NeverArrivedTimer");
+    EXPECT_FALSE(Frm->Timer("NeverArrivedTimer")->isActive());
+    EXPECT_TRUE(Frm->Action("actNeverArrived")->isEnabled());
+    EXPECT_TRUE(Frm->MainButton(3)->isEnabled());
+    EXPECT_EQ(Frm->MainButton(3)->text(), Frm->Action("actNeverArrived")->text());
+    // No active contact (and no reminder window here): the tick only stops the timer.
+    Frm->Timer("ReminderDialogTimer")->start();
+    Frm->RunTimer("ReminderDialogTimer");
+    EXPECT_FALSE(Frm->Timer("ReminderDialogTimer")->isActive());
+}
+
 // ---- operator keys ------------------------------------------------------------------------------
 
 struct KeyRow {
