@@ -15,6 +15,7 @@
 #include "agent/gui/main/MainImagesU.h"
 
 #include "QxCommon/LogU.h"
+#include "QxCommon/gui/ApplicationEventsU.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -94,6 +95,7 @@ TMainFrm::TMainFrm(QWidget* Parent, const IQxClock& Clock) : QWidget(Parent), FT
             Guard(QStringLiteral("ApplicationDeactivate"), [this] { ApplicationDeactivate(); });
     });
     // The window previews keys: every key pressed in one of its widgets reaches the action list.
+    CreateEventHandlers();
     qApp->installEventFilter(this);
 }
 
@@ -247,15 +249,15 @@ void TMainFrm::CreateTimers()
     AddTimer(QStringLiteral("AgentStatusTimer"), 1000, [this] { AgentStatusTimerTimer(); });
     AddTimer(QStringLiteral("WrapupTimer"), 1000, [this] { WrapupTimerTimer(); });
     AddTimer(QStringLiteral("PauseTimer"), 1000, [this] { PauseTimerTimer(); });
-    AddTimer(QStringLiteral("AutoAnswerTimer"), 1000, [this] { NotBuilt(QStringLiteral("AutoAnswerTimerTimer")); });
+    AddTimer(QStringLiteral("AutoAnswerTimer"), 1000, [this] { AutoAnswerTimerTimer(); });
     AddTimer(QStringLiteral("FlashAnswerButtonTimer"), 500,
-             [this] { NotBuilt(QStringLiteral("FlashAnswerButtonTimerTimer")); });
+             [this] { FlashAnswerButtonTimerTimer(); });
     AddTimer(QStringLiteral("IncomingCallSoundTimer"), 5000,
-             [this] { NotBuilt(QStringLiteral("IncomingCallSoundTimerTimer")); });
-    AddTimer(QStringLiteral("flashMinimizedTimer"), 1000, [this] { FlashTaskbar(true); });
-    AddTimer(QStringLiteral("NeverArrivedTimer"), 1000, [this] { NotBuilt(QStringLiteral("NeverArrivedTimerTimer")); });
+             [this] { IncomingCallSoundTimerTimer(); });
+    AddTimer(QStringLiteral("flashMinimizedTimer"), 1000, [this] { FlashMinimizedTimerTimer(); });
+    AddTimer(QStringLiteral("NeverArrivedTimer"), 1000, [this] { NeverArrivedTimerTimer(); });
     AddTimer(QStringLiteral("ReminderDialogTimer"), 180000,
-             [this] { NotBuilt(QStringLiteral("ReminderDialogTimerTimer")); });
+             [this] { ReminderDialogTimerTimer(); });
     AddTimer(QStringLiteral("imgDialerCallingTimer"), 300,
              [this] { NotBuilt(QStringLiteral("imgDialerCallingTimerTimer")); });
     AddTimer(QStringLiteral("DomainStatusDelayTimer"), 7000, [this] { DomainStatusDelayTimerTimer(); });
@@ -456,28 +458,38 @@ void TMainFrm::NotBuilt(const QString& Function)
 
 void TMainFrm::Guard(const QString& Function, const std::function<void()>& Body)
 {
-    try {
-        Body();
-    } catch (const EStartupAbort&) {
-        throw;
-    } catch (...) {
-        ApplicationEvents1Exception(Function, ExceptionText(std::current_exception()));
-    }
+    Q_UNUSED(Function);
+    // Nothing unwinds through Qt: a failure goes to the program's exception handler. Only the
+    // start's abort passes on, to the entry that ends the program.
+    std::exception_ptr abort;
+    CallGuarded(this, [&] {
+        try {
+            Body();
+        } catch (const EStartupAbort&) {
+            abort = std::current_exception();
+        }
+    });
+    if (abort)
+        std::rethrow_exception(abort);
 }
 
 void TMainFrm::ApplicationEvents1Exception(const QString& Function, const QString& Message)
 {
-    LogError(Function, QStringLiteral("Failed to handle an event"), {Message});
-}
-
-bool TMainFrm::ShowLogoutDialog(const QString& Text)
-{
-    // Until the log-out dialog with its activity box exists: a modal confirmation.
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), Text, QMessageBox::Ok | QMessageBox::Cancel,
-                    this);
-    box.setObjectName(QStringLiteral("LogoutFrm"));
-    box.setDefaultButton(QMessageBox::Ok);
-    return box.exec() == QMessageBox::Ok;
+    Q_UNUSED(Function);
+    // Called from a handler's catch: the exception itself goes to the program's handler.
+    TApplicationEvents& events = TApplicationEvents::Instance();
+    if (std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception& E) {
+            events.ApplicationEvents1Exception(this, &E);
+        } catch (...) {
+            events.ApplicationEvents1Exception(this, nullptr);
+        }
+        return;
+    }
+    const Exception e(Message);
+    events.ApplicationEvents1Exception(this, &e);
 }
 
 // ---- start-up -----------------------------------------------------------------------------------
@@ -892,6 +904,8 @@ void TMainFrm::WndProc(winmsg::UINT Msg, winmsg::WPARAM W, winmsg::LPARAM)
 
 bool TMainFrm::event(QEvent* Event)
 {
+    if (Event->type() == QEvent::WindowActivate)
+        Guard(QStringLiteral("FormActivate"), [this] { FormActivate(); });
     return QWidget::event(Event);
 }
 

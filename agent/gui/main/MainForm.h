@@ -20,6 +20,9 @@
 #include "agent/gui/QxMainFrmIntf.h"
 #include "agent/gui/main/ActionStatesU.h"
 #include "agent/gui/main/MainButtonsU.h"
+#include "agent/gui/logout/AttendantMsgHostU.h"
+#include "agent/gui/maincores/MainPanelsU.h"
+#include "agent/gui/maincores/OperatorKeysU.h"
 
 #include "QxCommon/AgentConstantsU.h"
 #include "QxCommon/QxClockU.h"
@@ -41,6 +44,8 @@
 class QAbstractButton;
 class QComboBox;
 class QFrame;
+class QKeyEvent;
+class TKeyPreviewFilter;
 class QLineEdit;
 class QMenu;
 class QMouseEvent;
@@ -430,6 +435,53 @@ protected:
     // The client settings as one text, for the log.
     virtual QString ClientSettingsText() const;
 
+    // ---- alert, automatic answer, operator keys (MainFormAlert.cpp); application events, sound
+    // events, restore, key preview, log-out dialog (MainFormEvents.cpp)
+public:
+    // A second start of the program asked for the window ("QxAgentMutex"): un-minimised and
+    // brought to the front; a window hidden to the tray stays hidden.
+    void RestoreFromSecondStart();
+    // A mail contact was answered automatically: its reply opens once the mail is loaded.
+    bool AcceptEmailInitiated() const { return FAcceptEmailInitiated; }
+    void SetAcceptEmailInitiated(bool Value) { FAcceptEmailInitiated = Value; }
+    // Opens (or shows) the activity panel "AttendantMsg" and lets it refresh itself.
+    void actOpenAttendantMsgExecute();
+protected:
+    // The constructor's step: the key preview and the exception handler's terminate test.
+    void CreateEventHandlers();
+    // The form's key handler (it previews every key of its widgets): operator keys and the panel
+    // manager's PreviewKey. True when the key was used (it goes no further).
+    bool FormKeyDown(QKeyEvent* Key);
+    // What the server grants now, as the operator keys read it.
+    virtual TOperatorFunctions GrantedOperatorFunctions() const;
+    virtual bool FuncIsActive(TAgentFunction Func) const;
+    // Runs an action's handler directly (the keys decide by the function list, not by the
+    // action's state).
+    void RunActionHandler(const QString& Name);
+    void FlashAnswerButtonTimerTimer();
+    void IncomingCallSoundTimerTimer();
+    void FlashMinimizedTimerTimer();
+    void AutoAnswerTimerTimer();
+    void NeverArrivedTimerTimer();
+    void ReminderDialogTimerTimer();
+    // SetState's alert steps: neither answer nor accept stops the alert; the flashing fonts reset.
+    void AlertStateChanged(const TSetStateEffects& Effects);
+    // CheckFunctionData's step: the server asks for the active contact's automatic answer.
+    void StartAutoAnswer(const TFunctionData* Data);
+    // The window became active (Qt's WindowActivate).
+    void FormActivate();
+    // The light-mode call reminder (none until its room makes one).
+    virtual ILightReminder* LightReminder() const { return nullptr; }
+    // An open universal finder panel, null when none.
+    virtual IUniFinderPanel* OpenUniFinder() const;
+    // Minimises the application (after an automatic answer with "deact_on_accept").
+    virtual void MinimizeApplication();
+    // The application server's time as "yyyymmdd hh:nn:ss" (the activity views' minimum and
+    // stop times); raises when it cannot be had.
+    virtual QString DatabaseTime();
+    // The folder the program's default sounds lie in.
+    virtual QString ProgramDir() const;
+
     // ---- widgets
     QFrame* pnlMain = nullptr;
     QLineEdit* edtAgentStatus = nullptr;
@@ -515,6 +567,11 @@ protected:
     // ---- session (MainFormSession.cpp)
     std::unique_ptr<ISplashScreen> FOwnSplash;
     std::vector<std::pair<QString, QStringList>> FAgentCasMappingList;
+
+    // ---- alert and events (MainFormAlert.cpp, MainFormEvents.cpp)
+    bool FAcceptEmailInitiated = false;
+    TKeyPreviewFilter* FKeyPreview = nullptr;
+    std::unique_ptr<IAttendantMsgHost> FAttendantHost;
 
     TFrmAction* AddAction(const QString& Name, const QString& Caption, const QKeySequence& Key,
                            std::function<void()> Handler);

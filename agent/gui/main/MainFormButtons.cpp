@@ -112,7 +112,13 @@ void TMainFrm::SyncSmallButton(int Index)
     QFrame* panel = FSmallPanels[Index];
     const TFrmAction* a = Action(s.Action);
     b->setText(QString());
-    b->setIcon(s.Picture >= 0 ? MainIcon(s.PictureList, s.Picture) : QIcon());
+    // Drawing the picture is the costly part of a sync, which every state's action changes run:
+    // only a different picture is drawn again.
+    const QString iconKey = QStringLiteral("%1/%2").arg(int(s.PictureList)).arg(s.Picture);
+    if (b->property("ixoIconKey").toString() != iconKey) {
+        b->setIcon(s.Picture >= 0 ? MainIcon(s.PictureList, s.Picture) : QIcon());
+        b->setProperty("ixoIconKey", iconKey);
+    }
     b->setCheckable(s.GroupIndex != 0);
     b->setChecked(s.GroupIndex != 0 && s.Down);
     b->setEnabled(a && a->isEnabled());

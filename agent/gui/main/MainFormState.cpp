@@ -72,6 +72,7 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     cbWorkLevel->setEnabled(FActionState.WorkLevelEnabled);
     if (result.Effects.StopAlert)
         FlashTaskbar(false);
+    AlertStateChanged(result.Effects);
     ApplyButtonFunctions(false);
     UpdateCallAndInquiryButtons();
     UpdateAssociateAction();
@@ -94,9 +95,7 @@ void TMainFrm::SetContactData(std::unique_ptr<TContactList> List)
 
 void TMainFrm::LoadContactIcons() { NotBuilt(QStringLiteral("LoadContactIcons")); }
 void TMainFrm::LoadContactDataDefinitions() { NotBuilt(QStringLiteral("LoadContactDataDefinitions")); }
-void TMainFrm::SetUpSoundEvents() { NotBuilt(QStringLiteral("SetUpSoundEvents")); }
 void TMainFrm::ReopenSupportFunctions() { NotBuilt(QStringLiteral("ReopenSupportFunctions")); }
-void TMainFrm::IncomingContact() { NotBuilt(QStringLiteral("IncomingContact")); }
 void TMainFrm::UpdateMailPanels() { NotBuilt(QStringLiteral("UpdateMailPanels")); }
 void TMainFrm::UpdateWorkItemPanel() { NotBuilt(QStringLiteral("UpdateWorkItemPanel")); }
 void TMainFrm::UpdateDialerCampaignState() { NotBuilt(QStringLiteral("UpdateDialerCampaignState")); }

@@ -232,4 +232,5 @@ void TMainFrm::CheckFunctionData(const TFunctionData* Data)
     answer->setInterval(ok && delay > 0 ? ClampedInterval(delay, 1000) : 1);
     const int never = GetClientConfig(QStringLiteral("emailNotReceivedDelay")).toInt(&ok);
     Timer(QStringLiteral("NeverArrivedTimer"))->setInterval(ok && never > 0 ? ClampedInterval(never, 1000) : 1000);
+    StartAutoAnswer(Data);
 }

@@ -8,6 +8,9 @@
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxRegistryU.h"
 #include "platform/singleinstance/SingleInstance.h"
+#include "platform/sound/QtSoundPlayer.h"
+#include "platform/sound/SoundScheme.h"
+#include "QxCommon/OSAPIU.h"
 
 #include <QApplication>
 #include <QFont>
@@ -30,6 +33,11 @@ int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory)
     auto master = std::make_unique<TQxMasterLogger>(QStringLiteral("Vazad"));
     CopyLegacySettings();
     LoadProgramStartTables();
+
+    // A fresh profile has no sound scheme to register the program's events in; the player rings.
+    EnsureUserSoundScheme();
+    TQtSoundPlayer sounds;
+    SetSoundPlayer(&sounds);
 
     // Forms that use the default font follow the desktop's general font.
     QFont font = QApplication::font();
@@ -75,6 +83,7 @@ int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory)
         delete agent;
     }
     automation.reset();
+    SetSoundPlayer(nullptr);
     DeleteLargeDataCache();
     master.reset();
     return code;

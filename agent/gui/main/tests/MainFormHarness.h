@@ -19,14 +19,25 @@
 #include "testsupport/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFrame>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <tuple>
 
 namespace mainformtest {
@@ -54,6 +65,7 @@ public:
     QStringList Rights;                   // "use:message", "view:guide"
     QStringList Dialogs;                  // texts of the log-out dialog
     bool DialogAnswer = true;
+    bool RealLogoutDialog = false; // the window's own log-out dialog instead of the answer above
     int LoginMessages = 0;
     std::function<void()> OnDialog;
     QStringList Seams() const { return FSeamCalls; }
@@ -88,6 +100,8 @@ protected:
     }
     bool ShowLogoutDialog(const QString& Text) override
     {
+        if (RealLogoutDialog)
+            return TMainFrm::ShowLogoutDialog(Text);
         Dialogs << Text;
         if (OnDialog)
             OnDialog();
@@ -96,6 +110,17 @@ protected:
     // The log-in message is read from the application server, which these tests leave out.
     void PostShowLoginMessage() override { ++LoginMessages; }
     QPoint StoredPosition() const override { return QPoint(0, 0); }
+    // What the alert does beyond the window: minimising, the finder, the default sounds' folder.
+public:
+    int Minimizes = 0;
+    IUniFinderPanel* Finder = nullptr;
+    QString SoundsDir;
+protected:
+    void MinimizeApplication() override { ++Minimizes; }
+    // The application server is left out: its time is the test's.
+    QString DatabaseTime() override { return QStringLiteral("20260310 09:30:00"); }
+    IUniFinderPanel* OpenUniFinder() const override { return Finder; }
+    QString ProgramDir() const override { return SoundsDir.isEmpty() ? TMainFrm::ProgramDir() : SoundsDir; }
     bool StoredMaximized() const override { return false; }
     void StorePosition(const QPoint&, bool) override {}
     void StoreQueueStatusOpen(bool) override {}

@@ -1,0 +1,259 @@
+// The main window's alert for an offered contact (front or task-bar flash, flashing answer
+// button, ring), its automatic answer, the mail's never-arrived delay, the light-mode reminder
+// and the numeric keypad as operator keys. SetState and CheckFunctionData start and stop the
+// timers; their handlers are here.
+#include "agent/gui/main/MainForm.h"
+
+#include "agent/core/AgentMessagesU.h"
+#include "agent/core/ContactU.h"
+#include "agent/core/EngineMessagesU.h"
+#include "agent/core/QxAgentCOMU.h"
+#include "agent/core/QxAgentU.h"
+
+#include "QxCommon/OSAPIU.h"
+#include "QxCommon/gui/ForegroundWindowU.h"
+#include "QxCommon/gui/OSAPIGuiU.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+const QString RingIn = QStringLiteral("RingIn");
+
+// The flashing font: Size in bold, or 8 without style, whichever the button does not show now.
+void ToggleFlashFont(QPushButton* Button, int Size)
+{
+    // The font may grow the button's text, never the button: the row keeps its look.
+    if (Button->minimumHeight() != Button->maximumHeight())
+        Button->setFixedHeight(Button->height());
+    QFont f = Button->font();
+    const bool bold = !f.bold();
+    f.setBold(bold);
+    f.setItalic(false);
+    f.setUnderline(false);
+    f.setStrikeOut(false);
+    f.setPointSize(bold ? Size : 8);
+    Button->setFont(f);
+}
+
+void ResetFlashFont(QPushButton* Button)
+{
+    QFont f = Button->font();
+    f.setBold(false);
+    f.setItalic(false);
+    f.setUnderline(false);
+    f.setStrikeOut(false);
+    f.setPointSize(8);
+    Button->setFont(f);
+    QPalette p = Button->palette();
+    p.setColor(QPalette::ButtonText, Qt::black);
+    Button->setPalette(p);
+    Button->setMinimumHeight(0);
+    Button->setMaximumHeight(QWIDGETSIZE_MAX);
+}
+
+} // namespace
+
+bool TMainFrm::FuncIsActive(TAgentFunction Func) const
+{
+    return FAgent && FAgent->GetFuncIsActive(Func);
+}
+
+TOperatorFunctions TMainFrm::GrantedOperatorFunctions() const
+{
+    TOperatorFunctions f;
+    f.AcceptIncCall = FuncIsActive(afAcceptIncCall);
+    f.AcceptIncCallUnknown = FuncIsActive(afAcceptIncCallUnknown);
+    f.TransferContact = FuncIsActive(afTransferContact);
+    f.DropCall = FuncIsActive(afDropCall);
+    f.CancelInquiry = FuncIsActive(afCancelInquiry);
+    f.RetrieveContact = FuncIsActive(afRetrieveContact);
+    f.AlternateCalls = FuncIsActive(afAlternateCalls);
+    return f;
+}
+
+void TMainFrm::RunActionHandler(const QString& Name)
+{
+    TFrmAction* a = Action(Name);
+    if (a && a->OnExecute)
+        a->OnExecute();
+    else
+        LogDebug(QStringLiteral("FormKeyDown"), QStringLiteral("No handler for ") + Name);
+}
+
+void TMainFrm::IncomingContact()
+{
+    const QString fn = QStringLiteral("IncomingContact");
+    if (IsSettingOn(QStringLiteral("auto_activate_tl"))) {
+        ForceForegroundWindow(this);
+    } else if (!isActiveWindow()) {
+        LogDebug(fn, QStringLiteral("Starting flash minimized timer"));
+        Timer(QStringLiteral("flashMinimizedTimer"))->start();
+    }
+    if (IsSettingOn(QStringLiteral("flash_tl")))
+        Timer(QStringLiteral("FlashAnswerButtonTimer"))->start();
+    if (IsSettingOn(QStringLiteral("sound_tl"))) {
+        Timer(QStringLiteral("IncomingCallSoundTimer"))->start();
+        PlayAppEventSound(RingIn, false);
+    }
+}
+
+void TMainFrm::FlashAnswerButtonTimerTimer()
+{
+    QTimer* t = Timer(QStringLiteral("FlashAnswerButtonTimer"));
+    t->stop();
+    if (FuncIsActive(afAcceptIncCall))
+        ToggleFlashFont(btnTwo, 14);
+    else if (FuncIsActive(afAcceptContact))
+        ToggleFlashFont(btnSix, 10);
+    t->start();
+}
+
+void TMainFrm::IncomingCallSoundTimerTimer()
+{
+    PlayAppEventSound(RingIn, false);
+}
+
+void TMainFrm::FlashMinimizedTimerTimer()
+{
+    FlashTaskbarButton(this, true);
+}
+
+void TMainFrm::FormActivate()
+{
+    Timer(QStringLiteral("flashMinimizedTimer"))->stop();
+}
+
+void TMainFrm::AlertStateChanged(const TSetStateEffects& Effects)
+{
+    if (Effects.StopAlert) {
+        for (const char* t : {"FlashAnswerButtonTimer", "IncomingCallSoundTimer", "flashMinimizedTimer", "AutoAnswerTimer"})
+            Timer(QLatin1String(t))->stop();
+        FlashTaskbarButton(this, false);
+    }
+    if (Effects.ResetAnswerFont)
+        ResetFlashFont(btnTwo);
+    if (Effects.ResetAcceptFont)
+        ResetFlashFont(btnSix);
+}
+
+void TMainFrm::StartAutoAnswer(const TFunctionData* Data)
+{
+    if (!Data || !Data->StartAutoAnswer)
+        return;
+    QTimer* t = Timer(QStringLiteral("AutoAnswerTimer"));
+    t->stop();
+    TQxContact* active = GetActiveContact();
+    if (!active || !active->AutoAccept())
+        return;
+    // A delay of 0 answers on the next tick.
+    const int delay = active->AutoAcceptDelay();
+    t->setInterval(delay > 0 ? ClampedIntervalMs(delay, 1000) : 1);
+    t->start();
+}
+
+void TMainFrm::AutoAnswerTimerTimer()
+{
+    const QString fn = QStringLiteral("AutoAnswerTimerTimer");
+    Timer(QStringLiteral("AutoAnswerTimer"))->stop();
+    TQxContact* active = GetActiveContact();
+    if (!active) {
+        LogError(fn, QStringLiteral("Contact is nil"));
+        return;
+    }
+    const int id = active->ContactId();
+    if (active->CurrentContactsType() == ctMailServer)
+        FAcceptEmailInitiated = true;
+    std::unique_ptr<TQxMessage> msg;
+    bool call = false;
+    if (FuncIsActive(afAcceptIncCall)) {
+        msg = std::make_unique<MAcceptIncCall>(id);
+        call = true;
+        if (auto* port = dynamic_cast<TCOMPort*>(FFacades.Automation)) {
+            port->DoAcceptIncCallInitiated();
+            LogDebug(QStringLiteral("HandleStateMsg"),
+                     QStringLiteral("Active X: Reply on state message, ContactDataKeyChanged"));
+        }
+    } else if (FuncIsActive(afAcceptContact)) {
+        msg = std::make_unique<MAcceptContact>(id);
+    }
+    // Neither answer is granted any more: there is nothing to ask the server.
+    if (!msg) {
+        LogDebug(fn, QStringLiteral("No answer function, nothing sent"), {QString::number(id)});
+        return;
+    }
+    LogDebug(fn, QStringLiteral("autoanswering contact with id = "), {QString::number(id)});
+    // A state may arrive during the wait and replace the contacts: from here on only the result
+    // counts.
+    // The server's refusal unlocks the wait too; it is a failed answer all the same.
+    if (!FAgent || !FAgent->SendLockAndWait(std::move(msg)) || FAgent->LastWaitRefused()) {
+        LogDebug(fn, QStringLiteral("Failed to answer contact"));
+        return;
+    }
+    if (IsSettingOn(QStringLiteral("deact_on_accept")))
+        MinimizeApplication();
+    else if (call)
+        if (IUniFinderPanel* finder = OpenUniFinder())
+            finder->ShowPanel();
+}
+
+void TMainFrm::NeverArrivedTimerTimer()
+{
+    Timer(QStringLiteral("NeverArrivedTimer"))->stop();
+    TFrmAction* never = Action(QStringLiteral("actNeverArrived"));
+    LinkButton(btnThree, never);
+    FButtonActions.insert(btnThree, never);
+    never->setEnabled(true);
+}
+
+void TMainFrm::ReminderDialogTimerTimer()
+{
+    Timer(QStringLiteral("ReminderDialogTimer"))->stop();
+    TQxContact* active = GetActiveContact();
+    ILightReminder* reminder = LightReminder();
+    // Without an active contact there is nothing to be reminded of.
+    if (!active || !reminder)
+        return;
+    reminder->ShowReminder(active->ContactId(), QStringLiteral("Is there still a call in progress?"));
+}
+
+IUniFinderPanel* TMainFrm::OpenUniFinder() const
+{
+    if (!pmFuncArea)
+        return nullptr;
+    return dynamic_cast<IUniFinderPanel*>(pmFuncArea->GetPanel(QStringLiteral("UniFinder"), false));
+}
+
+void TMainFrm::MinimizeApplication()
+{
+    showMinimized();
+}
+
+bool TMainFrm::FormKeyDown(QKeyEvent* Key)
+{
+    bool used = false;
+    switch (OperatorKeyAction(Key->key(), Key->modifiers(), GrantedOperatorFunctions())) {
+    case TOperatorKeyAction::okaNone: break;
+    case TOperatorKeyAction::okaAnswer: RunActionHandler(QStringLiteral("actAnswer")); used = true; break;
+    case TOperatorKeyAction::okaAnswerUnknown:
+        RunActionHandler(QStringLiteral("actAcceptIncCallUnknown"));
+        used = true;
+        break;
+    case TOperatorKeyAction::okaTransfer: RunActionHandler(QStringLiteral("actTransferContact")); used = true; break;
+    case TOperatorKeyAction::okaDropCall: RunActionHandler(QStringLiteral("actDrop")); used = true; break;
+    case TOperatorKeyAction::okaCancelInquiry: RunActionHandler(QStringLiteral("actCancelInquiry")); used = true; break;
+    case TOperatorKeyAction::okaRetrieve: RunActionHandler(QStringLiteral("actRetrieveContact")); used = true; break;
+    case TOperatorKeyAction::okaAlternate: RunActionHandler(QStringLiteral("actAlternate")); used = true; break;
+    }
+    if (used)
+        return true;
+    if (pmFuncArea) {
+        int k = Key->key();
+        if (pmFuncArea->PreviewKey(k, Key->modifiers()))
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,284 @@
+// Offer to alert: from the simulated server writing an encrypted offering state (5 contacts, the
+// answer function granted) to the main window ringing ("RingIn" handed to the sound player) with
+// its answer button enabled; reference: the same state from the same server to the agent object's
+// SetContactData on a fake window, measured in the same run. p50/p99 over N offers (1000 unless
+// given); between two offers a state without the answer function ends the alert.
+//
+// Usage: bench_main_alert [N]. Settings go to a scratch folder; offscreen.
+
+#include "agent/core/Des3EncryptU.h"
+#include "agent/core/GuiPortU.h"
+#include "agent/core/PortU.h"
+#include "agent/core/QxAgentU.h"
+#include "agent/core/testsupport/FakeQxAgent.h"
+#include "agent/gui/main/MainForm.h"
+#include "sim/ccserver/CcServer.h"
+
+#include "QxCommon/OSAPIU.h"
+#include "QxCommon/gui/ForegroundWindowU.h"
+#include "QxCommon/gui/OSAPIGuiU.h"
+#include "platform/sound/SoundPlayer.h"
+#include "platform/sound/SoundScheme.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace ixotest;
+
+namespace {
+
+std::int64_t NowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QString Offering(int Serial)
+{
+    QString contacts;
+    for (int c = 1; c <= 5; ++c) {
+        if (c > 1)
+            contacts += QLatin1Char('~');
+        contacts += QStringLiteral("[(contactId=%1~udataChanged=true~contactStatus=%2~currentContactsType=ivr~assocType=main)"
+                                   "~(media=call~direction=incoming~customerName=\"Customer %1\"~serial=\"%3\")]")
+                        .arg(c)
+                        .arg(c == 1 ? "active" : "onHold")
+                        .arg(Serial);
+    }
+    return QStringLiteral(R"({[event~ok~"F"]~agentGUIState=[(stateName="offered"~unLock=false)~funList=[<acceptIncCall>]~contactList=[%1]]})")
+        .arg(contacts);
+}
+
+const QString Idle = QStringLiteral(R"({[event~ok~"F"]~agentGUIState=[(stateName="idle"~unLock=false)~funList=[<pauseAgent>]~contactList=[]]})");
+
+class TSendTimes {
+public:
+    void Add()
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        FAt.push_back(NowUs());
+        FChanged.notify_all();
+    }
+    std::int64_t At(std::size_t I)
+    {
+        std::unique_lock<std::mutex> l(FLock);
+        FChanged.wait_for(l, std::chrono::seconds(10), [&] { return FAt.size() > I; });
+        return I < FAt.size() ? FAt[I] : -1;
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::vector<std::int64_t> FAt;
+};
+
+// Only the offers are timed.
+void EncryptOnConnect(ccsim::TCcServer& Server, const QByteArray& Key, TSendTimes* Times)
+{
+    Server.On(QStringLiteral("connect"), [Key](ccsim::TCcSession& S) {
+        S.SetSessionKey(Key);
+        S.SwitchToEncryption();
+    });
+    Server.SetOnWriting([Times](const QString& Text) {
+        if (Text.contains(QLatin1String("stateName=\"offered\"")))
+            Times->Add();
+    });
+}
+
+struct TStats {
+    double P50, P99;
+};
+TStats Stats(std::vector<std::int64_t> V)
+{
+    std::sort(V.begin(), V.end());
+    if (V.empty())
+        return {0, 0};
+    auto at = [&](double Q) { return double(V[std::min(V.size() - 1, std::size_t(Q * double(V.size())))]); };
+    return {at(0.5), at(0.99)};
+}
+
+bool Pump(const std::function<bool()>& Done)
+{
+    const std::int64_t until = NowUs() + 10'000'000;
+    while (!Done()) {
+        if (NowUs() > until)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+void WaitConnected(const ccsim::TCcServer& Server)
+{
+    for (int i = 0; i < 10000 && !Server.Connected(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Every play starts at once; the time of each is kept.
+class TTimingPlayer : public ISoundPlayer {
+public:
+    bool PlayAsync(const QString&) override
+    {
+        Played.push_back(NowUs());
+        return true;
+    }
+    bool PlaySync(const QString& File) override { return PlayAsync(File); }
+    bool IsPlaying() const override { return false; }
+    void WarningBeep() override {}
+    std::vector<std::int64_t> Played;
+};
+
+// The window with the session the bench gives: ringing on, the default ring in the scratch folder.
+class TBenchMainFrm : public TMainFrm {
+public:
+    QString Dir;
+
+protected:
+    QString GetClientConfig(const QString& Name) const override
+    {
+        return Name == QLatin1String("sound_tl") ? QStringLiteral("on") : QString();
+    }
+    bool LanguageWasReset() const override { return false; }
+    QStringList ProgramArguments() const override { return {QStringLiteral("vazad")}; }
+    void PostShowLoginMessage() override {}
+    QPoint StoredPosition() const override { return QPoint(0, 0); }
+    bool StoredMaximized() const override { return false; }
+    void StorePosition(const QPoint&, bool) override {}
+    void StoreQueueStatusOpen(bool) override {}
+    QString ProgramDir() const override { return Dir; }
+};
+
+std::vector<std::int64_t> FakeWindowLatencies(int N, const QByteArray& Key)
+{
+    FakeAgentWorld w;
+    ccsim::TCcServer server;
+    TSendTimes sent;
+    EncryptOnConnect(server, Key, &sent);
+    server.Listen();
+    auto agent = std::make_unique<TQxAgent>(w.Facades());
+    SetQxAgent(agent.get());
+    agent->StartGUIPort();
+    agent->SetEncryptionKey(Key);
+    agent->SendSync(std::make_unique<TOpenSocketMsg>(QStringLiteral("127.0.0.1"), server.Port()));
+    WaitConnected(server);
+    int seen = 0;
+    std::vector<std::int64_t> got, lat;
+    w.Main.OnSetContactData = [&] {
+        ++seen;
+        got.push_back(NowUs());
+    };
+    for (int i = 0; i < N; ++i) {
+        const int before = seen;
+        server.Send(Offering(i));
+        if (!Pump([&] { return seen > before; }))
+            break;
+        lat.push_back(got.back() - sent.At(std::size_t(i)));
+        server.Send(Idle);
+        if (!Pump([&] { return seen > before + 1; }))
+            break;
+    }
+    agent.reset();
+    SetQxAgent(nullptr);
+    return lat;
+}
+
+std::vector<std::int64_t> WindowLatencies(int N, const QByteArray& Key, const QString& Dir)
+{
+    FakeAgentWorld w;
+    ccsim::TCcServer server;
+    TSendTimes sent;
+    EncryptOnConnect(server, Key, &sent);
+    server.Listen();
+    w.Telephony.Results = {QStringLiteral("server_based")};
+    w.Telephony.OnServerBased = [&](QString& Result) {
+        QxAgent()->SetEncryptionKey(Key);
+        auto open = std::make_unique<TOpenSocketMsg>(QStringLiteral("127.0.0.1"), server.Port());
+        open->ReplyBox().SetTimeOut(60000);
+        if (!dynamic_cast<TOpenSocketReply*>(QxAgent()->SendSync(std::move(open)).get()))
+            Result = QStringLiteral("error");
+        WaitConnected(server);
+    };
+    TQxAgentFacades f = w.Facades();
+    f.ConnectAndRegister = [](TQxAgent&) { return true; };
+    TTimingPlayer player;
+    SetSoundPlayer(&player);
+    TRecordingForegroundWindow foreground;
+    SetForegroundWindowImpl(&foreground);
+    TRecordingTaskbarFlash flash;
+    SetTaskbarFlash(&flash);
+    std::vector<std::int64_t> lat;
+    {
+        std::unique_ptr<TQxAgent> agent;
+        auto frm = std::make_unique<TBenchMainFrm>();
+        frm->Dir = Dir;
+        frm->FormCreate(f, agent);
+        if (!frm->Initialized()) {
+            std::printf("the window did not start\n");
+        } else {
+            frm->show();
+            QAbstractButton* answer = frm->MainButton(2);
+            for (int i = 0; i < N; ++i) {
+                const std::size_t rings = player.Played.size();
+                server.Send(Offering(i));
+                if (!Pump([&] { return player.Played.size() > rings && answer->isEnabled(); }))
+                    break;
+                // The ring comes last in SetState, after the buttons took the functions.
+                lat.push_back(player.Played.back() - sent.At(std::size_t(i)));
+                server.Send(Idle);
+                if (!Pump([&] { return !answer->isEnabled(); }))
+                    break;
+                // One offer at a time: the window has painted the state before the next comes.
+                for (int k = 0; k < 3; ++k)
+                    QApplication::processEvents();
+            }
+        }
+        frm.reset();
+        SetQxAgent(nullptr);
+        agent.reset();
+    }
+    SetTaskbarFlash(nullptr);
+    SetForegroundWindowImpl(nullptr);
+    SetSoundPlayer(nullptr);
+    return lat;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int n = argc > 1 ? std::atoi(argv[1]) : 1000;
+    QTemporaryDir scratch;
+    qputenv("IXO_REGISTRY_HKCU", (scratch.path() + QStringLiteral("/HKCU.reg")).toUtf8());
+    qputenv("IXO_REGISTRY_HKLM", (scratch.path() + QStringLiteral("/HKLM.reg")).toUtf8());
+    qputenv("XDG_RUNTIME_DIR", scratch.path().toUtf8());
+    // The ring the window registers as the default sound of its event.
+    EnsureUserSoundScheme();
+    QFile ring(scratch.path() + QStringLiteral("/BRISKO_Ringing.wav"));
+    if (!ring.open(QIODevice::WriteOnly))
+        return 1;
+    ring.write("RIFF");
+    ring.close();
+    QByteArray key;
+    GenerateSessionKey(key);
+
+    const TStats ref = Stats(FakeWindowLatencies(n, key));
+    const std::vector<std::int64_t> lat = WindowLatencies(n, key, scratch.path());
+    const TStats win = Stats(lat);
+    std::printf("offer to alert, 5 contacts, encrypted, %zu offers:\n", lat.size());
+    std::printf("  agent to a fake window's SetContactData: p50 %8.0f us  p99 %8.0f us\n", ref.P50, ref.P99);
+    std::printf("  main window rings, answer enabled:       p50 %8.0f us  p99 %8.0f us  (p99 ratio %.2f, target <= 1.5)\n",
+                win.P50, win.P99, ref.P99 > 0 ? win.P99 / ref.P99 : 0.0);
+    return lat.size() == std::size_t(n) ? 0 : 1;
+}
