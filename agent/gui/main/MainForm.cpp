@@ -89,6 +89,7 @@ TMainFrm::TMainFrm(QWidget* Parent, const IQxClock& Clock) : QWidget(Parent), FT
     CreateWidgets();
     CreateSmallButtons();
     CreateTimers();
+    InitContactOperations();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
         if (State == Qt::ApplicationInactive)
             Guard(QStringLiteral("ApplicationDeactivate"), [this] { ApplicationDeactivate(); });
