@@ -9,10 +9,12 @@
 // knows. Every member may be called from any thread.
 
 #include "sim/ccserver/CcMessages.h"
+#include "sim/ccserver/CcServer.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -122,5 +124,12 @@ private:
     bool FStartAutoAnswer = false;
     int FNextId = 9000;
 };
+
+// Scenario files: the lines "contacts on" and "script ..." and the actions "offer", "push" and
+// "state" (README.md).
+bool IsContactAction(const QString& Verb);
+bool ParseContactAction(TCcServer& Server, const QString& Verb, const QString& Rest, TCcAction& Action,
+                        QString& Error);
+bool ParseContactLine(TCcServer& Server, const QString& Key, const QString& Rest, QString& Error);
 
 } // namespace ccsim

@@ -3,6 +3,7 @@
 // recorded.
 #include "sim/ccserver/CcContactModel.h"
 #include "sim/ccserver/CcServer.h"
+#include "sim/ccserver/Scenario.h"
 
 #include "agent/core/QxSocketU.h"
 
@@ -103,6 +104,32 @@ TEST_F(ContactModel, PushesAKeyChangeAndKeepsTheValue)
         << pushed.toStdString();
     EXPECT_TRUE(Model.StateText(false).contains(R"(subject="Re: order")")) << Model.StateText(false).toStdString();
     EXPECT_TRUE(Model.Functions().contains("acceptContact"));
+}
+
+TEST(ContactModelScenario, InstallsOffersAndScripts)
+{
+    TCcServer server;
+    quint16 port = 0;
+    QString error;
+    EXPECT_FALSE(LoadScenario(server, "on connect offer call 7", port, error));
+    EXPECT_EQ(error, "line 1: \"offer\" needs \"contacts on\" first");
+    ASSERT_TRUE(LoadScenario(server,
+                             "contacts on\n"
+                             "script dropCall refuse busy 1\n"
+                             "on connect offer call 7 autoanswer\n"
+                             "on acceptIncCall push 7 note called back\n",
+                             port, error))
+        << error.toStdString();
+    EXPECT_FALSE(LoadScenario(server, "script dropCall refuse", port, error));
+    ASSERT_TRUE(server.Listen());
+    TQxSocket socket;
+    ASSERT_EQ(socket.DoStartCom(QStringLiteral("127.0.0.1"), server.Port()), 0);
+    const QString offer = ReadUntil(socket, QStringLiteral("]]}"));
+    EXPECT_TRUE(offer.contains("startAutoAnswer=true")) << offer.toStdString();
+    ASSERT_EQ(socket.DoSendData(R"({[event~ok~"F"]~acceptIncCall=[(contactId=7)]})", false), 0);
+    EXPECT_TRUE(ReadUntil(socket, QStringLiteral("called back")).contains(R"(keyName=note~newValue="called back")"));
+    ASSERT_EQ(socket.DoSendData(R"({[event~ok~"F"]~dropCall=[(contactId=7)]})", false), 0);
+    EXPECT_TRUE(ReadUntil(socket, QStringLiteral("busy")).contains("operationFailed"));
 }
 
 } // namespace
