@@ -378,8 +378,9 @@ public:
     QString GetMappedAgent(TPersonDataSource Source, const QString& UserId) const;
 
 protected:
-    // Pending contact-data edits committed before a transfer (their own wait).
-    virtual void CommitUdataChanges();
+    // Pending contact-data edits committed before a transfer (the contact grid's CommitUdataChanges,
+    // which waits for the server).
+    virtual void CommitContactDataEdits();
     // A pending mail reply of the active contact saved, then Then (at once when none is pending).
     virtual void SaveMailReply(std::function<void()> Then);
     // The voice-mail access point of the registration reply.

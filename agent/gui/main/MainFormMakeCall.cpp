@@ -105,7 +105,7 @@ void TMainFrm::DirectTransferCall(const QString& PhoneNumber, const QString& Opt
     if (!inquiry)
         return;
     QPointer<TMainFrm> self(this);
-    CommitUdataChanges();
+    CommitContactDataEdits();
     if (!self)
         return;
     TMakeCallArgs a;

@@ -155,7 +155,7 @@ void TMainFrm::RunContactOperation(TContactOp Op)
         SaveMailReply(send);
         break;
     case TContactOp::coTransfer:
-        CommitUdataChanges();
+        CommitContactDataEdits();
         if (self)
             SaveMailReply(send);
         break;
@@ -318,8 +318,9 @@ void TMainFrm::actAskForContactExecute()
 
 // ---- session and later rooms as the handlers reach them ------------------------------------------
 
-void TMainFrm::CommitUdataChanges()
+void TMainFrm::CommitContactDataEdits()
 {
+    // The contact-data panel's commit lives with the grid; until it is here, nothing is pending.
     NotBuilt(QStringLiteral("CommitUdataChanges"));
 }
 

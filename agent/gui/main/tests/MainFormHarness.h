@@ -2,7 +2,6 @@
 // The main window's test harness: the window on the real agent object against the simulated
 // contact-centre server over a real socket (the simulator on its own thread, the test's thread the
 // GUI thread, offscreen), with the session scripted and the log-out dialog answered by the test.
-// The fixture takes the window class, so a test file can add seams of its own to the window.
 
 #include "agent/gui/main/MainForm.h"
 
@@ -20,12 +19,19 @@
 #include "testsupport/FakeClock.h"
 #include "testsupport/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
-namespace ixotest {
+#include <functional>
+#include <utility>
+#include <vector>
+
+using namespace ixotest;
+
+namespace mainformtest {
 
 inline const QString H = QStringLiteral(R"({[event~ok~"F"]~)");
 
@@ -66,7 +72,25 @@ public:
         SavedWorkLevel = CurrentWorkLevel() ? CurrentWorkLevel()->DBName() : QString();
     }
 
+    // The contact operations' reach beyond the window: the voice-mail access point, the contact-data
+    // commit, the grid's rows and focus, and a step run inside the next key change's handling.
+    TAAPData AAP;
+    int Commits = 0;
+    std::vector<int> GridIds;
+    int FocusedId = 0;
+    std::function<void()> OnKeyChanged;
+    void ContactDataKeyChanged(const MContactDataKeyChanged& Msg) override
+    {
+        TMainFrm::ContactDataKeyChanged(Msg);
+        if (auto f = std::exchange(OnKeyChanged, nullptr))
+            f();
+    }
+
 protected:
+    TAAPData AAPData() const override { return AAP; }
+    void CommitContactDataEdits() override { ++Commits; }
+    std::vector<int> GridContactIds() const override { return GridIds.empty() ? TMainFrm::GridContactIds() : GridIds; }
+    int FocusedGridContactId() const override { return FocusedId; }
     QString GetClientConfig(const QString& Name) const override { return ClientConfigs.value(Name); }
     QString UserConfig(const QString& Name) const override { return Configs.value(Name); }
     bool HasAccess(TAccessLevel Level, const QString& Name) const override
@@ -95,8 +119,7 @@ protected:
     void StoreQueueStatusOpen(bool) override {}
 };
 
-template <class TFrm>
-class MainFormHarnessOf : public ::testing::Test {
+class MainFormHarness : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -148,9 +171,7 @@ protected:
     FakeAgentWorld W;
     FakeClock Clock{1000000};
     std::unique_ptr<TQxAgent> Agent;
-    std::unique_ptr<TFrm> Frm = std::make_unique<TFrm>(Clock);
+    std::unique_ptr<TestMainFrm> Frm = std::make_unique<TestMainFrm>(Clock);
 };
 
-using MainFormHarness = MainFormHarnessOf<TestMainFrm>;
-
-} // namespace ixotest
+} // namespace mainformtest

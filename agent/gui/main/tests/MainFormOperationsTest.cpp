@@ -23,39 +23,13 @@
 #include <ostream>
 
 using namespace ixotest;
+using namespace mainformtest;
 
 namespace {
 
 using ccsim::TCcAnswerKind;
 using ccsim::TCcContact;
 using Fields = std::map<QString, QString>;
-
-class OpsMainFrm : public TestMainFrm {
-public:
-    using TestMainFrm::TestMainFrm;
-    TAAPData AAP;
-    int Commits = 0;
-    std::vector<int> GridIds;
-    int FocusedId = 0;
-    // Run once when the next "contactDataKeyChanged" is handled (inside whatever wait runs).
-    std::function<void()> OnKeyChanged;
-
-    void ContactDataKeyChanged(const MContactDataKeyChanged& Msg) override
-    {
-        TestMainFrm::ContactDataKeyChanged(Msg);
-        if (auto f = std::exchange(OnKeyChanged, nullptr))
-            f();
-    }
-
-protected:
-    TAAPData AAPData() const override { return AAP; }
-    void CommitUdataChanges() override { ++Commits; }
-    std::vector<int> GridContactIds() const override
-    {
-        return GridIds.empty() ? TMainFrm::GridContactIds() : GridIds;
-    }
-    int FocusedGridContactId() const override { return FocusedId; }
-};
 
 // A panel the window looks up by name ("Inquiry", "UniFinder").
 class FinderPanel : public TBasePanel, public IUniFinderPanel {
@@ -99,7 +73,7 @@ QString ContactsText(const std::vector<TCcContact>& Contacts)
     return parts.join(QLatin1Char(' '));
 }
 
-class MainFormOperations : public MainFormHarnessOf<OpsMainFrm> {
+class MainFormOperations : public MainFormHarness {
 protected:
     void StartSession()
     {
@@ -450,7 +424,7 @@ struct CallRow {
     const char* SetUp;     // "idle" (make), "call" (inquiry from 12), "offered" (neither)
     bool InqAwaitReady;
     bool Refuse;
-    std::function<bool(OpsMainFrm&)> Call;
+    std::function<bool(TestMainFrm&)> Call;
     QString Request;       // empty: nothing sent
     Fields Sent;           // these fields ("<absent>": not there)
     bool Result;
@@ -531,54 +505,54 @@ TCasCallTarget CmgPerson()
 }
 
 const CallRow CallRows[] = {
-    {"NumberMake", "idle", false, false, [](OpsMainFrm& F) { return F.MakeCallToNumber("0701234567", ""); },
+    {"NumberMake", "idle", false, false, [](TestMainFrm& F) { return F.MakeCallToNumber("0701234567", ""); },
      "createCall", {{"contactSourceType", "outbound"}, {"destinationAddress", "0701234567"}, {"option", "<absent>"}},
      true, "", "", 1},
-    {"NumberOfEightyDialled", "idle", false, false, [](OpsMainFrm& F) { return F.MakeCallToNumber(Eighty, ""); },
+    {"NumberOfEightyDialled", "idle", false, false, [](TestMainFrm& F) { return F.MakeCallToNumber(Eighty, ""); },
      "createCall", {{"destinationAddress", Eighty}}, true, "", "", 1},
     {"NumberOfEightyOneRefusedLocally", "call", true, false,
-     [](OpsMainFrm& F) { return F.MakeCallToNumber(EightyOne, ""); }, "", {}, false, "MakeCallToNumber",
+     [](TestMainFrm& F) { return F.MakeCallToNumber(EightyOne, ""); }, "", {}, false, "MakeCallToNumber",
      "Failed to make call, phone number too long", 0},
     {"NumberInquiryKeepsVoicemail", "call", true, false,
-     [](OpsMainFrm& F) { return F.MakeCallToNumber("555", "voicemail"); }, "initiateInquiry",
+     [](TestMainFrm& F) { return F.MakeCallToNumber("555", "voicemail"); }, "initiateInquiry",
      {{"contactId", "12"}, {"contactSourceType", "consultOutbound"}, {"destinationAddress", "555"}, {"option", "voicemail"}},
      true, "", "", 1},
     {"NumberInquiryRepeatsWhenAwaitingReady", "call", true, false,
-     [](OpsMainFrm& F) { return F.MakeCallToNumber("555", ""); }, "initiateInquiry", {{"option", "repeat"}}, true, "",
+     [](TestMainFrm& F) { return F.MakeCallToNumber("555", ""); }, "initiateInquiry", {{"option", "repeat"}}, true, "",
      "", 1},
     {"NumberInquiryWithoutTheSetting", "call", false, false,
-     [](OpsMainFrm& F) { return F.MakeCallToNumber("555", ""); }, "initiateInquiry", {{"option", "<absent>"}}, true,
+     [](TestMainFrm& F) { return F.MakeCallToNumber("555", ""); }, "initiateInquiry", {{"option", "<absent>"}}, true,
      "", "", 1},
     {"NeitherSendsNothingAndSucceeds", "offered", true, false,
-     [](OpsMainFrm& F) { return F.MakeCallToNumber("555", ""); }, "", {}, true, "", "", 1},
-    {"NumberRefused", "idle", false, true, [](OpsMainFrm& F) { return F.MakeCallToNumber("555", ""); }, "createCall",
+     [](TestMainFrm& F) { return F.MakeCallToNumber("555", ""); }, "", {}, true, "", "", 1},
+    {"NumberRefused", "idle", false, true, [](TestMainFrm& F) { return F.MakeCallToNumber("555", ""); }, "createCall",
      {}, false, "MakeCallToNumber", "Failed to make call", 0},
-    {"AgentMake", "idle", true, false, [](OpsMainFrm& F) { return F.MakeCallToAgent("agent2"); }, "createCall",
+    {"AgentMake", "idle", true, false, [](TestMainFrm& F) { return F.MakeCallToAgent("agent2"); }, "createCall",
      {{"contactSourceType", "agentToAgent"}, {"agentName", "agent2"}, {"option", "<absent>"}}, true, "", "", 1},
-    {"AgentInquiry", "call", true, false, [](OpsMainFrm& F) { return F.MakeCallToAgent("agent2"); },
+    {"AgentInquiry", "call", true, false, [](TestMainFrm& F) { return F.MakeCallToAgent("agent2"); },
      "initiateInquiry",
      {{"contactId", "12"}, {"contactSourceType", "consultAgent"}, {"agentName", "agent2"}, {"option", "repeat"}}, true,
      "", "", 1},
-    {"AgentRefused", "idle", false, true, [](OpsMainFrm& F) { return F.MakeCallToAgent("agent2"); }, "createCall", {},
+    {"AgentRefused", "idle", false, true, [](TestMainFrm& F) { return F.MakeCallToAgent("agent2"); }, "createCall", {},
      false, "MakeCallToAgent", "Failed to make agent to agent call", 0},
     {"RequirementMake", "idle", true, false,
-     [](OpsMainFrm& F) { return F.MakeCallByRequirement("North", "sales", "g1", "s1"); }, "createCallByRequirement",
+     [](TestMainFrm& F) { return F.MakeCallByRequirement("North", "sales", "g1", "s1"); }, "createCallByRequirement",
      {{"subAreaName", "North"}, {"domainName", "sales"}, {"group", "g1"}, {"skill", "s1"}, {"option", "<absent>"}}, true,
      "", "", 1},
     {"RequirementInquiry", "call", true, false,
-     [](OpsMainFrm& F) { return F.MakeCallByRequirement("North", "sales", "", ""); }, "initiateInquiryByRequirement",
+     [](TestMainFrm& F) { return F.MakeCallByRequirement("North", "sales", "", ""); }, "initiateInquiryByRequirement",
      {{"contactId", "12"}, {"domainName", "sales"}, {"group", "<absent>"}, {"option", "repeat"}}, true, "", "", 1},
-    {"ThroughToAgentInquiry", "call", false, false, [](OpsMainFrm& F) { return F.MakeCallThroughToAgent("agent2"); },
+    {"ThroughToAgentInquiry", "call", false, false, [](TestMainFrm& F) { return F.MakeCallThroughToAgent("agent2"); },
      "createCallBreakThrough", {{"contactSourceType", "consultAgent"}, {"agentName", "agent2"}}, true, "", "", 1},
-    {"ThroughToAgentRefused", "idle", false, true, [](OpsMainFrm& F) { return F.MakeCallThroughToAgent("agent2"); },
+    {"ThroughToAgentRefused", "idle", false, true, [](TestMainFrm& F) { return F.MakeCallThroughToAgent("agent2"); },
      "createCallBreakThrough", {}, false, "MakeCallThroughToAgent", "Failed to call through to agent", 0},
     {"ForwardedWithoutPersonSendsNothing", "idle", false, false,
-     [](OpsMainFrm& F) {
+     [](TestMainFrm& F) {
          return F.MakeCallThroughToForwardedInCas(std::optional<TCasCallTarget>(), "dir1", "acc1", true, "");
      },
      "", {}, true, "", "", 1},
     {"ForwardedCompleteExtension", "idle", false, false,
-     [](OpsMainFrm& F) {
+     [](TestMainFrm& F) {
          return F.MakeCallThroughToForwardedInCas(std::optional<TCasCallTarget>(CmgPerson()), "dir1", "acc1", true, "");
      },
      "createCallBreakThrough",
@@ -586,26 +560,26 @@ const CallRow CallRows[] = {
       {"type", "3"}, {"comment", "Lunch"}, {"ucDirectoryName", "dir1"}, {"ucDirectoryAccessId", "acc1"}},
      true, "", "", 1},
     {"ForwardedRefused", "call", false, true,
-     [](OpsMainFrm& F) {
+     [](TestMainFrm& F) {
          return F.MakeCallThroughToForwardedInCas(std::optional<TCasCallTarget>(CmgPerson()), "", "", false, "");
      },
      "createCallBreakThrough", {{"contactSourceType", "consultOutbound"}, {"destinationAddress", "201"}}, false,
      "MakeCallThroughToForwardedInCas", "Failed to call through", 0},
     {"DirectTransferCommitsThenSends", "call", true, false,
-     [](OpsMainFrm& F) {
+     [](TestMainFrm& F) {
          F.DirectTransferCall("555", "");
          return true;
      },
      "directTransferCall", {{"contactId", "12"}, {"destinationAddress", "555"}, {"option", "<absent>"}}, true, "", "", 0,
      1},
     {"DirectTransferRefused", "call", false, true,
-     [](OpsMainFrm& F) {
+     [](TestMainFrm& F) {
          F.DirectTransferCall("555", "");
          return true;
      },
      "directTransferCall", {}, true, "DirectTransferCall", "Failed to direct transfer call", 0, 1},
     {"DirectTransferWhileMakingSendsNothing", "idle", false, false,
-     [](OpsMainFrm& F) {
+     [](TestMainFrm& F) {
          F.DirectTransferCall("555", "");
          return true;
      },

@@ -2,6 +2,7 @@
 // real socket (the simulator on its own thread, this thread the GUI thread, offscreen): start-up,
 // status and pause by key, the close request with the server's log-out status, the lost link, a
 // failed start; and the start-up's pure rules (caption, columns, masked command line, warnings).
+#include "agent/gui/main/MainForm.h"
 #include "agent/gui/main/tests/MainFormHarness.h"
 
 #include "agent/core/ContactU.h"
@@ -38,6 +39,7 @@
 #include <ostream>
 
 using namespace ixotest;
+using namespace mainformtest;
 
 namespace {
 
