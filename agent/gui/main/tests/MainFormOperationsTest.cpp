@@ -417,6 +417,69 @@ TEST_F(MainFormOperations, AssociateJoinsTheCandidateToTheActiveContact)
         << W.J.Lines().join("\n").toStdString();
 }
 
+TEST_F(MainFormOperations, F8MutesOrUnmutesWhicheverIsGranted)
+{
+    StartSession();
+    Put({Call(12)});
+    Press(Qt::Key_F8);
+    EXPECT_EQ(Requests(QStringLiteral("muteCall")), 1);
+    ASSERT_TRUE(Frm->Action("actUnmute")->isEnabled());
+    Press(Qt::Key_F8);
+    EXPECT_EQ(Requests(QStringLiteral("unmuteCall")), 1);
+    EXPECT_EQ(Requests(QStringLiteral("muteCall")), 1);
+}
+
+// A feedback or schedule panel as the reschedule sets it up.
+class ReschedulePanel : public TBasePanel, public IFeedbackPanel, public IScheduleNewContactPanel {
+public:
+    explicit ReschedulePanel(TPanelManager* Owner) : TBasePanel(Owner) {}
+    QStringList Calls;
+    void EnableSendFeedback() override {}
+    void UpdateContactKeys(int) override {}
+    void SetReestablishLaterMinutes(int Minutes) override { Calls << QStringLiteral("minutes %1").arg(Minutes); }
+    void ConfigForCampaign(int Status) override { Calls << QStringLiteral("campaign %1").arg(Status); }
+    void ConfigForCallBack(int Status) override { Calls << QStringLiteral("callback %1").arg(Status); }
+    void SetValuesForReschedule() override { Calls << QStringLiteral("reschedule"); }
+};
+
+TEST_F(MainFormOperations, ReschedulePausesThenOpensTheFeedbackOrTheScheduleForm)
+{
+    struct Factories {
+        Factories()
+        {
+            SetMainPanelFactory(TMainPanelKind::mpkFeedback, PanelClass<ReschedulePanel>());
+            SetMainPanelFactory(TMainPanelKind::mpkScheduleNewContact, PanelClass<ReschedulePanel>());
+        }
+        ~Factories()
+        {
+            SetMainPanelFactory(TMainPanelKind::mpkFeedback, nullptr);
+            SetMainPanelFactory(TMainPanelKind::mpkScheduleNewContact, nullptr);
+        }
+    } factories;
+    StartSession();
+    TCcContact callback = Call(12);
+    callback.Data << qMakePair(QStringLiteral("contactSourceType"), QStringLiteral("callback"));
+    Put({callback});
+    Frm->actRescheduleContactExecute();
+    EXPECT_EQ(Requests(QStringLiteral("pauseAgent")), 1);
+    auto* feedback = dynamic_cast<ReschedulePanel*>(Frm->PanelManager()->GetPanel(QStringLiteral("Feedback12"), false));
+    ASSERT_TRUE(feedback);
+    EXPECT_EQ(feedback->Caption(), "Feedback");
+    EXPECT_EQ(feedback->Calls, (QStringList{QStringLiteral("callback %1").arg(fsReestablishLater), "reschedule"}));
+    // Paused now: no second pause; another contact gets the schedule form.
+    Put({Call(13)});
+    Model.SetPaused(true);
+    Model.SendState();
+    ASSERT_TRUE(waitFor([this] { return !Frm->Agent()->GetFuncIsActive(afPauseAgent); }));
+    Frm->actRescheduleContactExecute();
+    EXPECT_EQ(Requests(QStringLiteral("pauseAgent")), 1);
+    auto* schedule =
+        dynamic_cast<ReschedulePanel*>(Frm->PanelManager()->GetPanel(QStringLiteral("ScheduleNewContact"), false));
+    ASSERT_TRUE(schedule);
+    EXPECT_EQ(schedule->Caption(), "Schedule new contact");
+    EXPECT_EQ(schedule->Calls, QStringList{"reschedule"});
+}
+
 // ---- the make-call family, called as the finder calls it ----------------------------------------
 
 struct CallRow {
