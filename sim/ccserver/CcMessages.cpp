@@ -51,9 +51,11 @@ QString TCcState::Text() const
             QStringList data;
             for (const auto& d : c.Data)
                 data << d.first + QLatin1Char('=') + Lit(d.second);
-            contacts << QStringLiteral("[(contactId=%1~udataChanged=%2~contactStatus=%3~currentContactsType=%4~assocType=%5)~(%6)]")
+            const QString paired =
+                c.PairedContactId ? QStringLiteral("~pairedContactId=%1").arg(c.PairedContactId) : QString();
+            contacts << QStringLiteral("[(contactId=%1~udataChanged=%2~contactStatus=%3~currentContactsType=%4~assocType=%5%7)~(%6)]")
                             .arg(c.ContactId)
-                            .arg(Bool(c.UdataChanged), c.Status, c.Type, c.Assoc, data.join(QLatin1Char('~')));
+                            .arg(Bool(c.UdataChanged), c.Status, c.Type, c.Assoc, data.join(QLatin1Char('~')), paired);
         }
         t += QStringLiteral("~contactList=[%1]").arg(contacts.join(QLatin1Char('~')));
     }

@@ -21,6 +21,7 @@ struct TCcContact {
     QString Type = QStringLiteral("ivr");          // currentContactsType
     QString Assoc = QStringLiteral("main");        // assocType
     bool UdataChanged = true;
+    int PairedContactId = 0;                       // pairedContactId, written when not 0
     // The contact's data, name and text (written as literals).
     QList<QPair<QString, QString>> Data = {{QStringLiteral("media"), QStringLiteral("call")}};
 };

@@ -1,5 +1,6 @@
 #include "sim/ccserver/Scenario.h"
 
+#include "sim/ccserver/CcContactModel.h"
 #include "sim/ccserver/MessageCatalogue.h"
 
 #include <QFile>
@@ -62,6 +63,8 @@ bool ParseAction(TCcServer& Server, QString Rest, TCcAction& Action, QString& Er
         }
         TCcServer* server = &Server;
         Action = [server, answer](TCcSession&) { server->SetAnswerKeepAlive(answer); };
+    } else if (IsContactAction(verb)) {
+        return ParseContactAction(Server, verb, Rest, Action, Error);
     } else {
         Error = QStringLiteral("unknown action \"%1\"").arg(verb);
         return false;
@@ -193,6 +196,8 @@ bool LoadScenario(TCcServer& Server, const QString& Text, quint16& Port, QString
                 Server.After(ms, std::move(action));
             else if (err.isEmpty())
                 err = QStringLiteral("after takes milliseconds and an action");
+        } else if (key == QLatin1StringView("contacts") || key == QLatin1StringView("script")) {
+            ok = ParseContactLine(Server, key, line, err);
         } else {
             ok = false;
             err = QStringLiteral("unknown keyword \"%1\"").arg(key);

@@ -90,6 +90,7 @@ TMainFrm::TMainFrm(QWidget* Parent, const IQxClock& Clock) : QWidget(Parent), FT
     CreateSmallButtons();
     CreateTimers();
     BindWorkLevelAndLayout();
+    InitContactOperations();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
         if (State == Qt::ApplicationInactive)
             Guard(QStringLiteral("ApplicationDeactivate"), [this] { ApplicationDeactivate(); });

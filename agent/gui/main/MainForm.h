@@ -24,6 +24,9 @@
 #include "agent/gui/maincores/MainPanelsU.h"
 #include "agent/gui/maincores/OperatorKeysU.h"
 
+#include "agent/gui/maincores/ContactOperationsU.h"
+#include "agent/gui/maincores/MakeCallBuilderU.h"
+
 #include "QxCommon/AgentConstantsU.h"
 #include "QxCommon/QxClockU.h"
 #include "platform/winmsg/WinMsg.h"
@@ -65,6 +68,8 @@ class TCustomWorkLevelList;
 class TAgentUser;
 class TAttendantMessageConfig;
 class TPresenceData;
+
+class IUniFinderPanel;
 
 // One command of the window: a QAction with a tag and a handler that runs only while enabled.
 // The window dispatches its short-cuts itself, in list order, the first enabled action winning.
@@ -482,6 +487,76 @@ protected:
     // The folder the program's default sounds lie in.
     virtual QString ProgramDir() const;
 
+    // ---- contact operations and the make-call family (MainFormOperations.cpp, MainFormMakeCall.cpp)
+public:
+    // The contact actions' handlers: each takes its contacts when it builds the request, sends it
+    // locked and logs a refusal (one shape, driven by the operations' table).
+    void RunContactOperation(TContactOp Op);
+    void actAnswerExecute();
+    void actDropExecute();
+    void actDropContactExecute();
+    void actParkExecute();
+    void actTransferContactExecute();
+    void actConferenceExecute();
+    void actRetrieveContactExecute();
+    void actAlternateExecute();
+    void actMuteExecute();
+    void actUnmuteExecute();
+    void actCancelInquiryExecute();
+    void actCancelOutCallExecute();
+    void actAcceptContactExecute();
+    void actAcceptIncCallUnknownExecute();
+    void actNeverArrivedExecute();
+    void actStartRecordExecute();
+    void actStopRecordExecute();
+    void actCreateCallToAAPExecute();
+    void actAssociateExecute();
+    void actRescheduleContactExecute();
+    void actTwitterExecute();
+    void actMakeCallExecute();
+    void actInquiryPlaceInQExecute();
+    void actActivateContactExecute();
+    void actAskForContactExecute();
+    // An e-mail contact was accepted (the mail handling reads it).
+    bool AcceptEmailInitiated() const { return FAcceptEmailInitiated; }
+    void SetAcceptEmailInitiated(bool Value) { FAcceptEmailInitiated = Value; }
+
+    // The make-call family, as the finder and the phone-book dialogs call it: a new call while
+    // actMakeCall is enabled, an inquiry from the active contact while only actInquiryPlaceInQ is.
+    bool MakeCallToNumber(const QString& PhoneNumber, const QString& Option);
+    bool MakeCallByRequirement(const QString& SubAreaName, const QString& DomainName, const QString& Group,
+                               const QString& Skill);
+    bool MakeCallToAgent(const QString& AgentName);
+    bool MakeCallThroughToAgent(const QString& AgentName);
+    bool MakeCallThroughToForwardedInCas(const TPerson* Person, const QString& UcDirName, const QString& UcDirAccessId,
+                                         bool UseCompleteExn, const QString& DestAddr);
+    // The same for a person given as what the request needs (its presence included).
+    bool MakeCallThroughToForwardedInCas(const std::optional<TCasCallTarget>& Person, const QString& UcDirName,
+                                         const QString& UcDirAccessId, bool UseCompleteExn, const QString& DestAddr);
+    void DirectTransferCall(const QString& PhoneNumber, const QString& Option);
+    // The agent whose mapping holds UserId for the source (empty when none).
+    QString GetMappedAgent(TPersonDataSource Source, const QString& UserId) const;
+
+protected:
+    // Pending contact-data edits committed before a transfer (the contact grid's CommitUdataChanges,
+    // which waits for the server).
+    virtual void CommitContactDataEdits();
+    // A pending mail reply of the active contact saved, then Then (at once when none is pending).
+    virtual void SaveMailReply(std::function<void()> Then);
+    // The voice-mail access point of the registration reply.
+    virtual TAAPData AAPData() const;
+    // The contact of the grid's focused row and the grid's contacts in row order (the association
+    // candidate); none until the grid exists.
+    virtual int FocusedGridContactId() const;
+    virtual std::vector<int> GridContactIds() const;
+    // Applies the handler's steps after a successful request.
+    void ContactOperationSucceeded(TContactOp Op);
+    // Sends a make-call operation's request and logs its failure; the operation's result.
+    bool RunMakeCall(TMakeCallOp Op, const TMakeCallArgs& Args);
+    IUniFinderPanel* UniFinder() const;
+    TBasePanel* UniFinderPanel() const;
+    void InitContactOperations();
+
     // ---- widgets
     QFrame* pnlMain = nullptr;
     QLineEdit* edtAgentStatus = nullptr;
@@ -572,6 +647,9 @@ protected:
     bool FAcceptEmailInitiated = false;
     TKeyPreviewFilter* FKeyPreview = nullptr;
     std::unique_ptr<IAttendantMsgHost> FAttendantHost;
+
+    // ---- contact operations (MainFormOperations.cpp)
+    bool FAcceptEmailInitiated = false;
 
     TFrmAction* AddAction(const QString& Name, const QString& Caption, const QKeySequence& Key,
                            std::function<void()> Handler);

@@ -37,6 +37,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 #include <ostream>
 #include <tuple>
 
@@ -84,7 +86,25 @@ public:
         SavedWorkLevel = CurrentWorkLevel() ? CurrentWorkLevel()->DBName() : QString();
     }
 
+    // The contact operations' reach beyond the window: the voice-mail access point, the contact-data
+    // commit, the grid's rows and focus, and a step run inside the next key change's handling.
+    TAAPData AAP;
+    int Commits = 0;
+    std::vector<int> GridIds;
+    int FocusedId = 0;
+    std::function<void()> OnKeyChanged;
+    void ContactDataKeyChanged(const MContactDataKeyChanged& Msg) override
+    {
+        TMainFrm::ContactDataKeyChanged(Msg);
+        if (auto f = std::exchange(OnKeyChanged, nullptr))
+            f();
+    }
+
 protected:
+    TAAPData AAPData() const override { return AAP; }
+    void CommitContactDataEdits() override { ++Commits; }
+    std::vector<int> GridContactIds() const override { return GridIds.empty() ? TMainFrm::GridContactIds() : GridIds; }
+    int FocusedGridContactId() const override { return FocusedId; }
     QString GetClientConfig(const QString& Name) const override { return ClientConfigs.value(Name); }
     QString UserConfig(const QString& Name) const override { return Configs.value(Name); }
     bool HasAccess(TAccessLevel Level, const QString& Name) const override

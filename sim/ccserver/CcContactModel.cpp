@@ -1,0 +1,439 @@
+#include "sim/ccserver/CcContactModel.h"
+
+#include "sim/ccserver/CcServer.h"
+
+#include "agent/core/protocol/VevodavevAPIU.h"
+
+#include <algorithm>
+
+namespace ccsim {
+
+namespace {
+
+const QString Head = QStringLiteral("{[event~ok~\"F\"]~");
+
+const char* const Handled[] = {
+    "acceptIncCall", "acceptIncCallUnknown", "activateAgent", "pauseAgent", "dropCall", "dropContact",
+    "parkContact", "transferContact", "makeConference", "retrieveContact", "alternateCalls", "muteCall",
+    "unmuteCall", "cancelInquiry", "cancelOutCall", "acceptContact", "neverArrived", "assocCalls",
+    "startRecordCall", "stopRecordCall", "createCallToAAP", "createCall", "initiateInquiry",
+    "createCallByRequirement", "initiateInquiryByRequirement", "createCallBreakThrough", "directTransferCall",
+};
+
+bool IsConsult(const QString& SourceType)
+{
+    return SourceType == QLatin1String("consultOutbound") || SourceType == QLatin1String("consultAgent");
+}
+
+QString OutType(const QString& SourceType)
+{
+    if (SourceType == QLatin1String("agentToAgent"))
+        return QStringLiteral("agentToAgentOut");
+    if (SourceType == QLatin1String("consultAgent"))
+        return QStringLiteral("consultAgentOut");
+    if (SourceType == QLatin1String("consultOutbound"))
+        return QStringLiteral("consultOutbound");
+    return QStringLiteral("outbound");
+}
+
+QString Failed(const QString& Function, const QString& Reason)
+{
+    auto failed = std::make_unique<TMetaList>(QStringLiteral("operationFailed"));
+    auto h = std::make_unique<TKeyValueList>();
+    h->SetAsBool(QStringLiteral("unLock"), true);
+    h->SetAsLiteral(QStringLiteral("function"), Function);
+    h->SetAsLiteral(QStringLiteral("reason"), Reason);
+    failed->SetAsKeyValueList(0, std::move(h));
+    // The parameters' list is always there, empty when the refusal names nothing.
+    failed->SetAsKeyValueList(1, std::make_unique<TKeyValueList>());
+    return Head + failed->APIText() + QLatin1Char('}');
+}
+
+} // namespace
+
+TCcContactModel::TCcContactModel(TCcServer& Server) : FServer(Server)
+{
+    for (const char* id : Handled)
+        Server.SetHandler(QLatin1String(id), [this](TCcSession& S, const TVevodavevMsg& M) { Handle(S, M); });
+}
+
+QStringList TCcContactModel::Requests()
+{
+    QStringList r;
+    for (const char* id : Handled)
+        r << QLatin1String(id);
+    return r;
+}
+
+void TCcContactModel::Handle(TCcSession& S, const TVevodavevMsg& Msg)
+{
+    TCcRequest r;
+    r.Identifier = Msg.Data()->Identifier();
+    if (Msg.Data()->Count() > 0 && Msg.Data()->GetItemType(0) == itKeyValueList) {
+        const TKeyValueList& head = *Msg.Data()->GetAsKeyValueList(0);
+        for (int i = 0; i < head.Count(); ++i)
+            r.Fields[head.GetName(i)] = head.GetAsString(head.GetName(i));
+    }
+    QString answer;
+    {
+        std::lock_guard lock(FLock);
+        FReceived.push_back(r);
+        TCcAnswerKind kind = TCcAnswerKind::Switch;
+        QString reason;
+        auto it = FScript.find(r.Identifier);
+        if (it != FScript.end() && !it->second.empty()) {
+            TScripted& s = it->second.front();
+            kind = s.Kind;
+            reason = s.Reason;
+            if (s.Count > 0 && --s.Count == 0)
+                it->second.erase(it->second.begin());
+        }
+        if (kind == TCcAnswerKind::Silence)
+            return;
+        if (kind == TCcAnswerKind::Refuse)
+            answer = Failed(r.Identifier, reason);
+        else {
+            Apply(r);
+            answer = StateTextLocked(true);
+        }
+    }
+    S.Send(answer);
+}
+
+TCcContactModel::TModelContact* TCcContactModel::Find(int ContactId)
+{
+    for (TModelContact& c : FContacts)
+        if (c.C.ContactId == ContactId)
+            return &c;
+    return nullptr;
+}
+
+void TCcContactModel::Remove(int ContactId)
+{
+    // The partner of a call that leaves is a call of its own again.
+    for (TModelContact& c : FContacts)
+        if (c.C.PairedContactId == ContactId) {
+            c.C.PairedContactId = 0;
+            c.C.Assoc = QStringLiteral("main");
+            if (c.C.Status == QLatin1String("onHold"))
+                c.C.Status = QStringLiteral("active");
+        }
+    FContacts.erase(std::remove_if(FContacts.begin(), FContacts.end(),
+                                   [ContactId](const TModelContact& c) { return c.C.ContactId == ContactId; }),
+                    FContacts.end());
+}
+
+int TCcContactModel::NewId()
+{
+    int id = ++FNextId;
+    while (Find(id))
+        id = ++FNextId;
+    return id;
+}
+
+void TCcContactModel::AddCall(const QString& Type, const QString& Assoc, const QString& Destination)
+{
+    TModelContact c;
+    c.C.ContactId = NewId();
+    c.C.Type = Type;
+    c.C.Assoc = Assoc;
+    c.C.Data = {{QStringLiteral("media"), QStringLiteral("call")}, {QStringLiteral("destinationAddress"), Destination}};
+    FContacts.push_back(c);
+}
+
+void TCcContactModel::StartInquiry(int MainId, const QString& Type, const QString& Destination)
+{
+    TModelContact* main = Find(MainId);
+    if (!main)
+        return;
+    main->C.Status = QStringLiteral("onHold");
+    main->C.Assoc = QStringLiteral("main");
+    AddCall(Type, QStringLiteral("sub"), Destination);
+    TModelContact& sub = FContacts.back();
+    sub.C.PairedContactId = MainId;
+    Find(MainId)->C.PairedContactId = sub.C.ContactId;
+}
+
+void TCcContactModel::Apply(const TCcRequest& R)
+{
+    const QString& id = R.Identifier;
+    const int contact = R.Field(QStringLiteral("contactId")).toInt();
+    const int c1 = R.Field(QStringLiteral("contactId1")).toInt();
+    const int c2 = R.Field(QStringLiteral("contactId2")).toInt();
+    if (id == QLatin1String("acceptIncCall") || id == QLatin1String("acceptContact")) {
+        if (TModelContact* c = Find(contact))
+            c->Offered = false;
+    } else if (id == QLatin1String("acceptIncCallUnknown")) {
+        for (TModelContact& c : FContacts)
+            if (c.Offered && c.Media == QLatin1String("call")) {
+                c.Offered = false;
+                break;
+            }
+    } else if (id == QLatin1String("activateAgent")) {
+        FPaused = false;
+    } else if (id == QLatin1String("pauseAgent")) {
+        FPaused = true;
+    } else if (id == QLatin1String("dropCall") || id == QLatin1String("dropContact") || id == QLatin1String("cancelOutCall")
+               || id == QLatin1String("neverArrived") || id == QLatin1String("directTransferCall")) {
+        Remove(contact);
+    } else if (id == QLatin1String("cancelInquiry")) {
+        // The inquiry call goes; the main call comes back.
+        if (TModelContact* c = Find(contact)) {
+            const int sub = c->C.Assoc == QLatin1String("sub") ? contact : c->C.PairedContactId;
+            Remove(sub ? sub : contact);
+        }
+    } else if (id == QLatin1String("parkContact")) {
+        if (TModelContact* c = Find(contact))
+            c->C.Status = QStringLiteral("parked");
+    } else if (id == QLatin1String("transferContact")) {
+        Remove(c1);
+        Remove(c2);
+    } else if (id == QLatin1String("makeConference")) {
+        Remove(c2);
+        if (TModelContact* c = Find(c1)) {
+            c->C.Type = QStringLiteral("conference");
+            c->C.Status = QStringLiteral("active");
+        }
+    } else if (id == QLatin1String("retrieveContact")) {
+        Remove(c2);
+    } else if (id == QLatin1String("alternateCalls")) {
+        TModelContact* a = Find(c1);
+        TModelContact* b = Find(c2);
+        if (a && b) {
+            a->C.Status = QStringLiteral("onHold");
+            b->C.Status = QStringLiteral("active");
+        }
+    } else if (id == QLatin1String("muteCall") || id == QLatin1String("unmuteCall")) {
+        if (TModelContact* c = Find(contact))
+            c->Muted = id == QLatin1String("muteCall");
+    } else if (id == QLatin1String("startRecordCall") || id == QLatin1String("stopRecordCall")) {
+        if (TModelContact* c = Find(contact))
+            c->Recording = id == QLatin1String("startRecordCall");
+    } else if (id == QLatin1String("assocCalls")) {
+        TModelContact* m = Find(R.Field(QStringLiteral("contactIdMain")).toInt());
+        TModelContact* s = Find(R.Field(QStringLiteral("contactIdSub")).toInt());
+        if (m && s) {
+            m->C.Assoc = QStringLiteral("main");
+            s->C.Assoc = QStringLiteral("sub");
+            m->C.PairedContactId = s->C.ContactId;
+            s->C.PairedContactId = m->C.ContactId;
+        }
+    } else if (id == QLatin1String("createCallToAAP")) {
+        AddCall(QStringLiteral("outbound"), QStringLiteral("main"), R.Field(QStringLiteral("destinationAddress")));
+    } else if (id == QLatin1String("createCall") || id == QLatin1String("createCallBreakThrough")) {
+        const QString type = R.Field(QStringLiteral("contactSourceType"));
+        const QString to = R.Field(QStringLiteral("destinationAddress")) + R.Field(QStringLiteral("agentName"));
+        TModelContact* active = nullptr;
+        for (TModelContact& c : FContacts)
+            if (c.C.Status == QLatin1String("active") && !c.Offered)
+                active = &c;
+        if (IsConsult(type) && active)
+            StartInquiry(active->C.ContactId, OutType(type), to);
+        else
+            AddCall(OutType(type), QStringLiteral("main"), to);
+    } else if (id == QLatin1String("createCallByRequirement")) {
+        AddCall(QStringLiteral("outbound"), QStringLiteral("main"), R.Field(QStringLiteral("domainName")));
+    } else if (id == QLatin1String("initiateInquiry")) {
+        StartInquiry(contact, OutType(R.Field(QStringLiteral("contactSourceType"))),
+                     R.Field(QStringLiteral("destinationAddress")) + R.Field(QStringLiteral("agentName")));
+    } else if (id == QLatin1String("initiateInquiryByRequirement")) {
+        StartInquiry(contact, QStringLiteral("consultAgentOut"), R.Field(QStringLiteral("domainName")));
+    }
+}
+
+QStringList TCcContactModel::FunctionsLocked() const
+{
+    QStringList f;
+    f << (FPaused ? QStringLiteral("activateAgent") : QStringLiteral("pauseAgent"));
+    const TModelContact* active = nullptr;
+    const TModelContact* onHold = nullptr;
+    bool offeredCall = false, offeredOther = false;
+    for (const TModelContact& c : FContacts) {
+        if (c.Offered)
+            (c.Media == QLatin1String("call") ? offeredCall : offeredOther) = true;
+        else if (c.C.Status == QLatin1String("active"))
+            active = &c;
+        else if (c.C.Status == QLatin1String("onHold"))
+            onHold = &c;
+    }
+    if (offeredCall)
+        f << QStringLiteral("acceptIncCall");
+    if (offeredOther)
+        f << QStringLiteral("acceptContact");
+    if (!active && !onHold && !offeredCall && !offeredOther)
+        f << QStringLiteral("createCall") << QStringLiteral("setWorkLevel");
+    if (active && active->Media == QLatin1String("call")) {
+        f << QStringLiteral("dropCall") << (active->Muted ? QStringLiteral("unmuteCall") : QStringLiteral("muteCall"))
+          << (active->Recording ? QStringLiteral("stopRecordCall") : QStringLiteral("startRecordCall"));
+        if (active->C.Type == QLatin1String("outbound"))
+            f << QStringLiteral("cancelOutCall");
+        if (onHold)
+            f << QStringLiteral("cancelInquiry") << QStringLiteral("transferContact") << QStringLiteral("makeConference")
+              << QStringLiteral("retrieveContact") << QStringLiteral("alternateCalls");
+        else
+            f << QStringLiteral("initiateInquiry") << QStringLiteral("parkContact");
+    } else if (active) {
+        f << QStringLiteral("dropContact") << QStringLiteral("parkContact") << QStringLiteral("neverArrived");
+    }
+    if (FContacts.size() == 2 && active)
+        for (const TModelContact& c : FContacts)
+            if (c.C.Assoc == QLatin1String("allowed"))
+                f << QStringLiteral("assocCalls");
+    for (const QString& e : FExtraFunctions)
+        if (!f.contains(e))
+            f << e;
+    return f;
+}
+
+QString TCcContactModel::StateTextLocked(bool Unlock) const
+{
+    TCcState s;
+    s.Unlock = Unlock;
+    s.Functions = FunctionsLocked();
+    bool busy = false;
+    for (const TModelContact& c : FContacts)
+        busy = busy || (!c.Offered && c.C.Status == QLatin1String("active"));
+    s.StateName = FPaused ? QStringLiteral("paused") : busy ? QStringLiteral("onCall") : QStringLiteral("ready");
+    s.AgentStatus = s.StateName;
+    if (FStartAutoAnswer)
+        s.StartAutoAnswer = true;
+    s.WithContactList = true;
+    for (const TModelContact& c : FContacts)
+        s.Contacts.push_back(c.C);
+    return s.Text();
+}
+
+QString TCcContactModel::StateText(bool Unlock) const
+{
+    std::lock_guard lock(FLock);
+    return StateTextLocked(Unlock);
+}
+
+void TCcContactModel::Offer(const TCcOffer& O)
+{
+    QString text;
+    {
+        std::lock_guard lock(FLock);
+        TModelContact c;
+        c.C.ContactId = O.ContactId ? O.ContactId : NewId();
+        c.C.Type = O.Type;
+        c.C.Assoc = QStringLiteral("main");
+        c.C.Data = {{QStringLiteral("media"), O.Media}, {QStringLiteral("distribution"), O.Distribution}};
+        c.C.Data += O.Data;
+        c.Offered = true;
+        c.Media = O.Media;
+        Remove(c.C.ContactId);
+        FContacts.push_back(c);
+        FStartAutoAnswer = O.StartAutoAnswer;
+        text = StateTextLocked(false);
+        FStartAutoAnswer = false;
+    }
+    FServer.Send(text);
+}
+
+void TCcContactModel::OfferCall(const TCcOffer& O) { Offer(O); }
+
+void TCcContactModel::OfferMail(int ContactId, bool StartAutoAnswer)
+{
+    TCcOffer o;
+    o.ContactId = ContactId;
+    o.Type = QStringLiteral("emailserver");
+    o.Media = QStringLiteral("email");
+    o.StartAutoAnswer = StartAutoAnswer;
+    Offer(o);
+}
+
+void TCcContactModel::OfferChat(int ContactId, bool StartAutoAnswer)
+{
+    TCcOffer o;
+    o.ContactId = ContactId;
+    o.Type = QStringLiteral("chat");
+    o.Media = QStringLiteral("chat");
+    o.StartAutoAnswer = StartAutoAnswer;
+    Offer(o);
+}
+
+void TCcContactModel::SetContacts(const std::vector<TCcContact>& Contacts)
+{
+    std::lock_guard lock(FLock);
+    FContacts.clear();
+    for (const TCcContact& c : Contacts) {
+        TModelContact m;
+        m.C = c;
+        for (const auto& d : c.Data)
+            if (d.first == QLatin1String("media"))
+                m.Media = d.second;
+        FContacts.push_back(m);
+    }
+}
+
+void TCcContactModel::SendState()
+{
+    FServer.Send(StateText(false));
+}
+
+void TCcContactModel::PushContactDataKeyChanged(int ContactId, const QString& Key, const QString& Value)
+{
+    {
+        std::lock_guard lock(FLock);
+        if (TModelContact* c = Find(ContactId)) {
+            bool found = false;
+            for (auto& d : c->C.Data)
+                if (d.first == Key) {
+                    d.second = Value;
+                    found = true;
+                }
+            if (!found)
+                c->C.Data.append({Key, Value});
+        }
+    }
+    auto echo = std::make_unique<TMetaList>(QStringLiteral("contactDataKeyChanged"));
+    auto e = std::make_unique<TKeyValueList>();
+    e->SetAsBool(QStringLiteral("unLock"), false);
+    e->SetAsInteger(QStringLiteral("contactId"), ContactId);
+    e->SetAsIdentifier(QStringLiteral("keyName"), Key);
+    e->SetAsLiteral(QStringLiteral("newValue"), Value);
+    echo->SetAsKeyValueList(0, std::move(e));
+    FServer.Send(Head + echo->APIText() + QLatin1Char('}'));
+}
+
+void TCcContactModel::Script(const QString& Identifier, TCcAnswerKind Kind, const QString& Reason, int Count)
+{
+    std::lock_guard lock(FLock);
+    FScript[Identifier].push_back({Kind, Reason, Count});
+}
+
+void TCcContactModel::SetExtraFunctions(const QStringList& Functions)
+{
+    std::lock_guard lock(FLock);
+    FExtraFunctions = Functions;
+}
+
+void TCcContactModel::SetPaused(bool Paused)
+{
+    std::lock_guard lock(FLock);
+    FPaused = Paused;
+}
+
+std::vector<TCcRequest> TCcContactModel::Received() const
+{
+    std::lock_guard lock(FLock);
+    return FReceived;
+}
+
+std::vector<TCcContact> TCcContactModel::Contacts() const
+{
+    std::lock_guard lock(FLock);
+    std::vector<TCcContact> r;
+    for (const TModelContact& c : FContacts)
+        r.push_back(c.C);
+    return r;
+}
+
+QStringList TCcContactModel::Functions() const
+{
+    std::lock_guard lock(FLock);
+    return FunctionsLocked();
+}
+
+} // namespace ccsim

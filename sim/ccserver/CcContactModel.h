@@ -1,0 +1,135 @@
+#pragma once
+// The simulated server's contacts: it offers calls, mails and chats and answers the agent's contact
+// requests as a switch would, with an unlocking "agentGUIState" whose contact list and function list
+// show the change (an answered call is connected, an inquiry puts the main call on hold, a transfer
+// takes both calls away, ...). Any request can be scripted to be refused (an unlocking
+// "operationFailed") or left unanswered. Every request's fields are recorded.
+//
+// Install one per server before the agent connects; it registers the handlers of the requests it
+// knows. Every member may be called from any thread.
+
+#include "sim/ccserver/CcMessages.h"
+#include "sim/ccserver/CcServer.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class TVevodavevMsg;
+
+namespace ccsim {
+
+class TCcServer;
+class TCcSession;
+
+// One request as the model read it: the identifier and the fields of its first list as text.
+struct TCcRequest {
+    QString Identifier;
+    std::map<QString, QString> Fields;
+    QString Field(const QString& Name) const
+    {
+        const auto it = Fields.find(Name);
+        return it == Fields.end() ? QString() : it->second;
+    }
+};
+
+// What is offered: the contact's kind and data.
+struct TCcOffer {
+    int ContactId = 0;
+    QString Type = QStringLiteral("inbound");     // currentContactsType ("emailserver", "chat", ...)
+    QString Media = QStringLiteral("call");       // contact data "media"
+    QString Distribution = QStringLiteral("push"); // contact data "distribution" ("pull": waiting list)
+    bool StartAutoAnswer = false;                 // function data "startAutoAnswer"
+    QList<QPair<QString, QString>> Data;          // more contact data
+};
+
+// How a request is answered.
+enum class TCcAnswerKind { Switch, Refuse, Silence };
+
+class TCcContactModel {
+public:
+    explicit TCcContactModel(TCcServer& Server);
+    TCcContactModel(const TCcContactModel&) = delete;
+    TCcContactModel& operator=(const TCcContactModel&) = delete;
+
+    // The identifiers answered here.
+    static QStringList Requests();
+
+    // ---- offers and pushes (sent on the current connection, not unlocking)
+    void OfferCall(const TCcOffer& Offer);
+    void OfferMail(int ContactId, bool StartAutoAnswer = false);
+    void OfferChat(int ContactId, bool StartAutoAnswer = false);
+    // The contacts as given, with the functions the switch grants for them (a test's set-up).
+    void SetContacts(const std::vector<TCcContact>& Contacts);
+    // Sends the state as it stands (functions, contacts), not unlocking.
+    void SendState();
+    // Changes a contact's data and pushes "contactDataKeyChanged".
+    void PushContactDataKeyChanged(int ContactId, const QString& Key, const QString& Value);
+
+    // ---- scripting
+    // The next answers to Identifier: refused with Reason, or silence; Count times (-1: always).
+    void Script(const QString& Identifier, TCcAnswerKind Kind, const QString& Reason = QStringLiteral("notAllowed"),
+                int Count = -1);
+    // Functions granted in every state besides the switch's own ("createCallToAAP", ...).
+    void SetExtraFunctions(const QStringList& Functions);
+    // The agent is paused (pauseAgent/activateAgent change it too).
+    void SetPaused(bool Paused);
+
+    // ---- what happened
+    std::vector<TCcRequest> Received() const;
+    std::vector<TCcContact> Contacts() const;
+    // The function list the model grants now.
+    QStringList Functions() const;
+    // The state message it would send (unlocking or not).
+    QString StateText(bool Unlock) const;
+
+private:
+    struct TModelContact {
+        TCcContact C;
+        bool Offered = false;
+        bool Muted = false;
+        bool Recording = false;
+        QString Media = QStringLiteral("call");
+    };
+    struct TScripted {
+        TCcAnswerKind Kind;
+        QString Reason;
+        int Count;
+    };
+
+    void Handle(TCcSession& S, const TVevodavevMsg& Msg);
+    // Applies the request to the contacts (lock held).
+    void Apply(const TCcRequest& R);
+    TModelContact* Find(int ContactId);
+    void Remove(int ContactId);
+    int NewId();
+    void AddCall(const QString& Type, const QString& Assoc, const QString& Destination);
+    void StartInquiry(int MainId, const QString& Type, const QString& Destination);
+    QStringList FunctionsLocked() const;
+    QString StateTextLocked(bool Unlock) const;
+    void Offer(const TCcOffer& Offer);
+
+    TCcServer& FServer;
+    mutable std::mutex FLock;
+    std::vector<TModelContact> FContacts;
+    std::map<QString, std::vector<TScripted>> FScript;
+    std::vector<TCcRequest> FReceived;
+    QStringList FExtraFunctions;
+    bool FPaused = false;
+    bool FStartAutoAnswer = false;
+    int FNextId = 9000;
+};
+
+// Scenario files: the lines "contacts on" and "script ..." and the actions "offer", "push" and
+// "state" (README.md).
+bool IsContactAction(const QString& Verb);
+bool ParseContactAction(TCcServer& Server, const QString& Verb, const QString& Rest, TCcAction& Action,
+                        QString& Error);
+bool ParseContactLine(TCcServer& Server, const QString& Key, const QString& Rest, QString& Error);
+
+} // namespace ccsim

@@ -1,0 +1,125 @@
+// Scenario lines and actions of the contact model (README.md, "Contact model").
+#include "sim/ccserver/CcContactModel.h"
+
+#include "sim/ccserver/CcServer.h"
+
+#include <map>
+#include <mutex>
+
+namespace ccsim {
+
+namespace {
+
+// The model a scenario installed on a server. The server keeps it alive (an action of its own
+// holds it); the table only finds it again, and a server made later at the same address finds
+// the old entry expired.
+std::mutex ModelsLock;
+std::map<const TCcServer*, std::weak_ptr<TCcContactModel>> Models;
+
+std::shared_ptr<TCcContactModel> ModelOf(TCcServer& Server)
+{
+    std::lock_guard lock(ModelsLock);
+    const auto it = Models.find(&Server);
+    return it == Models.end() ? nullptr : it->second.lock();
+}
+
+QStringList Words(const QString& Text)
+{
+    return Text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+bool IsContactAction(const QString& Verb)
+{
+    return Verb == QLatin1String("offer") || Verb == QLatin1String("push") || Verb == QLatin1String("state");
+}
+
+bool ParseContactAction(TCcServer& Server, const QString& Verb, const QString& Rest, TCcAction& Action, QString& Error)
+{
+    std::shared_ptr<TCcContactModel> model = ModelOf(Server);
+    if (!model) {
+        Error = QStringLiteral("\"%1\" needs \"contacts on\" first").arg(Verb);
+        return false;
+    }
+    const QStringList w = Words(Rest);
+    TCcContactModel* m = model.get();
+    bool ok = true;
+    if (Verb == QLatin1String("offer")) {
+        const int id = w.value(1).toInt(&ok);
+        const QString kind = w.value(0);
+        const bool autoAnswer = w.value(2) == QLatin1String("autoanswer");
+        ok = ok && (w.size() == 2 || (w.size() == 3 && autoAnswer));
+        if (ok && kind == QLatin1String("call"))
+            Action = [m, id, autoAnswer](TCcSession&) {
+                TCcOffer o;
+                o.ContactId = id;
+                o.StartAutoAnswer = autoAnswer;
+                m->OfferCall(o);
+            };
+        else if (ok && kind == QLatin1String("mail"))
+            Action = [m, id, autoAnswer](TCcSession&) { m->OfferMail(id, autoAnswer); };
+        else if (ok && kind == QLatin1String("chat"))
+            Action = [m, id, autoAnswer](TCcSession&) { m->OfferChat(id, autoAnswer); };
+        else
+            Error = QStringLiteral("offer takes call, mail or chat, a contact id and optionally autoanswer");
+        return Error.isEmpty();
+    }
+    if (Verb == QLatin1String("push")) {
+        const int id = w.value(0).toInt(&ok);
+        if (!ok || w.size() < 3) {
+            Error = QStringLiteral("push takes a contact id, a key and a value");
+            return false;
+        }
+        const QString key = w[1];
+        const QString value = QStringList(w.mid(2)).join(QLatin1Char(' '));
+        Action = [m, id, key, value](TCcSession&) { m->PushContactDataKeyChanged(id, key, value); };
+        return true;
+    }
+    Action = [m](TCcSession&) { m->SendState(); };
+    return true;
+}
+
+bool ParseContactLine(TCcServer& Server, const QString& Key, const QString& Rest, QString& Error)
+{
+    const QStringList w = Words(Rest);
+    if (Key == QLatin1String("contacts")) {
+        if (w != QStringList{QStringLiteral("on")}) {
+            Error = QStringLiteral("contacts takes on");
+            return false;
+        }
+        if (ModelOf(Server))
+            return true;
+        auto model = std::make_shared<TCcContactModel>(Server);
+        {
+            std::lock_guard lock(ModelsLock);
+            Models[&Server] = model;
+        }
+        // Held by the server from now on.
+        Server.On(QStringLiteral("connect"), [model](TCcSession&) {});
+        return true;
+    }
+    // script IDENTIFIER refuse REASON [COUNT] | script IDENTIFIER silence [COUNT]
+    std::shared_ptr<TCcContactModel> model = ModelOf(Server);
+    bool ok = model && w.size() >= 2;
+    const QString kind = w.value(1);
+    int count = -1;
+    if (ok && kind == QLatin1String("refuse") && (w.size() == 3 || w.size() == 4)) {
+        if (w.size() == 4)
+            count = w[3].toInt(&ok);
+        if (ok)
+            model->Script(w[0], TCcAnswerKind::Refuse, w[2], count);
+    } else if (ok && kind == QLatin1String("silence") && (w.size() == 2 || w.size() == 3)) {
+        if (w.size() == 3)
+            count = w[2].toInt(&ok);
+        if (ok)
+            model->Script(w[0], TCcAnswerKind::Silence, QString(), count);
+    } else
+        ok = false;
+    if (!ok)
+        Error = model ? QStringLiteral("script takes an identifier, then refuse REASON or silence, and optionally a count")
+                      : QStringLiteral("script needs \"contacts on\" first");
+    return ok;
+}
+
+} // namespace ccsim

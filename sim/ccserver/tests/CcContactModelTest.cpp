@@ -1,0 +1,135 @@
+// The simulated server's contact model seen from a bare socket: an offer, the switch's answers that
+// move contacts and functions, a scripted refusal and silence, the pushed key change, the fields
+// recorded.
+#include "sim/ccserver/CcContactModel.h"
+#include "sim/ccserver/CcServer.h"
+#include "sim/ccserver/Scenario.h"
+
+#include "agent/core/QxSocketU.h"
+
+#include "testsupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace ccsim;
+
+namespace {
+
+// Everything read until it holds Part, or 5 s pass.
+QString ReadUntil(TQxSocket& S, const QString& Part)
+{
+    QByteArray all;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!QString::fromUtf8(all).contains(Part) && std::chrono::steady_clock::now() < end) {
+        if (!S.DoDataToRead(50))
+            continue;
+        int n = 0;
+        QByteArray part;
+        if (S.DoReceiveData(n, part, -1) != 0 || n == 0)
+            break;
+        all += part;
+    }
+    return QString::fromUtf8(all);
+}
+
+struct ContactModel : ::testing::Test {
+    void SetUp() override
+    {
+        ASSERT_TRUE(Server.Listen());
+        ASSERT_EQ(Socket.DoStartCom(QStringLiteral("127.0.0.1"), Server.Port()), 0);
+        ASSERT_TRUE(ixotest::waitFor([this] { return Server.Connected(); }));
+    }
+    void Request(const char* Text) { ASSERT_EQ(Socket.DoSendData(QByteArray(Text), false), 0); }
+    TCcServer Server;
+    TCcContactModel Model{Server};
+    TQxSocket Socket;
+};
+
+TEST_F(ContactModel, OffersThenAnswersAsASwitch)
+{
+    TCcOffer o;
+    o.ContactId = 5;
+    o.StartAutoAnswer = true;
+    Model.OfferCall(o);
+    const QString offer = ReadUntil(Socket, QStringLiteral("]]}"));
+    EXPECT_TRUE(offer.contains("unLock=false")) << offer.toStdString();
+    EXPECT_TRUE(offer.contains("funList=[<pauseAgent~acceptIncCall>]")) << offer.toStdString();
+    EXPECT_TRUE(offer.contains("funData=[(startAutoAnswer=true)]")) << offer.toStdString();
+    EXPECT_TRUE(offer.contains("contactId=5~udataChanged=true~contactStatus=active~currentContactsType=inbound"))
+        << offer.toStdString();
+
+    Request(R"({[event~ok~"F"]~acceptIncCall=[(contactId=5)]})");
+    const QString answered = ReadUntil(Socket, QStringLiteral("unLock=true"));
+    EXPECT_TRUE(answered.contains("dropCall~muteCall~startRecordCall~initiateInquiry~parkContact"))
+        << answered.toStdString();
+    // An inquiry puts the call on hold, paired with the new one.
+    Request(R"({[event~ok~"F"]~initiateInquiry=[(contactId=5~contactSourceType=consultOutbound~destinationAddress="555")]})");
+    ASSERT_TRUE(ixotest::waitFor([this] { return Model.Contacts().size() == 2; }));
+    const std::vector<TCcContact> c = Model.Contacts();
+    EXPECT_EQ(c[0].Status, "onHold");
+    EXPECT_EQ(c[0].PairedContactId, c[1].ContactId);
+    EXPECT_EQ(c[1].Assoc, "sub");
+    EXPECT_TRUE(Model.Functions().contains("transferContact"));
+    ASSERT_EQ(Model.Received().size(), 2u);
+    EXPECT_EQ(Model.Received()[1].Field("destinationAddress"), "555");
+    EXPECT_EQ(Model.Received()[1].Field("contactSourceType"), "consultOutbound");
+}
+
+TEST_F(ContactModel, RefusesOnceThenFallsSilentThenSwitches)
+{
+    Model.SetContacts({TCcContact{}});
+    Model.Script("dropCall", TCcAnswerKind::Refuse, "busy", 1);
+    Model.Script("dropCall", TCcAnswerKind::Silence, QString(), 1);
+    Request(R"({[event~ok~"F"]~dropCall=[(contactId=0)]})");
+    const QString refused = ReadUntil(Socket, QStringLiteral("]}"));
+    EXPECT_TRUE(refused.contains(R"(operationFailed=[(unLock=true~function="dropCall"~reason="busy")~()])"))
+        << refused.toStdString();
+    Request(R"({[event~ok~"F"]~dropCall=[(contactId=0)]})");
+    Request(R"({[event~ok~"F"]~dropCall=[(contactId=0)]})");
+    const QString third = ReadUntil(Socket, QStringLiteral("unLock=true"));
+    EXPECT_TRUE(third.contains("agentGUIState")) << third.toStdString();
+    EXPECT_EQ(Model.Received().size(), 3u);
+    EXPECT_TRUE(Model.Contacts().empty());
+}
+
+TEST_F(ContactModel, PushesAKeyChangeAndKeepsTheValue)
+{
+    Model.OfferMail(9);
+    ReadUntil(Socket, QStringLiteral("]]}"));
+    Model.PushContactDataKeyChanged(9, "subject", "Re: order");
+    const QString pushed = ReadUntil(Socket, QStringLiteral("order\")"));
+    EXPECT_TRUE(pushed.contains(R"(contactDataKeyChanged=[(unLock=false~contactId=9~keyName=subject~newValue="Re: order")])"))
+        << pushed.toStdString();
+    EXPECT_TRUE(Model.StateText(false).contains(R"(subject="Re: order")")) << Model.StateText(false).toStdString();
+    EXPECT_TRUE(Model.Functions().contains("acceptContact"));
+}
+
+TEST(ContactModelScenario, InstallsOffersAndScripts)
+{
+    TCcServer server;
+    quint16 port = 0;
+    QString error;
+    EXPECT_FALSE(LoadScenario(server, "on connect offer call 7", port, error));
+    EXPECT_EQ(error, "line 1: \"offer\" needs \"contacts on\" first");
+    ASSERT_TRUE(LoadScenario(server,
+                             "contacts on\n"
+                             "script dropCall refuse busy 1\n"
+                             "on connect offer call 7 autoanswer\n"
+                             "on acceptIncCall push 7 note called back\n",
+                             port, error))
+        << error.toStdString();
+    EXPECT_FALSE(LoadScenario(server, "script dropCall refuse", port, error));
+    ASSERT_TRUE(server.Listen());
+    TQxSocket socket;
+    ASSERT_EQ(socket.DoStartCom(QStringLiteral("127.0.0.1"), server.Port()), 0);
+    const QString offer = ReadUntil(socket, QStringLiteral("]]}"));
+    EXPECT_TRUE(offer.contains("startAutoAnswer=true")) << offer.toStdString();
+    ASSERT_EQ(socket.DoSendData(R"({[event~ok~"F"]~acceptIncCall=[(contactId=7)]})", false), 0);
+    EXPECT_TRUE(ReadUntil(socket, QStringLiteral("called back")).contains(R"(keyName=note~newValue="called back")"));
+    ASSERT_EQ(socket.DoSendData(R"({[event~ok~"F"]~dropCall=[(contactId=7)]})", false), 0);
+    EXPECT_TRUE(ReadUntil(socket, QStringLiteral("busy")).contains("operationFailed"));
+}
+
+} // namespace
