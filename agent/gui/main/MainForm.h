@@ -517,10 +517,6 @@ public:
     void actInquiryPlaceInQExecute();
     void actActivateContactExecute();
     void actAskForContactExecute();
-    // An e-mail contact was accepted (the mail handling reads it).
-    bool AcceptEmailInitiated() const { return FAcceptEmailInitiated; }
-    void SetAcceptEmailInitiated(bool Value) { FAcceptEmailInitiated = Value; }
-
     // The make-call family, as the finder and the phone-book dialogs call it: a new call while
     // actMakeCall is enabled, an inquiry from the active contact while only actInquiryPlaceInQ is.
     bool MakeCallToNumber(const QString& PhoneNumber, const QString& Option);
@@ -648,8 +644,6 @@ protected:
     TKeyPreviewFilter* FKeyPreview = nullptr;
     std::unique_ptr<IAttendantMsgHost> FAttendantHost;
 
-    // ---- contact operations (MainFormOperations.cpp)
-    bool FAcceptEmailInitiated = false;
 
     TFrmAction* AddAction(const QString& Name, const QString& Caption, const QKeySequence& Key,
                            std::function<void()> Handler);
