@@ -260,7 +260,7 @@ void TMainFrm::CreateTimers()
              [this] { NotBuilt(QStringLiteral("imgDialerCallingTimerTimer")); });
     AddTimer(QStringLiteral("DomainStatusDelayTimer"), 7000, [this] { Timer(QStringLiteral("DomainStatusDelayTimer"))->stop(); });
     AddTimer(QStringLiteral("ActivateContactGrayedOutTimer"), 1000,
-             [this] { NotBuilt(QStringLiteral("ActivateContactGrayedOutTimerTimer")); });
+             [this] { ActivateContactGrayedOutTimerTimer(); });
     AddTimer(QStringLiteral("PingTimer"), 1000, [this] {
         if (TAppSrvConn* conn = ::AppSrvConn())
             conn->Ping();
@@ -378,6 +378,7 @@ void TMainFrm::CreateWidgets()
     pnlContactList->setFixedHeight(0);
     pnlContactList->hide();
     outer->addWidget(pnlContactList);
+    CreateCurrentContactsGrid();
 
     pnlFuncArea = new QFrame(this);
     pnlFuncArea->setObjectName(QStringLiteral("pnlFuncArea"));

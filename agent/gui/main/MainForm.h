@@ -20,6 +20,12 @@
 #include "agent/gui/QxMainFrmIntf.h"
 #include "agent/gui/main/ActionStatesU.h"
 #include "agent/gui/main/MainButtonsU.h"
+#include "agent/core/CSTContactDataPanelU.h"
+#include "agent/core/CSTCurrentContactsU.h"
+#include "agent/core/ContactDataGuiNameListU.h"
+#include "agent/core/ContactU.h"
+#include "agent/core/ValueSetU.h"
+#include "agent/gui/maincores/CurrentContactsCoreU.h"
 
 #include "QxCommon/QxClockU.h"
 #include "platform/winmsg/WinMsg.h"
@@ -47,6 +53,8 @@ class QTimer;
 class QToolButton;
 class TClock;
 class TQxAgent;
+class TStringGrid;
+class TBasePanel;
 class TCustomWorkLevel;
 class TCustomWorkLevelList;
 
@@ -324,6 +332,42 @@ public:
     void ApplicationDeactivate();
 protected:
 
+    // ---- current contacts and contact data (MainFormContacts.cpp, MainFormGrid.cpp)
+public:
+    // The contact-data definitions of the session: grid columns per source type, panel keys,
+    // value sets, GUI names. The window owns them; LoadContactDataDefinitions reads them.
+    void SetContactDataDefinitions(std::unique_ptr<TCSTCurrentKeysList> CurrentKeys,
+                                   std::unique_ptr<TCSTContactDataPanelKeysList> PanelKeys,
+                                   std::unique_ptr<TValueSetList> ValueSets,
+                                   std::unique_ptr<TContactDataGuiNameList> GuiNames);
+    TStringGrid* CurrentContactsGrid() const { return sgCurrentContacts; }
+    TMyContactsList* MyContactsList() const { return FMyContactsList.get(); }
+    // The picture of a contact in the image list of current contacts; -1 for none.
+    static int GetContactImageIndex(const TQxContact& Contact);
+    QString GetGuiDescForContactData(const QString& SourceType, const QString& Key) const;
+    // Ends the contact-data panel's editing, so pending changes are sent (and waited for).
+    void CommitUdataChanges();
+    void UpdateCurrentContactGrid(bool Relayout);
+    // A panel of the function area by name; null when absent or closing.
+    TBasePanel* FindMainPanel(const QString& Name) const;
+    // The grid's hint of a cell (what a pointer over it shows), as plain text.
+    QString CurrentContactsCellHint(int ACol, int ARow) const;
+
+protected:
+    void UpdateCurrentContacts(std::unique_ptr<TCurrentContactList> List);
+    void CreateCurrentContactsGrid();
+    // Steps of a new contact list for the panels around the contacts.
+    void UpdateContactPanels(const TActiveContactKey& OldActive, const TActiveContactKey& NewActive);
+    void RegisterContactDataPanel(bool Focus);
+    void sgCurrentContactsDrawCell(int ACol, int ARow, const QRect& Rect);
+    void sgCurrentContactsMouseMove(int X, int Y);
+    void sgCurrentContactsKeyDown(int& Key, Qt::KeyboardModifiers Shift);
+    void HandleSelectionInCurrentContactsGrid(const QString& Function);
+    void ActivateContactGrayedOutTimerTimer();
+    void FinderFocusChanged(QWidget* Old, QWidget* Now);
+    // The rows' contacts in row order (what the grid shows).
+    std::vector<TQxContact*> CurrentContactRows() const;
+
     // ---- widgets
     QFrame* pnlMain = nullptr;
     QLineEdit* edtAgentStatus = nullptr;
@@ -395,6 +439,16 @@ protected:
     TQxAgentFacades FFacades;
     TActionState FActionState = TActionState::Initial();
     QMap<QAbstractButton*, TFrmAction*> FButtonActions;
+
+    // ---- current contacts and contact data (members)
+    TStringGrid* sgCurrentContacts = nullptr;
+    std::unique_ptr<TCSTCurrentKeysList> FCSTCurrentKeysList;
+    std::unique_ptr<TCSTContactDataPanelKeysList> FCSTContactDataPanelKeysList;
+    std::unique_ptr<TValueSetList> FValueSetList;
+    std::unique_ptr<TContactDataGuiNameList> FContactDataGuiNameList;
+    std::unique_ptr<TMyContactsList> FMyContactsList = std::make_unique<TMyContactsList>();
+    bool FAllowAssociation = false;
+    QString FCurrentFeedbackFrameName;
 
     TFrmAction* AddAction(const QString& Name, const QString& Caption, const QKeySequence& Key,
                            std::function<void()> Handler);
