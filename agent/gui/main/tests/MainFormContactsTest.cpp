@@ -12,6 +12,7 @@
 #include "QxCommon/tests/LogCapture.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QClipboard>
 #include <QImage>
 #include <QMouseEvent>
@@ -512,6 +513,37 @@ TEST_F(MainFormContacts, HintsShowMarkupAsTypedAndCtrlCCopiesTheFocusedCell)
     Grid()->SetRow(0);
     KeyToGrid(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "<b>Ann</b>");
+}
+
+// ---- as a screen reader meets it -----------------------------------------------------------------
+
+TEST_F(MainFormContacts, AScreenReaderReadsRowsAsTextAndHearsOfAnArrivingContact)
+{
+    Start();
+    std::vector<std::pair<int, int>> events;
+    SetGridAccEventObserver([&](TCustomGrid* G, int Event, int Child) {
+        if (G == Grid())
+            events.emplace_back(Event, Child);
+    });
+    Contact a{5};
+    a.Data << QPair<QString, QString>{"name", "Ann"};
+    Show(StateWith({}, {a}), {5});
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(Grid());
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->role(), QAccessible::Table);
+    QAccessibleTableInterface* t = table->tableInterface();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->rowCount(), 1);
+    EXPECT_EQ(t->columnCount(), 5);
+    EXPECT_EQ(t->cellAt(0, 2)->text(QAccessible::Name), "External");
+    EXPECT_EQ(t->cellAt(0, 3)->text(QAccessible::Name), "Ann");
+    events.clear();
+    Show(StateWith({}, {a, Contact{6, "parked", "callback", "allowed"}}), {5, 6});
+    EXPECT_EQ(t->rowCount(), 2);
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const auto& E) { return E.first == ixoacc::EVENT_OBJECT_REORDER; }),
+              1);
+    EXPECT_EQ(t->cellAt(RowOf(6), 2)->text(QAccessible::Name), "Callback");
+    SetGridAccEventObserver(nullptr);
 }
 
 // ---- drawing -----------------------------------------------------------------------------------------
