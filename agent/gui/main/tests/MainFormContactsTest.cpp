@@ -577,6 +577,9 @@ TEST_F(MainFormContacts, RowsDrawBoldGreyTheBracketHalvesAndOverlays)
     Show(StateWith({}, {main, sub, parked, wrap}), {1, 2, 3, 4});
     Frm->GetCurrentContact(3)->SetAskedForTimestamp(30);
     const QImage img = Grab();
+    // A look at the window, on request (run under xvfb-run with QT_QPA_PLATFORM=xcb).
+    if (const QByteArray look = qgetenv("IXO_CONTACTS_LOOK"); !look.isEmpty())
+        Frm->grab().save(QString::fromLocal8Bit(look));
     auto cell = [&](int Col, int Id) { return Grid()->CellRect(Col, RowOf(Id)); };
     // The ring: its upper half in the main row, its lower half in the sub row, none elsewhere.
     EXPECT_GT(CountPixels(img, cell(0, 1), Ring), 10);
