@@ -54,6 +54,7 @@ class QToolButton;
 class TClock;
 class TQxAgent;
 class TStringGrid;
+class IChatWindow;
 class TBasePanel;
 class TCustomWorkLevel;
 class TCustomWorkLevelList;
@@ -367,6 +368,9 @@ protected:
     void FinderFocusChanged(QWidget* Old, QWidget* Now);
     // The rows' contacts in row order (what the grid shows).
     std::vector<TQxContact*> CurrentContactRows() const;
+    // The chat window whose panels follow chat contacts; none until its room makes one.
+    virtual IChatWindow* ChatWindow() const { return nullptr; }
+    void SyncChatPanels(const TCurrentContactList& Received);
 
     // ---- widgets
     QFrame* pnlMain = nullptr;

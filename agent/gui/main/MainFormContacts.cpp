@@ -105,8 +105,27 @@ void TMainFrm::SetContactData(std::unique_ptr<TContactList> List)
     TCurrentContactList* oldList = FAgent ? FAgent->CurrentContactList() : nullptr;
     const TActiveContactKey oldActive = KeyOf(oldList ? oldList->ActiveContact() : nullptr);
     const TActiveContactKey newActive = KeyOf(List->ActiveContact());
+    SyncChatPanels(*List);
     UpdateCurrentContacts(std::move(List));
     UpdateContactPanels(oldActive, newActive);
+}
+
+void TMainFrm::SyncChatPanels(const TCurrentContactList& Received)
+{
+    IChatWindow* chat = ChatWindow();
+    if (!chat)
+        return;
+    if (TCurrentContactList* old = FAgent ? FAgent->CurrentContactList() : nullptr)
+        for (int i = 0; i < old->Count(); ++i)
+            if (TQxContact* c = old->Contact(i);
+                c->CurrentContactsType() == ctChat && !Received.GetByContactId(c->ContactId()))
+                chat->ClosePanel(c->ContactId());
+    for (int i = 0; i < Received.Count(); ++i) {
+        const TQxContact* c = Received.Contact(i);
+        const TContactStatus s = c->ContactStatus();
+        if (c->CurrentContactsType() == ctChat && (s == csParked || s == csDropped || s == csParkedDropped))
+            chat->DeactivatePanel(c->ContactId());
+    }
 }
 
 void TMainFrm::UpdateCurrentContacts(std::unique_ptr<TCurrentContactList> List)
@@ -124,6 +143,7 @@ void TMainFrm::UpdateCurrentContacts(std::unique_ptr<TCurrentContactList> List)
             old->Add(current->ExtractByIndex(0));
         FAgent->SetCurrentContactList(std::move(placeholder));
     }
+    QList<int> newChats;
     bool myContactsChanged = false;
     if (old) {
         for (int i = 0; i < old->Count(); ++i) {
@@ -159,8 +179,12 @@ void TMainFrm::UpdateCurrentContacts(std::unique_ptr<TCurrentContactList> List)
         } else {
             c->SetDetectedInAgentTime(DateTimeToStr(Now()));
         }
-        if (c->CurrentContactsType() == ctChat && before)
-            c->UpdateChatHistory(*before);
+        if (c->CurrentContactsType() == ctChat) {
+            if (before)
+                c->UpdateChatHistory(*before);
+            else
+                newChats << c->ContactId();
+        }
         if (before && before->AutoSearchIV())
             c->UpdateAutoSearchResult(*before);
     }
@@ -176,6 +200,9 @@ void TMainFrm::UpdateCurrentContacts(std::unique_ptr<TCurrentContactList> List)
     }
     if (FAgent)
         FAgent->SetCurrentContactList(std::move(List));
+    if (IChatWindow* chat = ChatWindow())
+        for (int id : newChats)
+            chat->ActivatePanel(id);
     Guard(QStringLiteral("UpdateCurrentContactGrid"), [this] { UpdateCurrentContactGrid(true); });
     // Only now that no row, hint or timer points at the old contacts.
     old.reset();

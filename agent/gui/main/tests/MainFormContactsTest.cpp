@@ -300,6 +300,36 @@ TEST_F(MainFormContacts, TheDialerPlaceholderMovesIntoAListWithoutActiveContact)
     EXPECT_EQ(Frm->Agent()->CurrentContactList()->DialerCallingContact(), nullptr);
 }
 
+class RecordingChatWindow : public IChatWindow {
+public:
+    void Initialize(int) override {}
+    void ActivatePanel(int Id) override { Calls << QStringLiteral("activate %1").arg(Id); }
+    void DeactivatePanel(int Id) override { Calls << QStringLiteral("deactivate %1").arg(Id); }
+    void ClosePanel(int Id) override { Calls << QStringLiteral("close %1").arg(Id); }
+    void DisplayNewEntry(int, const TChatEntry&) override {}
+    void IndicateActivity(int, bool) override {}
+    QStringList Calls;
+};
+
+TEST_F(MainFormContacts, ChatPanelsOpenOnceGoQuietWhenParkedAndCloseWhenTheChatLeaves)
+{
+    RecordingChatWindow chat;
+    Frm->Chat = &chat;
+    Start();
+    Contact c{5, "active", "chat"};
+    Show(StateWith({}, {c}), {5});
+    EXPECT_EQ(chat.Calls, QStringList{"activate 5"});
+    Frm->GetCurrentContact(5)->SetChatHistory(QStringLiteral("Hello"));
+    Contact parked{5, "parked", "chat"};
+    Show(StateWith({}, {parked, Contact{6}}), {5, 6});
+    EXPECT_EQ(chat.Calls, (QStringList{"activate 5", "deactivate 5"}));
+    EXPECT_EQ(Frm->GetCurrentContact(5)->ChatHistory(), "Hello");
+    Show(StateWith({}, {Contact{6}}), {6});
+    EXPECT_EQ(chat.Calls, (QStringList{"activate 5", "deactivate 5", "close 5"}));
+    Frm->Chat = nullptr;
+}
+
+
 // ---- finder and contact-data panel -----------------------------------------------------------------
 
 TEST_F(MainFormContacts, TheFinderRefreshesForANewActiveContactOrNone)
