@@ -15,6 +15,7 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QSet>
 #include <QPainter>
@@ -428,6 +429,30 @@ TEST_F(MainFormContacts, AChangedKeyReachesContactGridAndPanelPastAThrowingFinde
     Server.Send(KeyChanged(5, "city", "Rome"));
     ASSERT_TRUE(waitFor([&] { return finder->Keys == QStringList{"city"}; }));
     EXPECT_EQ(Grid()->Cells(4, 0), "Rome");
+}
+
+TEST_F(MainFormContacts, WithTheFinderFocusedMakeCallIsLeftToTheFinder)
+{
+    Start();
+    FakeFinder* finder = AddFinder();
+    auto* field = new QLineEdit(finder);
+    field->show();
+    Frm->PanelManager()->ShowPanel(finder);
+    auto* outside = new QLineEdit(Frm->TopPanel());
+    outside->show();
+    Show(StateWith({"createCall"}, {Contact{5}}), {5});
+    ASSERT_TRUE(Frm->Action("actMakeCall")->isEnabled());
+    QAbstractButton* makeCall = Frm->MainButton(3);
+    EXPECT_TRUE(makeCall->isEnabled());
+    Frm->activateWindow();
+    QApplication::setActiveWindow(Frm.get());
+    field->setFocus();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == field; }));
+    EXPECT_FALSE(makeCall->isEnabled());
+    EXPECT_TRUE(Frm->Action("actMakeCall")->isEnabled());
+    outside->setFocus();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == outside; }));
+    EXPECT_TRUE(makeCall->isEnabled());
 }
 
 // ---- double-click, Enter, association, copy, hints ---------------------------------------------------
