@@ -84,3 +84,18 @@ QString TCSTCurrentKeysList::GetCurrentKeyGuiDesc(const QString& ContactSourceTy
         return QString();
     return TypeList(ContactSourceType)->Values(key);
 }
+
+void TCSTCurrentKeysList::SetCurrentKey(const QString& ContactSourceType, int Pos, const QString& Key,
+                                        const QString& GuiDescription)
+{
+    if (Pos < 0)
+        return;
+    TStringList* keys = TypeList(ContactSourceType);
+    if (!keys) {
+        keys = new TStringList;
+        FCSTCurrentKeys->AddObject(ContactSourceType, keys);
+    }
+    while (keys->Count() <= Pos)
+        keys->Add(QString());
+    keys->SetStrings(Pos, Key + QLatin1Char('=') + GuiDescription);
+}

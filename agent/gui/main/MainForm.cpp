@@ -263,7 +263,7 @@ void TMainFrm::CreateTimers()
              [this] { NotBuilt(QStringLiteral("imgDialerCallingTimerTimer")); });
     AddTimer(QStringLiteral("DomainStatusDelayTimer"), 7000, [this] { DomainStatusDelayTimerTimer(); });
     AddTimer(QStringLiteral("ActivateContactGrayedOutTimer"), 1000,
-             [this] { NotBuilt(QStringLiteral("ActivateContactGrayedOutTimerTimer")); });
+             [this] { ActivateContactGrayedOutTimerTimer(); });
     AddTimer(QStringLiteral("PingTimer"), 1000, [this] {
         if (TAppSrvConn* conn = ::AppSrvConn())
             conn->Ping();
@@ -378,6 +378,7 @@ void TMainFrm::CreateWidgets()
     pnlContactList->setFixedHeight(0);
     pnlContactList->hide();
     outer->addWidget(pnlContactList);
+    CreateCurrentContactsGrid();
 
     pnlFuncArea = new QFrame(this);
     pnlFuncArea->setObjectName(QStringLiteral("pnlFuncArea"));
@@ -453,6 +454,9 @@ void TMainFrm::LogDebug(const QString& Function, const QString& Description, con
 
 void TMainFrm::NotBuilt(const QString& Function)
 {
+    // A session runs all day and these come with every state: keep the latest calls only.
+    if (FSeamCalls.size() >= 1000)
+        FSeamCalls.removeFirst();
     FSeamCalls << Function;
     LogDebug(Function, QStringLiteral("not built"));
 }

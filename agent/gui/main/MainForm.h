@@ -24,6 +24,13 @@
 #include "agent/gui/maincores/MainPanelsU.h"
 #include "agent/gui/maincores/OperatorKeysU.h"
 
+#include "agent/core/CSTContactDataPanelU.h"
+#include "agent/core/CSTCurrentContactsU.h"
+#include "agent/core/ContactDataGuiNameListU.h"
+#include "agent/core/ContactU.h"
+#include "agent/core/ValueSetU.h"
+#include "agent/gui/maincores/CurrentContactsCoreU.h"
+
 #include "agent/gui/maincores/ContactOperationsU.h"
 #include "agent/gui/maincores/MakeCallBuilderU.h"
 
@@ -63,6 +70,9 @@ class QTimer;
 class QToolButton;
 class TClock;
 class TQxAgent;
+class TStringGrid;
+class IChatWindow;
+class TBasePanel;
 class TCustomWorkLevel;
 class TCustomWorkLevelList;
 class TAgentUser;
@@ -553,6 +563,45 @@ protected:
     TBasePanel* UniFinderPanel() const;
     void InitContactOperations();
 
+    // ---- current contacts and contact data (MainFormContacts.cpp, MainFormGrid.cpp)
+public:
+    // The contact-data definitions of the session: grid columns per source type, panel keys,
+    // value sets, GUI names. The window owns them; LoadContactDataDefinitions reads them.
+    void SetContactDataDefinitions(std::unique_ptr<TCSTCurrentKeysList> CurrentKeys,
+                                   std::unique_ptr<TCSTContactDataPanelKeysList> PanelKeys,
+                                   std::unique_ptr<TValueSetList> ValueSets,
+                                   std::unique_ptr<TContactDataGuiNameList> GuiNames);
+    TStringGrid* CurrentContactsGrid() const { return sgCurrentContacts; }
+    TMyContactsList* MyContactsList() const { return FMyContactsList.get(); }
+    // The picture of a contact in the image list of current contacts; -1 for none.
+    static int GetContactImageIndex(const TQxContact& Contact);
+    QString GetGuiDescForContactData(const QString& SourceType, const QString& Key) const;
+    // Ends the contact-data panel's editing, so pending changes are sent (and waited for).
+    void CommitUdataChanges();
+    void UpdateCurrentContactGrid(bool Relayout);
+    // A panel of the function area by name; null when absent or closing.
+    TBasePanel* FindMainPanel(const QString& Name) const;
+    // The grid's hint of a cell (what a pointer over it shows), as plain text.
+    QString CurrentContactsCellHint(int ACol, int ARow) const;
+
+protected:
+    void UpdateCurrentContacts(std::unique_ptr<TCurrentContactList> List);
+    void CreateCurrentContactsGrid();
+    // Steps of a new contact list for the panels around the contacts.
+    void UpdateContactPanels(const TActiveContactKey& OldActive, const TActiveContactKey& NewActive);
+    void RegisterContactDataPanel(bool Focus);
+    void sgCurrentContactsDrawCell(int ACol, int ARow, const QRect& Rect);
+    void sgCurrentContactsMouseMove(int X, int Y);
+    void sgCurrentContactsKeyDown(int& Key, Qt::KeyboardModifiers Shift);
+    void HandleSelectionInCurrentContactsGrid(const QString& Function);
+    void ActivateContactGrayedOutTimerTimer();
+    void FinderFocusChanged(QWidget* Old, QWidget* Now);
+    // The rows' contacts in row order (what the grid shows).
+    std::vector<TQxContact*> CurrentContactRows() const;
+    // The chat window whose panels follow chat contacts; none until its room makes one.
+    virtual IChatWindow* ChatWindow() const { return nullptr; }
+    void SyncChatPanels(const TCurrentContactList& Received);
+
     // ---- widgets
     QFrame* pnlMain = nullptr;
     QLineEdit* edtAgentStatus = nullptr;
@@ -644,6 +693,16 @@ protected:
     TKeyPreviewFilter* FKeyPreview = nullptr;
     std::unique_ptr<IAttendantMsgHost> FAttendantHost;
 
+
+    // ---- current contacts and contact data (members)
+    TStringGrid* sgCurrentContacts = nullptr;
+    std::unique_ptr<TCSTCurrentKeysList> FCSTCurrentKeysList;
+    std::unique_ptr<TCSTContactDataPanelKeysList> FCSTContactDataPanelKeysList;
+    std::unique_ptr<TValueSetList> FValueSetList;
+    std::unique_ptr<TContactDataGuiNameList> FContactDataGuiNameList;
+    std::unique_ptr<TMyContactsList> FMyContactsList = std::make_unique<TMyContactsList>();
+    bool FAllowAssociation = false;
+    QString FCurrentFeedbackFrameName;
 
     TFrmAction* AddAction(const QString& Name, const QString& Caption, const QKeySequence& Key,
                            std::function<void()> Handler);

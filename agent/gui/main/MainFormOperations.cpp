@@ -320,8 +320,7 @@ void TMainFrm::actAskForContactExecute()
 
 void TMainFrm::CommitContactDataEdits()
 {
-    // The contact-data panel's commit lives with the grid; until it is here, nothing is pending.
-    NotBuilt(QStringLiteral("CommitUdataChanges"));
+    CommitUdataChanges();
 }
 
 void TMainFrm::SaveMailReply(std::function<void()> Then)

@@ -3,6 +3,8 @@
 // the registry. Tests replace these readers with scripted ones.
 #include "agent/gui/main/MainForm.h"
 
+#include "agent/media/model/AgentUserViewU.h"
+
 #include "agent/core/AgentMessagesU.h"
 #include "agent/core/AgentRegistryU.h"
 #include "agent/core/CurrentUserU.h"
@@ -244,6 +246,16 @@ void TMainFrm::LoadAgentMappings()
         LogDatabaseError(QStringLiteral("TAgentMappingList"), QStringLiteral("CreateFromDb"),
                          QStringLiteral("Failed to get agent mappings"), e);
     }
+    // The make-call family and the message constructors read the mappings from the published view.
+    auto view = std::make_shared<TAgentUserView>(*CurrentAgentUserView());
+    view->AgentMappings.clear();
+    for (const auto& [agent, lines] : FAgentCasMappingList) {
+        QHash<QString, QString> ids;
+        for (const QString& l : lines)
+            ids.insert(l.section(QLatin1Char('='), 0, 0), l.section(QLatin1Char('='), 1));
+        view->AgentMappings.emplace_back(agent, ids);
+    }
+    PublishAgentUserView(std::move(view));
     u->EnableAgentCasMapping();
 }
 

@@ -29,7 +29,7 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
         in.ActiveType = active->CurrentContactsType();
         in.ActiveContactId = active->ContactId();
     }
-    for (const char* r : {"writeDuringCall", "parkEmail", "parkCall", "parkChat", "feedback", "wrapupTime"}) {
+    for (const char* r : {"writeDuringCall", "parkEmail", "parkCall", "parkChat", "feedback", "wrapupTime", "associateCall"}) {
         if (HasAccess(alUse, QLatin1String(r))) {
             in.UseRights.insert(QLatin1String(r));
             in.ExecuteRights.insert(QLatin1String(r));
@@ -44,6 +44,7 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     const TSetStateResult result = ComputeSetState(in, FActionState);
     FActionState = result.State;
     FAnnounceAAPMessage = result.Effects.AnnounceAAPMessage;
+    FAllowAssociation = result.Effects.AllowAssociation;
     for (const QString& line : result.Effects.DebugLog)
         LogDebug(fn, line);
     for (int i = 0; i < MainActionCount; ++i) {
@@ -84,29 +85,16 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
         IncomingContact();
 }
 
-void TMainFrm::SetContactData(std::unique_ptr<TContactList> List)
-{
-    if (FAgent)
-        FAgent->SetCurrentContactList(std::move(List));
-    UpdateContactGrid();
-}
-
 // ---- seams: what the later views fill in ---------------------------------------------------------
 
 void TMainFrm::LoadContactIcons() { NotBuilt(QStringLiteral("LoadContactIcons")); }
-void TMainFrm::LoadContactDataDefinitions() { NotBuilt(QStringLiteral("LoadContactDataDefinitions")); }
 void TMainFrm::ReopenSupportFunctions() { NotBuilt(QStringLiteral("ReopenSupportFunctions")); }
 void TMainFrm::UpdateMailPanels() { NotBuilt(QStringLiteral("UpdateMailPanels")); }
 void TMainFrm::UpdateWorkItemPanel() { NotBuilt(QStringLiteral("UpdateWorkItemPanel")); }
 void TMainFrm::UpdateDialerCampaignState() { NotBuilt(QStringLiteral("UpdateDialerCampaignState")); }
 void TMainFrm::BuildFeedbackMenu() { NotBuilt(QStringLiteral("BuildFeedbackMenu")); }
-void TMainFrm::UpdateAssociateAction() { NotBuilt(QStringLiteral("UpdateAssociateAction")); }
-void TMainFrm::UpdateCallAndInquiryButtons() { NotBuilt(QStringLiteral("UpdateCallAndInquiryButtons")); }
-void TMainFrm::UpdateContactGrid() { NotBuilt(QStringLiteral("UpdateContactGrid")); }
 
 TPicture TMainFrm::GetIcon(const TQxContact*) { return nullptr; }
-bool TMainFrm::GetHasValueSet(const QString&) { return false; }
-TValueSet* TMainFrm::GetValueSet(const QString&) { return nullptr; }
 TPicture TMainFrm::GetDomainIcon(const QString&, const QString&, const QString&, const QString&) { return nullptr; }
 void TMainFrm::OpenDomain(const QString&, const QString&) { NotBuilt(QStringLiteral("OpenDomain")); }
 
@@ -128,7 +116,6 @@ void TMainFrm::UpdateUnifinderWithPlaceInQueueStatus(const QString&, int, int, i
 {
     NotBuilt(QStringLiteral("UpdateUnifinderWithPlaceInQueueStatus"));
 }
-void TMainFrm::ContactDataKeyChanged(const MContactDataKeyChanged&) { NotBuilt(QStringLiteral("ContactDataKeyChanged")); }
 void TMainFrm::UpdateCampInfo(const MCampInfo&) { NotBuilt(QStringLiteral("UpdateCampInfo")); }
 void TMainFrm::UpdateMailDeliveryProgress(const MDeliverMail&) { NotBuilt(QStringLiteral("UpdateMailDeliveryProgress")); }
 void TMainFrm::UpdateChatWithNewEntry(int, const TChatEntry&) { NotBuilt(QStringLiteral("UpdateChatWithNewEntry")); }
@@ -176,25 +163,6 @@ bool TMainFrm::ShowURL(const QString&, const QString&, const QString&, bool, con
     return false;
 }
 
-TContactDataPanelKey* TMainFrm::GetPanelKey(const QString&, int) { return nullptr; }
-TContactDataPanelKey* TMainFrm::GetPanelKey(const QString&, const QString&) { return nullptr; }
-int TMainFrm::GetPanelKeyCount(const QString&) { return 0; }
-
-TQxContact* TMainFrm::GetCurrentContact(int ContactId)
-{
-    TCurrentContactList* list = FAgent ? FAgent->CurrentContactList() : nullptr;
-    if (!list)
-        return nullptr;
-    for (int i = 0; i < list->Count(); ++i)
-        if (TQxContact* c = list->Contact(i); c && c->ContactId() == ContactId)
-            return c;
-    return nullptr;
-}
-
-TQxContact* TMainFrm::GetActiveContact()
-{
-    return FAgent ? FAgent->ActiveContact() : nullptr;
-}
 
 void TMainFrm::ShowTrayBalloon(const QString& Text)
 {

@@ -16,6 +16,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QPointer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
@@ -72,10 +73,11 @@ public:
     TWorkLevelBoxFilter(QComboBox* Box, std::function<void()> DropDown)
         : QObject(Box)
         , FBox(Box)
+        , FPopup(Box->view()->window())
         , FDropDown(std::move(DropDown))
     {
         Box->installEventFilter(this);
-        Box->view()->window()->installEventFilter(this);
+        FPopup->installEventFilter(this);
     }
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
@@ -93,13 +95,15 @@ public:
                                   FBox->isEnabled());
             return true;
         }
-        if (Watched == FBox->view()->window() && Event->type() == QEvent::Show && FDropDown)
+        // The popup is compared as kept: while the box is being destroyed its view is gone.
+        if (Watched == FPopup.data() && Event->type() == QEvent::Show && FDropDown)
             FDropDown();
         return false;
     }
 
 private:
     QComboBox* FBox;
+    QPointer<QWidget> FPopup;
     std::function<void()> FDropDown;
 };
 } // namespace

@@ -3,6 +3,7 @@
 // real socket (the simulator on its own thread, the test's thread the GUI thread, offscreen): the
 // window with its session scripted, the fixture that starts it, and the state texts the tests send.
 #include "agent/gui/main/MainForm.h"
+#include "agent/gui/maincores/MainPanelsU.h"
 
 #include "agent/core/ContactU.h"
 #include "agent/core/GuiPortU.h"
@@ -77,6 +78,9 @@ public:
     // The active contact, when a test gives one.
     std::unique_ptr<TQxContact> Active;
     TQxContact* GetActiveContact() override { return Active ? Active.get() : TMainFrm::GetActiveContact(); }
+    // The chat window, when a test gives one.
+    IChatWindow* Chat = nullptr;
+    IChatWindow* ChatWindow() const override { return Chat; }
     // The session's custom work levels, and the level current when the session was saved.
     std::unique_ptr<TCustomWorkLevelList> Levels;
     TCustomWorkLevelList* CustomWorkLevels() const override { return Levels.get(); }
