@@ -3,6 +3,7 @@
 #include "sim/appserver/SimModelData.h"
 #include "sim/appserver/SimPopAgentData.h"
 #include "sim/appserver/SimSessionData.h"
+#include "sim/appserver/SimDemoAgent.h"
 
 #include <sqlite3.h>
 
@@ -312,6 +313,7 @@ void TSimAppServerDb::CreateSchema()
     Exec(QString::fromUtf8(Schema));
     Exec(QString::fromUtf8(SimModelSchema));
     Exec(QString::fromUtf8(SimSessionSchema));
+    Exec(QString::fromUtf8(SimAgentMappingSchema));
 }
 
 void TSimAppServerDb::SeedData()
@@ -320,6 +322,7 @@ void TSimAppServerDb::SeedData()
     Exec(QString::fromUtf8(SimModelSeed));
     Exec(QString::fromUtf8(SimSessionSeed));
     SeedPopAgent(*this);
+    Exec(QString::fromUtf8(SimAgentMappingSeed));
 }
 
 void TSimAppServerDb::Exec(const QString& Sql)

@@ -685,10 +685,10 @@ void TCcServer::HandleRegisterAgentGUI(TCcSession& S, const TVevodavevMsg& Msg)
         return;
     }
     S.Send(QStringLiteral("{[reply~ok~\"F\"]~registerAgentGUI=[(result=%1~userName=%2~firstName=\"Ada\""
-                          "~lastName=\"Agent\"~emailAddress=\"\"~orgareaName=\"default\"~logLevelOverride=\"\""
+                          "~lastName=\"Agent\"~emailAddress=%4~orgareaName=\"default\"~logLevelOverride=\"\""
                           "~aapPollNumber=\"\"~aapLoginDTMF=\"\"~mode=%3~pwdValidDays=30)"
                           "~<\"en\"~\"English\">~[]~[default=[<\"Stockholm\">]]~[(default=\"Default\")]]}")
-               .arg(result, Lit(userName), mode));
+               .arg(result, Lit(userName), mode, Lit(st.EmailAddress)));
 }
 
 void TCcServer::HandleKeepAlive(TCcSession& S, const TVevodavevMsg&)

@@ -76,6 +76,8 @@ struct TCcSettings {
     bool CasLoginRequired = false;
     // keep-alive
     bool AnswerKeepAlive = true;
+    // registerAgentGUI: the agent's e-mail address
+    QString EmailAddress;
 };
 
 class TCcServer;

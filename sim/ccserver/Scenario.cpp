@@ -86,6 +86,8 @@ bool ApplySet(TCcSettings& St, const QString& Name, const QString& Value, QStrin
         St.ConnectResult = Value;
     else if (Name == QLatin1StringView("dn"))
         St.Dn = Value;
+    else if (Name == QLatin1StringView("emailAddress"))
+        St.EmailAddress = Value;
     else if (Name == QLatin1StringView("passwordEnabled"))
         ok = OnOff(Value, St.PasswordEnabled);
     else if (Name == QLatin1StringView("telephonyResult"))

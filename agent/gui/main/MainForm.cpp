@@ -7,10 +7,12 @@
 #include "agent/core/AppSrvConnU.h"
 #include "agent/core/ClockU.h"
 #include "agent/core/ContactU.h"
+#include "agent/core/CurrentUserU.h"
 #include "agent/core/EngineMessagesU.h"
 #include "agent/core/QxAgentU.h"
 #include "agent/core/QxUserU.h"
 #include "agent/core/WorkLevelU.h"
+#include "agent/gui/main/MainImagesU.h"
 
 #include "QxCommon/LogU.h"
 
@@ -35,9 +37,6 @@
 #include <QVBoxLayout>
 
 #include <exception>
-
-// From the dialogs unit, whose header clashes with the model's constants.
-bool EnsureUserLocaleOverride();
 
 const QString TMainFrm::AppTitle = QStringLiteral("Ixo Vazad");
 
@@ -83,6 +82,7 @@ TMainFrm::TMainFrm(QWidget* Parent, const IQxClock& Clock) : QWidget(Parent), FT
 {
     setObjectName(QStringLiteral("MainFrm"));
     setMinimumSize(662, 92);
+    setWindowIcon(ApplicationIcon());
     FWindow = std::make_unique<winmsg::TMessageWindow>(
         [this](winmsg::UINT Msg, winmsg::WPARAM W, winmsg::LPARAM L) { WndProc(Msg, W, L); }, this);
     CreateActions();
@@ -473,129 +473,6 @@ void TMainFrm::ApplicationEvents1Exception(const QString& Function, const QStrin
     LogError(Function, QStringLiteral("Failed to handle an event"), {Message});
 }
 
-// ---- session readers ----------------------------------------------------------------------------
-
-namespace {
-
-TQxUser* SessionUser(TQxAgent* Agent)
-{
-    return Agent ? dynamic_cast<TQxUser*>(Agent->AgentUser()) : nullptr;
-}
-
-} // namespace
-
-QString TMainFrm::GetClientConfig(const QString& Name) const
-{
-    if (!FAgent || !FAgent->AgentUser())
-        return QString();
-    return FAgent->AgentUser()->ClientConfiguration(Name).value_or(QString());
-}
-
-QString TMainFrm::UserConfig(const QString& Name) const
-{
-    if (TQxUser* u = SessionUser(FAgent))
-        return u->GetConfig(Name);
-    return QString();
-}
-
-bool TMainFrm::HasAccess(TAccessLevel Level, const QString& Name) const
-{
-    if (TQxUser* u = SessionUser(FAgent))
-        return u->HasFunction(Level, Name);
-    if (FAgent && FAgent->AgentUser()) {
-        static const char* rights[] = {"execute", "view", "modify", "own", ""};
-        return FAgent->AgentUser()->HasFunction(Name, QLatin1String(rights[Level]));
-    }
-    return false;
-}
-
-bool TMainFrm::IsSettingOn(const QString& Name) const
-{
-    return GetClientConfig(Name).compare(QLatin1String("on"), Qt::CaseInsensitive) == 0;
-}
-
-QString TMainFrm::EmailAddress() const
-{
-    if (TQxUser* u = SessionUser(FAgent))
-        return u->FEmailAddress;
-    return QString();
-}
-
-QString TMainFrm::LogLevelSetting() const
-{
-    return FAgent && FAgent->AgentUser() ? FAgent->AgentUser()->LogLevelOverride() : QString();
-}
-
-QString TMainFrm::GetCacheValue(const QString& Section, const QString& Name) const
-{
-    return FCache.value(Section + QLatin1Char('/') + Name);
-}
-
-void TMainFrm::PutCache(const QString& Section, const QString& Name, const QString& Value)
-{
-    FCache.insert(Section + QLatin1Char('/') + Name, Value);
-}
-
-void TMainFrm::DelCache(const QString& Section)
-{
-    const QString prefix = Section + QLatin1Char('/');
-    for (auto it = FCache.begin(); it != FCache.end();)
-        it = it.key().startsWith(prefix) ? FCache.erase(it) : std::next(it);
-}
-
-void TMainFrm::SaveSessionSettingsToDBCache()
-{
-    NotBuilt(QStringLiteral("SaveSessionSettingsToDBCache"));
-}
-
-int TMainFrm::AppSrvPingTime() const
-{
-    if (TQxUser* u = SessionUser(FAgent))
-        return u->FAppSrvPingTime;
-    return 0;
-}
-
-bool TMainFrm::LanguageWasReset() const
-{
-    return !::EnsureUserLocaleOverride();
-}
-
-QStringList TMainFrm::ProgramArguments() const
-{
-    return QCoreApplication::arguments();
-}
-
-bool TMainFrm::LogFileUploadRunning() const
-{
-    return false;
-}
-
-QPoint TMainFrm::StoredPosition() const
-{
-    TAgentRegistry r;
-    return QPoint(r.GetAgentXPos(), r.GetAgentYPos());
-}
-
-bool TMainFrm::StoredMaximized() const
-{
-    TAgentRegistry r;
-    return r.GetAgentMaximized();
-}
-
-void TMainFrm::StorePosition(const QPoint& Pos, bool Maximized)
-{
-    TAgentRegistry r;
-    r.SetAgentXPos(Pos.x());
-    r.SetAgentYPos(Pos.y());
-    r.SetAgentMaximized(Maximized);
-}
-
-void TMainFrm::StoreQueueStatusOpen(bool Open)
-{
-    TAgentRegistry r;
-    r.SetQueueStatusOpen(Open);
-}
-
 bool TMainFrm::ShowLogoutDialog(const QString& Text)
 {
     // Until the log-out dialog with its activity box exists: a modal confirmation.
@@ -674,6 +551,8 @@ void TMainFrm::FormCreate(TQxAgentFacades Facades, std::unique_ptr<TQxAgent>& Ag
         tiMainFrm->show();
     // Step 5.
     FLogoutStatus = QStringLiteral("none");
+    // Step 6: the splash shows the agent object's progress until the window is initialised.
+    CreateSplash(Facades);
     // Step 8.
     FInitialized = false;
     FWrapupExtensions = 0;
@@ -684,6 +563,7 @@ void TMainFrm::FormCreate(TQxAgentFacades Facades, std::unique_ptr<TQxAgent>& Ag
         MasterLogger()->CreateLog(QStringLiteral("AgentGUI"));
     // Step 10: a reset language setting needs a restart.
     if (LanguageWasReset()) {
+        FreeSplash();
         ShowAgentInfoBox(QStringLiteral("Current language is reset. Please restart Ixo Vazad"));
         FTerminatedInCreate = true;
         if (Facades.Application)
@@ -717,13 +597,15 @@ void TMainFrm::FormCreate(TQxAgentFacades Facades, std::unique_ptr<TQxAgent>& Ag
         ok = false;
     }
     if (ok) {
-        LogDebug(fn, QStringLiteral("Client settings at startup"), {});
+        LogDebug(fn, QStringLiteral("Client settings at startup"), {ClientSettingsText()});
         try {
             Initialize();
         } catch (...) {
             ApplicationEvents1Exception(QStringLiteral("Initialize"), ExceptionText(std::current_exception()));
+            FreeSplash();
         }
     } else {
+        FreeSplash();
         LogDebug(fn, QStringLiteral("QxAgent.Initialize failed!"));
         // The abort path has already told the automation clients.
         if (Facades.Automation && !(Facades.Application && Facades.Application->Terminated()))
@@ -741,6 +623,12 @@ void TMainFrm::InitActionStates()
                           "actPhonebookAdmin"})
         Action(QLatin1String(n))->setEnabled(true);
     Action(QStringLiteral("actWorkLevelChange"))->setVisible(true);
+    // Picture buttons: the action gives the picture and the hint, never its name as a text.
+    Action(QStringLiteral("actShowQStatus"))->setIcon(MainIcon(TMainImageList::ilMainFrm, 0));
+    Action(QStringLiteral("actHideQStatus"))->setIcon(MainIcon(TMainImageList::ilMainFrm, 1));
+    Action(QStringLiteral("actChangePMGuiMode"))->setIcon(MainIcon(TMainImageList::ilMainFrm, 2));
+    btnQueueStat->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    btnPMGuiMode->setToolButtonStyle(Qt::ToolButtonIconOnly);
     btnQueueStat->setDefaultAction(Action(QStringLiteral("actShowQStatus")));
     for (const char* n :
          {"actAnswer", "actActivate", "actCancelInquiry", "actDrop", "actDropContact", "actPause", "actAcceptContact",
@@ -927,10 +815,14 @@ void TMainFrm::Initialize()
     // 15.
     LogDebug(fn, QStringLiteral("mainFrm initialized"));
     FInitialized = true;
+    // 16.
+    LoadAgentMappings();
     // 18.
-    if (TQxUser* u = SessionUser(FAgent); u && !u->FOnlineHelpBaseURL.isEmpty())
+    if (TAgentUser* u = SessionAgentUser(); u && !u->FOnlineHelpBaseURL.isEmpty())
         FHelpURL = u->FOnlineHelpBaseURL + QStringLiteral("c203-ixo-agent");
     Action(QStringLiteral("actShowHelp"))->setEnabled(!FHelpURL.isEmpty());
+    // 19.
+    FreeSplash();
     // 22. The states that came before the window was ready.
     LogDebug(fn, QStringLiteral("mainFrm created"));
     FAgent->HandleInitialStateMessages();

@@ -33,6 +33,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QAbstractButton;
@@ -49,6 +51,9 @@ class TClock;
 class TQxAgent;
 class TCustomWorkLevel;
 class TCustomWorkLevelList;
+class TAgentUser;
+class TAttendantMessageConfig;
+class TPresenceData;
 
 // One command of the window: a QAction with a tag and a handler that runs only while enabled.
 // The window dispatches its short-cuts itself, in list order, the first enabled action winning.
@@ -324,6 +329,29 @@ public:
     void ApplicationDeactivate();
 protected:
 
+    // ---- session (MainFormSession.cpp)
+public:
+    // The agent's attendance-system mapping (name=value lines), loaded once at start.
+    std::optional<QStringList> GetAgentMapping(const QString& AgentName) override;
+    // The splash shown while the agent object starts; freed once the window is initialised.
+    ISplashScreen* Splash() const { return FFacades.Splash; }
+    bool SplashShowing() const;
+    // A pause's automatic log-out delay in minutes: the presence's, else the configured one by
+    // the pause's reason; 0 for none.
+    static int LogoutDelayMinutes(const TPresenceData* Presence, const TAttendantMessageConfig* Config,
+                                  const QString& Reason);
+protected:
+    // The agent user's class, when the session has one (tests run without).
+    TAgentUser* SessionAgentUser() const;
+    // The agent user takes the new status and presence.
+    void SessionTakesStatus(const TAgentStatusData* Data);
+    void CreateSplash(TQxAgentFacades& Facades);
+    void FreeSplash();
+    // Loads the mappings of every agent of the organisation, then switches the user's mapping on.
+    virtual void LoadAgentMappings();
+    // The client settings as one text, for the log.
+    virtual QString ClientSettingsText() const;
+
     // ---- widgets
     QFrame* pnlMain = nullptr;
     QLineEdit* edtAgentStatus = nullptr;
@@ -395,6 +423,10 @@ protected:
     TQxAgentFacades FFacades;
     TActionState FActionState = TActionState::Initial();
     QMap<QAbstractButton*, TFrmAction*> FButtonActions;
+
+    // ---- session (MainFormSession.cpp)
+    std::unique_ptr<ISplashScreen> FOwnSplash;
+    std::vector<std::pair<QString, QStringList>> FAgentCasMappingList;
 
     TFrmAction* AddAction(const QString& Name, const QString& Caption, const QKeySequence& Key,
                            std::function<void()> Handler);

@@ -65,6 +65,7 @@ void TMainFrm::SetAgentStatusData(const TAgentStatusData* Data)
              {Data->AgentStatus, Data->StartStatusTimer ? QStringLiteral("true") : QStringLiteral("false"),
               QString::number(Data->PresenceType), Data->PresenceComment, Data->PresenceStopTime});
     FStatusText = Data->AgentStatus;
+    SessionTakesStatus(Data);
     const bool paused = Data->AgentStatus == QLatin1String("paused");
     // The automatic log-out after a long pause, armed on every pause with a delay.
     QTimer* logout = Timer(QStringLiteral("AutomaticLogoutTimer"));
@@ -107,18 +108,6 @@ void TMainFrm::SetAgentStatusData(const TAgentStatusData* Data)
         pause->stop();
     }
     UpdateStatusField();
-}
-
-int TMainFrm::AutomaticLogoutMinutes(const QString& Reason) const
-{
-    // The attendant-message configuration's delays by reason, as client configurations until the
-    // agent user carries them.
-    QString name = QStringLiteral("automaticLogoutTimeManual");
-    if (Reason == QLatin1String("noAnswer"))
-        name = QStringLiteral("automaticLogoutTimeNoAnswer");
-    else if (Reason == QLatin1String("contactDeliveryFailed"))
-        name = QStringLiteral("automaticLogoutTimeDelFailed");
-    return GetClientConfig(name).toInt();
 }
 
 void TMainFrm::AgentStatusTimerTimer()
@@ -270,11 +259,6 @@ int WorkLevelPicture(TWorkLevel Level)
     }
 }
 } // namespace
-
-TCustomWorkLevelList* TMainFrm::CustomWorkLevels() const
-{
-    return nullptr;
-}
 
 TCustomWorkLevel* TMainFrm::FindWorkLevel(const QString& Name, bool ByGuiName) const
 {

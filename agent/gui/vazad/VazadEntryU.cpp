@@ -35,7 +35,7 @@ int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory)
     QFont font = QApplication::font();
     font.setFamily(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
     QApplication::setFont(font);
-    QApplication::setApplicationDisplayName(QString::fromLatin1(VazadTitle));
+    // No display name: the window system would append it to the main window's exact caption.
 
     // The automation objects and their bus name come before the main window, so that a client the
     // bus started this program for finds them; a program the bus started ends at the last release.

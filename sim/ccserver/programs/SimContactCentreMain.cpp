@@ -4,7 +4,9 @@
 // "secret") are accepted by the contact-centre server too. Prints both ports; ends on SIGINT or
 // SIGTERM.
 #include "sim/appserver/SimAppServer.h"
+#include "sim/appserver/SimDemoAgent.h"
 #include "sim/ccserver/CcServer.h"
+#include "sim/ccserver/Scenario.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -54,7 +56,13 @@ int main(int argc, char** argv)
     const QCommandLineOption portsFile(QStringLiteral("ports-file"),
                                        QStringLiteral("Write \"<port> <appsrv-port>\" here once listening."),
                                        QStringLiteral("file"));
-    cl.addOptions({port, appPort, db, tls, certOut, portsFile});
+    const QCommandLineOption scenario(QStringLiteral("scenario"),
+                                      QStringLiteral("Contact-centre scenario file (its port line is ignored)."),
+                                      QStringLiteral("file"));
+    const QCommandLineOption demoAgent(QStringLiteral("demo-agent"),
+                                       QStringLiteral("agent1 as the demo shows it: company name, settings, "
+                                                      "attendance-system mappings."));
+    cl.addOptions({port, appPort, db, tls, certOut, portsFile, scenario, demoAgent});
     cl.process(app);
 
     simappserver::TSimAppServerOptions o;
@@ -69,10 +77,20 @@ int main(int argc, char** argv)
     try {
         simappserver::TSimAppServer appServer(o);
         appServer.Start();
+        if (cl.isSet(demoAgent))
+            appServer.Db().Exec(QString::fromUtf8(simappserver::SimDemoAgentSeed));
         ccsim::TCcServer ccServer;
         const auto agents = appServer.Db().Query(QStringLiteral("SELECT name, password FROM agents"));
         for (const auto& row : agents.Rows)
             ccServer.AddUser({row[0].toString(), row[1].toString()});
+        if (cl.isSet(scenario)) {
+            quint16 ignored = 0;
+            QString error;
+            if (!ccsim::LoadScenarioFile(ccServer, cl.value(scenario), ignored, error)) {
+                std::fprintf(stderr, "ixo-sim-contactcentre: %s\n", qPrintable(error));
+                return 2;
+            }
+        }
         ccsim::TCcSettings st = ccServer.Settings();
         st.AppSrvPortNumber = appServer.Port();
         st.AppSrvPingTime = 30;

@@ -294,6 +294,44 @@ const CloseRow CloseRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, MainFormClose, ::testing::ValuesIn(CloseRows),
                          [](const ::testing::TestParamInfo<CloseRow>& I) { return std::string(I.param.Name); });
 
+// The server falls silent on the log-out question: after the wait the plain question, asked once.
+TEST_F(MainFormHarness, SilenceOnTheLogoutQuestionAsksPlainly)
+{
+    Server.On(QStringLiteral("pauseAgent"), [](ccsim::TCcSession& S) {
+        S.Send(State("paused", "activateAgent", "paused", true));
+    });
+    Start();
+    Server.Send(State("ready", "pauseAgent", "ready", false));
+    ASSERT_TRUE(waitFor([this] { return Frm->Action("actPause")->isEnabled(); }));
+    Agent->SetTimeOut(300);
+    Frm->close();
+    ASSERT_TRUE(waitFor([this] { return !Frm->Dialogs.isEmpty(); }, std::chrono::milliseconds(15000)));
+    waitFor([this] { return W.App.Terminated(); }, std::chrono::milliseconds(300));
+    EXPECT_EQ(Frm->Dialogs, QStringList{"Exit Ixo Vazad?"});
+    EXPECT_EQ(Server.Count(QStringLiteral("logoutStatusRequest")), 1);
+    EXPECT_TRUE(W.App.Terminated());
+}
+
+// An active contact is warned about without asking the server.
+TEST_F(MainFormHarness, ActiveContactIsWarnedAboutWithoutARequest)
+{
+    Server.On(QStringLiteral("pauseAgent"), [](ccsim::TCcSession& S) {
+        S.Send(State("paused", "activateAgent", "paused", true));
+    });
+    Start();
+    Server.Send(H + QStringLiteral(R"(agentGUIState=[(stateName="talk"~unLock=false)~funList=[<pauseAgent>]~)"
+                                   R"(contactList=[[(contactId=5~udataChanged=true~contactStatus=active~)"
+                                   R"(currentContactsType=ivr~assocType=main)~(media=call~direction=incoming)]]]})"));
+    ASSERT_TRUE(waitFor([this] { return Agent->ActiveContact() != nullptr; }));
+    Frm->DialogAnswer = false;
+    Frm->close();
+    ASSERT_TRUE(waitFor([this] { return !Frm->Dialogs.isEmpty(); }, std::chrono::milliseconds(15000)));
+    EXPECT_EQ(Frm->Dialogs,
+              QStringList{"You have an active contact that will be terminated if you log out.\r\n\r\nExit Ixo Vazad?"});
+    EXPECT_EQ(Server.Count(QStringLiteral("logoutStatusRequest")), 0);
+    EXPECT_FALSE(W.App.Terminated());
+}
+
 // ---- the configurable small buttons ---------------------------------------------------------------
 
 struct StoredButtonsRow {

@@ -1,8 +1,8 @@
-// Vazad: the entry with the main window this build carries.
-#include "agent/gui/vazad/HeadlessShellU.h"
+// Vazad: the entry with the main window.
 #include "agent/gui/vazad/VazadEntryU.h"
+#include "agent/gui/vazad/VazadWindowU.h"
 
 int main(int argc, char** argv)
 {
-    return VazadMain(argc, argv, [] { return std::make_unique<THeadlessShell>(); });
+    return VazadMain(argc, argv, [] { return std::make_unique<TVazadWindow>(); });
 }

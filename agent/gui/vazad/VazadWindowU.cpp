@@ -1,0 +1,101 @@
+#include "agent/gui/vazad/VazadWindowU.h"
+
+#include "agent/core/CurrentUserU.h"
+#include "agent/core/PopRegistrationU.h"
+#include "agent/core/QxAgentCOMStartU.h"
+#include "agent/core/QxAgentU.h"
+#include "agent/core/VistrelU.h"
+#include "agent/gui/InformationForm.h"
+#include "agent/gui/LoginDialogsU.h"
+#include "agent/gui/main/MainForm.h"
+#include "agent/gui/vazad/VazadTelephonyU.h"
+
+#include "QxCommon/gui/QxMessageBoxDialogsU.h"
+
+#include <QApplication>
+#include <QMetaObject>
+
+TVazadWindow::TVazadWindow()
+    : FBoxes(std::make_unique<TQxMessageBoxDialogs>(QString::fromLatin1(VazadTitle))),
+      FSessionDialogs(std::make_unique<TQtSessionDialogs>())
+{
+    SetQxDialogs(FBoxes.get());
+}
+
+TVazadWindow::~TVazadWindow()
+{
+    // The window first (it clears its facades), then the agent object and what it calls.
+    FFrm.reset();
+    FAgent.reset();
+    FTelephony.reset();
+    SetQxDialogs(nullptr);
+}
+
+void TVazadWindow::Create()
+{
+    FFrm = std::make_unique<TMainFrm>();
+    TQxAgentFacades f;
+    f.MainFrm = FFrm.get();
+    f.Information = this;
+    f.Application = this;
+    f.Automation = COMPort();
+    FTelephony = std::make_unique<TVazadTelephony>();
+    f.Telephony = FTelephony.get();
+    FPopRegistration = std::make_unique<TPopRegistration>(QCoreApplication::applicationDirPath());
+    f.PopRegistration = FPopRegistration.get();
+    f.PopperFactory = TVistrelper::Factory([] {
+        TQxAgent* a = QxAgent();
+        return a && a->AgentUser() ? a->AgentUser()->VistrelConfigFile() : QString();
+    });
+    f.AgentUserFactory = [this] {
+        return std::unique_ptr<IQxAgentUser>(std::make_unique<TAgentUser>(FSessionDialogs.get()));
+    };
+    FFrm->FormCreate(f, FAgent);
+    // A start that ended in the creation handler shows no window.
+    if (!FTerminated)
+        FFrm->show();
+}
+
+void TVazadWindow::RestoreFromSecondStart()
+{
+    if (FFrm)
+        FFrm->ShowNormal();
+}
+
+void TVazadWindow::ProcessMessages()
+{
+    QCoreApplication::processEvents();
+}
+
+void TVazadWindow::Minimize()
+{
+    if (FFrm)
+        FFrm->showMinimized();
+}
+
+void TVazadWindow::RestoreAndRaise()
+{
+    if (FFrm && FFrm->isMinimized())
+        FFrm->showNormal();
+}
+
+void TVazadWindow::Terminate()
+{
+    if (FTerminated)
+        return;
+    FTerminated = true;
+    // Queued: a quit asked for before the loop runs, or inside a nested loop, would be lost.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TVazadWindow::ShowInformation(const QString& Caption, const QString& Text, int Flags)
+{
+    // Owned by the main window's destroy list once closed; parentless so it shows while the main
+    // window is hidden.
+    auto* frm = new TInformationFrm(nullptr);
+    frm->setWindowTitle(Caption.isEmpty() ? QString::fromLatin1(VazadTitle) : Caption);
+    frm->SetLines(Text);
+    frm->SetOkClosesMainWindow((Flags & ifPostClose) != 0);
+    frm->show();
+}

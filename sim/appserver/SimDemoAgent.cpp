@@ -1,0 +1,32 @@
+#include "sim/appserver/SimDemoAgent.h"
+
+namespace simappserver {
+
+const char* const SimAgentMappingSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS agent_cas_user_ids(orgarea_name TEXT NOT NULL, agent_name TEXT NOT NULL,
+  cas_type TEXT NOT NULL, cas_user_id TEXT NOT NULL);
+)SQL";
+
+const char* const SimAgentMappingSeed = R"SQL(
+INSERT OR IGNORE INTO providers(name, sql, user_param) VALUES
+  ('AgentCasUserIdGetAllByCurrentProvider',
+   'SELECT m.agent_name, m.cas_type, m.cas_user_id FROM agent_cas_user_ids m
+    JOIN agents a ON a.name = @active_user AND a.orgarea_name = m.orgarea_name ORDER BY m.rowid',
+   '@active_user');
+INSERT OR IGNORE INTO provider_params(provider, position, name, type) VALUES
+  ('AgentCasUserIdGetAllByCurrentProvider', 1, '@active_user', 'text');
+)SQL";
+
+const char* const SimDemoAgentSeed = R"SQL(
+INSERT INTO client_params(application, agent_name, param_name, param_value)
+  SELECT 'agent', 'agent1', 'companyName', 'Demo Company'
+  WHERE NOT EXISTS (SELECT 1 FROM client_params WHERE agent_name = 'agent1' AND param_name = 'companyName');
+INSERT OR REPLACE INTO client_settings(agent_name, name, value) VALUES
+  ('agent1', 'max_vis_sup_func', '3'), ('agent1', 'tray_q_info', 'on');
+INSERT INTO agent_cas_user_ids(orgarea_name, agent_name, cas_type, cas_user_id)
+  SELECT * FROM (VALUES ('Root', 'agent1', 'marvin', 'm1001'), ('Root', 'agent1', 'cmg', 'c1001'),
+                        ('Root', 'agent2', 'marvin', 'm1002'))
+  WHERE NOT EXISTS (SELECT 1 FROM agent_cas_user_ids);
+)SQL";
+
+} // namespace simappserver

@@ -1,0 +1,13 @@
+#pragma once
+// The agents' user ids in the customer attendance systems (the agent mappings a session loads at
+// start), and the demo agent: agent1 as the demo shows it (company name, settings, mappings).
+
+namespace simappserver {
+
+// Table and provider, part of every database.
+extern const char* const SimAgentMappingSchema;
+extern const char* const SimAgentMappingSeed;
+// Applied on request (ixo-sim-contactcentre --demo-agent).
+extern const char* const SimDemoAgentSeed;
+
+} // namespace simappserver
