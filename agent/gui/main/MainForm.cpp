@@ -825,6 +825,7 @@ void TMainFrm::Initialize()
     FreeSplash();
     // 22. The states that came before the window was ready.
     LogDebug(fn, QStringLiteral("mainFrm created"));
+    AttachAutomation();
     FAgent->HandleInitialStateMessages();
 }
 
@@ -1070,6 +1071,7 @@ bool TMainFrm::FormCloseQuery()
     }
     if (FFacades.Automation && canClose)
         FFacades.Automation->DoUnregister(QStringLiteral("normal"));
+    AutomationCloseDecision(canClose);
     return canClose;
 }
 
@@ -1196,6 +1198,7 @@ void TMainFrm::StartPing()
 
 void TMainFrm::FormDestroy()
 {
+    DetachAutomation();
     if (!FWindow)
         return;
     // The facades go first: a late post or call finds no window.

@@ -352,6 +352,18 @@ protected:
     // The client settings as one text, for the log.
     virtual QString ClientSettingsText() const;
 
+    // ---- automation (MainFormAutomation.cpp)
+    // The window as the automation members reach it, handed to the program's automation port
+    // once the agent is initialised and taken back before the window goes.
+    void AttachAutomation();
+    void DetachAutomation();
+    // The port's Terminating follows the close decision (a refused close lets requests in again).
+    void AutomationCloseDecision(bool CanClose);
+    class TCOMLink;
+    struct TCOMLinkDeleter {
+        void operator()(TCOMLink* Link) const;
+    };
+
     // ---- widgets
     QFrame* pnlMain = nullptr;
     QLineEdit* edtAgentStatus = nullptr;
@@ -427,6 +439,9 @@ protected:
     // ---- session (MainFormSession.cpp)
     std::unique_ptr<ISplashScreen> FOwnSplash;
     std::vector<std::pair<QString, QStringList>> FAgentCasMappingList;
+
+    // ---- automation (MainFormAutomation.cpp)
+    std::unique_ptr<TCOMLink, TCOMLinkDeleter> FCOMLink;
 
     TFrmAction* AddAction(const QString& Name, const QString& Caption, const QKeySequence& Key,
                            std::function<void()> Handler);
