@@ -322,7 +322,6 @@ void TSimAppServerDb::SeedData()
     Exec(QString::fromUtf8(SimModelSeed));
     Exec(QString::fromUtf8(SimSessionSeed));
     SeedPopAgent(*this);
-
     Exec(QString::fromUtf8(SimAgentMappingSeed));
 }
 

@@ -824,6 +824,7 @@ void TMainFrm::Initialize()
     FreeSplash();
     // 22. The states that came before the window was ready.
     LogDebug(fn, QStringLiteral("mainFrm created"));
+    AttachAutomation();
     FAgent->HandleInitialStateMessages();
 }
 
@@ -1071,6 +1072,7 @@ bool TMainFrm::FormCloseQuery()
     }
     if (FFacades.Automation && canClose)
         FFacades.Automation->DoUnregister(QStringLiteral("normal"));
+    AutomationCloseDecision(canClose);
     return canClose;
 }
 
@@ -1186,6 +1188,7 @@ void TMainFrm::InitiateStopOfExecution()
 
 void TMainFrm::FormDestroy()
 {
+    DetachAutomation();
     if (!FWindow)
         return;
     // The facades go first: a late post or call finds no window.

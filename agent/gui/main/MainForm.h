@@ -602,6 +602,18 @@ protected:
     virtual IChatWindow* ChatWindow() const { return nullptr; }
     void SyncChatPanels(const TCurrentContactList& Received);
 
+    // ---- automation (MainFormAutomation.cpp)
+    // The window as the automation members reach it, handed to the program's automation port
+    // once the agent is initialised and taken back before the window goes.
+    void AttachAutomation();
+    void DetachAutomation();
+    // The port's Terminating follows the close decision (a refused close lets requests in again).
+    void AutomationCloseDecision(bool CanClose);
+    class TCOMLink;
+    struct TCOMLinkDeleter {
+        void operator()(TCOMLink* Link) const;
+    };
+
     // ---- widgets
     QFrame* pnlMain = nullptr;
     QLineEdit* edtAgentStatus = nullptr;
@@ -703,6 +715,9 @@ protected:
     std::unique_ptr<TMyContactsList> FMyContactsList = std::make_unique<TMyContactsList>();
     bool FAllowAssociation = false;
     QString FCurrentFeedbackFrameName;
+
+    // ---- automation (MainFormAutomation.cpp)
+    std::unique_ptr<TCOMLink, TCOMLinkDeleter> FCOMLink;
 
     TFrmAction* AddAction(const QString& Name, const QString& Caption, const QKeySequence& Key,
                            std::function<void()> Handler);

@@ -55,8 +55,10 @@ int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory)
         StartAgentAutomation(QDBusConnection::sessionBus(), StartedByBus(QCoreApplication::arguments().mid(1)));
     if (automation)
         QObject::connect(automation.get(), &TAgentAutomation::LastObjectReleased, &app, [&] {
+            // Ends the loop as the program's own end does, without asking the windows to close:
+            // the window's close asks the user, and no one is there.
             if (loopRunning)
-                QCoreApplication::quit();
+                QCoreApplication::exit(0);
             else
                 released = true;
         });
@@ -71,7 +73,7 @@ int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory)
             loopRunning = true;
             // Released during the start: the loop first delivers what is queued, then ends.
             if (released)
-                QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(&app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
             code = QApplication::exec();
             loopRunning = false;
         }

@@ -15,6 +15,7 @@
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDirIterator>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ namespace {
 struct TBusStartCase {
     const char* Name;
     bool ReleaseAfterLogIn; // else at once, while the program still logs in
+    bool RealWindow;        // vazad with its main window, else the headless shell
 };
 void PrintTo(const TBusStartCase& C, std::ostream* Os) { *Os << C.Name; }
 
@@ -45,6 +47,13 @@ TEST_P(VazadBusStart, TheBusStartsTheProgramWhichEndsAtItsClientsLastRelease)
     ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
     TVazadPeers peers;
     ASSERT_TRUE(peers.Start(runtime));
+    if (GetParam().RealWindow) {
+        // The window's boxes wait for a user: no password-expiry question at the log-in.
+        ccsim::TCcSettings st = peers.Cc.Settings();
+        st.PasswordEnabled = false;
+        peers.Cc.SetSettings(st);
+        TQxRegistry().SetLogLevel(QStringLiteral("Debug"));
+    }
 
     TPrivateBus bus(runtime.path(QStringLiteral("bus")));
     ASSERT_TRUE(bus.Up());
@@ -54,7 +63,7 @@ TEST_P(VazadBusStart, TheBusStartsTheProgramWhichEndsAtItsClientsLastRelease)
     const QString script = runtime.path(QStringLiteral("vazad.sh"));
     WriteText(script, QStringLiteral("#!/bin/sh\necho $$ > '%1'\nexec '%2' -automation -autoregister -l agent1 -p secret -e 1001 "
                                      ">'%3' 2>&1\n")
-                          .arg(pidFile, QStringLiteral(VAZAD_PROGRAM), outFile)
+                          .arg(pidFile, GetParam().RealWindow ? QStringLiteral(VAZAD_WINDOW_PROGRAM) : QStringLiteral(VAZAD_PROGRAM), outFile)
                           .toUtf8());
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     bus.Activated(QStringLiteral("QxAgent.TQxAgentCOM"), script);
@@ -80,12 +89,26 @@ TEST_P(VazadBusStart, TheBusStartsTheProgramWhichEndsAtItsClientsLastRelease)
             QDBus::Block, 60000);
         EXPECT_EQ(released.type(), QDBusMessage::ReplyMessage) << released.errorMessage().toStdString();
     };
+    // The window writes no account to its output: it is logged in once its log says it is shown.
+    auto loggedIn = [&] {
+        if (!GetParam().RealWindow)
+            return output().contains(QStringLiteral("start: logged in as agent1"));
+        QDirIterator it(runtime.path(QStringLiteral("logs")), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains("mainFrm visible"))
+                return true;
+        }
+        return false;
+    };
     if (!GetParam().ReleaseAfterLogIn)
         release();
     // The program logs in behind the object; its loop then runs.
-    ASSERT_TRUE(waitFor([&] { return output().contains(QStringLiteral("start: logged in as agent1")); },
-                        std::chrono::milliseconds(60000)))
-        << output().toStdString();
+    ASSERT_TRUE(waitFor(loggedIn, std::chrono::milliseconds(60000)))
+        << output().toStdString() << [&] {
+               QFile f(runtime.path(QStringLiteral("logs/Vazad_agent1_AgentGUI_1.log")));
+               return f.open(QIODevice::ReadOnly) ? f.readAll().right(3000).toStdString() : std::string();
+           }();
     bool pidOk = false;
     QFile pf(pidFile);
     ASSERT_TRUE(pf.open(QIODevice::ReadOnly));
@@ -117,8 +140,9 @@ TEST_P(VazadBusStart, TheBusStartsTheProgramWhichEndsAtItsClientsLastRelease)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VazadBusStart,
-                         ::testing::Values(TBusStartCase{"ReleasedAfterTheLogIn", true},
-                                           TBusStartCase{"ReleasedDuringTheStart", false}),
+                         ::testing::Values(TBusStartCase{"ReleasedAfterTheLogIn", true, false},
+                                           TBusStartCase{"ReleasedDuringTheStart", false, false},
+                                           TBusStartCase{"WindowReleasedAfterTheLogIn", true, true}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace
