@@ -140,7 +140,10 @@ QString TAttendantMsgDurationFrm::DurationType() const { return TimeUnitIdentifi
 
 void TAttendantMsgDurationFrm::SetDurationType(const QString& Value)
 {
-    cbDurationType->setCurrentIndex(cbDurationType->findText(Value, Qt::MatchExactly));
+    // A unit the list does not have (an activity stored with another unit) keeps the selection:
+    // an empty box would send a duration without a unit.
+    if (const int i = cbDurationType->findText(Value, Qt::MatchExactly); i >= 0)
+        cbDurationType->setCurrentIndex(i);
 }
 
 int TAttendantMsgDurationFrm::DurationValue() const { return StrToInt(seDuration->cleanText()); }

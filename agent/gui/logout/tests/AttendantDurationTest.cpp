@@ -176,3 +176,19 @@ TEST(DurationFrame, ADateChangeKeepsTheTimeOfDay)
 }
 
 } // namespace
+
+TEST(DurationFrame, AnActivityWithAnotherUnitKeepsTheChosenUnit)
+{
+    FakeAttendantHost host;
+    TAttendantMsgDurationFrm f;
+    f.Initialize();
+    TAttendantMessage week(3, QStringLiteral("Gone home"), QString(), false);
+    week.PresenceDurationType = QStringLiteral("fixed");
+    week.PresenceDurationUnit = QStringLiteral("week");
+    week.PresenceDuration = 2;
+    f.ShowActivity(week);
+    EXPECT_EQ(f.cbDurationType->currentText(), QStringLiteral("hours"));
+    EXPECT_EQ(f.DurationType(), QStringLiteral("hour"));
+    EXPECT_TRUE(f.DurationChecked());
+    EXPECT_EQ(f.DurationValue(), 2);
+}
