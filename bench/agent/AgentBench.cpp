@@ -19,6 +19,8 @@
 #include "agent/core/testsupport/FakeQxAgent.h"
 #include "sim/ccserver/CcServer.h"
 
+#include "bench/support/StateLatency.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -31,13 +33,14 @@
 #include <vector>
 
 using namespace ixotest;
+using namespace benchsupport;
 
 namespace {
 
-std::int64_t NowUs()
+// The messages whose latency is measured.
+bool Timed(const QString& Text)
 {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return Text.contains(QLatin1String("agentGUIState="));
 }
 
 QString StateWith20Contacts(int Serial, bool Unlock = false)
@@ -54,60 +57,6 @@ QString StateWith20Contacts(int Serial, bool Unlock = false)
     }
     return QStringLiteral(R"({[event~ok~"F"]~agentGUIState=[(stateName="talk"~unLock=%1)~funList=[<pauseAgent>]~contactList=[%2]]})")
         .arg(Unlock ? "true" : "false", contacts);
-}
-
-// Send times of the server's state messages, by order.
-class TSendTimes {
-public:
-    void Add()
-    {
-        std::lock_guard<std::mutex> g(FLock);
-        FAt.push_back(NowUs());
-        FChanged.notify_all();
-    }
-    std::int64_t At(std::size_t I)
-    {
-        std::unique_lock<std::mutex> l(FLock);
-        FChanged.wait_for(l, std::chrono::seconds(10), [&] { return FAt.size() > I; });
-        return I < FAt.size() ? FAt[I] : -1;
-    }
-
-private:
-    std::mutex FLock;
-    std::condition_variable FChanged;
-    std::vector<std::int64_t> FAt;
-};
-
-struct TStats {
-    double P50, P99;
-};
-TStats Stats(std::vector<std::int64_t> V)
-{
-    std::sort(V.begin(), V.end());
-    if (V.empty())
-        return {0, 0};
-    auto at = [&](double Q) { return double(V[std::min(V.size() - 1, std::size_t(Q * double(V.size())))]); };
-    return {at(0.5), at(0.99)};
-}
-
-// An encrypted session on the simulator: the key goes to both ends before the connection.
-void EncryptOnConnect(ccsim::TCcServer& Server, const QByteArray& Key, TSendTimes* Times)
-{
-    Server.On(QStringLiteral("connect"), [Key](ccsim::TCcSession& S) {
-        S.SetSessionKey(Key);
-        S.SwitchToEncryption();
-    });
-    if (Times)
-        Server.SetOnWriting([Times](const QString& Text) {
-            if (Text.contains(QLatin1String("agentGUIState=")))
-                Times->Add();
-        });
-}
-
-void WaitConnected(const ccsim::TCcServer& Server)
-{
-    for (int i = 0; i < 10000 && !Server.Connected(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // The reference: a GUI port whose owner is a plain worker thread.
@@ -134,7 +83,7 @@ std::vector<std::int64_t> WorkerLatencies(int N, const QByteArray& Key)
 {
     ccsim::TCcServer server;
     TSendTimes sent;
-    EncryptOnConnect(server, Key, &sent);
+    EncryptOnConnect(server, Key, &sent, Timed);
     server.Listen();
     RegisterAgentMessages();
     auto worker = TQxThread::CreateStarted<TWorker>();
@@ -181,7 +130,7 @@ struct TAgentRun {
 
     explicit TAgentRun(const QByteArray& Key)
     {
-        EncryptOnConnect(Server, Key, &Sent);
+        EncryptOnConnect(Server, Key, &Sent, Timed);
         Server.Listen();
         Agent = std::make_unique<TQxAgent>(W.Facades());
         SetQxAgent(Agent.get());

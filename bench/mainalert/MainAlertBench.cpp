@@ -14,6 +14,8 @@
 #include "agent/gui/main/MainForm.h"
 #include "sim/ccserver/CcServer.h"
 
+#include "bench/support/StateLatency.h"
+
 #include "QxCommon/OSAPIU.h"
 #include "QxCommon/gui/ForegroundWindowU.h"
 #include "QxCommon/gui/OSAPIGuiU.h"
@@ -34,13 +36,14 @@
 #include <vector>
 
 using namespace ixotest;
+using namespace benchsupport;
 
 namespace {
 
-std::int64_t NowUs()
+// The messages whose latency is measured.
+bool Timed(const QString& Text)
 {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return Text.contains(QLatin1String("stateName=\"offered\""));
 }
 
 QString Offering(int Serial)
@@ -61,52 +64,6 @@ QString Offering(int Serial)
 
 const QString Idle = QStringLiteral(R"({[event~ok~"F"]~agentGUIState=[(stateName="idle"~unLock=false)~funList=[<pauseAgent>]~contactList=[]]})");
 
-class TSendTimes {
-public:
-    void Add()
-    {
-        std::lock_guard<std::mutex> g(FLock);
-        FAt.push_back(NowUs());
-        FChanged.notify_all();
-    }
-    std::int64_t At(std::size_t I)
-    {
-        std::unique_lock<std::mutex> l(FLock);
-        FChanged.wait_for(l, std::chrono::seconds(10), [&] { return FAt.size() > I; });
-        return I < FAt.size() ? FAt[I] : -1;
-    }
-
-private:
-    std::mutex FLock;
-    std::condition_variable FChanged;
-    std::vector<std::int64_t> FAt;
-};
-
-// Only the offers are timed.
-void EncryptOnConnect(ccsim::TCcServer& Server, const QByteArray& Key, TSendTimes* Times)
-{
-    Server.On(QStringLiteral("connect"), [Key](ccsim::TCcSession& S) {
-        S.SetSessionKey(Key);
-        S.SwitchToEncryption();
-    });
-    Server.SetOnWriting([Times](const QString& Text) {
-        if (Text.contains(QLatin1String("stateName=\"offered\"")))
-            Times->Add();
-    });
-}
-
-struct TStats {
-    double P50, P99;
-};
-TStats Stats(std::vector<std::int64_t> V)
-{
-    std::sort(V.begin(), V.end());
-    if (V.empty())
-        return {0, 0};
-    auto at = [&](double Q) { return double(V[std::min(V.size() - 1, std::size_t(Q * double(V.size())))]); };
-    return {at(0.5), at(0.99)};
-}
-
 bool Pump(const std::function<bool()>& Done)
 {
     const std::int64_t until = NowUs() + 10'000'000;
@@ -116,12 +73,6 @@ bool Pump(const std::function<bool()>& Done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
-}
-
-void WaitConnected(const ccsim::TCcServer& Server)
-{
-    for (int i = 0; i < 10000 && !Server.Connected(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // Every play starts at once; the time of each is kept.
@@ -163,7 +114,7 @@ std::vector<std::int64_t> FakeWindowLatencies(int N, const QByteArray& Key)
     FakeAgentWorld w;
     ccsim::TCcServer server;
     TSendTimes sent;
-    EncryptOnConnect(server, Key, &sent);
+    EncryptOnConnect(server, Key, &sent, Timed);
     server.Listen();
     auto agent = std::make_unique<TQxAgent>(w.Facades());
     SetQxAgent(agent.get());
@@ -197,7 +148,7 @@ std::vector<std::int64_t> WindowLatencies(int N, const QByteArray& Key, const QS
     FakeAgentWorld w;
     ccsim::TCcServer server;
     TSendTimes sent;
-    EncryptOnConnect(server, Key, &sent);
+    EncryptOnConnect(server, Key, &sent, Timed);
     server.Listen();
     w.Telephony.Results = {QStringLiteral("server_based")};
     w.Telephony.OnServerBased = [&](QString& Result) {

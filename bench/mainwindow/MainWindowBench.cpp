@@ -11,9 +11,12 @@
 #include "agent/core/GuiPortU.h"
 #include "agent/core/PortU.h"
 #include "agent/core/QxAgentU.h"
+#include "agent/core/testsupport/AgentOnSimServer.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
 #include "agent/gui/main/MainForm.h"
 #include "sim/ccserver/CcServer.h"
+
+#include "bench/support/StateLatency.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -28,13 +31,14 @@
 #include <vector>
 
 using namespace ixotest;
+using namespace benchsupport;
 
 namespace {
 
-std::int64_t NowUs()
+// The messages whose latency is measured.
+bool Timed(const QString& Text)
 {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return Text.contains(QLatin1String("agentGUIState=")) && Text.contains(QLatin1String("function39"));
 }
 
 // Status, 40 functions (two lists by parity), work level with its services.
@@ -54,62 +58,6 @@ QString StateMessage(int Serial)
                           R"(workLevelData=[(callIncPush=true~emailIncPush=false~chatIncPush=false)~(workLevel=queue~customWorkLevel="")]]})")
         .arg(Serial % 2 ? QStringLiteral("ready") : QStringLiteral("talk"), functions.join(QLatin1Char('~')),
              Serial % 2 ? QStringLiteral("ready") : QStringLiteral("onCall"));
-}
-
-class TSendTimes {
-public:
-    void Add()
-    {
-        std::lock_guard<std::mutex> g(FLock);
-        FAt.push_back(NowUs());
-        FChanged.notify_all();
-    }
-    std::int64_t At(std::size_t I)
-    {
-        std::unique_lock<std::mutex> l(FLock);
-        FChanged.wait_for(l, std::chrono::seconds(10), [&] { return FAt.size() > I; });
-        return I < FAt.size() ? FAt[I] : -1;
-    }
-    std::size_t Count()
-    {
-        std::lock_guard<std::mutex> g(FLock);
-        return FAt.size();
-    }
-
-private:
-    std::mutex FLock;
-    std::condition_variable FChanged;
-    std::vector<std::int64_t> FAt;
-};
-
-struct TStats {
-    double P50, P99;
-};
-TStats Stats(std::vector<std::int64_t> V)
-{
-    std::sort(V.begin(), V.end());
-    if (V.empty())
-        return {0, 0};
-    auto at = [&](double Q) { return double(V[std::min(V.size() - 1, std::size_t(Q * double(V.size())))]); };
-    return {at(0.5), at(0.99)};
-}
-
-void EncryptOnConnect(ccsim::TCcServer& Server, const QByteArray& Key, TSendTimes* Times)
-{
-    Server.On(QStringLiteral("connect"), [Key](ccsim::TCcSession& S) {
-        S.SetSessionKey(Key);
-        S.SwitchToEncryption();
-    });
-    Server.SetOnWriting([Times](const QString& Text) {
-        if (Text.contains(QLatin1String("agentGUIState=")) && Text.contains(QLatin1String("function39")))
-            Times->Add();
-    });
-}
-
-void WaitConnected(const ccsim::TCcServer& Server)
-{
-    for (int i = 0; i < 10000 && !Server.Connected(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 bool Pump(const std::function<bool()>& Done)
@@ -164,7 +112,7 @@ std::vector<std::int64_t> FakeWindowLatencies(int N, const QByteArray& Key)
     FakeAgentWorld w;
     ccsim::TCcServer server;
     TSendTimes sent;
-    EncryptOnConnect(server, Key, &sent);
+    EncryptOnConnect(server, Key, &sent, Timed);
     server.Listen();
     auto agent = std::make_unique<TQxAgent>(w.Facades());
     SetQxAgent(agent.get());
@@ -190,22 +138,11 @@ std::vector<std::int64_t> WindowLatencies(int N, const QByteArray& Key)
     FakeAgentWorld w;
     ccsim::TCcServer server;
     TSendTimes sent;
-    EncryptOnConnect(server, Key, &sent);
+    EncryptOnConnect(server, Key, &sent, Timed);
     server.Listen();
     // Server-based start: the GUI connection opens, encrypted, inside the telephony start.
     w.Telephony.Results = {QStringLiteral("server_based")};
-    w.Telephony.OnServerBased = [&server, &Key](QString& Result) {
-        QxAgent()->SetEncryptionKey(Key);
-        auto open = std::make_unique<TOpenSocketMsg>(QStringLiteral("127.0.0.1"), server.Port());
-        open->ReplyBox().SetTimeOut(60000);
-        if (!dynamic_cast<TOpenSocketReply*>(QxAgent()->SendSync(std::move(open)).get())) {
-            Result = QStringLiteral("error");
-            return;
-        }
-        QStringList endPoints;
-        if (QxAgent()->InitRequest(QStringLiteral("wp1"), endPoints, QStringLiteral("agentGUI")) != "ok")
-            Result = QStringLiteral("error");
-    };
+    w.Telephony.OnServerBased = ServerBasedStartOn(server, Key);
     TQxAgentFacades f = w.Facades();
     f.ConnectAndRegister = [](TQxAgent&) { return true; };
     std::unique_ptr<TQxAgent> agent;

@@ -1,5 +1,6 @@
 #include "sim/ccserver/CcContactModel.h"
 
+#include "sim/ccserver/CcMessages.h"
 #include "sim/ccserver/CcServer.h"
 
 #include "agent/core/protocol/VevodavevAPIU.h"
@@ -34,19 +35,6 @@ QString OutType(const QString& SourceType)
     if (SourceType == QLatin1String("consultOutbound"))
         return QStringLiteral("consultOutbound");
     return QStringLiteral("outbound");
-}
-
-QString Failed(const QString& Function, const QString& Reason)
-{
-    auto failed = std::make_unique<TMetaList>(QStringLiteral("operationFailed"));
-    auto h = std::make_unique<TKeyValueList>();
-    h->SetAsBool(QStringLiteral("unLock"), true);
-    h->SetAsLiteral(QStringLiteral("function"), Function);
-    h->SetAsLiteral(QStringLiteral("reason"), Reason);
-    failed->SetAsKeyValueList(0, std::move(h));
-    // The parameters' list is always there, empty when the refusal names nothing.
-    failed->SetAsKeyValueList(1, std::make_unique<TKeyValueList>());
-    return Head + failed->APIText() + QLatin1Char('}');
 }
 
 } // namespace
@@ -91,7 +79,7 @@ void TCcContactModel::Handle(TCcSession& S, const TVevodavevMsg& Msg)
         if (kind == TCcAnswerKind::Silence)
             return;
         if (kind == TCcAnswerKind::Refuse)
-            answer = Failed(r.Identifier, reason);
+            answer = OperationFailedText(r.Identifier, reason);
         else {
             Apply(r);
             answer = StateTextLocked(true);

@@ -1,5 +1,6 @@
 #include "sim/ccserver/CcMembers.h"
 
+#include "sim/ccserver/CcMessages.h"
 #include "sim/ccserver/CcServer.h"
 
 #include "agent/core/protocol/VevodavevAPIU.h"
@@ -23,19 +24,6 @@ QString Accepted()
     return Message(std::move(state));
 }
 
-QString Refused(const QString& Function, const QString& Reason)
-{
-    auto failed = std::make_unique<TMetaList>(QStringLiteral("operationFailed"));
-    auto h = std::make_unique<TKeyValueList>();
-    h->SetAsBool(QStringLiteral("unLock"), true);
-    h->SetAsLiteral(QStringLiteral("function"), Function);
-    h->SetAsLiteral(QStringLiteral("reason"), Reason);
-    failed->SetAsKeyValueList(0, std::move(h));
-    // The agent reads an operation failure only with its parameter list, empty here.
-    failed->SetAsKeyValueList(1, std::make_unique<TKeyValueList>());
-    return Message(std::move(failed));
-}
-
 } // namespace
 
 TCcMemberRequests::TCcMemberRequests(TCcServer& Server) : FScript(std::make_shared<TScript>())
@@ -53,7 +41,7 @@ TCcMemberRequests::TCcMemberRequests(TCcServer& Server) : FScript(std::make_shar
                 }
                 reason = it->second;
             }
-            S.Send(Refused(identifier, reason));
+            S.Send(OperationFailedText(identifier, reason));
         });
     }
 }

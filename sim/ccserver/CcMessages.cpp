@@ -2,6 +2,8 @@
 
 #include "sim/ccserver/CcServer.h"
 
+#include "agent/core/protocol/VevodavevAPIU.h"
+
 #include <memory>
 #include <mutex>
 
@@ -72,6 +74,18 @@ QString UnregisterText(const QString& Reason, bool Unlock)
 QString LogoutStatusText(const QString& Result, bool Unlock)
 {
     return Head + QStringLiteral("logoutStatus=[(unLock=%1~result=%2)]}").arg(Bool(Unlock), Result);
+}
+
+QString OperationFailedText(const QString& Function, const QString& Reason)
+{
+    auto failed = std::make_unique<TMetaList>(QStringLiteral("operationFailed"));
+    auto h = std::make_unique<TKeyValueList>();
+    h->SetAsBool(QStringLiteral("unLock"), true);
+    h->SetAsLiteral(QStringLiteral("function"), Function);
+    h->SetAsLiteral(QStringLiteral("reason"), Reason);
+    failed->SetAsKeyValueList(0, std::move(h));
+    failed->SetAsKeyValueList(1, std::make_unique<TKeyValueList>());
+    return Head + failed->APIText() + QLatin1Char('}');
 }
 
 void SetReplySequence(TCcServer& Server, const QString& Identifier, const QStringList& Texts)

@@ -48,6 +48,9 @@ struct TCcState {
 
 QString UnregisterText(const QString& Reason, bool Unlock = false);
 QString LogoutStatusText(const QString& Result, bool Unlock = true);
+// A refusal of Function ("operationFailed", unlocking). The agent reads it only with its parameter
+// list, which is sent empty.
+QString OperationFailedText(const QString& Function, const QString& Reason);
 
 // Answers every Identifier request with the next of Texts (filled in as SetReply's are), the last
 // one repeating; an empty text answers nothing (silence).

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace ixotest {
@@ -29,6 +30,26 @@ inline ::testing::AssertionResult ConnectAgentToServer(TQxAgent& Agent, ccsim::T
     if (result != QLatin1StringView("ok"))
         return ::testing::AssertionFailure() << "init request: " << result.toStdString();
     return ::testing::AssertionSuccess();
+}
+
+// A server-based start's telephony step, as the telephony room runs it: the GUI connection opens
+// to Server (encrypted with Key when one is given) and asks its init request; Result becomes
+// "error" when either fails. For a fake telephony's OnServerBased.
+inline std::function<void(QString&)> ServerBasedStartOn(ccsim::TCcServer& Server, const QByteArray& Key = {})
+{
+    return [&Server, Key](QString& Result) {
+        if (!Key.isEmpty())
+            QxAgent()->SetEncryptionKey(Key);
+        auto open = std::make_unique<TOpenSocketMsg>(QStringLiteral("127.0.0.1"), Server.Port());
+        open->ReplyBox().SetTimeOut(60000);
+        if (!dynamic_cast<TOpenSocketReply*>(QxAgent()->SendSync(std::move(open)).get())) {
+            Result = QStringLiteral("error");
+            return;
+        }
+        QStringList endPoints;
+        if (QxAgent()->InitRequest(QStringLiteral("wp1"), endPoints, QStringLiteral("agentGUI")) != "ok")
+            Result = QStringLiteral("error");
+    };
 }
 
 } // namespace ixotest

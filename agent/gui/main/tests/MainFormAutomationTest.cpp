@@ -10,6 +10,7 @@
 #include "agent/core/QxAgentCOMU.h"
 #include "agent/core/QxAgentTypeLibU.h"
 #include "agent/core/QxAgentU.h"
+#include "agent/core/testsupport/AgentOnSimServer.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
 #include "agent/core/tests/PrivateBus.h"
 
@@ -64,17 +65,7 @@ protected:
     {
         ASSERT_TRUE(Server.Listen());
         W.Telephony.Results = {QStringLiteral("server_based")};
-        W.Telephony.OnServerBased = [this](QString& Result) {
-            auto open = std::make_unique<TOpenSocketMsg>(QStringLiteral("127.0.0.1"), Server.Port());
-            open->ReplyBox().SetTimeOut(60000);
-            if (!dynamic_cast<TOpenSocketReply*>(QxAgent()->SendSync(std::move(open)).get())) {
-                Result = QStringLiteral("error");
-                return;
-            }
-            QStringList endPoints;
-            if (QxAgent()->InitRequest(QStringLiteral("wp1"), endPoints, QStringLiteral("agentGUI")) != "ok")
-                Result = QStringLiteral("error");
-        };
+        W.Telephony.OnServerBased = ServerBasedStartOn(Server);
         ASSERT_TRUE(Bus.Up());
         Connection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(Bus.Address(), "frm-server"));
         AgentBus = new TAgentBus(Port, false);

@@ -10,6 +10,7 @@
 #include "agent/core/PortU.h"
 #include "agent/core/QxAgentU.h"
 #include "agent/core/WorkLevelU.h"
+#include "agent/core/testsupport/AgentOnSimServer.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
 
 #include "sim/ccserver/CcServer.h"
@@ -158,17 +159,7 @@ protected:
         // Server-based start: the GUI connection opens and asks its init request inside the
         // telephony start, as the telephony room does.
         W.Telephony.Results = {QStringLiteral("server_based")};
-        W.Telephony.OnServerBased = [this](QString& Result) {
-            auto open = std::make_unique<TOpenSocketMsg>(QStringLiteral("127.0.0.1"), Server.Port());
-            open->ReplyBox().SetTimeOut(60000);
-            if (!dynamic_cast<TOpenSocketReply*>(QxAgent()->SendSync(std::move(open)).get())) {
-                Result = QStringLiteral("error");
-                return;
-            }
-            QStringList endPoints;
-            if (QxAgent()->InitRequest(QStringLiteral("wp1"), endPoints, QStringLiteral("agentGUI")) != "ok")
-                Result = QStringLiteral("error");
-        };
+        W.Telephony.OnServerBased = ServerBasedStartOn(Server);
     }
     void TearDown() override
     {
