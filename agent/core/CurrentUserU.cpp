@@ -396,8 +396,11 @@ bool TAgentUser::Login(bool& LightMode)
     setup.ConnectionName = FConnectionName;
     setup.GuiEngineAddress = agent.GUIEngineAddress();
     setup.OnCancelled = [&agent] {
-        if (agent.Facades().Automation)
-            agent.Facades().Automation->DoUnregister(QStringLiteral("normal"));
+        if (IAutomationPort* port = agent.Facades().Automation) {
+            // The program ends: clients are refused from here on, then told of the unregister.
+            port->Terminate(true);
+            port->DoUnregister(QStringLiteral("normal"));
+        }
     };
     dialogs->BeginLogin(setup);
     // The dialog goes with every way out of the loop, the start-up abort included.

@@ -170,7 +170,7 @@ public:
 
     void Add(const std::shared_ptr<TCOMObjectLink>& Obj);
     void Remove(const std::shared_ptr<TCOMObjectLink>& Obj);
-    void Terminate(bool Value) { FTerminating = Value; }
+    void Terminate(bool Value) override { FTerminating = Value; }
     int ObjectCount() const;
     int EventsPending() const;
     bool Terminating() const { return FTerminating; }

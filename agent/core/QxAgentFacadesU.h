@@ -199,6 +199,8 @@ public:
     virtual void DoStateChanged(MState& State) = 0;
     virtual void DoOperationFailed(const QString& Funct, const QString& Reason) = 0;
     virtual void DoUnregister(const QString& Reason) = 0;
+    // The program is ending (true) or stays (false): clients' requests are refused meanwhile.
+    virtual void Terminate(bool) {}
     virtual void DoVistrel(const QStringList& ContactData, const QString& Reason) = 0;
     // An automation request; the port answers it.
     virtual void HandleCOMMsg(std::unique_ptr<TQxMessage> Msg) = 0;

@@ -378,6 +378,15 @@ TEST_F(AgentUserLogin, RefusalsKeepOrClearTheTypedUserIdAndShowTheSuppliedDn)
     EXPECT_TRUE(Dialogs.LoginCalls[1].Shown.Password.isEmpty());
 }
 
+TEST_F(AgentUserLogin, CancelTellsTheAutomationPortTheProgramEndsThenUnregisters)
+{
+    Connect();
+    bool light = false;
+    EXPECT_FALSE(User->Login(light)); // no answer: the agent cancels the dialog
+    EXPECT_EQ(W.Automation.Terminates, std::vector<bool>{true});
+    EXPECT_GE(W.J.IndexOf(QStringLiteral("automation: Unregister normal")), 0);
+}
+
 TEST_F(AgentUserLogin, DnNotAcceptedSavesTheEmptyExtension)
 {
     TAgentRegistry().SetLatestDn(TDNStorage::current_user, QStringLiteral("1001"));

@@ -21,6 +21,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 #include <atomic>
 #include <functional>
 #include <map>
@@ -397,6 +399,9 @@ public:
         J.Add(QStringLiteral("automation: OperationFailed %1,%2").arg(Funct, Reason));
     }
     void DoUnregister(const QString& Reason) override { J.Add(QStringLiteral("automation: Unregister ") + Reason); }
+    // Kept apart from the journal: the decisions, in order.
+    void Terminate(bool Value) override { Terminates.push_back(Value); }
+    std::vector<bool> Terminates;
     void DoVistrel(const QStringList&, const QString& Reason) override { J.Add(QStringLiteral("automation: Vistrel ") + Reason); }
     void HandleCOMMsg(std::unique_ptr<TQxMessage> Msg) override
     {

@@ -81,6 +81,6 @@ void TMainFrm::DetachAutomation()
 
 void TMainFrm::AutomationCloseDecision(bool CanClose)
 {
-    if (auto* port = dynamic_cast<TCOMPort*>(FFacades.Automation))
-        port->Terminate(CanClose);
+    if (FFacades.Automation)
+        FFacades.Automation->Terminate(CanClose);
 }
