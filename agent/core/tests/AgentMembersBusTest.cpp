@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
@@ -197,9 +199,10 @@ struct TMemberRow {
 
 TEST_F(AgentMembersBusTest, EachMemberReachesTheServerOrTheWindowAsTheTableSays)
 {
+    // The names are copied: an initializer list's array ends with the row's expression.
     const auto enable = [](std::initializer_list<const char*> A) {
-        return [A](AgentMembersBusTest& T) {
-            for (const char* a : A)
+        return [Names = std::vector<const char*>(A)](AgentMembersBusTest& T) {
+            for (const char* a : Names)
                 T.window.Enabled.insert(a);
         };
     };

@@ -103,6 +103,9 @@ TMainFrm::TMainFrm(QWidget* Parent, const IQxClock& Clock) : QWidget(Parent), FT
 TMainFrm::~TMainFrm()
 {
     qApp->removeEventFilter(this);
+    // The application's signals (focus and state changes) still come while QWidget's destructor
+    // hides and closes the window, when this class is gone already.
+    QObject::disconnect(qApp, nullptr, this, nullptr);
     FormDestroy();
 }
 
