@@ -45,16 +45,7 @@ bool Timed(const QString& Text)
 
 QString StateWith20Contacts(int Serial, bool Unlock = false)
 {
-    QString contacts;
-    for (int c = 1; c <= 20; ++c) {
-        if (c > 1)
-            contacts += QLatin1Char('~');
-        contacts += QStringLiteral("[(contactId=%1~udataChanged=true~contactStatus=%2~currentContactsType=ivr~assocType=main)"
-                                   "~(media=call~direction=incoming~customerName=\"Customer %1\"~serial=\"%3\")]")
-                        .arg(c)
-                        .arg(c == 1 ? "active" : "onHold")
-                        .arg(Serial);
-    }
+    const QString contacts = ContactListText(20, Serial);
     return QStringLiteral(R"({[event~ok~"F"]~agentGUIState=[(stateName="talk"~unLock=%1)~funList=[<pauseAgent>]~contactList=[%2]]})")
         .arg(Unlock ? "true" : "false", contacts);
 }
@@ -107,19 +98,6 @@ std::vector<std::int64_t> WorkerLatencies(int N, const QByteArray& Key)
     port.reset();
     worker.reset();
     return lat;
-}
-
-// Runs the GUI thread's events until Done or 10 s pass.
-bool Pump(const std::function<bool()>& Done)
-{
-    const std::int64_t until = NowUs() + 10'000'000;
-    while (!Done()) {
-        if (NowUs() > until)
-            return false;
-        // Blocks until an event comes (the agent's window message), as the program's loop does.
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
 }
 
 struct TAgentRun {

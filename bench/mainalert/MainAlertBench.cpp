@@ -48,32 +48,12 @@ bool Timed(const QString& Text)
 
 QString Offering(int Serial)
 {
-    QString contacts;
-    for (int c = 1; c <= 5; ++c) {
-        if (c > 1)
-            contacts += QLatin1Char('~');
-        contacts += QStringLiteral("[(contactId=%1~udataChanged=true~contactStatus=%2~currentContactsType=ivr~assocType=main)"
-                                   "~(media=call~direction=incoming~customerName=\"Customer %1\"~serial=\"%3\")]")
-                        .arg(c)
-                        .arg(c == 1 ? "active" : "onHold")
-                        .arg(Serial);
-    }
+    const QString contacts = ContactListText(5, Serial);
     return QStringLiteral(R"({[event~ok~"F"]~agentGUIState=[(stateName="offered"~unLock=false)~funList=[<acceptIncCall>]~contactList=[%1]]})")
         .arg(contacts);
 }
 
 const QString Idle = QStringLiteral(R"({[event~ok~"F"]~agentGUIState=[(stateName="idle"~unLock=false)~funList=[<pauseAgent>]~contactList=[]]})");
-
-bool Pump(const std::function<bool()>& Done)
-{
-    const std::int64_t until = NowUs() + 10'000'000;
-    while (!Done()) {
-        if (NowUs() > until)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 // Every play starts at once; the time of each is kept.
 class TTimingPlayer : public ISoundPlayer {

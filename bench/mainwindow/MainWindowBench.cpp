@@ -60,17 +60,6 @@ QString StateMessage(int Serial)
              Serial % 2 ? QStringLiteral("ready") : QStringLiteral("onCall"));
 }
 
-bool Pump(const std::function<bool()>& Done)
-{
-    const std::int64_t until = NowUs() + 10'000'000;
-    while (!Done()) {
-        if (NowUs() > until)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 // The window whose work-level update (the last of a state) ends with the top panel repainted.
 class TBenchMainFrm : public TMainFrm {
 public:

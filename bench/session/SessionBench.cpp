@@ -13,6 +13,7 @@
 #include "agent/core/GuiPortU.h"
 #include "agent/core/PortU.h"
 #include "agent/core/QxAgentU.h"
+#include "agent/core/testsupport/AgentUserSupport.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
 #include "agent/core/testsupport/FakeSessionDialogs.h"
 #include "sim/appserver/SimAppServer.h"
@@ -67,11 +68,7 @@ struct TBenchWorld {
         CcServer.AddUser({QStringLiteral("agent1"), QStringLiteral("secret")});
 
         auto f = W.Facades(false);
-        f.AgentUserFactory = [this] {
-            auto u = std::make_unique<TAgentUser>(&Dialogs);
-            User = u.get();
-            return std::unique_ptr<IQxAgentUser>(std::move(u));
-        };
+        f.AgentUserFactory = ixotest::AgentUserInto(&Dialogs, User);
         Agent = std::make_unique<TQxAgent>(f);
         SetQxAgent(Agent.get());
         appserver::TTransportSettings s;

@@ -4,6 +4,8 @@
 #include "sim/ccserver/CcServer.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QString>
 
 #include <algorithm>
@@ -79,6 +81,36 @@ inline void WaitConnected(const ccsim::TCcServer& Server)
 {
     for (int i = 0; i < 10000 && !Server.Connected(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Runs the GUI thread's events until Done or 10 s pass; blocks until an event comes (the agent's
+// window message), as the program's loop does.
+inline bool Pump(const std::function<bool()>& Done)
+{
+    const std::int64_t until = NowUs() + 10'000'000;
+    while (!Done()) {
+        if (NowUs() > until)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// A state's contact list of Count incoming calls, the first active, the others on hold; Serial
+// makes each message differ.
+inline QString ContactListText(int Count, int Serial)
+{
+    QString contacts;
+    for (int c = 1; c <= Count; ++c) {
+        if (c > 1)
+            contacts += QLatin1Char('~');
+        contacts += QStringLiteral("[(contactId=%1~udataChanged=true~contactStatus=%2~currentContactsType=ivr~assocType=main)"
+                                   "~(media=call~direction=incoming~customerName=\"Customer %1\"~serial=\"%3\")]")
+                        .arg(c)
+                        .arg(c == 1 ? "active" : "onHold")
+                        .arg(Serial);
+    }
+    return contacts;
 }
 
 } // namespace benchsupport

@@ -9,6 +9,7 @@
 #include "agent/core/GuiPortU.h"
 #include "agent/core/PortU.h"
 #include "agent/core/QxAgentU.h"
+#include "agent/core/testsupport/AgentUserSupport.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
 #include "agent/core/testsupport/FakeSessionDialogs.h"
 
@@ -43,17 +44,11 @@ protected:
         CcServer.AddUser({QStringLiteral("agent1"), QStringLiteral("secret")});
 
         auto f = W.Facades();
-        f.AgentUserFactory = [this] {
-            auto u = std::make_unique<TAgentUser>(&Dialogs);
-            User = u.get();
-            return std::unique_ptr<IQxAgentUser>(std::move(u));
-        };
+        f.AgentUserFactory = ixotest::AgentUserInto(&Dialogs, User);
         Agent = std::make_unique<TQxAgent>(f);
         SetQxAgent(Agent.get());
         User->FConnectionName = QStringLiteral("Conn");
-        appserver::TTransportSettings s;
-        s.CaCertificates = QSslCertificate::fromData(AppServer.CertificatePem());
-        AppSrvConn()->DM().scktConnQxAppSrv.SetTransportSettings(s);
+        ixotest::TrustAppServerCertificate(AppServer.CertificatePem());
         Agent->SetAppSrvAddress(QStringLiteral("localhost"));
         ASSERT_TRUE(ixotest::ConnectAgentToServer(*Agent, CcServer));
     }

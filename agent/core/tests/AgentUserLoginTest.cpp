@@ -10,6 +10,7 @@
 #include "agent/core/GuiPortU.h"
 #include "agent/core/PortU.h"
 #include "agent/core/QxAgentU.h"
+#include "agent/core/testsupport/AgentUserSupport.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
 #include "agent/core/testsupport/FakeSessionDialogs.h"
 
@@ -72,11 +73,7 @@ protected:
         ASSERT_TRUE(Server.Listen());
         Server.AddUser({QStringLiteral("agent1"), QStringLiteral("pw")});
         auto f = W.Facades();
-        f.AgentUserFactory = [this] {
-            auto u = std::make_unique<TAgentUser>(&Dialogs);
-            User = u.get();
-            return std::unique_ptr<IQxAgentUser>(std::move(u));
-        };
+        f.AgentUserFactory = ixotest::AgentUserInto(&Dialogs, User);
         Agent = std::make_unique<TQxAgent>(f);
         SetQxAgent(Agent.get());
         User->FConnectionName = Conn;

@@ -10,6 +10,7 @@
 #include "agent/core/AppSrvConnU.h"
 #include "agent/core/QxAgentU.h"
 #include "agent/core/testsupport/AgentOnSimServer.h"
+#include "agent/core/testsupport/AgentUserSupport.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
 #include "agent/core/testsupport/FakeSessionDialogs.h"
 
@@ -76,17 +77,11 @@ protected:
         SetShellOpener(&Browser);
         TQxUser::SetProgramParameters(QStringList());
         auto f = W.Facades();
-        f.AgentUserFactory = [this] {
-            auto u = std::make_unique<TAgentUser>(&Dialogs);
-            User = u.get();
-            return std::unique_ptr<IQxAgentUser>(std::move(u));
-        };
+        f.AgentUserFactory = ixotest::AgentUserInto(&Dialogs, User);
         Agent = std::make_unique<TQxAgent>(f);
         SetQxAgent(Agent.get());
         User->FConnectionName = QStringLiteral("Conn");
-        appserver::TTransportSettings s;
-        s.CaCertificates = QSslCertificate::fromData(AppServer.CertificatePem());
-        AppSrvConn()->DM().scktConnQxAppSrv.SetTransportSettings(s);
+        ixotest::TrustAppServerCertificate(AppServer.CertificatePem());
         Agent->SetAppSrvAddress(QStringLiteral("localhost"));
         ASSERT_TRUE(ConnectAgentToServer(*Agent, CcServer));
 
