@@ -134,17 +134,7 @@ protected:
     QDBusMessage Call(QDBusConnection C, const QString& Path, const QString& Interface, const QString& Member,
                       const QVariantList& Args = {})
     {
-        QDBusMessage m = QDBusMessage::createMethodCall(server->baseService(), Path, Interface, Member);
-        m.setArguments(Args);
-        QDBusPendingCall pending = C.asyncCall(m, 60000);
-        // Done once the reply has been handled on this thread, not once it reached the bus's
-        // thread: the signals that arrived before it are then delivered too (both come here as
-        // posted events, in order of arrival).
-        QDBusPendingCallWatcher watcher(pending);
-        bool handled = false;
-        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, [&] { handled = true; });
-        waitFor([&] { return handled; });
-        return pending.reply();
+        return CallAndWait(C, server->baseService(), Path, Interface, Member, Args);
     }
     QString Create(QDBusConnection C)
     {

@@ -131,14 +131,7 @@ public:
 
     QDBusMessage Call(const QString& Path, const QString& Interface, const QString& Member, const QVariantList& Args = {})
     {
-        QDBusMessage m = QDBusMessage::createMethodCall(connection->baseService(), Path, Interface, Member);
-        m.setArguments(Args);
-        QDBusPendingCall pending = client->asyncCall(m, 60000);
-        QDBusPendingCallWatcher watcher(pending);
-        bool handled = false;
-        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, [&] { handled = true; });
-        EXPECT_TRUE(waitFor([&] { return handled; }));
-        return pending.reply();
+        return CallAndWait(*client, connection->baseService(), Path, Interface, Member, Args);
     }
     // The result, or the error's name and text.
     QVariantList Member(const QString& Name, const QVariantList& Args = {})

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/TestSupport.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -20,6 +24,22 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// A call from Client to Service, answered while this thread's loop runs. Done once the reply has
+// been handled on this thread, not once it reached the bus's thread: the signals that arrived
+// before it are then delivered too (both come here as posted events, in order of arrival).
+inline QDBusMessage CallAndWait(QDBusConnection Client, const QString& Service, const QString& Path,
+                                const QString& Interface, const QString& Member, const QVariantList& Args = {})
+{
+    QDBusMessage m = QDBusMessage::createMethodCall(Service, Path, Interface, Member);
+    m.setArguments(Args);
+    QDBusPendingCall pending = Client.asyncCall(m, 60000);
+    QDBusPendingCallWatcher watcher(pending);
+    bool handled = false;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, [&] { handled = true; });
+    EXPECT_TRUE(ixotest::waitFor([&] { return handled; }));
+    return pending.reply();
+}
 
 inline void WriteText(const QString& Path, const QByteArray& Text)
 {

@@ -222,9 +222,7 @@ void TMainFrm::ReminderDialogTimerTimer()
 
 IUniFinderPanel* TMainFrm::OpenUniFinder() const
 {
-    if (!pmFuncArea)
-        return nullptr;
-    return dynamic_cast<IUniFinderPanel*>(pmFuncArea->GetPanel(QStringLiteral("UniFinder"), false));
+    return UniFinder();
 }
 
 void TMainFrm::MinimizeApplication()

@@ -99,14 +99,7 @@ protected:
 
     QDBusMessage Call(const QString& Path, const QString& Interface, const QString& Member, const QVariantList& Args = {})
     {
-        QDBusMessage m = QDBusMessage::createMethodCall(Connection->baseService(), Path, Interface, Member);
-        m.setArguments(Args);
-        QDBusPendingCall pending = Client->asyncCall(m, 60000);
-        QDBusPendingCallWatcher watcher(pending);
-        bool handled = false;
-        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, [&] { handled = true; });
-        EXPECT_TRUE(waitFor([&] { return handled; }));
-        return pending.reply();
+        return CallAndWait(*Client, Connection->baseService(), Path, Interface, Member, Args);
     }
     QVariant Member(const QString& Name, const QVariantList& Args = {})
     {
