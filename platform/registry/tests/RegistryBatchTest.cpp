@@ -2,6 +2,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/WinPath.h"
 #include "platform/registry/tests/TempHives.h"
+#include "testsupport/AsUnprivilegedUser.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,15 +126,20 @@ TEST_F(RegistryBatchTest, KeyWritableLooksWithoutCreating)
     EXPECT_FALSE(QFileInfo::exists(FHives.HkcuPath()));
     EXPECT_FALSE(reg.KeyExists(QStringLiteral("\\Software\\Ixo\\Vazad")));
     EXPECT_TRUE(TRegistry::HiveWritable(HKEY_LOCAL_MACHINE));
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes every folder";
-    QDir(FHives.Folder()).mkdir(QStringLiteral("ro"));
-    ixotest::ScopedEnv hklm("IXO_REGISTRY_HKLM", QFile::encodeName(FHives.Path(QStringLiteral("ro/HKLM.reg"))));
-    ::chmod(QFile::encodeName(FHives.Path(QStringLiteral("ro"))).constData(), 0555);
-    reg.SetRootKey(HKEY_LOCAL_MACHINE);
-    EXPECT_FALSE(reg.KeyWritable(QStringLiteral("\\Software\\Ixo")));
-    EXPECT_FALSE(TRegistry::HiveWritable(HKEY_LOCAL_MACHINE));
-    ::chmod(QFile::encodeName(FHives.Path(QStringLiteral("ro"))).constData(), 0755);
+    // Root writes every folder: the refusal is seen by a plain user.
+    ixotest::AsUnprivilegedUser([] {
+        ixotest::TempFolder dir;
+        ASSERT_TRUE(dir.isValid());
+        QDir(dir.path()).mkdir(QStringLiteral("ro"));
+        ixotest::ScopedEnv hklm("IXO_REGISTRY_HKLM", QFile::encodeName(dir.path(QStringLiteral("ro/HKLM.reg"))));
+        ::chmod(QFile::encodeName(dir.path(QStringLiteral("ro"))).constData(), 0555);
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        EXPECT_FALSE(reg.KeyWritable(QStringLiteral("\\Software\\Ixo")));
+        EXPECT_FALSE(TRegistry::HiveWritable(HKEY_LOCAL_MACHINE));
+        EXPECT_FALSE(QFileInfo::exists(dir.path(QStringLiteral("ro/HKLM.reg"))));
+        ::chmod(QFile::encodeName(dir.path(QStringLiteral("ro"))).constData(), 0755);
+    });
 }
 
 TEST(WinEnvironmentTest, ProcessOrderWithAppDataSuppliedLastAndNamesIgnoringCase)
