@@ -35,6 +35,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 using namespace tessaly;
 
 namespace {
@@ -72,8 +74,8 @@ public:
     {
         return Index >= 0 && Index < FItems.size() ? FItems.takeAt(Index) : nullptr;
     }
-    QSize sizeHint() const override { return Sum(&QLayoutItem::sizeHint); }
-    QSize minimumSize() const override { return Sum(&QLayoutItem::minimumSize); }
+    QSize sizeHint() const override { return Least(&QLayoutItem::sizeHint); }
+    QSize minimumSize() const override { return Least(&QLayoutItem::minimumSize); }
     void setGeometry(const QRect& Rect) override
     {
         QLayout::setGeometry(Rect);
@@ -85,12 +87,17 @@ public:
     }
 
 private:
-    QSize Sum(QSize (QLayoutItem::*Of)() const) const
+    // The least height at which each item, at its share, still gets the size asked: the split
+    // stays exact, the page grows instead of squeezing the details below their minimum.
+    QSize Least(QSize (QLayoutItem::*Of)() const) const
     {
-        QSize s;
-        for (QLayoutItem* item : FItems) {
-            const QSize i = (item->*Of)();
-            s = QSize(std::max(s.width(), i.width()), s.height() + i.height());
+        QSize s(0, 0);
+        for (int i = 0; i < FItems.size() && i < 2; ++i) {
+            const QSize asked = (FItems[i]->*Of)();
+            const double share = i == 0 ? FShare : 1.0 - FShare;
+            // One pixel more for the rounding of the first item's part.
+            const int height = asked.height() <= 0 || share <= 0 ? 0 : int(std::ceil(asked.height() / share)) + 1;
+            s = QSize(std::max(s.width(), asked.width()), std::max(s.height(), height));
         }
         return s;
     }
@@ -466,7 +473,10 @@ bool TMainFrm::Create()
     LoadLogSettings();
     pcConnectionDetails->setCurrentWidget(tsConnectionEndPoints);
     SetTouched(false);
-    resize(std::max(517, width()), std::max(602, height()));
+    // At least the design's size, and never smaller than the pages' contents need (a smaller
+    // window squeezed the telephony box of the Vazad page until its lists were cut off).
+    setMinimumSize(QSize(517, 602).expandedTo(minimumSizeHint()));
+    resize(size().expandedTo(minimumSize()));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     return true;

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -654,6 +655,30 @@ TEST_F(TessalyTest, ConnectionListTakesItsShareOfThePageExactly)
         EXPECT_EQ(w.pnlConnectionList->geometry(), QRect(0, 0, 540, share));
         EXPECT_EQ(w.pnlDetails->geometry(), QRect(0, share, 540, height - share));
     }
+}
+
+// At its least size the window still gives every details page what its contents need: a smaller
+// one squeezed the telephony box until its radios and lists were cut off.
+TEST_F(TessalyTest, TheLeastWindowCutsOffNoDetails)
+{
+    UserHive(kTwo);
+    ASSERT_TRUE(Start());
+    TMainFrm& w = *Window;
+    EXPECT_GE(w.minimumWidth(), 517);
+    EXPECT_GE(w.minimumHeight(), 602);
+    w.pcConnectionDetails->setCurrentWidget(w.tsAgent);
+    w.show();
+    w.resize(w.minimumSize());
+    ASSERT_TRUE(ixotest::waitFor([&] { return w.size() == w.minimumSize(); }));
+    QApplication::processEvents();
+    const QList<QWidget*> parts{w.gbBriskoAgentTAPI, w.rbServerbasedCTI, w.cbTAPIProvider,
+                                w.cbTAPIDriver,      w.rbNoSave,         w.edtLocationName};
+    for (QWidget* part : parts) {
+        SCOPED_TRACE(part->objectName().toStdString());
+        EXPECT_GE(part->height(), part->minimumSizeHint().height());
+    }
+    const int page = w.tsConnections->height();
+    EXPECT_EQ(w.pnlConnectionList->height(), qRound(0.327 * page));
 }
 
 // Names are drawn as stored unless the volume neither compares nor keeps letter case; the

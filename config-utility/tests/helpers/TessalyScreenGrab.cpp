@@ -1,6 +1,7 @@
 // Tessaly on a real X server (run under xvfb-run): grabs the screen at the mode chooser and at the
-// main window with "Main" selected, writes both as PNG into the folder given, and checks them for
-// size and content. Exit 0 when both pictures hold.
+// main window with "Main" selected (its Vazad page, its Screen Pop page with the rule-file browser,
+// then the log page), writes them as PNG into the folder given, and checks them for size and
+// content. Exit 0 when every picture holds.
 #include "config-utility/ConfigConstantsU.h"
 #include "config-utility/MainForm.h"
 #include "config-utility/TessalyStart.h"
@@ -102,12 +103,19 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
     qunsetenv("APPDATA");
     QDir().mkpath(dir.filePath(QStringLiteral("data/Ixo")));
+    // A rule-file folder with plain and hidden sub-folders for the Screen Pop page's browser.
+    for (const char* sub : {"rules/Archive", "rules/.hidden", "rules/Zeta", "rules/Mixed Case"})
+        QDir().mkpath(dir.filePath(QLatin1String(sub)));
+    WriteFile(dir.filePath(QStringLiteral("rules/Screen.xml")), "<rules/>\n");
+    WriteFile(dir.filePath(QStringLiteral("rules/other.xml")), "<rules/>\n");
+    const QByteArray ruleFile = QDir::toNativeSeparators(dir.filePath(QStringLiteral("rules/Screen.xml"))).toUtf8();
     WriteFile(dir.filePath(QStringLiteral("HKCU.reg")),
               "Windows Registry Editor Version 5.00\n\n"
               "[HKEY_CURRENT_USER\\Software\\Ixo\\Connections]\n\"DefaultConnection\"=\"Main\"\n\n"
               "[HKEY_CURRENT_USER\\Software\\Ixo\\Connections\\Backup]\n\"TAPIProvider\"=\"Light Mode\"\n\"TAPIDriver\"=\"Light Mode\"\n\n"
               "[HKEY_CURRENT_USER\\Software\\Ixo\\Connections\\Main]\n\"LocationName\"=\"Floor 2\"\n"
-              "\"TAPIProvider\"=\"Cisco IP\"\n\"TAPIDriver\"=\"Cisco IP PBX Service Provider\"\n\n"
+              "\"TAPIProvider\"=\"Cisco IP\"\n\"TAPIDriver\"=\"Cisco IP PBX Service Provider\"\n"
+              "\"VistrelConfigFile\"=\"" + ruleFile + "\"\n\n"
               "[HKEY_CURRENT_USER\\Software\\Ixo\\Connections\\Main\\srv1.example.com]\n\"Port\"=dword:00003977\n\n"
               "[HKEY_CURRENT_USER\\Software\\Ixo\\Connections\\Main\\srv2.example.com]\n\"Port\"=dword:00003978\n");
     WriteFile(dir.filePath(QStringLiteral("HKLM.reg")),
@@ -140,13 +148,26 @@ int main(int argc, char** argv)
                     auto* main = qobject_cast<TMainFrm*>(M);
                     main->cggConnections->SelectRow(main->cggConnections->RowOf(main->Connections()->FindByName(QStringLiteral("Main"))));
                     main->pcConnectionDetails->setCurrentWidget(main->tsAgent);
-                    QTimer::singleShot(200, main, [&, main] {
+                    // The Vazad page, then the Screen Pop page's rule-file browser, then the log
+                    // page with its folder list, each after it has been painted.
+                    auto grab = [&, main](const QString& Name) {
                         QString problem2;
-                        if (!Grab(main, out + QStringLiteral("/tessaly-main.png"), problem2)) {
+                        if (!Grab(main, out + QLatin1Char('/') + Name, problem2)) {
                             ok = false;
                             problems << problem2;
                         }
-                        main->close();
+                    };
+                    QTimer::singleShot(200, main, [&, main, grab] {
+                        grab(QStringLiteral("tessaly-main.png"));
+                        main->pcConnectionDetails->setCurrentWidget(main->tsVistrel);
+                        QTimer::singleShot(200, main, [&, main, grab] {
+                            grab(QStringLiteral("tessaly-screenpop.png"));
+                            main->pcMain->setCurrentWidget(main->tsLogging);
+                            QTimer::singleShot(200, main, [main, grab] {
+                                grab(QStringLiteral("tessaly-log.png"));
+                                main->close();
+                            });
+                        });
                     });
                 });
         });
