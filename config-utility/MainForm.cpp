@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -430,7 +431,10 @@ bool TMainFrm::Create()
     cggDetails->SetElastic(0, 1);
     cggDetails->SetFastFind(false);
     cggDetails->SetReadOnly(true);
-    cggDetails->OnSelChanged = [this](QObject*) { UpdateControlStates(); };
+    cggDetails->OnSelChanged = [this](QObject*) {
+        if (!FShowingDetails)
+            UpdateControlStates();
+    };
 
     // Lists.
     for (const TTapiProviderRow& row : TapiProviders)
@@ -632,6 +636,18 @@ void TMainFrm::FillConnectionGrid()
     ShowConnectionDetails();
 }
 
+// Whether the store holds Driver for the connection already: showing a client-based connection
+// after another kind corrects its driver each time, and even a write that changes nothing
+// copies the whole hive's tree first.
+bool TMainFrm::StoredTapiDriverIs(const QString& Connection, const QString& Driver)
+{
+    try {
+        return QxRegistry->GetTAPIDriver(Connection) == Driver;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
 void TMainFrm::SelectTapiDriverText(const QString& Text)
 {
     SetComboText(cbTAPIDriver, Text);
@@ -639,6 +655,7 @@ void TMainFrm::SelectTapiDriverText(const QString& Text)
 
 void TMainFrm::ShowConnectionDetails()
 {
+    QScopedValueRollback<bool> showing(FShowingDetails, true);
     const bool touched = FTouched;
     const int detailRow = cggDetails->Grid->Row();
     cggDetails->BeginUpdate(false);
@@ -695,7 +712,8 @@ void TMainFrm::ShowConnectionDetails()
             c->TAPIDriver = cbTAPIDriver->currentText();
             // Corrected in the store at once, but only with a provider of the table: for any
             // other the stored driver stays until Save, so viewing erases nothing.
-            if (provider && QStringList(QxRegistry->ConnectionNames()).contains(c->Name(), Qt::CaseInsensitive))
+            if (provider && QStringList(QxRegistry->ConnectionNames()).contains(c->Name(), Qt::CaseInsensitive)
+                && !StoredTapiDriverIs(c->Name(), c->TAPIDriver))
                 QxRegistry->SetTAPIDriver(c->Name(), c->TAPIDriver);
         } else {
             SelectTapiDriverText(c->TAPIDriver);

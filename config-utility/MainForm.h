@@ -164,6 +164,7 @@ private:
     void ConnectHandlers();
     void MarkMissingProvider();
     void RefreshRuleFileBrowser();
+    bool StoredTapiDriverIs(const QString& Connection, const QString& Driver);
     void SelectTapiDriverText(const QString& Text);
     void RadioCTIClick();
     void ProviderChange();
@@ -195,4 +196,7 @@ private:
     QString FLoadError;
     bool FLogHandlersConnected = false;
     bool FClosing = false;
+    // Set while the details are shown: refilling the end-point grid changes its selection, whose
+    // update of the control states the showing does once at its end anyway.
+    bool FShowingDetails = false;
 };

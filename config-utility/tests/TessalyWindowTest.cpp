@@ -681,6 +681,25 @@ TEST_F(TessalyTest, TheLeastWindowCutsOffNoDetails)
     EXPECT_EQ(w.pnlConnectionList->height(), qRound(0.327 * page));
 }
 
+// The end-point commands follow the rows of the connection shown (the control states are
+// brought up to date once the details are filled, not by the grid's refill).
+TEST_F(TessalyTest, EndPointCommandsFollowTheConnectionShown)
+{
+    UserHive("[ROOT\\Software\\Ixo\\Connections\\A]\n\n"
+             "[ROOT\\Software\\Ixo\\Connections\\B]\n\n"
+             "[ROOT\\Software\\Ixo\\Connections\\B\\srv1]\n\"Port\"=dword:00003977\n");
+    ASSERT_TRUE(Start());
+    TMainFrm& w = *Window;
+    for (const char* name : {"A", "B", "A", "B"}) {
+        SCOPED_TRACE(name);
+        Select(QLatin1String(name));
+        const bool rows = QLatin1String(name) == QLatin1String("B");
+        EXPECT_EQ(w.btnRemoveConnAddress->isEnabled(), rows);
+        EXPECT_EQ(w.btnChangeConnAddress->isEnabled(), rows);
+        EXPECT_TRUE(w.btnNewConnAddress->isEnabled());
+    }
+}
+
 // Names are drawn as stored unless the volume neither compares nor keeps letter case; the
 // item's text (what a screen reader says) stays the stored name.
 TEST(TessalyFolderList, NamesDrawnInLowerCaseOnlyWhereTheVolumeIgnoresCase)

@@ -298,6 +298,10 @@ void TFileListBox::SetDirectory(const QString& Path)
     FDirectory = folder;
     clear();
     addItems(files);
+    FRows.clear();
+    FRows.reserve(files.size());
+    for (int i = 0; i < files.size(); ++i)
+        FRows.insert(files[i], i);
     FSetting = false;
 }
 
@@ -314,12 +318,22 @@ void TFileListBox::SetFileName(const QString& Path)
     const QFileInfo fi(Path);
     if (Clean(fi.absolutePath()) != FDirectory)
         SetDirectory(fi.absolutePath());
+    // The row by name: searching the items compares every one of a large folder's names again
+    // at each connection shown.
+    const int row = FRows.value(fi.fileName(), -1);
+    QListWidgetItem* found = row >= 0 ? item(row) : nullptr;
+    if (count() != FRows.size() || (found && found->text() != fi.fileName())) {
+        // The list was changed from outside: look the slow way.
+        const auto matches = findItems(fi.fileName(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        found = matches.isEmpty() ? nullptr : matches.first();
+    }
+    if (found && found == currentItem() && found->isSelected())
+        return;
     FSetting = true;
-    const auto found = findItems(fi.fileName(), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (found.isEmpty())
+    if (!found)
         QListWidget::clearSelection();
     else
-        setCurrentItem(found.first());
+        setCurrentItem(found);
     FSetting = false;
 }
 

@@ -10,6 +10,7 @@
 #include "QxCommon/SystemU.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QImage>
 #include <QListWidget>
 #include <QRect>
@@ -120,5 +121,6 @@ public:
 
 private:
     QString FDirectory;
+    QHash<QString, int> FRows; // a file's row
     bool FSetting = false;
 };

@@ -136,6 +136,11 @@ TEST(FileCtrlsTest, ListsFollowCodeAndRefuseUnreadableFolders)
     files.setCurrentRow(0); // as a click does
     EXPECT_EQ(picked, 1);
     EXPECT_EQ(files.FileName(), dir.path(QStringLiteral("b.txt")));
+    files.SetFileName(dir.path(QStringLiteral("rules.js")));
+    EXPECT_EQ(files.FileName(), dir.path(QStringLiteral("rules.js")));
+    files.SetFileName(dir.path(QStringLiteral("missing.js")));
+    EXPECT_EQ(files.FileName(), QString());
+    EXPECT_EQ(picked, 1);
 
     TDriveComboBox drives;
     EXPECT_EQ(drives.itemText(0), QStringLiteral("/"));
