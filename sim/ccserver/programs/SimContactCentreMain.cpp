@@ -2,15 +2,19 @@
 // in one process, wired to each other: the connect reply names the application server's port, and
 // the agents the application server knows (the demo data: agent1, expired1, locked1, password
 // "secret") are accepted by the contact-centre server too. Prints both ports; ends on SIGINT or
-// SIGTERM.
+// SIGTERM. With --hive it also writes the agent's side of the wiring into a registry hive: the
+// default connection "Demo" with this server as its end point.
 #include "sim/appserver/SimAppServer.h"
 #include "sim/appserver/SimDemoAgent.h"
 #include "sim/ccserver/CcServer.h"
 #include "sim/ccserver/Scenario.h"
 
+#include "QxCommon/QxRegistryU.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <atomic>
@@ -30,6 +34,38 @@ bool WriteFile(const QString& Path, const QByteArray& Bytes)
 {
     QFile f(Path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(Bytes) == Bytes.size();
+}
+
+const QString DemoConnection = QStringLiteral("Demo");
+
+// Connection "Demo" in the agent's user hive: its one end point this server, no telephony provider
+// (the server's own telephony), made the default; with a certificate file, the application
+// server's trust too. Written before the ports file, so whoever waits for that finds the hive whole.
+bool WriteDemoConnection(const QString& Hive, quint16 CcPort, const QString& CertFile, QString& Error)
+{
+    // The registry finds the user's hive through this variable, as the agent started on it does.
+    qputenv("IXO_REGISTRY_HKCU", QFile::encodeName(Hive));
+    try {
+        TQxRegistry reg;
+        reg.AddConnection(DemoConnection);
+        reg.SetTAPIProvider(DemoConnection, QString());
+        reg.ClearConnectionEndPoints(DemoConnection);
+        reg.AddConnectionEndPoint(DemoConnection, QStringLiteral("127.0.0.1"), CcPort);
+        reg.SetDefaultConnection(DemoConnection);
+        if (!CertFile.isEmpty()) {
+            TRegistry raw;
+            raw.SetRootKey(HKEY_CURRENT_USER);
+            if (!raw.OpenKey(QStringLiteral("Software\\Ixo\\AppServer"), true)) {
+                Error = TRegistry::HiveError(HKEY_CURRENT_USER);
+                return false;
+            }
+            raw.WriteString(QStringLiteral("CACertificates"), QFileInfo(CertFile).absoluteFilePath());
+        }
+    } catch (const Exception& E) {
+        Error = E.Message();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -61,8 +97,13 @@ int main(int argc, char** argv)
                                       QStringLiteral("file"));
     const QCommandLineOption demoAgent(QStringLiteral("demo-agent"),
                                        QStringLiteral("agent1 as the demo shows it: company name, settings, "
-                                                      "attendance-system mappings."));
-    cl.addOptions({port, appPort, db, tls, certOut, portsFile, scenario, demoAgent});
+                                                      "attendance-system mappings, work levels Private, Queue "
+                                                      "and Inquiry."));
+    const QCommandLineOption hive(QStringLiteral("hive"),
+                                  QStringLiteral("Write connection \"Demo\" (this server, server-based telephony, the "
+                                                 "default; with --cert-out the server's trust) into this user hive."),
+                                  QStringLiteral("file"));
+    cl.addOptions({port, appPort, db, tls, certOut, portsFile, scenario, demoAgent, hive});
     const QCommandLineOption ssoAuthority(
         QStringLiteral("sso-authority"),
         QStringLiteral("Offer single sign-on through this OpenID Connect provider (its issuer, e.g. sim/oidc's)."),
@@ -124,6 +165,14 @@ int main(int argc, char** argv)
         if (cl.isSet(certOut) && !WriteFile(cl.value(certOut), appServer.CertificatePem())) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(cl.value(certOut)));
             return 1;
+        }
+        if (cl.isSet(hive)) {
+            QString error;
+            if (!WriteDemoConnection(cl.value(hive), ccServer.Port(), cl.value(certOut), error)) {
+                std::fprintf(stderr, "ixo-sim-contactcentre: cannot write connection Demo into %s: %s\n",
+                             qPrintable(cl.value(hive)), qPrintable(error));
+                return 1;
+            }
         }
         std::printf("ixo-sim-contactcentre: contact-centre server on 127.0.0.1:%u, application server on 127.0.0.1:%u\n",
                     unsigned(ccServer.Port()), unsigned(appServer.Port()));
