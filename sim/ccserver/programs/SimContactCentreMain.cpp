@@ -3,12 +3,15 @@
 // the agents the application server knows (the demo data: agent1, expired1, locked1, password
 // "secret") are accepted by the contact-centre server too. Prints both ports; ends on SIGINT or
 // SIGTERM. With --hive it also writes the agent's side of the wiring into a registry hive: the
-// default connection "Demo" with this server as its end point.
+// default connection "Demo" with this server as its end point. With --record it prints what the
+// servers were asked (credentials masked): the contact-centre server's messages as they come,
+// the application server's calls when the program ends.
 #include "sim/appserver/SimAppServer.h"
 #include "sim/appserver/SimDemoAgent.h"
 #include "sim/ccserver/CcServer.h"
 #include "sim/ccserver/Scenario.h"
 
+#include "QxCommon/LogMaskU.h"
 #include "QxCommon/QxRegistryU.h"
 
 #include <QCommandLineParser>
@@ -20,10 +23,20 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
 std::atomic<bool> StopRequested{false};
+std::mutex OutLock;
+
+void Print(const char* Direction, bool Encrypted, const QString& Text)
+{
+    std::lock_guard lock(OutLock);
+    // The output may end up in a file: the agent's credentials stay out of it.
+    std::printf("ccs %s %s %s\n", Direction, Encrypted ? "enc  " : "plain", MaskCredentials(Text).toUtf8().constData());
+    std::fflush(stdout);
+}
 
 void OnSignal(int)
 {
@@ -103,7 +116,10 @@ int main(int argc, char** argv)
                                   QStringLiteral("Write connection \"Demo\" (this server, server-based telephony, the "
                                                  "default; with --cert-out the server's trust) into this user hive."),
                                   QStringLiteral("file"));
-    cl.addOptions({port, appPort, db, tls, certOut, portsFile, scenario, demoAgent, hive});
+    const QCommandLineOption record(QStringLiteral("record"),
+                                    QStringLiteral("Print the contact-centre messages received and sent, and at the "
+                                                   "end the application server's calls (credentials masked)."));
+    cl.addOptions({port, appPort, db, tls, certOut, portsFile, scenario, demoAgent, hive, record});
     const QCommandLineOption ssoAuthority(
         QStringLiteral("sso-authority"),
         QStringLiteral("Offer single sign-on through this OpenID Connect provider (its issuer, e.g. sim/oidc's)."),
@@ -158,6 +174,12 @@ int main(int argc, char** argv)
             appServer.Db().SetSetting(QStringLiteral("sso_client_id"), sso.ClientId);
             appServer.Db().SetSetting(QStringLiteral("sso_code_verifier"), ccServer.SsoCodeVerifier());
         }
+        if (cl.isSet(record)) {
+            ccServer.SetOnReceived([](const ccsim::TCcRecord& R) {
+                Print("recv", R.Encrypted, R.Identifier.isEmpty() ? QStringLiteral("(not a message) ") + R.Text : R.Text);
+            });
+            ccServer.SetOnSent([](const QString& Text, bool Encrypted) { Print("sent", Encrypted, Text); });
+        }
         if (!ccServer.Listen(quint16(cl.value(port).toUInt()))) {
             std::fprintf(stderr, "ixo-sim-contactcentre: cannot listen\n");
             return 1;
@@ -193,6 +215,12 @@ int main(int argc, char** argv)
         poll.start(100);
         app.exec();
         appServer.Stop();
+        if (cl.isSet(record)) {
+            std::lock_guard lock(OutLock);
+            for (const QString& line : appServer.Received())
+                std::printf("appsrv %s\n", MaskCredentials(line).toUtf8().constData());
+            std::fflush(stdout);
+        }
     } catch (const std::exception& E) {
         std::fprintf(stderr, "ixo-sim-contactcentre: %s\n", E.what());
         return 1;
