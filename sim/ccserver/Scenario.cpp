@@ -34,11 +34,23 @@ bool OnOff(const QString& Word, bool& Value)
     return false;
 }
 
-// An action: send <text> | catalogue <name> | raw <text> | drop | encrypt | keepalive answer|ignore.
+// An action: send <text> | catalogue <name> | raw <text> | drop | encrypt | keepalive answer|ignore
+// | after <ms> <action>.
 bool ParseAction(TCcServer& Server, QString Rest, TCcAction& Action, QString& Error)
 {
     const QString verb = TakeWord(Rest);
-    if (verb == QLatin1StringView("send") && !Rest.isEmpty()) {
+    if (verb == QLatin1StringView("after")) {
+        bool ok = false;
+        const int ms = TakeWord(Rest).toInt(&ok);
+        TCcAction later;
+        if (!ok || ms < 0) {
+            Error = QStringLiteral("after takes milliseconds and an action");
+            return false;
+        }
+        if (!ParseAction(Server, Rest, later, Error))
+            return false;
+        Action = [ms, later](TCcSession& S) { S.Server().Later(ms, later); };
+    } else if (verb == QLatin1StringView("send") && !Rest.isEmpty()) {
         Action = [Rest](TCcSession& S) { S.Send(Rest); };
     } else if (verb == QLatin1StringView("catalogue")) {
         const TCatalogueMessage* m = FindCatalogueMessage(Rest.trimmed());
