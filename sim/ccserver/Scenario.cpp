@@ -1,6 +1,7 @@
 #include "sim/ccserver/Scenario.h"
 
 #include "sim/ccserver/CcContactModel.h"
+#include "sim/ccserver/CcMessages.h"
 #include "sim/ccserver/MessageCatalogue.h"
 
 #include <QFile>
@@ -35,7 +36,7 @@ bool OnOff(const QString& Word, bool& Value)
 }
 
 // An action: send <text> | catalogue <name> | raw <text> | drop | encrypt | keepalive answer|ignore
-// | after <ms> <action>.
+// | after <ms> <action> | state <words of ParseCcState>.
 bool ParseAction(TCcServer& Server, QString Rest, TCcAction& Action, QString& Error)
 {
     const QString verb = TakeWord(Rest);
@@ -50,6 +51,12 @@ bool ParseAction(TCcServer& Server, QString Rest, TCcAction& Action, QString& Er
         if (!ParseAction(Server, Rest, later, Error))
             return false;
         Action = [ms, later](TCcSession& S) { S.Server().Later(ms, later); };
+    } else if (verb == QLatin1StringView("state")) {
+        TCcState state;
+        if (!ParseCcState(Rest, state, Error))
+            return false;
+        const QString text = state.Text();
+        Action = [text](TCcSession& S) { S.Send(text); };
     } else if (verb == QLatin1StringView("send") && !Rest.isEmpty()) {
         Action = [Rest](TCcSession& S) { S.Send(Rest); };
     } else if (verb == QLatin1StringView("catalogue")) {

@@ -45,6 +45,7 @@ TEST(Scenario, ReportsTheLineItCannotRead)
         {"after soon drop", "line 1: after takes milliseconds and an action"},
         {"on pauseAgent after -5 drop", "line 1: after takes milliseconds and an action"},
         {"on pauseAgent after 10 dance", "line 1: unknown action \"dance\""},
+        {"on pauseAgent state paused colour=red", "line 1: state: cannot read \"colour=red\""},
         {"port 70000", "line 1: bad port"},
         {"reply initRequest", "line 1: reply takes an identifier and a message text"},
         {"on connect catalogue noSuchSample", "line 1: no catalogue message \"noSuchSample\""},
@@ -117,7 +118,7 @@ TEST(Scenario, AnAnswerAfterItsTimeAndNotWhenTheConnectionWentFirst)
     QString error;
     ASSERT_TRUE(LoadScenario(server,
                              QStringLiteral("on pauseAgent after 300 send {[event~ok]~paused=[]}\n"
-                                            "on activateAgent after 200 after 100 send {[event~ok]~active=[]}\n"
+                                            "on activateAgent after 200 after 100 state ready unlock\n"
                                             "on setWorkLevel after 300 send {[event~ok]~late=[]}\n"),
                              port, error))
         << error.toStdString();
@@ -130,7 +131,9 @@ TEST(Scenario, AnAnswerAfterItsTimeAndNotWhenTheConnectionWentFirst)
             const auto sent = std::chrono::steady_clock::now();
             ASSERT_EQ(s.DoSendData(QByteArray("{[event~ok~\"F\"]~") + request + "=[]}", false), 0);
             const QByteArray answer =
-                QByteArray(request) == "pauseAgent" ? "{[event~ok]~paused=[]}" : "{[event~ok]~active=[]}";
+                QByteArray(request) == "pauseAgent"
+                    ? QByteArray("{[event~ok]~paused=[]}")
+                    : QByteArray(R"({[event~ok~"F"]~agentGUIState=[(stateName="ready"~unLock=true)]})");
             EXPECT_EQ(ReadUntil(s, [&](const QByteArray& b) { return b.size() >= answer.size(); }), answer);
             EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(290));
         }

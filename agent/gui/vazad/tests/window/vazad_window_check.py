@@ -21,8 +21,8 @@ failures = []
 
 SCENARIO = """set passwordEnabled off
 set emailAddress agent1@demo.example
-on setWorkLevel send {[event~ok~"F"]~agentGUIState=[(stateName="ready"~unLock=false)~funList=[<pauseAgent~createCall>]~agentStatusData=[(agentStatus=ready~startStatusTimer=true)]]}
-on pauseAgent send {[event~ok~"F"]~agentGUIState=[(stateName="paused"~unLock=true)~funList=[<activateAgent~createCall>]~agentStatusData=[(agentStatus=paused~startStatusTimer=true~reason="manual")]]}
+on setWorkLevel state ready functions=pauseAgent,createCall status=ready timer=on
+on pauseAgent after 200 state paused unlock functions=activateAgent,createCall status=paused timer=on reason=manual
 on activateAgent drop
 """
 LOST = "Connection to Ixo Server has been lost. Ixo Vazad is terminated."
