@@ -36,7 +36,7 @@ bool OnOff(const QString& Word, bool& Value)
 }
 
 // An action: send <text> | catalogue <name> | raw <text> | drop | encrypt | keepalive answer|ignore
-// | after <ms> <action> | state <words of ParseCcState>.
+// | after <ms> <action> | state <words of ParseCcState> | logout <result word>.
 bool ParseAction(TCcServer& Server, QString Rest, TCcAction& Action, QString& Error)
 {
     const QString verb = TakeWord(Rest);
@@ -56,6 +56,9 @@ bool ParseAction(TCcServer& Server, QString Rest, TCcAction& Action, QString& Er
         if (!ParseCcState(Rest, state, Error))
             return false;
         const QString text = state.Text();
+        Action = [text](TCcSession& S) { S.Send(text); };
+    } else if (verb == QLatin1StringView("logout") && !Rest.isEmpty() && !Rest.contains(QLatin1Char(' '))) {
+        const QString text = LogoutStatusText(Rest);
         Action = [text](TCcSession& S) { S.Send(text); };
     } else if (verb == QLatin1StringView("send") && !Rest.isEmpty()) {
         Action = [Rest](TCcSession& S) { S.Send(Rest); };

@@ -46,6 +46,7 @@ TEST(Scenario, ReportsTheLineItCannotRead)
         {"on pauseAgent after -5 drop", "line 1: after takes milliseconds and an action"},
         {"on pauseAgent after 10 dance", "line 1: unknown action \"dance\""},
         {"on pauseAgent state paused colour=red", "line 1: state: cannot read \"colour=red\""},
+        {"on logoutStatusRequest logout last agent", "line 1: unknown action \"logout\""},
         {"port 70000", "line 1: bad port"},
         {"reply initRequest", "line 1: reply takes an identifier and a message text"},
         {"on connect catalogue noSuchSample", "line 1: no catalogue message \"noSuchSample\""},
@@ -119,7 +120,8 @@ TEST(Scenario, AnAnswerAfterItsTimeAndNotWhenTheConnectionWentFirst)
     ASSERT_TRUE(LoadScenario(server,
                              QStringLiteral("on pauseAgent after 300 send {[event~ok]~paused=[]}\n"
                                             "on activateAgent after 200 after 100 state ready unlock\n"
-                                            "on setWorkLevel after 300 send {[event~ok]~late=[]}\n"),
+                                            "on setWorkLevel after 300 send {[event~ok]~late=[]}\n"
+                                            "on logoutStatusRequest logout lastAgent\n"),
                              port, error))
         << error.toStdString();
     ASSERT_TRUE(server.Listen(port));
@@ -137,6 +139,9 @@ TEST(Scenario, AnAnswerAfterItsTimeAndNotWhenTheConnectionWentFirst)
             EXPECT_EQ(ReadUntil(s, [&](const QByteArray& b) { return b.size() >= answer.size(); }), answer);
             EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(290));
         }
+        ASSERT_EQ(s.DoSendData("{[request~ok~\"F\"]~logoutStatusRequest=[]}", false), 0);
+        const QByteArray logout = R"({[event~ok~"F"]~logoutStatus=[(unLock=true~result=lastAgent)]})";
+        EXPECT_EQ(ReadUntil(s, [&](const QByteArray& b) { return b.size() >= logout.size(); }), logout);
         // An answer still pending when the agent goes is dropped with the connection.
         ASSERT_EQ(s.DoSendData("{[event~ok~\"F\"]~setWorkLevel=[]}", false), 0);
         ASSERT_TRUE(server.WaitForCount(QStringLiteral("setWorkLevel"), 1));
