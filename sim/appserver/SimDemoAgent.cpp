@@ -33,6 +33,17 @@ INSERT INTO agent_cas_user_ids(orgarea_name, agent_name, cas_type, cas_user_id)
   SELECT * FROM (VALUES ('Root', 'agent1', 'marvin', 'm1001'), ('Root', 'agent1', 'cmg', 'c1001'),
                         ('Root', 'agent2', 'marvin', 'm1002'))
   WHERE NOT EXISTS (SELECT 1 FROM agent_cas_user_ids);
+DELETE FROM custom_worklevels WHERE agent_name = 'agent1' AND NOT EXISTS
+  (SELECT 1 FROM custom_worklevels WHERE agent_name = 'agent1' AND custom_worklevel_name = 'cwlQueue');
+INSERT INTO custom_worklevels(agent_name, custom_worklevel_name, gui_description, worklevel, service_name,
+  all_domains_used)
+  SELECT * FROM (VALUES ('agent1', 'cwlPrivate', 'Private', 'private', NULL, 0),
+                        ('agent1', 'cwlQueue', 'Queue', 'queue', 'callIncPush', 1),
+                        ('agent1', 'cwlQueue', 'Queue', 'queue', 'emailIncPush', 0),
+                        ('agent1', 'cwlInquiry', 'Inquiry', 'inquiry', 'callIncInquiry', 1))
+  WHERE NOT EXISTS (SELECT 1 FROM custom_worklevels WHERE agent_name = 'agent1' AND custom_worklevel_name = 'cwlQueue');
+INSERT OR IGNORE INTO session_cache_rows(agent_name, category, position, name, value) VALUES
+  ('agent1', 'latestWorkLevel', 0, 'Queue', '0');
 )SQL";
 
 } // namespace simappserver

@@ -1,6 +1,7 @@
 #pragma once
 // The agents' user ids in the customer attendance systems (the agent mappings a session loads at
-// start), and the demo agent: agent1 as the demo shows it (company name, settings, mappings).
+// start), and the demo agent: agent1 as the demo shows it (company name, settings, mappings, the
+// work levels Private, Queue and Inquiry with Queue the last session's).
 
 namespace simappserver {
 

@@ -35,10 +35,10 @@ QString TCcState::Text() const
     if (StartAutoAnswer)
         t += QStringLiteral("~funData=[(startAutoAnswer=%1)]").arg(Bool(*StartAutoAnswer));
     if (AgentStatus) {
-        t += QStringLiteral("~agentStatusData=[(agentStatus=%1~startStatusTimer=false").arg(*AgentStatus);
+        t += QStringLiteral("~agentStatusData=[(agentStatus=%1~startStatusTimer=%2").arg(*AgentStatus, Bool(StartStatusTimer));
         if (PresenceType)
             t += QStringLiteral("~presenceType=%1").arg(*PresenceType);
-        t += QStringLiteral("~reason=\"\")]");
+        t += QStringLiteral("~reason=%1)]").arg(Lit(Reason));
     }
     if (WorkLevel) {
         QStringList services;
@@ -64,6 +64,72 @@ QString TCcState::Text() const
     if (!PopEvent.isEmpty())
         t += QStringLiteral("~vistrel=[(contactId=%1~vistrelEvent=%2)]").arg(PopContactId).arg(PopEvent);
     return t + QStringLiteral("]}");
+}
+
+bool ParseCcState(const QString& Words, TCcState& State, QString& Error)
+{
+    const QStringList words = Words.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty()) {
+        Error = QStringLiteral("state takes a state name");
+        return false;
+    }
+    TCcState st;
+    st.StateName = words[0];
+    auto onOff = [](const QString& V, bool& Out) {
+        Out = V == QLatin1StringView("on") || V == QLatin1StringView("true");
+        return Out || V == QLatin1StringView("off") || V == QLatin1StringView("false");
+    };
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const QString& w = words[i];
+        const qsizetype eq = w.indexOf(QLatin1Char('='));
+        const QString key = eq < 0 ? w : w.left(eq);
+        const QString value = eq < 0 ? QString() : w.mid(eq + 1);
+        bool ok = true;
+        if (eq < 0 && key == QLatin1StringView("unlock")) {
+            st.Unlock = true;
+        } else if (eq < 0) {
+            ok = false;
+        } else if (key == QLatin1StringView("functions")) {
+            st.Functions = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        } else if (key == QLatin1StringView("autoanswer")) {
+            bool on = false;
+            ok = onOff(value, on);
+            st.StartAutoAnswer = on;
+        } else if (key == QLatin1StringView("status")) {
+            st.AgentStatus = value;
+        } else if (key == QLatin1StringView("timer")) {
+            ok = onOff(value, st.StartStatusTimer);
+        } else if (key == QLatin1StringView("reason")) {
+            st.Reason = value;
+        } else if (key == QLatin1StringView("presence")) {
+            st.PresenceType = value.toInt(&ok);
+        } else if (key == QLatin1StringView("level")) {
+            st.WorkLevel = value;
+        } else if (key == QLatin1StringView("custom")) {
+            st.CustomWorkLevel = value;
+        } else if (key == QLatin1StringView("services")) {
+            for (const QString& pair : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                const qsizetype colon = pair.indexOf(QLatin1Char(':'));
+                ok = ok && colon > 0;
+                if (colon > 0)
+                    st.ServiceLevels.append({pair.left(colon), pair.mid(colon + 1)});
+            }
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            Error = QStringLiteral("state: cannot read \"%1\"").arg(w);
+            return false;
+        }
+    }
+    if (!st.CustomWorkLevel.isEmpty() || !st.ServiceLevels.isEmpty()) {
+        if (!st.WorkLevel) {
+            Error = QStringLiteral("state: custom and services need a level");
+            return false;
+        }
+    }
+    State = std::move(st);
+    return true;
 }
 
 QString UnregisterText(const QString& Reason, bool Unlock)

@@ -35,6 +35,8 @@ struct TCcState {
     std::optional<bool> StartAutoAnswer;         // funData
     std::optional<QString> AgentStatus;          // agentStatusData
     std::optional<int> PresenceType;
+    bool StartStatusTimer = false;               // ... its clock restarts
+    QString Reason;                              // ... why paused
     std::optional<QString> WorkLevel;            // workLevelData: the level ...
     QString CustomWorkLevel;                     // ... and the custom one
     QList<QPair<QString, QString>> ServiceLevels; // ... and per service ("callIncPush", "on")
@@ -45,6 +47,11 @@ struct TCcState {
 
     QString Text() const;
 };
+
+// A state from a scenario's words: "NAME [unlock] [KEY=VALUE ...]" with the keys functions
+// (comma list), autoanswer (on/off), status, timer (on/off), reason, presence (number), level,
+// custom and services (comma list of SERVICE:VALUE). False with Error for a word it does not know.
+bool ParseCcState(const QString& Words, TCcState& State, QString& Error);
 
 QString UnregisterText(const QString& Reason, bool Unlock = false);
 QString LogoutStatusText(const QString& Result, bool Unlock = true);

@@ -218,6 +218,11 @@ void TCcServer::After(int Ms, TCcAction Action)
     FAfter.emplace_back(Ms, std::move(Action));
 }
 
+void TCcServer::Later(int Ms, TCcAction Action)
+{
+    FTimed.push_back(TTimed{NowMs() + Ms, std::move(Action)});
+}
+
 void TCcServer::Post(TCcAction Action)
 {
     {

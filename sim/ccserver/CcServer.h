@@ -187,6 +187,9 @@ public:
     void On(const QString& Identifier, TCcAction Action);
     // An action run once, Ms after the next connection is accepted.
     void After(int Ms, TCcAction Action);
+    // From an action or handler (the server's thread): Action runs once, Ms from now, on the
+    // connection then current; dropped when the current connection closes first.
+    void Later(int Ms, TCcAction Action);
 
     // Acting on the current connection now (nothing when there is none).
     void Send(const QString& Text);

@@ -1,6 +1,7 @@
 #include "sim/ccserver/Scenario.h"
 
 #include "sim/ccserver/CcContactModel.h"
+#include "sim/ccserver/CcMessages.h"
 #include "sim/ccserver/MessageCatalogue.h"
 
 #include <QFile>
@@ -34,11 +35,32 @@ bool OnOff(const QString& Word, bool& Value)
     return false;
 }
 
-// An action: send <text> | catalogue <name> | raw <text> | drop | encrypt | keepalive answer|ignore.
+// An action: send <text> | catalogue <name> | raw <text> | drop | encrypt | keepalive answer|ignore
+// | after <ms> <action> | state <words of ParseCcState> | logout <result word>.
 bool ParseAction(TCcServer& Server, QString Rest, TCcAction& Action, QString& Error)
 {
     const QString verb = TakeWord(Rest);
-    if (verb == QLatin1StringView("send") && !Rest.isEmpty()) {
+    if (verb == QLatin1StringView("after")) {
+        bool ok = false;
+        const int ms = TakeWord(Rest).toInt(&ok);
+        TCcAction later;
+        if (!ok || ms < 0) {
+            Error = QStringLiteral("after takes milliseconds and an action");
+            return false;
+        }
+        if (!ParseAction(Server, Rest, later, Error))
+            return false;
+        Action = [ms, later](TCcSession& S) { S.Server().Later(ms, later); };
+    } else if (verb == QLatin1StringView("state")) {
+        TCcState state;
+        if (!ParseCcState(Rest, state, Error))
+            return false;
+        const QString text = state.Text();
+        Action = [text](TCcSession& S) { S.Send(text); };
+    } else if (verb == QLatin1StringView("logout") && !Rest.isEmpty() && !Rest.contains(QLatin1Char(' '))) {
+        const QString text = LogoutStatusText(Rest);
+        Action = [text](TCcSession& S) { S.Send(text); };
+    } else if (verb == QLatin1StringView("send") && !Rest.isEmpty()) {
         Action = [Rest](TCcSession& S) { S.Send(Rest); };
     } else if (verb == QLatin1StringView("catalogue")) {
         const TCatalogueMessage* m = FindCatalogueMessage(Rest.trimmed());

@@ -194,7 +194,7 @@ public:
     void ShowInformation(const QString& Caption, const QString& Text) override;
 
     // The work-level box lists the levels the agent's rights allow (after the session loaded them).
-    void FillWorkLevelCombo();
+    void FillWorkLevelCombo() override;
     // The work level in force (a custom level of the session, or the dialer's placeholder).
     TCustomWorkLevel* CurrentWorkLevel() const { return FCurrentWorkLevel; }
     bool ServiceOn(const QString& Service) const { return FServiceOn.value(Service); }

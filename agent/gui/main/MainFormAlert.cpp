@@ -48,8 +48,10 @@ void ResetFlashFont(QPushButton* Button)
     f.setStrikeOut(false);
     f.setPointSize(8);
     Button->setFont(f);
+    // Black for a live button only: a disabled one keeps the style's grey text.
     QPalette p = Button->palette();
-    p.setColor(QPalette::ButtonText, Qt::black);
+    p.setColor(QPalette::Active, QPalette::ButtonText, Qt::black);
+    p.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::black);
     Button->setPalette(p);
     Button->setMinimumHeight(0);
     Button->setMaximumHeight(QWIDGETSIZE_MAX);

@@ -2,24 +2,41 @@
 // in one process, wired to each other: the connect reply names the application server's port, and
 // the agents the application server knows (the demo data: agent1, expired1, locked1, password
 // "secret") are accepted by the contact-centre server too. Prints both ports; ends on SIGINT or
-// SIGTERM.
+// SIGTERM. With --hive it also writes the agent's side of the wiring into a registry hive: the
+// default connection "Demo" with this server as its end point. With --record it prints what the
+// servers were asked (credentials masked): the contact-centre server's messages as they come,
+// the application server's calls when the program ends.
 #include "sim/appserver/SimAppServer.h"
 #include "sim/appserver/SimDemoAgent.h"
 #include "sim/ccserver/CcServer.h"
 #include "sim/ccserver/Scenario.h"
 
+#include "QxCommon/LogMaskU.h"
+#include "QxCommon/QxRegistryU.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
 std::atomic<bool> StopRequested{false};
+std::mutex OutLock;
+
+void Print(const char* Direction, bool Encrypted, const QString& Text)
+{
+    std::lock_guard lock(OutLock);
+    // The output may end up in a file: the agent's credentials stay out of it.
+    std::printf("ccs %s %s %s\n", Direction, Encrypted ? "enc  " : "plain", MaskCredentials(Text).toUtf8().constData());
+    std::fflush(stdout);
+}
 
 void OnSignal(int)
 {
@@ -30,6 +47,38 @@ bool WriteFile(const QString& Path, const QByteArray& Bytes)
 {
     QFile f(Path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(Bytes) == Bytes.size();
+}
+
+const QString DemoConnection = QStringLiteral("Demo");
+
+// Connection "Demo" in the agent's user hive: its one end point this server, no telephony provider
+// (the server's own telephony), made the default; with a certificate file, the application
+// server's trust too. Written before the ports file, so whoever waits for that finds the hive whole.
+bool WriteDemoConnection(const QString& Hive, quint16 CcPort, const QString& CertFile, QString& Error)
+{
+    // The registry finds the user's hive through this variable, as the agent started on it does.
+    qputenv("IXO_REGISTRY_HKCU", QFile::encodeName(Hive));
+    try {
+        TQxRegistry reg;
+        reg.AddConnection(DemoConnection);
+        reg.SetTAPIProvider(DemoConnection, QString());
+        reg.ClearConnectionEndPoints(DemoConnection);
+        reg.AddConnectionEndPoint(DemoConnection, QStringLiteral("127.0.0.1"), CcPort);
+        reg.SetDefaultConnection(DemoConnection);
+        if (!CertFile.isEmpty()) {
+            TRegistry raw;
+            raw.SetRootKey(HKEY_CURRENT_USER);
+            if (!raw.OpenKey(QStringLiteral("Software\\Ixo\\AppServer"), true)) {
+                Error = TRegistry::HiveError(HKEY_CURRENT_USER);
+                return false;
+            }
+            raw.WriteString(QStringLiteral("CACertificates"), QFileInfo(CertFile).absoluteFilePath());
+        }
+    } catch (const Exception& E) {
+        Error = E.Message();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -61,8 +110,16 @@ int main(int argc, char** argv)
                                       QStringLiteral("file"));
     const QCommandLineOption demoAgent(QStringLiteral("demo-agent"),
                                        QStringLiteral("agent1 as the demo shows it: company name, settings, "
-                                                      "attendance-system mappings."));
-    cl.addOptions({port, appPort, db, tls, certOut, portsFile, scenario, demoAgent});
+                                                      "attendance-system mappings, work levels Private, Queue "
+                                                      "and Inquiry."));
+    const QCommandLineOption hive(QStringLiteral("hive"),
+                                  QStringLiteral("Write connection \"Demo\" (this server, server-based telephony, the "
+                                                 "default; with --cert-out the server's trust) into this user hive."),
+                                  QStringLiteral("file"));
+    const QCommandLineOption record(QStringLiteral("record"),
+                                    QStringLiteral("Print the contact-centre messages received and sent, and at the "
+                                                   "end the application server's calls (credentials masked)."));
+    cl.addOptions({port, appPort, db, tls, certOut, portsFile, scenario, demoAgent, hive, record});
     const QCommandLineOption ssoAuthority(
         QStringLiteral("sso-authority"),
         QStringLiteral("Offer single sign-on through this OpenID Connect provider (its issuer, e.g. sim/oidc's)."),
@@ -117,6 +174,12 @@ int main(int argc, char** argv)
             appServer.Db().SetSetting(QStringLiteral("sso_client_id"), sso.ClientId);
             appServer.Db().SetSetting(QStringLiteral("sso_code_verifier"), ccServer.SsoCodeVerifier());
         }
+        if (cl.isSet(record)) {
+            ccServer.SetOnReceived([](const ccsim::TCcRecord& R) {
+                Print("recv", R.Encrypted, R.Identifier.isEmpty() ? QStringLiteral("(not a message) ") + R.Text : R.Text);
+            });
+            ccServer.SetOnSent([](const QString& Text, bool Encrypted) { Print("sent", Encrypted, Text); });
+        }
         if (!ccServer.Listen(quint16(cl.value(port).toUInt()))) {
             std::fprintf(stderr, "ixo-sim-contactcentre: cannot listen\n");
             return 1;
@@ -124,6 +187,14 @@ int main(int argc, char** argv)
         if (cl.isSet(certOut) && !WriteFile(cl.value(certOut), appServer.CertificatePem())) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(cl.value(certOut)));
             return 1;
+        }
+        if (cl.isSet(hive)) {
+            QString error;
+            if (!WriteDemoConnection(cl.value(hive), ccServer.Port(), cl.value(certOut), error)) {
+                std::fprintf(stderr, "ixo-sim-contactcentre: cannot write connection Demo into %s: %s\n",
+                             qPrintable(cl.value(hive)), qPrintable(error));
+                return 1;
+            }
         }
         std::printf("ixo-sim-contactcentre: contact-centre server on 127.0.0.1:%u, application server on 127.0.0.1:%u\n",
                     unsigned(ccServer.Port()), unsigned(appServer.Port()));
@@ -144,6 +215,12 @@ int main(int argc, char** argv)
         poll.start(100);
         app.exec();
         appServer.Stop();
+        if (cl.isSet(record)) {
+            std::lock_guard lock(OutLock);
+            for (const QString& line : appServer.Received())
+                std::printf("appsrv %s\n", MaskCredentials(line).toUtf8().constData());
+            std::fflush(stdout);
+        }
     } catch (const std::exception& E) {
         std::fprintf(stderr, "ixo-sim-contactcentre: %s\n", E.what());
         return 1;

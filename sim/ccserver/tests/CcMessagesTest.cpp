@@ -72,6 +72,56 @@ TEST(CcMessages, TheAgentReadsWhatTheBuildersWrite)
     EXPECT_EQ(dynamic_cast<MLogoutStatus*>(l.get())->Result(), "notAllowed");
 }
 
+TEST(CcMessages, AScenarioStateIsWhatTheAgentReads)
+{
+    TCcState st;
+    QString error;
+    ASSERT_TRUE(ParseCcState(QStringLiteral("paused unlock functions=activateAgent,createCall status=paused timer=on "
+                                            "reason=manual level=queue custom=cwlQueue "
+                                            "services=callIncPush:true,emailIncPush:false"),
+                             st, error))
+        << error.toStdString();
+    auto m = AsAgentMessage(st.Text());
+    auto* state = dynamic_cast<MState*>(m.get());
+    ASSERT_NE(state, nullptr) << st.Text().toStdString();
+    EXPECT_EQ(state->StateName(), "paused");
+    EXPECT_TRUE(state->Unlocking());
+    ASSERT_NE(state->FunctionList(), nullptr);
+    ASSERT_NE(state->AgentStatus(), nullptr);
+    EXPECT_EQ(state->AgentStatus()->AgentStatus, "paused");
+    EXPECT_TRUE(state->AgentStatus()->StartStatusTimer);
+    EXPECT_EQ(state->AgentStatus()->Reason, "manual");
+    ASSERT_NE(state->WorkLevelData(), nullptr);
+    EXPECT_EQ(state->WorkLevelData()->CustomWorkLevel, "cwlQueue");
+    EXPECT_EQ(state->WorkLevelData()->CallIncPush, "true");
+    EXPECT_EQ(state->WorkLevelData()->EmailIncPush, "false");
+    EXPECT_EQ(state->ContactList(), nullptr);
+
+    // The name alone: the head only, locked.
+    ASSERT_TRUE(ParseCcState(QStringLiteral("idle"), st, error));
+    TCcState idle;
+    idle.StateName = QStringLiteral("idle");
+    EXPECT_EQ(st.Text(), idle.Text());
+
+    struct Row {
+        const char* Words;
+        const char* Error;
+    };
+    const Row rows[] = {
+        {"", "state takes a state name"},
+        {"ready locked", "state: cannot read \"locked\""},
+        {"ready timer=soon", "state: cannot read \"timer=soon\""},
+        {"ready presence=x", "state: cannot read \"presence=x\""},
+        {"ready services=callIncPush", "state: cannot read \"services=callIncPush\""},
+        {"ready custom=cwlQueue", "state: custom and services need a level"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.Words);
+        EXPECT_FALSE(ParseCcState(QString::fromUtf8(r.Words), st, error));
+        EXPECT_EQ(error, QString::fromUtf8(r.Error));
+    }
+}
+
 TEST(CcMessages, AnAnswerSequenceEndsInSilence)
 {
     TCcServer server;

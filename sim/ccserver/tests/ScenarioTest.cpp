@@ -43,6 +43,10 @@ TEST(Scenario, ReportsTheLineItCannotRead)
         {"user onlyname", "line 1: user takes a name, a password and optionally a result"},
         {"on keepAlive dance", "line 1: unknown action \"dance\""},
         {"after soon drop", "line 1: after takes milliseconds and an action"},
+        {"on pauseAgent after -5 drop", "line 1: after takes milliseconds and an action"},
+        {"on pauseAgent after 10 dance", "line 1: unknown action \"dance\""},
+        {"on pauseAgent state paused colour=red", "line 1: state: cannot read \"colour=red\""},
+        {"on logoutStatusRequest logout last agent", "line 1: unknown action \"logout\""},
         {"port 70000", "line 1: bad port"},
         {"reply initRequest", "line 1: reply takes an identifier and a message text"},
         {"on connect catalogue noSuchSample", "line 1: no catalogue message \"noSuchSample\""},
@@ -106,4 +110,48 @@ TEST(Scenario, ActionsRunOnTheirIdentifierAndAfterTheirTime)
     EXPECT_EQ(received[1].Identifier, QStringLiteral("initRequest"));
     EXPECT_EQ(received[3].Text, QStringLiteral("{[event~ok~\"F\"]~dropCall=[(contactId=1)]}"));
     EXPECT_EQ(received[3].Connection, 1);
+}
+
+TEST(Scenario, AnAnswerAfterItsTimeAndNotWhenTheConnectionWentFirst)
+{
+    TCcServer server;
+    quint16 port = 0;
+    QString error;
+    ASSERT_TRUE(LoadScenario(server,
+                             QStringLiteral("on pauseAgent after 300 send {[event~ok]~paused=[]}\n"
+                                            "on activateAgent after 200 after 100 state ready unlock\n"
+                                            "on setWorkLevel after 300 send {[event~ok]~late=[]}\n"
+                                            "on logoutStatusRequest logout lastAgent\n"),
+                             port, error))
+        << error.toStdString();
+    ASSERT_TRUE(server.Listen(port));
+    {
+        TQxSocket s;
+        ASSERT_EQ(s.DoStartCom(QStringLiteral("127.0.0.1"), server.Port()), 0);
+        for (const char* request : {"pauseAgent", "activateAgent"}) {
+            SCOPED_TRACE(request);
+            const auto sent = std::chrono::steady_clock::now();
+            ASSERT_EQ(s.DoSendData(QByteArray("{[event~ok~\"F\"]~") + request + "=[]}", false), 0);
+            const QByteArray answer =
+                QByteArray(request) == "pauseAgent"
+                    ? QByteArray("{[event~ok]~paused=[]}")
+                    : QByteArray(R"({[event~ok~"F"]~agentGUIState=[(stateName="ready"~unLock=true)]})");
+            EXPECT_EQ(ReadUntil(s, [&](const QByteArray& b) { return b.size() >= answer.size(); }), answer);
+            EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(290));
+        }
+        ASSERT_EQ(s.DoSendData("{[request~ok~\"F\"]~logoutStatusRequest=[]}", false), 0);
+        const QByteArray logout = R"({[event~ok~"F"]~logoutStatus=[(unLock=true~result=lastAgent)]})";
+        EXPECT_EQ(ReadUntil(s, [&](const QByteArray& b) { return b.size() >= logout.size(); }), logout);
+        // An answer still pending when the agent goes is dropped with the connection.
+        ASSERT_EQ(s.DoSendData("{[event~ok~\"F\"]~setWorkLevel=[]}", false), 0);
+        ASSERT_TRUE(server.WaitForCount(QStringLiteral("setWorkLevel"), 1));
+        s.DoCloseSocket();
+    }
+    EXPECT_TRUE(server.WaitForDisconnect());
+    // Had it survived, it would come before this later answer on the new connection.
+    TQxSocket again;
+    ASSERT_EQ(again.DoStartCom(QStringLiteral("127.0.0.1"), server.Port()), 0);
+    ASSERT_EQ(again.DoSendData("{[event~ok~\"F\"]~pauseAgent=[]}", false), 0);
+    EXPECT_EQ(ReadUntil(again, [](const QByteArray& b) { return b.contains("paused"); }),
+              QByteArray("{[event~ok]~paused=[]}"));
 }

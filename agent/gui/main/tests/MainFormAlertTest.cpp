@@ -170,6 +170,9 @@ TEST_P(MainFormAlertRows, OfferedCallAlertsAsTheSettingsSay)
         EXPECT_FALSE(Frm->Timer(t)->isActive()) << t;
     ASSERT_FALSE(Flash.Calls.empty());
     EXPECT_FALSE(Flash.Calls.back().On);
+    // The reset font leaves the now disabled button grey, as the style draws it.
+    EXPECT_EQ(Frm->MainButton(2)->palette().color(QPalette::Disabled, QPalette::ButtonText),
+              QApplication::palette(Frm->MainButton(2)).color(QPalette::Disabled, QPalette::ButtonText));
 }
 
 INSTANTIATE_TEST_SUITE_P(

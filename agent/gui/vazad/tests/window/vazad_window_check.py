@@ -1,7 +1,9 @@
-"""The vazad program as an agent meets it, against the simulated contact centre: the caption as
-the window manager reads it, the main buttons and the status field as a screen reader reads
-them, F6 pausing, and a dropped server link giving one box before the program ends with 0.
-Arguments: vazad, ixo-sim-contactcentre, ixo-reg. Exits non-zero with the failed checks."""
+"""The vazad program as an agent meets it, against the simulated contact centre (which writes the
+connection into the program's hive): the caption as the window manager reads it, the main
+buttons, the picture buttons and the status field as a screen reader reads them, F6 pausing,
+and a dropped server link giving one box and the window's call for attention before the program
+ends with 0. Arguments: vazad, ixo-sim-contactcentre, ixo-reg. Exits non-zero with the failed
+checks."""
 import os
 import shutil
 import subprocess
@@ -19,11 +21,14 @@ failures = []
 
 SCENARIO = """set passwordEnabled off
 set emailAddress agent1@demo.example
-on setWorkLevel send {[event~ok~"F"]~agentGUIState=[(stateName="ready"~unLock=false)~funList=[<pauseAgent~createCall>]~agentStatusData=[(agentStatus=ready~startStatusTimer=true)]]}
-on pauseAgent send {[event~ok~"F"]~agentGUIState=[(stateName="paused"~unLock=true)~funList=[<activateAgent~createCall>]~agentStatusData=[(agentStatus=paused~startStatusTimer=true~reason="manual")]]}
+on setWorkLevel state ready functions=pauseAgent,createCall status=ready timer=on
+on pauseAgent after 200 state paused unlock functions=activateAgent,createCall status=paused timer=on reason=manual
 on activateAgent drop
 """
 LOST = "Connection to Ixo Server has been lost. Ixo Vazad is terminated."
+# The picture buttons' default functions, in their places: the hint is what a screen reader says.
+PICTURE_HINTS = ("DTMF", "Start recording", "Start co-browsing", "Mute on", "Get voice mail", "Send message")
+BUTTON_ROLES = (Atspi.Role.PUSH_BUTTON, Atspi.Role.TOGGLE_BUTTON, Atspi.Role.CHECK_BOX)
 
 
 def check(ok, what):
@@ -81,17 +86,17 @@ def main():
         f.write(SCENARIO)
     procs = []
     try:
+        # The simulator writes connection "Demo" and its certificate's trust into the hive first.
         simp = subprocess.Popen([sim, "--demo-agent", "--scenario", work + "/cc.scenario", "--ports-file", work + "/ports",
-                                 "--cert-out", work + "/server.pem"], stdout=subprocess.DEVNULL, env=env)
+                                 "--cert-out", work + "/server.pem", "--hive", env["IXO_REGISTRY_HKCU"]],
+                                stdout=subprocess.DEVNULL, env=env)
         procs.append(simp)
-        wait_until(lambda: os.path.exists(work + "/ports") and os.path.getsize(work + "/ports") > 0, "the simulator")
-        ccport = open(work + "/ports").read().split()[0]
-        for key in (["HKCU\\Software\\Ixo\\Connections", "DefaultConnection", "REG_SZ", "Demo"],
-                    ["HKCU\\Software\\Ixo\\Connections\\Demo", "TAPIProvider", "REG_SZ", ""],
-                    ["HKCU\\Software\\Ixo\\Connections\\Demo\\127.0.0.1", "Port", "REG_DWORD", ccport],
-                    ["HKCU\\Software\\Ixo\\AppServer", "CACertificates", "REG_SZ", work + "/server.pem"],
-                    ["HKCU\\Software\\Ixo\\Logging", "LogFilePath", "REG_SZ", work + "/logs"]):
-            subprocess.run([reg, "set"] + key, check=True, env=env)
+        if not wait_until(lambda: (os.path.exists(work + "/ports") and os.path.getsize(work + "/ports") > 0)
+                          or simp.poll() is not None, "the simulator") or simp.poll() is not None:
+            check(False, "the simulator starts: %r" % simp.poll())
+            return 1
+        subprocess.run([reg, "set", "HKCU\\Software\\Ixo\\Logging", "LogFilePath", "REG_SZ", work + "/logs"],
+                       check=True, env=env)
         wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         procs.append(wm)
         wait_until(lambda: "window id" in run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), "the window manager")
@@ -153,6 +158,25 @@ def main():
             check(b.get(grey) is False, "%s grey: %r" % (grey, b.get(grey)))
         check(status().startswith("Ready   "), "the status field: %r" % status())
 
+        # Six picture buttons in two rows of three, each read by its hint (its tooltip too).
+        pictures = {}
+        for n in nodes(app):
+            try:
+                if n.get_role() in BUTTON_ROLES and n.get_name() in PICTURE_HINTS:
+                    ext = Atspi.Component.get_extents(n, Atspi.CoordType.SCREEN)
+                    pictures[n.get_name()] = (n.get_description(), ext.x, ext.y)
+            except GLib.Error:  # a widget gone while walking
+                pass
+        check(sorted(pictures) == sorted(PICTURE_HINTS), "the picture buttons' hints: %r" % sorted(pictures))
+        for hint, (tip, _, _) in sorted(pictures.items()):
+            check(tip == hint, "%s: the tooltip read as %r" % (hint, tip))
+        if len(pictures) == len(PICTURE_HINTS):
+            rows = sorted({y for _, _, y in pictures.values()})
+            columns = sorted({x for _, x, _ in pictures.values()})
+            check(len(rows) == 2 and len(columns) == 3, "two rows of three: rows %r, columns %r" % (rows, columns))
+            check([pictures[h][1:] for h in PICTURE_HINTS] == [(x, y) for y in rows for x in columns],
+                  "the default functions in their places")
+
         run("xdotool", "windowactivate", "--sync", main_win)
         run("xdotool", "key", "--window", main_win, "F6")
         wait_until(lambda: status().startswith("Paused"), "the status Paused")
@@ -164,17 +188,27 @@ def main():
         run("xdotool", "key", "--window", main_win, "F7")
         box = wait_until(lambda: [w for w in windows("^Ixo Vazad$")], "the lost-connection box")
         if box:
-            time.sleep(0.5)
-            texts = []
-            for n in nodes(app):
-                try:
-                    if n.get_role() == Atspi.Role.LABEL:
-                        texts.append(n.get_name())
-                except GLib.Error:  # a widget gone while walking
-                    pass
+            def labels():
+                texts = []
+                for n in nodes(app):
+                    try:
+                        if n.get_role() == Atspi.Role.LABEL:
+                            texts.append(n.get_name())
+                    except GLib.Error:  # a widget gone while walking
+                        pass
+                return texts
+            wait_until(lambda: LOST in labels(), "the box's text")
+            texts = labels()
             check(texts.count(LOST) == 1, "one box: %r" % [t for t in texts if "lost" in t])
-            state = run("xprop", "-id", main_win, "_NET_WM_STATE")
-            print("info main window state: " + state, flush=True)
+            check(len(windows("^Ixo Vazad$")) == 1, "one box window")
+            # The window asks for attention once it is not the active one (an active window's call
+            # is void): the box holds the focus, and the window repeats its call every second.
+            run("xdotool", "windowactivate", "--sync", box[0])
+
+            def attention():
+                return "_NET_WM_STATE_DEMANDS_ATTENTION" in run("xprop", "-id", main_win, "_NET_WM_STATE")
+            wait_until(attention, "the main window's call for attention")
+            check(attention(), "the main window demands attention: " + run("xprop", "-id", main_win, "_NET_WM_STATE"))
             run("xdotool", "windowactivate", "--sync", box[0], "key", "Return")
         wait_until(lambda: vz.poll() is not None, "the program's end")
         check(vz.poll() == 0, "exit code 0: %r" % vz.poll())
