@@ -4,6 +4,12 @@
 // SetContactData on a fake window, measured in the same run. p50/p99 over N offers (1000 unless
 // given); between two offers a state without the answer function ends the alert.
 //
+// That state finishes the offer's five contacts, and the window keeps a copy of each finished
+// contact for the session ("My contacts"): by the last offer it holds 5 x N of them, far more than
+// a working day gives, and their sorted list and memory weigh on the last offers (and on the
+// process's other threads). The verdict is taken as it is; a second run of the window, with the
+// finished contacts let go between two offers (outside the timed span), shows that share.
+//
 // Usage: bench_main_alert [N]. Settings go to a scratch folder; offscreen.
 
 #include "agent/core/Des3EncryptU.h"
@@ -123,7 +129,7 @@ std::vector<std::int64_t> FakeWindowLatencies(int N, const QByteArray& Key)
     return lat;
 }
 
-std::vector<std::int64_t> WindowLatencies(int N, const QByteArray& Key, const QString& Dir)
+std::vector<std::int64_t> WindowLatencies(int N, const QByteArray& Key, const QString& Dir, bool KeepFinished)
 {
     FakeAgentWorld w;
     ccsim::TCcServer server;
@@ -168,6 +174,8 @@ std::vector<std::int64_t> WindowLatencies(int N, const QByteArray& Key, const QS
                 server.Send(Idle);
                 if (!Pump([&] { return !answer->isEnabled(); }))
                     break;
+                if (!KeepFinished)
+                    frm->MyContactsList()->Clear();
                 // One offer at a time: the window has painted the state before the next comes.
                 for (int k = 0; k < 3; ++k)
                     QApplication::processEvents();
@@ -205,11 +213,15 @@ int main(int argc, char** argv)
     GenerateSessionKey(key);
 
     const TStats ref = Stats(FakeWindowLatencies(n, key));
-    const std::vector<std::int64_t> lat = WindowLatencies(n, key, scratch.path());
+    const std::vector<std::int64_t> lat = WindowLatencies(n, key, scratch.path(), true);
     const TStats win = Stats(lat);
+    const std::vector<std::int64_t> fresh = WindowLatencies(n, key, scratch.path(), false);
+    const TStats winFresh = Stats(fresh);
     std::printf("offer to alert, 5 contacts, encrypted, %zu offers:\n", lat.size());
     std::printf("  agent to a fake window's SetContactData: p50 %8.0f us  p99 %8.0f us\n", ref.P50, ref.P99);
     std::printf("  main window rings, answer enabled:       p50 %8.0f us  p99 %8.0f us  (p99 ratio %.2f, target <= 1.5)\n",
                 win.P50, win.P99, ref.P99 > 0 ? win.P99 / ref.P99 : 0.0);
-    return lat.size() == std::size_t(n) ? 0 : 1;
+    std::printf("  the same, finished contacts let go:      p50 %8.0f us  p99 %8.0f us  (p99 ratio %.2f, for information)\n",
+                winFresh.P50, winFresh.P99, ref.P99 > 0 ? winFresh.P99 / ref.P99 : 0.0);
+    return lat.size() == std::size_t(n) && fresh.size() == std::size_t(n) ? 0 : 1;
 }

@@ -414,7 +414,9 @@ void TMainFrm::LinkButton(QAbstractButton* Button, TFrmAction* Action)
         return;
     auto sync = [Button, Action] {
         Button->setText(Action->text());
-        Button->setToolTip(Action->toolTip() == Action->text() ? QString() : Action->toolTip());
+        const QString tip = Action->toolTip() == Action->text() ? QString() : Action->toolTip();
+        if (Button->toolTip() != tip)
+            Button->setToolTip(tip);
         Button->setEnabled(Action->isEnabled());
         Button->setVisible(Action->isVisible());
         if (Button->isCheckable())

@@ -45,6 +45,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -614,6 +615,11 @@ protected:
         void operator()(TCOMLink* Link) const;
     };
 
+    // ---- state path (MainFormState.cpp, MainFormButtons.cpp)
+    TFrmAction* MainActionObject(TMainAction A);
+    TButtonContext SmallButtonContext();
+    void ApplyButtonFunction(int Position, bool Rebind, const TButtonContext& Ctx);
+
     // ---- widgets
     QFrame* pnlMain = nullptr;
     QLineEdit* edtAgentStatus = nullptr;
@@ -718,6 +724,10 @@ protected:
 
     // ---- automation (MainFormAutomation.cpp)
     std::unique_ptr<TCOMLink, TCOMLinkDeleter> FCOMLink;
+
+    // ---- state path (MainFormState.cpp)
+    // The main actions by number: every state walks all of them.
+    std::array<TFrmAction*, MainActionCount> FMainActionObjects{};
 
     TFrmAction* AddAction(const QString& Name, const QString& Caption, const QKeySequence& Key,
                            std::function<void()> Handler);

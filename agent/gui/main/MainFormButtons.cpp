@@ -82,13 +82,14 @@ void TMainFrm::SpeedButtonFunctionsSetFromDBCache()
 
 void TMainFrm::ApplyButtonFunctions(bool Rebind)
 {
+    // What the buttons read is the same for all six.
+    const TButtonContext ctx = SmallButtonContext();
     for (int p = 1; p <= SmallButtonCount; ++p)
-        ApplyButtonFunction(p, Rebind);
+        ApplyButtonFunction(p, Rebind, ctx);
 }
 
-void TMainFrm::ApplyButtonFunction(int Position, bool Rebind)
+TButtonContext TMainFrm::SmallButtonContext()
 {
-    const int i = Position - 1;
     TButtonContext ctx;
     auto enabled = [this](const char* Name) {
         const TFrmAction* a = Action(QLatin1String(Name));
@@ -101,7 +102,18 @@ void TMainFrm::ApplyButtonFunction(int Position, bool Rebind)
     ctx.AnnounceAAPMessage = FAnnounceAAPMessage;
     if (TQxContact* active = GetActiveContact())
         ctx.CoBrowseErrorReason = active->GetUdataValue(QStringLiteral("coopErrorReason"));
-    FSmallStates[i] = ::ApplyButtonFunction(FButtonNumbers[size_t(i)], Position, Rebind, ctx, FSmallStates[i]);
+    return ctx;
+}
+
+void TMainFrm::ApplyButtonFunction(int Position, bool Rebind)
+{
+    ApplyButtonFunction(Position, Rebind, SmallButtonContext());
+}
+
+void TMainFrm::ApplyButtonFunction(int Position, bool Rebind, const TButtonContext& Ctx)
+{
+    const int i = Position - 1;
+    FSmallStates[i] = ::ApplyButtonFunction(FButtonNumbers[size_t(i)], Position, Rebind, Ctx, FSmallStates[i]);
     SyncSmallButton(i);
 }
 
@@ -111,9 +123,12 @@ void TMainFrm::SyncSmallButton(int Index)
     QToolButton* b = FSmall[Index];
     QFrame* panel = FSmallPanels[Index];
     const TFrmAction* a = Action(s.Action);
-    b->setText(QString());
-    // Drawing the picture is the costly part of a sync, which every state's action changes run:
-    // only a different picture is drawn again.
+    // Every state runs this for all six buttons, mostly with nothing changed: only what differs is
+    // put on the widget, and the widget repaints itself for what it took (an unchanged button is
+    // not drawn again, nor the panels behind it).
+    if (!b->text().isEmpty())
+        b->setText(QString());
+    // Drawing the picture is the costly part of a sync: only a different picture is drawn again.
     const QString iconKey = QStringLiteral("%1/%2").arg(int(s.PictureList)).arg(s.Picture);
     if (b->property("ixoIconKey").toString() != iconKey) {
         b->setIcon(s.Picture >= 0 ? MainIcon(s.PictureList, s.Picture) : QIcon());
@@ -122,19 +137,22 @@ void TMainFrm::SyncSmallButton(int Index)
     b->setCheckable(s.GroupIndex != 0);
     b->setChecked(s.GroupIndex != 0 && s.Down);
     b->setEnabled(a && a->isEnabled());
-    b->setAccessibleName(s.Hint);
+    if (b->accessibleName() != s.Hint)
+        b->setAccessibleName(s.Hint);
     // The panel's hint may come from contact data: shown as text, never as markup.
     const QString panelHint = s.PanelHint == s.Hint ? s.PanelHint : Qt::convertFromPlainText(s.PanelHint);
-    panel->setToolTip(panelHint);
+    if (panel->toolTip() != panelHint)
+        panel->setToolTip(panelHint);
     // A disabled button shows the hint of the panel behind it (Qt would show its own).
-    b->setToolTip(b->isEnabled() ? s.Hint : panelHint);
+    const QString hint = b->isEnabled() ? s.Hint : panelHint;
+    if (b->toolTip() != hint)
+        b->setToolTip(hint);
     if (FSmallLinked[Index] != a) {
         disconnect(FSmallLinks[Index]);
         FSmallLinked[Index] = a;
         if (a)
             FSmallLinks[Index] = connect(a, &QAction::changed, this, [this, Index] { SyncSmallButton(Index); });
     }
-    b->update();
 }
 
 void TMainFrm::ConfigureButtonFunctionByMenuChoise(QAction* Item)

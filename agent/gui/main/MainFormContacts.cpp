@@ -162,6 +162,7 @@ void TMainFrm::UpdateCurrentContacts(std::unique_ptr<TCurrentContactList> List)
     if (myContactsChanged)
         if (auto* my = dynamic_cast<IMyContactsPanel*>(FindMainPanel(QStringLiteral("MyContacts"))))
             my->RefreshGrid();
+    QString arrivedAt;
     for (int i = 0; i < List->Count(); ++i) {
         TQxContact* c = List->Contact(i);
         TQxContact* before = old ? old->GetByContactId(c->ContactId()) : nullptr;
@@ -177,7 +178,11 @@ void TMainFrm::UpdateCurrentContacts(std::unique_ptr<TCurrentContactList> List)
                 c->SetAskedForTimestamp(before->AskedForTimestamp());
             c->SetDetectedInAgentTime(before->DetectedInAgentTime());
         } else {
-            c->SetDetectedInAgentTime(DateTimeToStr(Now()));
+            // One reading of the local clock for all that came with this state (each costs a
+            // look at the time zone).
+            if (arrivedAt.isNull())
+                arrivedAt = DateTimeToStr(Now());
+            c->SetDetectedInAgentTime(arrivedAt);
         }
         if (c->CurrentContactsType() == ctChat) {
             if (before)

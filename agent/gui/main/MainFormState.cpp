@@ -51,12 +51,16 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
         const auto a = static_cast<TMainAction>(i);
         if (a == TMainAction::None)
             continue;
-        TFrmAction* act = Action(MainActionName(a));
+        TFrmAction* act = MainActionObject(a);
         if (!act)
             continue;
         act->setEnabled(FActionState.IsEnabled(a));
-        if (FActionState.ShortCuts.contains(a))
-            act->setShortcut(FActionState.ShortCuts.value(a));
+        // A new short-cut re-registers the action's key with the application: only a changed one.
+        if (auto key = FActionState.ShortCuts.constFind(a); key != FActionState.ShortCuts.constEnd()) {
+            const QList<QKeySequence> keys = key->isEmpty() ? QList<QKeySequence>() : QList<QKeySequence>{*key};
+            if (act->shortcuts() != keys)
+                act->setShortcut(*key);
+        }
     }
     Action(QStringLiteral("actDropContact"))->setText(FActionState.DropContactCaption.isEmpty()
                                                           ? QStringLiteral("Close")
@@ -64,7 +68,7 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     for (int b = 0; b < MainButtonCount; ++b) {
         const TMainAction a = FActionState.Buttons[size_t(b)];
         QAbstractButton* button = MainButton(b + 1);
-        TFrmAction* act = a == TMainAction::None ? nullptr : Action(MainActionName(a));
+        TFrmAction* act = a == TMainAction::None ? nullptr : MainActionObject(a);
         if (act && FButtonActions.value(button) != act) {
             LinkButton(button, act);
             FButtonActions.insert(button, act);
@@ -83,6 +87,15 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     UpdateDialerCampaignState();
     if (result.Effects.CallIncomingContact || !PopEvent.isEmpty())
         IncomingContact();
+}
+
+TFrmAction* TMainFrm::MainActionObject(TMainAction A)
+{
+    // Actions are made with the window and live as long as it: a name is looked up once.
+    TFrmAction*& act = FMainActionObjects[size_t(A)];
+    if (!act)
+        act = Action(MainActionName(A));
+    return act;
 }
 
 // ---- seams: what the later views fill in ---------------------------------------------------------
