@@ -8,6 +8,8 @@
 #include "sim/ccserver/CcServer.h"
 #include "sim/ccserver/Scenario.h"
 
+#include "QxCommon/LogMaskU.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -73,6 +75,14 @@ int main(int argc, char** argv)
     const QCommandLineOption ssoEnforced(QStringLiteral("sso-enforced"),
                                          QStringLiteral("Single sign-on is enforced (the agent's -nosso refuses it)."));
     cl.addOptions({ssoAuthority, ssoClient, ssoEnforced});
+    const QCommandLineOption seed(QStringLiteral("seed"),
+                                  QStringLiteral("Run this SQL file on the application server's database once it "
+                                                 "started (after --demo-agent's data)."),
+                                  QStringLiteral("file"));
+    const QCommandLineOption printReceived(QStringLiteral("print-received"),
+                                           QStringLiteral("Print every message the contact-centre server receives "
+                                                          "(credentials masked)."));
+    cl.addOptions({seed, printReceived});
     cl.process(app);
 
     simappserver::TSimAppServerOptions o;
@@ -89,7 +99,21 @@ int main(int argc, char** argv)
         appServer.Start();
         if (cl.isSet(demoAgent))
             appServer.Db().Exec(QString::fromUtf8(simappserver::SimDemoAgentSeed));
+        if (cl.isSet(seed)) {
+            QFile f(cl.value(seed));
+            if (!f.open(QIODevice::ReadOnly)) {
+                std::fprintf(stderr, "cannot read %s\n", qPrintable(cl.value(seed)));
+                return 2;
+            }
+            appServer.Db().Exec(QString::fromUtf8(f.readAll()));
+        }
         ccsim::TCcServer ccServer;
+        if (cl.isSet(printReceived))
+            ccServer.SetOnReceived([](const ccsim::TCcRecord& R) {
+                // What is printed may end up in a file: the agent's credentials stay out of it.
+                std::printf("received %s %s\n", R.Encrypted ? "enc  " : "plain", MaskCredentials(R.Text).toUtf8().constData());
+                std::fflush(stdout);
+            });
         const auto agents = appServer.Db().Query(QStringLiteral("SELECT name, password FROM agents"));
         for (const auto& row : agents.Rows)
             ccServer.AddUser({row[0].toString(), row[1].toString()});
