@@ -28,6 +28,7 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     if (active) {
         in.ActiveType = active->CurrentContactsType();
         in.ActiveContactId = active->ContactId();
+        in.ActiveMedia = active->Media();
     }
     for (const char* r : {"writeDuringCall", "parkEmail", "parkCall", "parkChat", "feedback", "wrapupTime", "associateCall",
                           "cancelOutCall", "askConNotReady", "rescheduleCall", "presenceMsg"}) {

@@ -21,37 +21,59 @@ using namespace mainformtest;
 
 namespace {
 
-// ---- the refuse-call action ----------------------------------------------------------------------
+// ---- actions that need a right --------------------------------------------------------------------
 
 struct RightRow {
     const char* Name;
+    const char* Functions;
+    const char* Media;  // the active call's medium, "" for no contact
     QStringList Rights;
+    const char* Action;
+    int Button;        // the main button it goes on when enabled
+    const char* Caption;
     bool Enabled;
 };
 void PrintTo(const RightRow& R, std::ostream* Os) { *Os << R.Name; }
 
-class MainFormCancelOutCall : public MainFormHarness, public ::testing::WithParamInterface<RightRow> {};
+class MainFormActionRights : public MainFormHarness, public ::testing::WithParamInterface<RightRow> {};
 
-TEST_P(MainFormCancelOutCall, RefuseCallNeedsTheFunctionAndTheRight)
+TEST_P(MainFormActionRights, TheActionNeedsTheFunctionAndTheRight)
 {
-    Frm->Rights = GetParam().Rights;
+    const RightRow& r = GetParam();
+    Frm->Rights = r.Rights;
     Start();
     ASSERT_TRUE(Frm->Initialized());
-    Server.Send(State("talk", "dropCall~cancelOutCall", "", false));
-    ASSERT_TRUE(waitFor([this] { return Frm->Agent()->GetFuncIsActive(afCancelOutCall); }));
-    EXPECT_EQ(Frm->Action(QStringLiteral("actCancelOutCall"))->isEnabled(), GetParam().Enabled);
-    EXPECT_EQ(Frm->MainButton(4)->text() == QLatin1String("Refuse call"), GetParam().Enabled)
-        << Frm->MainButton(4)->text().toStdString();
+    QString contacts;
+    if (*r.Media)
+        contacts = QStringLiteral(R"(~contactList=[[(contactId=5~udataChanged=true~contactStatus=active~)"
+                                  R"(currentContactsType=outbound~assocType=main)~(media=%1)]])")
+                       .arg(QLatin1String(r.Media));
+    Server.Send(H + QStringLiteral(R"(agentGUIState=[(stateName="talk"~unLock=false)~funList=[<%1>]%2]})")
+                        .arg(QLatin1String(r.Functions), contacts));
+    ASSERT_TRUE(waitFor([this] { return Frm->Agent()->GetFuncIsActive(afDropCall); }));
+    EXPECT_EQ(Frm->Action(QLatin1String(r.Action))->isEnabled(), r.Enabled);
+    EXPECT_EQ(Frm->MainButton(r.Button)->text() == QLatin1String(r.Caption), r.Enabled)
+        << Frm->MainButton(r.Button)->text().toStdString();
     // Without the function the right alone does nothing.
-    Server.Send(State("talk", "dropCall", "", false));
-    ASSERT_TRUE(waitFor([this] { return !Frm->Agent()->GetFuncIsActive(afCancelOutCall); }));
-    EXPECT_FALSE(Frm->Action(QStringLiteral("actCancelOutCall"))->isEnabled());
+    Server.Send(State("talk", "dropCall~muteCall", "", false));
+    ASSERT_TRUE(waitFor([this] { return Frm->Agent()->GetFuncIsActive(afMuteCall); }));
+    EXPECT_FALSE(Frm->Action(QLatin1String(r.Action))->isEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rights, MainFormCancelOutCall,
-                         ::testing::Values(RightRow{"WithTheRight", {QStringLiteral("use:cancelOutCall")}, true},
-                                           RightRow{"WithoutTheRight", {}, false}),
-                         [](const ::testing::TestParamInfo<RightRow>& I) { return std::string(I.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rights, MainFormActionRights,
+    ::testing::Values(
+        RightRow{"RefuseCallWithTheRight", "dropCall~cancelOutCall", "", {QStringLiteral("use:cancelOutCall")},
+                 "actCancelOutCall", 4, "Refuse call", true},
+        RightRow{"RefuseCallWithoutTheRight", "dropCall~cancelOutCall", "", {}, "actCancelOutCall", 4, "Refuse call",
+                 false},
+        RightRow{"ParkACallWithTheCallRight", "dropCall~parkContact", "call", {QStringLiteral("use:parkCall")},
+                 "actPark", 6, "Park", true},
+        RightRow{"ParkACallWithTheMailRight", "dropCall~parkContact", "call", {QStringLiteral("use:parkEmail")},
+                 "actPark", 6, "Park", false},
+        RightRow{"ParkAMailWithTheMailRight", "dropCall~parkContact", "email", {QStringLiteral("use:parkEmail")},
+                 "actPark", 6, "Park", true}),
+    [](const ::testing::TestParamInfo<RightRow>& I) { return std::string(I.param.Name); });
 
 // ---- the activity panel --------------------------------------------------------------------------
 

@@ -1,8 +1,8 @@
 """The vazad program's current contacts as a screen reader meets them, against the simulated
 contact centre's contact model: the grid as a table whose rows and cells read as text, a row
-appearing when a call is offered, the keypad's + answering it; then the log-out dialog with an
-activity required at log-out, read over the accessibility bus and confirmed, and the activity it
-sends. Arguments: vazad, ixo-sim-contactcentre, ixo-reg. Exits non-zero with the failed checks."""
+appearing when a call is offered, the keypad's + answering it, parking it and a second call adding a
+row; then the log-out dialog with an activity required at log-out, read over the accessibility bus
+and confirmed, and the activity it sends. Arguments: vazad, ixo-sim-contactcentre, ixo-reg. Exits non-zero with the failed checks."""
 import os
 import shutil
 import subprocess
@@ -23,8 +23,13 @@ set passwordEnabled off
 set emailAddress agent1@demo.example
 on setWorkLevel send {[event~ok~"F"]~agentGUIState=[(stateName="ready"~unLock=true)~funList=[<pauseAgent~createCall~setWorkLevel>]~agentStatusData=[(agentStatus=ready~startStatusTimer=true)]~workLevelData=[(callIncPush=true)~(workLevel=queue~customWorkLevel="cwlCalls")]]}
 on activateAgent offer call 7 contactSourceType=inbound Ani=+4681234 Errand=Billing
+on parkContact offer call 8 contactSourceType=inbound Ani=+4687777 Errand=Orders
 on logoutStatusRequest send {[event~ok~"F"]~logoutStatus=[(unLock=true~result=lastAgent)]}
 on setAttendantMsg send {[event~ok~"F"]~agentGUIState=[(stateName="paused"~unLock=true)~funList=[<activateAgent>]~agentStatusData=[(agentStatus=paused~startStatusTimer=true~reason="manual")]]}
+"""
+# Calls may be parked.
+SEED = """INSERT INTO access_functions(agent_name, object_class_name, right_name, right_gui_description,
+  object_class_gui_description) VALUES ('agent1', 'parkCall', 'execute', 'Execute', 'Park calls');
 """
 
 
@@ -82,10 +87,13 @@ def main():
     os.makedirs(work + "/appdata")
     with open(work + "/cc.scenario", "w") as f:
         f.write(SCENARIO)
+    with open(work + "/seed.sql", "w") as f:
+        f.write(SEED)
     procs = []
+    started = time.monotonic()
     try:
         simlog = open(work + "/sim.log", "w")
-        simp = subprocess.Popen([sim, "--demo-agent", "--print-received", "--scenario", work + "/cc.scenario",
+        simp = subprocess.Popen([sim, "--demo-agent", "--print-received", "--seed", work + "/seed.sql", "--scenario", work + "/cc.scenario",
                                  "--ports-file", work + "/ports", "--cert-out", work + "/server.pem"],
                                 stdout=simlog, stderr=subprocess.STDOUT, env=env)
         procs.append(simp)
@@ -105,6 +113,7 @@ def main():
         wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         procs.append(wm)
         wait_until(lambda: "window id" in run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), "the window manager")
+        print("info window manager up after %.1f s" % (time.monotonic() - started), flush=True)
         vz = subprocess.Popen([vazad, "-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"],
                               env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         procs.append(vz)
@@ -152,15 +161,19 @@ def main():
         table = wait_until(grid, "the current-contacts grid")
         if not check(table is not None, "the current-contacts grid is a table on the accessibility bus"):
             return 1
+        def contact_rows():
+            r = rows()
+            return None if r is None else [row for row in r if any(row)]
+
         before = rows()
-        check(before == [], "no contact, no row: %r" % before)
+        check(before is not None and contact_rows() == [], "no contact, no row with text: %r" % before)
 
         # Pause and ready again: the simulator offers call 7.
         run("xdotool", "windowactivate", "--sync", main_win)
         run("xdotool", "key", "--window", main_win, "F6")
         wait_until(lambda: received("pauseAgent"), "the pause")
         run("xdotool", "key", "--window", main_win, "F7")
-        offered = wait_until(lambda: (rows() or None), "a row for the offered call")
+        offered = wait_until(lambda: (contact_rows() or None), "a row for the offered call")
         check(offered is not None and len(offered) == 1, "the offered call adds one row: %r" % offered)
         if offered:
             row = offered[0]
@@ -171,10 +184,19 @@ def main():
         run("xdotool", "windowactivate", "--sync", main_win, "key", "KP_Add")
         check(wait_until(lambda: received("acceptIncCall=[(contactId=7)]"), "the answer") is not None,
               "keypad + sends acceptIncCall for call 7")
-        answered = rows()
+        answered = contact_rows()
         check(answered is not None and len(answered) == 1, "the answered call keeps its row: %r" % answered)
+        count = Atspi.Table.get_n_rows(grid())
 
-        # Closing asks: the last agent of a queue, an activity required at log-out.
+        # Parked, it stays in the grid; the simulator offers call 8: one row more.
+        run("xdotool", "key", "--window", main_win, "shift+ctrl+p")
+        two = wait_until(lambda: (lambda r: r if r and len(r) == 2 else None)(contact_rows()), "a second row")
+        check(two is not None and sorted(row[3] for row in two) == ["+4681234", "+4687777"],
+              "a second offered call adds a row: %r" % two)
+        check(Atspi.Table.get_n_rows(grid()) == count + 1,
+              "the row count grows by one: %d -> %d" % (count, Atspi.Table.get_n_rows(grid())))
+
+        # Closing asks, warning of the active call; an activity is required at log-out.
         run("xdotool", "key", "--window", main_win, "alt+F4")
         conf = wait_until(lambda: windows("^Confirm$"), "the log-out dialog")
         if conf:
@@ -195,18 +217,19 @@ def main():
                     except GLib.Error:
                         pass
                 labels = [n.get_name() for n in texts.get(Atspi.Role.LABEL, [])]
-                check(any("you are the only agent left serving them" in l and l.endswith("Exit Ixo Vazad?")
-                          for l in labels), "the dialog warns of the last agent and asks: %r" % labels)
+                check(any(l.startswith("You have an active contact that will be terminated if you log out.")
+                              and l.endswith("Exit Ixo Vazad?") for l in labels),
+                      "the dialog warns and asks: %r" % labels)
                 groups = [n for n in nodes(dlg) if n.get_name() == "Activity"]
                 checked = [g.get_state_set().contains(Atspi.StateType.CHECKED) for g in groups]
                 check(True in checked, "the required activity box is checked: %r" % checked)
                 combos = [n for n in texts.get(Atspi.Role.COMBO_BOX, [])]
                 names = [c.get_name() for c in combos]
-                check("Meeting" in names, "the log-out activity is chosen: %r" % names)
+                check("Gone home" in names, "the configured log-out activity is chosen: %r" % names)
             run("xdotool", "windowactivate", "--sync", conf[0], "key", "Return")
             sent = wait_until(lambda: received("setAttendantMsg"), "the activity request")
-            check(sent is not None and "setAttendantMsg=[(type=2~comment=\"\"~stopTime=\"\")]" in sent[0],
-                  "OK sends the indefinite activity: %r" % (sent or [""])[0][-120:])
+            check(sent is not None and "setAttendantMsg=[(type=3~comment=\"\"~duration=2~durationUnit=hour)]" in sent[0],
+                  "OK sends the activity with its duration: %r" % (sent or [""])[0][-120:])
         wait_until(lambda: vz.poll() is not None, "the program's end")
         check(vz.poll() == 0, "exit code 0: %r" % vz.poll())
     finally:
