@@ -130,6 +130,19 @@ TEST_F(MainFormActivityPanel, OkFollowsWhetherTheAgentMayPauseOrActivate)
     EXPECT_TRUE(waitFor([panel] { return panel->btnOk->isEnabled(); }));
 }
 
+TEST_F(MainFormActivityPanel, TheOpenedPanelIsShownInTheFunctionArea)
+{
+    Start();
+    TAttendantMsgFrm* panel = OpenPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(waitFor([panel] { return panel->isVisible(); }));
+    EXPECT_TRUE(panel->btnOk->isVisible());
+    EXPECT_TRUE(panel->cbAttendantMsgType->isVisible());
+    const QRect r(panel->mapTo(Frm.get(), QPoint(0, 0)), panel->size());
+    EXPECT_TRUE(Frm->rect().contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    EXPECT_GT(r.height(), 50);
+}
+
 TEST_F(MainFormActivityPanel, APauseWithAnActivityRefreshesTheOpenPanel)
 {
     Start();
