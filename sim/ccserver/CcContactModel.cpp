@@ -19,6 +19,7 @@ const char* const Handled[] = {
     "unmuteCall", "cancelInquiry", "cancelOutCall", "acceptContact", "neverArrived", "assocCalls",
     "startRecordCall", "stopRecordCall", "createCallToAAP", "createCall", "initiateInquiry",
     "createCallByRequirement", "initiateInquiryByRequirement", "createCallBreakThrough", "directTransferCall",
+    "activateContact",
 };
 
 bool IsConsult(const QString& SourceType)
@@ -170,6 +171,14 @@ void TCcContactModel::Apply(const TCcRequest& R)
             const int sub = c->C.Assoc == QLatin1String("sub") ? contact : c->C.PairedContactId;
             Remove(sub ? sub : contact);
         }
+    } else if (id == QLatin1String("activateContact")) {
+        // The parked contact comes back; an active one goes to the park in its place.
+        if (TModelContact* c = Find(contact); c && c->C.Status == QLatin1String("parked")) {
+            for (TModelContact& other : FContacts)
+                if (other.C.Status == QLatin1String("active") && !other.Offered)
+                    other.C.Status = QStringLiteral("parked");
+            c->C.Status = QStringLiteral("active");
+        }
     } else if (id == QLatin1String("parkContact")) {
         if (TModelContact* c = Find(contact))
             c->C.Status = QStringLiteral("parked");
@@ -263,6 +272,11 @@ QStringList TCcContactModel::FunctionsLocked() const
     } else if (active) {
         f << QStringLiteral("dropContact") << QStringLiteral("parkContact") << QStringLiteral("neverArrived");
     }
+    for (const TModelContact& c : FContacts)
+        if (c.C.Status == QLatin1String("parked")) {
+            f << QStringLiteral("activateContact");
+            break;
+        }
     if (FContacts.size() == 2 && active)
         for (const TModelContact& c : FContacts)
             if (c.C.Assoc == QLatin1String("allowed"))

@@ -49,12 +49,21 @@ bool ParseContactAction(TCcServer& Server, const QString& Verb, const QString& R
         const int id = w.value(1).toInt(&ok);
         const QString kind = w.value(0);
         const bool autoAnswer = w.value(2) == QLatin1String("autoanswer");
-        ok = ok && (w.size() == 2 || (w.size() == 3 && autoAnswer));
+        // A call's further words are contact data, KEY=VALUE each.
+        QList<QPair<QString, QString>> data;
+        for (int i = autoAnswer ? 3 : 2; ok && i < w.size(); ++i) {
+            const qsizetype eq = w[i].indexOf(QLatin1Char('='));
+            ok = kind == QLatin1String("call") && eq > 0;
+            if (ok)
+                data.append({w[i].left(eq), w[i].mid(eq + 1)});
+        }
+        ok = ok && w.size() >= 2 && (w.size() == 2 || autoAnswer || !data.isEmpty());
         if (ok && kind == QLatin1String("call"))
-            Action = [m, id, autoAnswer](TCcSession&) {
+            Action = [m, id, autoAnswer, data](TCcSession&) {
                 TCcOffer o;
                 o.ContactId = id;
                 o.StartAutoAnswer = autoAnswer;
+                o.Data = data;
                 m->OfferCall(o);
             };
         else if (ok && kind == QLatin1String("mail"))
@@ -62,7 +71,8 @@ bool ParseContactAction(TCcServer& Server, const QString& Verb, const QString& R
         else if (ok && kind == QLatin1String("chat"))
             Action = [m, id, autoAnswer](TCcSession&) { m->OfferChat(id, autoAnswer); };
         else
-            Error = QStringLiteral("offer takes call, mail or chat, a contact id and optionally autoanswer");
+            Error = QStringLiteral("offer takes call, mail or chat, a contact id, optionally autoanswer and (a call) "
+                                   "KEY=VALUE contact data");
         return Error.isEmpty();
     }
     if (Verb == QLatin1String("push")) {

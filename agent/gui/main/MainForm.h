@@ -64,6 +64,8 @@ class QPushButton;
 class QSystemTrayIcon;
 class QResizeEvent;
 class QMoveEvent;
+class TAttendantMsgFrm;
+class TCampaignDataList;
 class TAttendantMessage;
 class TAttendantMessageList;
 class TTrayIcon;
@@ -620,6 +622,26 @@ protected:
     TButtonContext SmallButtonContext();
     void ApplyButtonFunction(int Position, bool Rebind, const TButtonContext& Ctx);
 
+    // ---- activity panel refresh (MainFormEvents.cpp)
+public:
+    // Whether the agent has activities for the current work level (what the activity actions need).
+    virtual bool AttendantMessagesAvailable() const;
+    // SetState's step: an open activity panel's OK follows whether an activity may be set now.
+    void SetAttendantMsgEnabled(bool Value);
+protected:
+    TAttendantMsgFrm* OpenAttendantMsgPanel() const;
+
+    // ---- campaign data and the end of a contact (MainFormContacts.cpp)
+protected:
+    // The campaign's data window Index (1, 2): its title and data keys; false when it has none.
+    // Read from the campaigns met so far (each loaded from the database on first use).
+    virtual bool CampaignDataWindow(const QString& Campaign, int Index, QStringList& PanelDataInfo,
+                                    QString& PanelName);
+    // A new active campaign contact: its campaign's data panels opened (or kept) and bound to it.
+    void OpenCampaignDataPanels(const QString& Campaign, int ContactId);
+    // The campaign-record overview window; none until its room makes one.
+    virtual IPCROverview* PCROverview() const { return nullptr; }
+
     // ---- widgets
     QFrame* pnlMain = nullptr;
     QLineEdit* edtAgentStatus = nullptr;
@@ -728,6 +750,9 @@ protected:
     // ---- state path (MainFormState.cpp)
     // The main actions by number: every state walks all of them.
     std::array<TFrmAction*, MainActionCount> FMainActionObjects{};
+
+    // ---- campaign data (MainFormContacts.cpp); shared so the header needs no complete type
+    std::shared_ptr<TCampaignDataList> FCampaignDataList;
 
     TFrmAction* AddAction(const QString& Name, const QString& Caption, const QKeySequence& Key,
                            std::function<void()> Handler);

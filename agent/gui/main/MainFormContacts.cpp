@@ -8,6 +8,7 @@
 #include "agent/core/AgentDataModule.h"
 #include "agent/core/AgentMessagesU.h"
 #include "agent/core/AppSrvConnU.h"
+#include "agent/core/CampaignDataU.h"
 #include "agent/core/LargeDataU.h"
 #include "agent/core/QxAgentU.h"
 #include "agent/gui/Grids.h"
@@ -269,7 +270,9 @@ void TMainFrm::UpdateContactPanels(const TActiveContactKey& OldActive, const TAc
             for (ICampaignDataPanel* p : {campaign1, campaign2})
                 if (p)
                     p->UpdateButtons();
-        } else if (!active->IsCampaign(campaign)) {
+        } else if (active->IsCampaign(campaign)) {
+            OpenCampaignDataPanels(campaign, active->ContactId());
+        } else {
             pmFuncArea->UnregisterPanel(QStringLiteral("CampaignData1"));
             pmFuncArea->UnregisterPanel(QStringLiteral("CampaignData2"));
         }
@@ -288,6 +291,8 @@ void TMainFrm::UpdateContactPanels(const TActiveContactKey& OldActive, const TAc
         if (feedback)
             feedback->EnableSendFeedback();
     } else {
+        if (IPCROverview* overview = PCROverview(); overview && overview->IsVisible())
+            overview->RefreshEndOfContact();
         clearAutoSearchResult(0);
         if (contactData) {
             if (autoContactData) {
@@ -300,6 +305,42 @@ void TMainFrm::UpdateContactPanels(const TActiveContactKey& OldActive, const TAc
         pmFuncArea->UnregisterPanel(QStringLiteral("CampaignData1"));
         pmFuncArea->UnregisterPanel(QStringLiteral("CampaignData2"));
         twitter();
+    }
+}
+
+bool TMainFrm::CampaignDataWindow(const QString& Campaign, int Index, QStringList& PanelDataInfo, QString& PanelName)
+{
+    if (!FCampaignDataList)
+        FCampaignDataList = std::make_shared<TCampaignDataList>();
+    TStringList* info = nullptr;
+    if (!FCampaignDataList->HasCampaignDataWindow(Campaign, Index, info, PanelName) || !info)
+        return false;
+    PanelDataInfo.clear();
+    for (int i = 0; i < info->Count(); ++i)
+        PanelDataInfo << info->Strings(i);
+    return true;
+}
+
+void TMainFrm::OpenCampaignDataPanels(const QString& Campaign, int ContactId)
+{
+    for (int n = 1; n <= 2; ++n) {
+        const QString name = QStringLiteral("CampaignData%1").arg(n);
+        QStringList info;
+        QString title;
+        // A campaign whose data cannot be read opens no panel; the contact goes on without it.
+        bool has = false;
+        Guard(QStringLiteral("SetContactData"), [&] { has = CampaignDataWindow(Campaign, n, info, title); });
+        if (!has || title.isEmpty())
+            continue;
+        TBasePanel* panel = pmFuncArea->GetPanel(name, false);
+        if (!panel)
+            if (TBasePanelClass factory = MainPanelFactory(TMainPanelKind::mpkCampaignData))
+                panel = pmFuncArea->RegisterPanel(factory, name, nullptr, ppRRBal, false);
+        auto* campaign = dynamic_cast<ICampaignDataPanel*>(panel);
+        if (!campaign)
+            continue;
+        panel->SetCaption(title);
+        campaign->Bind(ContactId, title, info);
     }
 }
 

@@ -140,3 +140,30 @@ void TMainFrm::actOpenAttendantMsgExecute()
     if (auto* activity = dynamic_cast<TAttendantMsgFrm*>(panel))
         activity->UpdateFrame();
 }
+
+// ---- activity panel refresh ----------------------------------------------------------------------
+
+TAttendantMsgFrm* TMainFrm::OpenAttendantMsgPanel() const
+{
+    return pmFuncArea ? dynamic_cast<TAttendantMsgFrm*>(pmFuncArea->GetPanel(QStringLiteral("AttendantMsg"), false))
+                      : nullptr;
+}
+
+bool TMainFrm::AttendantMessagesAvailable() const
+{
+    TAgentUser* u = SessionAgentUser();
+    return u && u->HasAvailableAttendantMessagesBasedOnWL();
+}
+
+void TMainFrm::SetAttendantMsgEnabled(bool Value)
+{
+    if (TAttendantMsgFrm* panel = OpenAttendantMsgPanel())
+        panel->EnableBtnOk(Value);
+}
+
+void TMainFrm::RefreshAttendantMsgPanel()
+{
+    // The list follows the work level and the shown activity the agent's status.
+    if (TAttendantMsgFrm* panel = OpenAttendantMsgPanel())
+        panel->UpdateFrame();
+}

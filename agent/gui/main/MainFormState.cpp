@@ -28,13 +28,16 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     if (active) {
         in.ActiveType = active->CurrentContactsType();
         in.ActiveContactId = active->ContactId();
+        in.ActiveMedia = active->Media();
     }
-    for (const char* r : {"writeDuringCall", "parkEmail", "parkCall", "parkChat", "feedback", "wrapupTime", "associateCall"}) {
+    for (const char* r : {"writeDuringCall", "parkEmail", "parkCall", "parkChat", "feedback", "wrapupTime", "associateCall",
+                          "cancelOutCall", "askConNotReady", "rescheduleCall", "presenceMsg"}) {
         if (HasAccess(alUse, QLatin1String(r))) {
             in.UseRights.insert(QLatin1String(r));
             in.ExecuteRights.insert(QLatin1String(r));
         }
     }
+    in.AttendantMessagesAvailable = AttendantMessagesAvailable();
     in.PauseTimerActive = Timer(QStringLiteral("PauseTimer"))->isActive();
     in.NeverArrivedTimerActive = Timer(QStringLiteral("NeverArrivedTimer"))->isActive();
     in.ReminderTimerActive = Timer(QStringLiteral("ReminderDialogTimer"))->isActive();
@@ -78,6 +81,7 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     if (result.Effects.StopAlert)
         FlashTaskbar(false);
     AlertStateChanged(result.Effects);
+    SetAttendantMsgEnabled(result.Effects.AttendantMsgEnabled);
     ApplyButtonFunctions(false);
     UpdateCallAndInquiryButtons();
     UpdateAssociateAction();

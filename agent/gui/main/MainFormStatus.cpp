@@ -105,6 +105,9 @@ void TMainFrm::SetAgentStatusData(const TAgentStatusData* Data)
         pause->stop();
     }
     UpdateStatusField();
+    // The agent user took the activity above: an open activity panel shows it.
+    if (paused && Data->PresenceType > 0 && Data->PresenceType != VevodavevBadInteger)
+        RefreshAttendantMsgPanel();
 }
 
 void TMainFrm::AgentStatusTimerTimer()

@@ -447,8 +447,3 @@ void TMainFrm::SelectAttendantMsg(TAttendantMessage*)
 {
     NotBuilt(QStringLiteral("AttendantMsgMenuItemClick"));
 }
-
-void TMainFrm::RefreshAttendantMsgPanel()
-{
-    NotBuilt(QStringLiteral("RefreshAttendantMsgPanel"));
-}

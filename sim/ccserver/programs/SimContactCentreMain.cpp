@@ -14,6 +14,7 @@
 #include "QxCommon/LogMaskU.h"
 #include "QxCommon/QxRegistryU.h"
 
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -130,6 +131,11 @@ int main(int argc, char** argv)
     const QCommandLineOption ssoEnforced(QStringLiteral("sso-enforced"),
                                          QStringLiteral("Single sign-on is enforced (the agent's -nosso refuses it)."));
     cl.addOptions({ssoAuthority, ssoClient, ssoEnforced});
+    const QCommandLineOption seed(QStringLiteral("seed"),
+                                  QStringLiteral("Run this SQL file on the application server's database once it "
+                                                 "started (after --demo-agent's data)."),
+                                  QStringLiteral("file"));
+    cl.addOption(seed);
     cl.process(app);
 
     simappserver::TSimAppServerOptions o;
@@ -146,6 +152,14 @@ int main(int argc, char** argv)
         appServer.Start();
         if (cl.isSet(demoAgent))
             appServer.Db().Exec(QString::fromUtf8(simappserver::SimDemoAgentSeed));
+        if (cl.isSet(seed)) {
+            QFile f(cl.value(seed));
+            if (!f.open(QIODevice::ReadOnly)) {
+                std::fprintf(stderr, "cannot read %s\n", qPrintable(cl.value(seed)));
+                return 2;
+            }
+            appServer.Db().Exec(QString::fromUtf8(f.readAll()));
+        }
         ccsim::TCcServer ccServer;
         const auto agents = appServer.Db().Query(QStringLiteral("SELECT name, password FROM agents"));
         for (const auto& row : agents.Rows)

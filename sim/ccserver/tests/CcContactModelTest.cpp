@@ -132,4 +132,31 @@ TEST(ContactModelScenario, InstallsOffersAndScripts)
     EXPECT_TRUE(ReadUntil(socket, QStringLiteral("busy")).contains("operationFailed"));
 }
 
+TEST(ContactModelScenario, OffersACallWithItsDataAndActivatesItFromThePark)
+{
+    TCcServer server;
+    quint16 port = 0;
+    QString error;
+    EXPECT_FALSE(LoadScenario(server, "contacts on\non connect offer mail 9 subject=x", port, error));
+    EXPECT_FALSE(LoadScenario(server, "contacts on\non connect offer call 9 novalue", port, error));
+    ASSERT_TRUE(LoadScenario(server, "contacts on\non connect offer call 7 contactSourceType=inbound Ani=+4681234\n",
+                             port, error))
+        << error.toStdString();
+    ASSERT_TRUE(server.Listen());
+    TQxSocket socket;
+    ASSERT_EQ(socket.DoStartCom(QStringLiteral("127.0.0.1"), server.Port()), 0);
+    const QString offer = ReadUntil(socket, QStringLiteral("]]}"));
+    EXPECT_TRUE(offer.contains(R"(contactSourceType="inbound"~Ani="+4681234")")) << offer.toStdString();
+    ASSERT_EQ(socket.DoSendData(R"({[event~ok~"F"]~acceptIncCall=[(contactId=7)]})", false), 0);
+    ReadUntil(socket, QStringLiteral("unLock=true"));
+    ASSERT_EQ(socket.DoSendData(R"({[event~ok~"F"]~parkContact=[(contactId=7)]})", false), 0);
+    const QString parked = ReadUntil(socket, QStringLiteral("]]}"));
+    EXPECT_TRUE(parked.contains("contactStatus=parked")) << parked.toStdString();
+    EXPECT_TRUE(parked.contains("activateContact")) << parked.toStdString();
+    ASSERT_EQ(socket.DoSendData(R"({[event~ok~"F"]~activateContact=[(contactId=7)]})", false), 0);
+    const QString active = ReadUntil(socket, QStringLiteral("]]}"));
+    EXPECT_TRUE(active.contains("contactId=7~udataChanged=true~contactStatus=active")) << active.toStdString();
+    EXPECT_FALSE(active.contains("activateContact")) << active.toStdString();
+}
+
 } // namespace

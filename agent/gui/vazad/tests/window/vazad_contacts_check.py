@@ -1,0 +1,245 @@
+"""The vazad program's current contacts as a screen reader meets them, against the simulated
+contact centre's contact model: the grid as a table whose rows and cells read as text, a row
+appearing when a call is offered, the keypad's + answering it, parking it and a second call adding a
+row; then the log-out dialog with an activity required at log-out, read over the accessibility bus
+and confirmed, and the activity it sends. Arguments: vazad, ixo-sim-contactcentre, ixo-reg. Exits non-zero with the failed checks."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+
+HANG_GUARD = 90.0  # seconds; only against a hang, every wait ends on its condition
+failures = []
+
+SCENARIO = """contacts on
+set passwordEnabled off
+set emailAddress agent1@demo.example
+on setWorkLevel send {[event~ok~"F"]~agentGUIState=[(stateName="ready"~unLock=true)~funList=[<pauseAgent~createCall~setWorkLevel>]~agentStatusData=[(agentStatus=ready~startStatusTimer=true)]~workLevelData=[(callIncPush=true)~(workLevel=queue~customWorkLevel="cwlCalls")]]}
+on activateAgent offer call 7 contactSourceType=inbound Ani=+4681234 Errand=Billing
+on parkContact offer call 8 contactSourceType=inbound Ani=+4687777 Errand=Orders
+on logoutStatusRequest send {[event~ok~"F"]~logoutStatus=[(unLock=true~result=lastAgent)]}
+on setAttendantMsg send {[event~ok~"F"]~agentGUIState=[(stateName="paused"~unLock=true)~funList=[<activateAgent>]~agentStatusData=[(agentStatus=paused~startStatusTimer=true~reason="manual")]]}
+"""
+# Calls may be parked.
+SEED = """INSERT INTO access_functions(agent_name, object_class_name, right_name, right_gui_description,
+  object_class_gui_description) VALUES ('agent1', 'parkCall', 'execute', 'Execute', 'Park calls');
+"""
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+    return ok
+
+
+def wait_until(cond, what):
+    end = time.monotonic() + HANG_GUARD
+    ctx = GLib.MainContext.default()
+    while True:
+        value = cond()
+        if value:
+            return value
+        if time.monotonic() > end:
+            check(False, "timed out waiting for " + what)
+            return None
+        ctx.iteration(False)
+        time.sleep(0.05)
+
+
+def run(*args):
+    return subprocess.run(list(args), capture_output=True, text=True).stdout.strip()
+
+
+def windows(pattern):
+    return [w for w in run("xdotool", "search", "--name", pattern).split() if w]
+
+
+def nodes(root, into_tables=False):
+    stack, found = [root], []
+    while stack:
+        n = stack.pop()
+        if n is None:
+            continue
+        found.append(n)
+        try:
+            if not into_tables and n.get_role() == Atspi.Role.TABLE:
+                continue
+            stack.extend(n.get_child_at_index(k) for k in range(n.get_child_count()))
+        except GLib.Error:  # a widget gone while walking
+            pass
+    return found
+
+
+def main():
+    vazad, sim, reg = sys.argv[1:4]
+    work = tempfile.mkdtemp(prefix="vazad-contacts-")
+    env = dict(os.environ, IXO_REGISTRY_HKCU=work + "/HKCU.reg", IXO_REGISTRY_HKLM=work + "/HKLM.reg",
+               XDG_RUNTIME_DIR=work + "/run", APPDATA=work + "/appdata", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    os.makedirs(work + "/run", mode=0o700)
+    os.makedirs(work + "/appdata")
+    with open(work + "/cc.scenario", "w") as f:
+        f.write(SCENARIO)
+    with open(work + "/seed.sql", "w") as f:
+        f.write(SEED)
+    procs = []
+    started = time.monotonic()
+    try:
+        simlog = open(work + "/sim.log", "w")
+        simp = subprocess.Popen([sim, "--demo-agent", "--record", "--seed", work + "/seed.sql", "--scenario", work + "/cc.scenario",
+                                 "--ports-file", work + "/ports", "--cert-out", work + "/server.pem",
+                                 "--hive", work + "/HKCU.reg"],
+                                stdout=simlog, stderr=subprocess.STDOUT, env=env)
+        procs.append(simp)
+        wait_until(lambda: os.path.exists(work + "/ports") and os.path.getsize(work + "/ports") > 0, "the simulator")
+        # The simulator wrote connection "Demo" and its certificate's trust before the ports file.
+        subprocess.run([reg, "set", "HKCU\\Software\\Ixo\\Logging", "LogFilePath", "REG_SZ", work + "/logs"],
+                       check=True, env=env)
+
+        def received(pattern):
+            with open(work + "/sim.log", errors="replace") as f:
+                return [line for line in f if line.startswith("ccs recv") and pattern in line]
+
+        wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        procs.append(wm)
+        wait_until(lambda: "window id" in run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), "the window manager")
+        print("info window manager up after %.1f s" % (time.monotonic() - started), flush=True)
+        vz = subprocess.Popen([vazad, "-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"],
+                              env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        procs.append(vz)
+        main_win = wait_until(lambda: (windows("^Ixo Vazad \\[") or [None])[0] or (vz.poll() is not None and "x"),
+                              "the main window")
+        if not check(main_win not in (None, "x"), "the main window shows"):
+            return 1
+        msg = wait_until(lambda: windows("^Login message"), "the log-in message")
+        if msg:
+            run("xdotool", "windowactivate", "--sync", msg[0], "key", "Return")
+
+        app = None
+
+        def find_app():
+            nonlocal app
+            desktop = Atspi.get_desktop(0)
+            for i in range(desktop.get_child_count()):
+                a = desktop.get_child_at_index(i)
+                if a is not None and a.get_process_id() == vz.pid:
+                    app = a
+                    return True
+            return False
+        if not wait_until(find_app, "the program on the accessibility bus"):
+            return 1
+
+        def grid():
+            for n in nodes(app):
+                try:
+                    if n.get_role() == Atspi.Role.TABLE and Atspi.Table.get_n_columns(n) >= 5:
+                        return n
+                except GLib.Error:
+                    pass
+            return None
+
+        def rows():
+            g = grid()
+            if g is None:
+                return None
+            out = []
+            for r in range(Atspi.Table.get_n_rows(g)):
+                out.append([Atspi.Table.get_accessible_at(g, r, c).get_name()
+                            for c in range(Atspi.Table.get_n_columns(g))])
+            return out
+
+        table = wait_until(grid, "the current-contacts grid")
+        if not check(table is not None, "the current-contacts grid is a table on the accessibility bus"):
+            return 1
+        def contact_rows():
+            r = rows()
+            return None if r is None else [row for row in r if any(row)]
+
+        before = rows()
+        check(before is not None and contact_rows() == [], "no contact, no row with text: %r" % before)
+
+        # Pause and ready again: the simulator offers call 7.
+        run("xdotool", "windowactivate", "--sync", main_win)
+        run("xdotool", "key", "--window", main_win, "F6")
+        wait_until(lambda: received("pauseAgent"), "the pause")
+        run("xdotool", "key", "--window", main_win, "F7")
+        offered = wait_until(lambda: (contact_rows() or None), "a row for the offered call")
+        check(offered is not None and len(offered) == 1, "the offered call adds one row: %r" % offered)
+        if offered:
+            row = offered[0]
+            check(row[2] == "External", "the type cell reads as text: %r" % row[2])
+            check(row[3:5] == ["+4681234", "Billing"], "the data cells read as text: %r" % row[3:5])
+
+        # The keypad's + answers it; the row stays.
+        run("xdotool", "windowactivate", "--sync", main_win, "key", "KP_Add")
+        check(wait_until(lambda: received("acceptIncCall=[(contactId=7)]"), "the answer") is not None,
+              "keypad + sends acceptIncCall for call 7")
+        answered = contact_rows()
+        check(answered is not None and len(answered) == 1, "the answered call keeps its row: %r" % answered)
+        count = Atspi.Table.get_n_rows(grid())
+
+        # Parked, it stays in the grid; the simulator offers call 8: one row more.
+        run("xdotool", "key", "--window", main_win, "shift+ctrl+p")
+        two = wait_until(lambda: (lambda r: r if r and len(r) == 2 else None)(contact_rows()), "a second row")
+        check(two is not None and sorted(row[3] for row in two) == ["+4681234", "+4687777"],
+              "a second offered call adds a row: %r" % two)
+        check(Atspi.Table.get_n_rows(grid()) == count + 1,
+              "the row count grows by one: %d -> %d" % (count, Atspi.Table.get_n_rows(grid())))
+
+        # Closing asks, warning of the active call; an activity is required at log-out.
+        run("xdotool", "key", "--window", main_win, "alt+F4")
+        conf = wait_until(lambda: windows("^Confirm$"), "the log-out dialog")
+        if conf:
+            def dialog():
+                for n in nodes(app):
+                    try:
+                        if n.get_role() == Atspi.Role.DIALOG and n.get_name() == "Confirm":
+                            return n
+                    except GLib.Error:
+                        pass
+                return None
+            dlg = wait_until(dialog, "the dialog on the accessibility bus")
+            if dlg is not None:
+                texts = {}
+                for n in nodes(dlg):
+                    try:
+                        texts.setdefault(n.get_role(), []).append(n)
+                    except GLib.Error:
+                        pass
+                labels = [n.get_name() for n in texts.get(Atspi.Role.LABEL, [])]
+                check(any(l.startswith("You have an active contact that will be terminated if you log out.")
+                              and l.endswith("Exit Ixo Vazad?") for l in labels),
+                      "the dialog warns and asks: %r" % labels)
+                groups = [n for n in nodes(dlg) if n.get_name() == "Activity"]
+                checked = [g.get_state_set().contains(Atspi.StateType.CHECKED) for g in groups]
+                check(True in checked, "the required activity box is checked: %r" % checked)
+                combos = [n for n in texts.get(Atspi.Role.COMBO_BOX, [])]
+                names = [c.get_name() for c in combos]
+                check("Gone home" in names, "the configured log-out activity is chosen: %r" % names)
+            run("xdotool", "windowactivate", "--sync", conf[0], "key", "Return")
+            sent = wait_until(lambda: received("setAttendantMsg"), "the activity request")
+            check(sent is not None and "setAttendantMsg=[(type=3~comment=\"\"~duration=2~durationUnit=hour)]" in sent[0],
+                  "OK sends the activity with its duration: %r" % (sent or [""])[0][-120:])
+        wait_until(lambda: vz.poll() is not None, "the program's end")
+        check(vz.poll() == 0, "exit code 0: %r" % vz.poll())
+    finally:
+        for p in reversed(procs):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(10)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
