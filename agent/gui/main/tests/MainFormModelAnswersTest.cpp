@@ -35,7 +35,10 @@ TEST_F(MainFormModelAnswers, WorkLevelWrapupDomainsAndLogoutEndTheirWaits)
     Model.SetLogoutResult(QStringLiteral("lastAgent"));
     Start();
     ASSERT_TRUE(Frm->Initialized());
-    ASSERT_TRUE(waitFor([this] { return Answered(QStringLiteral("setWorkLevel")) == 1; }));
+    // The start's request is answered too (its level is none of these): the answer must land
+    // before the box's own wait, or that wait would end on it.
+    ASSERT_TRUE(waitFor([this] { return Agent->GetFuncIsActive(afSetWorkLevel); }));
+    EXPECT_EQ(Answered(QStringLiteral("setWorkLevel")), 1);
 
     // A chosen level comes back as the level in force with its services, inside the box's wait.
     Frm->FillWorkLevelCombo();
