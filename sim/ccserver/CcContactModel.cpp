@@ -20,7 +20,24 @@ const char* const Handled[] = {
     "startRecordCall", "stopRecordCall", "createCallToAAP", "createCall", "initiateInquiry",
     "createCallByRequirement", "initiateInquiryByRequirement", "createCallBreakThrough", "directTransferCall",
     "activateContact",
+
+    "setWorkLevel", "terminateWrapup", "getServiceDomainStatus", "logoutStatusRequest",
 };
+
+// The level a service list amounts to: any queue service on makes "queue", the inquiry service
+// alone "inquiry", none "private" (the agent reads a queue level's services only).
+QString LevelOf(const QList<QPair<QString, QString>>& Services)
+{
+    bool inquiry = false;
+    for (const auto& [name, value] : Services) {
+        if (value.isEmpty() || value == QLatin1String("false"))
+            continue;
+        if (name != QLatin1String("callIncInquiry"))
+            return QStringLiteral("queue");
+        inquiry = true;
+    }
+    return inquiry ? QStringLiteral("inquiry") : QStringLiteral("private");
+}
 
 bool IsConsult(const QString& SourceType)
 {
@@ -42,6 +59,10 @@ QString OutType(const QString& SourceType)
 
 TCcContactModel::TCcContactModel(TCcServer& Server) : FServer(Server)
 {
+    // What the simulated application server keeps for agent1.
+    FServiceDomains = {{QStringLiteral("callIncPush"), {{QStringLiteral("d_support"), true}}},
+                       {QStringLiteral("emailIncPull"), {{QStringLiteral("d_mail"), false}}},
+                       {QStringLiteral("callCampDialer"), {{QStringLiteral("ag_callcampdial"), true}}}};
     for (const char* id : Handled)
         Server.SetHandler(QLatin1String(id), [this](TCcSession& S, const TVevodavevMsg& M) { Handle(S, M); });
 }
@@ -81,12 +102,19 @@ void TCcContactModel::Handle(TCcSession& S, const TVevodavevMsg& Msg)
             return;
         if (kind == TCcAnswerKind::Refuse)
             answer = OperationFailedText(r.Identifier, reason);
+        else if (r.Identifier == QLatin1String("setWorkLevel"))
+            answer = WorkLevelAnswerLocked(Msg);
+        else if (r.Identifier == QLatin1String("getServiceDomainStatus"))
+            answer = ServiceDomainStatusTextLocked();
+        else if (r.Identifier == QLatin1String("logoutStatusRequest"))
+            answer = FLogoutResult.isEmpty() ? QString() : LogoutStatusText(FLogoutResult);
         else {
             Apply(r);
             answer = StateTextLocked(true);
         }
     }
-    S.Send(answer);
+    if (!answer.isEmpty())
+        S.Send(answer);
 }
 
 TCcContactModel::TModelContact* TCcContactModel::Find(int ContactId)
@@ -163,7 +191,8 @@ void TCcContactModel::Apply(const TCcRequest& R)
     } else if (id == QLatin1String("pauseAgent")) {
         FPaused = true;
     } else if (id == QLatin1String("dropCall") || id == QLatin1String("dropContact") || id == QLatin1String("cancelOutCall")
-               || id == QLatin1String("neverArrived") || id == QLatin1String("directTransferCall")) {
+               || id == QLatin1String("neverArrived") || id == QLatin1String("directTransferCall")
+        || id == QLatin1String("terminateWrapup")) {
         Remove(contact);
     } else if (id == QLatin1String("cancelInquiry")) {
         // The inquiry call goes; the main call comes back.
@@ -244,8 +273,9 @@ QStringList TCcContactModel::FunctionsLocked() const
     f << (FPaused ? QStringLiteral("activateAgent") : QStringLiteral("pauseAgent"));
     const TModelContact* active = nullptr;
     const TModelContact* onHold = nullptr;
-    bool offeredCall = false, offeredOther = false;
+    bool offeredCall = false, offeredOther = false, wrapup = false;
     for (const TModelContact& c : FContacts) {
+        wrapup = wrapup || (!c.Offered && c.C.Status == QLatin1String("wrapup"));
         if (c.Offered)
             (c.Media == QLatin1String("call") ? offeredCall : offeredOther) = true;
         else if (c.C.Status == QLatin1String("active"))
@@ -277,6 +307,9 @@ QStringList TCcContactModel::FunctionsLocked() const
             f << QStringLiteral("activateContact");
             break;
         }
+
+    if (wrapup)
+        f << QStringLiteral("terminateWrapup");
     if (FContacts.size() == 2 && active)
         for (const TModelContact& c : FContacts)
             if (c.C.Assoc == QLatin1String("allowed"))
@@ -287,22 +320,68 @@ QStringList TCcContactModel::FunctionsLocked() const
     return f;
 }
 
-QString TCcContactModel::StateTextLocked(bool Unlock) const
+TCcState TCcContactModel::StateLocked(bool Unlock) const
 {
     TCcState s;
     s.Unlock = Unlock;
     s.Functions = FunctionsLocked();
-    bool busy = false;
-    for (const TModelContact& c : FContacts)
+    bool busy = false, wrapup = false;
+    for (const TModelContact& c : FContacts) {
         busy = busy || (!c.Offered && c.C.Status == QLatin1String("active"));
-    s.StateName = FPaused ? QStringLiteral("paused") : busy ? QStringLiteral("onCall") : QStringLiteral("ready");
+        wrapup = wrapup || (!c.Offered && c.C.Status == QLatin1String("wrapup"));
+    }
+    s.StateName = FPaused ? QStringLiteral("paused")
+                  : busy  ? QStringLiteral("onCall")
+                  : wrapup ? QStringLiteral("wrapup")
+                           : QStringLiteral("ready");
     s.AgentStatus = s.StateName;
     if (FStartAutoAnswer)
         s.StartAutoAnswer = true;
     s.WithContactList = true;
     for (const TModelContact& c : FContacts)
         s.Contacts.push_back(c.C);
+    return s;
+}
+
+QString TCcContactModel::StateTextLocked(bool Unlock) const
+{
+    return StateLocked(Unlock).Text();
+}
+
+QString TCcContactModel::WorkLevelAnswerLocked(const TVevodavevMsg& Msg) const
+{
+    // The services as asked for, in the request's order, and its custom level's name.
+    TCcState s = StateLocked(true);
+    if (Msg.Data()->Count() > 0 && Msg.Data()->GetItemType(0) == itKeyValueList) {
+        const TKeyValueList& head = *Msg.Data()->GetAsKeyValueList(0);
+        for (int i = 0; i < head.Count(); ++i) {
+            const QString name = head.GetName(i);
+            if (name == QLatin1String("customWorkLevel"))
+                s.CustomWorkLevel = head.GetAsString(i);
+            else
+                s.ServiceLevels.append({name, head.GetAsString(i)});
+        }
+    }
+    s.WorkLevel = LevelOf(s.ServiceLevels);
     return s.Text();
+}
+
+QString TCcContactModel::ServiceDomainStatusTextLocked() const
+{
+    auto status = std::make_unique<TMetaList>(QStringLiteral("serviceDomainStatus"));
+    auto head = std::make_unique<TKeyValueList>();
+    head->SetAsBool(QStringLiteral("unLock"), true);
+    status->SetAsKeyValueList(0, std::move(head));
+    int index = 1;
+    for (const TCcServiceDomains& service : FServiceDomains) {
+        auto domains = std::make_unique<TKeyValueList>();
+        for (const auto& [name, on] : service.Domains)
+            domains->SetAsBool(name, on);
+        auto list = std::make_unique<TMetaList>(service.Service);
+        list->SetAsKeyValueList(0, std::move(domains));
+        status->SetAsMetaList(index++, std::move(list));
+    }
+    return Head + status->APIText() + QLatin1Char('}');
 }
 
 QString TCcContactModel::StateText(bool Unlock) const
@@ -415,6 +494,18 @@ void TCcContactModel::SetPaused(bool Paused)
 {
     std::lock_guard lock(FLock);
     FPaused = Paused;
+}
+
+void TCcContactModel::SetServiceDomains(const std::vector<TCcServiceDomains>& Services)
+{
+    std::lock_guard lock(FLock);
+    FServiceDomains = Services;
+}
+
+void TCcContactModel::SetLogoutResult(const QString& Result)
+{
+    std::lock_guard lock(FLock);
+    FLogoutResult = Result;
 }
 
 std::vector<TCcRequest> TCcContactModel::Received() const

@@ -4,6 +4,8 @@
 // show the change (an answered call is connected, an inquiry puts the main call on hold, a transfer
 // takes both calls away, ...). Any request can be scripted to be refused (an unlocking
 // "operationFailed") or left unanswered. Every request's fields are recorded.
+// It answers the agent's own requests too: the work level (a state echoing the services and level
+// asked for), the end of wrap-up, the service/domain status and the log-out status.
 //
 // Install one per server before the agent connects; it registers the handlers of the requests it
 // knows. Every member may be called from any thread.
@@ -51,6 +53,12 @@ struct TCcOffer {
 // How a request is answered.
 enum class TCcAnswerKind { Switch, Refuse, Silence };
 
+// The domains of one service and whether the agent is logged in to each ("serviceDomainStatus").
+struct TCcServiceDomains {
+    QString Service;                    // the service's database name ("callIncPush", ...)
+    QList<QPair<QString, bool>> Domains; // domain database name, logged in
+};
+
 class TCcContactModel {
 public:
     explicit TCcContactModel(TCcServer& Server);
@@ -79,6 +87,12 @@ public:
     void SetExtraFunctions(const QStringList& Functions);
     // The agent is paused (pauseAgent/activateAgent change it too).
     void SetPaused(bool Paused);
+    // What "getServiceDomainStatus" reports, service by service (default: the simulated
+    // application server's domains of agent1).
+    void SetServiceDomains(const std::vector<TCcServiceDomains>& Services);
+    // The result "logoutStatusRequest" is answered with ("lastAgent", "none", ...); empty: no
+    // answer, as a server that does not know (the default).
+    void SetLogoutResult(const QString& Result);
 
     // ---- what happened
     std::vector<TCcRequest> Received() const;
@@ -111,7 +125,11 @@ private:
     void AddCall(const QString& Type, const QString& Assoc, const QString& Destination);
     void StartInquiry(int MainId, const QString& Type, const QString& Destination);
     QStringList FunctionsLocked() const;
+    TCcState StateLocked(bool Unlock) const;
     QString StateTextLocked(bool Unlock) const;
+    // The answers of the agent's own requests (lock held); empty: none.
+    QString WorkLevelAnswerLocked(const TVevodavevMsg& Msg) const;
+    QString ServiceDomainStatusTextLocked() const;
     void Offer(const TCcOffer& Offer);
 
     TCcServer& FServer;
@@ -120,6 +138,8 @@ private:
     std::map<QString, std::vector<TScripted>> FScript;
     std::vector<TCcRequest> FReceived;
     QStringList FExtraFunctions;
+    std::vector<TCcServiceDomains> FServiceDomains;
+    QString FLogoutResult;
     bool FPaused = false;
     bool FStartAutoAnswer = false;
     int FNextId = 9000;

@@ -51,6 +51,9 @@ bool ParseAction(TCcServer& Server, QString Rest, TCcAction& Action, QString& Er
         if (!ParseAction(Server, Rest, later, Error))
             return false;
         Action = [ms, later](TCcSession& S) { S.Server().Later(ms, later); };
+    } else if (verb == QLatin1StringView("state") && Rest.isEmpty()) {
+        // The contact model's state as it stands.
+        return ParseContactAction(Server, verb, Rest, Action, Error);
     } else if (verb == QLatin1StringView("state")) {
         TCcState state;
         if (!ParseCcState(Rest, state, Error))

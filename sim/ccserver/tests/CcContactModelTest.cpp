@@ -121,6 +121,10 @@ TEST(ContactModelScenario, InstallsOffersAndScripts)
                              port, error))
         << error.toStdString();
     EXPECT_FALSE(LoadScenario(server, "script dropCall refuse", port, error));
+    // A bare "state" is the model's; with words it is a state line of its own.
+    TCcServer other;
+    EXPECT_TRUE(LoadScenario(other, "contacts on\non connect state\non pauseAgent state paused", port, error))
+        << error.toStdString();
     ASSERT_TRUE(server.Listen());
     TQxSocket socket;
     ASSERT_EQ(socket.DoStartCom(QStringLiteral("127.0.0.1"), server.Port()), 0);

@@ -79,6 +79,9 @@ protected:
     {
         Start();
         ASSERT_TRUE(Frm->Initialized());
+        // The model answers the start's work level too, unlocking: let that land before a test's
+        // own wait, which it would end.
+        ASSERT_TRUE(waitFor([this] { return Frm->Agent()->GetFuncIsActive(afSetWorkLevel); }));
     }
 
     // Whether the window's agent holds the model's contacts and functions.
