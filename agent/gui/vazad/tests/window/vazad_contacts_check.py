@@ -4,19 +4,12 @@ appearing when a call is offered, the keypad's + answering it, parking it and a 
 row; then the log-out dialog with an activity required at log-out, read over the accessibility bus
 and confirmed, and the activity it sends. Arguments: vazad, ixo-sim-contactcentre, ixo-reg. Exits non-zero with the failed checks."""
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
-import gi
+from vazad_checks import Atspi, GLib, application, check, failures, nodes, run, stop, wait_until, windows, work_folder
 
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib  # noqa: E402
-
-HANG_GUARD = 90.0  # seconds; only against a hang, every wait ends on its condition
-failures = []
 
 SCENARIO = """contacts on
 set passwordEnabled off
@@ -33,62 +26,10 @@ SEED = """INSERT INTO access_functions(agent_name, object_class_name, right_name
 """
 
 
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what, flush=True)
-    if not ok:
-        failures.append(what)
-    return ok
-
-
-def wait_until(cond, what):
-    end = time.monotonic() + HANG_GUARD
-    ctx = GLib.MainContext.default()
-    while True:
-        value = cond()
-        if value:
-            return value
-        if time.monotonic() > end:
-            check(False, "timed out waiting for " + what)
-            return None
-        ctx.iteration(False)
-        time.sleep(0.05)
-
-
-def run(*args):
-    return subprocess.run(list(args), capture_output=True, text=True).stdout.strip()
-
-
-def windows(pattern):
-    return [w for w in run("xdotool", "search", "--name", pattern).split() if w]
-
-
-def nodes(root, into_tables=False):
-    stack, found = [root], []
-    while stack:
-        n = stack.pop()
-        if n is None:
-            continue
-        found.append(n)
-        try:
-            if not into_tables and n.get_role() == Atspi.Role.TABLE:
-                continue
-            stack.extend(n.get_child_at_index(k) for k in range(n.get_child_count()))
-        except GLib.Error:  # a widget gone while walking
-            pass
-    return found
-
 
 def main():
     vazad, sim, reg = sys.argv[1:4]
-    work = tempfile.mkdtemp(prefix="vazad-contacts-")
-    env = dict(os.environ, IXO_REGISTRY_HKCU=work + "/HKCU.reg", IXO_REGISTRY_HKLM=work + "/HKLM.reg",
-               XDG_RUNTIME_DIR=work + "/run", APPDATA=work + "/appdata", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-    os.makedirs(work + "/run", mode=0o700)
-    os.makedirs(work + "/appdata")
-    with open(work + "/cc.scenario", "w") as f:
-        f.write(SCENARIO)
-    with open(work + "/seed.sql", "w") as f:
-        f.write(SEED)
+    work, env = work_folder("vazad-contacts-", {"cc.scenario": SCENARIO, "seed.sql": SEED})
     procs = []
     started = time.monotonic()
     try:
@@ -122,22 +63,12 @@ def main():
         if msg:
             run("xdotool", "windowactivate", "--sync", msg[0], "key", "Return")
 
-        app = None
-
-        def find_app():
-            nonlocal app
-            desktop = Atspi.get_desktop(0)
-            for i in range(desktop.get_child_count()):
-                a = desktop.get_child_at_index(i)
-                if a is not None and a.get_process_id() == vz.pid:
-                    app = a
-                    return True
-            return False
-        if not wait_until(find_app, "the program on the accessibility bus"):
+        app = application(vz.pid)
+        if app is None:
             return 1
 
         def grid():
-            for n in nodes(app):
+            for n in nodes(app, into_tables=False):
                 try:
                     if n.get_role() == Atspi.Role.TABLE and Atspi.Table.get_n_columns(n) >= 5:
                         return n
@@ -198,7 +129,7 @@ def main():
         conf = wait_until(lambda: windows("^Confirm$"), "the log-out dialog")
         if conf:
             def dialog():
-                for n in nodes(app):
+                for n in nodes(app, into_tables=False):
                     try:
                         if n.get_role() == Atspi.Role.DIALOG and n.get_name() == "Confirm":
                             return n
@@ -208,7 +139,7 @@ def main():
             dlg = wait_until(dialog, "the dialog on the accessibility bus")
             if dlg is not None:
                 texts = {}
-                for n in nodes(dlg):
+                for n in nodes(dlg, into_tables=False):
                     try:
                         texts.setdefault(n.get_role(), []).append(n)
                     except GLib.Error:
@@ -217,7 +148,7 @@ def main():
                 check(any(l.startswith("You have an active contact that will be terminated if you log out.")
                               and l.endswith("Exit Ixo Vazad?") for l in labels),
                       "the dialog warns and asks: %r" % labels)
-                groups = [n for n in nodes(dlg) if n.get_name() == "Activity"]
+                groups = [n for n in nodes(dlg, into_tables=False) if n.get_name() == "Activity"]
                 checked = [g.get_state_set().contains(Atspi.StateType.CHECKED) for g in groups]
                 check(True in checked, "the required activity box is checked: %r" % checked)
                 combos = [n for n in texts.get(Atspi.Role.COMBO_BOX, [])]
@@ -230,14 +161,7 @@ def main():
         wait_until(lambda: vz.poll() is not None, "the program's end")
         check(vz.poll() == 0, "exit code 0: %r" % vz.poll())
     finally:
-        for p in reversed(procs):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-        shutil.rmtree(work, ignore_errors=True)
+        stop(procs, work)
     return 1 if failures else 0
 
 

@@ -5,19 +5,11 @@ and a dropped server link giving one box and the window's call for attention bef
 ends with 0. Arguments: vazad, ixo-sim-contactcentre, ixo-reg. Exits non-zero with the failed
 checks."""
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
-import time
 
-import gi
+from vazad_checks import Atspi, GLib, application, check, failures, nodes, run, stop, wait_until, windows, work_folder
 
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib  # noqa: E402
-
-HANG_GUARD = 90.0  # seconds; only against a hang, every wait ends on its condition
-failures = []
 
 SCENARIO = """set passwordEnabled off
 set emailAddress agent1@demo.example
@@ -31,59 +23,10 @@ PICTURE_HINTS = ("DTMF", "Start recording", "Start co-browsing", "Mute on", "Get
 BUTTON_ROLES = (Atspi.Role.PUSH_BUTTON, Atspi.Role.TOGGLE_BUTTON, Atspi.Role.CHECK_BOX)
 
 
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what, flush=True)
-    if not ok:
-        failures.append(what)
-    return ok
-
-
-def wait_until(cond, what):
-    end = time.monotonic() + HANG_GUARD
-    ctx = GLib.MainContext.default()
-    while True:
-        value = cond()
-        if value:
-            return value
-        if time.monotonic() > end:
-            check(False, "timed out waiting for " + what)
-            return None
-        ctx.iteration(False)
-        time.sleep(0.05)
-
-
-def run(*args):
-    return subprocess.run(list(args), capture_output=True, text=True).stdout.strip()
-
-
-def windows(pattern):
-    out = run("xdotool", "search", "--name", pattern)
-    return [w for w in out.split() if w]
-
-
-def nodes(app):
-    stack, found = [app], []
-    while stack:
-        n = stack.pop()
-        if n is None:
-            continue
-        found.append(n)
-        try:
-            stack.extend(n.get_child_at_index(k) for k in range(n.get_child_count()))
-        except GLib.Error:  # a widget gone while walking
-            pass
-    return found
-
 
 def main():
     vazad, sim, reg = sys.argv[1:4]
-    work = tempfile.mkdtemp(prefix="vazad-window-")
-    env = dict(os.environ, IXO_REGISTRY_HKCU=work + "/HKCU.reg", IXO_REGISTRY_HKLM=work + "/HKLM.reg",
-               XDG_RUNTIME_DIR=work + "/run", APPDATA=work + "/appdata", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-    os.makedirs(work + "/run", mode=0o700)
-    os.makedirs(work + "/appdata")
-    with open(work + "/cc.scenario", "w") as f:
-        f.write(SCENARIO)
+    work, env = work_folder("vazad-window-", {"cc.scenario": SCENARIO})
     procs = []
     try:
         # The simulator writes connection "Demo" and its certificate's trust into the hive first.
@@ -115,18 +58,8 @@ def main():
         if msg:
             run("xdotool", "windowactivate", "--sync", msg[0], "key", "Return")
 
-        app = None
-
-        def find_app():
-            nonlocal app
-            desktop = Atspi.get_desktop(0)
-            for i in range(desktop.get_child_count()):
-                a = desktop.get_child_at_index(i)
-                if a is not None and a.get_process_id() == vz.pid:
-                    app = a
-                    return True
-            return False
-        if not wait_until(find_app, "the program on the accessibility bus"):
+        app = application(vz.pid)
+        if app is None:
             return 1
 
         def buttons():
@@ -213,14 +146,7 @@ def main():
         wait_until(lambda: vz.poll() is not None, "the program's end")
         check(vz.poll() == 0, "exit code 0: %r" % vz.poll())
     finally:
-        for p in reversed(procs):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-        shutil.rmtree(work, ignore_errors=True)
+        stop(procs, work)
     return 1 if failures else 0
 
 
