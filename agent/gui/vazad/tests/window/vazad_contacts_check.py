@@ -14,7 +14,7 @@ from vazad_checks import Atspi, GLib, application, check, failures, nodes, run, 
 SCENARIO = """contacts on
 set passwordEnabled off
 set emailAddress agent1@demo.example
-on setWorkLevel send {[event~ok~"F"]~agentGUIState=[(stateName="ready"~unLock=true)~funList=[<pauseAgent~createCall~setWorkLevel>]~agentStatusData=[(agentStatus=ready~startStatusTimer=true)]~workLevelData=[(callIncPush=true)~(workLevel=queue~customWorkLevel="cwlCalls")]]}
+on setWorkLevel send {[event~ok~"F"]~agentGUIState=[(stateName="ready"~unLock=true)~funList=[<pauseAgent~createCall~setWorkLevel>]~agentStatusData=[(agentStatus=ready~startStatusTimer=true)]~workLevelData=[(callIncPush=true)~(workLevel=queue~customWorkLevel="cwlQueue")]]}
 on activateAgent offer call 7 contactSourceType=inbound Ani=+4681234 Errand=Billing
 on parkContact offer call 8 contactSourceType=inbound Ani=+4687777 Errand=Orders
 on logoutStatusRequest send {[event~ok~"F"]~logoutStatus=[(unLock=true~result=lastAgent)]}
