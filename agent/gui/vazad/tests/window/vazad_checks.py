@@ -90,6 +90,27 @@ def application(pid):
     return found[0] if wait_until(find, "the program on the accessibility bus") else None
 
 
+def start_window_manager(procs):
+    procs.append(subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+    return wait_until(lambda: "window id" in run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), "the window manager")
+
+
+def start_vazad(vazad, env, procs):
+    """vazad logged in as agent1 on the "Demo" connection: its process and main window (None when
+    none shows); the server's log-in message, which comes first, is closed."""
+    vz = subprocess.Popen([vazad, "-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"],
+                          env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    procs.append(vz)
+    main_win = wait_until(lambda: (windows("^Ixo Vazad \\[") or [None])[0] or (vz.poll() is not None and "x"),
+                          "the main window")
+    if not check(main_win not in (None, "x"), "the main window shows"):
+        return vz, None
+    msg = wait_until(lambda: windows("^Login message"), "the log-in message")
+    if msg:
+        run("xdotool", "windowactivate", "--sync", msg[0], "key", "Return")
+    return vz, main_win
+
+
 def stop(procs, work):
     for p in reversed(procs):
         if p.poll() is None:

@@ -8,7 +8,8 @@ import subprocess
 import sys
 import time
 
-from vazad_checks import Atspi, GLib, application, check, failures, nodes, run, stop, wait_until, windows, work_folder
+from vazad_checks import (Atspi, GLib, application, check, failures, nodes, run, start_vazad,
+                          start_window_manager, stop, wait_until, windows, work_folder)
 
 
 SCENARIO = """contacts on
@@ -48,20 +49,11 @@ def main():
             with open(work + "/sim.log", errors="replace") as f:
                 return [line for line in f if line.startswith("ccs recv") and pattern in line]
 
-        wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        procs.append(wm)
-        wait_until(lambda: "window id" in run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), "the window manager")
+        start_window_manager(procs)
         print("info window manager up after %.1f s" % (time.monotonic() - started), flush=True)
-        vz = subprocess.Popen([vazad, "-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"],
-                              env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        procs.append(vz)
-        main_win = wait_until(lambda: (windows("^Ixo Vazad \\[") or [None])[0] or (vz.poll() is not None and "x"),
-                              "the main window")
-        if not check(main_win not in (None, "x"), "the main window shows"):
+        vz, main_win = start_vazad(vazad, env, procs)
+        if main_win is None:
             return 1
-        msg = wait_until(lambda: windows("^Login message"), "the log-in message")
-        if msg:
-            run("xdotool", "windowactivate", "--sync", msg[0], "key", "Return")
 
         app = application(vz.pid)
         if app is None:

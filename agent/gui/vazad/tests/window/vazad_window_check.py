@@ -8,7 +8,8 @@ import os
 import subprocess
 import sys
 
-from vazad_checks import Atspi, GLib, application, check, failures, nodes, run, stop, wait_until, windows, work_folder
+from vazad_checks import (Atspi, GLib, application, check, failures, nodes, run, start_vazad,
+                          start_window_manager, stop, wait_until, windows, work_folder)
 
 
 SCENARIO = """set passwordEnabled off
@@ -40,23 +41,12 @@ def main():
             return 1
         subprocess.run([reg, "set", "HKCU\\Software\\Ixo\\Logging", "LogFilePath", "REG_SZ", work + "/logs"],
                        check=True, env=env)
-        wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        procs.append(wm)
-        wait_until(lambda: "window id" in run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), "the window manager")
-        vz = subprocess.Popen([vazad, "-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"],
-                              env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        procs.append(vz)
-
-        main_win = wait_until(lambda: (windows("^Ixo Vazad \\[") or [None])[0] or (vz.poll() is not None and "x"),
-                              "the main window")
-        if not check(main_win not in (None, "x"), "the main window shows"):
+        start_window_manager(procs)
+        vz, main_win = start_vazad(vazad, env, procs)
+        if main_win is None:
             return 1
         title = run("xprop", "-id", main_win, "_NET_WM_NAME")
         check(title.endswith('= "Ixo Vazad [Demo Company: agent1, 1001, agent1@demo.example]"'), "the caption as the window manager reads it: " + title)
-        # The server's log-in message comes first.
-        msg = wait_until(lambda: windows("^Login message"), "the log-in message")
-        if msg:
-            run("xdotool", "windowactivate", "--sync", msg[0], "key", "Return")
 
         app = application(vz.pid)
         if app is None:
