@@ -793,6 +793,7 @@ void TMainFrm::Initialize()
     const int w = FSmallPanels[2]->geometry().right() + 1 + 3 + 60;
     resize(std::max(w, minimumWidth()), height());
     setMinimumWidth(width());
+    FTopPanelMinWidth = width();
     // 6. Caption.
     IQxAgentUser* user = FAgent->AgentUser();
     setWindowTitle(BuildCaption(FAgent->LightMode(), UserConfig(QStringLiteral("companyName")),

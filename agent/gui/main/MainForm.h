@@ -754,6 +754,11 @@ protected:
     // ---- campaign data (MainFormContacts.cpp); shared so the header needs no complete type
     std::shared_ptr<TCampaignDataList> FCampaignDataList;
 
+    // ---- function area width (MainFormLayout.cpp)
+    // The window's own minimum width, its top panel's; while the function area shows, the area's
+    // minimum bounds the window too.
+    int FTopPanelMinWidth = 0;
+
     TFrmAction* AddAction(const QString& Name, const QString& Caption, const QKeySequence& Key,
                            std::function<void()> Handler);
     QTimer* AddTimer(const QString& Name, int Interval, std::function<void()> Handler);

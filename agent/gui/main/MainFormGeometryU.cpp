@@ -200,5 +200,24 @@ TGuiModeResult ComputeGuiMode(const TGuiModeInput& In)
         break;
     }
     }
+    if (In.Mode == gmHide) {
+        r.MinWidth = In.MinWidth;
+    } else if (In.Mode != gmUndefined) {
+        // The function area's columns never get less than their minimum, so a window narrower
+        // than that minimum would cut the last column off: while the area shows, its minimum
+        // bounds the window too, as far as the monitor allows.
+        int minWidth = std::max(In.MinWidth, In.FuncAreaMinWidth);
+        if (In.AvailableClientWidth > 0)
+            minWidth = std::max(In.MinWidth, std::min(minWidth, In.AvailableClientWidth));
+        r.MinWidth = minWidth;
+        const int before = r.NewWidth.value_or(In.Width);
+        if (!In.Maximized && before < minWidth) {
+            r.NewWidth = minWidth;
+            // Grown to the right beyond the monitor: back onto it.
+            const int frameWidth = minWidth + In.FrameExtraWidth;
+            if (In.MonitorRight > In.MonitorLeft && In.WindowLeft + frameWidth > In.MonitorRight)
+                r.NewLeft = std::max(In.MonitorLeft, In.MonitorRight - frameWidth);
+        }
+    }
     return r;
 }

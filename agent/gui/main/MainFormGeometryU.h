@@ -65,7 +65,17 @@ struct TGuiModeInput {
     int ContactPanelWidth = 0;
     int WindowTop = 0;
     int Width = 0;                     // current window width
-    int MinWidth = 0;                  // minimum width constraint
+    int MinWidth = 0;                  // the window's own minimum width (its top panel's)
+    // The function area's minimum width (the panel manager's columns at their minimum, with the
+    // area's frame), 0 for none; the width the monitor offers the window's client area, 0 for no
+    // bound; the window's frame left and width beyond its client width; the monitor's left and
+    // right edges (available area).
+    int FuncAreaMinWidth = 0;
+    int AvailableClientWidth = 0;
+    int WindowLeft = 0;
+    int FrameExtraWidth = 0;
+    int MonitorLeft = 0;
+    int MonitorRight = 0;              // one past the last column
     int ScreenHeight = 0;
     int TaskBarHeight = 0;
     int CaptionHeight = 0;
@@ -85,6 +95,8 @@ struct TGuiModeResult {
     bool FixHeight = false;            // minimum and maximum := the resulting height
     std::optional<int> NewWidth;
     std::optional<int> NewTop;
+    std::optional<int> NewLeft;
+    std::optional<int> MinWidth;       // the window's minimum width constraint
     std::optional<int> StoreWidth;     // into "main" / "width"
     bool HideManager = false;
     // Mode controls

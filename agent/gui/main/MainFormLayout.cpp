@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QFrame>
+#include <QLayout>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
@@ -59,7 +60,20 @@ void TMainFrm::ApplyGuiMode(TGuiMode Mode)
     in.ContactPanelWidth = width();
     in.WindowTop = frameGeometry().top();
     in.Width = width();
-    in.MinWidth = minimumWidth();
+    in.MinWidth = FTopPanelMinWidth > 0 ? FTopPanelMinWidth : minimumWidth();
+    // The area's columns at their minimum, with whatever lies between the window and the manager.
+    const QMargins outer = layout() ? layout()->contentsMargins() : QMargins();
+    in.FuncAreaMinWidth = pmFuncArea->minimumWidth() + (pnlFuncArea->width() - pnlFuncArea->contentsRect().width())
+                          + outer.left() + outer.right();
+    const int frameExtra = std::max(0, frameGeometry().width() - width());
+    if (screen) {
+        const QRect avail = screen->availableGeometry();
+        in.AvailableClientWidth = std::max(1, avail.width() - frameExtra);
+        in.MonitorLeft = avail.left();
+        in.MonitorRight = avail.left() + avail.width();
+    }
+    in.WindowLeft = frameGeometry().left();
+    in.FrameExtraWidth = frameExtra;
     in.ScreenHeight = screen ? screen->geometry().height() : 0;
     in.TaskBarHeight = TaskBarHeight();
     in.CaptionHeight = CaptionHeight();
@@ -87,23 +101,29 @@ void TMainFrm::ApplyGuiMode(TGuiMode Mode)
     }
     if (r.ClearMaxWidth)
         setMaximumWidth(QWIDGETSIZE_MAX);
+    // A lower minimum goes first so the window may shrink; a higher one after the resize, which
+    // then already has the width: setting it first would resize on its own, unmarked.
+    if (r.MinWidth && *r.MinWidth < minimumWidth())
+        setMinimumWidth(*r.MinWidth);
     if (r.ClearHeightLimits) {
         setMinimumHeight(0);
         setMaximumHeight(QWIDGETSIZE_MAX);
     }
     // One resize to the final size: the window system answers it with one late event.
     QSize target(r.NewWidth.value_or(width()), r.ClientHeight.value_or(height()));
-    target = target.expandedTo(minimumSize()).boundedTo(maximumSize());
+    target = target.expandedTo(QSize(r.MinWidth.value_or(0), 0)).expandedTo(minimumSize()).boundedTo(maximumSize());
     if (target != size()) {
         FRequestedSize = target;
         resize(target);
     }
+    if (r.MinWidth && *r.MinWidth > minimumWidth())
+        setMinimumWidth(*r.MinWidth);
     if (r.ClientHeight && r.FixHeight) {
         setMinimumHeight(target.height());
         setMaximumHeight(target.height());
     }
-    if (r.NewTop)
-        move(frameGeometry().left(), *r.NewTop);
+    if (r.NewTop || r.NewLeft)
+        move(r.NewLeft.value_or(frameGeometry().left()), r.NewTop.value_or(frameGeometry().top()));
     if (QWidget* queue = QueueStatusForm(); queue && queue->isVisible())
         QueueStatusSetPosition();
 }

@@ -123,6 +123,8 @@ std::string Describe(const TGuiModeResult& r)
     opt("client", r.ClientHeight);
     opt("width", r.NewWidth);
     opt("top", r.NewTop);
+    opt("left", r.NewLeft);
+    opt("minW", r.MinWidth);
     opt("store", r.StoreWidth);
     opt("picture", r.Picture);
     if (r.ChangeModeEnabled)
@@ -154,6 +156,14 @@ TGuiModeInput Base(TGuiMode mode)
     return in;
 }
 
+void FuncArea(TGuiModeInput& in)
+{
+    in.Width = in.MinWidth = 662;
+    in.FuncAreaMinWidth = 983;
+    in.AvailableClientWidth = 1280;
+    in.MonitorRight = 1280;
+}
+
 struct ModeRow {
     const char* name;
     TGuiMode mode;
@@ -164,6 +174,7 @@ void PrintTo(const ModeRow& r, std::ostream* os) { *os << r.name; }
 
 void MinLook(TGuiModeResult& r)
 {
+    r.MinWidth = 420;
     r.ChangeModeEnabled = true;
     r.Picture = PictureShowFunctions;
     r.ModeText = QStringLiteral("Show functions area");
@@ -171,6 +182,7 @@ void MinLook(TGuiModeResult& r)
 }
 void MaxLook(TGuiModeResult& r)
 {
+    r.MinWidth = 420;
     r.ChangeModeEnabled = true;
     r.Picture = PictureHideFunctions;
     r.ModeText = QStringLiteral("Hide functions area");
@@ -178,6 +190,7 @@ void MaxLook(TGuiModeResult& r)
 }
 void HideLook(TGuiModeResult& r)
 {
+    r.MinWidth = 420;
     r.ChangeModeEnabled = false;
     r.Picture = PictureHideFunctions;
     r.ModeText = QStringLiteral("Hide functions area");
@@ -338,7 +351,96 @@ const ModeRow ModeRows[] = {
          in.StoredWidth = 700;
          in.Width = 500;
      },
-     [](TGuiModeResult& r) { r.NewWidth = 700; }},
+     [](TGuiModeResult& r) {
+         r.NewWidth = 700;
+         r.MinWidth = 420;
+     }},
+    // The function area of three columns of 325 (981, and its frame 2) in a window whose top
+    // panel needs 662, on a 1280-pixel monitor.
+    {"MaxWidensToTheFunctionArea", gmMax, FuncArea,
+     [](TGuiModeResult& r) {
+         MaxLook(r);
+         r.ClientHeight = 448;
+         r.NewWidth = r.MinWidth = 983;
+     }},
+    {"MaxWideEnoughKeepsItsWidth", gmMax,
+     [](TGuiModeInput& in) {
+         FuncArea(in);
+         in.Width = 1100;
+     },
+     [](TGuiModeResult& r) {
+         MaxLook(r);
+         r.ClientHeight = 448;
+         r.MinWidth = 983;
+     }},
+    {"MaxWiderStoredWidthWins", gmMax,
+     [](TGuiModeInput& in) {
+         FuncArea(in);
+         in.ChangeModeEnabled = false;
+         in.StoredWidth = 1000;
+     },
+     [](TGuiModeResult& r) {
+         MaxLook(r);
+         r.ClientHeight = 448;
+         r.NewWidth = 1000;
+         r.MinWidth = 983;
+     }},
+    {"MaxWidenedPastTheMonitorMovesLeft", gmMax,
+     [](TGuiModeInput& in) {
+         FuncArea(in);
+         in.WindowLeft = 600;
+         in.FrameExtraWidth = 8;
+     },
+     [](TGuiModeResult& r) {
+         MaxLook(r);
+         r.ClientHeight = 448;
+         r.NewWidth = r.MinWidth = 983;
+         r.NewLeft = 1280 - 991;
+     }},
+    {"MaxNarrowMonitorBoundsTheMinimum", gmMax,
+     [](TGuiModeInput& in) {
+         FuncArea(in);
+         in.AvailableClientWidth = 900;
+     },
+     [](TGuiModeResult& r) {
+         MaxLook(r);
+         r.ClientHeight = 448;
+         r.NewWidth = r.MinWidth = 900;
+     }},
+    {"MaxMaximisedOnlyTheConstraint", gmMax,
+     [](TGuiModeInput& in) {
+         FuncArea(in);
+         in.Maximized = true;
+     },
+     [](TGuiModeResult& r) {
+         MaxLook(r);
+         r.ClientHeight = 1080;
+         r.MinWidth = 983;
+     }},
+    {"MinWidensToTheFunctionArea", gmMin, FuncArea,
+     [](TGuiModeResult& r) {
+         MinLook(r);
+         r.ClientHeight = 82;
+         r.NewWidth = r.MinWidth = 983;
+     }},
+    {"WidthWidensBeforeThePanelComes", gmWidth,
+     [](TGuiModeInput& in) {
+         FuncArea(in);
+         in.ChangeModeEnabled = false;
+         in.StoredWidth = 700;
+     },
+     [](TGuiModeResult& r) { r.NewWidth = r.MinWidth = 983; }},
+    {"HideBackToTheTopPanelsMinimum", gmHide,
+     [](TGuiModeInput& in) {
+         FuncArea(in);
+         in.Width = 983;
+     },
+     [](TGuiModeResult& r) {
+         HideLook(r);
+         r.ClientHeight = 60;
+         r.StoreWidth = 983;
+         r.NewWidth = r.MinWidth = 662;
+     }},
     {"UndefinedAutoSizesToThePanel", gmUndefined,
      [](TGuiModeInput& in) {
          in.AutoMinSupFunc = true;
