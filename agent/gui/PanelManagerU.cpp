@@ -22,7 +22,9 @@
 TRedrawGuard::TRedrawGuard(QWidget* Control) : FControl(Control)
 {
     if (Control) {
-        FWasEnabled = Control->updatesEnabled();
+        // The widget's own switch, not what it inherits: inside a guard of its parent a column
+        // reads as disabled, and restoring that would keep it from painting for good.
+        FWasEnabled = !Control->testAttribute(Qt::WA_ForceUpdatesDisabled);
         Control->setUpdatesEnabled(false);
     }
 }

@@ -44,6 +44,7 @@ struct TTabBtn {
 };
 
 // Stops a widget from repainting for its lifetime and redraws it whole afterwards, on every path.
+// Guards nest: a widget inside a guarded parent paints again once the parent's guard ends.
 class TRedrawGuard {
 public:
     explicit TRedrawGuard(QWidget* Control);

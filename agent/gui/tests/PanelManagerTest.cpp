@@ -5,6 +5,9 @@
 #include "platform/winmsg/WinMsg.h"
 
 #include <QEventLoop>
+#include <QImage>
+#include <QPixmap>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -292,4 +295,37 @@ TEST_F(PanelHost, StoredPositionsAndWidths)
     Host->resize(603, 500);
     EXPECT_EQ(Mgr->GetPageControl(0)->width(), 200);
     EXPECT_EQ(Mgr->GetPageControl(1)->width(), 400);
+}
+
+TEST_F(PanelHost, EveryColumnPaintsAgainAfterTheManagerIsResized)
+{
+    // A resize lays the columns out inside the manager's redraw guard, and a column with tabs
+    // recomputes its tab widths inside a guard of its own.
+    Init(3);
+    Add("Last");
+    ASSERT_EQ(Mgr->GetPageControl(2)->PageCount(), 1);
+    Host->resize(1000, 500);
+    Host->resize(950, 480);
+    for (int C = 0; C < 3; ++C)
+        EXPECT_TRUE(Mgr->GetPageControl(C)->updatesEnabled()) << "column " << C + 1;
+
+    // What the user sees: the panel's column is drawn, not left as the window's background.
+    const QPixmap Shot = Host->grab();
+    const QRect Column(Mgr->GetPageControl(2)->mapTo(Host.get(), QPoint(0, 0)), Mgr->GetPageControl(2)->size());
+    const QImage Part = Shot.copy(Column).toImage();
+    QSet<QRgb> Colours;
+    for (int Y = 0; Y < Part.height(); Y += 2)
+        for (int X = 0; X < Part.width(); X += 2)
+            Colours.insert(Part.pixel(X, Y));
+    EXPECT_GT(Colours.size(), 1) << "the last column is not painted";
+
+    // Guards nest: inside a guard of the manager a column's own guard leaves it to the manager.
+    {
+        TRedrawGuard Outer(Mgr);
+        {
+            TRedrawGuard Inner(Mgr->GetPageControl(2));
+        }
+        EXPECT_FALSE(Mgr->GetPageControl(2)->updatesEnabled());
+    }
+    EXPECT_TRUE(Mgr->GetPageControl(2)->updatesEnabled());
 }

@@ -5,6 +5,7 @@
 
 #include "agent/gui/BasePanelU.h"
 #include "agent/gui/PageControlExU.h"
+#include "agent/gui/logout/AttendantMsgFrame.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,17 +70,20 @@ protected:
         for (int c = 0; c < Pm->ColumnCount(); ++c) {
             const TPageControlEx* column = Pm->GetPageControl(c);
             const QRect r = InWindow(column, Frm.get());
-            if (!client.contains(r) || r.width() < 325) {
+            // A column that never repaints shows the window's background where it lies.
+            if (!client.contains(r) || r.width() < 325 || !column->updatesEnabled()) {
                 *Why = "column " + std::to_string(c + 1) + " at x " + std::to_string(r.x()) + " width " +
-                       std::to_string(r.width()) + " in a window " + std::to_string(client.width()) + " wide";
+                       std::to_string(r.width()) + " in a window " + std::to_string(client.width()) + " wide" +
+                       (column->updatesEnabled() ? "" : ", not painting");
                 return false;
             }
         }
         for (int i = 0; i < Pm->Count(); ++i) {
             const TBasePanel* p = Pm->GetPanel(i);
             const QRect r = InWindow(p, Frm.get());
-            if (!p->isVisible() || r.isEmpty() || !client.contains(r)) {
-                *Why = p->Name().toStdString() + (p->isVisible() ? "" : " hidden") + " at x " + std::to_string(r.x()) +
+            if (!p->isVisible() || !p->updatesEnabled() || r.isEmpty() || !client.contains(r)) {
+                *Why = p->Name().toStdString() + (p->isVisible() ? "" : " hidden") +
+                       (p->updatesEnabled() ? "" : " not painting") + " at x " + std::to_string(r.x()) +
                        " width " + std::to_string(r.width()) + " in a window " + std::to_string(client.width()) +
                        " wide";
                 return false;
@@ -128,6 +132,15 @@ TEST_F(MainFormColumns, APanelInTheLastColumnLiesInsideTheWindow)
     EXPECT_EQ(Frm->width(), TopWidth);
     Pm->SetGuiMode(gmMax);
     ExpectAllInside();
+}
+
+TEST_F(MainFormColumns, TheActivityPanelOpensInView)
+{
+    Frm->actOpenAttendantMsgExecute();
+    TBasePanel* activity = Pm->GetPanel(QStringLiteral("AttendantMsg"), false);
+    ASSERT_NE(activity, nullptr);
+    ExpectAllInside();
+    EXPECT_GT(activity->height(), 50);
 }
 
 TEST_F(MainFormColumns, AWindowNearTheRightEdgeGrowsBackOntoTheScreen)
