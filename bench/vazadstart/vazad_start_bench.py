@@ -28,18 +28,16 @@ def wait_for(cond, seconds=60.0):
     raise RuntimeError("timed out")
 
 
-def session(work, reg, ccport, n):
+def session(work, reg, n):
+    """A fresh user of its own: the simulator's connection "Demo" (its hive copied), logs, runtime folder."""
     d = os.path.join(work, "run%d" % n)
     os.makedirs(d + "/run", mode=0o700)
     os.makedirs(d + "/appdata")
+    shutil.copyfile(work + "/demo.reg", d + "/HKCU.reg")
     env = dict(os.environ, IXO_REGISTRY_HKCU=d + "/HKCU.reg", IXO_REGISTRY_HKLM=d + "/HKLM.reg",
                XDG_RUNTIME_DIR=d + "/run", APPDATA=d + "/appdata")
-    for key in (["HKCU\\Software\\Ixo\\Connections", "DefaultConnection", "REG_SZ", "Demo"],
-                ["HKCU\\Software\\Ixo\\Connections\\Demo", "TAPIProvider", "REG_SZ", ""],
-                ["HKCU\\Software\\Ixo\\Connections\\Demo\\127.0.0.1", "Port", "REG_DWORD", ccport],
-                ["HKCU\\Software\\Ixo\\AppServer", "CACertificates", "REG_SZ", work + "/server.pem"],
-                ["HKCU\\Software\\Ixo\\Logging", "LogFilePath", "REG_SZ", d + "/logs"]):
-        subprocess.run([reg, "set"] + key, check=True, env=env)
+    subprocess.run([reg, "set", "HKCU\\Software\\Ixo\\Logging", "LogFilePath", "REG_SZ", d + "/logs"],
+                   check=True, env=env)
     return d, env
 
 
@@ -69,18 +67,20 @@ def main():
     try:
         with open(work + "/cc.scenario", "w") as f:
             f.write(SCENARIO)
+        # The simulator writes the agent's connection "Demo" (its end point, server-based telephony,
+        # its certificate's trust) into a hive before its ports file; every session starts on a copy.
         simp = subprocess.Popen([sim, "--scenario", work + "/cc.scenario", "--ports-file", work + "/ports",
-                                 "--cert-out", work + "/server.pem"], stdout=subprocess.DEVNULL)
+                                 "--cert-out", work + "/server.pem", "--hive", work + "/demo.reg"],
+                                stdout=subprocess.DEVNULL)
         procs.append(simp)
         wait_for(lambda: os.path.exists(work + "/ports") and os.path.getsize(work + "/ports") > 0)
-        ccport = open(work + "/ports").read().split()[0]
         wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         procs.append(wm)
         wait_for(lambda: "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
                                                        capture_output=True, text=True).stdout)
         window, shell, bare = [], [], []
         for n in range(RUNS):
-            d, env = session(work, reg, ccport, 2 * n)
+            d, env = session(work, reg, 2 * n)
             t0 = datetime.datetime.now()
             p = subprocess.Popen([vazad] + LOGIN, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             seen = wait_for(lambda: visible_time(d + "/logs"))
@@ -88,7 +88,7 @@ def main():
             p.kill()
             p.wait()
 
-            d, env = session(work, reg, ccport, 2 * n + 1)
+            d, env = session(work, reg, 2 * n + 1)
             t0 = time.monotonic()
             p = subprocess.Popen([headless] + LOGIN, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                  text=True)
