@@ -860,8 +860,9 @@ void TMainFrm::FormShow()
     }
     LogDebug(fn, QStringLiteral("mainFrm visible"));
     if (FFormShowCount == 1) {
-        // The stored position, moved into the nearest monitor.
-        QRect r(StoredPosition(), size());
+        // The stored position, moved into the nearest monitor; the frame (caption, borders)
+        // belongs to the window's size there.
+        QRect r(StoredPosition(), frameGeometry().size());
         const QList<QScreen*> screens = QGuiApplication::screens();
         QScreen* best = nullptr;
         qint64 bestArea = -1;
