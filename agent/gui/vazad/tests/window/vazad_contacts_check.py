@@ -8,8 +8,9 @@ import subprocess
 import sys
 import time
 
-from vazad_checks import (Atspi, GLib, application, check, failures, nodes, run, start_vazad,
+from vazad_checks import (PROCS, Atspi, GLib, application, check, failures, nodes, run, start_vazad,
                           start_window_manager, stop, wait_until, windows, work_folder)
+import vazad_checks
 
 
 SCENARIO = """contacts on
@@ -31,7 +32,7 @@ SEED = """INSERT INTO access_functions(agent_name, object_class_name, right_name
 def main():
     vazad, sim, reg = sys.argv[1:4]
     work, env = work_folder("vazad-contacts-", {"cc.scenario": SCENARIO, "seed.sql": SEED})
-    procs = []
+    procs = PROCS
     started = time.monotonic()
     try:
         simlog = open(work + "/sim.log", "w")
@@ -43,7 +44,7 @@ def main():
         wait_until(lambda: os.path.exists(work + "/ports") and os.path.getsize(work + "/ports") > 0, "the simulator")
         # The simulator wrote connection "Demo" and its certificate's trust before the ports file.
         subprocess.run([reg, "set", "HKCU\\Software\\Ixo\\Logging", "LogFilePath", "REG_SZ", work + "/logs"],
-                       check=True, env=env)
+                       check=True, env=env, timeout=30)
 
         def received(pattern):
             with open(work + "/sim.log", errors="replace") as f:
@@ -158,4 +159,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(vazad_checks.main(main))
