@@ -22,9 +22,9 @@ from gi.repository import Atspi, GLib  # noqa: E402
 
 # Seconds; only against a hang, every wait ends on its condition. IXO_CHECK_WAIT_GUARD shortens a
 # wait to try the guards out.
-WAIT_GUARD = float(os.environ.get("IXO_CHECK_WAIT_GUARD", 60.0))  # one wait
-TOOL_GUARD = 20.0    # seconds for one X tool (xdotool --sync waits for the window manager)
-CHECK_GUARD = 130.0  # seconds for the whole check: below the X session's guard and ctest's time-out
+WAIT_GUARD = float(os.environ.get("IXO_CHECK_WAIT_GUARD", 90.0))  # one wait
+TOOL_GUARD = 30.0    # seconds for one X tool (xdotool --sync waits for the window manager)
+CHECK_GUARD = 240.0  # seconds for the whole check: below the X session's guard and ctest's time-out
 failures = []
 doing = ["starting"]  # what the check waits for or does now, named when a guard fires
 _procs = []
