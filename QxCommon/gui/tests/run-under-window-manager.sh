@@ -1,20 +1,11 @@
 #!/bin/sh
 # Runs a widget test program on an X server of its own with a window manager (openbox), so
-# window states that the manager keeps (_NET_WM_STATE) can be read back with xprop.
+# window states that the manager keeps (_NET_WM_STATE) can be read back with xprop. The X session
+# has the manager up (announced on the root window) before the program starts, and ends a program
+# that hangs after 150 s with the servers' logs, before ctest's time-out.
 # Usage: run-under-window-manager.sh PROGRAM [ARGS...]
 set -eu
-if [ "${IXO_WM_INNER:-}" != 1 ]; then
-  exec xvfb-run -a env IXO_WM_INNER=1 "$0" "$@"
-fi
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-trap 'kill "$wm" 2>/dev/null || true' EXIT
-# The manager is up once it announces itself on the root window.
-i=0
-while ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-  i=$((i + 1))
-  if [ "$i" -gt 600 ]; then echo "openbox did not start" >&2; exit 1; fi
-  sleep 0.1
-done
-env QT_QPA_PLATFORM=xcb IXO_REQUIRE_WINDOW_MANAGER=1 "$@"
+here=$(cd "$(dirname "$0")" && pwd)
+exec "$here/../../../testsupport/gui/x-session" --screen 1280x1024x24 --wm --guard 150 -- \
+  env ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" QT_QPA_PLATFORM=xcb \
+  IXO_REQUIRE_WINDOW_MANAGER=1 "$@"

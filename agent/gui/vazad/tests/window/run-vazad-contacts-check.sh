@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs the current-contacts check of the vazad program under an X server with a window manager and
-# a session bus of its own (the accessibility bus starts on the session bus at first use).
+# a session bus and accessibility bus of its own.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- env QT_QPA_PLATFORM=xcb \
-  /usr/bin/python3 "$here/vazad_contacts_check.py" "$@"
+# The X session's guard (270 s) ends a hung check, with its output, before ctest's time-out (300 s).
+exec "$here/../../../../../testsupport/gui/x-session" --screen 1280x800x24 --a11y --wm --guard 270 -- \
+  env QT_QPA_PLATFORM=xcb PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 "$here/vazad_contacts_check.py" "$@"

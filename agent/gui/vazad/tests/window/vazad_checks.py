@@ -1,9 +1,18 @@
 """What the vazad program checks share: results, waits that end on their condition, the X tools,
-the walk over the accessibility tree, the program's own folder and hive, and the clean-up."""
+the walk over the accessibility tree, the program's own folder and hive, and the clean-up.
+
+Every wait is bounded. A wait that runs out fails the check at once, naming what it waited for, and
+prints the tails of the program's log and the simulator's record; so does the whole check's guard
+(a call that hangs inside the accessibility library or an X tool), and so does SIGTERM (the X
+session's own guard). All of them fire well before ctest's time-out, which would lose the output."""
+import glob
 import os
 import shutil
+import signal
 import subprocess
+import sys
 import tempfile
+import threading
 import time
 
 import gi
@@ -11,8 +20,21 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
-HANG_GUARD = 90.0  # seconds; only against a hang, every wait ends on its condition
+# Seconds; only against a hang, every wait ends on its condition. IXO_CHECK_WAIT_GUARD shortens a
+# wait to try the guards out.
+WAIT_GUARD = float(os.environ.get("IXO_CHECK_WAIT_GUARD", 90.0))  # one wait
+TOOL_GUARD = 30.0    # seconds for one X tool (xdotool --sync waits for the window manager)
+CHECK_GUARD = 240.0  # seconds for the whole check: below the X session's guard and ctest's time-out
 failures = []
+doing = ["starting"]  # what the check waits for or does now, named when a guard fires
+_procs = []
+PROCS = _procs  # the check's processes, ended by stop() and by the guards
+_work = []
+_ended = threading.Lock()
+
+
+class Abort(Exception):
+    """A wait or a tool ran out: the check ends here; what it shows has been printed."""
 
 
 def check(ok, what):
@@ -22,22 +44,82 @@ def check(ok, what):
     return ok
 
 
+def _tail(path, lines):
+    try:
+        with open(path, errors="replace") as f:
+            return f.readlines()[-lines:]
+    except OSError:
+        return []
+
+
+def show_diagnostics():
+    """The tails of the program's log, its own output and the simulator's record."""
+    if not _work:
+        return
+    work = _work[0]
+    shown = [(p, 40) for p in sorted(glob.glob(work + "/logs/**/*", recursive=True)) if os.path.isfile(p)]
+    shown += [(work + "/vazad.out", 20), (work + "/sim.log", 60)]
+    for path, lines in shown:
+        text = _tail(path, lines)
+        if text:
+            print("---- last %d lines of %s ----" % (len(text), os.path.relpath(path, work)), flush=True)
+            sys.stdout.write("".join(text) + ("" if text[-1].endswith("\n") else "\n"))
+    sys.stdout.flush()
+
+
+def _give_up(reason):
+    """From the guard thread or a signal: report, end the programs and leave at once."""
+    if not _ended.acquire(blocking=False):
+        return
+    check(False, "%s while at: %s" % (reason, doing[0]))
+    show_diagnostics()
+    _end_procs()
+    if _work:
+        shutil.rmtree(_work[0], ignore_errors=True)
+    os._exit(1)
+
+
+def _guard_whole_check():
+    # A thread: PyGObject lets go of the interpreter during a call into the accessibility
+    # library, so this fires even when such a call hangs.
+    t = threading.Timer(CHECK_GUARD, _give_up, ["the check did not end within %.0f s" % CHECK_GUARD])
+    t.daemon = True
+    t.start()
+    signal.signal(signal.SIGTERM, lambda *_: _give_up("ended by SIGTERM (the X session's guard)"))
+
+
 def wait_until(cond, what):
-    end = time.monotonic() + HANG_GUARD
+    """cond()'s first true value; when WAIT_GUARD runs out first the check fails and ends (Abort)."""
+    doing[0] = "waiting for " + what
+    end = time.monotonic() + WAIT_GUARD
     ctx = GLib.MainContext.default()
     while True:
         value = cond()
         if value:
+            doing[0] = "after " + what
             return value
         if time.monotonic() > end:
-            check(False, "timed out waiting for " + what)
-            return None
+            check(False, "timed out after %.0f s waiting for %s" % (WAIT_GUARD, what))
+            show_diagnostics()
+            raise Abort(what)
         ctx.iteration(False)
         time.sleep(0.05)
 
 
 def run(*args):
-    return subprocess.run(list(args), capture_output=True, text=True).stdout.strip()
+    """An X tool's output. One that does not end within TOOL_GUARD (xdotool --sync waiting for a
+    window that the manager never activates) fails the check (Abort)."""
+    before = doing[0]
+    doing[0] = "%s (running %s)" % (before, " ".join(args))
+    try:
+        out = subprocess.run(list(args), capture_output=True, text=True, timeout=TOOL_GUARD,
+                             stdin=subprocess.DEVNULL).stdout.strip()
+        doing[0] = before
+        return out
+    except subprocess.TimeoutExpired:
+        check(False, "%s did not end within %.0f s" % (" ".join(args), TOOL_GUARD))
+        show_diagnostics()
+        raise Abort(args[0])
 
 
 def windows(pattern):
@@ -65,6 +147,8 @@ def work_folder(prefix, files):
     """A folder of the run's own (hives, runtime folder, settings) holding files {name: text}, and
     the environment that points the programs at it."""
     work = tempfile.mkdtemp(prefix=prefix)
+    _work.append(work)
+    _guard_whole_check()
     env = dict(os.environ, IXO_REGISTRY_HKCU=work + "/HKCU.reg", IXO_REGISTRY_HKLM=work + "/HKLM.reg",
                XDG_RUNTIME_DIR=work + "/run", APPDATA=work + "/appdata", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     os.makedirs(work + "/run", mode=0o700)
@@ -91,19 +175,26 @@ def application(pid):
 
 
 def start_window_manager(procs):
-    procs.append(subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-    return wait_until(lambda: "window id" in run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), "the window manager")
+    """The window manager: the X session (x-session --wm) starts it; started here otherwise."""
+    def announced():
+        return "window id" in run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
+    if not announced():
+        procs.append(subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL))
+    return wait_until(announced, "the window manager (_NET_SUPPORTING_WM_CHECK)")
 
 
 def start_vazad(vazad, env, procs):
     """vazad logged in as agent1 on the "Demo" connection: its process and main window (None when
     none shows); the server's log-in message, which comes first, is closed."""
-    vz = subprocess.Popen([vazad, "-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"],
-                          env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(os.path.dirname(env["IXO_REGISTRY_HKCU"]) + "/vazad.out", "w") as out:
+        vz = subprocess.Popen([vazad, "-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"],
+                              env=env, stdout=out, stderr=subprocess.STDOUT)
     procs.append(vz)
     main_win = wait_until(lambda: (windows("^Ixo Vazad \\[") or [None])[0] or (vz.poll() is not None and "x"),
                           "the main window")
-    if not check(main_win not in (None, "x"), "the main window shows"):
+    if not check(main_win not in (None, "x"), "the main window shows (exit code %r)" % vz.poll()):
+        show_diagnostics()
         return vz, None
     msg = wait_until(lambda: windows("^Login message"), "the log-in message")
     if msg:
@@ -111,12 +202,31 @@ def start_vazad(vazad, env, procs):
     return vz, main_win
 
 
-def stop(procs, work):
-    for p in reversed(procs):
+def _end_procs():
+    for p in reversed(_procs):
         if p.poll() is None:
             p.terminate()
             try:
                 p.wait(10)
             except subprocess.TimeoutExpired:
                 p.kill()
+                p.wait()
+
+
+def stop(procs, work):
+    """Ends procs (PROCS) and removes the work folder."""
+    doing[0] = "ending the programs"
+    assert procs is _procs, "the check's processes go in PROCS, which the guards end too"
+    _end_procs()
     shutil.rmtree(work, ignore_errors=True)
+
+
+def main(body):
+    """Runs body() -> exit code; a wait or tool that ran out ends it with 1."""
+    try:
+        status = body()
+    except Abort:
+        status = 1
+    # Done: the guard thread must not fire during or after the last lines.
+    _ended.acquire()
+    return 1 if failures else status

@@ -8,8 +8,9 @@ import subprocess
 import sys
 import time
 
-from vazad_checks import (Atspi, GLib, application, check, failures, nodes, run, start_vazad,
+from vazad_checks import (PROCS, Atspi, GLib, application, check, failures, nodes, run, start_vazad,
                           start_window_manager, stop, wait_until, windows, work_folder)
+import vazad_checks
 
 
 SCENARIO = """contacts on
@@ -28,10 +29,23 @@ SEED = """INSERT INTO access_functions(agent_name, object_class_name, right_name
 
 
 
+def focused(root):
+    """The role and name of the focused accessible below root (what a key goes to)."""
+    if root is None:
+        return "nothing (no dialog)"
+    for n in nodes(root, into_tables=False):
+        try:
+            if n.get_state_set().contains(Atspi.StateType.FOCUSED):
+                return "%s %r" % (n.get_role_name(), n.get_name())
+        except GLib.Error:
+            pass
+    return "nothing"
+
+
 def main():
     vazad, sim, reg = sys.argv[1:4]
     work, env = work_folder("vazad-contacts-", {"cc.scenario": SCENARIO, "seed.sql": SEED})
-    procs = []
+    procs = PROCS
     started = time.monotonic()
     try:
         simlog = open(work + "/sim.log", "w")
@@ -43,7 +57,7 @@ def main():
         wait_until(lambda: os.path.exists(work + "/ports") and os.path.getsize(work + "/ports") > 0, "the simulator")
         # The simulator wrote connection "Demo" and its certificate's trust before the ports file.
         subprocess.run([reg, "set", "HKCU\\Software\\Ixo\\Logging", "LogFilePath", "REG_SZ", work + "/logs"],
-                       check=True, env=env)
+                       check=True, env=env, timeout=30)
 
         def received(pattern):
             with open(work + "/sim.log", errors="replace") as f:
@@ -146,7 +160,10 @@ def main():
                 combos = [n for n in texts.get(Atspi.Role.COMBO_BOX, [])]
                 names = [c.get_name() for c in combos]
                 check("Gone home" in names, "the configured log-out activity is chosen: %r" % names)
-            run("xdotool", "windowactivate", "--sync", conf[0], "key", "Return")
+            run("xdotool", "windowactivate", "--sync", conf[0])
+            print("info before Return: active window %r, focus on %s" % (
+                run("xdotool", "getactivewindow", "getwindowname"), focused(dlg)), flush=True)
+            run("xdotool", "key", "Return")
             sent = wait_until(lambda: received("setAttendantMsg"), "the activity request")
             check(sent is not None and "setAttendantMsg=[(type=3~comment=\"\"~duration=2~durationUnit=hour)]" in sent[0],
                   "OK sends the activity with its duration: %r" % (sent or [""])[0][-120:])
@@ -158,4 +175,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(vazad_checks.main(main))

@@ -8,8 +8,9 @@ import os
 import subprocess
 import sys
 
-from vazad_checks import (Atspi, GLib, application, check, failures, nodes, run, start_vazad,
+from vazad_checks import (PROCS, Atspi, GLib, application, check, failures, nodes, run, start_vazad,
                           start_window_manager, stop, wait_until, windows, work_folder)
+import vazad_checks
 
 
 SCENARIO = """set passwordEnabled off
@@ -28,19 +29,20 @@ BUTTON_ROLES = (Atspi.Role.PUSH_BUTTON, Atspi.Role.TOGGLE_BUTTON, Atspi.Role.CHE
 def main():
     vazad, sim, reg = sys.argv[1:4]
     work, env = work_folder("vazad-window-", {"cc.scenario": SCENARIO})
-    procs = []
+    procs = PROCS
     try:
         # The simulator writes connection "Demo" and its certificate's trust into the hive first.
-        simp = subprocess.Popen([sim, "--demo-agent", "--scenario", work + "/cc.scenario", "--ports-file", work + "/ports",
+        simlog = open(work + "/sim.log", "w")
+        simp = subprocess.Popen([sim, "--demo-agent", "--record", "--scenario", work + "/cc.scenario", "--ports-file", work + "/ports",
                                  "--cert-out", work + "/server.pem", "--hive", env["IXO_REGISTRY_HKCU"]],
-                                stdout=subprocess.DEVNULL, env=env)
+                                stdout=simlog, stderr=subprocess.STDOUT, env=env)
         procs.append(simp)
         if not wait_until(lambda: (os.path.exists(work + "/ports") and os.path.getsize(work + "/ports") > 0)
                           or simp.poll() is not None, "the simulator") or simp.poll() is not None:
             check(False, "the simulator starts: %r" % simp.poll())
             return 1
         subprocess.run([reg, "set", "HKCU\\Software\\Ixo\\Logging", "LogFilePath", "REG_SZ", work + "/logs"],
-                       check=True, env=env)
+                       check=True, env=env, timeout=30)
         start_window_manager(procs)
         vz, main_win = start_vazad(vazad, env, procs)
         if main_win is None:
@@ -141,4 +143,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(vazad_checks.main(main))
