@@ -1501,8 +1501,12 @@ int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
 } // namespace
 
+// Equal texts first: sorted lists meet many (contacts seen in the same second share their
+// display text), and the collation would work through both texts to say so.
 int AnsiCompareStr(const QString& S1, const QString& S2)
 {
+    if (S1 == S2)
+        return 0;
     const int r = Sign(Collator(true).compare(S1, S2));
     // Texts the collation finds equal but that differ still need an order of their own.
     return r != 0 ? r : Sign(CompareStr(S1, S2));
@@ -1510,6 +1514,8 @@ int AnsiCompareStr(const QString& S1, const QString& S2)
 
 int AnsiCompareText(const QString& S1, const QString& S2)
 {
+    if (S1 == S2)
+        return 0;
     const int r = Sign(Collator(false).compare(S1, S2));
     return r != 0 ? r : Sign(CompareStr(S1.toCaseFolded(), S2.toCaseFolded()));
 }

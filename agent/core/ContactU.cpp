@@ -363,6 +363,13 @@ void TQxContact::UpdateContactData(const TQxContact& Contact)
     FUdataList = Contact.CopyContactData();
 }
 
+void TQxContact::OwnTexts()
+{
+    FUdataList->OwnTexts();
+    if (!FChatHistory.isEmpty())
+        FChatHistory = QString(FChatHistory.constData(), FChatHistory.size());
+}
+
 void TQxContact::UpdateChatHistory(const TQxContact& Contact)
 {
     FChatHistory = Contact.FChatHistory;
@@ -560,7 +567,13 @@ TQxContact* TCurrentContactList::DialerCallingContact() const
     });
 }
 
-TMyContactsContact::TMyContactsContact(const TQxContact& Template) : TQxContact(Template) {}
+// The copy stays for the whole session while its template goes with the next state: texts shared
+// with the template would keep the port thread's message memory taken, one contact after another,
+// and the port's heap would have to grow (in page faults) while it reads the following offers.
+TMyContactsContact::TMyContactsContact(const TQxContact& Template) : TQxContact(Template)
+{
+    OwnTexts();
+}
 
 TMyContactsContact::TMyContactsContact(const TMyContactsContact& Template, TQxObject* NewOwner)
     : TQxContact(Template, NewOwner)

@@ -136,6 +136,10 @@ public:
     bool IsTweet(QString& TwitterUrl) const;
     bool IsInquiryOnTweet(QString& TwitterUrl) const;
 
+protected:
+    // The contact's data and chat history in storage of their own (see TItemList::OwnTexts).
+    void OwnTexts();
+
 private:
     QString TwitterQuery() const;
 

@@ -371,6 +371,24 @@ bool TItemList::HasItem(const QString& Name) const
     return false;
 }
 
+namespace {
+void OwnText(QString& S)
+{
+    if (!S.isEmpty())
+        S = QString(S.constData(), S.size());
+}
+} // namespace
+
+void TItemList::OwnTexts()
+{
+    for (TItem& item : FList) {
+        OwnText(item.Name);
+        OwnText(item.Text);
+        if (item.List)
+            item.List->OwnTexts();
+    }
+}
+
 void TItemList::CopyItemsFrom(const TItemList& Source)
 {
     FList.clear();

@@ -99,6 +99,11 @@ public:
     // Whether an entry Name=... exists (letter case ignored).
     bool HasItem(const QString& Name) const;
 
+    // Gives every name and text (nested lists too) storage of its own, shared with no other
+    // string: for a list kept long after the message it came from, whose texts would otherwise
+    // hold on to memory of the thread that read the message.
+    void OwnTexts();
+
     // The kind of an item text by its first character.
     virtual TMetaItemType CharType(QChar C) const;
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 // The state message carrying Items as its contact list.
@@ -421,6 +423,55 @@ TEST_F(ContactTest, OwnContactsCopies)
     EXPECT_EQ(c->GetUdataValue(QStringLiteral("chatHistory")), QStringLiteral(R"(Agent: say "hi" \ {ok})"));
     EXPECT_EQ(m->UdataList().GetAsRaw(QStringLiteral("chatHistory")), QStringLiteral(R"("plain")"));
     EXPECT_EQ(own.GetByContactId(2), c);
+}
+
+// Finished contacts pile up over a session, many seen in the same second: the list stays in the
+// order of their display text (letter case ignored), a contact joining equal ones goes before
+// them, and every copy is kept.
+TEST_F(ContactTest, OwnContactsStayInDisplayTextOrderOverManyAdds)
+{
+    TMyContactsList own;
+    const QStringList seen = {QStringLiteral("12/14/2026 09:00:02"), QStringLiteral("12/14/2026 09:00:01"),
+                              QStringLiteral("12/14/2026 09:00:02"), QStringLiteral("12/14/2026 08:59:59"),
+                              QStringLiteral("12/14/2026 09:00:01"), QStringLiteral("12/14/2026 09:00:02")};
+    std::vector<TMyContactsContact*> added;
+    for (int round = 0; round < 50; ++round) {
+        for (int k = 0; k < seen.size(); ++k) {
+            TQxContact c(round * 10 + k);
+            c.SetDetectedInAgentTime(seen[k]);
+            added.push_back(own.AddCopy(c));
+        }
+    }
+    ASSERT_EQ(own.Count(), int(added.size()));
+    for (int i = 1; i < own.Count(); ++i)
+        ASSERT_LE(AnsiCompareText(own.Strings(i - 1), own.Strings(i)), 0) << i;
+    for (TMyContactsContact* c : added)
+        EXPECT_TRUE(own.Contains(c));
+    // Among equal texts the latest added comes first.
+    const int firstOfLast = own.IndexOf(seen.last());
+    ASSERT_GE(firstOfLast, 0);
+    EXPECT_EQ(own.Contact(firstOfLast), added.back());
+    EXPECT_EQ(own.Contact(firstOfLast + 1)->ContactId(), 492);
+    EXPECT_EQ(own.Contact(0)->DetectedInAgentTime(), QStringLiteral("12/14/2026 08:59:59"));
+}
+
+// A copy kept for the session holds no text of its template's message: the message's memory goes
+// with the message.
+TEST_F(ContactTest, OwnContactsCopyTheTextsOfTheirData)
+{
+    auto call = ContactFromWire(Head(3), QStringLiteral(R"(media="call"~Ani="555"~customerName="Customer")"));
+    call->SetChatHistory(QStringLiteral("history"));
+    TMyContactsList own;
+    TMyContactsContact* c = own.AddCopy(*call);
+    for (const char* key : {"media", "Ani", "customerName"}) {
+        const QString mine = c->GetUdataValue(QLatin1String(key));
+        EXPECT_EQ(mine, call->GetUdataValue(QLatin1String(key))) << key;
+        EXPECT_FALSE(mine.isSharedWith(call->GetUdataValue(QLatin1String(key)))) << key;
+    }
+    EXPECT_FALSE(c->ChatHistory().isSharedWith(call->ChatHistory()));
+    call.reset();
+    EXPECT_EQ(c->Address, QStringLiteral("555"));
+    EXPECT_EQ(c->GetUdataValue(QStringLiteral("customerName")), QStringLiteral("Customer"));
 }
 
 TEST_F(ContactTest, ListQueriesGiveTheLastMatchInListOrder)

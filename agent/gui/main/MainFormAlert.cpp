@@ -39,6 +39,8 @@ void ToggleFlashFont(QPushButton* Button, int Size)
     Button->setFont(f);
 }
 
+// Every state resets the button that does not ring: a button already reset is left alone, since
+// handing a widget a palette makes it work out its whole inherited palette again.
 void ResetFlashFont(QPushButton* Button)
 {
     QFont f = Button->font();
@@ -47,12 +49,19 @@ void ResetFlashFont(QPushButton* Button)
     f.setUnderline(false);
     f.setStrikeOut(false);
     f.setPointSize(8);
-    Button->setFont(f);
+    if (f != Button->font())
+        Button->setFont(f);
     // Black for a live button only: a disabled one keeps the style's grey text.
-    QPalette p = Button->palette();
-    p.setColor(QPalette::Active, QPalette::ButtonText, Qt::black);
-    p.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::black);
-    Button->setPalette(p);
+    const QPalette& current = Button->palette();
+    auto black = [&current](QPalette::ColorGroup Group) {
+        return current.isBrushSet(Group, QPalette::ButtonText) && current.color(Group, QPalette::ButtonText) == Qt::black;
+    };
+    if (!black(QPalette::Active) || !black(QPalette::Inactive)) {
+        QPalette p = current;
+        p.setColor(QPalette::Active, QPalette::ButtonText, Qt::black);
+        p.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::black);
+        Button->setPalette(p);
+    }
     Button->setMinimumHeight(0);
     Button->setMaximumHeight(QWIDGETSIZE_MAX);
 }

@@ -173,6 +173,14 @@ TEST_P(MainFormAlertRows, OfferedCallAlertsAsTheSettingsSay)
     // The reset font leaves the now disabled button grey, as the style draws it.
     EXPECT_EQ(Frm->MainButton(2)->palette().color(QPalette::Disabled, QPalette::ButtonText),
               QApplication::palette(Frm->MainButton(2)).color(QPalette::Disabled, QPalette::ButtonText));
+    // Reset whether it flashed or not: plain 8 point, black when live.
+    for (int b : {2, 6}) {
+        const QAbstractButton* button = Frm->MainButton(b);
+        EXPECT_FALSE(button->font().bold()) << b;
+        EXPECT_EQ(button->font().pointSize(), 8) << b;
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+            EXPECT_EQ(button->palette().color(g, QPalette::ButtonText), QColor(Qt::black)) << b;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
