@@ -618,6 +618,8 @@ protected:
     };
 
     // ---- state path (MainFormState.cpp, MainFormButtons.cpp)
+    // The focus after a state: back to the control that had it, else the main menu button.
+    void RestoreFocusAfterState(QWidget* Remembered, bool HadFocus);
     TFrmAction* MainActionObject(TMainAction A);
     TButtonContext SmallButtonContext();
     void ApplyButtonFunction(int Position, bool Rebind, const TButtonContext& Ctx);

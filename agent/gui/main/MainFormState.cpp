@@ -10,8 +10,10 @@
 #include "QxCommon/AgentConstantsU.h"
 
 #include <QComboBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QToolButton>
 #include <QTimer>
 
 void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
@@ -19,6 +21,9 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     if (!Functions)
         return;
     const QString fn = QStringLiteral("SetState");
+    // The control that has the focus now: disabling a focused button below takes it away.
+    QPointer<QWidget> rememberedFocus = focusWidget();
+    const bool hadFocus = rememberedFocus != nullptr;
     // Everything but the timers' running state is recomputed from the list (the pure core);
     // here only its result is put on the actions and buttons.
     TSetStateInput in;
@@ -82,6 +87,7 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
         FlashTaskbar(false);
     AlertStateChanged(result.Effects);
     SetAttendantMsgEnabled(result.Effects.AttendantMsgEnabled);
+    RestoreFocusAfterState(rememberedFocus, hadFocus);
     ApplyButtonFunctions(false);
     UpdateCallAndInquiryButtons();
     UpdateAssociateAction();
@@ -91,6 +97,27 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     UpdateDialerCampaignState();
     if (result.Effects.CallIncomingContact || !PopEvent.isEmpty())
         IncomingContact();
+}
+
+void TMainFrm::RestoreFocusAfterState(QWidget* Remembered, bool HadFocus)
+{
+    if (!isVisible() || !isActiveWindow())
+        return;
+    // Qt hands the focus of a control that is disabled, hidden or freed on to the next one, where
+    // the window would be left with no focused control: that hand-on counts as none.
+    const auto usable = [this](QWidget* W) { return W && W->isEnabled() && W->isVisible() && isAncestorOf(W); };
+    QWidget* now = focusWidget();
+    const bool none = !now || (HadFocus && now != Remembered && !usable(Remembered));
+    if (!none)
+        return;
+    QWidget* target = btnMainMenu;
+    if (usable(Remembered)) {
+        TBasePanel* maximised = pmFuncArea ? pmFuncArea->MaximizedPanel() : nullptr;
+        if (!maximised || maximised->isAncestorOf(Remembered))
+            target = Remembered;
+    }
+    if (target && target != now)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 TFrmAction* TMainFrm::MainActionObject(TMainAction A)

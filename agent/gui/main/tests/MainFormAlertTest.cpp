@@ -506,4 +506,27 @@ TEST_F(MainFormAlert, TheActivityActionOpensOneActivityPanel)
     EXPECT_EQ(Frm->PanelManager()->Count(), 1);
 }
 
+// ---- the focus after a state -----------------------------------------------------------------
+
+TEST_F(MainFormAlert, AFocusedButtonThatAStateDisablesHandsTheFocusToTheMainMenu)
+{
+    Start();
+    Apply(Offer({"acceptIncCall", "dropCall"}, Contact(7)), [&] { return Frm->MainButton(2)->isEnabled(); });
+    QAbstractButton* answer = Frm->MainButton(2);
+    Frm->activateWindow();
+    answer->setFocus();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == answer; }));
+    // Answering is no longer granted: the focus goes to the main menu, not to whatever Qt chose.
+    Apply(Offer({"dropCall"}, Contact(7)), [&] { return !answer->isEnabled(); });
+    EXPECT_EQ(QApplication::focusWidget(), Frm->findChild<QWidget*>(QStringLiteral("btnMainMenu")));
+
+    // A control that keeps its right keeps the focus.
+    auto* edit = new QLineEdit(Frm->PanelManager());
+    edit->show();
+    edit->setFocus();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == edit; }));
+    Apply(Offer({"acceptIncCall", "dropCall"}, Contact(7)), [&] { return answer->isEnabled(); });
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+}
+
 } // namespace
