@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QHash>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -719,6 +720,16 @@ void TMainFrm::InitTexts()
 
     // The main menu: the commands by group.
     mmAgent->clear();
+    // Commands whose menu item has a text of its own (the action's caption is empty or another):
+    // the item follows its action and runs it, and shows the action's key as menus do.
+    static const QHash<QString, QString> itemTexts = {
+        {QStringLiteral("actDTMF"), QStringLiteral("DTMF")},
+        {QStringLiteral("actStartRecord"), QStringLiteral("Start recording")},
+        {QStringLiteral("actStopRecord"), QStringLiteral("Stop recording")},
+        {QStringLiteral("actSendMessage"), QStringLiteral("Send message...")},
+        {QStringLiteral("actShowQStatus"), QStringLiteral("View/Update queue status")},
+        {QStringLiteral("actHideQStatus"), QStringLiteral("Hide queue status")},
+    };
     auto group = [this](const QString& Title, std::initializer_list<const char*> Names) {
         QMenu* m = mmAgent->addMenu(Title);
         for (const char* n : Names) {
@@ -726,7 +737,23 @@ void TMainFrm::InitTexts()
                 m->addSeparator();
                 continue;
             }
-            m->addAction(Action(QLatin1String(n)));
+            TFrmAction* action = Action(QLatin1String(n));
+            const auto text = itemTexts.constFind(QLatin1String(n));
+            if (text == itemTexts.constEnd()) {
+                m->addAction(action);
+                continue;
+            }
+            QAction* item = m->addAction(*text);
+            item->setObjectName(QLatin1String(n) + QStringLiteral("Item"));
+            const auto follow = [item, action, caption = *text] {
+                const QString key = action->shortcut().toString(QKeySequence::NativeText);
+                item->setText(key.isEmpty() ? caption : caption + QLatin1Char('\t') + key);
+                item->setEnabled(action->isEnabled());
+                item->setVisible(action->isVisible());
+            };
+            follow();
+            connect(action, &QAction::changed, item, follow);
+            connect(item, &QAction::triggered, action, [action] { action->Execute(); });
         }
     };
     group(QStringLiteral("File"), {"actChangePassword", "actLogAgentComment", "actSaveLogFiles", "", "actExit"});

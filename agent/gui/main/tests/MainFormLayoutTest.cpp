@@ -417,6 +417,38 @@ TEST_F(LayoutHarness, CtrlMOpensTheMainMenuBesideItsButtonAndAboutIsMadeOnce)
     about.first()->close();
 }
 
+TEST_F(LayoutHarness, MenuItemsWithATextOfTheirOwnFollowTheirCommand)
+{
+    Start();
+    ASSERT_TRUE(Frm->Initialized());
+    // Every item of the main menu reads as a text for the agent, never as a command's name.
+    QStringList texts;
+    for (QMenu* m : Frm->findChildren<QMenu*>())
+        for (QAction* a : m->actions())
+            if (!a->isSeparator() && !a->menu())
+                texts << a->text();
+    for (const QString& t : texts) {
+        EXPECT_FALSE(t.startsWith(QLatin1String("act"))) << t.toStdString();
+        EXPECT_FALSE(t.isEmpty());
+    }
+    auto* item = Frm->findChild<QAction*>(QStringLiteral("actShowQStatusItem"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("View/Update queue status\t") + QKeySequence(Qt::CTRL | Qt::Key_Q).toString(QKeySequence::NativeText));
+    // The item runs its command, and only while the command may run.
+    int ran = 0;
+    Frm->Action("actDTMF")->OnExecute = [&ran] { ++ran; };
+    auto* dtmf = Frm->findChild<QAction*>(QStringLiteral("actDTMFItem"));
+    ASSERT_NE(dtmf, nullptr);
+    EXPECT_TRUE(dtmf->text().startsWith(QLatin1String("DTMF")));
+    Frm->Action("actDTMF")->setEnabled(true);
+    EXPECT_TRUE(dtmf->isEnabled());
+    dtmf->trigger();
+    Frm->Action("actDTMF")->setEnabled(false);
+    EXPECT_FALSE(dtmf->isEnabled());
+    dtmf->trigger();
+    EXPECT_EQ(ran, 1);
+}
+
 // ---- tray ------------------------------------------------------------------------------------------
 
 struct TrayRow {
