@@ -1,5 +1,6 @@
 #include "QxCommon/gui/ForegroundWindowU.h"
 
+#include <QApplication>
 #include <QWidget>
 
 #include <atomic>
@@ -7,6 +8,21 @@
 namespace {
 
 TQtForegroundWindow gQt;
+
+// The modal window that blocks Window, if any: an application-modal one blocks every other window,
+// a window-modal one the windows it was opened over.
+QWidget* BlockingModal(QWidget* Window)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == Window || !modal->isVisible())
+        return nullptr;
+    if (modal->windowModality() == Qt::ApplicationModal)
+        return modal;
+    for (QWidget* p = modal->parentWidget(); p; p = p->parentWidget())
+        if (p->window() == Window)
+            return modal;
+    return nullptr;
+}
 std::atomic<IForegroundWindow*> gImpl{nullptr};
 
 } // namespace
@@ -22,6 +38,13 @@ bool TQtForegroundWindow::ForceForegroundWindow(QWidget* Form)
     if (!window->isVisible())
         return false;
     window->raise();
+    // Over a modal window of its own the form comes up, but the keyboard stays with the modal
+    // window: activated, the blocked form would take every later key and drop it.
+    if (QWidget* modal = BlockingModal(window)) {
+        modal->raise();
+        modal->activateWindow();
+        return modal->isActiveWindow();
+    }
     window->activateWindow();
     return window->isActiveWindow();
 }

@@ -15,8 +15,8 @@ class IForegroundWindow {
 public:
     virtual ~IForegroundWindow() = default;
     // Un-minimises the form (a maximised one stays maximised), raises and activates it (a hidden
-    // one stays hidden); whether
-    // it is the active window afterwards.
+    // one stays hidden; over a modal window that blocks it, the modal window is activated); whether
+    // that window is the active one afterwards.
     virtual bool ForceForegroundWindow(QWidget* Form) = 0;
 };
 

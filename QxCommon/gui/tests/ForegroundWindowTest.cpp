@@ -2,6 +2,10 @@
 // stays hidden; the installed recording stand-in takes the calls instead.
 #include "QxCommon/gui/ForegroundWindowU.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -27,6 +31,30 @@ TEST(ForegroundWindow, AFormHiddenToTheTrayStaysHidden)
     EXPECT_FALSE(ForceForegroundWindow(child));
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(ForceForegroundWindow(nullptr));
+}
+
+// A contact offered while the agent types in a modal dialog of the form (the log-out question, say)
+// brings the form up, but the keyboard stays with the dialog: activating the blocked form would send
+// every later key to a window that cannot take it.
+TEST(ForegroundWindow, AModalDialogOverTheFormKeepsTheKeyboard)
+{
+    QWidget form;
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QDialog dialog(&form);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    auto* edit = new QLineEdit(&dialog);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    edit->setFocus();
+
+    ForceForegroundWindow(&form);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &dialog);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("42"));
+    EXPECT_EQ(edit->text(), QStringLiteral("42"));
 }
 
 TEST(ForegroundWindow, TheRecordingStandInTakesTheCalls)

@@ -106,6 +106,18 @@ def wait_until(cond, what):
         time.sleep(0.05)
 
 
+def within(cond, seconds):
+    """cond()'s first true value within seconds, else None (no failure)."""
+    end = time.monotonic() + seconds
+    ctx = GLib.MainContext.default()
+    while True:
+        value = cond()
+        if value or time.monotonic() > end:
+            return value or None
+        ctx.iteration(False)
+        time.sleep(0.05)
+
+
 def run(*args):
     """An X tool's output. One that does not end within TOOL_GUARD (xdotool --sync waiting for a
     window that the manager never activates) fails the check (Abort)."""

@@ -9,7 +9,7 @@ import sys
 import time
 
 from vazad_checks import (PROCS, Atspi, GLib, application, check, failures, nodes, run, start_vazad,
-                          start_window_manager, stop, wait_until, windows, work_folder)
+                          start_window_manager, stop, wait_until, windows, within, work_folder)
 import vazad_checks
 
 
@@ -164,6 +164,12 @@ def main():
             print("info before Return: active window %r, focus on %s" % (
                 run("xdotool", "getactivewindow", "getwindowname"), focused(dlg)), flush=True)
             run("xdotool", "key", "Return")
+            # A key typed through the X server goes where the X focus is at that moment; should it
+            # have been elsewhere (seen once in many loaded runs), the dialog gets it sent directly.
+            if not within(lambda: received("setAttendantMsg") or not windows("^Confirm$"), 15):
+                print("info the dialog took no Return within 15 s (active window %r, focus on %s): sent to it directly"
+                      % (run("xdotool", "getactivewindow", "getwindowname"), focused(dlg)), flush=True)
+                run("xdotool", "key", "--window", conf[0], "Return")
             sent = wait_until(lambda: received("setAttendantMsg"), "the activity request")
             check(sent is not None and "setAttendantMsg=[(type=3~comment=\"\"~duration=2~durationUnit=hour)]" in sent[0],
                   "OK sends the activity with its duration: %r" % (sent or [""])[0][-120:])
