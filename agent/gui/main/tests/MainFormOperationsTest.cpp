@@ -576,6 +576,41 @@ TEST_F(MainFormOperations, AssociateJoinsTheCandidateToTheActiveContact)
         << W.J.Lines().join("\n").toStdString();
 }
 
+TEST_F(MainFormOperations, AnOfferedChatIsAcceptedByItselfOnlyWithTheAgentsSetting)
+{
+    // The server asks for automatic answering; the agent's chat-queue setting decides.
+    W.Settings = {{"acc_chat_inc_q", "on"}, {"acc_delay_chiq", "0"}};
+    StartSession();
+    Model.SetContacts({});
+    Model.OfferChat(12, true);
+    ASSERT_TRUE(waitFor([this] { return Requests(QStringLiteral("acceptContact")) == 1; }));
+    EXPECT_EQ(Model.Received().back().Field(QStringLiteral("contactId")), "12");
+    ASSERT_TRUE(waitFor([this] { return Synced(); }));
+    EXPECT_EQ(ContactsText(Model.Contacts()), "12:active");
+    EXPECT_EQ(Frm->Timer("AutoAnswerTimer")->interval(), 1);
+
+    // Offered without the server's request: the chat waits for the agent.
+    Model.SetContacts({});
+    Model.OfferChat(13);
+    ASSERT_TRUE(waitFor([this] { return Synced(); }));
+    EXPECT_FALSE(Frm->Timer("AutoAnswerTimer")->isActive());
+    EXPECT_EQ(Requests(QStringLiteral("acceptContact")), 1);
+}
+
+TEST_F(MainFormOperations, AnOfferedChatWaitsWithoutTheAgentsSetting)
+{
+    W.Settings = {{"acc_chat_inc_q", "off"}, {"acc_delay_chiq", "0"}};
+    StartSession();
+    Model.SetContacts({});
+    Model.OfferChat(12, true);
+    ASSERT_TRUE(waitFor([this] { return Synced(); }));
+    EXPECT_FALSE(Frm->Timer("AutoAnswerTimer")->isActive());
+    // The agent accepts it.
+    Frm->Action("actAcceptContact")->OnExecute();
+    EXPECT_EQ(Requests(QStringLiteral("acceptContact")), 1);
+    EXPECT_EQ(ContactsText(Model.Contacts()), "12:active");
+}
+
 TEST_F(MainFormOperations, F8MutesOrUnmutesWhicheverIsGranted)
 {
     StartSession();
