@@ -15,6 +15,10 @@ INSERT OR IGNORE INTO providers(name, sql, user_param) VALUES
    '@active_user');
 INSERT OR IGNORE INTO provider_params(provider, position, name, type) VALUES
   ('AgentCasUserIdGetAllByCurrentProvider', 1, '@active_user', 'text');
+INSERT INTO agent_cas_user_ids(orgarea_name, agent_name, cas_type, cas_user_id)
+  SELECT * FROM (VALUES ('Root', 'agent1', 'marvin', 'm1001'), ('Root', 'agent1', 'cmg', 'c1001'),
+                        ('Root', 'agent2', 'marvin', 'm1002'), ('Sales', 'agent9', 'cmg', 'c9009'))
+  WHERE NOT EXISTS (SELECT 1 FROM agent_cas_user_ids);
 )SQL";
 
 const char* const SimDemoAgentSeed = R"SQL(
@@ -29,10 +33,6 @@ INSERT INTO access_functions(agent_name, object_class_name, right_name, right_gu
                         ('agent1', 'callIncInquiry', 'execute', 'Execute', 'Calls enquiry'),
                         ('agent1', 'callOutPush', 'execute', 'Execute', 'Callback queue'))
   WHERE NOT EXISTS (SELECT 1 FROM access_functions WHERE agent_name = 'agent1' AND object_class_name = 'callIncPush');
-INSERT INTO agent_cas_user_ids(orgarea_name, agent_name, cas_type, cas_user_id)
-  SELECT * FROM (VALUES ('Root', 'agent1', 'marvin', 'm1001'), ('Root', 'agent1', 'cmg', 'c1001'),
-                        ('Root', 'agent2', 'marvin', 'm1002'))
-  WHERE NOT EXISTS (SELECT 1 FROM agent_cas_user_ids);
 DELETE FROM custom_worklevels WHERE agent_name = 'agent1' AND NOT EXISTS
   (SELECT 1 FROM custom_worklevels WHERE agent_name = 'agent1' AND custom_worklevel_name = 'cwlQueue');
 INSERT INTO custom_worklevels(agent_name, custom_worklevel_name, gui_description, worklevel, service_name,

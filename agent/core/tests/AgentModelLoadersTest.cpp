@@ -2,6 +2,8 @@
 #include "agent/core/tests/ModelFixture.h"
 
 #include "agent/core/AgentDomainsU.h"
+#include "agent/core/DBToolsU.h"
+#include "agent/core/ModelDBU.h"
 #include "agent/core/ServicesU.h"
 #include "agent/core/WorkLevelU.h"
 
@@ -123,4 +125,22 @@ TEST_F(AgentModelLoadersTest, CustomWorkLevels)
     } catch (const EQxDatabaseException& e) {
         EXPECT_EQ(e.ErrorMsg(), QStringLiteral("User mallory is not the agent of this connection"));
     }
+}
+
+// The agent mappings as the main window reads them: the dataset of the user's area, row by row.
+TEST_F(AgentModelLoadersTest, AgentMappingsOfTheUsersArea)
+{
+    appserver::TClientDataSet& cds = ModelDM().cdsAgentCasUserIdGetAllByCurrent;
+    TObject caller;
+    OpenCDS(cds, &caller, QStringLiteral("CreateFromDb"), QString(),
+            {QStringLiteral("@active_user"), QStringLiteral("agent1")});
+    QStringList rows;
+    for (; !cds.Eof(); cds.Next())
+        rows << cds.FieldByName(QStringLiteral("agent_name")).AsString() + QLatin1Char(' ')
+                    + cds.FieldByName(QStringLiteral("cas_type")).AsString() + QLatin1Char('=')
+                    + cds.FieldByName(QStringLiteral("cas_user_id")).AsString();
+    cds.Close();
+    // Another area's agent9 is left out.
+    EXPECT_EQ(rows, QStringList({QStringLiteral("agent1 marvin=m1001"), QStringLiteral("agent1 cmg=c1001"),
+                                 QStringLiteral("agent2 marvin=m1002")}));
 }

@@ -164,3 +164,25 @@ TEST(ContactModelScenario, OffersACallWithItsDataAndActivatesItFromThePark)
 }
 
 } // namespace
+
+TEST_F(ContactModel, OffersAChatThenConnectsItWhenAccepted)
+{
+    Model.OfferChat(12, true);
+    const QString offer = ReadUntil(Socket, QStringLiteral("]]}"));
+    EXPECT_TRUE(offer.contains("unLock=false")) << offer.toStdString();
+    EXPECT_TRUE(offer.contains("funList=[<pauseAgent~acceptContact>]")) << offer.toStdString();
+    EXPECT_TRUE(offer.contains("funData=[(startAutoAnswer=true)]")) << offer.toStdString();
+    EXPECT_TRUE(offer.contains("contactId=12~udataChanged=true~contactStatus=active~currentContactsType=chat"))
+        << offer.toStdString();
+    EXPECT_TRUE(offer.contains(R"(media="chat")")) << offer.toStdString();
+    // Without automatic answering the offer carries no function data.
+    Model.OfferChat(13);
+    EXPECT_FALSE(ReadUntil(Socket, QStringLiteral("]]}")).contains("startAutoAnswer"));
+
+    Request(R"({[event~ok~"F"]~acceptContact=[(contactId=12)]})");
+    const QString answered = ReadUntil(Socket, QStringLiteral("unLock=true"));
+    EXPECT_TRUE(answered.contains("dropContact~parkContact")) << answered.toStdString();
+    ASSERT_EQ(Model.Received().size(), 1u);
+    EXPECT_EQ(Model.Received()[0].Identifier, "acceptContact");
+    EXPECT_EQ(Model.Received()[0].Field("contactId"), "12");
+}

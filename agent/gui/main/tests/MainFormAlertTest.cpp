@@ -189,7 +189,19 @@ INSTANTIATE_TEST_SUITE_P(
                       AlertRow{"AllOffWindowInactiveFlashesTheTaskBar", false, false, false, false, 0, true, false, false},
                       AlertRow{"AutoActivateComesToTheFront", true, false, false, false, 1, false, false, false},
                       AlertRow{"FlashAndSoundWindowActive", false, true, true, true, 0, false, true, true},
-                      AlertRow{"AllOnWindowInactive", true, true, true, false, 1, false, true, true}),
+                      AlertRow{"AllOnWindowInactive", true, true, true, false, 1, false, true, true},
+                      // The rest of auto_activate_tl x flash_tl x sound_tl x window active.
+                      AlertRow{"SoundWindowActive", false, false, true, true, 0, false, false, true},
+                      AlertRow{"SoundWindowInactive", false, false, true, false, 0, true, false, true},
+                      AlertRow{"FlashWindowActive", false, true, false, true, 0, false, true, false},
+                      AlertRow{"FlashWindowInactive", false, true, false, false, 0, true, true, false},
+                      AlertRow{"FlashAndSoundWindowInactive", false, true, true, false, 0, true, true, true},
+                      AlertRow{"AutoActivateWindowActive", true, false, false, true, 1, false, false, false},
+                      AlertRow{"AutoActivateSoundWindowActive", true, false, true, true, 1, false, false, true},
+                      AlertRow{"AutoActivateSoundWindowInactive", true, false, true, false, 1, false, false, true},
+                      AlertRow{"AutoActivateFlashWindowActive", true, true, false, true, 1, false, true, false},
+                      AlertRow{"AutoActivateFlashWindowInactive", true, true, false, false, 1, false, true, false},
+                      AlertRow{"AllOnWindowActive", true, true, true, true, 1, false, true, true}),
     [](const ::testing::TestParamInfo<AlertRow>& I) { return std::string(I.param.Name); });
 
 TEST_F(MainFormAlert, TheAcceptButtonFlashesItsFontAndKeepsItsSize)

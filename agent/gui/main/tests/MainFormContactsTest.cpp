@@ -431,6 +431,120 @@ TEST_F(MainFormContacts, AChangedKeyReachesContactGridAndPanelPastAThrowingFinde
     EXPECT_EQ(Grid()->Cells(4, 0), "Rome");
 }
 
+// The panels a changed key reaches besides the finder; each may throw.
+class FakeCampaignData : public TBasePanel, public ICampaignDataPanel {
+public:
+    explicit FakeCampaignData(TPanelManager* Owner) : TBasePanel(Owner) {}
+    void Bind(int, const QString&, const QStringList&) override {}
+    void UpdateButtons() override {}
+    void UpdateData() override {}
+    void UpdateContactKey(int, const QString& Name, const QString&) override
+    {
+        if (Throw)
+            throw std::runtime_error("campaign data broke");
+        Keys << Name;
+    }
+    bool Throw = false;
+    QStringList Keys;
+};
+
+class FakeFeedback : public TBasePanel, public IFeedbackPanel {
+public:
+    explicit FakeFeedback(TPanelManager* Owner) : TBasePanel(Owner) {}
+    void EnableSendFeedback() override {}
+    void UpdateContactKeys(int ContactId) override
+    {
+        if (Throw)
+            throw std::runtime_error("feedback broke");
+        Ids << ContactId;
+    }
+    void SetReestablishLaterMinutes(int) override {}
+    void ConfigForCampaign(int) override {}
+    void ConfigForCallBack(int) override {}
+    void SetValuesForReschedule() override {}
+    bool Throw = false;
+    QList<int> Ids;
+};
+
+enum class KeyStep { List, Grid, Finder, Panels, Feedback };
+struct KeyStepRow {
+    const char* Name;
+    KeyStep Fails;
+    const char* Prefix;
+};
+void PrintTo(const KeyStepRow& R, std::ostream* Os) { *Os << R.Name; }
+class MainFormKeyChangedSteps : public MainFormContacts, public ::testing::WithParamInterface<KeyStepRow> {};
+
+TEST_P(MainFormKeyChangedSteps, AFailingStepIsLoggedAloneAndTheOthersRun)
+{
+    const KeyStepRow& r = GetParam();
+    Start();
+    FakeFinder* finder = AddFinder();
+    Contact a{5};
+    a.Data << QPair<QString, QString>{"name", "Ann"} << QPair<QString, QString>{"city", "7"};
+    QString state = StateWith({"changeContactData"}, {a});
+    // A number item takes no text: the contact list's own update fails.
+    if (r.Fails != KeyStep::List)
+        state.replace(QStringLiteral("city=\"7\""), QStringLiteral("city=\"Paris\""));
+    else
+        state.replace(QStringLiteral("city=\"7\""), QStringLiteral("city=7"));
+    Show(state, {5});
+    ASSERT_NE(Frm->Agent()->ActiveContact(), nullptr);
+    ASSERT_EQ(Frm->Agent()->ActiveContact()->ContactId(), 5);
+    // Opened once the contact is active: a new active contact that is no campaign's closes them.
+    auto* campaign = static_cast<FakeCampaignData*>(Frm->PanelManager()->RegisterPanel(
+        PanelClass<FakeCampaignData>(), QStringLiteral("CampaignData1"), nullptr, ppRRBal, false));
+    auto* feedback = static_cast<FakeFeedback*>(Frm->PanelManager()->RegisterPanel(
+        PanelClass<FakeFeedback>(), QStringLiteral("Feedback5"), nullptr, ppRRBal, false));
+
+    finder->Throw = r.Fails == KeyStep::Finder;
+    campaign->Throw = r.Fails == KeyStep::Panels;
+    feedback->Throw = r.Fails == KeyStep::Feedback;
+    int gridLookUps = 0;
+    Frm->OnValueSet = [&](const QString& Key) {
+        if (Key != QLatin1String("city"))
+            return;
+        ++gridLookUps;
+        if (r.Fails == KeyStep::Grid)
+            throw std::runtime_error("grid broke");
+    };
+    bool handled = false;
+    Frm->OnKeyChanged = [&] { handled = true; };
+    Server.Send(KeyChanged(5, "city", "Rome"));
+    ASSERT_TRUE(waitFor([&] { return handled; }));
+    Frm->OnValueSet = nullptr;
+
+    const QString entry = QLatin1String(r.Prefix) + QStringLiteral("city with value: Rome for contact: 5");
+    EXPECT_TRUE(waitFor([&] { return Log.Text().contains(entry); })) << Log.Text().toStdString();
+    for (const char* other : {"Failure when updating CurrentContactList for: ",
+                              "Failure in call to UpdateCurrentContactGrid for: ", "Failure when updating Unifinder for: ",
+                              "Failure when updating contactDataFrame(s) for: ",
+                              "Failure when updating FeedbackFrame(s) for: "}) {
+        if (QLatin1String(other) != QLatin1String(r.Prefix)) {
+            EXPECT_FALSE(Log.Text().contains(QLatin1String(other))) << other;
+        }
+    }
+    // Every other step ran.
+    EXPECT_EQ(Frm->GetCurrentContact(5)->GetUdataValue("city"), r.Fails == KeyStep::List ? "7" : "Rome");
+    EXPECT_GT(gridLookUps, 0);
+    if (r.Fails != KeyStep::Grid && r.Fails != KeyStep::List) {
+        EXPECT_EQ(Grid()->Cells(4, 0), "Rome");
+    }
+    EXPECT_EQ(finder->Keys, r.Fails == KeyStep::Finder ? QStringList() : QStringList{"city"});
+    EXPECT_EQ(campaign->Keys, r.Fails == KeyStep::Panels ? QStringList() : QStringList{"city"});
+    EXPECT_EQ(feedback->Ids, r.Fails == KeyStep::Feedback ? QList<int>() : QList<int>{5});
+}
+
+const KeyStepRow KeyStepRows[] = {
+    {"ContactList", KeyStep::List, "Failure when updating CurrentContactList for: "},
+    {"Grid", KeyStep::Grid, "Failure in call to UpdateCurrentContactGrid for: "},
+    {"Finder", KeyStep::Finder, "Failure when updating Unifinder for: "},
+    {"ContactDataAndCampaignPanels", KeyStep::Panels, "Failure when updating contactDataFrame(s) for: "},
+    {"Feedback", KeyStep::Feedback, "Failure when updating FeedbackFrame(s) for: "},
+};
+INSTANTIATE_TEST_SUITE_P(Steps, MainFormKeyChangedSteps, ::testing::ValuesIn(KeyStepRows),
+                         [](const ::testing::TestParamInfo<KeyStepRow>& I) { return std::string(I.param.Name); });
+
 TEST_F(MainFormContacts, WithTheFinderFocusedMakeCallIsLeftToTheFinder)
 {
     Start();

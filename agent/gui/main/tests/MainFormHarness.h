@@ -98,6 +98,14 @@ public:
     std::vector<int> GridIds;
     int FocusedId = 0;
     std::function<void()> OnKeyChanged;
+    // Runs on every value-set look-up (what the grid and panels show a value as); it may throw.
+    std::function<void(const QString&)> OnValueSet;
+    TValueSet* GetValueSet(const QString& Key) override
+    {
+        if (OnValueSet)
+            OnValueSet(Key);
+        return TMainFrm::GetValueSet(Key);
+    }
     void ContactDataKeyChanged(const MContactDataKeyChanged& Msg) override
     {
         TMainFrm::ContactDataKeyChanged(Msg);

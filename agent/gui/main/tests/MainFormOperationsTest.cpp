@@ -4,7 +4,10 @@
 // state or a nested command runs inside.
 #include "agent/gui/main/tests/MainFormHarness.h"
 
+#include "agent/core/EngineMessagesU.h"
+#include "agent/gui/Grids.h"
 #include "agent/gui/PageControlExU.h"
+#include "agent/gui/logout/LogoutForm.h"
 #include "agent/gui/maincores/MainPanelsU.h"
 #include "agent/media/model/AgentUserViewU.h"
 
@@ -16,6 +19,9 @@
 #include "QxCommon/tests/LogCapture.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -281,6 +287,156 @@ const OpRow OpRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, ContactOperations, ::testing::ValuesIn(OpRows),
                          [](const ::testing::TestParamInfo<OpRow>& I) { return std::string(I.param.Name); });
 
+// ---- the operator keys ---------------------------------------------------------------------------
+
+// Where the focus is when the key comes.
+enum class KeyFocus { PanelEdit, Grid, LogoutDialog };
+
+struct OperatorKeyRow {
+    const char* Name;
+    int Key;
+    Qt::KeyboardModifiers Modifiers;
+    KeyFocus Focus;
+    std::vector<TCcContact> Contacts; // empty: a call (11) is offered
+    QStringList Granted;              // exactly these functions
+    QString Request;                  // as the server records it; empty: nothing reaches it
+    Fields Sent;
+    QString EditGets;                 // the panel edit's text afterwards
+};
+void PrintTo(const OperatorKeyRow& R, std::ostream* Os) { *Os << R.Name; }
+
+class OperatorKeys : public MainFormOperations, public ::testing::WithParamInterface<OperatorKeyRow> {
+protected:
+    // The model's contacts with exactly Functions granted, and the window holding them.
+    void Grant(const QStringList& Functions)
+    {
+        ccsim::TCcState s;
+        s.StateName = QStringLiteral("onCall");
+        s.Functions = Functions;
+        s.WithContactList = true;
+        s.Contacts = Model.Contacts();
+        Server.Send(s.Text());
+        const TAgentFunction operatorFunctions[] = {afAcceptIncCall, afAcceptIncCallUnknown, afTransferContact,
+                                                    afDropCall,      afCancelInquiry,        afRetrieveContact,
+                                                    afAlternateCalls};
+        ASSERT_TRUE(waitFor([&] {
+            TCurrentContactList* list = Frm->Agent()->CurrentContactList();
+            if (!list || list->Count() != int(s.Contacts.size()))
+                return false;
+            for (TAgentFunction f : operatorFunctions)
+                if (Frm->Agent()->GetFuncIsActive(f) != Functions.contains(AgentFunctionToString(f)))
+                    return false;
+            return true;
+        }));
+    }
+};
+
+TEST_P(OperatorKeys, KeypadKeyReachesTheServerAsTheGrantedRequest)
+{
+    const OperatorKeyRow& r = GetParam();
+    StartSession();
+    // The grid shows rows once it knows its columns (read from the application server, left out here).
+    auto keys = std::make_unique<TCSTCurrentKeysList>();
+    keys->CurrentContactsPosWidth() = {80};
+    keys->SetCurrentKey(QStringLiteral("inbound"), 0, QStringLiteral("name"), QStringLiteral("Name"));
+    Frm->SetContactDataDefinitions(std::move(keys), std::make_unique<TCSTContactDataPanelKeysList>(),
+                                   std::make_unique<TValueSetList>(), std::make_unique<TContactDataGuiNameList>());
+    if (r.Contacts.empty()) {
+        Model.SetContacts({});
+        ccsim::TCcOffer o;
+        o.ContactId = 11;
+        Model.OfferCall(o);
+    } else {
+        Model.SetContacts(r.Contacts);
+    }
+    Grant(r.Granted);
+
+    QLineEdit* edit = nullptr;
+    std::unique_ptr<TLogoutFrm> dialog;
+    QWidget* target = nullptr;
+    switch (r.Focus) {
+    case KeyFocus::PanelEdit:
+        edit = new QLineEdit(Frm->PanelManager());
+        edit->show();
+        target = edit;
+        break;
+    case KeyFocus::Grid:
+        target = Frm->CurrentContactsGrid();
+        ASSERT_NE(target, nullptr);
+        ASSERT_TRUE(target->isVisible());
+        break;
+    case KeyFocus::LogoutDialog:
+        dialog = std::make_unique<TLogoutFrm>(Frm.get());
+        dialog->show();
+        // Its comment field stays disabled without activities; the focus is on its OK button.
+        target = dialog->btnOk;
+        break;
+    }
+    target->window()->activateWindow();
+    target->setFocus();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == target; }));
+
+    const size_t before = Model.Received().size();
+    const QString text = r.Key == Qt::Key_Plus ? QStringLiteral("+")
+                         : r.Key == Qt::Key_Minus ? QStringLiteral("-")
+                         : r.Key == Qt::Key_Slash ? QStringLiteral("/")
+                         : r.Key == Qt::Key_Comma ? QStringLiteral(",")
+                                                  : QStringLiteral(".");
+    QKeyEvent press(QEvent::KeyPress, r.Key, r.Modifiers, text);
+    QApplication::sendEvent(QApplication::focusWidget(), &press);
+    // The request is sent and waited for inside the key's handling; a round trip after it shows
+    // that nothing else went out before.
+    ASSERT_TRUE(Frm->Agent()->SendLockAndWait(std::make_unique<MGetServiceDomainStatus>()));
+    std::vector<ccsim::TCcRequest> got = Model.Received();
+    ASSERT_GE(got.size(), before + 1);
+    got.pop_back();
+    got.erase(got.begin(), got.begin() + std::ptrdiff_t(before));
+    if (r.Request.isEmpty()) {
+        EXPECT_TRUE(got.empty()) << got.front().Identifier.toStdString();
+    } else {
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got.front().Identifier, r.Request);
+        EXPECT_EQ(got.front().Fields, r.Sent);
+    }
+    if (edit) {
+        EXPECT_EQ(edit->text(), r.EditGets);
+    }
+}
+
+const Qt::KeyboardModifiers Keypad = Qt::KeypadModifier;
+const OperatorKeyRow OperatorKeyRows[] = {
+    // In a panel's edit field: the key is the operator's, not the field's.
+    {"PlusAnswersInAnEdit", Qt::Key_Plus, Keypad, KeyFocus::PanelEdit, {}, {"acceptIncCall", "transferContact"},
+     "acceptIncCall", {{"contactId", "11"}}, ""},
+    {"PlusAnswersALightCallInAnEdit", Qt::Key_Plus, Keypad, KeyFocus::PanelEdit, {},
+     {"acceptIncCallUnknown", "transferContact"}, "acceptIncCallUnknown", {}, ""},
+    {"PlusTransfersInAnEdit", Qt::Key_Plus, Keypad, KeyFocus::PanelEdit, Inquiry, {"transferContact", "dropCall"},
+     "transferContact", {{"contactId1", "21"}, {"contactId2", "22"}}, ""},
+    {"PlusWithNothingGrantedTypes", Qt::Key_Plus, Keypad, KeyFocus::PanelEdit, {Call(12)}, {"dropCall"}, "", {}, "+"},
+    {"MainKeyboardPlusTypes", Qt::Key_Plus, Qt::NoModifier, KeyFocus::PanelEdit, {}, {"acceptIncCall"}, "", {}, "+"},
+    // In the current-contacts grid.
+    {"MinusDropsInTheGrid", Qt::Key_Minus, Keypad, KeyFocus::Grid, {Call(12)}, {"dropCall"}, "dropCall",
+     {{"contactId", "12"}}, ""},
+    {"MinusDropsBeforeCancellingInTheGrid", Qt::Key_Minus, Keypad, KeyFocus::Grid, Inquiry,
+     {"dropCall", "cancelInquiry"}, "dropCall", {{"contactId", "22"}}, ""},
+    {"MinusCancelsTheInquiryInTheGrid", Qt::Key_Minus, Keypad, KeyFocus::Grid, Inquiry, {"cancelInquiry"},
+     "cancelInquiry", {{"contactId", "22"}}, ""},
+    {"DecimalPeriodRetrievesInTheGrid", Qt::Key_Period, Keypad, KeyFocus::Grid, Inquiry, {"retrieveContact"},
+     "retrieveContact", {{"contactId1", "21"}, {"contactId2", "22"}}, ""},
+    {"DecimalCommaRetrievesInTheGrid", Qt::Key_Comma, Keypad, KeyFocus::Grid, Inquiry, {"retrieveContact"},
+     "retrieveContact", {{"contactId1", "21"}, {"contactId2", "22"}}, ""},
+    {"DivideAlternatesInTheGrid", Qt::Key_Slash, Keypad, KeyFocus::Grid, Inquiry, {"alternateCalls"},
+     "alternateCalls", {{"contactId1", "22"}, {"contactId2", "21"}}, ""},
+    {"MinusWithNothingGrantedInTheGrid", Qt::Key_Minus, Keypad, KeyFocus::Grid, Inquiry, {"transferContact"}, "", {},
+     ""},
+    {"MainKeyboardPeriodInTheGrid", Qt::Key_Period, Qt::NoModifier, KeyFocus::Grid, Inquiry, {"retrieveContact"}, "",
+     {}, ""},
+    // Another window of the program: the key is that window's.
+    {"PlusInTheLogoutDialog", Qt::Key_Plus, Keypad, KeyFocus::LogoutDialog, {}, {"acceptIncCall"}, "", {}, ""},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, OperatorKeys, ::testing::ValuesIn(OperatorKeyRows),
+                         [](const ::testing::TestParamInfo<OperatorKeyRow>& I) { return std::string(I.param.Name); });
+
 // ---- what single handlers add ---------------------------------------------------------------------
 
 TEST_F(MainFormOperations, InquiryPanelClosesOnlyAfterTheServerAccepted)
@@ -418,6 +574,41 @@ TEST_F(MainFormOperations, AssociateJoinsTheCandidateToTheActiveContact)
     EXPECT_EQ(Requests(QStringLiteral("assocCalls")), 1);
     EXPECT_EQ(W.J.With("info("), QStringList{"info(,0): Association not available for this contact"})
         << W.J.Lines().join("\n").toStdString();
+}
+
+TEST_F(MainFormOperations, AnOfferedChatIsAcceptedByItselfOnlyWithTheAgentsSetting)
+{
+    // The server asks for automatic answering; the agent's chat-queue setting decides.
+    W.Settings = {{"acc_chat_inc_q", "on"}, {"acc_delay_chiq", "0"}};
+    StartSession();
+    Model.SetContacts({});
+    Model.OfferChat(12, true);
+    ASSERT_TRUE(waitFor([this] { return Requests(QStringLiteral("acceptContact")) == 1; }));
+    EXPECT_EQ(Model.Received().back().Field(QStringLiteral("contactId")), "12");
+    ASSERT_TRUE(waitFor([this] { return Synced(); }));
+    EXPECT_EQ(ContactsText(Model.Contacts()), "12:active");
+    EXPECT_EQ(Frm->Timer("AutoAnswerTimer")->interval(), 1);
+
+    // Offered without the server's request: the chat waits for the agent.
+    Model.SetContacts({});
+    Model.OfferChat(13);
+    ASSERT_TRUE(waitFor([this] { return Synced(); }));
+    EXPECT_FALSE(Frm->Timer("AutoAnswerTimer")->isActive());
+    EXPECT_EQ(Requests(QStringLiteral("acceptContact")), 1);
+}
+
+TEST_F(MainFormOperations, AnOfferedChatWaitsWithoutTheAgentsSetting)
+{
+    W.Settings = {{"acc_chat_inc_q", "off"}, {"acc_delay_chiq", "0"}};
+    StartSession();
+    Model.SetContacts({});
+    Model.OfferChat(12, true);
+    ASSERT_TRUE(waitFor([this] { return Synced(); }));
+    EXPECT_FALSE(Frm->Timer("AutoAnswerTimer")->isActive());
+    // The agent accepts it.
+    Frm->Action("actAcceptContact")->OnExecute();
+    EXPECT_EQ(Requests(QStringLiteral("acceptContact")), 1);
+    EXPECT_EQ(ContactsText(Model.Contacts()), "12:active");
 }
 
 TEST_F(MainFormOperations, F8MutesOrUnmutesWhicheverIsGranted)
