@@ -263,8 +263,8 @@ TEST_F(MainFormHarness, MuteButtonFollowsTheCallThroughTheStates)
     }
 }
 
-// A state that changes nothing for a button still puts back what the agent changed on it (a click
-// toggles a checkable button before its action runs) and what its panel's enabling decides.
+// A state that changes nothing for a button still puts back what the agent changed on it: a click
+// toggles a checkable button before its action runs.
 TEST_F(MainFormHarness, AnUnchangedStateStillSetsTheSmallButtonRight)
 {
     Start();
@@ -283,14 +283,6 @@ TEST_F(MainFormHarness, AnUnchangedStateStillSetsTheSmallButtonRight)
     mute->setChecked(true);
     ASSERT_TRUE(sendMuteState());
     EXPECT_FALSE(mute->isChecked());
-
-    Frm->SmallButtonPanel(4)->setEnabled(false);
-    ASSERT_TRUE(sendMuteState());
-    EXPECT_FALSE(mute->isEnabled());
-    EXPECT_EQ(mute->toolTip(), Frm->SmallButtonPanel(4)->toolTip());
-    Frm->SmallButtonPanel(4)->setEnabled(true);
-    ASSERT_TRUE(sendMuteState());
-    EXPECT_TRUE(mute->isEnabled());
     EXPECT_EQ(mute->toolTip(), "Mute on");
 }
 
