@@ -7,9 +7,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QMessageAuthenticationCode>
 
 #include <atomic>
+#include <mutex>
 
 #include <sys/utsname.h>
 
@@ -217,19 +219,49 @@ namespace {
 
 std::atomic<ISoundPlayer*> gSoundPlayer{nullptr};
 
-// The file of a sound in the user's scheme: the default value of "<Key>\.Current".
-QString SchemeSoundFile(const QString& Key)
+// The text of a sound in the user's scheme: the default value of "<Key>\.Current". A ring every
+// few seconds asks for the same key again and again; the hive's version tells when the answer
+// may have changed (the user chose another sound), and only then is it read again.
+QString SchemeSoundText(const QString& Key)
 {
+    struct TEntry {
+        std::uint64_t Generation = 0;
+        QString Text;
+    };
+    static std::mutex lock;
+    static QHash<QString, TEntry> cache;
+    // Taken before the read: a change in between only makes the next call read again.
+    const std::uint64_t generation = TRegistry::HiveGeneration(HKEY_CURRENT_USER);
+    if (generation != 0) {
+        std::lock_guard<std::mutex> hold(lock);
+        if (auto it = cache.constFind(Key); it != cache.constEnd() && it->Generation == generation)
+            return it->Text;
+    }
+    QString text;
     TRegistry reg(KEY_READ);
     reg.SetRootKey(HKEY_CURRENT_USER);
-    if (!reg.OpenKeyReadOnly(Key + QStringLiteral("\\.Current")))
-        return {};
-    try {
-        const QString file = reg.ReadString(QString());
-        return file.isEmpty() ? QString() : WinPathToLocal(file);
-    } catch (const ERegistryException&) {
-        return {};
+    if (reg.OpenKeyReadOnly(Key + QStringLiteral("\\.Current"))) {
+        try {
+            text = reg.ReadString(QString());
+        } catch (const ERegistryException&) {
+            text.clear();
+        }
     }
+    if (generation != 0) {
+        std::lock_guard<std::mutex> hold(lock);
+        // Callers name a handful of events; anything else must not grow it without end.
+        if (cache.size() >= 64)
+            cache.clear();
+        cache.insert(Key, TEntry{generation, text});
+    }
+    return text;
+}
+
+// The file of a sound in the user's scheme.
+QString SchemeSoundFile(const QString& Key)
+{
+    const QString file = SchemeSoundText(Key);
+    return file.isEmpty() ? QString() : WinPathToLocal(file);
 }
 
 // A sound given as a file or as a system sound alias.

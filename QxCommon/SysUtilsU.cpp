@@ -1144,7 +1144,28 @@ int DayOfWeek(TDateTime Value)
     return static_cast<int>(((d % 7) + 7) % 7) + 1;
 }
 
-TDateTime Now() { return QDateTimeToDateTime(QDateTime::currentDateTime()); }
+TDateTime Now()
+{
+    // The local time is the UTC time plus the zone's offset at that moment. Finding the offset
+    // looks at the system's time zone (a stat of its file); the offset of one second holds for
+    // all of it, so it is found once a second per thread (a zone changed by the administrator
+    // shows within a second).
+    const qint64 utcMs = QDateTime::currentMSecsSinceEpoch();
+    const qint64 second = utcMs >= 0 ? utcMs / 1000 : -((-utcMs + 999) / 1000);
+    thread_local qint64 offsetSecond = std::numeric_limits<qint64>::min();
+    thread_local qint64 offsetMs = 0;
+    if (second != offsetSecond) {
+        offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(second * 1000, Qt::LocalTime).offsetFromUtc()) * 1000;
+        offsetSecond = second;
+    }
+    const qint64 local = utcMs + offsetMs;
+    // Days from 1970-01-01 and the milliseconds of that day, as QDateTimeToDateTime counts them.
+    const qint64 day = local >= 0 ? local / MSecsPerDayI : -((-local + MSecsPerDayI - 1) / MSecsPerDayI);
+    const qint64 ms = local - day * MSecsPerDayI;
+    const double days = static_cast<double>(day + (QDate(1970, 1, 1).toJulianDay() - JulianDayOfZero));
+    const double frac = static_cast<double>(ms) / MSecsPerDay;
+    return days >= 0 ? days + frac : days - frac;
+}
 TDateTime Date() { return std::trunc(Now()); }
 TDateTime Time()
 {

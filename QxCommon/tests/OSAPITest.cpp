@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <QSaveFile>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -125,6 +127,31 @@ TEST_F(AppEventSoundTest, PlaysTheAliasFileFromTheUsersScheme)
     Scheme(QStringLiteral("Vazad\\RingIn"), QStringLiteral("C:\\Sounds\\ring.wav"));
     EXPECT_TRUE(PlayAppEventSound(QStringLiteral("RingIn"), false));
     EXPECT_EQ(FPlayer.Played(), QStringList{QStringLiteral("/Sounds/ring.wav")});
+}
+
+// The user may choose another sound, or take it away, while the program runs (in the settings,
+// in this program or in another one): the next ring plays what the scheme holds then.
+TEST_F(AppEventSoundTest, TheNextRingPlaysTheSoundTheUserChoseMeanwhile)
+{
+    Scheme(QStringLiteral("Vazad\\RingIn"), QStringLiteral("/s/one.wav"));
+    EXPECT_TRUE(PlayAppEventSound(QStringLiteral("RingIn"), false));
+    EXPECT_TRUE(PlayAppEventSound(QStringLiteral("RingIn"), false));
+    Scheme(QStringLiteral("Vazad\\RingIn"), QStringLiteral("/s/two.wav"));
+    EXPECT_TRUE(PlayAppEventSound(QStringLiteral("RingIn"), false));
+
+    // Another program replaces the hive.
+    {
+        QSaveFile f(FHives.HkcuPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Windows Registry Editor Version 5.00\n\n"
+                "[HKEY_CURRENT_USER\\AppEvents\\Schemes\\Apps\\Vazad\\RingIn\\.Current]\n@=\"/s/three.wav\"\n");
+        ASSERT_TRUE(f.commit());
+    }
+    EXPECT_TRUE(PlayAppEventSound(QStringLiteral("RingIn"), false));
+    Scheme(QStringLiteral("Vazad\\RingIn"), QString());
+    EXPECT_FALSE(PlayAppEventSound(QStringLiteral("RingIn"), false));
+    EXPECT_EQ(FPlayer.Played(), (QStringList{QStringLiteral("/s/one.wav"), QStringLiteral("/s/one.wav"),
+                                             QStringLiteral("/s/two.wav"), QStringLiteral("/s/three.wav")}));
 }
 
 TEST_F(AppEventSoundTest, TheFormerSchemeKeyPlaysNothing)

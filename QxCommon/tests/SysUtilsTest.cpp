@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
+#include <thread>
 #include <ostream>
 
 namespace {
@@ -174,6 +176,29 @@ TEST(DateTime, QDateTimeRoundTrip)
     EXPECT_EQ(QDateTimeToDateTime(QDateTime()), InvalidDateTime);
     EXPECT_EQ(DateTimeToQDate(45356.99), QDate(2024, 3, 5));
     EXPECT_NEAR(Now(), QDateTimeToDateTime(QDateTime::currentDateTime()), 1.0 / 86400);
+}
+
+// The local clock is UTC plus the zone's offset, whatever the zone; a thread that has not read
+// the clock in this second finds the zone as it is now.
+TEST(DateTime, NowIsTheUtcTimePlusTheZonesOffset)
+{
+    struct Zone {
+        const char* Tz;
+        double Hours;
+    };
+    for (const Zone z : {Zone{"XXX-5:30", 5.5}, Zone{"YYY+3", -3}, Zone{"UTC0", 0}}) {
+        ixotest::ScopedEnv tz("TZ", z.Tz);
+        ::tzset();
+        TDateTime now = 0, utc = 0;
+        std::thread([&] {
+            const QDateTime u = QDateTime::currentDateTimeUtc();
+            now = Now();
+            utc = EncodeDateTime(u.date().year(), u.date().month(), u.date().day(), u.time().hour(), u.time().minute(),
+                                 u.time().second(), u.time().msec());
+        }).join();
+        EXPECT_NEAR(now - utc, z.Hours / 24, 1.0 / 86400) << z.Tz;
+    }
+    ::tzset();
 }
 
 // ---------------------------------------------------------------------------------------------

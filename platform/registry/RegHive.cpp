@@ -1250,6 +1250,7 @@ void THive::MarkVerified()
 void THive::Load()
 {
     FLoaded = true;
+    FGeneration = NextGeneration();
     FError.clear();
     FRoot = TRegKeyNode{};
     FSignature = TSignature{};
@@ -1315,6 +1316,20 @@ bool THive::Read(TFunctionRef<void(const TRegKeyNode&)> Reader)
         return false;
     Reader(FRoot);
     return true;
+}
+
+std::uint64_t THive::NextGeneration()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+std::uint64_t THive::Generation()
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    if (!FBatch)
+        Refresh();
+    return FGeneration;
 }
 
 QString THive::LoadError()
@@ -1585,6 +1600,7 @@ bool THive::Commit(TRegKeyNode&& Tree, QString& Error)
     // tree we wrote and take the signature from that file.
     TakeSignature();
     FRoot = std::move(Tree);
+    FGeneration = NextGeneration();
     FError.clear();
     return true;
 }
@@ -1619,6 +1635,7 @@ bool THive::WriteAll(const std::vector<TChange>& Changes, QString* Error)
         if (order.size() != 1)
             return fail(QStringLiteral("%1: the hive is held by a write batch").arg(c->Hive->FPath));
         c->Change(*c->Hive->FBatch);
+        c->Hive->FGeneration = NextGeneration();
         return true;
     }
 
@@ -1763,6 +1780,7 @@ bool THive::BeginBatch(QString& Error)
     }
     FBatchLockFd = fd;
     FBatch = std::make_unique<TRegKeyNode>(FRoot);
+    FGeneration = NextGeneration();
     FInBatch = true;
     return true;
 }
@@ -1775,6 +1793,8 @@ bool THive::CommitBatch(QString& Error)
         return false;
     }
     std::unique_ptr<TRegKeyNode> tree = std::move(FBatch);
+    // Reads see the tree again, which holds the batch's writes only once they are committed.
+    FGeneration = NextGeneration();
     FInBatch = false;
     struct TRelease {
         int& Fd;
@@ -1802,6 +1822,8 @@ bool THive::CommitBatch(QString& Error)
 void THive::EndBatch()
 {
     std::lock_guard<std::mutex> lock(FLock);
+    if (FBatch)
+        FGeneration = NextGeneration();
     FBatch.reset();
     FInBatch = false;
     if (FBatchLockFd >= 0) {

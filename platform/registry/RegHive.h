@@ -219,6 +219,11 @@ public:
     bool Writable() const;
     // "file:line: reason" of a malformed file; empty when the file reads well.
     QString LoadError();
+    // The version of what reads see now, after the same look at the file a read takes: it
+    // changes with every load, write and batch (a batch's writes included), and no two trees
+    // of any hive in the process share one. A reader may keep what it derived from a read
+    // together with the version taken before that read, and use it while the version stays.
+    std::uint64_t Generation();
 
     // How long a writer waits for the lock.
     static int LockTimeoutMs;
@@ -278,6 +283,8 @@ private:
     // (the commit reports a hive it cannot replace).
     std::atomic<bool> FInBatch{false};
     bool FLoaded = false;
+    std::uint64_t FGeneration = NextGeneration();
+    static std::uint64_t NextGeneration();
     TSignature FSignature;
     int FFd = -1;
     QString FError;

@@ -74,6 +74,13 @@ QString TRegistry::HiveError(HKEY Root)
     return THive::ForPath(path, RootKeyName(Root), Root == HKEY_CURRENT_USER)->LoadError();
 }
 
+std::uint64_t TRegistry::HiveGeneration(HKEY Root)
+{
+    const TRegistry reg;
+    const std::shared_ptr<THive> hive = reg.HiveOf(Root);
+    return hive ? hive->Generation() : 0;
+}
+
 ERegistryException TRegistry::InvalidDataType(const QString& Name)
 {
     return ERegistryException(QStringLiteral("Invalid data type for '%1'").arg(Name));

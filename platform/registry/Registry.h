@@ -150,6 +150,9 @@ public:
     static QString RootKeyName(HKEY Root);
     // The last load failure of a root's hive ("file:line: reason"); empty when it reads well.
     static QString HiveError(HKEY Root);
+    // The version of what a read of a root's hive sees now (THive::Generation): while it stays,
+    // every read gives what it gave before. 0 for a root without a hive.
+    static std::uint64_t HiveGeneration(HKEY Root);
     // The error of reading a value of another type.
     static ERegistryException InvalidDataType(const QString& Name);
     // Where a malformed hive is reported (once per change of the file); qWarning by default.

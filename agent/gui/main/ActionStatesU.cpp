@@ -93,8 +93,6 @@ TActionState TActionState::Initial()
     TActionState s;
     s.Buttons = {A::actPause,  A::actAnswer,        A::actMakeCall,        A::actDrop,
                  A::actActivate, A::actAcceptContact, A::actInquiryPlaceInQ, A::actDropContact};
-    for (int i = 1; i < MainActionCount; ++i)
-        s.Enabled[TMainAction(i)] = false;
     s.ShortCuts[A::actAnswer] = Key(Qt::Key_F2);
     s.ShortCuts[A::actAcceptIncCallUnknown] = Key(Qt::Key_F13);
     s.ShortCuts[A::actAcceptContact] = Key(Qt::Key_F10);
@@ -159,7 +157,7 @@ TSetStateResult ComputeSetState(const TSetStateInput& In, const TActionState& Pr
     auto has = [&](TAgentFunction f) { return In.Functions.Has(f); };
     auto use = [&](const char* right) { return In.UseRights.contains(QLatin1String(right)); };
     auto bind = [&](TMainButton b, TMainAction a) { s.Buttons[b] = a; };
-    auto enable = [&](TMainAction a, bool on) { s.Enabled[a] = on; };
+    auto enable = [&](TMainAction a, bool on) { s.Enabled[std::size_t(a)] = on; };
     const bool activeChat = In.HasActiveContact && In.ActiveType == ctChat;
     const bool alternate = has(afAlternateCalls);
 

@@ -94,7 +94,8 @@ QString MainButtonName(int Button);
 // The visible state of the commands that the window keeps between state messages.
 struct TActionState {
     std::array<TMainAction, MainButtonCount> Buttons{};
-    QMap<TMainAction, bool> Enabled;
+    // Indexed by TMainAction: a state message reads and sets every entry.
+    std::array<bool, MainActionCount> Enabled{};
     QMap<TMainAction, QKeySequence> ShortCuts;
     QString DropContactCaption;     // "Close" or "Drop"
     TMainAction MenuAnswer = TMainAction::actAnswer;       // mmiAnswer
@@ -107,7 +108,7 @@ struct TActionState {
     // The state of a window that has had no state message: everything disabled, the design's
     // bindings and keys.
     static TActionState Initial();
-    bool IsEnabled(TMainAction A) const { return Enabled.value(A, false); }
+    bool IsEnabled(TMainAction A) const { return std::size_t(A) < Enabled.size() && Enabled[std::size_t(A)]; }
     // The enabled action holding Key, in the order of TMainAction (the window's list order).
     TMainAction ActionForKey(const QKeySequence& Key) const;
     bool operator==(const TActionState&) const = default;

@@ -662,6 +662,16 @@ protected:
     QPointer<QToolButton> FPopupComponent;
     TButtonNumbers FButtonNumbers = DefaultButtonFunctions;
     TSmallButtonState FSmallStates[6];
+    // What SyncSmallButton last put on each small button.
+    struct TSmallButtonSync {
+        TSmallButtonState State;
+        const TFrmAction* Action = nullptr;
+        bool Enabled = false;
+        bool WidgetEnabled = false; // with its parents, which choose the hint shown
+        bool IconSet = false;
+        bool Valid = false;
+    };
+    TSmallButtonSync FSmallSynced[6];
     const TFrmAction* FSmallLinked[6] = {};
     QMetaObject::Connection FSmallLinks[6];
     bool FAnnounceAAPMessage = false;

@@ -123,20 +123,29 @@ void TMainFrm::SyncSmallButton(int Index)
     QToolButton* b = FSmall[Index];
     QFrame* panel = FSmallPanels[Index];
     const TFrmAction* a = Action(s.Action);
-    // Every state runs this for all six buttons, mostly with nothing changed: only what differs is
-    // put on the widget, and the widget repaints itself for what it took (an unchanged button is
-    // not drawn again, nor the panels behind it).
+    const bool enabled = a && a->isEnabled();
+    const bool down = s.GroupIndex != 0 && s.Down;
+    // Every state runs this for all six buttons, mostly with nothing changed. Only this routine
+    // sets the picture, hints and link, so a button synced last with the same state, action and
+    // enabling shows all of it already; a click toggles a checkable button itself, so its checked
+    // state is looked at on the widget.
+    TSmallButtonSync& last = FSmallSynced[Index];
+    if (last.Valid && last.Action == a && last.Enabled == enabled && last.State == s
+        && b->isEnabled() == last.WidgetEnabled
+        && b->isChecked() == down && b->isCheckable() == (s.GroupIndex != 0) && b->text().isEmpty())
+        return;
+    // Only what differs is put on the widget, and the widget repaints itself for what it took (an
+    // unchanged button is not drawn again, nor the panels behind it).
     if (!b->text().isEmpty())
         b->setText(QString());
     // Drawing the picture is the costly part of a sync: only a different picture is drawn again.
-    const QString iconKey = QStringLiteral("%1/%2").arg(int(s.PictureList)).arg(s.Picture);
-    if (b->property("ixoIconKey").toString() != iconKey) {
+    if (!last.IconSet || last.State.PictureList != s.PictureList || last.State.Picture != s.Picture) {
         b->setIcon(s.Picture >= 0 ? MainIcon(s.PictureList, s.Picture) : QIcon());
-        b->setProperty("ixoIconKey", iconKey);
+        last.IconSet = true;
     }
     b->setCheckable(s.GroupIndex != 0);
-    b->setChecked(s.GroupIndex != 0 && s.Down);
-    b->setEnabled(a && a->isEnabled());
+    b->setChecked(down);
+    b->setEnabled(enabled);
     if (b->accessibleName() != s.Hint)
         b->setAccessibleName(s.Hint);
     // The panel's hint may come from contact data: shown as text, never as markup.
@@ -153,6 +162,11 @@ void TMainFrm::SyncSmallButton(int Index)
         if (a)
             FSmallLinks[Index] = connect(a, &QAction::changed, this, [this, Index] { SyncSmallButton(Index); });
     }
+    last.State = s;
+    last.Action = a;
+    last.Enabled = enabled;
+    last.WidgetEnabled = b->isEnabled();
+    last.Valid = true;
 }
 
 void TMainFrm::ConfigureButtonFunctionByMenuChoise(QAction* Item)

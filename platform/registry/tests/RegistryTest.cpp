@@ -453,6 +453,50 @@ TEST_F(RegistryTest, HivesLiveWhereTheEnvironmentSays)
     EXPECT_EQ(TRegistry::HivePath(HKEY_CURRENT_USER), QStringLiteral("/home/a/.cfg/ixo/HKCU.reg"));
 }
 
+// A reader that keeps what it read while the hive's version stays must see every change: its
+// own writes, another program's, a batch's and another hive taking the root's place.
+TEST_F(RegistryTest, TheHiveVersionStaysWhileReadsGiveTheSameAndMovesWithEveryChange)
+{
+    const QString key = QStringLiteral("\\AppEvents\\Schemes");
+    std::uint64_t last = TRegistry::HiveGeneration(HKEY_CURRENT_USER);
+    ASSERT_NE(last, 0u);
+    auto moved = [&last] {
+        const std::uint64_t now = TRegistry::HiveGeneration(HKEY_CURRENT_USER);
+        const bool differs = now != last;
+        last = now;
+        return differs;
+    };
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(key, true));
+    EXPECT_TRUE(moved()) << "own write";
+    EXPECT_EQ(reg.ReadString(QString()), QString());
+    EXPECT_FALSE(moved()) << "reads only";
+    reg.WriteString(QString(), QStringLiteral("a"));
+    EXPECT_TRUE(moved()) << "own value";
+    reg.WriteString(QString(), QStringLiteral("a"));
+    EXPECT_FALSE(moved()) << "a write that changes nothing";
+
+    ReplaceFile(FHives.HkcuPath(), "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\AppEvents\\Schemes]\n@=\"b\"\n");
+    EXPECT_TRUE(moved()) << "another program";
+    EXPECT_EQ(reg.ReadString(QString()), QStringLiteral("b"));
+    EXPECT_FALSE(moved());
+
+    {
+        TRegWriteBatch batch(HKEY_CURRENT_USER);
+        ASSERT_TRUE(batch.Active());
+        moved();
+        reg.WriteString(QString(), QStringLiteral("c"));
+        EXPECT_TRUE(moved()) << "a write inside a batch";
+        batch.Abort();
+        EXPECT_TRUE(moved()) << "a batch dropped";
+        EXPECT_EQ(reg.ReadString(QString()), QStringLiteral("b"));
+    }
+
+    TTempHives other;
+    EXPECT_TRUE(moved()) << "another hive";
+    EXPECT_EQ(TRegistry::HiveGeneration(HKEY_CLASSES_ROOT), 0u);
+}
+
 TEST(WinPathTest, WindowsPathsInSettingsMapToLocalFiles)
 {
     ixotest::ScopedEnv appData("APPDATA", QByteArray());

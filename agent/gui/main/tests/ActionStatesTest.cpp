@@ -14,9 +14,9 @@ using Buttons = std::array<A, MainButtonCount>;
 std::set<A> EnabledSet(const TActionState& s)
 {
     std::set<A> out;
-    for (auto it = s.Enabled.cbegin(); it != s.Enabled.cend(); ++it)
-        if (it.value())
-            out.insert(it.key());
+    for (int i = 1; i < MainActionCount; ++i)
+        if (s.Enabled[std::size_t(i)])
+            out.insert(A(i));
     return out;
 }
 

@@ -263,6 +263,29 @@ TEST_F(MainFormHarness, MuteButtonFollowsTheCallThroughTheStates)
     }
 }
 
+// A state that changes nothing for a button still puts back what the agent changed on it: a click
+// toggles a checkable button before its action runs.
+TEST_F(MainFormHarness, AnUnchangedStateStillSetsTheSmallButtonRight)
+{
+    Start();
+    QAbstractButton* mute = Frm->SmallButton(4);
+    int states = 0;
+    auto sendMuteState = [&] {
+        // Pausing comes and goes so every state is seen to arrive.
+        const bool odd = ++states % 2 != 0;
+        Server.Send(State("onCall", odd ? QStringLiteral("muteCall~pauseAgent") : QStringLiteral("muteCall"), QString(),
+                          false));
+        return waitFor([&] { return Frm->Action("actPause")->isEnabled() == odd; });
+    };
+    ASSERT_TRUE(sendMuteState());
+    ASSERT_TRUE(mute->isEnabled());
+    ASSERT_FALSE(mute->isChecked());
+    mute->setChecked(true);
+    ASSERT_TRUE(sendMuteState());
+    EXPECT_FALSE(mute->isChecked());
+    EXPECT_EQ(mute->toolTip(), "Mute on");
+}
+
 TEST_F(MainFormHarness, RightClickOnADisabledButtonChoosesItsFunction)
 {
     Start();
