@@ -385,11 +385,7 @@ TEST_P(MainFormOperatorKeys, KeypadKeyRunsTheGrantedOperation)
     Frm->activateWindow();
     edit->setFocus();
     ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == edit; }));
-    const QString text = r.Key == Qt::Key_Plus ? QStringLiteral("+")
-                         : r.Key == Qt::Key_Minus ? QStringLiteral("-")
-                         : r.Key == Qt::Key_Slash ? QStringLiteral("/")
-                         : r.Key == Qt::Key_Comma ? QStringLiteral(",")
-                                                  : QStringLiteral(".");
+    const QString text = OperatorKeyText(r.Key);
     QKeyEvent press(QEvent::KeyPress, r.Key, r.Modifiers, text);
     QApplication::sendEvent(edit, &press);
     EXPECT_EQ(ran, QString::fromLatin1(r.Request).isEmpty() ? QStringList() : QStringList{QString::fromLatin1(r.Request)});

@@ -239,4 +239,16 @@ inline QString LevelState(const QString& Level, bool Unlock)
                    .arg(Unlock ? "true" : "false", Level);
 }
 
+// The character an operator key (keypad +, -, /, decimal) types where no handler takes it.
+inline QString OperatorKeyText(int Key)
+{
+    switch (Key) {
+    case Qt::Key_Plus: return QStringLiteral("+");
+    case Qt::Key_Minus: return QStringLiteral("-");
+    case Qt::Key_Slash: return QStringLiteral("/");
+    case Qt::Key_Comma: return QStringLiteral(",");
+    default: return QStringLiteral(".");
+    }
+}
+
 } // namespace mainformtest

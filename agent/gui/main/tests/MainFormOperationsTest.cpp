@@ -377,11 +377,7 @@ TEST_P(OperatorKeys, KeypadKeyReachesTheServerAsTheGrantedRequest)
     ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == target; }));
 
     const size_t before = Model.Received().size();
-    const QString text = r.Key == Qt::Key_Plus ? QStringLiteral("+")
-                         : r.Key == Qt::Key_Minus ? QStringLiteral("-")
-                         : r.Key == Qt::Key_Slash ? QStringLiteral("/")
-                         : r.Key == Qt::Key_Comma ? QStringLiteral(",")
-                                                  : QStringLiteral(".");
+    const QString text = OperatorKeyText(r.Key);
     QKeyEvent press(QEvent::KeyPress, r.Key, r.Modifiers, text);
     QApplication::sendEvent(QApplication::focusWidget(), &press);
     // The request is sent and waited for inside the key's handling; a round trip after it shows
