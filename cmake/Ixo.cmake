@@ -71,6 +71,16 @@ function(ixo_add_test)
   if(A_DBUS)
     set_property(TARGET ${A_NAME} PROPERTY CROSSCOMPILING_EMULATOR dbus-run-session --)
   endif()
+  if(IXO_TEST_PER_PROGRAM)
+    set(run $<TARGET_FILE:${A_NAME}>)
+    if(A_DBUS)
+      set(run dbus-run-session -- ${run})
+    endif()
+    add_test(NAME ${A_NAME} COMMAND ${run})
+    # The whole program's time: a hang guard only.
+    set_tests_properties(${A_NAME} PROPERTIES TIMEOUT 1800 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    return()
+  endif()
   gtest_discover_tests(${A_NAME}
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"

@@ -6,7 +6,9 @@
 
 #include "testsupport/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,25 @@ class PopRegistrationOnTheBus : public ::testing::TestWithParam<BusRow> {};
 
 TEST_P(PopRegistrationOnTheBus, IsRegistered)
 {
+    // A program makes its session-bus connection once, on first use: a row run after another in
+    // the same program would ask the earlier row's bus. Each row runs in a program of its own.
+    if (qEnvironmentVariableIsEmpty("IXO_POP_BUS_ROW")) {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("IXO_POP_BUS_ROW"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=%1.%2")
+                         .arg(QLatin1String(info->test_suite_name()), QLatin1String(info->name()))});
+        ASSERT_TRUE(child.waitForFinished(240000)) << "the row's program did not end";
+        const QByteArray out = child.readAll();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.constData();
+        EXPECT_EQ(child.exitCode(), 0) << out.constData();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+        return;
+    }
     const BusRow& r = GetParam();
     TempFolder dir;
     TPrivateBus bus(dir.path());
