@@ -37,6 +37,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 const QString TMainFrm::AppTitle = QStringLiteral("Ixo Vazad");
@@ -107,6 +108,9 @@ TMainFrm::~TMainFrm()
     // The application's signals (focus and state changes) still come while QWidget's destructor
     // hides and closes the window, when this class is gone already.
     QObject::disconnect(qApp, nullptr, this, nullptr);
+    // The buttons' links read this window's members: nothing reaches them once it is gone.
+    for (const QMetaObject::Connection& c : FButtonLinkExtras)
+        QObject::disconnect(c);
     FormDestroy();
 }
 
@@ -406,28 +410,41 @@ void TMainFrm::CreateWidgets()
 
 void TMainFrm::LinkButton(QAbstractButton* Button, TFrmAction* Action)
 {
-    if (auto it = FButtonLinks.find(Button); it != FButtonLinks.end()) {
-        disconnect(*it);
-        FButtonLinks.erase(it);
-    }
-    Button->disconnect(this);
+    // States move a button between the same few actions over and over: a button is wired once
+    // for its clicks and once for each action it has shown, and a link only says which action
+    // counts now. A click runs the button's current action; a change reaches it only from there.
+    const bool wired = FButtonLinks.contains(Button);
+    FButtonLinks.insert(Button, Action);
+    if (!wired)
+        FButtonLinkExtras.push_back(connect(Button, &QAbstractButton::clicked, this, [this, Button] {
+            if (TFrmAction* current = FButtonLinks.value(Button))
+                Guard(current->objectName() + QStringLiteral("Execute"), [current] { current->Execute(); });
+        }));
     if (!Action)
         return;
-    auto sync = [Button, Action] {
-        Button->setText(Action->text());
-        const QString tip = Action->toolTip() == Action->text() ? QString() : Action->toolTip();
-        if (Button->toolTip() != tip)
-            Button->setToolTip(tip);
-        Button->setEnabled(Action->isEnabled());
-        Button->setVisible(Action->isVisible());
-        if (Button->isCheckable())
-            Button->setChecked(Action->isChecked());
-    };
-    sync();
-    FButtonLinks.insert(Button, connect(Action, &QAction::changed, Button, sync));
-    connect(Button, &QAbstractButton::clicked, this, [this, Action] {
-        Guard(Action->objectName() + QStringLiteral("Execute"), [Action] { Action->Execute(); });
-    });
+    if (std::find(FButtonWired.begin(), FButtonWired.end(), std::make_pair(Button, Action)) == FButtonWired.end()) {
+        FButtonWired.emplace_back(Button, Action);
+        FButtonLinkExtras.push_back(connect(Action, &QAction::changed, Button, [this, Button, Action] {
+            if (FButtonLinks.value(Button) == Action)
+                SyncLinkedButton(Button, Action);
+        }));
+    }
+    SyncLinkedButton(Button, Action);
+}
+
+void TMainFrm::SyncLinkedButton(QAbstractButton* Button, const TFrmAction* Action)
+{
+    const QString text = Action->text();
+    Button->setText(text);
+    QString tip = Action->toolTip();
+    if (tip == text)
+        tip.clear();
+    if (Button->toolTip() != tip)
+        Button->setToolTip(tip);
+    Button->setEnabled(Action->isEnabled());
+    Button->setVisible(Action->isVisible());
+    if (Button->isCheckable())
+        Button->setChecked(Action->isChecked());
 }
 
 QAbstractButton* TMainFrm::MainButton(int Index) const

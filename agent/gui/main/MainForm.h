@@ -720,7 +720,10 @@ protected:
     std::vector<TFrmAction*> FActionList;
     QMap<QString, QTimer*> FTimers;
     QMap<QString, std::function<void()>> FTimerHandlers;
-    QMap<QAbstractButton*, QMetaObject::Connection> FButtonLinks;
+    // The action each linked button shows and runs now; the (button, action) pairs wired so far
+    // and their connections, let go with the window.
+    QMap<QAbstractButton*, TFrmAction*> FButtonLinks;
+    std::vector<std::pair<QAbstractButton*, TFrmAction*>> FButtonWired;
     std::vector<QMetaObject::Connection> FButtonLinkExtras;
     TQxAgentFacades FFacades;
     TActionState FActionState = TActionState::Initial();
@@ -776,6 +779,7 @@ protected:
     QTimer* AddTimer(const QString& Name, int Interval, std::function<void()> Handler);
     // Gives a button its action's caption, hint, enabled and visible state; a click runs it.
     void LinkButton(QAbstractButton* Button, TFrmAction* Action);
+    static void SyncLinkedButton(QAbstractButton* Button, const TFrmAction* Action);
     void CreateWidgets();
     void CreateActions();
     void CreateTimers();

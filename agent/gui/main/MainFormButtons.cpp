@@ -91,14 +91,14 @@ void TMainFrm::ApplyButtonFunctions(bool Rebind)
 TButtonContext TMainFrm::SmallButtonContext()
 {
     TButtonContext ctx;
-    auto enabled = [this](const char* Name) {
-        const TFrmAction* a = Action(QLatin1String(Name));
+    auto enabled = [this](TMainAction A) {
+        const TFrmAction* a = MainActionObject(A);
         return a && a->isEnabled();
     };
-    ctx.StartRecordEnabled = enabled("actStartRecord");
-    ctx.StopRecordEnabled = enabled("actStopRecord");
-    ctx.MuteEnabled = enabled("actMute");
-    ctx.UnmuteEnabled = enabled("actUnmute");
+    ctx.StartRecordEnabled = enabled(TMainAction::actStartRecord);
+    ctx.StopRecordEnabled = enabled(TMainAction::actStopRecord);
+    ctx.MuteEnabled = enabled(TMainAction::actMute);
+    ctx.UnmuteEnabled = enabled(TMainAction::actUnmute);
     ctx.AnnounceAAPMessage = FAnnounceAAPMessage;
     if (TQxContact* active = GetActiveContact())
         ctx.CoBrowseErrorReason = active->GetUdataValue(QStringLiteral("coopErrorReason"));
@@ -122,14 +122,15 @@ void TMainFrm::SyncSmallButton(int Index)
     const TSmallButtonState& s = FSmallStates[Index];
     QToolButton* b = FSmall[Index];
     QFrame* panel = FSmallPanels[Index];
-    const TFrmAction* a = Action(s.Action);
+    TSmallButtonSync& last = FSmallSynced[Index];
+    // Actions live as long as the window: the same name is the same action as at the last sync.
+    const TFrmAction* a = last.Valid && last.State.Action == s.Action ? last.Action : Action(s.Action);
     const bool enabled = a && a->isEnabled();
     const bool down = s.GroupIndex != 0 && s.Down;
     // Every state runs this for all six buttons, mostly with nothing changed. Only this routine
     // sets the picture, hints and link, so a button synced last with the same state, action and
     // enabling shows all of it already; a click toggles a checkable button itself, so its checked
     // state is looked at on the widget.
-    TSmallButtonSync& last = FSmallSynced[Index];
     if (last.Valid && last.Action == a && last.Enabled == enabled && last.State == s
         && b->isEnabled() == last.WidgetEnabled
         && b->isChecked() == down && b->isCheckable() == (s.GroupIndex != 0) && b->text().isEmpty())

@@ -98,8 +98,9 @@ bool TMainFrm::HasAccess(TAccessLevel Level, const QString& Name) const
     if (TQxUser* u = SessionUser(FAgent))
         return u->HasFunction(Level, Name);
     if (FAgent && FAgent->AgentUser()) {
-        static const char* rights[] = {"execute", "view", "modify", "own", ""};
-        return FAgent->AgentUser()->HasFunction(Name, QLatin1String(rights[Level]));
+        static const QString rights[] = {QStringLiteral("execute"), QStringLiteral("view"), QStringLiteral("modify"),
+                                         QStringLiteral("own"), QStringLiteral("")};
+        return FAgent->AgentUser()->HasFunction(Name, rights[Level]);
     }
     return false;
 }

@@ -35,11 +35,17 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
         in.ActiveContactId = active->ContactId();
         in.ActiveMedia = active->Media();
     }
-    for (const char* r : {"writeDuringCall", "parkEmail", "parkCall", "parkChat", "feedback", "wrapupTime", "associateCall",
-                          "cancelOutCall", "askConNotReady", "rescheduleCall", "presenceMsg"}) {
-        if (HasAccess(alUse, QLatin1String(r))) {
-            in.UseRights.insert(QLatin1String(r));
-            in.ExecuteRights.insert(QLatin1String(r));
+    // Made once: each state asks for all of them.
+    static const QString rights[] = {QStringLiteral("writeDuringCall"), QStringLiteral("parkEmail"),
+                                     QStringLiteral("parkCall"),        QStringLiteral("parkChat"),
+                                     QStringLiteral("feedback"),        QStringLiteral("wrapupTime"),
+                                     QStringLiteral("associateCall"),   QStringLiteral("cancelOutCall"),
+                                     QStringLiteral("askConNotReady"),  QStringLiteral("rescheduleCall"),
+                                     QStringLiteral("presenceMsg")};
+    for (const QString& r : rights) {
+        if (HasAccess(alUse, r)) {
+            in.UseRights.insert(r);
+            in.ExecuteRights.insert(r);
         }
     }
     in.AttendantMessagesAvailable = AttendantMessagesAvailable();
@@ -49,8 +55,8 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     in.LightMode = FAgent && FAgent->LightMode();
     in.EmailNotReceivedDelay = UserConfig(QStringLiteral("emailNotReceivedDelay"));
     in.ReminderDialogInterval = UserConfig(QStringLiteral("reminderDialogInterval"));
-    const TSetStateResult result = ComputeSetState(in, FActionState);
-    FActionState = result.State;
+    TSetStateResult result = ComputeSetState(in, FActionState);
+    FActionState = std::move(result.State);
     FAnnounceAAPMessage = result.Effects.AnnounceAAPMessage;
     FAllowAssociation = result.Effects.AllowAssociation;
     for (const QString& line : result.Effects.DebugLog)
@@ -64,11 +70,10 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
             continue;
         act->setEnabled(FActionState.IsEnabled(a));
         // A new short-cut re-registers the action's key with the application: only a changed one.
-        if (auto key = FActionState.ShortCuts.constFind(a); key != FActionState.ShortCuts.constEnd()) {
-            const QList<QKeySequence> keys = key->isEmpty() ? QList<QKeySequence>() : QList<QKeySequence>{*key};
-            if (act->shortcuts() != keys)
+        // The window gives its actions one key each, so the first is the one to compare.
+        if (auto key = FActionState.ShortCuts.constFind(a); key != FActionState.ShortCuts.constEnd())
+            if (act->shortcut() != *key)
                 act->setShortcut(*key);
-        }
     }
     Action(QStringLiteral("actDropContact"))->setText(FActionState.DropContactCaption.isEmpty()
                                                           ? QStringLiteral("Close")

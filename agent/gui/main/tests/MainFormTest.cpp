@@ -92,6 +92,40 @@ TEST_F(MainFormHarness, F6PausesAtTheServerAndTheFieldTurnsYellow)
     EXPECT_EQ(Server.Count(QStringLiteral("pauseAgent")), 1);
 }
 
+TEST_F(MainFormHarness, AButtonMovedBackToAnActionShowsAndRunsOnlyThatOne)
+{
+    Start();
+    TFrmAction* makeCall = Frm->Action("actMakeCall");
+    TFrmAction* retrieve = Frm->Action("actRetrieveContact");
+    Server.Send(State("ready", "createCall", "ready", false));
+    ASSERT_TRUE(waitFor([&] { return makeCall->isEnabled(); }));
+    Server.Send(State("ready", "createCall~retrieveContact", "ready", false));
+    ASSERT_TRUE(waitFor([&] { return retrieve->isEnabled(); }));
+    EXPECT_EQ(Frm->MainButton(3)->text(), retrieve->text());
+    Server.Send(State("ready", "createCall", "ready", false));
+    ASSERT_TRUE(waitFor([&] { return !retrieve->isEnabled(); }));
+    QAbstractButton* three = Frm->MainButton(3);
+    EXPECT_EQ(three->text(), makeCall->text());
+    EXPECT_TRUE(three->isEnabled());
+    // The action it showed before changes: the button keeps its own.
+    retrieve->setText(QStringLiteral("Retrieve now"));
+    retrieve->setEnabled(true);
+    EXPECT_EQ(three->text(), makeCall->text());
+    makeCall->setEnabled(false);
+    EXPECT_FALSE(three->isEnabled());
+    makeCall->setEnabled(true);
+    QStringList ran;
+    makeCall->OnExecute = [&ran] { ran << "makeCall"; };
+    retrieve->OnExecute = [&ran] { ran << "retrieve"; };
+    three->click();
+    EXPECT_EQ(ran, QStringList{"makeCall"});
+    // Back on the other action it shows that one as it is now, and runs only it.
+    Server.Send(State("ready", "createCall~retrieveContact", "ready", false));
+    ASSERT_TRUE(waitFor([&] { return three->text() == QStringLiteral("Retrieve now"); }));
+    three->click();
+    EXPECT_EQ(ran, (QStringList{"makeCall", "retrieve"}));
+}
+
 TEST_F(MainFormHarness, AutomaticPauseCountsDownThenActivates)
 {
     Frm->ClientConfigs = {{"paus_time_noansw", "2"}};
