@@ -75,6 +75,32 @@ int CompareFolded(const QString& A, const QString& B)
     return A.size() < B.size() ? -1 : A.size() > B.size() ? 1 : 0;
 }
 
+} // namespace
+
+QString FoldName(const QString& Name)
+{
+    const QChar* p = Name.constData();
+    const qsizetype n = Name.size();
+    bool capital = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c >= 0x80)
+            return Name.toCaseFolded();
+        capital = capital || (c >= u'A' && c <= u'Z');
+    }
+    if (!capital)
+        return Name;
+    QString folded(n, Qt::Uninitialized);
+    QChar* out = folded.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        out[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+    }
+    return folded;
+}
+
+namespace {
+
 // Case-insensitive equality (simple case folding keeps the length, so a length that differs
 // answers at once).
 bool SameNameIgnoringCase(const QString& A, const QString& B)
@@ -180,7 +206,7 @@ TRegKeyNode& TRegKeyNode::Ensure(const QStringList& Path, bool* Created)
 {
     TRegKeyNode* n = this;
     for (const QString& part : Path) {
-        const QString folded = part.toCaseFolded();
+        const QString folded = FoldName(part);
         auto it = std::lower_bound(n->SubKeys.begin(), n->SubKeys.end(), folded,
                                    [](const TRegKeyNode& k, const QString& f) {
                                        return CompareFolded(k.Folded, f) < 0;
@@ -200,7 +226,7 @@ TRegKeyNode& TRegKeyNode::Ensure(const QStringList& Path, bool* Created)
 
 bool TRegKeyNode::RemoveChild(const QString& Name)
 {
-    const QString folded = Name.toCaseFolded();
+    const QString folded = FoldName(Name);
     auto it = std::find_if(SubKeys.begin(), SubKeys.end(),
                            [&](const TRegKeyNode& k) { return k.Folded == folded; });
     if (it == SubKeys.end())
@@ -620,7 +646,7 @@ public:
             FSectionPath = Op.Path;
             FGathering = true;
         }
-        const QString folded = Op.Value.Name.toCaseFolded();
+        const QString folded = FoldName(Op.Value.Name);
         const auto it = FIndex.constFind(folded);
         if (it == FIndex.cend()) {
             FIndex.insert(folded, FValues.size());
@@ -1648,10 +1674,13 @@ bool THive::WriteAll(const std::vector<TChange>& Changes, QString* Error)
 
     // First without the lock: each new file is made from the tree as loaded and synced, and
     // the lock is held only to see that no other program replaced the hive meanwhile and to
-    // put the file in place. Writers then wait for each other only that long, and their
-    // syncs overlap. A change that changes nothing (a store refreshing settings that are up
-    // to date) takes no lock and writes nothing. A writer that keeps losing the race writes
-    // under the lock, as on a file system without unnamed files.
+    // put the file in place. A lone writer then holds the lock only that long. A change that
+    // changes nothing (a store refreshing settings that are up to date) takes no lock and
+    // writes nothing. Once another program is seen writing the same hive (the file changed
+    // under a new file being made), the writes of all of them land one after the other
+    // anyway, and a file made before the lock only costs a sync that is thrown away: this
+    // write and the next ones take the lock first and write under it, as on a file system
+    // without unnamed files, until a run of them finds nobody else writing.
     struct TNext {
         THive* Hive;
         TRegKeyNode Tree;
@@ -1664,67 +1693,62 @@ bool THive::WriteAll(const std::vector<TChange>& Changes, QString* Error)
                 ::close(n.Fd);
         next.clear();
     };
-    constexpr int kTries = 6;
-    for (int attempt = 0; attempt < kTries; ++attempt) {
+    constexpr int kLockedWrites = 16;
+    const bool contended = std::any_of(order.begin(), order.end(),
+                                       [](const TChange* c) { return c->Hive->FLockedWrites > 0; });
+    for (const TChange* c : order)
+        if (c->Hive->FLockedWrites > 0)
+            --c->Hive->FLockedWrites;
+    // 1: written; 0: to be written under the lock; -1: failed (error says why).
+    auto writeFirst = [&]() -> int {
         bool unnamed = true;
-        bool stale = false;
         for (const TChange* c : order) {
-            if (!refreshed(*c->Hive)) {
-                closeAll();
-                return fail(error);
-            }
+            if (!refreshed(*c->Hive))
+                return -1;
             TRegKeyNode tree = c->Hive->FRoot;
             if (!c->Change(tree))
                 continue;
             int fd = -2;
             if (!c->Hive->FNoUnnamed && UseLock)
                 fd = c->Hive->WriteUnnamed(tree, error);
-            if (fd == -1) {
-                closeAll();
-                return fail(error);
-            }
+            if (fd == -1)
+                return -1;
             if (fd == -3) {
-                stale = true;
-                break;
+                c->Hive->FLockedWrites = kLockedWrites;
+                return 0;
             }
             unnamed = unnamed && fd >= 0;
             next.push_back(TNext{c->Hive, std::move(tree), fd});
         }
-        if (stale) {
-            closeAll();
-            continue;
-        }
         if (next.empty())
-            return true;
-        if (!unnamed) {
-            closeAll();
-            break;
-        }
+            return 1;
+        if (!unnamed)
+            return 0;
         TLockSet locks;
         for (TNext& n : next) {
             int fd = -1;
             const bool locked = n.Hive->TakeLock(fd, error);
             if (fd >= 0)
                 locks.Fds.push_back(fd);
-            if (!locked) {
-                closeAll();
-                return fail(error);
-            }
+            if (!locked)
+                return -1;
         }
-        if (std::all_of(next.begin(), next.end(), [](const TNext& n) { return n.Hive->Unchanged(); })) {
-            for (TNext& n : next) {
-                const bool ok = n.Hive->CommitUnnamed(n.Fd, std::move(n.Tree), error);
-                if (!ok) {
-                    closeAll();
-                    return fail(error);
-                }
+        for (TNext& n : next)
+            if (!n.Hive->Unchanged()) {
+                n.Hive->FLockedWrites = kLockedWrites;
+                return 0;
             }
-            closeAll();
-            return true;
-        }
+        for (TNext& n : next)
+            if (!n.Hive->CommitUnnamed(n.Fd, std::move(n.Tree), error))
+                return -1;
+        return 1;
+    };
+    if (!contended) {
+        const int done = writeFirst();
         closeAll();
+        if (done != 0)
+            return done > 0 || fail(error);
     }
-
     TLockSet locks;
     for (const TChange* c : order) {
         int fd = -1;

@@ -45,7 +45,7 @@ struct TRegValue {
 
 struct TRegKeyNode {
     QString Name;
-    QString Folded;              // Name.toCaseFolded(): the order and the lookup key
+    QString Folded;              // FoldName(Name): the order and the lookup key
     std::vector<TRegValue> Values;
     std::vector<TRegKeyNode> SubKeys; // sorted by Folded
 
@@ -109,6 +109,11 @@ struct TRegParseResult {
 };
 
 TRegParseResult ParseRegText(const QByteArray& Bytes);
+
+// A key or value name case-folded, as QString::toCaseFolded folds it: the name itself (shared,
+// not copied) when it holds no capital ASCII letter and nothing beyond ASCII, which is nearly
+// every name; a hive's re-read folds each of its names.
+QString FoldName(const QString& Name);
 
 // The root names the format knows ("HKEY_CURRENT_USER"; "HKCU" and "HKLM" are accepted as
 // shorthands); empty for an unknown name.
@@ -289,6 +294,10 @@ private:
     int FFd = -1;
     QString FError;
     bool FNoUnnamed = false;
+    // Writes left that go straight to the lock: another program was found writing this hive
+    // at the same time, and while it goes on, a file made before the lock is nearly always
+    // out of date by the time it would be put in place.
+    int FLockedWrites = 0;
     std::unique_ptr<THiveWatch> FWatch;
     // The signature was taken, or found equal, after the watch's queue was last emptied.
     bool FWatchVerified = false;

@@ -141,7 +141,7 @@ void TRegistry::ResolvePath(const QString& Key, QStringList& Parts, QStringList&
         FSplitFolded.clear();
         FSplitFolded.reserve(FSplitParts.size());
         for (const QString& part : std::as_const(FSplitParts))
-            FSplitFolded.append(part.toCaseFolded());
+            FSplitFolded.append(FoldName(part));
         FSplitKey = Key.isNull() ? QString(QLatin1String("")) : Key;
     }
     if (FKeyOpen && !Key.startsWith(QLatin1Char('\\'))) {

@@ -139,6 +139,25 @@ TEST_F(RegistryTest, NamesIgnoreCaseKeepTheirCaseAndSubkeysAreOrderedWithoutCase
     EXPECT_TRUE(ReadFile(FHives.HkcuPath()).contains("\"TAPIDriver\"=\"y\""));
 }
 
+// The quick fold of plain names must fold exactly as Qt folds every name, and a name beyond
+// ASCII must still find its key in any case.
+TEST(RegFoldNameTest, FoldsAsQtFoldsEveryName)
+{
+    const QStringList names{QString(), QStringLiteral("w0_1"), QStringLiteral("TAPIDriver"),
+                            QStringLiteral("AZ@[`az{~"), QStringLiteral("Software\\Ixo"),
+                            QStringLiteral("Stra\u00dfe"), QStringLiteral("\u00c5NGSTR\u00d6M"),
+                            QStringLiteral("\u03a3\u0399\u03a3"), QStringLiteral("\u0130stanbul"),
+                            QStringLiteral("Kelvin\u212a"), QStringLiteral("a\U0001F600B"),
+                            QStringLiteral("tab\there\x01")};
+    for (const QString& name : names)
+        EXPECT_EQ(FoldName(name), name.toCaseFolded()) << name.toStdString();
+
+    TRegKeyNode root;
+    root.Ensure({QStringLiteral("\u00c5ngstr\u00f6m"), QStringLiteral("Kelvin\u212a")});
+    EXPECT_NE(root.Find({QStringLiteral("\u00e5NGSTR\u00d6M"), QStringLiteral("KELVINk")}), nullptr);
+    EXPECT_EQ(root.SubKeys.size(), 1U);
+}
+
 TEST_F(RegistryTest, ReadsFailAsTheRegistryDoes)
 {
     TRegistry reg;
