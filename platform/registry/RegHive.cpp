@@ -286,27 +286,61 @@ void TRegKeyNode::Merge(const TRegKeyNode& Source)
 // ---------------------------------------------------------------------------------------------
 // Text form
 
-QString CanonicalRootName(const QString& Name)
+namespace {
+
+QString CanonicalRoot(QStringView Name)
 {
-    static const std::pair<const char*, const char*> roots[] = {
-        {"HKEY_LOCAL_MACHINE", "HKEY_LOCAL_MACHINE"}, {"HKLM", "HKEY_LOCAL_MACHINE"},
-        {"HKEY_CURRENT_USER", "HKEY_CURRENT_USER"},   {"HKCU", "HKEY_CURRENT_USER"},
-        {"HKEY_CLASSES_ROOT", "HKEY_CLASSES_ROOT"},   {"HKCR", "HKEY_CLASSES_ROOT"},
-        {"HKEY_USERS", "HKEY_USERS"},                 {"HKU", "HKEY_USERS"},
-        {"HKEY_CURRENT_CONFIG", "HKEY_CURRENT_CONFIG"}, {"HKCC", "HKEY_CURRENT_CONFIG"},
+    static const std::pair<QLatin1String, QLatin1String> roots[] = {
+        {QLatin1String("HKEY_CURRENT_USER"), QLatin1String("HKEY_CURRENT_USER")},
+        {QLatin1String("HKEY_LOCAL_MACHINE"), QLatin1String("HKEY_LOCAL_MACHINE")},
+        {QLatin1String("HKLM"), QLatin1String("HKEY_LOCAL_MACHINE")},
+        {QLatin1String("HKCU"), QLatin1String("HKEY_CURRENT_USER")},
+        {QLatin1String("HKEY_CLASSES_ROOT"), QLatin1String("HKEY_CLASSES_ROOT")},
+        {QLatin1String("HKCR"), QLatin1String("HKEY_CLASSES_ROOT")},
+        {QLatin1String("HKEY_USERS"), QLatin1String("HKEY_USERS")},
+        {QLatin1String("HKU"), QLatin1String("HKEY_USERS")},
+        {QLatin1String("HKEY_CURRENT_CONFIG"), QLatin1String("HKEY_CURRENT_CONFIG")},
+        {QLatin1String("HKCC"), QLatin1String("HKEY_CURRENT_CONFIG")},
     };
     for (const auto& [name, canonical] : roots)
-        if (Name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-            return QLatin1String(canonical);
+        if (Name == name)
+            return canonical;
+    // Folding keeps the length of these names, so only names of the same length are compared.
+    for (const auto& [name, canonical] : roots)
+        if (Name.size() == name.size() && Name.compare(name, Qt::CaseInsensitive) == 0)
+            return canonical;
     return {};
 }
 
+} // namespace
+
+QString CanonicalRootName(const QString& Name) { return CanonicalRoot(Name); }
+
 bool SplitRegPath(const QString& Full, QString& Root, QStringList& Path)
 {
-    QStringList parts = Full.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-    if (parts.isEmpty())
+    // Every section line of a hive comes here when another program's write is read again.
+    const QStringView all(Full);
+    QStringList parts;
+    parts.reserve(all.count(QLatin1Char('\\')));
+    bool first = true;
+    QString root;
+    for (qsizetype from = 0; from < all.size();) {
+        qsizetype end = all.indexOf(QLatin1Char('\\'), from);
+        if (end < 0)
+            end = all.size();
+        if (end > from) {
+            const QStringView part = all.mid(from, end - from);
+            if (first)
+                root = CanonicalRoot(part);
+            else
+                parts.append(part.toString());
+            first = false;
+        }
+        from = end + 1;
+    }
+    if (first)
         return false;
-    Root = CanonicalRootName(parts.takeFirst());
+    Root = root;
     Path = parts;
     return !Root.isEmpty();
 }
@@ -317,9 +351,17 @@ namespace {
 // closing quote. Understands \\ and \" (and \n, \r, \0 as other tools write them).
 bool ReadQuoted(QStringView Line, qsizetype& Pos, QString& Out)
 {
-    Out.clear();
-    Out.reserve(Line.size() - Pos);
     ++Pos;
+    // Most texts hold no escape: up to the closing quote they are taken whole.
+    qsizetype end = Pos;
+    while (end < Line.size() && Line[end] != QLatin1Char('"') && Line[end] != QLatin1Char('\\'))
+        ++end;
+    Out = Line.mid(Pos, end - Pos).toString();
+    Pos = end;
+    if (Pos < Line.size() && Line[Pos] == QLatin1Char('"')) {
+        ++Pos;
+        return true;
+    }
     while (Pos < Line.size()) {
         const QChar c = Line[Pos++];
         if (c == QLatin1Char('"'))
@@ -500,8 +542,11 @@ bool ParseOps(const QByteArray& Bytes, TTake&& Take, int& ErrorLine, QString& Er
         while (pos < trimmed.size() && trimmed[pos].isSpace())
             ++pos;
         QStringView data = trimmed.mid(pos);
+        // The first letter decides the form before any comparison that ignores case.
+        const char16_t first = data.isEmpty() ? 0 : (data[0].unicode() | 0x20);
+        const bool hex = first == u'h' && data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive);
         QString joined; // hex data of several lines
-        if (data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)) {
+        if (hex) {
             // Hex data goes on over lines that end in a backslash; a comment may follow the
             // bytes of a line or stand on a line of its own in between.
             auto uncomment = [](QStringView Text) {
@@ -539,19 +584,28 @@ bool ParseOps(const QByteArray& Bytes, TTake&& Take, int& ErrorLine, QString& Er
             op.Kind = TRegOp::okValue;
             op.Value.Type = kRegSz;
             op.Value.Text = s;
-        } else if (data.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
+        } else if (first == u'd' && data.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
             QStringView h = data.mid(6);
             if (const qsizetype semicolon = h.indexOf(QLatin1Char(';')); semicolon >= 0)
                 h.truncate(semicolon);
             h = h.trimmed();
-            bool ok = false;
-            const qulonglong v = h.toULongLong(&ok, 16);
+            bool ok = !h.isEmpty() && h.size() <= 8;
+            qulonglong v = 0;
+            for (qsizetype k = 0; ok && k < h.size(); ++k) {
+                const char16_t c = h[k].unicode();
+                const int digit = c >= u'0' && c <= u'9' ? c - u'0'
+                    : (c | 0x20) >= u'a' && (c | 0x20) <= u'f' ? (c | 0x20) - u'a' + 10 : -1;
+                ok = digit >= 0;
+                v = v * 16 + qulonglong(digit);
+            }
+            if (!ok) // other spellings ("0x…") as the number reader takes them
+                v = h.toULongLong(&ok, 16);
             if (!ok || h.isEmpty() || h.size() > 8 || v > 0xffffffffULL)
                 return fail(lineNo, QStringLiteral("bad dword value \"%1\"").arg(h));
             op.Kind = TRegOp::okValue;
             op.Value.Type = kRegDword;
             op.Value.Dword = std::uint32_t(v);
-        } else if (data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)) {
+        } else if (hex) {
             std::uint32_t type = 3;
             qsizetype colon = data.indexOf(QLatin1Char(':'));
             if (colon < 0)
@@ -638,7 +692,14 @@ public:
         }
         if (Op.Kind != TRegOp::okValue) {
             Flush();
-            ApplyRegOp(FRoot, Op);
+            // A section's values follow its line: the key made here takes them.
+            if (Op.Kind == TRegOp::okKey) {
+                FKey = &FRoot.Ensure(Op.Path);
+                FKeyPath = Op.Path;
+            } else {
+                FKey = nullptr;
+                ApplyRegOp(FRoot, Op);
+            }
             return true;
         }
         if (!FGathering || Op.Path != FSectionPath) {
@@ -663,7 +724,10 @@ public:
     {
         if (!FGathering)
             return;
-        TRegKeyNode& node = FRoot.Ensure(FSectionPath);
+        const bool known = FKey && FKeyPath == FSectionPath;
+        TRegKeyNode& node = known ? *FKey : FRoot.Ensure(FSectionPath);
+        if (!known)
+            FKey = nullptr; // a key made may have moved the one kept
         if (node.Values.empty())
             node.Values = std::move(FValues);
         else
@@ -678,6 +742,9 @@ private:
     const QString& FRootName;
     TRegKeyNode& FRoot;
     QStringList FSectionPath;
+    // The key of the last section line, while no other key was made or removed since.
+    TRegKeyNode* FKey = nullptr;
+    QStringList FKeyPath;
     bool FGathering = false;
     std::vector<TRegValue> FValues;
     QHash<QString, size_t> FIndex;
