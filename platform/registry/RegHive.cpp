@@ -1236,10 +1236,35 @@ QString ExistingAncestor(const QString& Path)
 
 } // namespace
 
+namespace {
+
+// A writer that shares its hive with other programs reads their file again for each write:
+// the old tree and the text buffers go back to the heap and new ones are taken from it. glibc
+// hands the free top of its heap back to the kernel whenever it passes 128 KiB, until a large
+// block (one it took from the kernel by itself) is freed, which raises the bound to twice
+// that block; each hand-back flushes the TLB, in a virtual machine more than the re-read
+// costs (three writers reached two thirds of one writer's throughput, half of it lost there).
+// Freeing one such 1 MiB block raises the bound to 2 MiB, as a GUI program's own large blocks
+// soon do; the heap keeps adjusting itself as before.
+void RaiseHeapTrimBound()
+{
+#ifdef __GLIBC__
+    static const bool raised = [] {
+        void* volatile block = std::malloc(size_t(1) << 20);
+        std::free(block);
+        return true;
+    }();
+    (void)raised;
+#endif
+}
+
+} // namespace
+
 THive::THive(const QString& Path, const QString& RootName, bool Private)
     : FPath(Path), FNativePath(QFile::encodeName(Path)), FRootName(RootName), FPrivate(Private)
     , FWatch(std::make_unique<THiveWatch>(FNativePath))
 {
+    RaiseHeapTrimBound();
 }
 
 std::shared_ptr<THive> THive::ForPath(const QString& Path, const QString& RootName, bool Private)
