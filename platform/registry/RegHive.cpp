@@ -1771,8 +1771,8 @@ bool THive::WriteAll(const std::vector<TChange>& Changes, QString* Error)
     // writes nothing. Once another program is seen writing the same hive (the file changed
     // under a new file being made), the writes of all of them land one after the other
     // anyway, and a file made before the lock only costs a sync that is thrown away: this
-    // write and the next ones take the lock first and write under it, as on a file system
-    // without unnamed files, until a run of them finds nobody else writing.
+    // write and the next 16 of this hive take the lock first and write under it, as on a file
+    // system without unnamed files; the write after them tries without the lock again.
     struct TNext {
         THive* Hive;
         TRegKeyNode Tree;
