@@ -8,6 +8,7 @@
 #include "platform/registry/RegHive.h"
 #include "platform/registry/Registry.h"
 
+#include <algorithm>
 #include <QElapsedTimer>
 
 #include <QByteArray>
@@ -133,57 +134,99 @@ void BM_WriteOneValue(benchmark::State& state)
 }
 BENCHMARK(BM_WriteOneValue)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 
-// Writes per second of Arg writer processes together, each writing its own 150 values. Every
-// value of all three writers is in the hive before the clock starts, so one writer and three
-// write a file of the same size (the first three-writer round would otherwise grow it threefold).
+// Writer processes together, each writing its own 150 values: the seconds they take, or -1
+// when one failed. Every value of all three writers is in the hive before the first round, so
+// one writer and three write a file of the same size (the first three-writer round would
+// otherwise grow it threefold).
+constexpr int kPerWriter = 150;
+
+void PrepareWriterHive()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    SetUpHives();
+    auto hive = UserHive();
+    hive->Write([&](TRegKeyNode& Root) {
+        TRegKeyNode& bench = Root.Ensure({QStringLiteral("Software"), QStringLiteral("Ixo"), QStringLiteral("Bench")});
+        for (int w = 0; w < 3; ++w)
+            for (int i = 0; i < kPerWriter; ++i) {
+                TRegValue v;
+                v.Name = QStringLiteral("w%1_%2").arg(w).arg(i);
+                v.Type = REG_DWORD;
+                v.Dword = std::uint32_t(i);
+                bench.SetValue(v);
+            }
+        return true;
+    });
+}
+
+double RunWriters(int Writers)
+{
+    QElapsedTimer t;
+    t.start();
+    std::vector<pid_t> pids;
+    for (int w = 0; w < Writers; ++w) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            auto hive = UserHive();
+            for (int i = 0; i < kPerWriter; ++i)
+                if (!WriteValue(*hive, QStringLiteral("w%1_%2").arg(w).arg(i), i))
+                    ::_exit(1);
+            ::_exit(0);
+        }
+        pids.push_back(pid);
+    }
+    bool ok = true;
+    for (pid_t pid : pids) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    return ok ? double(t.nsecsElapsed()) / 1e9 : -1;
+}
+
+// Writes per second of Arg writer processes together.
 void BM_WriterProcesses(benchmark::State& state)
 {
-    SetUpHives();
+    PrepareWriterHive();
     const int writers = int(state.range(0));
-    const int perWriter = 150;
-    {
-        auto hive = UserHive();
-        hive->Write([&](TRegKeyNode& Root) {
-            TRegKeyNode& bench = Root.Ensure({QStringLiteral("Software"), QStringLiteral("Ixo"), QStringLiteral("Bench")});
-            for (int w = 0; w < 3; ++w)
-                for (int i = 0; i < perWriter; ++i) {
-                    TRegValue v;
-                    v.Name = QStringLiteral("w%1_%2").arg(w).arg(i);
-                    v.Type = REG_DWORD;
-                    v.Dword = std::uint32_t(i);
-                    bench.SetValue(v);
-                }
-            return true;
-        });
-    }
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        std::vector<pid_t> pids;
-        for (int w = 0; w < writers; ++w) {
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                auto hive = UserHive();
-                for (int i = 0; i < perWriter; ++i)
-                    if (!WriteValue(*hive, QStringLiteral("w%1_%2").arg(w).arg(i), i))
-                        ::_exit(1);
-                ::_exit(0);
-            }
-            pids.push_back(pid);
-        }
-        bool ok = true;
-        for (pid_t pid : pids) {
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        }
-        if (!ok)
+        const double seconds = RunWriters(writers);
+        if (seconds < 0)
             state.SkipWithError("a writer failed");
-        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(std::max(seconds, 0.0));
     }
-    state.SetItemsProcessed(state.iterations() * writers * perWriter);
+    state.SetItemsProcessed(state.iterations() * writers * kPerWriter);
 }
 BENCHMARK(BM_WriterProcesses)->Arg(1)->Arg(3)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Three writers' throughput against one writer's, the two taken in turns so that both meet
+// the same disk (its sync times drift by a third from minute to minute): "ratio" is the three
+// writers' writes per second over the one writer's, over all rounds.
+void BM_ThreeWritersAgainstOne(benchmark::State& state)
+{
+    PrepareWriterHive();
+    double one = 0, three = 0;
+    for (auto _ : state) {
+        const double a = RunWriters(1);
+        const double b = RunWriters(3);
+        if (a < 0 || b < 0) {
+            state.SkipWithError("a writer failed");
+            break;
+        }
+        one += a;
+        three += b;
+        state.SetIterationTime(a + b);
+    }
+    if (one > 0 && three > 0) {
+        state.counters["one_per_s"] = double(state.iterations()) * kPerWriter / one;
+        state.counters["three_per_s"] = double(state.iterations()) * 3 * kPerWriter / three;
+        state.counters["ratio"] = 3 * one / three;
+    }
+}
+BENCHMARK(BM_ThreeWritersAgainstOne)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
 
 // The benchmark hive with the 450 values the writer processes leave in it.
 const TRegKeyNode& FullHive()

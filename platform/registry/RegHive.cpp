@@ -1300,6 +1300,7 @@ void FillSignature(const struct stat& St, bool& Exists, std::uint64_t& Dev, std:
 
 THive::~THive()
 {
+    ReleaseDropped();
     if (FFd >= 0)
         ::close(FFd);
     if (FBatchLockFd >= 0)
@@ -1365,6 +1366,31 @@ void THive::MarkVerified()
     FVerifiedAtNs = NowNs();
 }
 
+namespace {
+
+// The whole file from its start, without moving the descriptor's offset: Size bytes and
+// whatever a writer appended since.
+QByteArray ReadWhole(int Fd, off_t Size)
+{
+    QByteArray bytes;
+    bytes.resize(qsizetype(std::max<off_t>(Size, 0)) + 1);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::pread(Fd, bytes.data() + got, size_t(bytes.size() - got), off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+    return bytes;
+}
+
+} // namespace
+
 void THive::Load()
 {
     FLoaded = true;
@@ -1372,8 +1398,7 @@ void THive::Load()
     FError.clear();
     FRoot = TRegKeyNode{};
     FSignature = TSignature{};
-    if (FFd >= 0)
-        ::close(FFd);
+    DropFd();
     PrepareWatch();
     FFd = ::open(FNativePath.constData(), O_RDONLY | O_CLOEXEC);
     if (FFd < 0) {
@@ -1400,13 +1425,7 @@ void THive::Load()
                   FSignature.Size, FSignature.MtimeNs, FSignature.CtimeNs);
     MarkVerified();
     // Read through the descriptor: the text is the one whose signature was taken.
-    QFile f;
-    QByteArray bytes;
-    if (f.open(FFd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
-        bytes = f.readAll();
-        f.close();
-    }
-    ::lseek(FFd, 0, SEEK_SET);
+    const QByteArray bytes = ReadWhole(FFd, st.st_size);
     int line = 0;
     QString why;
     if (!ReadHive(bytes, FRootName, FRoot, line, why)) {
@@ -1480,7 +1499,7 @@ QString SystemError(int Errno) { return QString::fromLocal8Bit(strerror(Errno));
 // it closes the file, and the kernel closes the files of a holder that dies). The close of a
 // dying holder comes just before the kernel drops its lock, and a try can fall between the
 // lock's release and the watch, so a short timeout tries again in any case.
-bool WaitForFlock(int Fd, const QByteArray& LockPath, int TimeoutMs, int& Errno)
+bool WaitForFlock(int Fd, const QByteArray& LockPath, int TimeoutMs, int& Errno, TFunctionRef<void()> OnWait)
 {
     auto tryLock = [&]() {
         if (::flock(Fd, LOCK_EX | LOCK_NB) == 0)
@@ -1494,6 +1513,7 @@ bool WaitForFlock(int Fd, const QByteArray& LockPath, int TimeoutMs, int& Errno)
     int got = tryLock();
     if (got != 0)
         return got > 0;
+    OnWait();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
     // Without inotify (no instances left) the short timeout alone paces the tries.
     int watchFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -1562,10 +1582,27 @@ struct TLockSet {
 
 } // namespace
 
+void THive::DropFd()
+{
+    if (FFd >= 0) {
+        if (FDeferDrops)
+            FDroppedFds.push_back(FFd);
+        else
+            ::close(FFd);
+    }
+    FFd = -1;
+}
+
+void THive::ReleaseDropped()
+{
+    for (int fd : FDroppedFds)
+        ::close(fd);
+    FDroppedFds.clear();
+}
+
 void THive::TakeSignature()
 {
-    if (FFd >= 0)
-        ::close(FFd);
+    DropFd();
     PrepareWatch();
     FFd = ::open(FNativePath.constData(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
@@ -1597,19 +1634,24 @@ bool THive::MakeFolder(QString& Error)
 
 bool THive::TakeLock(int& LockFd, QString& Error)
 {
-    if (!MakeFolder(Error))
-        return false;
     if (!UseLock)
-        return true;
+        return MakeFolder(Error);
     // The lock file stays: removing it would let two writers lock two different files.
     const QByteArray lockPath = FNativePath + ".lock";
-    LockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, FPrivate ? 0600 : 0644);
+    auto openLock = [&] { return ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, FPrivate ? 0600 : 0644); };
+    // The folder is made only when it is missing: most writes find it there.
+    LockFd = openLock();
+    if (LockFd < 0 && errno == ENOENT) {
+        if (!MakeFolder(Error))
+            return false;
+        LockFd = openLock();
+    }
     if (LockFd < 0) {
         Error = QStringLiteral("%1: cannot create the lock file: %2").arg(FPath, SystemError(errno));
         return false;
     }
     int err = 0;
-    if (!WaitForFlock(LockFd, lockPath, LockTimeoutMs, err)) {
+    if (!WaitForFlock(LockFd, lockPath, LockTimeoutMs, err, [this] { ReleaseDropped(); })) {
         Error = err == EWOULDBLOCK
             ? QStringLiteral("%1: the hive stays locked by another program").arg(FPath)
             : QStringLiteral("%1: cannot lock the hive: %2").arg(FPath, SystemError(err));
@@ -1744,6 +1786,24 @@ bool THive::WriteAll(const std::vector<TChange>& Changes, QString* Error)
     std::vector<std::unique_lock<std::mutex>> held;
     for (const TChange* c : order)
         held.emplace_back(c->Hive->FLock);
+    // Declared before any kernel lock is taken, so it ends after they are released.
+    struct TDeferDrops {
+        const std::vector<const TChange*>& Order;
+        explicit TDeferDrops(const std::vector<const TChange*>& O) : Order(O)
+        {
+            for (const TChange* c : Order)
+                c->Hive->FDeferDrops = true;
+        }
+        ~TDeferDrops()
+        {
+            for (const TChange* c : Order) {
+                THive& h = *c->Hive;
+                h.FDeferDrops = false;
+                if (h.FDroppedFds.size() >= kMaxDropped)
+                    h.ReleaseDropped();
+            }
+        }
+    } deferDrops(order);
 
     // A batched hive takes its writes in memory; the file changes only with the batch's
     // commit. Mixing it with other hives in one all-or-nothing write cannot keep that promise.
@@ -1771,8 +1831,11 @@ bool THive::WriteAll(const std::vector<TChange>& Changes, QString* Error)
     // writes nothing. Once another program is seen writing the same hive (the file changed
     // under a new file being made), the writes of all of them land one after the other
     // anyway, and a file made before the lock only costs a sync that is thrown away: this
-    // write and the next 16 of this hive take the lock first and write under it, as on a file
-    // system without unnamed files; the write after them tries without the lock again.
+    // write and the next 64 of this hive take the lock first and write under it, as on a file
+    // system without unnamed files; the write after them tries without the lock again. A try
+    // without the lock while the others go on writing lets them take the lock in between, and
+    // each change of hands makes the next holder read the hive again: tried seldom, since a
+    // lone writer loses nothing by writing under the lock.
     struct TNext {
         THive* Hive;
         TRegKeyNode Tree;
@@ -1785,7 +1848,7 @@ bool THive::WriteAll(const std::vector<TChange>& Changes, QString* Error)
                 ::close(n.Fd);
         next.clear();
     };
-    constexpr int kLockedWrites = 16;
+    constexpr int kLockedWrites = 64;
     const bool contended = std::any_of(order.begin(), order.end(),
                                        [](const TChange* c) { return c->Hive->FLockedWrites > 0; });
     for (const TChange* c : order)
@@ -1913,16 +1976,19 @@ bool THive::CommitBatch(QString& Error)
     FGeneration = NextGeneration();
     FInBatch = false;
     struct TRelease {
-        int& Fd;
+        THive& Hive;
         ~TRelease()
         {
-            if (Fd >= 0) {
-                ::flock(Fd, LOCK_UN);  // before the close, which wakes the waiters
-                ::close(Fd);
+            if (Hive.FBatchLockFd >= 0) {
+                ::flock(Hive.FBatchLockFd, LOCK_UN);  // before the close, which wakes the waiters
+                ::close(Hive.FBatchLockFd);
             }
-            Fd = -1;
+            Hive.FBatchLockFd = -1;
+            Hive.FDeferDrops = false;
+            Hive.ReleaseDropped();
         }
-    } release{FBatchLockFd};
+    } release{*this};
+    FDeferDrops = true;
     if (BeforeBatchCommitHook) {
         const QString why = BeforeBatchCommitHook();
         if (!why.isEmpty()) {

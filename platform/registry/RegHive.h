@@ -275,6 +275,14 @@ private:
     // Renames "<hive>.tmp" over the hive and takes Tree as current.
     bool Commit(TRegKeyNode&& Tree, QString& Error);
     void TakeSignature();
+    // Lets go of the descriptor on the loaded file. The last descriptor on a file another
+    // program replaced frees the file, which some file systems write back at once (ext4
+    // without a journal syncs the inode): while a write holds the kernel lock, descriptors are
+    // kept until this process next waits for the lock or has kept kMaxDropped of them, so the
+    // other writers do not wait for that as well.
+    void DropFd();
+    void ReleaseDropped();
+    static constexpr std::size_t kMaxDropped = 8;
 
     const QString FPath;
     const QByteArray FNativePath;
@@ -292,6 +300,9 @@ private:
     static std::uint64_t NextGeneration();
     TSignature FSignature;
     int FFd = -1;
+    // Set while this process holds the hive's kernel lock for a write.
+    bool FDeferDrops = false;
+    std::vector<int> FDroppedFds;
     QString FError;
     bool FNoUnnamed = false;
     // Writes left that go straight to the lock: another program was found writing this hive

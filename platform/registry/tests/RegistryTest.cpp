@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -363,6 +364,46 @@ TEST_F(RegistryTest, AHiveReplacedWhileTheNewFileIsMadeIsReadAgain)
         EXPECT_EQ(QDir(FHives.Folder()).entryList(QDir::Files | QDir::Hidden),
                   (QStringList{QStringLiteral("HKCU.reg"), QStringLiteral("HKCU.reg.lock")}));
     }
+}
+
+// A write under the lock sets aside the descriptor on the file it replaced (its last close can
+// wait for the disk) and closes it later: two writers taking turns keep a few such files open,
+// never one per write, and none once the hives are gone.
+TEST_F(RegistryTest, ReplacedFilesAreLetGoAfterTheWritesThatReplacedThem)
+{
+    auto replacedOpen = [&] {
+        int n = 0;
+        for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
+            const QString target = fd.symLinkTarget();
+            n += target.startsWith(FHives.Folder()) && target.endsWith(QLatin1String("(deleted)")) ? 1 : 0;
+        }
+        return n;
+    };
+    {
+        const QString root = QStringLiteral("HKEY_CURRENT_USER");
+        THive a(FHives.HkcuPath(), root, true);
+        THive b(FHives.HkcuPath(), root, true);
+        int most = 0;
+        for (int i = 0; i < 200; ++i) {
+            THive& writer = i % 2 ? a : b;
+            ASSERT_TRUE(writer.Write([&](TRegKeyNode& Root) {
+                TRegValue v;
+                v.Name = QStringLiteral("v%1").arg(i);
+                v.Type = REG_DWORD;
+                Root.Ensure({QStringLiteral("Software"), QStringLiteral("T")}).SetValue(v);
+                return true;
+            }));
+            most = std::max(most, replacedOpen());
+        }
+        EXPECT_LE(most, 20);
+        bool all = true;
+        ASSERT_TRUE(a.Read([&](const TRegKeyNode& Root) {
+            const TRegKeyNode* key = Root.Find({QStringLiteral("Software"), QStringLiteral("T")});
+            all = key && key->Values.size() == 200;
+        }));
+        EXPECT_TRUE(all);
+    }
+    EXPECT_EQ(replacedOpen(), 0);
 }
 
 // The kernel allows a user few inotify queues, shared by all the user's programs: hives watch
