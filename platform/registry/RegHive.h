@@ -282,7 +282,7 @@ private:
     // other writers do not wait for that as well.
     void DropFd();
     void ReleaseDropped();
-    static constexpr std::size_t kMaxDropped = 8;
+    static constexpr std::size_t kMaxDropped = 16;
 
     const QString FPath;
     const QByteArray FNativePath;

@@ -395,7 +395,7 @@ TEST_F(RegistryTest, ReplacedFilesAreLetGoAfterTheWritesThatReplacedThem)
             }));
             most = std::max(most, replacedOpen());
         }
-        EXPECT_LE(most, 20);
+        EXPECT_LE(most, 40);
         bool all = true;
         ASSERT_TRUE(a.Read([&](const TRegKeyNode& Root) {
             const TRegKeyNode* key = Root.Find({QStringLiteral("Software"), QStringLiteral("T")});
