@@ -140,6 +140,20 @@ BENCHMARK(BM_WriteOneValue)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseR
 // otherwise grow it threefold).
 constexpr int kPerWriter = 150;
 
+// The values of the three writers, as they leave them.
+void PutWriterValues(TRegKeyNode& Root)
+{
+    TRegKeyNode& bench = Root.Ensure({QStringLiteral("Software"), QStringLiteral("Ixo"), QStringLiteral("Bench")});
+    for (int w = 0; w < 3; ++w)
+        for (int i = 0; i < kPerWriter; ++i) {
+            TRegValue v;
+            v.Name = QStringLiteral("w%1_%2").arg(w).arg(i);
+            v.Type = REG_DWORD;
+            v.Dword = std::uint32_t(i);
+            bench.SetValue(v);
+        }
+}
+
 void PrepareWriterHive()
 {
     static bool done = false;
@@ -149,15 +163,7 @@ void PrepareWriterHive()
     SetUpHives();
     auto hive = UserHive();
     hive->Write([&](TRegKeyNode& Root) {
-        TRegKeyNode& bench = Root.Ensure({QStringLiteral("Software"), QStringLiteral("Ixo"), QStringLiteral("Bench")});
-        for (int w = 0; w < 3; ++w)
-            for (int i = 0; i < kPerWriter; ++i) {
-                TRegValue v;
-                v.Name = QStringLiteral("w%1_%2").arg(w).arg(i);
-                v.Type = REG_DWORD;
-                v.Dword = std::uint32_t(i);
-                bench.SetValue(v);
-            }
+        PutWriterValues(Root);
         return true;
     });
 }
@@ -239,15 +245,7 @@ const TRegKeyNode& FullHive()
         QString error;
         if (f.open(QIODevice::ReadOnly))
             BuildHive(ParseRegText(f.readAll()), QStringLiteral("HKEY_CURRENT_USER"), r, line, error);
-        TRegKeyNode& bench = r.Ensure({QStringLiteral("Software"), QStringLiteral("Ixo"), QStringLiteral("Bench")});
-        for (int w = 0; w < 3; ++w)
-            for (int i = 0; i < 150; ++i) {
-                TRegValue v;
-                v.Name = QStringLiteral("w%1_%2").arg(w).arg(i);
-                v.Type = REG_DWORD;
-                v.Dword = std::uint32_t(i);
-                bench.SetValue(v);
-            }
+        PutWriterValues(r);
         return r;
     }();
     return root;
