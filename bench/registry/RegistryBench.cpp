@@ -8,7 +8,6 @@
 #include "platform/registry/RegHive.h"
 #include "platform/registry/Registry.h"
 
-#include <algorithm>
 #include <QElapsedTimer>
 
 #include <QByteArray>
@@ -17,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <sys/wait.h>
@@ -134,13 +134,9 @@ void BM_WriteOneValue(benchmark::State& state)
 }
 BENCHMARK(BM_WriteOneValue)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 
-// Writer processes together, each writing its own 150 values: the seconds they take, or -1
-// when one failed. Every value of all three writers is in the hive before the first round, so
-// one writer and three write a file of the same size (the first three-writer round would
-// otherwise grow it threefold).
 constexpr int kPerWriter = 150;
 
-// The values of the three writers, as they leave them.
+// The values of the three writer processes, as they leave them.
 void PutWriterValues(TRegKeyNode& Root)
 {
     TRegKeyNode& bench = Root.Ensure({QStringLiteral("Software"), QStringLiteral("Ixo"), QStringLiteral("Bench")});
@@ -154,6 +150,9 @@ void PutWriterValues(TRegKeyNode& Root)
         }
 }
 
+// Every value of all three writers is in the hive before the first round, so one writer and
+// three write a file of the same size (the first three-writer round would otherwise grow it
+// threefold).
 void PrepareWriterHive()
 {
     static bool done = false;
@@ -168,6 +167,8 @@ void PrepareWriterHive()
     });
 }
 
+// Writer processes together, each writing its own kPerWriter values: the seconds they take,
+// or -1 when one failed.
 double RunWriters(int Writers)
 {
     QElapsedTimer t;
