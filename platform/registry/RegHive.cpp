@@ -1369,24 +1369,28 @@ void THive::MarkVerified()
 namespace {
 
 // The whole file from its start, without moving the descriptor's offset: Size bytes and
-// whatever a writer appended since.
-QByteArray ReadWhole(int Fd, off_t Size)
+// whatever a writer appended since. False (Errno says why) when a read fails: a part of the
+// file is not the hive.
+bool ReadWhole(int Fd, off_t Size, QByteArray& Bytes, int& Errno)
 {
-    QByteArray bytes;
-    bytes.resize(qsizetype(std::max<off_t>(Size, 0)) + 1);
+    Bytes.resize(qsizetype(std::max<off_t>(Size, 0)) + 1);
     qsizetype got = 0;
     for (;;) {
-        if (got == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const ssize_t n = ::pread(Fd, bytes.data() + got, size_t(bytes.size() - got), off_t(got));
+        if (got == Bytes.size())
+            Bytes.resize(Bytes.size() * 2);
+        const ssize_t n = ::pread(Fd, Bytes.data() + got, size_t(Bytes.size() - got), off_t(got));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0) {
+            Errno = errno;
+            return false;
+        }
+        if (n == 0)
             break;
         got += n;
     }
-    bytes.truncate(got);
-    return bytes;
+    Bytes.truncate(got);
+    return true;
 }
 
 } // namespace
@@ -1425,7 +1429,13 @@ void THive::Load()
                   FSignature.Size, FSignature.MtimeNs, FSignature.CtimeNs);
     MarkVerified();
     // Read through the descriptor: the text is the one whose signature was taken.
-    const QByteArray bytes = ReadWhole(FFd, st.st_size);
+    QByteArray bytes;
+    int err = 0;
+    if (!ReadWhole(FFd, st.st_size, bytes, err)) {
+        FError = QStringLiteral("%1: cannot be read: %2").arg(FPath, QString::fromLocal8Bit(strerror(err)));
+        Report(FError);
+        return;
+    }
     int line = 0;
     QString why;
     if (!ReadHive(bytes, FRootName, FRoot, line, why)) {

@@ -463,6 +463,25 @@ TEST_F(RegistryTest, MalformedHiveIsReportedWithFileAndLineAndNeverOverwritten)
     TRegistry::SetErrorReporter(nullptr);
 }
 
+// A hive that opens but cannot be read (here a folder in its place) is an error, reported once,
+// not an empty hive that the next write would put in place of what could not be read.
+TEST_F(RegistryTest, AHiveThatCannotBeReadIsReportedAndNeverWritten)
+{
+    QStringList reports;
+    TRegistry::SetErrorReporter([&](const QString& r) { reports << r; });
+    ASSERT_TRUE(QDir().mkpath(FHives.HkcuPath()));
+    {
+        TRegistry reg;
+        EXPECT_FALSE(reg.OpenKey(QStringLiteral("Software"), true));
+        EXPECT_THROW(reg.CreateKey(QStringLiteral("Software\\X")), ERegistryException);
+        EXPECT_FALSE(reg.OpenKey(QStringLiteral("Software"), false));
+    }
+    ASSERT_EQ(reports.size(), 1) << reports.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(reports[0], QStringLiteral("%1: cannot be read: Is a directory").arg(FHives.HkcuPath()));
+    EXPECT_TRUE(QFileInfo(FHives.HkcuPath()).isDir());
+    TRegistry::SetErrorReporter(nullptr);
+}
+
 TEST_F(RegistryTest, WritingWithoutRightsFailsAndReadingStillWorks)
 {
     QFile blocker(FHives.Path(QStringLiteral("blocker")));
