@@ -106,16 +106,14 @@ def wait_until(cond, what):
         time.sleep(0.05)
 
 
-def within(cond, seconds):
-    """cond()'s first true value within seconds, else None (no failure)."""
-    end = time.monotonic() + seconds
-    ctx = GLib.MainContext.default()
-    while True:
-        value = cond()
-        if value or time.monotonic() > end:
-            return value or None
-        ctx.iteration(False)
-        time.sleep(0.05)
+def press(window, *keys):
+    """Types keys into window as the keyboard does: the window is activated, then every key goes
+    through the X server's own input (XTEST). With xdotool's --window each press and release is
+    sent one way or the other by where the focus is at that moment: a key that opens a window (F4
+    of alt+F4 opening the log-out dialog) is pressed for real and released as a synthetic event to
+    the old window, the server keeps it down, and the window manager's grab for that key binding
+    takes every later key."""
+    run("xdotool", "windowactivate", "--sync", window, "key", *keys)
 
 
 def run(*args):

@@ -8,8 +8,8 @@ import subprocess
 import sys
 import time
 
-from vazad_checks import (PROCS, Atspi, GLib, application, check, failures, nodes, run, start_vazad,
-                          start_window_manager, stop, wait_until, windows, within, work_folder)
+from vazad_checks import (PROCS, Atspi, GLib, application, check, failures, nodes, press, run, start_vazad,
+                          start_window_manager, stop, wait_until, windows, work_folder)
 import vazad_checks
 
 
@@ -103,10 +103,9 @@ def main():
         check(before is not None and contact_rows() == [], "no contact, no row with text: %r" % before)
 
         # Pause and ready again: the simulator offers call 7.
-        run("xdotool", "windowactivate", "--sync", main_win)
-        run("xdotool", "key", "--window", main_win, "F6")
+        press(main_win, "F6")
         wait_until(lambda: received("pauseAgent"), "the pause")
-        run("xdotool", "key", "--window", main_win, "F7")
+        press(main_win, "F7")
         offered = wait_until(lambda: (contact_rows() or None), "a row for the offered call")
         check(offered is not None and len(offered) == 1, "the offered call adds one row: %r" % offered)
         if offered:
@@ -115,7 +114,7 @@ def main():
             check(row[3:5] == ["+4681234", "Billing"], "the data cells read as text: %r" % row[3:5])
 
         # The keypad's + answers it; the row stays.
-        run("xdotool", "windowactivate", "--sync", main_win, "key", "KP_Add")
+        press(main_win, "KP_Add")
         check(wait_until(lambda: received("acceptIncCall=[(contactId=7)]"), "the answer") is not None,
               "keypad + sends acceptIncCall for call 7")
         answered = contact_rows()
@@ -123,7 +122,7 @@ def main():
         count = Atspi.Table.get_n_rows(grid())
 
         # Parked, it stays in the grid; the simulator offers call 8: one row more.
-        run("xdotool", "key", "--window", main_win, "shift+ctrl+p")
+        press(main_win, "shift+ctrl+p")
         two = wait_until(lambda: (lambda r: r if r and len(r) == 2 else None)(contact_rows()), "a second row")
         check(two is not None and sorted(row[3] for row in two) == ["+4681234", "+4687777"],
               "a second offered call adds a row: %r" % two)
@@ -131,7 +130,7 @@ def main():
               "the row count grows by one: %d -> %d" % (count, Atspi.Table.get_n_rows(grid())))
 
         # Closing asks, warning of the active call; an activity is required at log-out.
-        run("xdotool", "key", "--window", main_win, "alt+F4")
+        press(main_win, "alt+F4")
         conf = wait_until(lambda: windows("^Confirm$"), "the log-out dialog")
         if conf:
             def dialog():
@@ -160,16 +159,9 @@ def main():
                 combos = [n for n in texts.get(Atspi.Role.COMBO_BOX, [])]
                 names = [c.get_name() for c in combos]
                 check("Gone home" in names, "the configured log-out activity is chosen: %r" % names)
-            run("xdotool", "windowactivate", "--sync", conf[0])
             print("info before Return: active window %r, focus on %s" % (
                 run("xdotool", "getactivewindow", "getwindowname"), focused(dlg)), flush=True)
-            run("xdotool", "key", "Return")
-            # A key typed through the X server goes where the X focus is at that moment; should it
-            # have been elsewhere (seen once in many loaded runs), the dialog gets it sent directly.
-            if not within(lambda: received("setAttendantMsg") or not windows("^Confirm$"), 15):
-                print("info the dialog took no Return within 15 s (active window %r, focus on %s): sent to it directly"
-                      % (run("xdotool", "getactivewindow", "getwindowname"), focused(dlg)), flush=True)
-                run("xdotool", "key", "--window", conf[0], "Return")
+            press(conf[0], "Return")
             sent = wait_until(lambda: received("setAttendantMsg"), "the activity request")
             check(sent is not None and "setAttendantMsg=[(type=3~comment=\"\"~duration=2~durationUnit=hour)]" in sent[0],
                   "OK sends the activity with its duration: %r" % (sent or [""])[0][-120:])

@@ -8,7 +8,7 @@ import os
 import subprocess
 import sys
 
-from vazad_checks import (PROCS, Atspi, GLib, application, check, failures, nodes, run, start_vazad,
+from vazad_checks import (PROCS, Atspi, GLib, application, check, failures, nodes, press, run, start_vazad,
                           start_window_manager, stop, wait_until, windows, work_folder)
 import vazad_checks
 
@@ -102,15 +102,14 @@ def main():
             check([pictures[h][1:] for h in PICTURE_HINTS] == [(x, y) for y in rows for x in columns],
                   "the default functions in their places")
 
-        run("xdotool", "windowactivate", "--sync", main_win)
-        run("xdotool", "key", "--window", main_win, "F6")
+        press(main_win, "F6")
         wait_until(lambda: status().startswith("Paused"), "the status Paused")
         check(status().startswith("Paused   "), "F6 pauses: %r" % status())
         wait_until(lambda: buttons().get("Activate") is True, "Activate live")
         check(buttons().get("Activate") is True, "Activate live once paused")
 
         # Activating finds the link dropped: one box, then the program ends.
-        run("xdotool", "key", "--window", main_win, "F7")
+        press(main_win, "F7")
         box = wait_until(lambda: [w for w in windows("^Ixo Vazad$")], "the lost-connection box")
         if box:
             def labels():
@@ -134,7 +133,7 @@ def main():
                 return "_NET_WM_STATE_DEMANDS_ATTENTION" in run("xprop", "-id", main_win, "_NET_WM_STATE")
             wait_until(attention, "the main window's call for attention")
             check(attention(), "the main window demands attention: " + run("xprop", "-id", main_win, "_NET_WM_STATE"))
-            run("xdotool", "windowactivate", "--sync", box[0], "key", "Return")
+            press(box[0], "Return")
         wait_until(lambda: vz.poll() is not None, "the program's end")
         check(vz.poll() == 0, "exit code 0: %r" % vz.poll())
     finally:
