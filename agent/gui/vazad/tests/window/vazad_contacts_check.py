@@ -8,8 +8,8 @@ import subprocess
 import sys
 import time
 
-from vazad_checks import (PROCS, Atspi, GLib, application, check, failures, nodes, press, run, start_vazad,
-                          start_window_manager, stop, wait_until, windows, work_folder)
+from vazad_checks import (PROCS, Atspi, GLib, application, check, failures, nodes, press, run,
+                          start_vazad, start_window_manager, stop, wait_until, windows, work_folder)
 import vazad_checks
 
 
