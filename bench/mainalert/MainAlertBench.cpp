@@ -32,6 +32,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -75,6 +76,18 @@ public:
     bool IsPlaying() const override { return false; }
     void WarningBeep() override {}
     std::vector<std::int64_t> Played;
+};
+
+// When the watched button last became enabled.
+class TEnabledAt : public QObject {
+public:
+    std::int64_t At = 0;
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::EnabledChange && static_cast<QWidget*>(Watched)->isEnabled())
+            At = NowUs();
+        return false;
+    }
 };
 
 // The window with the session the bench gives: ringing on, the default ring in the scratch folder.
@@ -171,14 +184,17 @@ std::vector<std::int64_t> WindowLatencies(int N, const QByteArray& Key, const QS
         } else {
             frm->show();
             QAbstractButton* answer = frm->MainButton(2);
+            TEnabledAt enabled;
+            answer->installEventFilter(&enabled);
             for (int i = 0; i < WarmUp + N; ++i) {
                 const std::size_t rings = player.Played.size();
                 server.Send(Offering(i));
                 if (!Pump([&] { return player.Played.size() > rings && answer->isEnabled(); }))
                     break;
-                // The ring comes last in SetState, after the buttons took the functions.
+                // The ring comes before the answer action is enabled: the alert is whichever of
+                // the two is later.
                 if (i >= WarmUp)
-                    lat.push_back(player.Played.back() - sent.At(std::size_t(i)));
+                    lat.push_back(std::max(player.Played.back(), enabled.At) - sent.At(std::size_t(i)));
                 server.Send(Idle);
                 if (!Pump([&] { return !answer->isEnabled(); }))
                     break;

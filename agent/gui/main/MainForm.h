@@ -295,7 +295,7 @@ protected:
     virtual void ReopenSupportFunctions();
     virtual void IncomingContact();
     virtual void UpdateMailPanels();
-    virtual void UpdateWorkItemPanel();
+    virtual void UpdateWorkItemPanel(const QString& PopEvent);
     virtual void UpdateDialerCampaignState();
     virtual void BuildFeedbackMenu();
     virtual void UpdateAssociateAction();

@@ -61,6 +61,11 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     FAllowAssociation = result.Effects.AllowAssociation;
     for (const QString& line : result.Effects.DebugLog)
         LogDebug(fn, line);
+    // In the order of the steps: the work-level box, then the alert of an offered contact, and
+    // only then the answer and accept actions and everything after them.
+    cbWorkLevel->setEnabled(FActionState.WorkLevelEnabled);
+    if (result.Effects.CallIncomingContact)
+        IncomingContact();
     for (int i = 0; i < MainActionCount; ++i) {
         const auto a = static_cast<TMainAction>(i);
         if (a == TMainAction::None)
@@ -87,7 +92,6 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
             FButtonActions.insert(button, act);
         }
     }
-    cbWorkLevel->setEnabled(FActionState.WorkLevelEnabled);
     if (result.Effects.StopAlert)
         FlashTaskbar(false);
     AlertStateChanged(result.Effects);
@@ -98,10 +102,9 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     UpdateAssociateAction();
     BuildFeedbackMenu();
     UpdateMailPanels();
-    UpdateWorkItemPanel();
+    // The pop event is the work-item panel's alone: it never alerts.
+    UpdateWorkItemPanel(PopEvent);
     UpdateDialerCampaignState();
-    if (result.Effects.CallIncomingContact || !PopEvent.isEmpty())
-        IncomingContact();
 }
 
 void TMainFrm::RestoreFocusAfterState(QWidget* Remembered, bool HadFocus)
@@ -139,7 +142,7 @@ TFrmAction* TMainFrm::MainActionObject(TMainAction A)
 void TMainFrm::LoadContactIcons() { NotBuilt(QStringLiteral("LoadContactIcons")); }
 void TMainFrm::ReopenSupportFunctions() { NotBuilt(QStringLiteral("ReopenSupportFunctions")); }
 void TMainFrm::UpdateMailPanels() { NotBuilt(QStringLiteral("UpdateMailPanels")); }
-void TMainFrm::UpdateWorkItemPanel() { NotBuilt(QStringLiteral("UpdateWorkItemPanel")); }
+void TMainFrm::UpdateWorkItemPanel(const QString&) { NotBuilt(QStringLiteral("UpdateWorkItemPanel")); }
 void TMainFrm::UpdateDialerCampaignState() { NotBuilt(QStringLiteral("UpdateDialerCampaignState")); }
 void TMainFrm::BuildFeedbackMenu() { NotBuilt(QStringLiteral("BuildFeedbackMenu")); }
 

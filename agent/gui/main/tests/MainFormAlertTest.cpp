@@ -238,6 +238,28 @@ TEST_F(MainFormAlert, ActivatingTheWindowStopsTheTaskBarFlash)
     ASSERT_TRUE(waitFor([&] { return !Frm->Timer("flashMinimizedTimer")->isActive(); }));
 }
 
+// A screen-pop moment is the work-item panel's: a state that carries one without offering a
+// contact rings nothing and starts no alert.
+TEST_F(MainFormAlert, APopEventWithoutAnOfferDoesNotAlert)
+{
+    Frm->ClientConfigs = {{"flash_tl", "on"}, {"sound_tl", "on"}};
+    Start();
+    int id = 7;
+    for (const char* event : {"contactDropped", "endOfContact", "afterContact"}) {
+        ccsim::TCcState s;
+        s.StateName = QStringLiteral("wrapup");
+        s.Functions = QStringList{QStringLiteral("dropCall")};
+        s.WithContactList = true;
+        s.Contacts = {Contact(++id)};
+        s.PopEvent = QLatin1String(event);
+        s.PopContactId = id;
+        Apply(s.Text(), [&] { return Frm->GetActiveContact() && Frm->GetActiveContact()->ContactId() == id; });
+        EXPECT_TRUE(Rings().isEmpty()) << event;
+        EXPECT_FALSE(Frm->Timer("IncomingCallSoundTimer")->isActive()) << event;
+        EXPECT_FALSE(Frm->Timer("FlashAnswerButtonTimer")->isActive()) << event;
+    }
+}
+
 // ---- automatic answer ---------------------------------------------------------------------------
 
 TEST_F(MainFormAlert, AutomaticAnswerWithDelayZeroAnswersOnTheNextTick)
