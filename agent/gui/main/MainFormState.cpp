@@ -61,24 +61,28 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     FAllowAssociation = result.Effects.AllowAssociation;
     for (const QString& line : result.Effects.DebugLog)
         LogDebug(fn, line);
-    // In the order of the steps: the work-level box, then the alert of an offered contact, and
-    // only then the answer and accept actions and everything after them.
+    // In the order of the steps: the work-level box, then the alert of an offered contact with
+    // its answer and accept actions, and only then the other actions.
     cbWorkLevel->setEnabled(FActionState.WorkLevelEnabled);
     if (result.Effects.CallIncomingContact)
         IncomingContact();
-    for (int i = 0; i < MainActionCount; ++i) {
-        const auto a = static_cast<TMainAction>(i);
-        if (a == TMainAction::None)
-            continue;
-        TFrmAction* act = MainActionObject(a);
+    const auto apply = [this](TMainAction A) {
+        TFrmAction* act = MainActionObject(A);
         if (!act)
-            continue;
-        act->setEnabled(FActionState.IsEnabled(a));
+            return;
+        act->setEnabled(FActionState.IsEnabled(A));
         // A new short-cut re-registers the action's key with the application: only a changed one.
         // The window gives its actions one key each, so the first is the one to compare.
-        if (auto key = FActionState.ShortCuts.constFind(a); key != FActionState.ShortCuts.constEnd())
+        if (auto key = FActionState.ShortCuts.constFind(A); key != FActionState.ShortCuts.constEnd())
             if (act->shortcut() != *key)
                 act->setShortcut(*key);
+    };
+    apply(TMainAction::actAnswer);
+    apply(TMainAction::actAcceptContact);
+    for (int i = 0; i < MainActionCount; ++i) {
+        const auto a = static_cast<TMainAction>(i);
+        if (a != TMainAction::None && a != TMainAction::actAnswer && a != TMainAction::actAcceptContact)
+            apply(a);
     }
     Action(QStringLiteral("actDropContact"))->setText(FActionState.DropContactCaption.isEmpty()
                                                           ? QStringLiteral("Close")
