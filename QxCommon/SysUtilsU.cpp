@@ -762,7 +762,24 @@ struct TDateTimeWriter {
     QString Out;
     int AppendLevel = 0;
 
-    void Number(int n, int digits) { Out += QString::number(n).rightJustified(digits, Ch('0')); }
+    // Zero-padded to Digits, written in place: a date and time is a handful of these.
+    void Number(int n, int digits)
+    {
+        if (n < 0) {
+            Out += QString::number(n).rightJustified(digits, Ch('0'));
+            return;
+        }
+        char16_t buf[10];
+        int len = 0;
+        do {
+            buf[len++] = char16_t(u'0' + n % 10);
+            n /= 10;
+        } while (n != 0);
+        for (int k = len; k < digits; ++k)
+            Out += Ch('0');
+        while (len > 0)
+            Out += QChar(buf[--len]);
+    }
 
     void Append(const QString& Fmt)
     {
@@ -937,7 +954,7 @@ struct TDateTimeWriter {
                 const int start = i;
                 while (i < n && Fmt[i] != starter)
                     ++i;
-                Out += Fmt.mid(start, i - start);
+                Out += QStringView(Fmt).mid(start, i - start);
                 if (i < n)
                     ++i;
                 break;
@@ -1243,6 +1260,7 @@ QString FormatDateTime(const QString& Fmt, TDateTime Value) { return FormatDateT
 QString FormatDateTime(const QString& Fmt, TDateTime Value, const TFormatSettings& Settings)
 {
     TDateTimeWriter w{Value, Settings, QString()};
+    w.Out.reserve(32);
     w.Append(Fmt.isEmpty() ? QStringLiteral("C") : Fmt);
     return w.Out;
 }

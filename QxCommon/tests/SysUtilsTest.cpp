@@ -243,6 +243,13 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+TEST(FormatDateTime, NumbersArePaddedWithZerosToTheirWidth)
+{
+    EXPECT_EQ(FormatDateTime(Q("yyyy yy m mm d dd h hh n nn s ss z zzz"), EncodeDateTime(5, 1, 2, 0, 0, 0, 7), Fx()),
+              Q("0005 05 1 01 2 02 0 00 0 00 0 00 7 007"));
+    EXPECT_EQ(FormatDateTime(Q("yyyy zzz"), EncodeDateTime(9999, 12, 31, 23, 59, 59, 999), Fx()), Q("9999 999"));
+}
+
 TEST(FormatDateTime, TwelveHourClockAroundMidnightAndNoon)
 {
     EXPECT_EQ(FormatDateTime(Q("h:nn am/pm"), EncodeTime(0, 5, 0, 0), Fx()), Q("12:05 am"));
