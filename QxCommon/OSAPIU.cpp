@@ -6,8 +6,11 @@
 #include "platform/sound/SoundPlayer.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QStandardPaths>
 #include <QMessageAuthenticationCode>
 
 #include <atomic>
@@ -291,10 +294,25 @@ bool PlayAppEventSound(const QString& Alias, bool DoBeep)
     QString file = SchemeSoundFile(QStringLiteral("AppEvents\\Schemes\\Apps\\Vazad\\") + Alias);
     if (file.isEmpty() && DoBeep)
         file = SchemeSoundFile(QStringLiteral("AppEvents\\Schemes\\Apps\\.Default\\.Default"));
+    if (!file.isEmpty() && !QFileInfo::exists(file))
+        if (const QString installed = LocateProgramTone(QFileInfo(file).fileName()); !installed.isEmpty())
+            file = installed;
     const bool started = !file.isEmpty() && player->PlayAsync(file);
     if (!started && DoBeep)
         player->WarningBeep();
     return started;
+}
+
+QString LocateProgramTone(const QString& FileName)
+{
+    if (FileName.isEmpty() || FileName.contains(QLatin1Char('/')))
+        return QString();
+    if (QCoreApplication::instance()) {
+        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(FileName);
+        if (QFileInfo::exists(beside))
+            return beside;
+    }
+    return QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("ixo/") + FileName);
 }
 
 bool WindowCaptionMatches(const QString& Caption, const QString& WindowText)

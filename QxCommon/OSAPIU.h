@@ -90,7 +90,14 @@ ISoundPlayer* SoundPlayer();
 // "AppEvents\Schemes\Apps\Vazad\<Alias>\.Current") asynchronously, never cutting a sound that
 // plays. Without DoBeep an alias without a sound plays nothing; with DoBeep the scheme's default
 // sound stands in, and a failure sounds the warning beep. True when playing started.
+// A stored sound file that no longer exists (the program's tones moved with a new installation)
+// plays the installed tone of the same name instead (LocateProgramTone).
 bool PlayAppEventSound(const QString& Alias, bool DoBeep);
+
+// The program's own tone file FileName ("BRISKO_Ringing.wav"): beside the program (a build-tree
+// run), else under "ixo/" in the data folders ($XDG_DATA_HOME, $XDG_DATA_DIRS: the installed
+// ones). Empty when there is none.
+QString LocateProgramTone(const QString& FileName);
 
 // "*X" matches captions ending with X, "X*" captions beginning with X (both without regard to
 // case); any other X captions containing it (with regard to case).

@@ -1,5 +1,6 @@
 #pragma once
-// MD5 (RFC 1321) for the password proofs of log-in and registration and the co-browsing digest.
+// MD5 (RFC 1321, computed by Qt) for the password proofs of log-in and registration and the
+// co-browsing digest.
 // Callers digest bytes: texts are turned into Latin-1 bytes (code page 28591) before they get here.
 
 #include "QxCommon/SystemU.h"

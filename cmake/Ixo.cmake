@@ -57,6 +57,9 @@ function(ixo_add_test)
   if(A_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "ixo_add_test: unknown arguments ${A_UNPARSED_ARGUMENTS}")
   endif()
+  if(NOT IXO_BUILD_TESTS)
+    return()
+  endif()
   add_executable(${A_NAME} ${A_SOURCES})
   if(A_GUI)
     target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} ixo::testsupport_gui)
@@ -158,13 +161,12 @@ function(ixo_add_fuzz)
 endfunction()
 
 # ixo_place_tones_beside(target): the alert tones the build makes (platform/sound) are copied next
-# to the program after each link and installed with it, where the program's sound events find them.
+# to the program after each link, where a program run from the build finds them (an installed one
+# finds them under the data folders, ${datadir}/ixo).
 function(ixo_place_tones_beside target)
   add_dependencies(${target} program_tones)
   foreach(tone IN LISTS IXO_TONES)
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E copy_if_different ${tone} $<TARGET_FILE_DIR:${target}>)
   endforeach()
-  include(GNUInstallDirs)
-  install(FILES ${IXO_TONES} DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()

@@ -4,6 +4,7 @@
 #include "config-utility/MainForm.h"
 #include "config-utility/TessalySystem.h"
 
+#include "QxCommon/ProgramOptionsU.h"
 #include "QxCommon/QxDialogsU.h"
 #include "QxCommon/gui/QxMessageBoxDialogsU.h"
 
@@ -11,11 +12,25 @@
 
 #include <memory>
 
+namespace {
+
+const TProgramUsage Usage = {"tessaly", "Ixo Tessaly, the configuration utility of Vazad's connections", "",
+                             "  (none of its own: the utility asks which settings to edit)\n"};
+
+} // namespace
+
 int TessalyMain(int argc, char** argv, ITessalySystem* System)
 {
     std::unique_ptr<QApplication> own;
-    if (!QApplication::instance())
+    if (!QApplication::instance()) {
+        // Answered before the application object, which needs a display.
+        if (const std::optional<int> answered = AnswerStandardOptions(argc, argv, Usage))
+            return *answered;
         own = std::make_unique<QApplication>(argc, argv);
+        QGuiApplication::setDesktopFileName(QStringLiteral("tessaly"));
+        // After Qt took its own options out, every word is unknown.
+        ReportUnknownOptions(Usage.Program, QCoreApplication::arguments().mid(1));
+    }
     QApplication::setApplicationName(QStringLiteral("Tessaly"));
     QApplication::setApplicationDisplayName(tessaly::AppTitle);
     TTessalySystem real;
@@ -29,7 +44,7 @@ int TessalyMain(int argc, char** argv, ITessalySystem* System)
     {
         TMainFrm main(System ? *System : real);
         if (!main.Create())
-            return 0;
+            return 1; // the start failed (the user was told why)
         main.show();
         code = QApplication::exec();
     }

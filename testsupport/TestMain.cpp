@@ -2,6 +2,8 @@
 // or uses timers works the way it does in the programs.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #ifdef IXO_TEST_GUI
 #include <QApplication>
 using IxoTestApplication = QApplication;
@@ -16,6 +18,14 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
+    // The user's data and cache folders of this run (and the programs it starts): never the real
+    // ~/.local/share and ~/.cache, where logs and caches a test does not place itself would land.
+    // A test that needs a folder of its own still sets one (the hives: TTempHives).
+    QTemporaryDir scratch;
+    if (scratch.isValid()) {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("data"))));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("cache"))));
+    }
     IxoTestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

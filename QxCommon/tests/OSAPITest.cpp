@@ -2,6 +2,10 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/tests/TempHives.h"
 #include "platform/sound/SoundPlayer.h"
+#include "testsupport/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QRegularExpression>
 
@@ -152,6 +156,27 @@ TEST_F(AppEventSoundTest, TheNextRingPlaysTheSoundTheUserChoseMeanwhile)
     EXPECT_FALSE(PlayAppEventSound(QStringLiteral("RingIn"), false));
     EXPECT_EQ(FPlayer.Played(), (QStringList{QStringLiteral("/s/one.wav"), QStringLiteral("/s/one.wav"),
                                              QStringLiteral("/s/two.wav"), QStringLiteral("/s/three.wav")}));
+}
+
+// A path stored by an earlier installation that is gone plays the installed tone of that name;
+// a missing file with no installed tone of its name is still handed to the player as stored.
+TEST_F(AppEventSoundTest, AStoredToneThatMovedPlaysTheInstalledOne)
+{
+    ixotest::TempFolder data;
+    ixotest::ScopedEnv home("XDG_DATA_HOME", QFile::encodeName(data.path("home")));
+    ixotest::ScopedEnv dirs("XDG_DATA_DIRS", QFile::encodeName(data.path("system")));
+    ASSERT_TRUE(QDir().mkpath(data.path("system/ixo")));
+    const QString installed = data.path("system/ixo/BRISKO_Ringing.wav");
+    QFile tone(installed);
+    ASSERT_TRUE(tone.open(QIODevice::WriteOnly));
+    tone.close();
+    EXPECT_EQ(LocateProgramTone(QStringLiteral("BRISKO_Ringing.wav")), installed);
+
+    Scheme(QStringLiteral("Vazad\\RingIn"), QStringLiteral("/opt/old-place/bin/BRISKO_Ringing.wav"));
+    EXPECT_TRUE(PlayAppEventSound(QStringLiteral("RingIn"), false));
+    Scheme(QStringLiteral("Vazad\\RingIn"), QStringLiteral("/gone/own-ring.wav"));
+    EXPECT_TRUE(PlayAppEventSound(QStringLiteral("RingIn"), false));
+    EXPECT_EQ(FPlayer.Played(), (QStringList{installed, QStringLiteral("/gone/own-ring.wav")}));
 }
 
 TEST_F(AppEventSoundTest, TheFormerSchemeKeyPlaysNothing)

@@ -21,13 +21,14 @@
 namespace {
 
 // The base folder the cache lives under, or empty when none is safe to use.
+// The user's cache folder: a mail body may be far larger than the runtime folder (a small tmpfs)
+// holds. Made when missing, so that the private folder under it can be.
 QString CacheBase()
 {
-    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (base.isEmpty())
-        base = qEnvironmentVariable("XDG_CACHE_HOME");
+    QString base = qEnvironmentVariable("XDG_CACHE_HOME");
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.cache");
+    QDir().mkpath(base);
     return base;
 }
 

@@ -5,8 +5,8 @@
 // contact id, or a free id) and data name. Completed texts of a contact are cached as UTF-8 files,
 // so a second request is answered locally.
 //
-// The cache lives in a private folder of the user: $XDG_RUNTIME_DIR (else $XDG_CACHE_HOME, else
-// ~/.cache) + "/IxoMail", mode 0700, files 0600. A root that is a symbolic link or belongs to
+// The cache lives in a private folder of the user: $XDG_CACHE_HOME (else ~/.cache) + "/IxoMail",
+// mode 0700, files 0600 (not the runtime folder: a size-limited tmpfs). A root that is a symbolic link or belongs to
 // another user disables the cache; deleting never follows a link.
 //
 // All handler operations run on the GUI thread.

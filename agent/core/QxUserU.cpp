@@ -134,6 +134,26 @@ bool TQxUser::GetCommandLineParameters(TKeyValueList& List)
     return List.Count() > 0;
 }
 
+QStringList TQxUser::UnknownCommandLineOptions(const QStringList& Params)
+{
+    // The same walk as GetCommandLineParameters: a value is taken wherever it takes one.
+    QStringList params = Params;
+    params.removeIf([](const QString& P) { return IsAutomationSwitch(P); });
+    QStringList unknown;
+    for (int i = 0; i < params.size(); ++i) {
+        const TOption* option = FindOption(params[i]);
+        if (!option) {
+            if (params[i].startsWith(QLatin1Char('-')))
+                unknown << params[i];
+            continue;
+        }
+        if (option->TakesValue && i + 1 < params.size()
+            && !(FindOption(params[i + 1]) && QLatin1StringView(option->Key) == QLatin1StringView("ticket")))
+            ++i;
+    }
+    return unknown;
+}
+
 bool TQxUser::GetCommandLineConnectionInfo(QString& Connection)
 {
     Connection = CommandLineValue("connection");

@@ -47,6 +47,10 @@ public:
     static QStringList ProgramParameters();
     // The ten option words into List (literal items); whether it holds any.
     static bool GetCommandLineParameters(TKeyValueList& List);
+    // The words of Params that look like options ("-x") but are neither an option word, an
+    // option's value nor a bus-start switch, in their order: the program names them on start.
+    // Other words are left out (a mistyped option's value may be a password).
+    static QStringList UnknownCommandLineOptions(const QStringList& Params);
     static bool GetCommandLineConnectionInfo(QString& Connection);
     static bool GetCommandLineDnInfo(QString& Dn);
     static bool GetCommandLineRegisterInfo(QString& UserId, QString& Password, QString& Dn);

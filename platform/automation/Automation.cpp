@@ -1,5 +1,7 @@
 #include "platform/automation/Automation.h"
 
+#include <unistd.h>
+
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -942,7 +944,9 @@ TServerSwitch FindServerSwitch(const QStringList& Args)
 QString ActivationFilePath(const QString& ServiceName, bool PerUser)
 {
     QString base;
-    if (PerUser) {
+    // Only root writes the system's folder: anyone else registering "for all users" (Vazad runs
+    // "vistrel /regserver" as the agent) gets the own folder, which the session bus reads as well.
+    if (PerUser || ::geteuid() != 0) {
         base = qEnvironmentVariable("XDG_DATA_HOME");
         if (base.isEmpty())
             base = QDir::homePath() + QStringLiteral("/.local/share");

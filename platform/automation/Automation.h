@@ -24,8 +24,9 @@
 //
 // Registration: RegisterServer/UnregisterServer write and remove the bus activation file
 // ("<ServiceName>.service") system-wide (the first folder of $XDG_DATA_DIRS, default
-// /usr/local/share, under dbus-1/services) or for the current user ($XDG_DATA_HOME, default
-// ~/.local/share); the file starts the program with the switch "-automation".
+// /usr/local/share, under dbus-1/services; only as root, anyone else gets the own folder) or for
+// the current user ($XDG_DATA_HOME, default ~/.local/share); the file starts the program with the
+// switch "-automation".
 
 #include "QxCommon/SystemU.h"
 

@@ -39,7 +39,7 @@ QString TSingleInstance::SocketPath() const
     return dir.isEmpty() ? QString() : dir + QStringLiteral("/%1-%2.sock").arg(FName).arg(::geteuid());
 }
 
-bool TSingleInstance::Acquire()
+bool TSingleInstance::Acquire(bool Listen)
 {
     const QString dir = Folder();
     if (dir.isEmpty())
@@ -50,6 +50,8 @@ bool TSingleInstance::Acquire()
         FLock.reset();
         return false;
     }
+    if (!Listen)
+        return true;
     // The lock is ours: a socket left by a holder that died goes.
     const QString socket = SocketPath();
     QLocalServer::removeServer(socket);

@@ -27,8 +27,9 @@ public:
     // The private folder, created when missing; empty when it cannot be made private.
     static QString Folder();
 
-    // True: this process is the first and now listens. False: another holds the lock.
-    bool Acquire();
+    // True: this process is the first and now listens (with Listen false it only holds the lock: a
+    // program that takes no restore word, or has no event loop yet). False: another holds the lock.
+    bool Acquire(bool Listen = true);
     // The second start: sends the restore word to the holder; true when it was delivered.
     bool NotifyHolder(int TimeoutMs = 2000);
     QString SocketPath() const;

@@ -1,9 +1,10 @@
 // Vistrel's entry: one instance per user session (a second start hands its pop request to the
 // first and ends), the automation server's switches, then the hidden main window.
 
+#include "QxCommon/ProgramOptionsU.h"
 #include "QxCommon/gui/QxMessageBoxDialogsU.h"
 #include "platform/automation/Automation.h"
-#include "screen-pop/NamedMutexU.h"
+#include "platform/singleinstance/SingleInstance.h"
 #include "screen-pop/QxCommandLineParamsU.h"
 #include "screen-pop/QxVistrel_Main.h"
 #include "screen-pop/UnitQxVistrel.h"
@@ -12,14 +13,33 @@
 
 #include <cstdio>
 
+namespace {
+
+const TProgramUsage Usage = {
+    "vistrel", "Ixo Vistrel, the screen-pop program",
+    "[norvanefarlanepop:POP] [/regserver|/unregserver|/regserverperuser|/unregserverperuser|-automation]",
+    "  norvanefarlanepop:POP  hand a pop request from the browser-based agent to the running program\n"
+    "  /regserver             register the automation server (for all users as root, else for this user)\n"
+    "  /unregserver           remove that registration\n"
+    "  /regserverperuser      register the automation server for this user\n"
+    "  /unregserverperuser    remove that registration\n"
+    "  -automation            started by the session bus for an automation client\n"};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> answered = AnswerStandardOptions(argc, argv, Usage))
+        return *answered;
+
     QStringList params;
     for (int i = 1; i < argc; ++i)
         params << QString::fromLocal8Bit(argv[i]);
 
-    TNamedMutex mutex(QStringLiteral("QxVistrelMutex"));
-    if (mutex.AlreadyExists()) {
+    // The lock of the user's private runtime folder (the same as Vazad's); pops reach a running
+    // instance over its listener, so this one only holds the lock.
+    singleinstance::TSingleInstance instance(QStringLiteral("QxVistrelMutex"));
+    if (!instance.Acquire(false)) {
         ForwardPopToRunningInstance(params);
         return 0;
     }
@@ -42,6 +62,15 @@ int main(int argc, char** argv)
 
     TVistrelApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    QGuiApplication::setDesktopFileName(QStringLiteral("vistrel-pop"));
+    {
+        // After Qt took its own options out: a word with a dash that is no switch of ours.
+        QStringList unknown;
+        for (const QString& a : QCoreApplication::arguments().mid(1))
+            if (a.startsWith(QLatin1Char('-')) && automation::ServerSwitchOf(a) == automation::TServerSwitch::None)
+                unknown << a;
+        ReportUnknownOptions(Usage.Program, unknown);
+    }
     TQxMessageBoxDialogs dialogs;
     SetQxDialogs(&dialogs);
     int rc = 0;

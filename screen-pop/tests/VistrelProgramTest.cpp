@@ -4,7 +4,7 @@
 #include "platform/registry/tests/TempHives.h"
 
 #include "platform/automation/Automation.h"
-#include "screen-pop/NamedMutexU.h"
+#include "platform/singleinstance/SingleInstance.h"
 #include "screen-pop/UnitQxVistrel.h"
 #include "screen-pop/tests/VistrelPopHelpers.h"
 #include "screen-pop/tests/VistrelProgramHelpers.h"
@@ -124,8 +124,8 @@ TEST_F(VistrelProgramTest, ASecondInstanceHandsItsPopToTheFirstAndEnds)
 
 TEST_F(VistrelProgramTest, AForwardingInstanceWithoutAListenerEndsSilently)
 {
-    TNamedMutex held("QxVistrelMutex"); // as if a first instance ran, without listener
-    ASSERT_FALSE(held.AlreadyExists());
+    singleinstance::TSingleInstance held("QxVistrelMutex"); // as if a first instance ran, without listener
+    ASSERT_TRUE(held.Acquire(false));
     qint64 ms = 0;
     EXPECT_EQ(RunToEnd({"norvanefarlanepop:" + Chunk("0", "true", "x")}, &ms), 0);
     EXPECT_LT(ms, 9000);
@@ -178,6 +178,34 @@ TEST_F(VistrelProgramTest, RegistrationSwitchesWriteAndRemoveTheActivationFile)
     f.close();
     EXPECT_EQ(RunToEnd({"/UNREGSERVERPERUSER"}), 0);
     EXPECT_FALSE(QFile::exists(file));
+}
+
+// "--help" and "--version" answer without starting; an unknown option is named on standard error
+// and the program starts as before.
+TEST_F(VistrelProgramTest, HelpVersionAndAnUnknownOption)
+{
+    for (const auto& [arg, out] : {std::pair{"--help", "Usage: vistrel "}, std::pair{"--version", "vistrel (Ixo Vistrel"}}) {
+        SCOPED_TRACE(arg);
+        QProcess p;
+        p.start(Program, {QString::fromLatin1(arg)});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_TRUE(p.readAllStandardOutput().contains(out));
+    }
+
+    first.setProcessChannelMode(QProcess::SeparateChannels);
+    first.start(Program, {"--no-such-option"});
+    ASSERT_TRUE(ixotest::waitFor([&] { return PortOpen(port); }));
+    QByteArray err;
+    ASSERT_TRUE(ixotest::waitFor([&] {
+        err += first.readAllStandardError();
+        return err.contains("vistrel: unknown option '--no-such-option'");
+    })) << err.constData();
+    httplib::Client c("127.0.0.1", port);
+    const QByteArray body = "popString=" + QUrl::toPercentEncoding("terminate=1");
+    EXPECT_EQ(c.Post("/", body.constData(), static_cast<size_t>(body.size()), "application/x-www-form-urlencoded")->status, 200);
+    ASSERT_TRUE(first.waitForFinished(60000));
+    EXPECT_EQ(first.exitCode(), 0);
 }
 
 TEST_F(VistrelProgramTest, StartedByTheBusItEndsWithItsLastObject)

@@ -134,8 +134,8 @@ private:
 
 TEST_F(AgentHarness, LargeDataBothWays)
 {
-    TempFolder runtime;
-    ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    TempFolder cache;
+    ScopedEnv env("XDG_CACHE_HOME", cache.path().toUtf8());
     // Receive 20,000 characters in chunks as the agent asks.
     const QString whole = QString(20000, QLatin1Char('m'));
     auto soFar = std::make_shared<int>(0);
@@ -170,8 +170,8 @@ TEST_F(AgentHarness, LargeDataBothWays)
 
 TEST_F(AgentHarness, LargeDataThroughTheSimulatorsService)
 {
-    TempFolder runtime;
-    ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    TempFolder cache;
+    ScopedEnv env("XDG_CACHE_HOME", cache.path().toUtf8());
     ccsim::TCcLargeData data(Server);
     // A pair that would straddle the first chunk's end, quotes and a backslash on the way.
     const QString whole = QString(8191, QLatin1Char('r')) + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("\"q\\") +

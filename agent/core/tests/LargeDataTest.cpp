@@ -91,7 +91,7 @@ protected:
     }
 
     TempFolder Runtime;
-    ScopedEnv Env{"XDG_RUNTIME_DIR", Runtime.path().toUtf8()};
+    ScopedEnv Env{"XDG_CACHE_HOME", Runtime.path().toUtf8()};
     FakeAgentWorld W;
     std::unique_ptr<TQxAgent> Agent;
     std::unique_ptr<FakeGuiPort> Port;

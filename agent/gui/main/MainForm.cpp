@@ -1079,6 +1079,11 @@ void TMainFrm::closeEvent(QCloseEvent* Event)
         canClose = FLostConnectionIndication;
     }
     FInCloseQuery = false;
+    // The desktop session ended while the question was open: that close has run already.
+    if (FClosing) {
+        Event->accept();
+        return;
+    }
     if (!canClose) {
         Event->ignore();
         return;
@@ -1161,6 +1166,19 @@ void TMainFrm::HandleShutDownMsg(int WParam)
 
 void TMainFrm::HandleShutDownMsgNoFlash()
 {
+    close();
+}
+
+void TMainFrm::CloseWithoutQuestions()
+{
+    if (FClosing)
+        return;
+    LogDebug(QStringLiteral("CloseWithoutQuestions"), QStringLiteral("the desktop session ends"));
+    if (FFacades.Automation)
+        FFacades.Automation->DoUnregister(QStringLiteral("normal"));
+    AutomationCloseDecision(true);
+    FClosing = true;
+    FormClose();
     close();
 }
 

@@ -238,6 +238,9 @@ public:
 
     // ---- commands (the actions' handlers)
     void actExitExecute();
+    // The desktop session ends: the close without the log-out question and its activity (the
+    // settings saved, the agent unregistered), then the program ends.
+    void CloseWithoutQuestions();
     void actPauseExecute();
     void actActivateExecute();
     void actTerminateWrapupExecute();

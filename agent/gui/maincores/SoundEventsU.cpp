@@ -3,6 +3,7 @@
 #include "agent/gui/InformationForm.h"
 
 #include "QxCommon/LogU.h"
+#include "QxCommon/OSAPIU.h"
 #include "platform/registry/Registry.h"
 
 #include <QDir>
@@ -25,8 +26,11 @@ bool RegisterEvent(TRegistry& Reg, const QString& AppTitle, const QString& Progr
     Reg.WriteString(QString(), AppTitle);
     const bool isNew = !Reg.KeyExists(E.Alias);
     if (Reg.OpenKey(E.Alias, true) && !E.DefaultFile.isEmpty()) {
-        const QString file = QDir(ProgramDir).filePath(E.DefaultFile);
-        if (QFileInfo::exists(file) && !Reg.KeyExists(QStringLiteral(".Current")) && Reg.OpenKey(QStringLiteral(".Current"), true))
+        // The program folder given, else the installed tones in the data folders.
+        QString file = QDir(ProgramDir).filePath(E.DefaultFile);
+        if (!QFileInfo::exists(file))
+            file = LocateProgramTone(E.DefaultFile);
+        if (!file.isEmpty() && !Reg.KeyExists(QStringLiteral(".Current")) && Reg.OpenKey(QStringLiteral(".Current"), true))
             Reg.WriteString(QString(), file);
     }
     Reg.CloseKey();

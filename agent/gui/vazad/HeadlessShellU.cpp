@@ -218,6 +218,16 @@ void THeadlessShell::OpenDomain(const QString& DomainName, const QString&)
     Say(QStringLiteral("domain: open %1").arg(DomainName));
 }
 
+void THeadlessShell::EndSession()
+{
+    if (FTerminated)
+        return;
+    Say(QStringLiteral("session: end"));
+    if (FCOMPort)
+        FCOMPort->DoUnregister(QStringLiteral("normal"));
+    Close();
+}
+
 void THeadlessShell::Close()
 {
     Say(QStringLiteral("window: close"));

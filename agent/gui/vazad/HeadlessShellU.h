@@ -77,6 +77,7 @@ public:
     void Create() override;
     void RestoreFromSecondStart() override;
     bool Terminated() const override { return FTerminated; }
+    void EndSession() override;
 
     TQxAgent* Agent() const { return FAgent.get(); }
 

@@ -22,6 +22,10 @@ public:
     virtual void RestoreFromSecondStart() = 0;
     // The application was asked to end (a quit asked for before the loop runs would be lost).
     virtual bool Terminated() const = 0;
+    // The desktop session ends (SIGTERM, SIGHUP, the session manager's quit): the normal close
+    // without its questions (settings saved, the agent unregistered, no log-out activity asked
+    // for), then the application ends. Called once the start is over; a second call does nothing.
+    virtual void EndSession() = 0;
 };
 
 using TVazadMainWindowFactory = std::function<std::unique_ptr<IVazadMainWindow>()>;
@@ -32,4 +36,7 @@ inline constexpr const char* VazadTitle = "Ixo Vazad";
 inline constexpr const char* VazadInstanceKey = "QxAgentMutex";
 
 // The whole program: the exit code. Needs no application object yet (it makes the QApplication).
+// "--help" and "--version" are answered before anything starts; unknown options are named on
+// standard error. A start that fails ends with exit code 1; the end of the desktop session, also
+// during the start, with 0.
 int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory);

@@ -62,6 +62,16 @@ void TVazadWindow::RestoreFromSecondStart()
         FFrm->ShowNormal();
 }
 
+void TVazadWindow::EndSession()
+{
+    if (FTerminated)
+        return;
+    if (FFrm)
+        FFrm->CloseWithoutQuestions();
+    else
+        Terminate();
+}
+
 void TVazadWindow::ProcessMessages()
 {
     QCoreApplication::processEvents();

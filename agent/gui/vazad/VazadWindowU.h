@@ -27,6 +27,7 @@ public:
     void Create() override;
     void RestoreFromSecondStart() override;
     bool Terminated() const override { return FTerminated; }
+    void EndSession() override;
 
     // IVazadApplication
     void ProcessMessages() override;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -338,6 +340,12 @@ TEST(AutomationRegistrationTest, ActivationFilesForAllUsersAndForOne)
     ixotest::ScopedEnv dirs("XDG_DATA_DIRS", QFile::encodeName(dir.path("sys") + ":/usr/share"));
 
     EXPECT_EQ(ActivationFilePath("A.B", true), dir.path("home") + "/dbus-1/services/A.B.service");
+    // All users' registration is root's; a user's own goes to the user's folder (and the steps
+    // below then find the one file in both places).
+    if (::geteuid() != 0) {
+        EXPECT_EQ(ActivationFilePath("A.B", false), ActivationFilePath("A.B", true));
+        return;
+    }
     EXPECT_EQ(ActivationFilePath("A.B", false), dir.path("sys") + "/dbus-1/services/A.B.service");
 
     QString error;
