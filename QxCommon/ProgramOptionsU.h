@@ -11,6 +11,7 @@
 struct TProgramUsage {
     const char* Program; // the command's name, "vazad"
     const char* Title;   // "Ixo Vazad"
+    const char* Description; // one line: what the program is
     const char* Synopsis; // the usage line's arguments
     const char* Options; // the program's own options, one per line, already indented
 };

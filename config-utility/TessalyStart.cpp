@@ -14,7 +14,7 @@
 
 namespace {
 
-const TProgramUsage Usage = {"tessaly", "Ixo Tessaly, the configuration utility of Vazad's connections", "",
+const TProgramUsage Usage = {"tessaly", "Ixo Tessaly", "the configuration utility of Vazad's connections", "",
                              "  (none of its own: the utility asks which settings to edit)\n"};
 
 } // namespace

@@ -16,7 +16,7 @@
 namespace {
 
 const TProgramUsage Usage = {
-    "vistrel", "Ixo Vistrel, the screen-pop program",
+    "vistrel", "Ixo Vistrel", "the screen-pop program",
     "[norvanefarlanepop:POP] [/regserver|/unregserver|/regserverperuser|/unregserverperuser|-automation]",
     "  norvanefarlanepop:POP  hand a pop request from the browser-based agent to the running program\n"
     "  /regserver             register the automation server (for all users as root, else for this user)\n"

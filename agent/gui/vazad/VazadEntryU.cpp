@@ -20,6 +20,7 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWidget>
 
 #include <csignal>
 #include <fcntl.h>
@@ -29,7 +30,7 @@
 namespace {
 
 const TProgramUsage Usage = {
-    "vazad", "Ixo Vazad, the contact-centre agent's program",
+    "vazad", "Ixo Vazad", "the contact-centre agent's program",
     "[-c CONNECTION] [-autoregister|-autologin] [-l USER] [-p PASSWORD] [-e EXTENSION] [-t TICKET] [-m]\n"
     "             [-sso|-nosso] [-automation]",
     "  -c CONNECTION   log in through this connection (as Tessaly names it)\n"

@@ -90,6 +90,14 @@ TEST(VazadProgram, TheEndOfTheDesktopSessionLogsTheAgentOut)
         ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
         TVazadPeers peers;
         ASSERT_TRUE(peers.Start(runtime));
+        if (c.Window) {
+            // The window's boxes wait for a user: no password-expiry question at the log-in; the
+            // log tells when the window shows.
+            ccsim::TCcSettings st = peers.Cc.Settings();
+            st.PasswordEnabled = false;
+            peers.Cc.SetSettings(st);
+            TQxRegistry().SetLogLevel(QStringLiteral("Debug"));
+        }
 
         QProcess vazad;
         vazad.setProcessChannelMode(QProcess::MergedChannels);
@@ -108,13 +116,13 @@ TEST(VazadProgram, TheEndOfTheDesktopSessionLogsTheAgentOut)
             }
             return false;
         };
-        ASSERT_TRUE(waitFor([&] { return loggedIn() || vazad.state() == QProcess::NotRunning; }, 60000))
+        ASSERT_TRUE(waitFor([&] { return loggedIn() || vazad.state() == QProcess::NotRunning; }, std::chrono::seconds(60)))
             << out.toStdString();
         ASSERT_EQ(vazad.state(), QProcess::Running) << out.toStdString();
         ASSERT_FALSE(Received(peers.Cc, QStringLiteral("unregister")));
 
         ::kill(pid_t(vazad.processId()), c.Signal);
-        ASSERT_TRUE(waitFor([&] { return vazad.state() == QProcess::NotRunning; }, 60000)) << out.toStdString();
+        ASSERT_TRUE(waitFor([&] { return vazad.state() == QProcess::NotRunning; }, std::chrono::seconds(60))) << out.toStdString();
         EXPECT_EQ(vazad.exitStatus(), QProcess::NormalExit) << out.toStdString();
         EXPECT_EQ(vazad.exitCode(), 0) << out.toStdString();
         EXPECT_TRUE(waitFor([&] { return Received(peers.Cc, QStringLiteral("unregister")); })) << out.toStdString();
@@ -135,10 +143,10 @@ TEST(VazadProgram, TheEndOfTheDesktopSessionDuringTheLogInEndsCleanly)
     QProcess vazad;
     vazad.setProcessChannelMode(QProcess::MergedChannels);
     vazad.start(QStringLiteral(VAZAD_WINDOW_PROGRAM), QStringList());
-    ASSERT_TRUE(waitFor([&] { return peers.Cc.Connections() > 0 || vazad.state() == QProcess::NotRunning; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return peers.Cc.Connections() > 0 || vazad.state() == QProcess::NotRunning; }, std::chrono::seconds(60)));
     ASSERT_EQ(vazad.state(), QProcess::Running) << vazad.readAll().toStdString();
     ::kill(pid_t(vazad.processId()), SIGTERM);
-    ASSERT_TRUE(waitFor([&] { return vazad.state() == QProcess::NotRunning; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return vazad.state() == QProcess::NotRunning; }, std::chrono::seconds(60)));
     EXPECT_EQ(vazad.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(vazad.exitCode(), 0) << vazad.readAll().toStdString();
     EXPECT_FALSE(Received(peers.Cc, QStringLiteral("registerAgentGUI")));
