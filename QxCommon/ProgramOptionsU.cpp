@@ -10,7 +10,8 @@ std::optional<int> AnswerStandardOptions(const QStringList& Args, const TProgram
         if (Args[i] == QLatin1String("--help")) {
             std::printf("Usage: %s%s%s\n%s, %s\n\nOptions:\n%s  --help      print this help and exit\n"
                         "  --version   print the version and exit\n",
-                        Usage.Program, *Usage.Synopsis ? " " : "", Usage.Synopsis, Usage.Title, Usage.Description, Usage.Options);
+                        Usage.Program, *Usage.Synopsis ? " " : "", Usage.Synopsis, Usage.Title,
+                        Usage.Description, Usage.Options);
             std::fflush(stdout);
             return 0;
         }

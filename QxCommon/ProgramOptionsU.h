@@ -9,11 +9,11 @@
 #include <optional>
 
 struct TProgramUsage {
-    const char* Program; // the command's name, "vazad"
-    const char* Title;   // "Ixo Vazad"
+    const char* Program;     // the command's name, "vazad"
+    const char* Title;       // "Ixo Vazad"
     const char* Description; // one line: what the program is
-    const char* Synopsis; // the usage line's arguments
-    const char* Options; // the program's own options, one per line, already indented
+    const char* Synopsis;    // the usage line's arguments
+    const char* Options;     // the program's own options, one per line, already indented
 };
 
 // The exit code when Args (the program name first) ask for the help or the version, which are
