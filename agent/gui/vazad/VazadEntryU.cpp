@@ -1,7 +1,7 @@
 #include "agent/gui/vazad/VazadEntryU.h"
 
 #include "agent/core/LargeDataU.h"
-#include "agent/core/QxAgentCOMStartU.h"
+#include "agent/automation/QxAgentCOMStartU.h"
 #include "agent/core/QxAgentProgramU.h"
 #include "agent/core/QxAgentU.h"
 
@@ -12,7 +12,7 @@
 #include "platform/sound/SoundScheme.h"
 #include "QxCommon/OSAPIU.h"
 #include "QxCommon/ProgramOptionsU.h"
-#include "agent/core/QxUserU.h"
+#include "agent/session/QxUserU.h"
 
 #include <QApplication>
 #include <QFont>
