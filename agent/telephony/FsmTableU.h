@@ -193,6 +193,22 @@ public:
         return copy;
     }
 
+    // The definition's faults: every next state of a row (each choice of a Choose) and every
+    // name in Named must be a state of this definition. One line per fault; empty when sound.
+    QStringList Check(const QStringList& Named = {}) const
+    {
+        QStringList faults;
+        for (const auto& s : FStates.Entries())
+            for (const auto& r : s.Value->Rows.Entries())
+                for (const QString& next : r.Value.Next.Name.split(QLatin1Char('|')))
+                    if (next != QLatin1StringView("same") && !FStates.Has(next))
+                        faults << s.Key + QStringLiteral(" ") + r.Key + QStringLiteral(" -> ") + next;
+        for (const QString& name : Named)
+            if (!FStates.Has(name))
+                faults << QStringLiteral("no state ") + name;
+        return faults;
+    }
+
     // One line per state ("SIdle:") and per row ("  key | matcher | guard | next").
     QStringList Describe() const
     {
