@@ -54,10 +54,9 @@ public:
     {
         return Call(ContactId, State, IsInquiry ? Inquiry : First);
     }
-    void State(int ContactId, int TapiState)
-    {
-        FList->SetCallStateByTAPICallId(FList->GetTAPICallId(ContactId), TapiState);
-    }
+    // The TAPI state of the call that Call() made with this contact id (by its handle: the id
+    // may have moved to the conference call since).
+    void State(int ContactId, int TapiState) { FList->SetCallStateByTAPICallId(tapi::HCALL(0x100 + ContactId), TapiState); }
     void In(const char* StateName, telephony::TStateArgs Args = {})
     {
         FController->ChangeState(FController->MakeState(QString::fromLatin1(StateName), Args));
