@@ -13,10 +13,6 @@ bool InquirysEvent(C& X)
 {
     return X.IsInquiry(X.Cid());
 }
-bool FirstsEvent(C& X)
-{
-    return X.IsFirst(X.Cid());
-}
 bool ConferencesEvent(C& X)
 {
     return X.IsConference(X.Cid());
@@ -175,9 +171,14 @@ TControllerDef Build()
     M.InsertRowBefore(originalDropped, QStringLiteral("dropped.inquiry"), QStringLiteral("dropped.conference"),
                       DebugDiscardRow(QStringLiteral("Conference call is dropped")));
 
+    // SInquiryCallActive is the Part's whole table; the rows it shares with the reference keep
+    // their unmarked form.
     auto& inquiryActive = M.State(QStringLiteral("SInquiryCallActive"));
     inquiryActive.Rows = {};
     BuildInquiryCallActive(inquiryActive);
+    for (auto& e : inquiryActive.Rows.Entries())
+        if (!e.Key.startsWith(QStringLiteral("dropped")) && !e.Key.startsWith(QStringLiteral("default")) && e.Key != QLatin1StringView("failed"))
+            e.Value = M.Stamp(std::move(e.Value));
 
     // PT2: the unhold goes to the parked call; with none parked it is refused (the reference's
     // forward with id 0 would reach the former inquiry call, which holds 0 since the conference
