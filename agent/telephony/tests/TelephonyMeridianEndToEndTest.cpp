@@ -1,0 +1,91 @@
+// The two-call operations of the Meridian family end to end: the real module, the simulated
+// telephony server and the simulated PBX playing the line's switch, on a clock the test moves.
+// First call A (2000), inquiry B (2001).
+
+#include "agent/telephony/tests/EndToEndHarness.h"
+
+namespace {
+
+using namespace endtoend;
+
+constexpr int A = 2000;
+constexpr int B = 2001;
+
+template <const char* ProviderName, const char* ProfileName>
+class Meridian : public EndToEnd {
+public:
+    QString Provider() const override { return QString::fromLatin1(ProviderName); }
+    QString Profile() const override { return QString::fromLatin1(ProfileName); }
+
+protected:
+    // A connected, then the inquiry to "2002" answered: the handles of A and B.
+    std::pair<tapi::HCALL, tapi::HCALL> Inquiry()
+    {
+        const tapi::HCALL a = OutgoingConnected();
+        FTel->InitiateInquiry(A, B, QStringLiteral("2002"));
+        EXPECT_TRUE(WaitForRequest(QStringLiteral("lineDial")));
+        const tapi::HCALL b = FPbx->LastCall();
+        EXPECT_TRUE(WaitFor(QStringLiteral("ringbackDetected"), 2));
+        FPbx->FarEndAnswers(b);
+        EXPECT_TRUE(WaitFor(QStringLiteral("callConnected"), 2));
+        return {a, b};
+    }
+    int Count(const QString& Identifier) const { return int(Received({Identifier}).size()); }
+};
+
+constexpr char kMca[] = "Meridian 1:st party MCA";
+constexpr char kCtia[] = "Meridian 1:st party CTIA";
+constexpr char kThird[] = "Meridian 3:rd party";
+constexpr char kMeridianProfile[] = "Meridian 1:st party";
+
+using Mca = Meridian<kMca, kMeridianProfile>;
+using Ctia = Meridian<kCtia, kCtia>;
+
+} // namespace
+
+TEST_F(Mca, InquiryAlternateAndTransfer)
+{
+    StartAndOpen();
+    Inquiry();
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineSetupTransfer")), 1);
+    FTel->AlternateCalls(B, A);
+    ASSERT_TRUE(WaitFor(QStringLiteral("callsAlternated")));
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineSwapHold")), 1);
+    // Activating the active call: answered at once, no request.
+    FTel->AlternateCalls(B, A);
+    ASSERT_TRUE(WaitFor(QStringLiteral("callsAlternated"), 2));
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineSwapHold")), 1);
+    FTel->TransferCall(A, B);
+    ASSERT_TRUE(WaitFor(QStringLiteral("callTransferred")));
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineCompleteTransfer")), 1);
+    EXPECT_EQ(FPbx->JoinedFarEnds().size(), 1);
+    EXPECT_EQ(Count(QStringLiteral("callTransferred")), 1);
+}
+
+TEST_F(Mca, ConferenceThenTheAgentsDropEndsEveryLegWithOneDrop)
+{
+    StartAndOpen();
+    Inquiry();
+    FTel->MakeConference(A, B);
+    ASSERT_TRUE(WaitFor(QStringLiteral("conferenceCompleted")));
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineCompleteTransfer")), 1);
+    FTel->DropCall(B);
+    ASSERT_TRUE(WaitFor(QStringLiteral("callDropped")));
+    EXPECT_TRUE(FServer.WaitForCount(QStringLiteral("callDropped"), 1));
+    EXPECT_EQ(Count(QStringLiteral("callsAlternated")), 0);
+}
+
+TEST_F(Ctia, AlternateIsHoldThenUnholdNeverASwap)
+{
+    StartAndOpen();
+    Inquiry();
+    FTel->AlternateCalls(B, A);
+    ASSERT_TRUE(WaitFor(QStringLiteral("callsAlternated")));
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineSwapHold")), 0);
+    EXPECT_GE(FPbx->CountRequests(QStringLiteral("lineHold")), 1);
+    EXPECT_GE(FPbx->CountRequests(QStringLiteral("lineUnhold")), 1);
+    FTel->TransferCall(A, B);
+    ASSERT_TRUE(WaitFor(QStringLiteral("callTransferred")));
+    EXPECT_EQ(Count(QStringLiteral("callMuted")), 0);
+    EXPECT_EQ(Count(QStringLiteral("callsAlternated")), 1);
+}
