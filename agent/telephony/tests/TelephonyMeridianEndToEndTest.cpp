@@ -89,3 +89,68 @@ TEST_F(Ctia, AlternateIsHoldThenUnholdNeverASwap)
     EXPECT_EQ(Count(QStringLiteral("callMuted")), 0);
     EXPECT_EQ(Count(QStringLiteral("callsAlternated")), 1);
 }
+
+namespace {
+
+constexpr char kCs1000[] = "Communication Server 1000";
+using Third = Meridian<kThird, kThird>;
+using Cs1000 = Meridian<kCs1000, kCs1000>;
+
+} // namespace
+
+TEST_F(Third, InquiryIsAConferenceSetUpAndAlternateMuteAndDtmfAreRefused)
+{
+    StartAndOpen();
+    Inquiry();
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineSetupConference")), 1);
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineSetupTransfer")), 0);
+    FTel->AlternateCalls(B, A);
+    FTel->MuteCall(B);
+    FTel->SendDtmf(B, QStringLiteral("1"));
+    ASSERT_TRUE(WaitFor(QStringLiteral("operationFailed"), 3));
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineSwapHold")) + FPbx->CountRequests(QStringLiteral("lineHold"))
+                  + FPbx->CountRequests(QStringLiteral("lineGenerateDigits")),
+              0);
+}
+
+TEST_F(Third, ConferenceIsTheAddAndTransferIsTheAgentLeavingIt)
+{
+    StartAndOpen();
+    Inquiry();
+    FTel->TransferCall(A, B);
+    ASSERT_TRUE(WaitFor(QStringLiteral("callTransferred")));
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineAddToConference")), 1);
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineDrop")), 1);
+    EXPECT_EQ(FPbx->JoinedFarEnds(), QStringList{QStringLiteral("555+2002")});
+    EXPECT_EQ(Count(QStringLiteral("callTransferred")), 1);
+    EXPECT_EQ(Count(QStringLiteral("callDropped")), 0);
+}
+
+TEST_F(Third, MakeConferenceReportsOnce)
+{
+    StartAndOpen();
+    Inquiry();
+    FTel->MakeConference(A, B);
+    ASSERT_TRUE(WaitFor(QStringLiteral("conferenceCompleted")));
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineAddToConference")), 1);
+    EXPECT_EQ(Count(QStringLiteral("conferenceCompleted")), 1);
+}
+
+TEST_F(Cs1000, DigitsWaitOnTheClockRunByRun)
+{
+    StartAndOpen();
+    OutgoingConnected();
+    FTel->SendDtmf(A, QStringLiteral("1234567890,5"));
+    ASSERT_TRUE(WaitForRequest(QStringLiteral("lineGenerateDigits")));
+    // Ten digits: 2,000 ms on the clock before the first run is reported.
+    ASSERT_TRUE(ixotest::waitFor([&] {
+        FClock.advance(50);
+        return FServer.Count(QStringLiteral("dtmfSent")) >= 1;
+    }));
+    ASSERT_TRUE(ixotest::waitFor([&] {
+        FClock.advance(50);
+        return FServer.Count(QStringLiteral("dtmfSent")) >= 2;
+    }));
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineGenerateDigits")), 2);
+    EXPECT_EQ(FPbx->CancelledGenerations(), 0);
+}
