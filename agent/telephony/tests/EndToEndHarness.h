@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 
 namespace endtoend {
 
@@ -35,6 +36,9 @@ public:
     // The line's provider name and the switch profile the simulated PBX plays.
     virtual QString Provider() const { return QStringLiteral("Meridian 1:st party MCA"); }
     virtual QString Profile() const { return QStringLiteral("Meridian 1:st party"); }
+    // The PBX's devices (empty: its one default device, address 1000) and the agent's DN.
+    virtual std::vector<tapi::TSimDevice> Devices() const { return {}; }
+    virtual QString Dn() const { return QStringLiteral("1000"); }
 
 protected:
     void SetUp() override
@@ -49,6 +53,8 @@ protected:
         reg.SetLogLevel(QStringLiteral("Debug"));
         reg.SetLogFilePath(FLogs.path());
         ASSERT_TRUE(FPbx->SetProfile(Profile()));
+        if (!Devices().empty())
+            FPbx->SetDevices(Devices());
         tapi::InstallProvider(FPbx);
         SetTelephonyClock(&FClock);
         SetTelephonyRandom([](int) { return 0; });
@@ -77,9 +83,11 @@ protected:
         StartTelephony(QStringLiteral("wp1"), kConnection, endPoint, result, light, port);
         ASSERT_EQ(result, QStringLiteral("ok"));
         ASSERT_EQ(port, FServer.Port());
-        FTel->AgentGUIRegistered(QStringLiteral("agent7"), QStringLiteral("1000"), QStringLiteral("Lund"));
+        FTel->AgentGUIRegistered(QStringLiteral("agent7"), Dn(), QStringLiteral("Lund"));
         ASSERT_TRUE(FServer.WaitForCount(QStringLiteral("registerTelephony"), 1));
-        ASSERT_TRUE(ixotest::waitFor([&] { return tel::GlobalCallList() != nullptr; }));
+        ASSERT_TRUE(ixotest::waitFor([&] { return !FTel->DnStatus().isEmpty(); }));
+        if (FTel->DnStatus() == QLatin1StringView("ok"))
+            ASSERT_TRUE(ixotest::waitFor([&] { return tel::GlobalCallList() != nullptr; }));
     }
     // Telephony stopped: the controller gone, then the driver's pause before it closes the line.
     void WaitForStop()

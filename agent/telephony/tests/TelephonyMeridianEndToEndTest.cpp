@@ -86,7 +86,11 @@ TEST_F(Ctia, AlternateIsHoldThenUnholdNeverASwap)
     EXPECT_GE(FPbx->CountRequests(QStringLiteral("lineUnhold")), 1);
     FTel->TransferCall(A, B);
     ASSERT_TRUE(WaitFor(QStringLiteral("callTransferred")));
-    EXPECT_EQ(Count(QStringLiteral("callMuted")), 0);
+    // The first call's hold of the inquiry's set-up may reach the controller after the inquiry's
+    // ringback (the two calls' machines post apart): only holds after the alternate count.
+    const QStringList order = Received({QStringLiteral("callMuted"), QStringLiteral("callsAlternated")});
+    EXPECT_FALSE(order.mid(order.indexOf(QStringLiteral("callsAlternated"))).contains(QStringLiteral("callMuted")))
+        << order.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(Count(QStringLiteral("callsAlternated")), 1);
 }
 
@@ -153,4 +157,57 @@ TEST_F(Cs1000, DigitsWaitOnTheClockRunByRun)
     }));
     EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineGenerateDigits")), 2);
     EXPECT_EQ(FPbx->CancelledGenerations(), 0);
+}
+
+namespace {
+
+// Three devices, 2001 to 2003; the agent's DN picks the line.
+class ThirdOnDevices : public Third {
+public:
+    std::vector<tapi::TSimDevice> Devices() const override
+    {
+        std::vector<tapi::TSimDevice> devices;
+        for (const char* dn : {"2001", "2002", "2003"}) {
+            tapi::TSimDevice d;
+            d.LineName = QStringLiteral("Line ") + QString::fromLatin1(dn);
+            d.Addresses = {QString::fromLatin1(dn)};
+            devices.push_back(d);
+        }
+        return devices;
+    }
+    QString Dn() const override { return FDn; }
+    QString FDn = QStringLiteral("2002");
+};
+
+} // namespace
+
+TEST_F(ThirdOnDevices, TheLineIsTheDnsDeviceAndOtherDevicesCallsAreUnseen)
+{
+    StartAndOpen();
+    EXPECT_EQ(FTel->Dn(), QString()) << "the DN is not told at connect";
+    // The server records a message before its handler has read it.
+    ASSERT_TRUE(ixotest::waitFor([&] { return !FTel->DnStatus().isEmpty(); }));
+    EXPECT_EQ(FTel->DnStatus(), QStringLiteral("ok"));
+    EXPECT_TRUE(FPbx->IsLineOpen(1));
+    EXPECT_FALSE(FPbx->IsLineOpen(0));
+    EXPECT_FALSE(FPbx->IsLineOpen(2));
+    tapi::TSimOffer elsewhere;
+    elsewhere.CallerId = QStringLiteral("111");
+    elsewhere.Device = 2;
+    FPbx->OfferCall(elsewhere);
+    tapi::TSimOffer here;
+    here.CallerId = QStringLiteral("222");
+    here.Device = 1;
+    FPbx->OfferCall(here);
+    ASSERT_TRUE(WaitFor(QStringLiteral("ringingDetected")));
+    EXPECT_EQ(Count(QStringLiteral("ringingDetected")), 1);
+    EXPECT_TRUE(Last(QStringLiteral("ringingDetected")).contains(QStringLiteral("222")));
+}
+
+TEST_F(ThirdOnDevices, ADnNoDeviceHasIsNotAccepted)
+{
+    FDn = QStringLiteral("2999");
+    StartAndOpen();
+    ASSERT_TRUE(ixotest::waitFor([&] { return !FTel->DnStatus().isEmpty(); }));
+    EXPECT_EQ(FTel->DnStatus(), QStringLiteral("dnNotAcceptedByTelephony"));
 }
