@@ -146,17 +146,33 @@ TEST_F(Cs1000, DigitsWaitOnTheClockRunByRun)
     OutgoingConnected();
     FTel->SendDtmf(A, QStringLiteral("1234567890,5"));
     ASSERT_TRUE(WaitForRequest(QStringLiteral("lineGenerateDigits")));
-    // Ten digits: 2,000 ms on the clock before the first run is reported.
+    // Ten digits: 2,000 ms on the clock before the machine answers; then the pause and the 5.
     ASSERT_TRUE(ixotest::waitFor([&] {
         FClock.advance(50);
-        return FServer.Count(QStringLiteral("dtmfSent")) >= 1;
+        return FPbx->CountRequests(QStringLiteral("lineGenerateDigits")) >= 2 && FServer.Count(QStringLiteral("dtmfSent")) >= 4;
     }));
-    ASSERT_TRUE(ixotest::waitFor([&] {
-        FClock.advance(50);
-        return FServer.Count(QStringLiteral("dtmfSent")) >= 2;
-    }));
-    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineGenerateDigits")), 2);
+    std::vector<std::int64_t> at;
+    for (const tapi::TSimRequest& r : FPbx->Requests())
+        if (r.Function == QLatin1StringView("lineGenerateDigits"))
+            at.push_back(r.AtMs);
+    ASSERT_EQ(at.size(), 2u);
+    EXPECT_GE(at[1] - at[0], 2000);
     EXPECT_EQ(FPbx->CancelledGenerations(), 0);
+}
+
+TEST_F(Cs1000, UnregisterDuringALongDigitWaitStopsAtOnce)
+{
+    StartAndOpen();
+    OutgoingConnected();
+    FTel->SendDtmf(A, QString(60, QLatin1Char('1')));
+    ASSERT_TRUE(WaitForRequest(QStringLiteral("lineGenerateDigits")));
+    // 60 digits are 12 s on the machine's clock; the stop does not wait for them.
+    FTel->Unregister(QStringLiteral("test end"));
+    ASSERT_TRUE(ixotest::waitFor([] { return FSMCallController() == nullptr; }));
+    const std::int64_t startedAt = FClock.NowMs();
+    WaitForStop();
+    EXPECT_LT(FClock.NowMs() - startedAt, 12000) << "the stop ended the wait";
+    EXPECT_EQ(tel::GlobalCallList(), nullptr);
 }
 
 namespace {
