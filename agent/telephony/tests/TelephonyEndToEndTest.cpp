@@ -4,7 +4,7 @@
 
 #include "agent/telephony/tests/EndToEndHarness.h"
 
-#include "agent/core/EngineMessagesU.h"
+#include "agent/link/EngineMessagesU.h"
 
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxRegistryU.h"
