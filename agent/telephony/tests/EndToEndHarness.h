@@ -86,8 +86,9 @@ protected:
         FTel->AgentGUIRegistered(QStringLiteral("agent7"), Dn(), QStringLiteral("Lund"));
         ASSERT_TRUE(FServer.WaitForCount(QStringLiteral("registerTelephony"), 1));
         ASSERT_TRUE(ixotest::waitFor([&] { return !FTel->DnStatus().isEmpty(); }));
-        if (FTel->DnStatus() == QLatin1StringView("ok"))
+        if (FTel->DnStatus() == QLatin1StringView("ok")) {
             ASSERT_TRUE(ixotest::waitFor([&] { return tel::GlobalCallList() != nullptr; }));
+        }
     }
     // Telephony stopped: the controller gone, then the driver's pause before it closes the line.
     void WaitForStop()

@@ -86,7 +86,12 @@ TEST_P(PbxTypes, LineCallsHoldDigitsTwoCallsAndTheStop)
     FTel->UnmuteCall(2000);
     ASSERT_TRUE(Until("callUnmuted", 1));
     FTel->SendDtmf(2000, QStringLiteral("1,2"));
-    ASSERT_TRUE(Until("dtmfSent", 2 * r.DtmfSentPerRun));
+    // Third party answers before its driver has made the request: both are waited for.
+    ASSERT_TRUE(ixotest::waitFor([&] {
+        FClock.advance(20);
+        return FServer.Count(QStringLiteral("dtmfSent")) >= 2 * r.DtmfSentPerRun
+               && FPbx->CountRequests(QStringLiteral("lineGenerateDigits")) >= 2;
+    }));
     EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineGenerateDigits")), 2);
     EXPECT_EQ(FPbx->CancelledGenerations(), 0);
 

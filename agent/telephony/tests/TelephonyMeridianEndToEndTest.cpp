@@ -162,17 +162,23 @@ TEST_F(Cs1000, DigitsWaitOnTheClockRunByRun)
 
 TEST_F(Cs1000, UnregisterDuringALongDigitWaitStopsAtOnce)
 {
+    // No driver pause: the stop's time is the calls' machines'.
+    SetTelephonyDriverShutdownDelay(0);
     StartAndOpen();
     OutgoingConnected();
     FTel->SendDtmf(A, QString(60, QLatin1Char('1')));
     ASSERT_TRUE(WaitForRequest(QStringLiteral("lineGenerateDigits")));
-    // 60 digits are 12 s on the machine's clock; the stop does not wait for them.
+    // 60 digits are 12 s on the machine's clock, which moves slowly here: the stop ends the wait
+    // long before.
+    const std::int64_t at = FClock.NowMs();
     FTel->Unregister(QStringLiteral("test end"));
-    ASSERT_TRUE(ixotest::waitFor([] { return FSMCallController() == nullptr; }));
-    const std::int64_t startedAt = FClock.NowMs();
-    WaitForStop();
-    EXPECT_LT(FClock.NowMs() - startedAt, 12000) << "the stop ended the wait";
+    EXPECT_TRUE(ixotest::waitFor([&] {
+        FClock.advance(10);
+        return FSMCallController() == nullptr && !TelephonyStopping() && tel::GlobalTAPIDriver() == nullptr;
+    }));
+    EXPECT_LT(FClock.NowMs() - at, 12000);
     EXPECT_EQ(tel::GlobalCallList(), nullptr);
+    SetTelephonyDriverShutdownDelay(3000);
 }
 
 namespace {
