@@ -7,6 +7,7 @@
 #include <QDateTime>
 
 #include <map>
+#include <stdexcept>
 #include <mutex>
 
 namespace telephony {
@@ -148,6 +149,23 @@ QStringList TControllerDef::Describe() const
     return lines;
 }
 
+QStringList TControllerDef::Check() const
+{
+    return Machine.Check(QStringList{Initial} + OnCreate.Keys());
+}
+
+TCallControllerFactory CallControllerFactory(std::shared_ptr<const TControllerDef> Def, const QString& ClassName)
+{
+    const QStringList faults = Def->Check();
+    if (!faults.isEmpty())
+        throw std::logic_error((ClassName + QStringLiteral(": ") + faults.join(QStringLiteral("; "))).toStdString());
+    return [Def, ClassName](const IQxClock& Clock) -> std::unique_ptr<TFSMCallController> {
+        auto controller = std::make_unique<TFSMCallControllerMeridianMCA1st>(Clock, Def);
+        controller->SetClassName(ClassName);
+        return controller;
+    };
+}
+
 // ---------------------------------------------------------------------------------------------
 // The controller
 
@@ -265,21 +283,13 @@ std::map<QString, TCallControllerFactory>& ControllerRegistry()
 void EnsureBuiltInControllers()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        TCallControllerFactory meridian = [](const IQxClock& Clock) -> std::unique_ptr<TFSMCallController> {
-            return std::make_unique<TFSMCallControllerMeridianMCA1st>(Clock);
-        };
-        std::lock_guard lock(ControllerRegistryLock());
-        ControllerRegistry()[QStringLiteral("Meridian 1:st party MCA")] = meridian;
-        ControllerRegistry()[QStringLiteral("Meridian 1:st party")] = meridian;
-    });
+    std::call_once(once, [] { RegisterBuiltInCallControllers(); });
 }
 
 } // namespace
 
 void RegisterCallController(const QString& Provider, TCallControllerFactory Factory)
 {
-    EnsureBuiltInControllers();
     std::lock_guard lock(ControllerRegistryLock());
     ControllerRegistry()[Provider] = std::move(Factory);
 }

@@ -87,6 +87,8 @@ struct TControllerDef {
     TKeyedList<std::function<void(TFSMCallControllerMeridianMCA1st&)>> OnCreate;
 
     QStringList Describe() const;
+    // Faults of the rows and hooks: a state they name that the definition lacks.
+    QStringList Check() const;
 };
 
 // Adds the shared default rows to a controller state: an unlisted operation is refused (11003
@@ -130,5 +132,10 @@ void RegisterCallController(const QString& Provider, TCallControllerFactory Fact
 std::unique_ptr<TFSMCallController> CreateCallController(const QString& Provider,
                                                          const IQxClock& Clock = TQxSystemClock::Instance());
 bool HasCallController(const QString& Provider);
+// A variant's factory made from its definition and class name, checked first (a fault throws
+// std::logic_error).
+TCallControllerFactory CallControllerFactory(std::shared_ptr<const TControllerDef> Def, const QString& ClassName);
+// The controllers this program carries (registered on first use of the registry).
+void RegisterBuiltInCallControllers();
 
 } // namespace telephony

@@ -49,11 +49,4 @@ std::unique_ptr<TFSMTAPI> TFSMTAPIMeridianCTIA1st::Create(TCallKind Kind, const 
     return Make(MeridianCTIA1stTapiDefinition(), Kind, DestAddress, Clock);
 }
 
-void RegisterBuiltInTapiMachines()
-{
-    RegisterTapiMachine(QStringLiteral("Meridian 1:st party MCA"), &TFSMTAPIMeridianMCA1st::Create);
-    RegisterTapiMachine(QStringLiteral("Meridian 1:st party"), &TFSMTAPIMeridianMCA1st::Create);
-    RegisterTapiMachine(QStringLiteral("Meridian 1:st party CTIA"), &TFSMTAPIMeridianCTIA1st::Create);
-}
-
 } // namespace telephony

@@ -4,6 +4,9 @@
 
 #include "QxCommon/LogU.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -108,6 +111,70 @@ QStringList TTapiMachineDef::Describe() const
         lines << QStringLiteral("after MLineReplyError: ") + f.Key + QStringLiteral(" -> ") + f.Value;
     lines << QStringLiteral("MIdle deallocates except in: ") + IdleStates.join(QLatin1Char(','));
     return lines;
+}
+
+QStringList TTapiMachineDef::Check() const
+{
+    QStringList named;
+    for (TCallKind kind : {TCallKind::Normal, TCallKind::Conference, TCallKind::InquiryDial})
+        named << Initial(kind, QString()).first;
+    for (const auto& f : ReplyErrorFallback.Entries())
+        named << f.Key << f.Value;
+    named << IdleStates;
+    return Machine.Check(named);
+}
+
+TTapiMachineDef DeriveTapiDefinition(const TTapiMachineDef& Base, const QString& VariantName, const QString& Module)
+{
+    TTapiMachineDef def = Base;
+    def.Machine = Base.Machine.Derive(VariantName);
+    def.Module = Module;
+    return def;
+}
+
+TTapiMachineFactory TapiMachineFactory(std::shared_ptr<const TTapiMachineDef> Def)
+{
+    const QStringList faults = Def->Check();
+    if (!faults.isEmpty())
+        throw std::logic_error((Def->Machine.Name + QStringLiteral(": ") + faults.join(QStringLiteral("; "))).toStdString());
+    return [Def](TCallKind Kind, const QString& DestAddress, const IQxClock& Clock) {
+        auto machine = std::make_unique<TFSMTAPI>(Def, Kind, DestAddress, Clock);
+        machine->SetClassName(Def->Machine.Name);
+        return machine;
+    };
+}
+
+namespace {
+
+std::mutex GWaitLock;
+std::condition_variable GWaitEnded;
+std::uint64_t GWaitEpoch = 0;
+
+} // namespace
+
+void EndTapiMachineWaits()
+{
+    {
+        std::lock_guard lock(GWaitLock);
+        ++GWaitEpoch;
+    }
+    GWaitEnded.notify_all();
+}
+
+void TFSMTAPI::Pause(int Ms)
+{
+    if (Ms <= 0)
+        return;
+    const std::int64_t until = Clock().NowMs() + Ms;
+    std::unique_lock lock(GWaitLock);
+    const std::uint64_t epoch = GWaitEpoch;
+    // The clock may be moved by hand: it is looked at again every few milliseconds.
+    while (GWaitEpoch == epoch && !Terminated()) {
+        const std::int64_t left = until - Clock().NowMs();
+        if (left <= 0)
+            break;
+        GWaitEnded.wait_for(lock, std::chrono::milliseconds(std::min<std::int64_t>(left, 5)));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

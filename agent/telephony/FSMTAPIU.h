@@ -79,6 +79,8 @@ struct TTapiMachineDef {
 
     // Machine rows, then the hooks, one line each.
     QStringList Describe() const;
+    // Faults of the rows and hooks: a state they name that the definition lacks.
+    QStringList Check() const;
 };
 
 class TFSMTAPI : public TQxFsm {
@@ -110,6 +112,10 @@ public:
     // Handles one message as the thread does (tests drive the engine without the thread).
     void HandleOne(std::unique_ptr<TQxMessage> Msg);
 
+    // A wait of a row on the machine's clock; it ends early when the machine is told to end or
+    // telephony stops (EndTapiMachineWaits).
+    void Pause(int Ms);
+
 protected:
     void Execute() override;
 
@@ -129,6 +135,15 @@ void RegisterTapiMachine(const QString& Provider, TTapiMachineFactory Factory);
 bool HasTapiMachine(const QString& Provider);
 // The variants this program carries (registered on first use of the two above).
 void RegisterBuiltInTapiMachines();
+
+// A copy of Base for a variant to patch (its states are its own).
+TTapiMachineDef DeriveTapiDefinition(const TTapiMachineDef& Base, const QString& VariantName, const QString& Module);
+
+// Ends the row waits of every TAPI machine (telephony stop, before it waits for the calls'
+// machines); waits begun later run normally.
+void EndTapiMachineWaits();
+// A variant's factory made from its definition, checked first (a fault throws std::logic_error).
+TTapiMachineFactory TapiMachineFactory(std::shared_ptr<const TTapiMachineDef> Def);
 
 // Row shorthands of the TAPI tables.
 template <class T>

@@ -7,10 +7,12 @@
 // stay) or a state of the definition, made with the arguments the row computes. Every state ends
 // in its default rows, so some row always takes a message.
 //
-// The PBX variants of a machine are patches of the reference definition: Derive copies it (the
-// copy's states are objects of their own, with the same names), then rows are replaced by key,
-// inserted before or after a key or removed, and states added, dropped or taken over from another
-// variant. The reference is never changed. Describe lists states and rows for tests and reviews.
+// The PBX variants of a machine are patches of a definition (the reference or another variant):
+// Derive copies it (the copy's states are objects of their own, with the same names), then rows
+// are replaced by key, inserted before or after a key or removed, and states added, dropped or
+// taken over from another variant. The base is never changed. Describe lists states and rows
+// (a patched row names its variant) for tests and reviews; Check names every row or hook that
+// leads to a state the definition lacks, and a variant is checked when it is registered.
 //
 // The hooks of a variant (initial states, dispatch branches, texts, fallbacks) live next to the
 // definition in each machine's own definition type; ordered hooks use TKeyedList, so they patch
@@ -131,6 +133,9 @@ struct TRow {
     TNamedTest<Ctx> Guard{QStringLiteral("-"), {}};
     std::function<void(Ctx&)> Action;
     TNext<Ctx> Next;
+    // The variant that patched the row in (empty for a row of the definition it was derived
+    // from); Describe shows it, so a row whose action alone changed still shows in a diff.
+    QString PatchedBy = {};
 };
 
 template <class Ctx>
@@ -172,14 +177,21 @@ public:
     TStatePtr StatePtr(const QString& StateName) const { return FStates.At(StateName); }
 
     // Row patches of one state.
-    void ReplaceRow(const QString& S, const QString& Key, TRow<Ctx> Row) { State(S).Rows.Replace(Key, std::move(Row)); }
+    void ReplaceRow(const QString& S, const QString& Key, TRow<Ctx> Row) { State(S).Rows.Replace(Key, Stamp(std::move(Row))); }
     void InsertRowBefore(const QString& S, const QString& Key, const QString& NewKey, TRow<Ctx> Row)
     {
-        State(S).Rows.InsertBefore(Key, NewKey, std::move(Row));
+        State(S).Rows.InsertBefore(Key, NewKey, Stamp(std::move(Row)));
     }
     void InsertRowAfter(const QString& S, const QString& Key, const QString& NewKey, TRow<Ctx> Row)
     {
-        State(S).Rows.InsertAfter(Key, NewKey, std::move(Row));
+        State(S).Rows.InsertAfter(Key, NewKey, Stamp(std::move(Row)));
+    }
+    // Marks a row as this variant's own (rows of a state the variant rebuilds).
+    TRow<Ctx> Stamp(TRow<Ctx> Row) const
+    {
+        if (Row.PatchedBy.isEmpty())
+            Row.PatchedBy = Name;
+        return Row;
     }
     void RemoveRow(const QString& S, const QString& Key) { State(S).Rows.Remove(Key); }
 
@@ -193,6 +205,22 @@ public:
         return copy;
     }
 
+    // The definition's faults: every next state of a row (each choice of a Choose) and every
+    // name in Named must be a state of this definition. One line per fault; empty when sound.
+    QStringList Check(const QStringList& Named = {}) const
+    {
+        QStringList faults;
+        for (const auto& s : FStates.Entries())
+            for (const auto& r : s.Value->Rows.Entries())
+                for (const QString& next : r.Value.Next.Name.split(QLatin1Char('|')))
+                    if (next != QLatin1StringView("same") && !FStates.Has(next))
+                        faults << s.Key + QStringLiteral(" ") + r.Key + QStringLiteral(" -> ") + next;
+        for (const QString& name : Named)
+            if (!FStates.Has(name))
+                faults << QStringLiteral("no state ") + name;
+        return faults;
+    }
+
     // One line per state ("SIdle:") and per row ("  key | matcher | guard | next").
     QStringList Describe() const
     {
@@ -201,7 +229,8 @@ public:
             lines << s.Key + QStringLiteral(":");
             for (const auto& r : s.Value->Rows.Entries())
                 lines << QStringLiteral("  %1 | %2 | %3 | %4")
-                             .arg(r.Key, r.Value.Matcher.Name, r.Value.Guard.Name, r.Value.Next.Name);
+                                 .arg(r.Key, r.Value.Matcher.Name, r.Value.Guard.Name, r.Value.Next.Name)
+                             + (r.Value.PatchedBy.isEmpty() ? QString() : QStringLiteral(" | by ") + r.Value.PatchedBy);
         }
         return lines;
     }

@@ -1,5 +1,6 @@
 #include "agent/telephony/StatesFSMCallControllerMeridianMCA1stU.h"
 
+#include "agent/telephony/ControllerRowsU.h"
 #include "agent/telephony/QxCallListU.h"
 #include "agent/telephony/TelePortU.h"
 #include "agent/telephony/TelephonyStartU.h"
@@ -10,69 +11,7 @@ namespace telephony {
 
 namespace {
 
-using C = TCtlCtx;
-
-TCtlRow Row(TNamedTest<C> Matcher, std::function<void(C&)> Action, TNext<C> Next = Same<C>(),
-            TNamedTest<C> Guard = {QStringLiteral("-"), {}})
-{
-    return TCtlRow{std::move(Matcher), std::move(Guard), std::move(Action), std::move(Next)};
-}
-
-template <class... T>
-TNamedTest<C> Is(const QString& Name)
-{
-    return Test<C>(Name, [](C& X) { return ((X.As<T>() != nullptr) || ...); });
-}
-template <class T>
-TNamedTest<C> Is()
-{
-    return Is<T>(T::StaticClassName());
-}
-TNamedTest<C> G(const QString& Name, std::function<bool(C&)> Fn)
-{
-    return Test<C>(Name, std::move(Fn));
-}
-TNext<C> ToS(const QString& Name, std::function<TStateArgs(C&)> Args = {})
-{
-    return To<C>(Name, std::move(Args));
-}
-
-void ToPort(C& X)
-{
-    X.ToPort();
-}
-void Forward(C& X)
-{
-    X.Forward();
-}
-void Discard(C& X)
-{
-    X.Discard();
-}
-void CompleteAndSend(C& X)
-{
-    X.CompleteAndSend();
-}
-
-bool InitiateSpecial(C& X)
-{
-    return X.C.ActiveOperationIsInitiateSpecial();
-}
-bool RetrieveSpecial(C& X)
-{
-    return X.C.ActiveOperationIsRetrieveSpecial();
-}
-template <class Op>
-bool Active(C& X)
-{
-    return X.C.ActiveOperationIs<Op>();
-}
-
-// An operation the row builds itself (origin gui unless telephony is asked for).
-std::unique_ptr<TQxMessage> BuildDrop(C& X, int ContactId, TOrigin Origin = TOrigin::gui)
-{
-    return std::make_unique<MDropCall>(&X.C, ContactId, Origin);
-}
+using namespace ctlrows;
 
 // --- SNoCall ---------------------------------------------------------------------------------
 
@@ -145,6 +84,15 @@ void BuildNoCall(TStateDef<C>& S)
         .Add(QStringLiteral("dropped.valid"),
              Row(Is<MCallDropped>(), ToPort, Same<C>(),
                  G(QStringLiteral("valid contact id"), [](C& X) { return TFSMCallController::IsValidBriskoContactId(X.Cid()); })))
+        // 56 is a conference call that never got an id: not the first call's drop (the first call
+        // may by then be the agent's next contact).
+        .Add(QStringLiteral("dropped.conference"),
+             Row(Is<MCallDropped>(),
+                 [](C& X) {
+                     X.LogState(TLogType::Debug, QStringLiteral("ConferenceCall dropped"));
+                     X.Discard();
+                 },
+                 Same<C>(), G(QStringLiteral("contact id 56"), [](C& X) { return X.Cid() == 56; })))
         .Add(QStringLiteral("dropped.repaired"),
              Row(Is<MCallDropped>(),
                  [](C& X) {
@@ -458,6 +406,546 @@ void BuildRetrieveInitiated(TStateDef<C>& S)
     AddControllerDefaultRows(S);
 }
 
+// --- The states with a second call -------------------------------------------------------------
+
+// Reads the ids first: the message is passed on or let go by the action.
+int ToActivate(C& X)
+{
+    return X.As<MAlternateCalls>()->ContactIdToActivate();
+}
+int SecondCid(C& X)
+{
+    auto* two = dynamic_cast<TTelephonyTwoCallsOpMsg*>(X.Msg.get());
+    return two ? two->ContactIdSecondCall() : 0;
+}
+
+// MCallsAlternated with the given ids to the server; the request is let go.
+void Alternated(C& X, int Active, int Parked)
+{
+    X.Discard();
+    Send(X, std::make_unique<MCallsAlternated>(&X.C, Active, Parked));
+}
+
+bool FirstsEvent(C& X)
+{
+    return X.IsFirst(X.Cid());
+}
+bool InquirysEvent(C& X)
+{
+    return X.IsInquiry(X.Cid());
+}
+bool ConferencesEvent(C& X)
+{
+    return X.IsConference(X.Cid());
+}
+
+TCtlRow DroppedUnknownRow()
+{
+    return Row(Is<MCallDropped>(), [](C& X) {
+        X.LogState(TLogType::Error, QStringLiteral("EventMsg for unknown call"));
+        X.Discard();
+    });
+}
+
+// The inquiry call's MCallUnMuted with a conference, transfer or alternate in progress (shared by
+// SFirstCallActive and SMuted).
+void AddInquiryUnMutedRows(TStateDef<C>& S)
+{
+    const auto inquiryAnd = [](const QString& Name, std::function<bool(C&)> More) {
+        return G(QStringLiteral("inquiry call's; ") + Name, [More](C& X) { return InquirysEvent(X) && More(X); });
+    };
+    S.Rows
+        .Add(QStringLiteral("unmuted.inquiry.conference"),
+             Row(Is<MCallUnMuted>(),
+                 [](C& X) {
+                     const int inquiry = X.Cid();
+                     X.Discard();
+                     const int conference = ConferenceCid(X);
+                     X.ForwardNew(std::make_unique<MMakeConference>(&X.C, X.FirstCid(), inquiry, conference), conference);
+                 },
+                 ToS(QStringLiteral("SInquiryCallActive")),
+                 inquiryAnd(QStringLiteral("active MMakeConference; CreateConferenceCall succeeds"),
+                            [](C& X) { return Active<MMakeConference>(X) && CreateConference(X); })))
+        .Add(QStringLiteral("unmuted.inquiry.conferenceFailed"),
+             Row(Is<MCallUnMuted>(),
+                 [](C& X) {
+                     X.Discard();
+                     X.Failure(11001, TReason::noCall);
+                 },
+                 Same<C>(), inquiryAnd(QStringLiteral("active MMakeConference"), Active<MMakeConference>)))
+        .Add(QStringLiteral("unmuted.inquiry.transfer"),
+             Row(Is<MCallUnMuted>(),
+                 [](C& X) {
+                     const int inquiry = X.Cid();
+                     X.Discard();
+                     const int first = X.FirstCid();
+                     X.ForwardNew(std::make_unique<MTransferCall>(&X.C, first, inquiry), first);
+                 },
+                 ToS(QStringLiteral("STransferInitiated")), inquiryAnd(QStringLiteral("active MTransferCall"), Active<MTransferCall>)))
+        .Add(QStringLiteral("unmuted.inquiry.alternate"),
+             Row(Is<MCallUnMuted>(), [](C& X) { Alternated(X, X.Cid(), X.FirstCid()); }, ToS(QStringLiteral("SInquiryCallActive")),
+                 inquiryAnd(QStringLiteral("active MAlternateCalls"), Active<MAlternateCalls>)))
+        .Add(QStringLiteral("unmuted.inquiry"), Row(Is<MCallUnMuted>(), ToPort, ToS(QStringLiteral("SInquiryCallActive")), G(QStringLiteral("inquiry call's"), InquirysEvent)));
+}
+
+bool ConferenceOrAlternate(C& X)
+{
+    return Active<MMakeConference>(X) || Active<MAlternateCalls>(X);
+}
+
+void ToPortUnless(C& X, bool Discarded)
+{
+    if (Discarded)
+        X.Discard();
+    else
+        X.ToPort();
+}
+
+TCtlRow ConnectedConferenceRow()
+{
+    return Row(Is<MCallConnected>(), ConferenceConnected, ToS(QStringLiteral("SConference")),
+               G(QStringLiteral("conference call's"), ConferencesEvent));
+}
+
+TCtlRow UnexpectedToPortRow(TNamedTest<C> Matcher)
+{
+    return Row(std::move(Matcher), [](C& X) {
+        X.LogState(TLogType::Error, QStringLiteral("Unexpected message"));
+        X.ToPort();
+    });
+}
+
+void BuildInquiryOriginalPartDropped(TStateDef<C>& S)
+{
+    S.Rows.Add(QStringLiteral("sendDtmf"), Row(Is<MSendDtmf>(), HandleDtmf))
+        .Add(QStringLiteral("dropMute"), Row(Is<MDropCall, MMuteCall>(QStringLiteral("MDropCall|MMuteCall")), Forward))
+        .Add(QStringLiteral("twoCallOperation"),
+             Row(Is<MAlternateCalls, MMakeConference, MTransferCall, MRetrieveCall>(
+                     QStringLiteral("MAlternateCalls|MMakeConference|MTransferCall|MRetrieveCall")),
+                 RefuseNoCall))
+        .Add(QStringLiteral("muted.inquiry"),
+             Row(Is<MCallMuted>(), ToPort, ToS(QStringLiteral("SAlternatedOrigPartDropped")), G(QStringLiteral("inquiry call's"), InquirysEvent)))
+        .Add(QStringLiteral("muted"), UnexpectedToPortRow(Is<MCallMuted>()))
+        .Add(QStringLiteral("dropped.inquiry"),
+             Row(Is<MCallDropped>(), [](C& X) { ToPortUnless(X, RetrieveSpecial(X)); }, ToS(QStringLiteral("SNoCall")),
+                 G(QStringLiteral("inquiry call's"), InquirysEvent)))
+        .Add(QStringLiteral("dropped"), Row(Is<MCallDropped>(), [](C& X) {
+                 X.LogState(TLogType::Error, QStringLiteral("Unexpected message"));
+                 ToPortUnless(X, RetrieveSpecial(X));
+             }))
+        .Add(QStringLiteral("failed"), Row(Is<TOperationFailedMsg>(), CompleteAndSend));
+    AddControllerDefaultRows(S);
+}
+
+// The park or place-in-queue by transfer: an MTransferCall from the message's ids to the first call.
+void TransferFromMessage(C& X)
+{
+    const int first = X.Cid();
+    const int inquiry = SecondCid(X);
+    X.Discard();
+    X.ForwardNew(std::make_unique<MTransferCall>(&X.C, first, inquiry), first);
+}
+
+TNamedTest<C> MethodIsTransfer()
+{
+    return G(QStringLiteral("method transferCall"), [](C& X) {
+        if (auto* park = X.As<MParkContact>())
+            return park->Method() == QLatin1StringView("transferCall");
+        return X.As<MPlaceInQueue>()->Method() == QLatin1StringView("transferCall");
+    });
+}
+
+void AddFirstDroppedRows(TStateDef<C>& S)
+{
+    S.Rows
+        .Add(QStringLiteral("dropped.first.special"),
+             Row(Is<MCallDropped>(),
+                 [](C& X) {
+                     const int inquiry = X.InquiryCid();
+                     auto drop = BuildDrop(X, inquiry);
+                     X.Failure(11001, TReason::noCall);
+                     X.ToPort();
+                     X.ForwardNew(std::move(drop), inquiry);
+                 },
+                 ToS(QStringLiteral("SInquiryOriginalPartDropped")),
+                 G(QStringLiteral("first call's; initiate-special; inquiry call not connected"),
+                   [](C& X) { return FirstsEvent(X) && InitiateSpecial(X) && !IsConnected(X, X.InquiryCid()); })))
+        .Add(QStringLiteral("dropped.first"),
+             Row(Is<MCallDropped>(), ToPort, ToS(QStringLiteral("SInquiryOriginalPartDropped")), G(QStringLiteral("first call's"), FirstsEvent)))
+        .Add(QStringLiteral("dropped.inquiry"),
+             Row(Is<MCallDropped>(), ToPort, ToS(QStringLiteral("SCall")), G(QStringLiteral("inquiry call's"), InquirysEvent)))
+        .Add(QStringLiteral("dropped"), DroppedUnknownRow());
+}
+
+void AddParkPlaceRows(TStateDef<C>& S, std::function<void(C&)> Transfer)
+{
+    S.Rows
+        .Add(QStringLiteral("parkContact.transferCall"),
+             Row(Is<MParkContact>(), Transfer, ToS(QStringLiteral("STransferInitiated")), MethodIsTransfer()))
+        .Add(QStringLiteral("parkContact"),
+             Row(Is<MParkContact>(), [](C& X) { Refuse(X, QStringLiteral("Invalid park method"), 11003, TReason::notSupported); }))
+        .Add(QStringLiteral("placeInQueue.transferCall"),
+             Row(Is<MPlaceInQueue>(), Transfer, ToS(QStringLiteral("STransferInitiated")), MethodIsTransfer()))
+        .Add(QStringLiteral("placeInQueue"),
+             Row(Is<MPlaceInQueue>(), [](C& X) { Refuse(X, QStringLiteral("Invalid placeInQueue method"), 11003, TReason::notSupported); }));
+}
+
+TCtlRow RetrieveByDropRow()
+{
+    return Row(Is<MRetrieveCall>(),
+               [](C& X) {
+                   const int inquiry = X.As<MRetrieveCall>()->ContactIdInquiry();
+                   X.Discard();
+                   X.ForwardNew(BuildDrop(X, inquiry), inquiry);
+               },
+               ToS(QStringLiteral("SRetrieveInitiated"), [](C& X) {
+                   return TStateArgs{{QStringLiteral("FDropCallPerformed"), true},
+                                     {QStringLiteral("FContactIdInquiry"), X.As<MRetrieveCall>()->ContactIdInquiry()}};
+               }));
+}
+
+TCtlRow ConnectedSpecialRow()
+{
+    return Row(Is<MCallConnected>(),
+               [](C& X) {
+                   Send(X, std::make_unique<MSpecialInquiryInitiated>(&X.C, X.FirstCid(), X.Cid()));
+                   X.Discard();
+               },
+               Same<C>(), G(QStringLiteral("initiate-special"), InitiateSpecial));
+}
+
+void BuildInquiryCallActive(TStateDef<C>& S)
+{
+    S.Rows.Add(QStringLiteral("sendDtmf"), Row(Is<MSendDtmf>(), HandleDtmf))
+        .Add(QStringLiteral("dropMute"), Row(Is<MDropCall, MMuteCall>(QStringLiteral("MDropCall|MMuteCall")), Forward))
+        .Add(QStringLiteral("alternate.active"),
+             Row(Is<MAlternateCalls>(), [](C& X) { Alternated(X, ToActivate(X), X.Cid()); }, Same<C>(),
+                 G(QStringLiteral("ContactIdToActivate is the inquiry call's"), [](C& X) { return ToActivate(X) == X.InquiryCid(); })))
+        .Add(QStringLiteral("alternate"), Row(Is<MAlternateCalls>(), Forward))
+        .Add(QStringLiteral("makeConference"),
+             Row(Is<MMakeConference>(), [](C& X) { X.Forward(ConferenceCid(X)); }, Same<C>(),
+                 G(QStringLiteral("CreateConferenceCall succeeds"), CreateConference)))
+        .Add(QStringLiteral("makeConference.failed"), Row(Is<MMakeConference>(), [](C& X) {
+                 X.Discard();
+                 X.Failure(11001, TReason::noCall);
+             }))
+        .Add(QStringLiteral("retrieve"), RetrieveByDropRow())
+        .Add(QStringLiteral("transfer"), Row(Is<MTransferCall>(), Forward, ToS(QStringLiteral("STransferInitiated"))));
+    AddParkPlaceRows(S, TransferFromMessage);
+    S.Rows.Add(QStringLiteral("connected.conference"), ConnectedConferenceRow())
+        .Add(QStringLiteral("connected.special"), ConnectedSpecialRow())
+        .Add(QStringLiteral("connected"), Row(Is<MCallConnected>(), ToPort))
+        .Add(QStringLiteral("unmuted.conference"),
+             Row(Is<MCallUnMuted>(), Discard, Same<C>(), G(QStringLiteral("active MMakeConference"), Active<MMakeConference>)))
+        .Add(QStringLiteral("unmuted.other"),
+             Row(Is<MCallUnMuted>(), ToPort, Same<C>(), G(QStringLiteral("not the first call's"), [](C& X) { return !FirstsEvent(X); })))
+        .Add(QStringLiteral("unmuted.first.alternate"),
+             Row(Is<MCallUnMuted>(), [](C& X) { Alternated(X, X.FirstCid(), X.InquiryCid()); }, ToS(QStringLiteral("SFirstCallActive")),
+                 G(QStringLiteral("active MAlternateCalls"), Active<MAlternateCalls>)))
+        .Add(QStringLiteral("unmuted.first"), Row(Is<MCallUnMuted>(), ToPort, ToS(QStringLiteral("SFirstCallActive"))))
+        .Add(QStringLiteral("muted"),
+             Row(Is<MCallMuted>(), [](C& X) { ToPortUnless(X, ConferenceOrAlternate(X)); },
+                 Choose<C>(QStringLiteral("SMuted|same"), [](C& X) {
+                     return InquirysEvent(X) && !Active<MMakeConference>(X) ? QStringLiteral("SMuted") : QStringLiteral("same");
+                 })));
+    AddFirstDroppedRows(S);
+    S.Rows.Add(QStringLiteral("failed"), Row(Is<TOperationFailedMsg>(), CompleteAndSend));
+    AddControllerDefaultRows(S);
+}
+
+void BuildFirstCallActive(TStateDef<C>& S)
+{
+    S.Rows.Add(QStringLiteral("sendDtmf"), Row(Is<MSendDtmf>(), HandleDtmf))
+        .Add(QStringLiteral("mute"), Row(Is<MMuteCall>(), Forward))
+        .Add(QStringLiteral("alternate.active"),
+             Row(Is<MAlternateCalls>(), [](C& X) { Alternated(X, ToActivate(X), X.Cid()); }, Same<C>(),
+                 G(QStringLiteral("ContactIdToActivate is the first call's"), [](C& X) { return ToActivate(X) == X.FirstCid(); })))
+        .Add(QStringLiteral("alternate"), Row(Is<MAlternateCalls>(), Forward))
+        .Add(QStringLiteral("conferenceTransfer"),
+             Row(Is<MMakeConference, MTransferCall>(QStringLiteral("MMakeConference|MTransferCall")), [](C& X) {
+                 const int first = X.Cid();
+                 const int inquiry = SecondCid(X);
+                 X.Discard();
+                 X.ForwardNew(std::make_unique<MAlternateCalls>(&X.C, first, inquiry), first);
+             }))
+        .Add(QStringLiteral("connected.conference"), ConnectedConferenceRow())
+        .Add(QStringLiteral("connected"), UnexpectedToPortRow(Is<MCallConnected>()))
+        .Add(QStringLiteral("unmuted.other"),
+             Row(Is<MCallUnMuted>(), ToPort, Same<C>(), G(QStringLiteral("not the inquiry call's"), [](C& X) { return !InquirysEvent(X); })));
+    AddInquiryUnMutedRows(S);
+    S.Rows.Add(QStringLiteral("muted"),
+               Row(Is<MCallMuted>(), [](C& X) { ToPortUnless(X, ConferenceOrAlternate(X)); },
+                   Choose<C>(QStringLiteral("SMuted|same"),
+                             [](C& X) { return FirstsEvent(X) ? QStringLiteral("SMuted") : QStringLiteral("same"); })))
+        .Add(QStringLiteral("dropped.first"),
+             Row(Is<MCallDropped>(), ToPort, ToS(QStringLiteral("SAlternatedOrigPartDropped")), G(QStringLiteral("first call's"), FirstsEvent)))
+        .Add(QStringLiteral("dropped.inquiry"),
+             Row(Is<MCallDropped>(), ToPort, ToS(QStringLiteral("SCall")), G(QStringLiteral("inquiry call's"), InquirysEvent)))
+        .Add(QStringLiteral("dropped"), DroppedUnknownRow())
+        .Add(QStringLiteral("failed"), Row(Is<TOperationFailedMsg>(), CompleteAndSend));
+    AddControllerDefaultRows(S);
+}
+
+void BuildMuted(TStateDef<C>& S)
+{
+    S.Rows.Add(QStringLiteral("unmute"), Row(Is<MUnMuteCall>(), Forward))
+        .Add(QStringLiteral("alternate"), Row(Is<MAlternateCalls>(), [](C& X) {
+                 const int activate = ToActivate(X);
+                 X.Discard();
+                 X.ForwardNew(std::make_unique<MUnMuteCall>(&X.C, activate), activate);
+             }))
+        .Add(QStringLiteral("connected.conference"), ConnectedConferenceRow())
+        .Add(QStringLiteral("connected"), UnexpectedToPortRow(Is<MCallConnected>()))
+        .Add(QStringLiteral("unmuted.other"),
+             Row(Is<MCallUnMuted>(), ToPort, Same<C>(),
+                 G(QStringLiteral("neither call's"), [](C& X) { return !InquirysEvent(X) && !FirstsEvent(X); })))
+        .Add(QStringLiteral("unmuted.first.alternate"),
+             Row(Is<MCallUnMuted>(), [](C& X) { Alternated(X, X.Cid(), X.InquiryCid()); }, ToS(QStringLiteral("SFirstCallActive")),
+                 G(QStringLiteral("first call's; active MAlternateCalls"), [](C& X) { return FirstsEvent(X) && Active<MAlternateCalls>(X); })))
+        .Add(QStringLiteral("unmuted.first"),
+             Row(Is<MCallUnMuted>(), ToPort, ToS(QStringLiteral("SFirstCallActive")), G(QStringLiteral("first call's"), FirstsEvent)));
+    AddInquiryUnMutedRows(S);
+    S.Rows
+        .Add(QStringLiteral("dropped.first"),
+             Row(Is<MCallDropped>(), ToPort, ToS(QStringLiteral("SAlternatedOrigPartDropped")), G(QStringLiteral("first call's"), FirstsEvent)))
+        .Add(QStringLiteral("dropped.inquiry"),
+             Row(Is<MCallDropped>(), ToPort, ToS(QStringLiteral("SCall")), G(QStringLiteral("inquiry call's"), InquirysEvent)))
+        .Add(QStringLiteral("dropped"), DroppedUnknownRow())
+        .Add(QStringLiteral("failed"), Row(Is<TOperationFailedMsg>(), CompleteAndSend));
+    AddControllerDefaultRows(S);
+}
+
+void BuildAlternatedOrigPartDropped(TStateDef<C>& S)
+{
+    S.Rows.Add(QStringLiteral("alternate"), Row(Is<MAlternateCalls>(), [](C& X) {
+                   const int activate = ToActivate(X);
+                   X.Discard();
+                   X.ForwardNew(std::make_unique<MUnMuteCall>(&X.C, activate), activate);
+               }))
+        .Add(QStringLiteral("unmute"), Row(Is<MUnMuteCall>(), Forward))
+        .Add(QStringLiteral("twoCallOperation"),
+             Row(Is<MMakeConference, MTransferCall, MRetrieveCall>(QStringLiteral("MMakeConference|MTransferCall|MRetrieveCall")), RefuseNoCall))
+        .Add(QStringLiteral("unmuted.inquiry.alternate"),
+             Row(Is<MCallUnMuted>(), [](C& X) { Alternated(X, X.Cid(), X.InquiryCid()); }, ToS(QStringLiteral("SInquiryOriginalPartDropped")),
+                 G(QStringLiteral("inquiry call's; active MAlternateCalls"), [](C& X) { return InquirysEvent(X) && Active<MAlternateCalls>(X); })))
+        .Add(QStringLiteral("unmuted.inquiry"),
+             Row(Is<MCallUnMuted>(), ToPort, ToS(QStringLiteral("SInquiryOriginalPartDropped")), G(QStringLiteral("inquiry call's"), InquirysEvent)))
+        .Add(QStringLiteral("unmuted"), UnexpectedToPortRow(Is<MCallUnMuted>()))
+        .Add(QStringLiteral("dropped.inquiry"),
+             Row(Is<MCallDropped>(), ToPort, ToS(QStringLiteral("SNoCall")), G(QStringLiteral("inquiry call's"), InquirysEvent)))
+        .Add(QStringLiteral("dropped"), UnexpectedToPortRow(Is<MCallDropped>()))
+        .Add(QStringLiteral("failed"), Row(Is<TOperationFailedMsg>(), CompleteAndSend));
+    AddControllerDefaultRows(S);
+}
+
+// The conference's events: reported under the conference call's id while the agent's own
+// operation asks for them, else kept back.
+void AddConferenceEventRows(TStateDef<C>& S)
+{
+    auto asConference = [](C& X) {
+        X.Msg->SetContactId(ConferenceCid(X));
+        X.ToPort();
+    };
+    S.Rows
+        .Add(QStringLiteral("unmuted.unmute"),
+             Row(Is<MCallUnMuted>(), asConference, Same<C>(), G(QStringLiteral("active MUnMuteCall"), Active<MUnMuteCall>)))
+        .Add(QStringLiteral("unmuted"), Row(Is<MCallUnMuted>(), Discard))
+        .Add(QStringLiteral("muted.mute"), Row(Is<MCallMuted>(), asConference, Same<C>(), G(QStringLiteral("active MMuteCall"), Active<MMuteCall>)))
+        .Add(QStringLiteral("muted"), Row(Is<MCallMuted>(), Discard))
+        .Add(QStringLiteral("dropped.drop"),
+             Row(Is<MCallDropped>(),
+                 [](C& X) {
+                     X.Msg->SetContactId(ConferenceCid(X));
+                     if (auto list = X.List())
+                         list->RemoveAllCalls();
+                     X.ToPort();
+                 },
+                 ToS(QStringLiteral("SNoCall")), G(QStringLiteral("active MDropCall"), Active<MDropCall>)));
+}
+
+void BuildConference(TStateDef<C>& S)
+{
+    const auto callOps = Is<MDropCall, MMuteCall, MUnMuteCall>(QStringLiteral("MDropCall|MMuteCall|MUnMuteCall"));
+    S.Rows.Add(QStringLiteral("callOperation.conference"),
+               Row(callOps, Forward, Same<C>(), G(QStringLiteral("the conference call's id"), [](C& X) { return X.Cid() == ConferenceCid(X); })))
+        .Add(QStringLiteral("callOperation"), Row(callOps, [](C& X) {
+                 X.LogState(TLogType::Error, QStringLiteral("Operation on other call than Conference call"));
+                 X.Msg->SetContactId(ConferenceCid(X));
+                 X.Forward();
+             }));
+    AddConferenceEventRows(S);
+    S.Rows.Add(QStringLiteral("dropped"), Row(Is<MCallDropped>(), Discard, ToS(QStringLiteral("SConferencePartTerminated1"))))
+        .Add(QStringLiteral("failed"), Row(Is<TOperationFailedMsg>(), CompleteAndSend));
+    AddControllerDefaultRows(S);
+}
+
+bool FindConnected(C& X, int& Id)
+{
+    auto list = X.List();
+    return list && list->FindConnectedCall(Id);
+}
+bool FindParked(C& X, int& Id)
+{
+    auto list = X.List();
+    return list && list->FindParkedCall(Id);
+}
+
+} // namespace
+
+namespace ctlrows {
+
+void ConferenceConnected(C& X)
+{
+    auto list = X.List();
+    const int conference = list ? list->SetConferenceContactId() : 0;
+    X.Discard();
+    Send(X, std::make_unique<MConferenceCompleted>(&X.C, X.FirstCid(), conference));
+}
+
+} // namespace ctlrows
+
+// Both part-terminated states; the second reports the last party's drop.
+void BuildConferencePartTerminated(TStateDef<TCtlCtx>& S, bool Second)
+{
+    S.Rows
+        .Add(QStringLiteral("drop.connected"),
+             Row(Is<MDropCall>(),
+                 [](C& X) {
+                     int id = 0;
+                     FindConnected(X, id);
+                     X.Msg->SetContactId(id);
+                     X.Forward();
+                 },
+                 Same<C>(), G(QStringLiteral("a call is connected"), [](C& X) {
+                     int id = 0;
+                     return FindConnected(X, id);
+                 })))
+        .Add(QStringLiteral("drop"),
+             Row(Is<MDropCall>(),
+                 [](C& X) {
+                     auto dropped = std::make_unique<MCallDropped>(&X.C, ConferenceCid(X));
+                     if (auto list = X.List())
+                         list->RemoveAllCalls();
+                     Send(X, std::move(dropped));
+                     X.Discard();
+                 },
+                 ToS(QStringLiteral("SNoCall"))))
+        // Nothing connected is refused here: the forward would find the former inquiry call,
+        // which holds contact id 0 since the conference took its id.
+        .Add(QStringLiteral("mute"), Row(Is<MMuteCall>(), [](C& X) {
+                 int id = 0;
+                 if (!FindConnected(X, id)) {
+                     X.Discard();
+                     X.Failure(11001, TReason::noCall);
+                     return;
+                 }
+                 X.Msg->SetContactId(id);
+                 X.Forward();
+             }))
+        .Add(QStringLiteral("unmute.parked"),
+             Row(Is<MUnMuteCall>(),
+                 [](C& X) {
+                     int id = 0;
+                     FindParked(X, id);
+                     X.Msg->SetContactId(id);
+                     X.Forward();
+                 },
+                 Same<C>(), G(QStringLiteral("a call is parked"), [](C& X) {
+                     int id = 0;
+                     return FindParked(X, id);
+                 })))
+        .Add(QStringLiteral("unmute"), Row(Is<MUnMuteCall>(), Forward))
+        .Add(QStringLiteral("connected"), Row(Is<MCallConnected>(), Discard));
+    AddConferenceEventRows(S);
+    if (Second) {
+        S.Rows.Remove(QStringLiteral("dropped.drop"));
+        S.Rows.Add(QStringLiteral("dropped"), Row(Is<MCallDropped>(),
+                                                  [](C& X) {
+                                                      X.Msg->SetContactId(ConferenceCid(X));
+                                                      X.ToPort();
+                                                  },
+                                                  ToS(QStringLiteral("SNoCall"))));
+    } else {
+        S.Rows.Add(QStringLiteral("dropped"), Row(Is<MCallDropped>(), Discard, ToS(QStringLiteral("SConferencePartTerminated2"))));
+    }
+    S.Rows.Add(QStringLiteral("failed"), Row(Is<TOperationFailedMsg>(), CompleteAndSend));
+    AddControllerDefaultRows(S);
+}
+
+void BuildTransferOnePartDropped(TStateDef<TCtlCtx>& S)
+{
+    S.Rows.Add(QStringLiteral("operation"), Row(Is<TTelephonyOpMsg>(), [](C& X) {
+                   Refuse(X, QStringLiteral("Operation invalid in state"), 11003, TReason::wrongState);
+               }))
+        .Add(QStringLiteral("muted"), Row(Is<MCallMuted>(), Discard))
+        .Add(QStringLiteral("dropped.placeInQueue"),
+             Row(Is<MCallDropped>(),
+                 [](C& X) {
+                     X.Discard();
+                     Send(X, std::make_unique<MPlacedInQueue>(&X.C, X.FirstCid()));
+                 },
+                 ToS(QStringLiteral("SNoCall")), G(QStringLiteral("active MPlaceInQueue"), Active<MPlaceInQueue>)))
+        .Add(QStringLiteral("dropped.park"),
+             Row(Is<MCallDropped>(),
+                 [](C& X) {
+                     X.Discard();
+                     Send(X, std::make_unique<MContactParked>(&X.C, X.FirstCid()));
+                 },
+                 ToS(QStringLiteral("SNoCall")), G(QStringLiteral("active MParkContact"), Active<MParkContact>)))
+        .Add(QStringLiteral("dropped"), Row(Is<MCallDropped>(),
+                                            [](C& X) {
+                                                X.Discard();
+                                                Send(X, std::make_unique<MCallTransferred>(&X.C, X.FirstCid(), X.InquiryCid()));
+                                            },
+                                            ToS(QStringLiteral("SNoCall"))))
+        .Add(QStringLiteral("failed"),
+             Row(Is<TOperationFailedMsg>(),
+                 [](C& X) {
+                     const int first = X.FirstCid();
+                     const int inquiry = X.InquiryCid();
+                     const bool firstIdle = X.IsIdle(first);
+                     const bool inquiryIdle = X.IsIdle(inquiry);
+                     X.CompleteAndSend();
+                     if (firstIdle)
+                         Send(X, std::make_unique<MCallDropped>(&X.C, first));
+                     else if (inquiryIdle)
+                         Send(X, std::make_unique<MCallDropped>(&X.C, inquiry));
+                 },
+                 Choose<C>(QStringLiteral("SInquiryOriginalPartDropped|SCall|same"), [](C& X) {
+                     if (X.IsIdle(X.FirstCid()))
+                         return QStringLiteral("SInquiryOriginalPartDropped");
+                     return X.IsIdle(X.InquiryCid()) ? QStringLiteral("SCall") : QStringLiteral("same");
+                 })));
+    AddControllerDefaultRows(S);
+}
+
+namespace {
+
+void BuildTransferInitiated(TStateDef<C>& S)
+{
+    auto failedTo = [](const char* Key, const char* Next, const QString& Guard, std::function<bool(C&)> Fn) {
+        return std::make_pair(QString::fromLatin1(Key), Row(Is<TOperationFailedMsg>(), CompleteAndSend, ToS(QString::fromLatin1(Next)), G(Guard, std::move(Fn))));
+    };
+    S.Rows.Add(QStringLiteral("operation"), Row(Is<TTelephonyOpMsg>(), [](C& X) {
+                   Refuse(X, QStringLiteral("Operation invalid in state"), 11003, TReason::wrongState);
+               }))
+        .Add(QStringLiteral("muted"), Row(Is<MCallMuted>(), Discard))
+        .Add(QStringLiteral("dropped"), Row(Is<MCallDropped>(), Discard, ToS(QStringLiteral("STransferOnePartDropped"))));
+    for (auto& [key, row] :
+         {failedTo("failed.inquiryConnected", "SInquiryCallActive", QStringLiteral("inquiry call connected"),
+                   [](C& X) { return IsConnected(X, X.InquiryCid()); }),
+          failedTo("failed.firstConnected", "SFirstCallActive", QStringLiteral("first call connected"),
+                   [](C& X) { return IsConnected(X, X.FirstCid()); }),
+          failedTo("failed.bothParked", "SMuted", QStringLiteral("both calls parked"),
+                   [](C& X) { return X.IsParked(X.InquiryCid()) && X.IsParked(X.FirstCid()); })})
+        S.Rows.Add(key, row);
+    S.Rows.Add(QStringLiteral("failed"), Row(Is<TOperationFailedMsg>(), [](C& X) {
+                   X.LogState(TLogType::Debug, QStringLiteral("Unexpected state of calls in operationFailed"), {QString()});
+                   X.CompleteAndSend();
+               }));
+    AddControllerDefaultRows(S);
+}
+
 // --- Dispatch --------------------------------------------------------------------------------
 
 template <class T>
@@ -518,12 +1006,16 @@ TControllerDef BuildReference()
     BuildNoCall(def.Machine.AddState(QStringLiteral("SNoCall")));
     BuildCall(def.Machine.AddState(QStringLiteral("SCall")));
     BuildRetrieveInitiated(def.Machine.AddState(QStringLiteral("SRetrieveInitiated")));
-    // The states of the two-call controller: they exist with their default rows here, and the
-    // rows above lead into them.
-    for (const char* name : {"SInquiryOriginalPartDropped", "SInquiryCallActive", "SFirstCallActive", "SMuted",
-                             "SAlternatedOrigPartDropped", "SConference", "SConferencePartTerminated1",
-                             "SConferencePartTerminated2", "STransferInitiated", "STransferOnePartDropped"})
-        AddControllerDefaultRows(def.Machine.AddState(QString::fromLatin1(name)));
+    BuildInquiryOriginalPartDropped(def.Machine.AddState(QStringLiteral("SInquiryOriginalPartDropped")));
+    BuildInquiryCallActive(def.Machine.AddState(QStringLiteral("SInquiryCallActive")));
+    BuildFirstCallActive(def.Machine.AddState(QStringLiteral("SFirstCallActive")));
+    BuildMuted(def.Machine.AddState(QStringLiteral("SMuted")));
+    BuildAlternatedOrigPartDropped(def.Machine.AddState(QStringLiteral("SAlternatedOrigPartDropped")));
+    BuildConference(def.Machine.AddState(QStringLiteral("SConference")));
+    BuildConferencePartTerminated(def.Machine.AddState(QStringLiteral("SConferencePartTerminated1")), false);
+    BuildConferencePartTerminated(def.Machine.AddState(QStringLiteral("SConferencePartTerminated2")), true);
+    BuildTransferInitiated(def.Machine.AddState(QStringLiteral("STransferInitiated")));
+    BuildTransferOnePartDropped(def.Machine.AddState(QStringLiteral("STransferOnePartDropped")));
     BuildDispatch(def.Dispatch);
     def.OnCreate.Add(QStringLiteral("STransferOnePartDropped"), [](Ctl& C) { C.SetTransferTimeoutTime(); });
     return def;

@@ -165,6 +165,11 @@ TMachineDef<C> Build()
         .Add(QStringLiteral("event.swallowed"),
              Row(Test<C>(QStringLiteral("M is TTAPIEventMsg"), [](C& X) { return X.MIsTapiEvent; }), [](C& X) { X.R.reset(); },
                  Same<C>(), R<MCallDropped, MRingingDetected>(QStringLiteral("R is MCallDropped|MRingingDetected"))))
+        // A TAPI machine's acknowledgement is not the controller's (a machine that drops a call
+        // connecting while idle answers MAck).
+        .Add(QStringLiteral("event.ack"),
+             Row(Test<C>(QStringLiteral("M is TTAPIEventMsg"), [](C& X) { return X.MIsTapiEvent; }), [](C& X) { X.R.reset(); },
+                 Same<C>(), R<MAck>()))
         .Add(QStringLiteral("event.failedDrop"),
              Row(Test<C>(QStringLiteral("M is TTAPIEventMsg"), [](C& X) { return X.MIsTapiEvent; }), [](C& X) { X.R.reset(); },
                  Same<C>(), Test<C>(QStringLiteral("R is a failed MLineDrop"), [](C& X) {

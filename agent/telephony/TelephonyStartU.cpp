@@ -1,5 +1,7 @@
 #include "agent/telephony/TelephonyStartU.h"
 
+#include "agent/telephony/FSMTAPIU.h"
+
 #include "agent/telephony/FSMCallControllerMeridianMCA1stU.h"
 #include "agent/telephony/FSMCallU.h"
 #include "agent/telephony/QxCallListU.h"
@@ -403,6 +405,9 @@ void StopTelephony()
     const std::shared_ptr<TQxCallList> list = GlobalCallList();
     if (list)
         list->RemoveAllCalls();
+    // A TAPI machine waiting out a row's pause (digits being played) ends the wait now, so its
+    // call's machines can end.
+    EndTapiMachineWaits();
     // The driver's loop ends first: it may be handing an event to the list.
     if (driver)
         driver->Shutdown();

@@ -1,11 +1,13 @@
 #include "platform/tapi/PbxProfile.h"
 #include "platform/tapi/TapiFlagNames.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <mutex>
+#include <stdexcept>
 
 namespace tapi {
 
@@ -120,7 +122,50 @@ std::optional<TSimStep> ReadStep(const QJsonObject& O, QString& Error)
 
 } // namespace
 
+namespace {
+
+std::optional<TPbxProfile> ReadProfile(const QByteArray& Json, const std::map<QString, TPbxProfile>& Known, QString* Error);
+
+} // namespace
+
 std::optional<TPbxProfile> TPbxProfile::FromJson(const QByteArray& Json, QString* Error)
+{
+    std::map<QString, TPbxProfile> known;
+    for (const QString& name : PbxProfileNames())
+        if (auto p = FindPbxProfile(name))
+            known.emplace(name, *p);
+    return ReadProfile(Json, known, Error);
+}
+
+namespace {
+
+bool ReadNames(const QJsonValue& V, QStringList& Out)
+{
+    if (V.isUndefined())
+        return true;
+    if (!V.isArray())
+        return false;
+    Out.clear();
+    for (const QJsonValue& n : V.toArray()) {
+        if (!n.isString())
+            return false;
+        Out << n.toString();
+    }
+    return true;
+}
+
+std::optional<TSimRole> RoleOf(const QString& Role)
+{
+    if (Role == QLatin1String("call"))
+        return TSimRole::Call;
+    if (Role == QLatin1String("consult"))
+        return TSimRole::Consult;
+    if (Role == QLatin1String("conference"))
+        return TSimRole::Conference;
+    return std::nullopt;
+}
+
+std::optional<TPbxProfile> ReadProfile(const QByteArray& Json, const std::map<QString, TPbxProfile>& Known, QString* Error)
 {
     QString error;
     auto fail = [&](const QString& Why) -> std::optional<TPbxProfile> {
@@ -135,9 +180,41 @@ std::optional<TPbxProfile> TPbxProfile::FromJson(const QByteArray& Json, QString
                                                                  : QStringLiteral("not an object"));
     const QJsonObject root = doc.object();
     TPbxProfile profile;
+    if (root.contains(QStringLiteral("base"))) {
+        auto base = Known.find(root.value(QStringLiteral("base")).toString());
+        if (base == Known.end())
+            return fail(QStringLiteral("unknown base \"%1\"").arg(root.value(QStringLiteral("base")).toString()));
+        profile = base->second;
+    }
     profile.Name = root.value(QStringLiteral("name")).toString();
     if (profile.Name.isEmpty())
         return fail(QStringLiteral("no name"));
+    if (root.contains(QStringLiteral("digitMs"))) {
+        profile.DigitMs = root.value(QStringLiteral("digitMs")).toInt(-1);
+        if (profile.DigitMs < 0)
+            return fail(QStringLiteral("bad digitMs"));
+    }
+    if (root.contains(QStringLiteral("replyCarriesHandle")))
+        profile.ReplyCarriesHandle = root.value(QStringLiteral("replyCarriesHandle")).toBool();
+    if (root.contains(QStringLiteral("freesUnconnectedOutgoing")))
+        profile.FreesUnconnectedOutgoing = root.value(QStringLiteral("freesUnconnectedOutgoing")).toBool();
+    if (!ReadNames(root.value(QStringLiteral("unavailable")), profile.Unavailable))
+        return fail(QStringLiteral("unavailable: not a list of names"));
+    if (!ReadNames(root.value(QStringLiteral("refusedWhileOtherConnected")), profile.RefusedWhileOtherConnected))
+        return fail(QStringLiteral("refusedWhileOtherConnected: not a list of names"));
+    const QJsonObject rules = root.value(QStringLiteral("requiredStates")).toObject();
+    for (auto it = rules.begin(); it != rules.end(); ++it) {
+        TSimStateRule rule;
+        const QJsonObject roles = it.value().toObject();
+        for (auto r = roles.begin(); r != roles.end(); ++r) {
+            const auto role = RoleOf(r.key());
+            DWORD states = 0;
+            if (!role || !ReadFlags(r.value(), TTapiFlagFamily::LINECALLSTATE, states) || !states)
+                return fail(QStringLiteral("requiredStates %1: bad rule").arg(it.key()));
+            rule[*role] = states;
+        }
+        profile.RequiredStates[it.key()] = rule;
+    }
     const QJsonObject seqs = root.value(QStringLiteral("sequences")).toObject();
     for (auto it = seqs.begin(); it != seqs.end(); ++it) {
         if (!it.value().isArray())
@@ -155,6 +232,8 @@ std::optional<TPbxProfile> TPbxProfile::FromJson(const QByteArray& Json, QString
     }
     return profile;
 }
+
+} // namespace
 
 TPbxProfile GenericPbxProfile()
 {
@@ -237,6 +316,7 @@ TPbxProfile MeridianFirstPartyPbxProfile()
     const DWORD connected = LINECALLSTATE_CONNECTED;
     const DWORD reached = LINECALLSTATE_CONNECTED | LINECALLSTATE_RINGBACK | LINECALLSTATE_BUSY | LINECALLSTATE_PROCEEDING;
     const DWORD notIdle = 0xFFFFFFFFu & ~DWORD(LINECALLSTATE_IDLE);
+    p.RefusedWhileOtherConnected = {QStringLiteral("lineUnhold"), QStringLiteral("lineAnswer")};
     p.RequiredStates = {
         {QStringLiteral("lineAnswer"), {{call, LINECALLSTATE_OFFERING | LINECALLSTATE_ACCEPTED}}},
         {QStringLiteral("lineDrop"), {{call, notIdle}}},
@@ -271,6 +351,17 @@ std::map<QString, TPbxProfile>& Profiles()
         m.emplace(generic.Name, generic);
         TPbxProfile meridian = MeridianFirstPartyPbxProfile();
         m.emplace(meridian.Name, meridian);
+        // The compiled-in profiles, each on a profile named before it.
+        for (const char* file : {"MeridianCTIA.json", "Meridian3rd.json", "CS1000.json"}) {
+            QFile f(QStringLiteral(":/tapi/profiles/") + QString::fromLatin1(file));
+            QString error;
+            std::optional<TPbxProfile> p;
+            if (f.open(QIODevice::ReadOnly))
+                p = ReadProfile(f.readAll(), m, &error);
+            if (!p)
+                throw std::logic_error(QStringLiteral("profile %1: %2").arg(QString::fromLatin1(file), error).toStdString());
+            m[p->Name] = *p;
+        }
         return m;
     }();
     return profiles;

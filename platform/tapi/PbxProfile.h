@@ -64,11 +64,22 @@ struct TPbxProfile {
     // Whether LINE_REPLY's third parameter also carries a new call's handle; a real provider
     // writes it only to the caller's handle location.
     bool ReplyCarriesHandle = true;
+    // Functions the switch lacks: they fail LINEERR_OPERATIONUNAVAIL before they are accepted.
+    QStringList Unavailable;
+    // Functions that fail LINEERR_INVALCALLSTATE while another call of the line is CONNECTED.
+    QStringList RefusedWhileOtherConnected;
+    // Whether the switch frees an outgoing call that went IDLE before it connected (its handle is
+    // then unknown: lineDeallocateCall gives LINEERR_INVALCALLHANDLE).
+    bool FreesUnconnectedOutgoing = false;
 
     // nullptr when the profile has no sequence of that name.
     const std::vector<TSimStep>* Sequence(const QString& Key) const;
 
-    // A profile from its JSON form; nullopt (and the reason in Error) when it is malformed.
+    // A profile from its JSON form; nullopt (and the reason in Error) when it is malformed. Every
+    // field is read: "sequences", "requiredStates" ({function: {role: states}}), "digitMs",
+    // "replyCarriesHandle", "unavailable", "refusedWhileOtherConnected",
+    // "freesUnconnectedOutgoing"; with "base" (a registered profile) the profile is that one with
+    // the sequences and rules named here replaced.
     static std::optional<TPbxProfile> FromJson(const QByteArray& Json, QString* Error = nullptr);
 };
 
@@ -82,7 +93,9 @@ TPbxProfile MeridianFirstPartyPbxProfile();
 // Its digit time.
 constexpr int MeridianDigitMs = 100;
 
-// Profiles by name (the generic one is always there). Registering a name again replaces it.
+// Profiles by name: the generic one, Meridian first party and the profiles compiled in from
+// profiles/*.json ("Meridian 1:st party CTIA", "Meridian 3:rd party", "Communication Server 1000").
+// Registering a name again replaces it.
 void RegisterPbxProfile(const TPbxProfile& Profile);
 std::optional<TPbxProfile> FindPbxProfile(const QString& Name);
 QStringList PbxProfileNames();

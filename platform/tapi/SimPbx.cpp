@@ -296,16 +296,51 @@ void TSimPbxProvider::Queue(HLINE Line, DWORD MessageId, DWORD HDevice, DWORD P1
     FChanged.notify_all();
 }
 
+QString TSimPbxProvider::FarEnd(const TCall& Call) const
+{
+    return Call.Origin == LINECALLORIGIN_EXTERNAL ? Call.CallerId : Call.CalledId;
+}
+
 void TSimPbxProvider::QueueCallState(HCALL Call, DWORD State, DWORD Mode, int DelayMs)
 {
     auto it = FCalls.find(Call);
     if (it == FCalls.end())
         return;
     it->second.State = State;
+    if (State == LINECALLSTATE_CONNECTED)
+        it->second.Connected = true;
+    const HCALL conference = it->second.Conference;
+    const HCALL consults = it->second.Consults;
+    const bool freed = State == LINECALLSTATE_IDLE && FProfile.FreesUnconnectedOutgoing && !it->second.Connected
+                       && it->second.Origin == LINECALLORIGIN_OUTBOUND;
     if (State == LINECALLSTATE_IDLE)
         it->second.Conference = 0;
     Queue(LineOfDevice(it->second.Device), LINE_CALLSTATE, Call, State, Mode,
           State == LINECALLSTATE_OFFERING ? LINECALLPRIVILEGE_OWNER : 0, DelayMs);
+    if (freed)
+        FCalls.erase(it);
+    if (State != LINECALLSTATE_IDLE)
+        return;
+    // The last party to go takes its conference with it.
+    if (conference != 0 && conference != Call) {
+        const bool partyLeft = std::any_of(FCalls.begin(), FCalls.end(), [&](const auto& e) {
+            return e.first != Call && e.second.Conference == conference && e.second.State != LINECALLSTATE_IDLE;
+        });
+        auto conf = FCalls.find(conference);
+        if (!partyLeft && conf != FCalls.end() && conf->second.State != LINECALLSTATE_IDLE)
+            QueueCallState(conference, LINECALLSTATE_IDLE, 0, DelayMs);
+    }
+    // A consultation that ends before it was added ends its pending conference; the held party
+    // stays CONFERENCED (lineUnhold connects it).
+    if (consults != 0) {
+        auto conf = FCalls.find(consults);
+        if (conf != FCalls.end() && conf->second.State == LINECALLSTATE_ONHOLDPENDCONF) {
+            for (auto& [h, c] : FCalls)
+                if (c.Conference == consults && h != Call)
+                    c.Conference = 0;
+            QueueCallState(consults, LINECALLSTATE_IDLE, 0, DelayMs);
+        }
+    }
 }
 
 void TSimPbxProvider::RunSequence(const QString& Key, const TRoles& Roles, int RequestId,
@@ -363,12 +398,32 @@ void TSimPbxProvider::RunSequence(const QString& Key, const TRoles& Roles, int R
         }
         }
     }
-    // The parties of a dropped conference end with it.
+    // The parties of a conference the agent leaves end at the agent's side; their far ends stay
+    // joined when two or more were still there.
     if (Key == QLatin1String("lineDrop") && Roles.Call != 0) {
+        std::vector<HCALL> parties;
+        QStringList farEnds;
         for (auto& [h, c] : FCalls)
-            if (c.Conference == Roles.Call && h != Roles.Call)
-                QueueCallState(h, LINECALLSTATE_IDLE, 0, lastDelayMs);
+            if (c.Conference == Roles.Call && h != Roles.Call && c.State != LINECALLSTATE_IDLE) {
+                parties.push_back(h);
+                farEnds << FarEnd(c);
+            }
+        if (farEnds.size() >= 2)
+            FJoined << farEnds.join(QLatin1Char('+'));
+        for (HCALL h : parties)
+            QueueCallState(h, LINECALLSTATE_IDLE, 0, lastDelayMs);
     }
+    // A transfer joins the held call's far end with the consultation's.
+    if (Key == QLatin1String("lineCompleteTransfer") && Roles.Call != 0 && Roles.Consult != 0) {
+        auto a = FCalls.find(Roles.Call);
+        auto b = FCalls.find(Roles.Consult);
+        if (a != FCalls.end() && b != FCalls.end())
+            FJoined << FarEnd(a->second) + QLatin1Char('+') + FarEnd(b->second);
+    }
+    // A consultation records the call it serves.
+    if (Roles.Consult != 0 && (Key == QLatin1String("lineSetupTransfer") || Key == QLatin1String("lineSetupConference")))
+        if (auto c = FCalls.find(Roles.Consult); c != FCalls.end())
+            c->second.Consults = Key == QLatin1String("lineSetupConference") ? Roles.Conference : Roles.Call;
 }
 
 void TSimPbxProvider::CancelGeneration(HCALL Call)
@@ -383,6 +438,7 @@ void TSimPbxProvider::CancelGeneration(HCALL Call)
         return; // already taken: it has ended
     const HLINE line = running->Line;
     FQueue.erase(running);
+    ++FCancelledGenerations;
     Queue(line, LINE_GENERATE, Call, LINEGENERATETERM_CANCEL, 0, DWORD(FClock.NowMs()), 0);
 }
 
@@ -391,6 +447,16 @@ LONG TSimPbxProvider::Async(const QString& Function, const QStringList& Args,
                             bool NewCall, bool NewConsult, bool NewConference, HCALL* OutCall,
                             HCALL* OutConsult, HCALL* OutConference)
 {
+    if (FProfile.Unavailable.contains(Function))
+        return Logged(Function, Args, LINEERR_OPERATIONUNAVAIL);
+    if (FProfile.RefusedWhileOtherConnected.contains(Function) && Roles.Call != 0) {
+        auto self = FCalls.find(Roles.Call);
+        const bool otherConnected = self != FCalls.end() && std::any_of(FCalls.begin(), FCalls.end(), [&](const auto& e) {
+            return e.first != Roles.Call && e.second.Device == self->second.Device && e.second.State == LINECALLSTATE_CONNECTED;
+        });
+        if (otherConnected)
+            return Logged(Function, Args, LINEERR_INVALCALLSTATE);
+    }
     if (const LONG stateError = CallStateError(Function, Roles))
         return Logged(Function, Args, stateError);
     const TSimPolicy policy = TakePolicy(Function, Roles);
@@ -409,7 +475,7 @@ LONG TSimPbxProvider::Async(const QString& Function, const QStringList& Args,
         return c != FCalls.end() ? LineOfDevice(c->second.Device) : LineOfDevice(NewCallDevice);
     };
     if (policy.Kind == TSimPolicyKind::AsyncError) {
-        Queue(replyLine(anyCall), LINE_REPLY, 0, DWORD(id), DWORD(policy.Error), 0, 0);
+        Queue(replyLine(anyCall), LINE_REPLY, 0, DWORD(id), DWORD(policy.Error), 0, policy.DelayMs);
         return id;
     }
     // The new calls exist from now on; their handles reach the caller with the reply.
@@ -447,7 +513,7 @@ LONG TSimPbxProvider::Async(const QString& Function, const QStringList& Args,
         replyHandle = 0;
     if (policy.Kind == TSimPolicyKind::AsyncSuccess) {
         const HCALL any = Roles.Call ? Roles.Call : (Roles.Consult ? Roles.Consult : Roles.Conference);
-        Queue(replyLine(any), LINE_REPLY, 0, DWORD(id), 0, replyHandle, 0, out1, value1, out2,
+        Queue(replyLine(any), LINE_REPLY, 0, DWORD(id), 0, replyHandle, policy.DelayMs, out1, value1, out2,
               value2);
         return id;
     }
@@ -610,6 +676,18 @@ int TSimPbxProvider::CountRequests(const QString& Function) const
     std::lock_guard<std::mutex> guard(FLock);
     return int(std::count_if(FRequests.begin(), FRequests.end(),
                              [&](const TSimRequest& r) { return r.Function == Function; }));
+}
+
+QStringList TSimPbxProvider::JoinedFarEnds() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return FJoined;
+}
+
+int TSimPbxProvider::CancelledGenerations() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return FCancelledGenerations;
 }
 
 void TSimPbxProvider::ClearRequests()
@@ -1003,9 +1081,14 @@ LONG TSimPbxProvider::lineUnhold(HCALL hCall) { return CallRequest(QStringLitera
 
 LONG TSimPbxProvider::lineDial(HCALL hCall, LPCSTR lpszDestAddress, DWORD dwCountryCode)
 {
-    return CallRequest(QStringLiteral("lineDial"), hCall,
-                       {AnsiToString(QByteArray(lpszDestAddress ? lpszDestAddress : "")),
-                        Num(dwCountryCode)});
+    const QString digits = AnsiToString(QByteArray(lpszDestAddress ? lpszDestAddress : ""));
+    const LONG result = CallRequest(QStringLiteral("lineDial"), hCall, {digits, Num(dwCountryCode)});
+    // The number dialled is the call's far end.
+    std::lock_guard<std::mutex> guard(FLock);
+    if (result > 0)
+        if (auto c = FCalls.find(hCall); c != FCalls.end())
+            c->second.CalledId += digits;
+    return result;
 }
 
 LONG TSimPbxProvider::lineBlindTransfer(HCALL hCall, LPCSTR lpszDestAddress, DWORD dwCountryCode)

@@ -68,6 +68,9 @@ enum class TSimPolicyKind {
 struct TSimPolicy {
     TSimPolicyKind Kind = TSimPolicyKind::Normal;
     LONG Error = 0;
+    // An asynchronous success or error: its LINE_REPLY comes this long after the request, on the
+    // provider's clock.
+    int DelayMs = 0;
 };
 
 // One request the program made: the function, its arguments as text, its result.
@@ -153,6 +156,11 @@ public:
     DWORD CallState(HCALL Call) const;
     // The conference call the call is a party of (0: none).
     HCALL ConferenceOf(HCALL Call) const;
+    // The far ends that a transfer, or the agent leaving a conference, joined: one entry per join,
+    // the far ends' numbers joined by "+".
+    QStringList JoinedFarEnds() const;
+    // Digit generations ended by a new one (LINE_GENERATE CANCEL).
+    int CancelledGenerations() const;
     QList<HCALL> Calls() const;
     // The handle of the call created last (0: none).
     HCALL LastCall() const;
@@ -214,6 +222,8 @@ private:
         bool CallerIdKnown = false;
         QString CalledId;
         HCALL Conference = 0;     // the conference call it is a party of
+        HCALL Consults = 0;       // the call a consultation serves (held call or conference call)
+        bool Connected = false;   // it has been CONNECTED
         std::uint64_t Generating = 0; // the queued end of its running digit generation (Seq)
     };
     struct TLine {
@@ -266,6 +276,8 @@ private:
                int DelayMs, HCALL* Out1 = nullptr, HCALL Value1 = 0, HCALL* Out2 = nullptr,
                HCALL Value2 = 0);
     void QueueCallState(HCALL Call, DWORD State, DWORD Mode, int DelayMs);
+    // The number at the far end of a call (the number called, or the caller's).
+    QString FarEnd(const TCall& Call) const;
     void RunSequence(const QString& Key, const TRoles& Roles, int RequestId, HCALL ReplyHandle,
                      HCALL* Out1, HCALL Value1, HCALL* Out2, HCALL Value2);
     // The common path of the asynchronous functions once the arguments are checked.
@@ -283,6 +295,8 @@ private:
     std::map<QString, TSimPolicy> FPolicies;
     std::vector<TPolicyRule> FPolicyRules;
     int FGenerateDelayMs = 0; // the running lineGenerateDigits' digit time
+    int FCancelledGenerations = 0;
+    QStringList FJoined;
     TPbxProfile FProfile;
     LONG FInitializeError = 0;
     DWORD FReportedVersion = TAPI_CURRENT_VERSION;

@@ -178,6 +178,74 @@ void TCcTelephony::DropCall(int ContactId, bool FromServer)
                       .arg(FromServer ? QStringLiteral("server") : QStringLiteral("gui")));
 }
 
+void TCcTelephony::MuteCall(int ContactId)
+{
+    SendOperation(QStringLiteral("muteCall"), QStringLiteral("contactId=%1").arg(ContactId));
+}
+
+void TCcTelephony::UnmuteCall(int ContactId)
+{
+    SendOperation(QStringLiteral("unmuteCall"), QStringLiteral("contactId=%1").arg(ContactId));
+}
+
+void TCcTelephony::DirectTransferCall(int ContactId, const QString& PhoneNumber)
+{
+    SendOperation(QStringLiteral("directTransferCall"),
+                  QStringLiteral("contactId=%1~phoneNumber=%2").arg(ContactId).arg(LiteralAPIText(PhoneNumber)));
+}
+
+namespace {
+
+QString FirstInquiry(int ContactIdFirst, int ContactIdInquiry)
+{
+    return QStringLiteral("contactIdFirst=%1~contactIdInquiry=%2").arg(ContactIdFirst).arg(ContactIdInquiry);
+}
+
+} // namespace
+
+void TCcTelephony::InitiateInquiry(int ContactIdFirst, int ContactIdInquiry, const QString& PhoneNumber)
+{
+    SendOperation(QStringLiteral("initiateInquiry"),
+                  FirstInquiry(ContactIdFirst, ContactIdInquiry) + QStringLiteral("~phoneNumber=") + LiteralAPIText(PhoneNumber));
+}
+
+void TCcTelephony::AlternateCalls(int ContactIdToPark, int ContactIdToActivate)
+{
+    SendOperation(QStringLiteral("alternateCalls"),
+                  QStringLiteral("contactIdToPark=%1~contactIdToActivate=%2").arg(ContactIdToPark).arg(ContactIdToActivate));
+}
+
+void TCcTelephony::MakeConference(int ContactIdFirst, int ContactIdInquiry)
+{
+    SendOperation(QStringLiteral("makeConference"), FirstInquiry(ContactIdFirst, ContactIdInquiry));
+}
+
+void TCcTelephony::TransferCall(int ContactIdFirst, int ContactIdInquiry)
+{
+    SendOperation(QStringLiteral("transferCall"), FirstInquiry(ContactIdFirst, ContactIdInquiry));
+}
+
+void TCcTelephony::RetrieveCall(int ContactIdFirst, int ContactIdInquiry)
+{
+    SendOperation(QStringLiteral("retrieveCall"), FirstInquiry(ContactIdFirst, ContactIdInquiry));
+}
+
+void TCcTelephony::ParkContact(int ContactIdFirst, int ContactIdInquiry, const QString& ParkMethod)
+{
+    SendOperation(QStringLiteral("parkContact"), QStringLiteral("contactId=%1~contactIdInquiry=%2~parkMethod=%3")
+                                                     .arg(ContactIdFirst)
+                                                     .arg(ContactIdInquiry)
+                                                     .arg(LiteralAPIText(ParkMethod)));
+}
+
+void TCcTelephony::PlaceInQueue(int ContactIdFirst, int ContactIdInquiry, const QString& Method)
+{
+    SendOperation(QStringLiteral("placeInQueue"), QStringLiteral("contactId=%1~contactIdInquiry=%2~method=%3")
+                                                      .arg(ContactIdFirst)
+                                                      .arg(ContactIdInquiry)
+                                                      .arg(LiteralAPIText(Method)));
+}
+
 void TCcTelephony::SendDtmf(int ContactId, const QString& Digits, int XorValue)
 {
     if (XorValue < 0) {

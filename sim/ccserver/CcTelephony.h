@@ -65,6 +65,19 @@ public:
     void AgentGUIRegistered(const QString& UserName, const QString& Dn, const QString& LocationName,
                             const QString& LogLevelOverride = QString());
     void UpdateContactId(int ContactIdOld, int ContactIdNew);
+    // The one-call operations on a connected call.
+    void MuteCall(int ContactId);
+    void UnmuteCall(int ContactId);
+    void DirectTransferCall(int ContactId, const QString& PhoneNumber);
+    // The two-call operations: the first call (the held one) and the inquiry call.
+    void InitiateInquiry(int ContactIdFirst, int ContactIdInquiry, const QString& PhoneNumber);
+    void AlternateCalls(int ContactIdToPark, int ContactIdToActivate);
+    void MakeConference(int ContactIdFirst, int ContactIdInquiry);
+    void TransferCall(int ContactIdFirst, int ContactIdInquiry);
+    void RetrieveCall(int ContactIdFirst, int ContactIdInquiry);
+    // By a method ("transferCall", "dropCall", ...).
+    void ParkContact(int ContactIdFirst, int ContactIdInquiry, const QString& ParkMethod);
+    void PlaceInQueue(int ContactIdFirst, int ContactIdInquiry, const QString& Method);
     void Unregister(const QString& Reason);
 
 private:

@@ -2,16 +2,8 @@
 // goes to the server (the port's queue; the port is never started), what goes to the calls, and
 // the state that follows.
 
-#include "agent/telephony/FSMCallControllerMeridianMCA1stU.h"
-#include "agent/telephony/QxCallListU.h"
 #include "agent/telephony/StatesFSMCallControllerMeridianMCA1stU.h"
-#include "agent/telephony/TelePortU.h"
-#include "agent/telephony/tests/TelephonyLogCapture.h"
-
-#include "testsupport/FakeClock.h"
-#include "testsupport/TestSupport.h"
-
-#include "FakeCallMachine.h"
+#include "agent/telephony/tests/ControllerHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -19,62 +11,10 @@ namespace tel = telephony;
 
 namespace {
 
-class ControllerMeridian : public ::testing::Test {
+class ControllerMeridian : public ::testing::Test, public TControllerHarness {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(FLog.Started());
-        SetTelePort(std::make_unique<TTelePort>(nullptr));
-        FController = std::make_unique<tel::TFSMCallControllerMeridianMCA1st>(FClock);
-        FList = tel::CreateGlobalCallList(FMachines.Factory());
-    }
-    void TearDown() override
-    {
-        FList->RemoveAllCalls();
-        tel::FreeGlobalCallList();
-        tel::ReapCallMachines(true);
-        FController.reset();
-    }
-    // A call in a slot with a TAPI state (-1: none yet); its machine's journal.
-    std::shared_ptr<TMachineJournal> Call(int ContactId, int State, bool Inquiry = false)
-    {
-        if (Inquiry)
-            EXPECT_TRUE(FList->CreateInquiryCallInitialNormal(ContactId));
-        else
-            EXPECT_TRUE(FList->CreateFirstCall(ContactId));
-        if (State != -1) {
-            FList->SetTAPICallId(ContactId, tapi::HCALL(0x100 + ContactId));
-            FList->SetCallStateByTAPICallId(tapi::HCALL(0x100 + ContactId), State);
-        }
-        return FMachines[FMachines.Count() - 1];
-    }
-    void In(const char* State, tel::TStateArgs Args = {})
-    {
-        FController->ChangeState(FController->MakeState(QString::fromLatin1(State), Args));
-    }
-    void Do(std::unique_ptr<TQxMessage> Msg) { FController->Dispatch(std::move(Msg)); }
-    QString StateName() const { return FController->State()->ClassName(); }
-    // What went to the server, in order.
-    std::vector<std::unique_ptr<TQxMessage>> Sent()
-    {
-        std::vector<std::unique_ptr<TQxMessage>> sent;
-        while (TelePort()->MsgInQ())
-            sent.push_back(TelePort()->MsgHandler()->WaitForMsg());
-        return sent;
-    }
-    static QStringList Names(const std::vector<std::unique_ptr<TQxMessage>>& Msgs)
-    {
-        QStringList names;
-        for (const auto& m : Msgs)
-            names << m->ClassName();
-        return names;
-    }
-
-    TTelephonyLogCapture FLog;
-    ixotest::FakeClock FClock;
-    TFakeMachines FMachines;
-    std::shared_ptr<tel::TQxCallList> FList;
-    std::unique_ptr<tel::TFSMCallControllerMeridianMCA1st> FController;
+    void SetUp() override { SetUpHarness(); }
+    void TearDown() override { TearDownHarness(); }
 };
 
 } // namespace
@@ -204,12 +144,11 @@ TEST_F(ControllerMeridian, TransferTimeOutOnlyAfterAQuietWait)
     EXPECT_EQ(FController->TransferTimeoutTime(), 0);
 }
 
-TEST(ControllerDefinition, TheTwoCallStatesExistWithTheirDefaultRows)
+TEST(ControllerDefinition, ThirteenStatesAndTheDispatchEndsWithTheBrokenConnection)
 {
     const auto def = tel::MeridianMCA1stControllerDefinition();
     EXPECT_EQ(def->Machine.StateNames().size(), 13);
-    EXPECT_EQ(def->Machine.State(QStringLiteral("SConference")).Rows.Keys(),
-              (QStringList{QStringLiteral("default.operation"), QStringLiteral("default.event"), QStringLiteral("default.other")}));
     EXPECT_EQ(def->Dispatch.Keys().last(), QStringLiteral("connectionBroken"));
     EXPECT_TRUE(def->Describe().contains(QStringLiteral("started:  Switch: Meridian 1:st party")));
+    EXPECT_EQ(def->Check(), QStringList());
 }

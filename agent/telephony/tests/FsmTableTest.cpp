@@ -4,11 +4,19 @@
 
 #include "agent/telephony/FSMTAPIMeridianMCA1stU.h"
 #include "agent/telephony/FsmTableU.h"
+#include "agent/telephony/StatesFSMCallControllerCS1000U.h"
+#include "agent/telephony/StatesFSMCallControllerMeridian3rdU.h"
+#include "agent/telephony/StatesFSMCallControllerMeridianCTIA1stU.h"
+#include "agent/telephony/StatesFSMCallControllerMeridianMCA1stU.h"
+#include "agent/telephony/StatesFSMTAPICS1000U.h"
+#include "agent/telephony/StatesFSMTAPIMeridian3rdU.h"
 #include "agent/telephony/StatesFSMTAPIMeridianMCA1stU.h"
 
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 namespace tel = telephony;
 
@@ -64,9 +72,9 @@ TEST(FsmTable, EveryKindOfPatchChangesOnlyTheVariant)
 
     EXPECT_EQ(variant.Describe(), (QStringList{
                                       QStringLiteral("SA:"),
-                                      QStringLiteral("  zero | value 0 | - | same"),
-                                      QStringLiteral("  five | value 5 | - | same"),
-                                      QStringLiteral("  two | value 22 | - | same"),
+                                      QStringLiteral("  zero | value 0 | - | same | by Variant"),
+                                      QStringLiteral("  five | value 5 | - | same | by Variant"),
+                                      QStringLiteral("  two | value 22 | - | same | by Variant"),
                                       QStringLiteral("SB:"),
                                       QStringLiteral("  one | value 1 | - | SA"),
                                       QStringLiteral("  three | value 3 | - | same"),
@@ -119,4 +127,92 @@ TEST(FsmTable, CtiaMachineIsTheMcaMachineButForItsModule)
     EXPECT_NE(tel::MeridianMCA1stTapiDefinition()->Machine.StatePtr(QStringLiteral("SIdle")).get(),
               tel::MeridianCTIA1stTapiDefinition()->Machine.StatePtr(QStringLiteral("SIdle")).get());
     EXPECT_EQ(tel::MeridianMCA1stTapiDefinition()->Machine.StateNames().size(), 12);
+}
+
+TEST(FsmTable, CheckNamesEveryRowThatLeadsToAStateTheVariantDropped)
+{
+    tel::TMachineDef<TToyCtx> variant = Reference().Derive(QStringLiteral("Variant"));
+    EXPECT_EQ(variant.Check(), QStringList());
+    variant.State(QStringLiteral("SB")).Rows.Add(
+        QStringLiteral("choice"), TToyRow{tel::Test<TToyCtx>(QStringLiteral("any"), {}), {QStringLiteral("-"), {}}, {},
+                                          tel::Choose<TToyCtx>(QStringLiteral("SA|SGone|same"), [](TToyCtx&) { return QStringLiteral("same"); })});
+    variant.DropState(QStringLiteral("SA"));
+    EXPECT_EQ(variant.Check(QStringList{QStringLiteral("SB"), QStringLiteral("SInitial")}),
+              (QStringList{QStringLiteral("SB one -> SA"), QStringLiteral("SB choice -> SA"), QStringLiteral("SB choice -> SGone"),
+                           QStringLiteral("no state SInitial")}));
+}
+
+namespace {
+
+// A variant's Describe against its base's: rows named by state, "-" the base's lines the variant
+// lacks, "+" the variant's lines the base lacks, each in its own order.
+QStringList Diff(const QStringList& Base, const QStringList& Variant)
+{
+    auto qualify = [](const QStringList& Lines) {
+        QStringList out;
+        QString state;
+        for (const QString& line : Lines) {
+            if (line.endsWith(QLatin1Char(':')) && !line.startsWith(QLatin1Char(' ')))
+                state = line.chopped(1);
+            out << (line.startsWith(QStringLiteral("  ")) ? state + line : line);
+        }
+        return out;
+    };
+    const QStringList base = qualify(Base);
+    const QStringList variant = qualify(Variant);
+    QStringList diff;
+    // A state the variant dropped is one line, without its rows.
+    QStringList dropped;
+    for (const QString& line : base) {
+        if (line.endsWith(QLatin1Char(':')) && !variant.contains(line))
+            dropped << line.chopped(1);
+        const QString state = line.section(QLatin1Char(' '), 0, 0);
+        if (line.contains(QStringLiteral("  ")) && dropped.contains(state))
+            continue;
+        if (!variant.contains(line))
+            diff << QStringLiteral("- ") + line;
+    }
+    for (const QString& line : variant)
+        if (!base.contains(line))
+            diff << QStringLiteral("+ ") + line;
+    return diff;
+}
+
+} // namespace
+
+// Each variant differs from its base in exactly the rows and hooks its golden text lists (reviewed
+// by hand); deriving leaves the base as it was.
+TEST(FsmTable, EachMeridianVariantDiffersFromItsBaseAsItsGoldenTextSays)
+{
+    struct TCase {
+        const char* Golden;
+        std::function<QStringList()> Base, Variant;
+    };
+    const QStringList referenceController = tel::MeridianMCA1stControllerDefinition()->Describe();
+    const QStringList referenceTapi = tel::MeridianMCA1stTapiDefinition()->Describe();
+    const std::vector<TCase> cases = {
+        {"ControllerMeridianCTIA1st", [] { return tel::MeridianMCA1stControllerDefinition()->Describe(); },
+         [] { return tel::MeridianCTIA1stControllerDefinition()->Describe(); }},
+        {"ControllerMeridian3rd", [] { return tel::MeridianMCA1stControllerDefinition()->Describe(); },
+         [] { return tel::MeridianThirdControllerDefinition()->Describe(); }},
+        {"ControllerCS1000", [] { return tel::MeridianThirdControllerDefinition()->Describe(); },
+         [] { return tel::CS1000ControllerDefinition()->Describe(); }},
+        {"TapiMeridian3rd", [] { return tel::MeridianMCA1stTapiDefinition()->Describe(); },
+         [] { return tel::MeridianThirdTapiDefinition()->Describe(); }},
+        {"TapiCS1000", [] { return tel::MeridianThirdTapiDefinition()->Describe(); }, [] { return tel::CS1000TapiDefinition()->Describe(); }},
+    };
+    for (const TCase& c : cases) {
+        const QString actual = Diff(c.Base(), c.Variant()).join(QLatin1Char('\n')) + QLatin1Char('\n');
+        QFile golden(QStringLiteral(TELEPHONY_TEST_DATA "/") + QString::fromLatin1(c.Golden) + QStringLiteral(".diff"));
+        ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << c.Golden;
+        EXPECT_EQ(actual.toStdString(), QString::fromUtf8(golden.readAll()).toStdString()) << c.Golden;
+    }
+    EXPECT_EQ(tel::MeridianMCA1stControllerDefinition()->Describe(), referenceController);
+    EXPECT_EQ(tel::MeridianMCA1stTapiDefinition()->Describe(), referenceTapi);
+    for (const auto& def : {tel::MeridianMCA1stControllerDefinition(), tel::MeridianCTIA1stControllerDefinition(),
+                            tel::MeridianThirdControllerDefinition(), tel::CS1000ControllerDefinition()})
+        EXPECT_EQ(def->Check(), QStringList()) << def->Machine.Name.toStdString();
+    for (const auto& def : {tel::MeridianMCA1stTapiDefinition(), tel::MeridianCTIA1stTapiDefinition(), tel::MeridianThirdTapiDefinition(),
+                            tel::CS1000TapiDefinition()})
+        EXPECT_EQ(def->Check(), QStringList()) << def->Machine.Name.toStdString();
 }

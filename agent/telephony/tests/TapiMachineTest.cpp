@@ -4,6 +4,7 @@
 #include "agent/telephony/FSMTAPIMeridianMCA1stU.h"
 #include "agent/telephony/TapiDriverU.h"
 #include "agent/telephony/tests/TelephonyLogCapture.h"
+#include "agent/telephony/tests/TapiRowHarness.h"
 #include "agent/telephony/tests/TelephonyRecorder.h"
 
 #include "testsupport/TestSupport.h"
@@ -16,43 +17,7 @@ namespace tel = telephony;
 
 namespace {
 
-using TPayload = std::function<std::unique_ptr<tel::TTelephonyBaseMsg>()>;
-
-struct TTapiCase {
-    const char* Name;
-    const char* State;
-    tel::TStateArgs Fields;
-    TPayload Payload;
-    QStringList Requests;
-    const char* Reply;
-    const char* Next;
-    // Further checks of the reply and the requests.
-    std::function<void(TQxMessage* Reply, TRecorder& Driver, TState* Next)> Check = {};
-};
-
-void PrintTo(const TTapiCase& C, std::ostream* Os)
-{
-    *Os << C.Name;
-}
-
-template <class T, class... A>
-TPayload P(A... Args)
-{
-    return [=] { return std::unique_ptr<tel::TTelephonyBaseMsg>(new T(nullptr, Args...)); };
-}
-
-const QString S(const char* Text)
-{
-    return QString::fromLatin1(Text);
-}
-
-tel::TStateArgs Fields(std::initializer_list<std::pair<const char*, QVariant>> List)
-{
-    tel::TStateArgs args;
-    for (const auto& [k, v] : List)
-        args.insert(QString::fromLatin1(k), v);
-    return args;
-}
+using namespace tapirows;
 
 const QStringList None;
 const QString Inq = QStringLiteral("SInquiryDirectTransferPlaceInQInitiated");
@@ -163,20 +128,7 @@ protected:
 
 TEST_P(TapiMachineRows, PayloadInStateGivesRequestsReplyAndNextState)
 {
-    const TTapiCase& c = GetParam();
-    auto machine = tel::TFSMTAPIMeridianMCA1st::CreateCall();
-    machine->ChangeState(machine->MakeState(S(c.State), c.Fields));
-    machine->Start();
-    TQxMsgHandler generic;
-    std::unique_ptr<TQxMessage> reply = generic.SendSync(std::make_unique<tel::TTelephonySyncMsg>(c.Payload()), machine.get());
-    ASSERT_NE(reply, nullptr) << "every payload is answered";
-    EXPECT_EQ(reply->ClassName(), S(c.Reply));
-    EXPECT_EQ(FDriver.Names(), c.Requests);
-    // The reply was sent before the state changed: stop the thread before looking at it.
-    machine->Shutdown();
-    EXPECT_EQ(machine->State()->ClassName(), S(c.Next));
-    if (c.Check)
-        c.Check(reply.get(), FDriver, machine->State());
+    RunTapiCase(GetParam(), tel::TFSMTAPIMeridianMCA1st::CreateCall(), FDriver);
 }
 
 INSTANTIATE_TEST_SUITE_P(Meridian, TapiMachineRows, ::testing::ValuesIn(Cases()),

@@ -2,11 +2,7 @@
 // loopback and the simulated Meridian PBX, on a clock the test moves: start-up, the line, calls
 // in and out, hold, DTMF, drop, and the ways telephony ends.
 
-#include "agent/telephony/FSMCallControllerU.h"
-#include "agent/telephony/QxCallListU.h"
-#include "agent/telephony/TapiDriverU.h"
-#include "agent/telephony/TelePortU.h"
-#include "agent/telephony/TelephonyStartU.h"
+#include "agent/telephony/tests/EndToEndHarness.h"
 
 #include "agent/link/EngineMessagesU.h"
 
@@ -29,8 +25,6 @@ namespace tel = telephony;
 
 namespace {
 
-const QString kConnection = QStringLiteral("Office");
-
 // The logged-in agent's DTMF masking, as the agent core provides it.
 class TMaskingAgent final : public IRequestAgentUser {
 public:
@@ -38,98 +32,8 @@ public:
     QString GetSetting(const QString&) const override { return QString(); }
 };
 
-class EndToEnd : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(FServer.Listen());
-        FTel = std::make_unique<ccsim::TCcTelephony>(FServer);
-        TQxRegistry reg;
-        reg.AddConnection(kConnection);
-        reg.SetTAPIProvider(kConnection, QStringLiteral("Meridian 1:st party MCA"));
-        reg.SetTAPIDriver(kConnection, QStringLiteral("Simulated"));
-        reg.AddConnectionEndPoint(kConnection, QStringLiteral("127.0.0.1"), FServer.Port());
-        reg.SetLogLevel(QStringLiteral("Debug"));
-        reg.SetLogFilePath(FLogs.path());
-        FPbx->SetProfile(QStringLiteral("Meridian 1:st party"));
-        tapi::InstallProvider(FPbx);
-        SetTelephonyClock(&FClock);
-        SetTelephonyRandom([](int) { return 0; });
-        FMaster = std::make_unique<TQxMasterLogger>();
-    }
-    void TearDown() override
-    {
-        if (FSMCallController())
-            FTel->Unregister(QStringLiteral("test end"));
-        // Also a stop the test set off itself: its driver's pause runs on this fixture's clock.
-        WaitForStop();
-        ReapTelephony();
-        tapi::InstallProvider(nullptr);
-        SetTelephonyRandom({});
-        SetTelephonyClock(nullptr);
-        FTel.reset();
-        FMaster.reset();
-    }
-
-    // Start-up and the line, as the agent core and the server bring them about.
-    void StartAndOpen()
-    {
-        QString endPoint, result;
-        bool light = false;
-        int port = 0;
-        StartTelephony(QStringLiteral("wp1"), kConnection, endPoint, result, light, port);
-        ASSERT_EQ(result, QStringLiteral("ok"));
-        ASSERT_EQ(port, FServer.Port());
-        FTel->AgentGUIRegistered(QStringLiteral("agent7"), QStringLiteral("1000"), QStringLiteral("Lund"));
-        ASSERT_TRUE(FServer.WaitForCount(QStringLiteral("registerTelephony"), 1));
-        ASSERT_TRUE(ixotest::waitFor([&] { return tel::GlobalCallList() != nullptr; }));
-    }
-    // Telephony stopped: the controller gone, then the driver's pause before it closes the line.
-    void WaitForStop()
-    {
-        ASSERT_TRUE(ixotest::waitFor([] { return FSMCallController() == nullptr; }));
-        ASSERT_TRUE(ixotest::waitFor([&] {
-            FClock.advance(100);
-            return !FPbx->IsInitialized() && tel::GlobalTAPIDriver() == nullptr && !TelephonyStopping();
-        }, 20s));
-    }
-    QStringList Received(const QStringList& Only) const
-    {
-        QStringList ids;
-        for (const auto& r : FServer.Received())
-            if (Only.contains(r.Identifier))
-                ids << r.Identifier;
-        return ids;
-    }
-    QString Last(const QString& Identifier) const
-    {
-        QString text;
-        for (const auto& r : FServer.Received())
-            if (r.Identifier == Identifier)
-                text = r.Text;
-        return text;
-    }
-    bool WaitFor(const QString& Identifier, int Count = 1) { return FServer.WaitForCount(Identifier, Count); }
-    bool WaitForRequest(const QString& Function, int Count = 1) { return FPbx->WaitForRequests(Function, Count); }
-    // An established outgoing call with contact id 2000; its handle.
-    tapi::HCALL OutgoingConnected()
-    {
-        FTel->MakeCall(2000, QStringLiteral("555"));
-        EXPECT_TRUE(WaitFor(QStringLiteral("ringbackDetected")));
-        const tapi::HCALL call = FPbx->LastCall();
-        FPbx->FarEndAnswers(call);
-        EXPECT_TRUE(WaitFor(QStringLiteral("callConnected")));
-        return call;
-    }
-
-    TTempHives FHives;
-    ixotest::TempFolder FLogs;
-    ixotest::FakeClock FClock;
-    std::shared_ptr<tapi::TSimPbxProvider> FPbx = std::make_shared<tapi::TSimPbxProvider>(FClock);
-    ccsim::TCcServer FServer;
-    std::unique_ptr<ccsim::TCcTelephony> FTel;
-    std::unique_ptr<TQxMasterLogger> FMaster;
-};
+using endtoend::EndToEnd;
+using endtoend::kConnection;
 
 } // namespace
 

@@ -129,7 +129,7 @@ TEST_F(Startup, UnsupportedProviderIsRefusedBeforeAnySocketOpens)
     ccsim::TCcServer server;
     ASSERT_TRUE(server.Listen());
     SetEndPoints({{QStringLiteral("127.0.0.1"), server.Port()}});
-    for (const char* provider : {"Fenix 1:st party", "Alcatel 1:st party", "Meridian 1:st party CTIA", "meridian 1:st party"}) {
+    for (const char* provider : {"Fenix 1:st party", "Alcatel 1:st party", "meridian 1:st party"}) {
         TQxRegistry().SetTAPIProvider(kConnection, QString::fromLatin1(provider));
         EXPECT_EQ(Start(), QStringLiteral("notSupportedTapiServiceProvider")) << provider;
     }

@@ -430,3 +430,156 @@ TEST_F(MeridianPbxTest, ACallStartedAtTheTelephoneSetIsTrackedFromDialTone)
 }
 
 } // namespace
+
+// The Meridian family's own switch rules, each profile read from its compiled-in JSON.
+TEST_F(MeridianPbxTest, EachMeridianProfileRefusesWhatItsSwitchLacks)
+{
+    struct TCase {
+        const char* Profile;
+        QStringList Unavailable;
+        bool UnholdRefusedBesideAConnectedCall;
+    };
+    for (const TCase& c : {TCase{"Meridian 1:st party", {}, true},
+                           TCase{"Meridian 1:st party CTIA", {QStringLiteral("lineSwapHold")}, true},
+                           TCase{"Meridian 3:rd party", {QStringLiteral("lineSetupTransfer"), QStringLiteral("lineCompleteTransfer"), QStringLiteral("lineSwapHold")}, false},
+                           TCase{"Communication Server 1000", {QStringLiteral("lineSetupTransfer"), QStringLiteral("lineCompleteTransfer"), QStringLiteral("lineSwapHold")}, false}}) {
+        ASSERT_TRUE(pbx->SetProfile(QString::fromLatin1(c.Profile))) << c.Profile;
+        const HCALL held = CallIn(LINECALLSTATE_ONHOLD);
+        const HCALL active = CallIn(LINECALLSTATE_CONNECTED);
+        HCALL consult = 0;
+        HCALL conf = 0;
+        const std::map<QString, LONG> results = {
+            {QStringLiteral("lineSwapHold"), lineSwapHold(active, held)},
+            {QStringLiteral("lineSetupTransfer"), lineSetupTransfer(active, &consult, nullptr)},
+            {QStringLiteral("lineCompleteTransfer"), lineCompleteTransfer(held, active, &conf, LINETRANSFERMODE_TRANSFER)},
+        };
+        for (const auto& [fn, result] : results)
+            if (c.Unavailable.contains(fn))
+                EXPECT_EQ(result, LINEERR_OPERATIONUNAVAIL) << c.Profile << " " << fn.toStdString();
+            else
+                EXPECT_NE(result, LINEERR_OPERATIONUNAVAIL) << c.Profile << " " << fn.toStdString();
+        Drain(app);
+        pbx->SetCallState(active, LINECALLSTATE_CONNECTED);
+        pbx->SetCallState(held, LINECALLSTATE_ONHOLD);
+        Drain(app);
+        const LONG unhold = lineUnhold(held);
+        if (c.UnholdRefusedBesideAConnectedCall)
+            EXPECT_EQ(unhold, LINEERR_INVALCALLSTATE) << c.Profile;
+        else
+            EXPECT_GT(unhold, 0) << c.Profile;
+        Drain(app);
+    }
+}
+
+TEST_F(MeridianPbxTest, ThirdPartyConferenceAndTheAgentLeavingItJoinsTheFarEnds)
+{
+    ASSERT_TRUE(pbx->SetProfile(QStringLiteral("Meridian 3:rd party")));
+    TSimOffer offer;
+    offer.CallerId = QStringLiteral("555");
+    const HCALL first = pbx->OfferCall(offer);
+    pbx->SetCallState(first, LINECALLSTATE_CONNECTED);
+    Drain(app);
+    HCALL conf = 0;
+    HCALL consult = 0;
+    ASSERT_GT(lineSetupConference(first, line, &conf, &consult, 3, nullptr), 0);
+    Drain(app);
+    EXPECT_EQ(pbx->CallState(conf), DWORD(LINECALLSTATE_ONHOLDPENDCONF));
+    EXPECT_EQ(pbx->CallState(first), DWORD(LINECALLSTATE_CONFERENCED));
+    EXPECT_EQ(pbx->CallState(consult), DWORD(LINECALLSTATE_DIALTONE));
+    ASSERT_GT(lineDial(consult, "2002", 0), 0);
+    Drain(app);
+    pbx->FarEndAnswers(consult);
+    Drain(app);
+    ASSERT_GT(lineAddToConference(conf, consult), 0);
+    Drain(app);
+    EXPECT_EQ(pbx->CallState(consult), DWORD(LINECALLSTATE_CONFERENCED));
+    EXPECT_EQ(pbx->CallState(conf), DWORD(LINECALLSTATE_CONNECTED));
+    ASSERT_GT(lineDrop(conf, nullptr, 0), 0);
+    Drain(app);
+    EXPECT_EQ(pbx->JoinedFarEnds(), QStringList{QStringLiteral("555+2002")});
+    for (HCALL h : {first, consult, conf})
+        EXPECT_EQ(pbx->CallState(h), DWORD(LINECALLSTATE_IDLE));
+}
+
+TEST_F(MeridianPbxTest, AConsultationEndingBeforeTheAddEndsItsConferenceAndUnholdConnectsTheHeldParty)
+{
+    ASSERT_TRUE(pbx->SetProfile(QStringLiteral("Meridian 3:rd party")));
+    const HCALL first = CallIn(LINECALLSTATE_CONNECTED);
+    HCALL conf = 0;
+    HCALL consult = 0;
+    ASSERT_GT(lineSetupConference(first, line, &conf, &consult, 3, nullptr), 0);
+    Drain(app);
+    pbx->FarEndHangsUp(consult);
+    Drain(app);
+    EXPECT_EQ(pbx->CallState(conf), DWORD(LINECALLSTATE_IDLE));
+    EXPECT_EQ(pbx->CallState(first), DWORD(LINECALLSTATE_CONFERENCED));
+    ASSERT_GT(lineUnhold(first), 0);
+    Drain(app);
+    EXPECT_EQ(pbx->CallState(first), DWORD(LINECALLSTATE_CONNECTED));
+}
+
+TEST_F(MeridianPbxTest, ConferencePartiesLeavingOneByOneTakeTheConferenceIdleWithTheLast)
+{
+    const HCALL first = CallIn(LINECALLSTATE_ONHOLDPENDTRANSFER);
+    const HCALL inquiry = CallIn(LINECALLSTATE_CONNECTED);
+    HCALL conference = 0;
+    ASSERT_GT(lineCompleteTransfer(first, inquiry, &conference, LINETRANSFERMODE_CONFERENCE), 0);
+    Drain(app);
+    pbx->FarEndHangsUp(first);
+    Drain(app);
+    EXPECT_EQ(pbx->CallState(conference), DWORD(LINECALLSTATE_CONNECTED));
+    pbx->FarEndHangsUp(inquiry);
+    Drain(app);
+    EXPECT_EQ(pbx->CallState(conference), DWORD(LINECALLSTATE_IDLE));
+}
+
+TEST_F(MeridianPbxTest, Cs1000FreesAnOutgoingCallThatEndedBeforeItConnected)
+{
+    for (const char* profile : {"Meridian 3:rd party", "Communication Server 1000"}) {
+        ASSERT_TRUE(pbx->SetProfile(QString::fromLatin1(profile)));
+        HCALL call = 0;
+        ASSERT_GT(lineMakeCall(line, &call, "2002", 0, nullptr), 0);
+        Drain(app);
+        pbx->SetCallState(call, LINECALLSTATE_IDLE);
+        Drain(app);
+        if (QLatin1StringView(profile) == QLatin1StringView("Communication Server 1000"))
+            EXPECT_EQ(lineDeallocateCall(call), LINEERR_INVALCALLHANDLE);
+        else
+            EXPECT_EQ(lineDeallocateCall(call), 0);
+    }
+}
+
+TEST_F(SimPbxTest, ADelayedPolicyHoldsItsReplyOnTheClock)
+{
+    pbx->SetPolicy(QStringLiteral("lineAnswer"), TSimPolicy{TSimPolicyKind::AsyncError, LINEERR_INVALCALLSTATE, 300});
+    const HCALL call = pbx->OfferCall();
+    Drain(app);
+    const LONG id = lineAnswer(call, nullptr, 0);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Next().dwMessageID, DWORD(0xFFFF));
+    clock.advance(300);
+    const LINEMESSAGE reply = Next();
+    EXPECT_EQ(reply.dwMessageID, DWORD(LINE_REPLY));
+    EXPECT_EQ(reply.dwParam2, DWORD(LINEERR_INVALCALLSTATE));
+}
+
+TEST(PbxProfile, JsonReadsEveryFieldAndPatchesItsBase)
+{
+    QString error;
+    auto p = TPbxProfile::FromJson(R"({"name": "X", "base": "Meridian 1:st party", "digitMs": 7, "replyCarriesHandle": true,
+        "unavailable": ["lineHold"], "refusedWhileOtherConnected": ["lineDial"], "freesUnconnectedOutgoing": true,
+        "requiredStates": {"lineDrop": {"call": "CONNECTED|ONHOLD"}},
+        "sequences": {"lineHold": [{"reply": true}]}})", &error);
+    ASSERT_TRUE(p) << error.toStdString();
+    EXPECT_EQ(p->DigitMs, 7);
+    EXPECT_TRUE(p->ReplyCarriesHandle);
+    EXPECT_EQ(p->Unavailable, QStringList{QStringLiteral("lineHold")});
+    EXPECT_EQ(p->RefusedWhileOtherConnected, QStringList{QStringLiteral("lineDial")});
+    EXPECT_TRUE(p->FreesUnconnectedOutgoing);
+    EXPECT_EQ(p->RequiredStates[QStringLiteral("lineDrop")][TSimRole::Call], DWORD(LINECALLSTATE_CONNECTED | LINECALLSTATE_ONHOLD));
+    EXPECT_EQ(p->Sequences[QStringLiteral("lineHold")].size(), 1u);
+    EXPECT_EQ(p->Sequences[QStringLiteral("lineDrop")].size(), 3u) << "the base's other sequences stay";
+    EXPECT_TRUE(p->RequiredStates.count(QStringLiteral("lineHold"))) << "and its other rules";
+    EXPECT_FALSE(TPbxProfile::FromJson(R"({"name": "Y", "base": "nowhere"})", &error));
+    EXPECT_FALSE(TPbxProfile::FromJson(R"({"name": "Y", "requiredStates": {"lineDrop": {"who": "IDLE"}}})", &error));
+}

@@ -1,6 +1,7 @@
 // The telephony module against the simulated telephony server and the simulated Meridian PBX: an
 // incoming call answered and hung up by the caller, then an outgoing call answered and dropped by
-// the agent. Prints what the server received. Settings come from the registry hives the
+// the agent; then on each line of the Meridian family an inquiry, an alternate (or its refusal), a
+// conference and a transfer. Prints what the server received. Settings come from the registry hives the
 // environment names (the demo script points them at a scratch folder).
 
 #include "agent/telephony/FSMCallControllerU.h"
@@ -71,6 +72,78 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ok = Step("unregister: telephony stopped, line closed", !FSMCallController() && !pbx->IsLineOpen()) && ok;
     ReapTelephony();
+
+    // Two calls on each line of the Meridian family: an inquiry, an alternate (or its refusal), a
+    // conference the agent drops, then a second inquiry transferred.
+    struct TLineKind {
+        const char* Provider;
+        const char* Profile;
+        bool Alternates;
+    };
+    int next = 3000;
+    for (const TLineKind& kind : {TLineKind{"Meridian 1:st party", "Meridian 1:st party", true},
+                                  TLineKind{"Meridian 1:st party CTIA", "Meridian 1:st party CTIA", true},
+                                  TLineKind{"Meridian 3:rd party", "Meridian 3:rd party", false},
+                                  TLineKind{"Communication Server 1000", "Communication Server 1000", false}}) {
+        std::printf("\n-- %s --\n", kind.Provider);
+        ccsim::TSimLineSetup setup;
+        setup.Provider = QString::fromLatin1(kind.Provider);
+        setup.Profile = QString::fromLatin1(kind.Profile);
+        const ccsim::TSimMeridianLine two =
+            ccsim::StartSimMeridianLine(server, telephonyServer, QStringLiteral("Demo"), QStringLiteral("wp-demo"), 500, setup);
+        ok = Step("line opened and registered", two.Ready) && ok;
+        if (!two.Ready)
+            continue;
+        auto wait = [&](const char* Identifier, int Before) {
+            return server.WaitForCount(QString::fromLatin1(Identifier), Before + 1, std::chrono::seconds(10));
+        };
+        auto count = [&](const char* Identifier) { return server.Count(QString::fromLatin1(Identifier)); };
+        // A connected call and an answered inquiry; the first call's and the inquiry's ids.
+        auto inquiry = [&](int& First, int& Inquiry) {
+            First = next++;
+            Inquiry = next++;
+            int connected = count("callConnected");
+            const int made = two.Pbx->CountRequests(QStringLiteral("lineMakeCall"));
+            telephonyServer.MakeCall(First, QStringLiteral("555"));
+            bool done = two.Pbx->WaitForRequests(QStringLiteral("lineMakeCall"), made + 1, 10000);
+            two.Pbx->FarEndAnswers(two.Pbx->LastCall());
+            done = done && wait("callConnected", connected);
+            connected = count("callConnected");
+            const int dials = two.Pbx->CountRequests(QStringLiteral("lineDial"));
+            telephonyServer.InitiateInquiry(First, Inquiry, QStringLiteral("2002"));
+            done = done && two.Pbx->WaitForRequests(QStringLiteral("lineDial"), dials + 1, 10000);
+            two.Pbx->FarEndAnswers(two.Pbx->LastCall());
+            return done && wait("callConnected", connected);
+        };
+        int a = 0, b = 0;
+        ok = Step("initiateInquiry \"2002\", answered: callConnected", inquiry(a, b)) && ok;
+        if (kind.Alternates) {
+            const int before = count("callsAlternated");
+            telephonyServer.AlternateCalls(b, a);
+            ok = Step("alternateCalls: callsAlternated", wait("callsAlternated", before)) && ok;
+        } else {
+            const int before = count("operationFailed");
+            telephonyServer.AlternateCalls(b, a);
+            ok = Step("alternateCalls: refused, operationFailed notSupported", wait("operationFailed", before)) && ok;
+        }
+        int before = count("conferenceCompleted");
+        telephonyServer.MakeConference(a, b);
+        ok = Step("makeConference: conferenceCompleted", wait("conferenceCompleted", before)) && ok;
+        before = count("callDropped");
+        telephonyServer.DropCall(b);
+        ok = Step("dropCall of the conference: one callDropped", wait("callDropped", before)) && ok;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ok = Step("second inquiry answered", inquiry(a, b)) && ok;
+        before = count("callTransferred");
+        telephonyServer.TransferCall(a, b);
+        ok = Step("transferCall: callTransferred, far ends joined", wait("callTransferred", before)) && ok;
+        std::printf("   far ends joined: %s\n", qPrintable(two.Pbx->JoinedFarEnds().join(QStringLiteral(", "))));
+        telephonyServer.Unregister(QStringLiteral("demo end"));
+        for (int i = 0; i < 400 && (FSMCallController() || two.Pbx->IsInitialized()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ok = Step("unregister: telephony stopped", !FSMCallController()) && ok;
+        ReapTelephony();
+    }
 
     std::printf("\n-- what the telephony server received (keep-alives left out, the key masked) --\n");
     static const QRegularExpression key(QStringLiteral("encryptionKey=\"[^\"]*\""));

@@ -1,0 +1,45 @@
+#include "agent/telephony/StatesFSMTAPICS1000U.h"
+
+#include "agent/telephony/StatesFSMTAPIMeridian3rdU.h"
+#include "agent/telephony/TapiRowsU.h"
+
+namespace telephony {
+
+namespace {
+
+using namespace taprows;
+
+// The time the switch takes to play one character of a DTMF string.
+constexpr int DigitMs = 200;
+
+TTapiMachineDef Build()
+{
+    TTapiMachineDef def = DeriveTapiDefinition(*MeridianThirdTapiDefinition(), QStringLiteral("TFSMTAPICS1000"),
+                                               QStringLiteral("StatesFSMTAPICS1000U"));
+    TMachineDef<C>& M = def.Machine;
+    M.InsertRowAfter(QStringLiteral("SInitialConference"), QStringLiteral("makeConference"), QStringLiteral("unMuteCall"),
+                     Row(IsP<MUnMuteCall>(), PostSimple<MLineUnhold>()));
+    // The reply waits until the digits have been played (a wait on the machine's clock that
+    // telephony's stop ends).
+    M.ReplaceRow(QStringLiteral("SCallEstablished"), QStringLiteral("sendDtmf"),
+                 Row(IsP<MSendDtmf>(), [](C& X) {
+                     auto* op = X.As<MSendDtmf>();
+                     const int contactId = op->ContactId();
+                     const int length = int(op->Digits().size());
+                     X.Post(std::make_unique<MLineGenerateDigits>(&X.M, contactId, op->Digits()));
+                     X.M.Pause(DigitMs * length);
+                     X.ReplyWith(std::make_unique<MDtmfSent>(&X.M, contactId));
+                 }));
+    def.IdleStates = {QStringLiteral("SIdle"), QStringLiteral("SOffHook")};
+    return def;
+}
+
+} // namespace
+
+std::shared_ptr<const TTapiMachineDef> CS1000TapiDefinition()
+{
+    static const std::shared_ptr<const TTapiMachineDef> def = std::make_shared<const TTapiMachineDef>(Build());
+    return def;
+}
+
+} // namespace telephony

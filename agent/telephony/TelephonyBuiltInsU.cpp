@@ -1,0 +1,35 @@
+// The PBX variants this program carries, one list per registry (a unit of the static library that
+// only registered itself would be left out by the linker).
+
+#include "agent/telephony/FSMCallControllerCS1000U.h"
+#include "agent/telephony/FSMCallControllerMeridian3rdU.h"
+#include "agent/telephony/FSMCallControllerMeridianCTIA1stU.h"
+#include "agent/telephony/FSMCallControllerMeridianMCA1stU.h"
+#include "agent/telephony/FSMTAPICS1000U.h"
+#include "agent/telephony/FSMTAPIMeridian3rdU.h"
+#include "agent/telephony/FSMTAPIMeridianMCA1stU.h"
+#include "agent/telephony/StatesFSMCallControllerMeridianMCA1stU.h"
+
+namespace telephony {
+
+void RegisterBuiltInTapiMachines()
+{
+    RegisterTapiMachine(QStringLiteral("Meridian 1:st party MCA"), &TFSMTAPIMeridianMCA1st::Create);
+    RegisterTapiMachine(QStringLiteral("Meridian 1:st party"), &TFSMTAPIMeridianMCA1st::Create);
+    RegisterTapiMachine(QStringLiteral("Meridian 1:st party CTIA"), &TFSMTAPIMeridianCTIA1st::Create);
+    RegisterTapiMachine(QStringLiteral("Meridian 3:rd party"), &TFSMTAPIMeridian3rd::Create);
+    RegisterTapiMachine(QStringLiteral("Communication Server 1000"), &TFSMTAPICS1000::Create);
+}
+
+void RegisterBuiltInCallControllers()
+{
+    const TCallControllerFactory meridian =
+        CallControllerFactory(MeridianMCA1stControllerDefinition(), QStringLiteral("TFSMCallControllerMeridianMCA1st"));
+    RegisterCallController(QStringLiteral("Meridian 1:st party MCA"), meridian);
+    RegisterCallController(QStringLiteral("Meridian 1:st party"), meridian);
+    RegisterCallController(QStringLiteral("Meridian 1:st party CTIA"), &TFSMCallControllerMeridianCTIA1st::Create);
+    RegisterCallController(QStringLiteral("Meridian 3:rd party"), &TFSMCallControllerMeridian3rd::Create);
+    RegisterCallController(QStringLiteral("Communication Server 1000"), &TFSMCallControllerCS1000::Create);
+}
+
+} // namespace telephony

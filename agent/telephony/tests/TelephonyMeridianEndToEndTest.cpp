@@ -1,0 +1,235 @@
+// The two-call operations of the Meridian family end to end: the real module, the simulated
+// telephony server and the simulated PBX playing the line's switch, on a clock the test moves.
+// First call A (2000), inquiry B (2001).
+
+#include "agent/telephony/tests/EndToEndHarness.h"
+
+namespace {
+
+using namespace endtoend;
+
+constexpr int A = 2000;
+constexpr int B = 2001;
+
+template <const char* ProviderName, const char* ProfileName>
+class Meridian : public EndToEnd {
+public:
+    QString Provider() const override { return QString::fromLatin1(ProviderName); }
+    QString Profile() const override { return QString::fromLatin1(ProfileName); }
+
+protected:
+    // A connected, then the inquiry to "2002" answered: the handles of A and B.
+    std::pair<tapi::HCALL, tapi::HCALL> Inquiry()
+    {
+        const tapi::HCALL a = OutgoingConnected();
+        FTel->InitiateInquiry(A, B, QStringLiteral("2002"));
+        EXPECT_TRUE(WaitForRequest(QStringLiteral("lineDial")));
+        const tapi::HCALL b = FPbx->LastCall();
+        EXPECT_TRUE(WaitFor(QStringLiteral("ringbackDetected"), 2));
+        FPbx->FarEndAnswers(b);
+        EXPECT_TRUE(WaitFor(QStringLiteral("callConnected"), 2));
+        return {a, b};
+    }
+    int Count(const QString& Identifier) const { return int(Received({Identifier}).size()); }
+};
+
+constexpr char kMca[] = "Meridian 1:st party MCA";
+constexpr char kCtia[] = "Meridian 1:st party CTIA";
+constexpr char kThird[] = "Meridian 3:rd party";
+constexpr char kMeridianProfile[] = "Meridian 1:st party";
+
+using Mca = Meridian<kMca, kMeridianProfile>;
+using Ctia = Meridian<kCtia, kCtia>;
+
+} // namespace
+
+TEST_F(Mca, InquiryAlternateAndTransfer)
+{
+    StartAndOpen();
+    Inquiry();
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineSetupTransfer")), 1);
+    FTel->AlternateCalls(B, A);
+    ASSERT_TRUE(WaitFor(QStringLiteral("callsAlternated")));
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineSwapHold")), 1);
+    // Activating the active call: answered at once, no request.
+    FTel->AlternateCalls(B, A);
+    ASSERT_TRUE(WaitFor(QStringLiteral("callsAlternated"), 2));
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineSwapHold")), 1);
+    FTel->TransferCall(A, B);
+    ASSERT_TRUE(WaitFor(QStringLiteral("callTransferred")));
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineCompleteTransfer")), 1);
+    EXPECT_EQ(FPbx->JoinedFarEnds().size(), 1);
+    EXPECT_EQ(Count(QStringLiteral("callTransferred")), 1);
+}
+
+TEST_F(Mca, ConferenceThenTheAgentsDropEndsEveryLegWithOneDrop)
+{
+    StartAndOpen();
+    Inquiry();
+    FTel->MakeConference(A, B);
+    ASSERT_TRUE(WaitFor(QStringLiteral("conferenceCompleted")));
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineCompleteTransfer")), 1);
+    FTel->DropCall(B);
+    ASSERT_TRUE(WaitFor(QStringLiteral("callDropped")));
+    EXPECT_TRUE(FServer.WaitForCount(QStringLiteral("callDropped"), 1));
+    EXPECT_EQ(Count(QStringLiteral("callsAlternated")), 0);
+}
+
+TEST_F(Ctia, AlternateIsHoldThenUnholdNeverASwap)
+{
+    StartAndOpen();
+    Inquiry();
+    FTel->AlternateCalls(B, A);
+    ASSERT_TRUE(WaitFor(QStringLiteral("callsAlternated")));
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineSwapHold")), 0);
+    EXPECT_GE(FPbx->CountRequests(QStringLiteral("lineHold")), 1);
+    EXPECT_GE(FPbx->CountRequests(QStringLiteral("lineUnhold")), 1);
+    FTel->TransferCall(A, B);
+    ASSERT_TRUE(WaitFor(QStringLiteral("callTransferred")));
+    // The first call's hold of the inquiry's set-up may reach the controller after the inquiry's
+    // ringback (the two calls' machines post apart): only holds after the alternate count.
+    const QStringList order = Received({QStringLiteral("callMuted"), QStringLiteral("callsAlternated")});
+    EXPECT_FALSE(order.mid(order.indexOf(QStringLiteral("callsAlternated"))).contains(QStringLiteral("callMuted")))
+        << order.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(Count(QStringLiteral("callsAlternated")), 1);
+}
+
+namespace {
+
+constexpr char kCs1000[] = "Communication Server 1000";
+using Third = Meridian<kThird, kThird>;
+using Cs1000 = Meridian<kCs1000, kCs1000>;
+
+} // namespace
+
+TEST_F(Third, InquiryIsAConferenceSetUpAndAlternateMuteAndDtmfAreRefused)
+{
+    StartAndOpen();
+    Inquiry();
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineSetupConference")), 1);
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineSetupTransfer")), 0);
+    FTel->AlternateCalls(B, A);
+    FTel->MuteCall(B);
+    FTel->SendDtmf(B, QStringLiteral("1"));
+    ASSERT_TRUE(WaitFor(QStringLiteral("operationFailed"), 3));
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineSwapHold")) + FPbx->CountRequests(QStringLiteral("lineHold"))
+                  + FPbx->CountRequests(QStringLiteral("lineGenerateDigits")),
+              0);
+}
+
+TEST_F(Third, ConferenceIsTheAddAndTransferIsTheAgentLeavingIt)
+{
+    StartAndOpen();
+    Inquiry();
+    FTel->TransferCall(A, B);
+    ASSERT_TRUE(WaitFor(QStringLiteral("callTransferred")));
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineAddToConference")), 1);
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineDrop")), 1);
+    EXPECT_EQ(FPbx->JoinedFarEnds(), QStringList{QStringLiteral("555+2002")});
+    EXPECT_EQ(Count(QStringLiteral("callTransferred")), 1);
+    EXPECT_EQ(Count(QStringLiteral("callDropped")), 0);
+}
+
+TEST_F(Third, MakeConferenceReportsOnce)
+{
+    StartAndOpen();
+    Inquiry();
+    FTel->MakeConference(A, B);
+    ASSERT_TRUE(WaitFor(QStringLiteral("conferenceCompleted")));
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineAddToConference")), 1);
+    EXPECT_EQ(Count(QStringLiteral("conferenceCompleted")), 1);
+}
+
+TEST_F(Cs1000, DigitsWaitOnTheClockRunByRun)
+{
+    StartAndOpen();
+    OutgoingConnected();
+    FTel->SendDtmf(A, QStringLiteral("1234567890,5"));
+    ASSERT_TRUE(WaitForRequest(QStringLiteral("lineGenerateDigits")));
+    // Ten digits: 2,000 ms on the clock before the machine answers; then the pause and the 5.
+    ASSERT_TRUE(ixotest::waitFor([&] {
+        FClock.advance(50);
+        return FPbx->CountRequests(QStringLiteral("lineGenerateDigits")) >= 2 && FServer.Count(QStringLiteral("dtmfSent")) >= 4;
+    }));
+    std::vector<std::int64_t> at;
+    for (const tapi::TSimRequest& r : FPbx->Requests())
+        if (r.Function == QLatin1StringView("lineGenerateDigits"))
+            at.push_back(r.AtMs);
+    ASSERT_EQ(at.size(), 2u);
+    EXPECT_GE(at[1] - at[0], 2000);
+    EXPECT_EQ(FPbx->CancelledGenerations(), 0);
+}
+
+TEST_F(Cs1000, UnregisterDuringALongDigitWaitStopsAtOnce)
+{
+    // No driver pause: the stop's time is the calls' machines'.
+    SetTelephonyDriverShutdownDelay(0);
+    StartAndOpen();
+    OutgoingConnected();
+    FTel->SendDtmf(A, QString(60, QLatin1Char('1')));
+    ASSERT_TRUE(WaitForRequest(QStringLiteral("lineGenerateDigits")));
+    // 60 digits are 12 s on the machine's clock, which moves slowly here: the stop ends the wait
+    // long before.
+    const std::int64_t at = FClock.NowMs();
+    FTel->Unregister(QStringLiteral("test end"));
+    EXPECT_TRUE(ixotest::waitFor([&] {
+        FClock.advance(10);
+        return FSMCallController() == nullptr && !TelephonyStopping() && tel::GlobalTAPIDriver() == nullptr;
+    }));
+    EXPECT_LT(FClock.NowMs() - at, 12000);
+    EXPECT_EQ(tel::GlobalCallList(), nullptr);
+    SetTelephonyDriverShutdownDelay(3000);
+}
+
+namespace {
+
+// Three devices, 2001 to 2003; the agent's DN picks the line.
+class ThirdOnDevices : public Third {
+public:
+    std::vector<tapi::TSimDevice> Devices() const override
+    {
+        std::vector<tapi::TSimDevice> devices;
+        for (const char* dn : {"2001", "2002", "2003"}) {
+            tapi::TSimDevice d;
+            d.LineName = QStringLiteral("Line ") + QString::fromLatin1(dn);
+            d.Addresses = {QString::fromLatin1(dn)};
+            devices.push_back(d);
+        }
+        return devices;
+    }
+    QString Dn() const override { return FDn; }
+    QString FDn = QStringLiteral("2002");
+};
+
+} // namespace
+
+TEST_F(ThirdOnDevices, TheLineIsTheDnsDeviceAndOtherDevicesCallsAreUnseen)
+{
+    StartAndOpen();
+    EXPECT_EQ(FTel->Dn(), QString()) << "the DN is not told at connect";
+    // The server records a message before its handler has read it.
+    ASSERT_TRUE(ixotest::waitFor([&] { return !FTel->DnStatus().isEmpty(); }));
+    EXPECT_EQ(FTel->DnStatus(), QStringLiteral("ok"));
+    EXPECT_TRUE(FPbx->IsLineOpen(1));
+    EXPECT_FALSE(FPbx->IsLineOpen(0));
+    EXPECT_FALSE(FPbx->IsLineOpen(2));
+    tapi::TSimOffer elsewhere;
+    elsewhere.CallerId = QStringLiteral("111");
+    elsewhere.Device = 2;
+    FPbx->OfferCall(elsewhere);
+    tapi::TSimOffer here;
+    here.CallerId = QStringLiteral("222");
+    here.Device = 1;
+    FPbx->OfferCall(here);
+    ASSERT_TRUE(WaitFor(QStringLiteral("ringingDetected")));
+    EXPECT_EQ(Count(QStringLiteral("ringingDetected")), 1);
+    EXPECT_TRUE(Last(QStringLiteral("ringingDetected")).contains(QStringLiteral("222")));
+}
+
+TEST_F(ThirdOnDevices, ADnNoDeviceHasIsNotAccepted)
+{
+    FDn = QStringLiteral("2999");
+    StartAndOpen();
+    ASSERT_TRUE(ixotest::waitFor([&] { return !FTel->DnStatus().isEmpty(); }));
+    EXPECT_EQ(FTel->DnStatus(), QStringLiteral("dnNotAcceptedByTelephony"));
+}
