@@ -77,9 +77,6 @@ public:
     QString Cache(const QString& Section, const QString& Name) const { return GetCacheValue(Section, Name); }
     void Store(const QString& Section, const QString& Name, const QString& Value) { PutCache(Section, Name, Value); }
     void RefreshButtons() { ApplyButtonFunctions(false); }
-    // The active contact, when a test gives one.
-    std::unique_ptr<TQxContact> Active;
-    TQxContact* GetActiveContact() override { return Active ? Active.get() : TMainFrm::GetActiveContact(); }
     // The chat window, when a test gives one.
     IChatWindow* Chat = nullptr;
     IChatWindow* ChatWindow() const override { return Chat; }

@@ -100,6 +100,10 @@ protected:
         ASSERT_TRUE(Frm && Frm->Initialized());
         // The model answers the start's work level, unlocking: that lands before a test's own waits.
         ASSERT_TRUE(waitFor([this] { return Frm->Agent()->GetFuncIsActive(afSetWorkLevel); }));
+        // The clocks the tests look at move only when a test ticks them (RunTimer runs the handler):
+        // their timers run as the window starts and stops them, but their ticks are held.
+        for (const char* t : {"WrapupTimer", "AgentStatusTimer", "NeverArrivedTimer", "ReminderDialogTimer"})
+            Frm->Timer(QLatin1String(t))->blockSignals(true);
     }
 
     // Sends State with a marker function list, and waits until the window has applied it (states are
@@ -137,6 +141,13 @@ protected:
     std::unique_ptr<TVazadWindow> Window;
     TMainFrm* Frm = nullptr;
 };
+
+ccsim::TCcState Named(const char* Name)
+{
+    ccsim::TCcState s;
+    s.StateName = QLatin1String(Name);
+    return s;
+}
 
 ccsim::TCcContact WrapupCall(int Id)
 {
@@ -227,7 +238,7 @@ TEST_F(VazadMainWindow, NeverArrivedWaitsForTheConfiguredDelay)
         Config(QStringLiteral("emailNotReceivedDelay"), r.Delay);
         Reread();
         // Without the function the timer stops.
-        Apply(ccsim::TCcState{QStringLiteral("talk")});
+        Apply(Named("talk"));
         EXPECT_FALSE(never->isActive());
         ccsim::TCcState s;
         s.StateName = QStringLiteral("talk");
@@ -257,14 +268,14 @@ TEST_F(VazadMainWindow, LightModeRemindsOfACallInProgress)
     Start();
     ASSERT_TRUE(Frm->Agent()->LightMode());
     QTimer* reminder = Frm->Timer(QStringLiteral("ReminderDialogTimer"));
-    Apply(ccsim::TCcState{QStringLiteral("talk")}, {QStringLiteral("dropCall")});
+    Apply(Named("talk"), {QStringLiteral("dropCall")});
     EXPECT_TRUE(reminder->isActive());
     EXPECT_EQ(reminder->interval(), 7000);
-    Apply(ccsim::TCcState{QStringLiteral("idle")});
+    Apply(Named("idle"));
     EXPECT_FALSE(reminder->isActive());
     Config(QStringLiteral("reminderDialogInterval"), std::nullopt);
     Reread();
-    Apply(ccsim::TCcState{QStringLiteral("talk")}, {QStringLiteral("dropCall")});
+    Apply(Named("talk"), {QStringLiteral("dropCall")});
     EXPECT_EQ(reminder->interval(), 180000);
 }
 
