@@ -841,6 +841,13 @@ bool TQxLogger::Append(const char* Data, qsizetype Size, qint64* SizeAfter)
         FEncodedFileNameOf = FFileName;
         FEncodedFileName = QFile::encodeName(FFileName);
     }
+    // A file removed meanwhile (by the user, or a clean-up) is made again, as an entry that opens
+    // its file by name would: the open file is let go once it has no name left.
+    if (FFile >= 0) {
+        struct stat st;
+        if (::fstat(FFile, &st) != 0 || st.st_nlink == 0)
+            CloseLogFile();
+    }
     int err = 0;
     if (FFile < 0) {
         FFile = ::open(FEncodedFileName.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
