@@ -204,7 +204,7 @@ void TMainFrm::NeverArrivedTimerTimer()
     FButtonActions.insert(btnThree, never);
     never->setEnabled(true);
     // The next state starts from what the agent sees now.
-    FActionState.Buttons[btnThree] = TMainAction::actNeverArrived;
+    FActionState.Buttons[TMainButton::btnThree] = TMainAction::actNeverArrived;
     FActionState.Enabled[size_t(TMainAction::actNeverArrived)] = true;
 }
 

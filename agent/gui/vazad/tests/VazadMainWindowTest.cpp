@@ -25,6 +25,7 @@
 
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -304,7 +305,9 @@ TEST_F(VazadMainWindow, AssociateJoinsTheFocusedRow)
         if (auto* c = static_cast<TQxContact*>(static_cast<TQxObject*>(grid->Objects(0, r))); c && c->ContactId() == 72)
             row = r;
     ASSERT_GE(row, 0);
-    grid->SetRow(row);
+    // The agent clicks the row.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->CellRect(1, row).center());
+    ASSERT_EQ(grid->Row(), row);
     TFrmAction* associate = Frm->Action(QStringLiteral("actAssociate"));
     ASSERT_TRUE(waitFor([&] { return associate->isEnabled(); }));
     ASSERT_TRUE(associate->Execute());
