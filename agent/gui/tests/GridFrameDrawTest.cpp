@@ -244,7 +244,8 @@ TEST_F(GridFrameDraw, ClassicHeadersCloseTheirEdges)
 TEST_F(GridFrameDraw, EveryFixedCellIsRaised)
 {
     const QColor Light = ColorToQColor(clBtnHighlight), Dark = ColorToQColor(clBtnShadow);
-    ASSERT_GT(Frame->Grid->FixedCols(), 0);
+    // A fixed column beside the header row.
+    Frame->Grid->SetFixedCols(1);
     Frame->Grid->SetDrawingStyle(gdsClassic);
     Frame->Grid->SetCtl3D(true);
     const QImage I = Frame->Grid->viewport()->grab().toImage();
