@@ -7,11 +7,11 @@
 #include "agent/gui/vazad/VazadWindowU.h"
 #include "agent/gui/vazad/tests/VazadPeers.h"
 
-#include "agent/core/ContactU.h"
-#include "agent/core/CurrentUserU.h"
+#include "agent/model/ContactU.h"
+#include "agent/session/CurrentUserU.h"
 #include "agent/core/QxAgentU.h"
-#include "agent/core/QxUserU.h"
-#include "agent/gui/Grids.h"
+#include "agent/session/QxUserU.h"
+#include "gui/grid/Grids.h"
 #include "agent/gui/main/MainForm.h"
 
 #include "QxCommon/AgentConstantsU.h"
