@@ -86,42 +86,28 @@ QString JoinPath(const QString& Folder, const QString& Name)
     return Folder + QLatin1Char('/') + Name;
 }
 
-// Opened and closed around every write, so that other processes can read between writes. A
-// write that fails part way (a full disk) is cut back to where it began: no partial entry stays
-// for the next one to be glued to. Errno tells why it failed.
-bool AppendToFile(const QByteArray& EncodedName, const char* Data, qsizetype Size,
-                  qint64* SizeAfter = nullptr, int* Errno = nullptr)
+// Appends to the log file kept open. A write that fails part way (a full disk) is cut back to
+// where it began: no partial entry stays for the next one to be glued to. Errno tells why it
+// failed.
+bool AppendAll(int Fd, const char* Data, qsizetype Size, int* Errno)
 {
-    const int fd = ::open(EncodedName.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (Errno)
-            *Errno = errno;
-        return false;
-    }
-    struct stat st;
-    const off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
     int err = 0;
-    const char* p = Data;
-    qsizetype left = Size;
-    while (left > 0) {
-        const ssize_t w = ::write(fd, p, size_t(left));
+    qsizetype done = 0;
+    while (done < Size) {
+        const ssize_t w = ::write(Fd, Data + done, size_t(Size - done));
         if (w < 0) {
             if (errno == EINTR)
                 continue;
             err = errno;
             break;
         }
-        p += w;
-        left -= w;
+        done += w;
     }
+    // The file is only looked at when a write failed: the bytes that did go are taken off its end.
     // Nothing more can be done when even cutting back fails; the write's own reason is told.
-    if (err && before >= 0 && ::ftruncate(fd, before) != 0) {
-    }
-    if (SizeAfter && ::fstat(fd, &st) == 0)
-        *SizeAfter = st.st_size;
-    if (::close(fd) != 0 && !err) {
-        err = errno;
-        if (before >= 0 && ::truncate(EncodedName.constData(), before) != 0) {
+    if (err && done > 0) {
+        struct stat st;
+        if (::fstat(Fd, &st) == 0 && st.st_size >= done && ::ftruncate(Fd, st.st_size - done) != 0) {
         }
     }
     if (Errno)
@@ -604,6 +590,7 @@ TQxLogger::~TQxLogger()
             Debug(QStringLiteral("Failed to close FCrashDumpFile - \"Disk write error\". Disk full?"));
     }
     Debug(QStringLiteral("Entering inherited destructor for ") + cls + QStringLiteral("..."));
+    CloseLogFile();
 }
 
 QString TQxLogger::ShortenText(const QString& Text, int MaxLength, int KeepLength)
@@ -838,14 +825,44 @@ void TQxLogger::WriteToFile(TLogType Level, const std::string& Entry, qsizetype 
     Append(out.constData(), out.size());
 }
 
+void TQxLogger::CloseLogFile()
+{
+    if (FFile >= 0)
+        ::close(FFile);
+    FFile = -1;
+}
+
 bool TQxLogger::Append(const char* Data, qsizetype Size, qint64* SizeAfter)
 {
+    // The file stays open from one entry to the next (appending, so a reader sees every entry at
+    // once); a new file name opens the new file.
     if (!FFileName.isSharedWith(FEncodedFileNameOf)) {
+        CloseLogFile();
         FEncodedFileNameOf = FFileName;
         FEncodedFileName = QFile::encodeName(FFileName);
     }
+    // A file removed meanwhile (by the user, or a clean-up) is made again, as an entry that opens
+    // its file by name would: the open file is let go once it has no name left.
+    if (FFile >= 0) {
+        struct stat st;
+        if (::fstat(FFile, &st) != 0 || st.st_nlink == 0)
+            CloseLogFile();
+    }
     int err = 0;
-    const bool ok = AppendToFile(FEncodedFileName, Data, Size, SizeAfter, &err);
+    if (FFile < 0) {
+        FFile = ::open(FEncodedFileName.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (FFile < 0)
+            err = errno;
+    }
+    bool ok = FFile >= 0 && AppendAll(FFile, Data, Size, &err);
+    if (ok && SizeAfter) {
+        struct stat st;
+        if (::fstat(FFile, &st) == 0)
+            *SizeAfter = st.st_size;
+    }
+    // After a failure the next entry opens the file again (it may have gone, or its disk changed).
+    if (!ok)
+        CloseLogFile();
     if (!ok) {
         // Told once when it starts and once when it ends, however many entries it takes.
         if (FLostEntries++ == 0)
@@ -978,6 +995,7 @@ void TQxLogger::Rotate()
         taken = oldest.isEmpty() ? FFileName : oldest;
 
     SetHeaderLocked(QStringLiteral("Previous log file"), current.fileName());
+    CloseLogFile();
     FFileName = taken;
     const int fd = CreateEmptyFile(FFileName);
     if (fd >= 0)
@@ -1053,6 +1071,8 @@ bool TQxLogger::InitLogToFile(const QString& Loglevel, int FileCount, int FileSi
                 FMaxFileCount = FileCount;
                 FFileNumFormat = QStringLiteral("%0.") + QString::number(QString::number(FileCount).size())
                     + QLatin1Char('d');
+                // A new start of the file's logging opens the file afresh.
+                CloseLogFile();
                 FFileName = NameOfLogFile(FileCount, FileSize, Path);
                 if (FMaster && FMaster->WriteLog() && !FFileName.isEmpty()) {
                     const QFileInfo fi(FFileName);

@@ -144,8 +144,10 @@ private:
     void SetHeaderLocked(const QString& Name, const QString& Value);
     void AddTraceLine(const QString& Text);
     void WriteToFile(TLogType Level, const std::string& Entry, qsizetype Length);
-    // Appends to the current log file; a failed append leaves the file as it was.
+    // Appends to the current log file (kept open between entries); a failed append leaves the
+    // file as it was.
     bool Append(const char* Data, qsizetype Size, qint64* SizeAfter = nullptr);
+    void CloseLogFile();
     void Rotate();
     QString AgentFilePrefix() const;
     QString SideFileName() const;
@@ -157,6 +159,8 @@ private:
     // The current file's name as the system takes it, made once per file.
     QString FEncodedFileNameOf;
     QByteArray FEncodedFileName;
+    // The current file, open for appending; -1 until the next entry opens it.
+    int FFile = -1;
     qint64 FFileSize = 0;
     // Entries lost since appending to the log file started to fail.
     int FLostEntries = 0;

@@ -131,7 +131,10 @@ TQxObject* TQxObjectList::Objects(int Index) const
 void TQxObjectList::SetObjects(int Index, TQxObject* Object)
 {
     CheckIndex(Index);
-    FItems[static_cast<std::size_t>(Index)].FObject = Object;
+    TQxObject*& slot = FItems[static_cast<std::size_t>(Index)].FObject;
+    if (slot && slot != Object)
+        ObjectLeaving(slot);
+    slot = Object;
 }
 
 void TQxObjectList::PutQxObject(int Index, TQxObject* Value)
@@ -175,6 +178,8 @@ void TQxObjectList::Delete(int Index)
     CheckIndex(Index);
     TQxObject* obj = FItems[static_cast<std::size_t>(Index)].FObject;
     FItems.erase(FItems.begin() + Index);
+    if (obj)
+        ObjectLeaving(obj);
     if (FOwnsObjects)
         delete obj;
 }
@@ -183,6 +188,9 @@ void TQxObjectList::Clear()
 {
     std::vector<TItem> items;
     items.swap(FItems);
+    for (const TItem& item : items)
+        if (item.FObject)
+            ObjectLeaving(item.FObject);
     if (FOwnsObjects) {
         for (auto it = items.rbegin(); it != items.rend(); ++it)
             delete it->FObject;
@@ -354,6 +362,8 @@ TQxObject* TQxObjectList::ExtractByIndex(int Index)
     CheckIndex(Index);
     TQxObject* obj = FItems[static_cast<std::size_t>(Index)].FObject;
     FItems.erase(FItems.begin() + Index);
+    if (obj)
+        ObjectLeaving(obj);
     TellOwner();
     return obj;
 }
@@ -453,6 +463,8 @@ void TQxObjectList::FreeObjects()
         return;
     TellOwner();
     for (int i = Count() - 1; i >= 0; --i) {
+        if (TQxObject* obj = FItems[static_cast<std::size_t>(i)].FObject)
+            ObjectLeaving(obj);
         delete FItems[static_cast<std::size_t>(i)].FObject;
         FItems[static_cast<std::size_t>(i)].FObject = nullptr;
     }

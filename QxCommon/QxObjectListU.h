@@ -201,6 +201,9 @@ protected:
     virtual QString Get(int Index) const;
     QString KeyOf(const TQxObject* Object, TShowMode Mode) const;
     void TellOwner();
+    // Called for each object that leaves the list (deleted, extracted, cleared, freed or replaced
+    // in its entry), before an owning list frees it. Not called while the list is destroyed.
+    virtual void ObjectLeaving(TQxObject* Object) { (void)Object; }
 
 private:
     struct TItem {

@@ -69,9 +69,8 @@ void TQxConnections::Add(std::unique_ptr<TQxConnection> Connection)
     AddObject(name, Connection.release());
 }
 
-void TQxConnections::Delete(TQxObject* QxObject)
+void TQxConnections::ObjectLeaving(TQxObject* Object)
 {
-    if (QxObject && QxObject == FDefaultConn)
+    if (Object == FDefaultConn)
         FDefaultConn = nullptr;
-    TQxObjectList::Delete(QxObject);
 }

@@ -71,9 +71,12 @@ public:
     TQxConnection* DefaultConnection() const { return FDefaultConn; }
     void SetDefaultConnection(TQxConnection* Value) { FDefaultConn = Value; }
 
-    // Removes and frees; a removed default leaves no default.
-    void Delete(TQxObject* QxObject) override;
+    // Removes and frees.
     void DeleteConnection(TQxConnection* Connection) { Delete(Connection); }
+
+protected:
+    // A connection that leaves the list, by whatever way, is no longer the default.
+    void ObjectLeaving(TQxObject* Object) override;
 
 private:
     TQxConnection* FDefaultConn = nullptr;

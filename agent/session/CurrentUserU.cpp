@@ -133,10 +133,12 @@ TAgentUser::TAgentUser(ISessionDialogs* Dialogs) : FDialogs(Dialogs)
     InitRegistry();
     SetWorkplaceId();
     // The masking value only has to differ between sessions; a random byte serves better than
-    // the clock's low bits, which a watcher of the start could guess.
+    // the clock's low bits, which a watcher of the start could guess. Never 0: that would mask
+    // nothing.
     unsigned char b = 0;
-    if (RAND_bytes(&b, 1) != 1)
-        throw EQxException(Module, QStringLiteral("Create"), QStringLiteral("No random number for the DTMF mask"));
+    while (b == 0)
+        if (RAND_bytes(&b, 1) != 1)
+            throw EQxException(Module, QStringLiteral("Create"), QStringLiteral("No random number for the DTMF mask"));
     FDTMFXorValue = b;
     for (TStringList* l : {&FSortKeysByWaitingList, &FSupFuncPositions, &FSupFuncsOpen}) {
         l->SetDelimiter(QLatin1Char('~'));

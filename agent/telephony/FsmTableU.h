@@ -160,7 +160,7 @@ public:
         return ref;
     }
     void DropState(const QString& StateName) { FStates.Remove(StateName); }
-    // A copy of Other's state (4.131-style: one variant's state in another), its own object.
+    // A copy of Other's state, its own object: one telephony variant borrows a state another defines.
     void TakeState(const TMachineDef& Other, const QString& StateName)
     {
         auto copy = std::make_shared<TStateDef<Ctx>>(*Other.FStates.At(StateName));

@@ -89,6 +89,38 @@ TEST(ConnectionListTest, NamesIgnoreCaseAndTheDefaultGoesWithItsConnection)
     EXPECT_EQ(list.Count(), 1);
 }
 
+// Every way a connection leaves the list takes the default with it; another leaving keeps it.
+TEST(ConnectionListTest, TheDefaultGoesWhicheverWayItsConnectionLeaves)
+{
+    struct Way {
+        const char* Name;
+        std::function<void(TQxConnections&, TQxConnection*)> Take;
+    };
+    const Way ways[] = {
+        {"Extract", [](TQxConnections& l, TQxConnection* c) { delete l.Extract(c->Name()); }},
+        {"ExtractByIndex", [](TQxConnections& l, TQxConnection* c) { delete l.ExtractByIndex(l.IndexOfObject(c)); }},
+        {"Remove", [](TQxConnections& l, TQxConnection* c) { l.Remove(c); }},
+        {"DeleteIndex", [](TQxConnections& l, TQxConnection* c) { l.TQxObjectList::Delete(l.IndexOfObject(c)); }},
+        {"Clear", [](TQxConnections& l, TQxConnection*) { l.Clear(); }},
+        {"FreeObjects", [](TQxConnections& l, TQxConnection*) { l.FreeObjects(); }},
+    };
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.Name);
+        TQxConnections list;
+        list.Add(std::make_unique<TQxConnection>(QStringLiteral("Main")));
+        list.Add(std::make_unique<TQxConnection>(QStringLiteral("Backup")));
+        TQxConnection* main = list.FindByName(QStringLiteral("Main"));
+        TQxConnection* backup = list.FindByName(QStringLiteral("Backup"));
+        list.SetDefaultConnection(main);
+        if (std::string(w.Name) != "Clear" && std::string(w.Name) != "FreeObjects") {
+            w.Take(list, backup);
+            EXPECT_EQ(list.DefaultConnection(), main);
+        }
+        w.Take(list, main);
+        EXPECT_EQ(list.DefaultConnection(), nullptr);
+    }
+}
+
 TEST(ConnectionListTest, DriverPatternsOfTheProviders)
 {
     int rows = 0;

@@ -312,12 +312,13 @@ void TQxGridFrame::CalcCellColors(int ACol, int ARow, TColor& Background, TColor
     Foreground = GetHighlightTextColour(Kind, Style, Level);
 }
 
-void TQxGridFrame::DrawHeaderCell(QPainter& P, int ACol, const QRect& Rect, TColor Back, TColor Fore,
+void TQxGridFrame::DrawHeaderCell(QPainter& P, int ACol, int ARow, const QRect& Rect, TColor Back, TColor Fore,
                                   QRect& TextRect)
 {
+    // Every fixed cell is raised; the super caption and the sort arrow belong to the header row.
     QString SupCaption;
     int First = 0, Last = 0;
-    const bool Sup = HasSuperCaption(ACol, SupCaption, First, Last);
+    const bool Sup = ARow == 0 && HasSuperCaption(ACol, SupCaption, First, Last);
     QRect Lower = Rect;
     const int Line = Grid->GridLineWidth();
     if (Sup) {
@@ -369,7 +370,7 @@ void TQxGridFrame::DrawHeaderCell(QPainter& P, int ACol, const QRect& Rect, TCol
         P.drawLine(Rect.left(), Rect.bottom(), Rect.right(), Rect.bottom());
     }
     // The sort arrow at the top centre.
-    if (FSorted && FColumnClick && ACol == FSortColumn && Rect.width() > 4) {
+    if (ARow == 0 && FSorted && FColumnClick && ACol == FSortColumn && Rect.width() > 4) {
         const int Cx = Rect.left() + Rect.width() / 2, Top = (Sup ? Lower.top() : Rect.top()) + 1;
         QPolygon Arrow;
         if (FSortForward)
@@ -430,8 +431,8 @@ void TQxGridFrame::GridDrawCell(QObject*, int ACol, int ARow, const QRect& Rect,
         P.fillRect(Rect, Q(Back));
     }
     QRect TextRect = Rect;
-    if (Fixed && ARow == 0)
-        DrawHeaderCell(P, ACol, Rect, Back, Fore, TextRect);
+    if (Fixed)
+        DrawHeaderCell(P, ACol, ARow, Rect, Back, Fore, TextRect);
     if (Box && QxObjects(ARow)) {
         QRect BoxRect;
         CalcCheckBoxRect(Rect, Props->Alignment(), BoxRect);

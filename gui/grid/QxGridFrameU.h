@@ -602,7 +602,7 @@ private:
     QPointer<QWidget> FDeferredEditor;
     QPoint FDeferredCell{-1, -1};
     void RepaintSplitter();
-    void DrawHeaderCell(QPainter& P, int ACol, const QRect& Rect, std::int32_t Back, std::int32_t Fore,
+    void DrawHeaderCell(QPainter& P, int ACol, int ARow, const QRect& Rect, std::int32_t Back, std::int32_t Fore,
                         QRect& TextRect);
     QPointer<QWidget> FSplitter;
     QString FSpltCaption;

@@ -32,8 +32,31 @@ QString TCcState::Text() const
     QString t = Head + QStringLiteral("agentGUIState=[(stateName=%1~unLock=%2)").arg(Lit(StateName), Bool(Unlock));
     if (Functions)
         t += QStringLiteral("~funList=[<%1>]").arg(Functions->join(QLatin1Char('~')));
+    QStringList funData;
     if (StartAutoAnswer)
-        t += QStringLiteral("~funData=[(startAutoAnswer=%1)]").arg(Bool(*StartAutoAnswer));
+        funData << QStringLiteral("startAutoAnswer=%1").arg(Bool(*StartAutoAnswer));
+    const std::pair<const char*, const std::optional<int>*> numbers[] = {
+        {"wrapupTime", &WrapupTime},
+        {"wrapupExtensions", &WrapupExtensions},
+        {"extensionTime", &ExtensionTime},
+        {"reestablishLaterMinutes", &ReestablishLaterMinutes}};
+    for (const auto& [key, value] : numbers)
+        if (*value)
+            funData << QStringLiteral("%1=%2").arg(QLatin1String(key)).arg(**value);
+    if (DelayNeverArrived)
+        funData << QStringLiteral("delayNeverArrived=%1").arg(Bool(*DelayNeverArrived));
+    if (DialerDomain)
+        funData << QStringLiteral("dialerDomain=%1").arg(Lit(*DialerDomain));
+    if (!funData.isEmpty() || FeedbackTypes) {
+        t += QStringLiteral("~funData=[(%1)").arg(funData.join(QLatin1Char('~')));
+        if (FeedbackTypes) {
+            QStringList types;
+            for (const QString& f : *FeedbackTypes)
+                types << Lit(f);
+            t += QStringLiteral("~[<%1>]").arg(types.join(QLatin1Char('~')));
+        }
+        t += QLatin1Char(']');
+    }
     if (AgentStatus) {
         t += QStringLiteral("~agentStatusData=[(agentStatus=%1~startStatusTimer=%2").arg(*AgentStatus, Bool(StartStatusTimer));
         if (PresenceType)
@@ -95,6 +118,22 @@ bool ParseCcState(const QString& Words, TCcState& State, QString& Error)
             bool on = false;
             ok = onOff(value, on);
             st.StartAutoAnswer = on;
+        } else if (key == QLatin1StringView("wrapup")) {
+            st.WrapupTime = value.toInt(&ok);
+        } else if (key == QLatin1StringView("extensions")) {
+            st.WrapupExtensions = value.toInt(&ok);
+        } else if (key == QLatin1StringView("extensiontime")) {
+            st.ExtensionTime = value.toInt(&ok);
+        } else if (key == QLatin1StringView("reestablish")) {
+            st.ReestablishLaterMinutes = value.toInt(&ok);
+        } else if (key == QLatin1StringView("neverarrived")) {
+            bool on = false;
+            ok = onOff(value, on);
+            st.DelayNeverArrived = on;
+        } else if (key == QLatin1StringView("feedback")) {
+            st.FeedbackTypes = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        } else if (key == QLatin1StringView("dialer")) {
+            st.DialerDomain = value;
         } else if (key == QLatin1StringView("status")) {
             st.AgentStatus = value;
         } else if (key == QLatin1StringView("timer")) {

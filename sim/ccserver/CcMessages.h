@@ -32,7 +32,15 @@ struct TCcState {
     QString StateName;
     bool Unlock = false;
     std::optional<QStringList> Functions;        // funList
-    std::optional<bool> StartAutoAnswer;         // funData
+    // funData: each value written only when set; the feedback types as the list after it.
+    std::optional<bool> StartAutoAnswer;
+    std::optional<int> WrapupTime;               // seconds
+    std::optional<int> WrapupExtensions;
+    std::optional<int> ExtensionTime;            // seconds
+    std::optional<int> ReestablishLaterMinutes;
+    std::optional<bool> DelayNeverArrived;
+    std::optional<QStringList> FeedbackTypes;
+    std::optional<QString> DialerDomain;
     std::optional<QString> AgentStatus;          // agentStatusData
     std::optional<int> PresenceType;
     bool StartStatusTimer = false;               // ... its clock restarts
@@ -50,7 +58,9 @@ struct TCcState {
 
 // A state from a scenario's words: "NAME [unlock] [KEY=VALUE ...]" with the keys functions
 // (comma list), autoanswer (on/off), status, timer (on/off), reason, presence (number), level,
-// custom and services (comma list of SERVICE:VALUE). False with Error for a word it does not know.
+// custom and services (comma list of SERVICE:VALUE), and the function data wrapup, extensions,
+// extensiontime, reestablish (numbers), neverarrived (on/off), feedback (comma list) and dialer.
+// False with Error for a word it does not know.
 bool ParseCcState(const QString& Words, TCcState& State, QString& Error);
 
 QString UnregisterText(const QString& Reason, bool Unlock = false);

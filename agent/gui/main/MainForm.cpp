@@ -4,6 +4,7 @@
 
 #include "agent/link/AgentRegistryU.h"
 #include "agent/link/AgentMessagesU.h"
+#include "agent/model/AnswerPortalU.h"
 #include "agent/model/AppSrvConnU.h"
 #include "agent/model/ClockU.h"
 #include "agent/model/ContactU.h"
@@ -815,9 +816,12 @@ void TMainFrm::Initialize()
     // 4. Actions that follow the agent's rights and the configuration.
     Action(QStringLiteral("actSendMessage"))->setEnabled(HasAccess(alUse, QStringLiteral("message")));
     Action(QStringLiteral("actInfoGuide"))->setEnabled(HasAccess(alView, QStringLiteral("guide")));
+    TAgentUser* agentUser = SessionAgentUser();
+    Action(QStringLiteral("actAnswerPortal"))->setEnabled(agentUser && agentUser->AnswerPortalList().Count() > 0);
     FOpenedAnswerPortal = GetCacheValue(QStringLiteral("answer"), QStringLiteral("portal"));
     Action(QStringLiteral("actInteractionView"))->setEnabled(true);
     Action(QStringLiteral("actQuickText"))->setEnabled(true);
+    Action(QStringLiteral("actChangePassword"))->setEnabled(agentUser && agentUser->FPasswordEnabled);
     Action(QStringLiteral("actScheduleNewContact"))
         ->setEnabled(HasAccess(alUse, QStringLiteral("callOutPush")) || HasAccess(alUse, QStringLiteral("callOutPull")));
     const bool logFiles = LogLevelSetting().toUpper() != QLatin1String("NONE");
@@ -826,8 +830,10 @@ void TMainFrm::Initialize()
     Action(QStringLiteral("actTwitter"))->setEnabled(UserConfig(QStringLiteral("twitterEnabled")) == QLatin1String("1"));
     bool survey = HasAccess(alView, QStringLiteral("agentEvalSurvey"));
     for (const char* n : {"agentEvalSurveyAddress", "agentEvalSurveyPort", "agentEvalSurveyUserName",
-                          "agentEvalSurveyDays", "systemId", "agentEvalSurveyPassword"})
+                          "agentEvalSurveyDays", "systemId"})
         survey = survey && !UserConfig(QLatin1String(n)).isEmpty();
+    // The survey's password is the agent user's, fetched from the application server at log-in.
+    survey = survey && agentUser && !agentUser->FAgentEvalSurveyPassword.isEmpty();
     Action(QStringLiteral("actAgentEvalSurvey"))->setEnabled(survey);
     Action(QStringLiteral("actShowHideMainForm"))->setEnabled(true);
     // 5. The function area starts hidden; the window is as wide as the top panel's content.

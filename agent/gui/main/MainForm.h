@@ -487,8 +487,6 @@ protected:
     void ReminderDialogTimerTimer();
     // SetState's alert steps: neither answer nor accept stops the alert; the flashing fonts reset.
     void AlertStateChanged(const TSetStateEffects& Effects);
-    // CheckFunctionData's step: the server asks for the active contact's automatic answer.
-    void StartAutoAnswer(const TFunctionData* Data);
     // The window became active (Qt's WindowActivate).
     void FormActivate();
     // The light-mode call reminder (none until its room makes one).

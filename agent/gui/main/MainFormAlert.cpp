@@ -151,21 +151,6 @@ void TMainFrm::AlertStateChanged(const TSetStateEffects& Effects)
         ResetFlashFont(btnSix);
 }
 
-void TMainFrm::StartAutoAnswer(const TFunctionData* Data)
-{
-    if (!Data || !Data->StartAutoAnswer)
-        return;
-    QTimer* t = Timer(QStringLiteral("AutoAnswerTimer"));
-    t->stop();
-    TQxContact* active = GetActiveContact();
-    if (!active || !active->AutoAccept())
-        return;
-    // A delay of 0 answers on the next tick.
-    const int delay = active->AutoAcceptDelay();
-    t->setInterval(delay > 0 ? ClampedIntervalMs(delay, 1000) : 1);
-    t->start();
-}
-
 void TMainFrm::AutoAnswerTimerTimer()
 {
     const QString fn = QStringLiteral("AutoAnswerTimerTimer");
@@ -218,6 +203,9 @@ void TMainFrm::NeverArrivedTimerTimer()
     LinkButton(btnThree, never);
     FButtonActions.insert(btnThree, never);
     never->setEnabled(true);
+    // The next state starts from what the agent sees now.
+    FActionState.Buttons[TMainButton::btnThree] = TMainAction::actNeverArrived;
+    FActionState.Enabled[size_t(TMainAction::actNeverArrived)] = true;
 }
 
 void TMainFrm::ReminderDialogTimerTimer()

@@ -11,6 +11,7 @@
 #include "agent/automation/QxAgentCOMStartU.h"
 #include "agent/automation/QxAgentCOMU.h"
 #include "agent/core/QxAgentU.h"
+#include "gui/grid/Grids.h"
 #include "agent/gui/maincores/CurrentContactsCoreU.h"
 #include "agent/gui/maincores/MainPanelsU.h"
 
@@ -345,15 +346,18 @@ TAAPData TMainFrm::AAPData() const
 
 int TMainFrm::FocusedGridContactId() const
 {
-    return 0;
+    if (!sgCurrentContacts || sgCurrentContacts->Row() < 0 || sgCurrentContacts->Row() >= sgCurrentContacts->RowCount())
+        return 0;
+    const std::vector<TQxContact*> rows = CurrentContactRows();
+    TQxContact* c = rows[size_t(sgCurrentContacts->Row())];
+    return c ? c->ContactId() : 0;
 }
 
 std::vector<int> TMainFrm::GridContactIds() const
 {
     std::vector<int> ids;
-    if (TCurrentContactList* list = FAgent ? FAgent->CurrentContactList() : nullptr)
-        for (int i = 0; i < list->Count(); ++i)
-            if (TQxContact* c = list->Contact(i))
-                ids.push_back(c->ContactId());
+    for (TQxContact* c : CurrentContactRows())
+        if (c)
+            ids.push_back(c->ContactId());
     return ids;
 }

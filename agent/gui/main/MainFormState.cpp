@@ -5,7 +5,9 @@
 #include "agent/link/AgentMessagesU.h"
 #include "agent/model/ContactU.h"
 #include "agent/core/QxAgentU.h"
+#include "agent/gui/contactdata/UdataFrame.h"
 #include "agent/gui/main/ActionStatesU.h"
+#include "agent/gui/maincores/MainPanelsU.h"
 
 #include "QxCommon/AgentConstantsU.h"
 
@@ -35,13 +37,11 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
         in.ActiveContactId = active->ContactId();
         in.ActiveMedia = active->Media();
     }
-    // Made once: each state asks for all of them.
-    static const QString rights[] = {QStringLiteral("writeDuringCall"), QStringLiteral("parkEmail"),
-                                     QStringLiteral("parkCall"),        QStringLiteral("parkChat"),
-                                     QStringLiteral("feedback"),        QStringLiteral("wrapupTime"),
-                                     QStringLiteral("associateCall"),   QStringLiteral("cancelOutCall"),
-                                     QStringLiteral("askConNotReady"),  QStringLiteral("rescheduleCall"),
-                                     QStringLiteral("presenceMsg")};
+    // Made once: each state asks for all of them. The right "execute" is level "use".
+    static const QString rights[] = {QStringLiteral("parkEmail"),      QStringLiteral("parkCall"),
+                                     QStringLiteral("parkChat"),       QStringLiteral("associateCall"),
+                                     QStringLiteral("cancelOutCall"),  QStringLiteral("askConNotReady"),
+                                     QStringLiteral("rescheduleCall"), QStringLiteral("presenceMsg")};
     for (const QString& r : rights) {
         if (HasAccess(alUse, r)) {
             in.UseRights.insert(r);
@@ -53,6 +53,7 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     in.NeverArrivedTimerActive = Timer(QStringLiteral("NeverArrivedTimer"))->isActive();
     in.ReminderTimerActive = Timer(QStringLiteral("ReminderDialogTimer"))->isActive();
     in.LightMode = FAgent && FAgent->LightMode();
+    in.DialerServiceOn = ServiceOn(QStringLiteral("callCampDialer"));
     in.EmailNotReceivedDelay = UserConfig(QStringLiteral("emailNotReceivedDelay"));
     in.ReminderDialogInterval = UserConfig(QStringLiteral("reminderDialogInterval"));
     TSetStateResult result = ComputeSetState(in, FActionState);
@@ -64,6 +65,12 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     // In the order of the steps: the work-level box, then the alert of an offered contact with
     // its answer and accept actions, and only then the other actions.
     cbWorkLevel->setEnabled(FActionState.WorkLevelEnabled);
+    UpdateWorkLevelCombo();
+    if (auto* contactData = qobject_cast<TContactDataFrm*>(FindMainPanel(QStringLiteral("ContactData"))))
+        contactData->SetButtonStates();
+    for (const char* name : {"CampaignData1", "CampaignData2"})
+        if (auto* campaign = dynamic_cast<ICampaignDataPanel*>(FindMainPanel(QLatin1String(name))))
+            campaign->UpdateButtons();
     if (result.Effects.CallIncomingContact)
         IncomingContact();
     const auto apply = [this](TMainAction A) {
@@ -95,6 +102,22 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
             LinkButton(button, act);
             FButtonActions.insert(button, act);
         }
+    }
+    // The light-mode reminder that a call may still be in progress, and the delayed "never arrived".
+    QTimer* reminder = Timer(QStringLiteral("ReminderDialogTimer"));
+    if (result.Effects.ReminderTimer == TTimerStep::Start) {
+        reminder->setInterval(result.Effects.ReminderInterval);
+        reminder->start();
+    } else if (result.Effects.ReminderTimer == TTimerStep::Stop) {
+        reminder->stop();
+    }
+    if (result.Effects.StopNeverArrivedTimer)
+        Timer(QStringLiteral("NeverArrivedTimer"))->stop();
+    // Park and reschedule draw their caption in the window's text colour.
+    if (result.Effects.SixFontWindowText) {
+        QPalette p = btnSix->palette();
+        p.setColor(QPalette::ButtonText, palette().color(QPalette::WindowText));
+        btnSix->setPalette(p);
     }
     if (result.Effects.StopAlert)
         FlashTaskbar(false);

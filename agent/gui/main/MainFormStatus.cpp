@@ -214,26 +214,45 @@ void TMainFrm::CheckFunctionData(const TFunctionData* Data)
 {
     if (!Data)
         return;
-    // Wrap-up starts only while its timer is idle; an absent number is the protocol's bad integer.
-    if (Data->WrapupTime != VevodavevBadInteger && Data->WrapupTime > 0 &&
-        !Timer(QStringLiteral("WrapupTimer"))->isActive()) {
+    // What to do is decided by the function data and what the window holds now; here it is done.
+    TFunctionDataContext ctx;
+    ctx.WrapupTimerActive = Timer(QStringLiteral("WrapupTimer"))->isActive();
+    ctx.HasWrapupTimeRight = HasAccess(alUse, QStringLiteral("wrapupTime"));
+    if (TQxContact* active = GetActiveContact()) {
+        ctx.ActiveAutoAccept = active->AutoAccept();
+        ctx.ActiveAutoAcceptDelay = active->AutoAcceptDelay();
+    }
+    ctx.EmailNotReceivedDelay = UserConfig(QStringLiteral("emailNotReceivedDelay"));
+    const TFunctionDataResult r = ComputeFunctionData(TFunctionDataInput::From(*Data), ctx);
+    // 1. wrap-up with its extensions
+    if (r.StartWrapup) {
         Timer(QStringLiteral("AgentStatusTimer"))->stop();
-        FClock->SetTime(Data->WrapupTime);
+        FClock->SetTime(r.WrapupSeconds);
         Timer(QStringLiteral("WrapupTimer"))->start();
-        FWrapupExtensions = Data->WrapupExtensions == VevodavevBadInteger ? 0
-                            : Data->WrapupExtensions < 0                  ? -1
-                                                                          : Data->WrapupExtensions;
-        FExtensionTime = Data->ExtensionTime == VevodavevBadInteger ? 0 : Data->ExtensionTime;
-        const bool extend = FWrapupExtensions != 0 && HasAccess(alUse, QStringLiteral("extendWrapup"));
-        btnWrapupExtend->setVisible(extend);
-        btnWrapupExtend->setEnabled(extend);
+        FExtensionTime = r.ExtensionTime;
+        FWrapupExtensions = r.WrapupExtensions;
+        if (r.ShowExtendButton) {
+            btnWrapupExtend->show();
+            btnWrapupExtend->setEnabled(true);
+        }
         UpdateStatusField();
     }
+    // 2. automatic answer of the active contact
     QTimer* answer = Timer(QStringLiteral("AutoAnswerTimer"));
-    bool ok = false;
-    const int delay = GetClientConfig(QStringLiteral("auto_accept_delay")).toInt(&ok);
-    answer->setInterval(ok && delay > 0 ? ClampedInterval(delay, 1000) : 1);
-    const int never = GetClientConfig(QStringLiteral("emailNotReceivedDelay")).toInt(&ok);
-    Timer(QStringLiteral("NeverArrivedTimer"))->setInterval(ok && never > 0 ? ClampedInterval(never, 1000) : 1000);
-    StartAutoAnswer(Data);
+    if (r.StopAutoAnswer)
+        answer->stop();
+    if (r.AutoAnswerInterval) {
+        answer->setInterval(*r.AutoAnswerInterval);
+        answer->start();
+    }
+    // 3. "never arrived" waits for the configured delay
+    if (r.DelayNeverArrived) {
+        FActionState.Enabled[size_t(TMainAction::actNeverArrived)] = false;
+        Action(QStringLiteral("actNeverArrived"))->setEnabled(false);
+        for (const QString& line : r.DebugLog)
+            LogDebug(QStringLiteral("CheckFunctionData"), line);
+        QTimer* never = Timer(QStringLiteral("NeverArrivedTimer"));
+        never->setInterval(r.NeverArrivedInterval);
+        never->start();
+    }
 }

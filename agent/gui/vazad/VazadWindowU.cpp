@@ -58,8 +58,10 @@ void TVazadWindow::Create()
 
 void TVazadWindow::RestoreFromSecondStart()
 {
+    // The window's own restore: un-minimised as it was (a maximised window stays maximised) and
+    // brought to the front.
     if (FFrm)
-        FFrm->ShowNormal();
+        FFrm->RestoreFromSecondStart();
 }
 
 void TVazadWindow::EndSession()
@@ -85,8 +87,9 @@ void TVazadWindow::Minimize()
 
 void TVazadWindow::RestoreAndRaise()
 {
+    // Restored as it was before it was minimised (maximised stays maximised).
     if (FFrm && FFrm->isMinimized())
-        FFrm->showNormal();
+        FFrm->setWindowState(FFrm->windowState() & ~Qt::WindowMinimized);
 }
 
 void TVazadWindow::Terminate()

@@ -320,4 +320,12 @@ const DirectoryCase DirectoryCases[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, AgentUserDirectories, ::testing::ValuesIn(DirectoryCases),
                          [](const ::testing::TestParamInfo<DirectoryCase>& I) { return std::string(I.param.Name); });
 
+TEST_F(AgentUserSettings, TheDtmfMaskingByteIsNeverZero)
+{
+    // A zero byte masks nothing; one session in 256 would get it if zero were allowed, so enough
+    // sessions are made that such a fault shows almost surely.
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_NE(NewUser()->XorWithDTMFXorValue(0), 0) << "session " << i;
+}
+
 } // namespace

@@ -239,6 +239,28 @@ TEST_F(GridFrameDraw, ClassicHeadersCloseTheirEdges)
     }
 }
 
+// Every fixed cell is raised, not only the header row's: the fixed column's cells in the data
+// rows carry the same edges.
+TEST_F(GridFrameDraw, EveryFixedCellIsRaised)
+{
+    const QColor Light = ColorToQColor(clBtnHighlight), Dark = ColorToQColor(clBtnShadow);
+    // A fixed column beside the header row.
+    Frame->Grid->SetFixedCols(1);
+    Frame->Grid->SetDrawingStyle(gdsClassic);
+    Frame->Grid->SetCtl3D(true);
+    const QImage I = Frame->Grid->viewport()->grab().toImage();
+    for (int Row : {0, 1, 3}) {
+        SCOPED_TRACE(Row);
+        const QRect R = Frame->Grid->CellRect(0, Row);
+        ASSERT_FALSE(R.isEmpty());
+        const int X = R.left() + R.width() / 3, Y = R.top() + R.height() / 2;
+        EXPECT_EQ(I.pixelColor(R.left(), Y), Light);
+        EXPECT_EQ(I.pixelColor(R.right(), Y), Dark);
+        EXPECT_EQ(I.pixelColor(X, R.top()), Light);
+        EXPECT_EQ(I.pixelColor(X, R.bottom()), Dark);
+    }
+}
+
 TEST_F(GridFrameDraw, ADisabledFrameEmbossesItsHeaders)
 {
     Frame->SetCaptions(0, QStringLiteral("Name"));

@@ -72,6 +72,48 @@ TEST(CcMessages, TheAgentReadsWhatTheBuildersWrite)
     EXPECT_EQ(dynamic_cast<MLogoutStatus*>(l.get())->Result(), "notAllowed");
 }
 
+// The function data the main window reads, written from values and from a scenario's words,
+// read back by the agent's own class; absent values stay absent.
+TEST(CcMessages, TheFunctionDataIsWhatTheAgentReads)
+{
+    TCcState st;
+    QString error;
+    ASSERT_TRUE(ParseCcState(QStringLiteral("wrapup functions=terminateWrapup wrapup=0 extensions=3 extensiontime=20 "
+                                            "reestablish=15 neverarrived=on autoanswer=on feedback=noAnswer,busy "
+                                            "dialer=camp1"),
+                             st, error))
+        << error.toStdString();
+    auto m = AsAgentMessage(st.Text());
+    auto* state = dynamic_cast<MState*>(m.get());
+    ASSERT_NE(state, nullptr) << st.Text().toStdString();
+    const TFunctionData* d = state->FunctionData();
+    ASSERT_NE(d, nullptr) << st.Text().toStdString();
+    EXPECT_EQ(d->WrapupTime, 0);
+    EXPECT_EQ(d->WrapupExtensions, 3);
+    EXPECT_EQ(d->ExtensionTime, 20);
+    EXPECT_EQ(d->ReestablishLaterMinutes, 15);
+    EXPECT_TRUE(d->DelayNeverArrived);
+    EXPECT_TRUE(d->StartAutoAnswer);
+    EXPECT_TRUE(d->HasFeedbackTypes);
+    EXPECT_EQ(d->FeedbackTypes, (QStringList{"noAnswer", "busy"}));
+    EXPECT_EQ(d->DialerDomain, "camp1");
+
+    TCcState few;
+    few.StateName = QStringLiteral("wrapup");
+    few.WrapupTime = 30;
+    auto f = AsAgentMessage(few.Text());
+    const TFunctionData* fd = dynamic_cast<MState*>(f.get()) ? dynamic_cast<MState*>(f.get())->FunctionData() : nullptr;
+    ASSERT_NE(fd, nullptr) << few.Text().toStdString();
+    EXPECT_EQ(fd->WrapupTime, 30);
+    EXPECT_EQ(fd->WrapupExtensions, -2147483647);
+    EXPECT_EQ(fd->ExtensionTime, -2147483647);
+    EXPECT_FALSE(fd->DelayNeverArrived);
+    EXPECT_FALSE(fd->HasFeedbackTypes);
+    EXPECT_EQ(fd->DialerDomain, "notConnected");
+    for (const char* words : {"ready wrapup=x", "ready neverarrived=maybe"})
+        EXPECT_FALSE(ParseCcState(QLatin1String(words), st, error)) << words;
+}
+
 TEST(CcMessages, AScenarioStateIsWhatTheAgentReads)
 {
     TCcState st;

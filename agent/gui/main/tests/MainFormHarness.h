@@ -12,6 +12,7 @@
 #include "agent/model/WorkLevelU.h"
 #include "agent/core/testsupport/AgentOnSimServer.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
+#include "gui/grid/Grids.h"
 
 #include "sim/ccserver/CcServer.h"
 
@@ -76,9 +77,6 @@ public:
     QString Cache(const QString& Section, const QString& Name) const { return GetCacheValue(Section, Name); }
     void Store(const QString& Section, const QString& Name, const QString& Value) { PutCache(Section, Name, Value); }
     void RefreshButtons() { ApplyButtonFunctions(false); }
-    // The active contact, when a test gives one.
-    std::unique_ptr<TQxContact> Active;
-    TQxContact* GetActiveContact() override { return Active ? Active.get() : TMainFrm::GetActiveContact(); }
     // The chat window, when a test gives one.
     IChatWindow* Chat = nullptr;
     IChatWindow* ChatWindow() const override { return Chat; }
@@ -92,11 +90,9 @@ public:
     }
 
     // The contact operations' reach beyond the window: the voice-mail access point, the contact-data
-    // commit, the grid's rows and focus, and a step run inside the next key change's handling.
+    // commit, and a step run inside the next key change's handling.
     TAAPData AAP;
     int Commits = 0;
-    std::vector<int> GridIds;
-    int FocusedId = 0;
     std::function<void()> OnKeyChanged;
     // Runs on every value-set look-up (what the grid and panels show a value as); it may throw.
     std::function<void(const QString&)> OnValueSet;
@@ -116,8 +112,6 @@ public:
 protected:
     TAAPData AAPData() const override { return AAP; }
     void CommitContactDataEdits() override { ++Commits; }
-    std::vector<int> GridContactIds() const override { return GridIds.empty() ? TMainFrm::GridContactIds() : GridIds; }
-    int FocusedGridContactId() const override { return FocusedId; }
     QString GetClientConfig(const QString& Name) const override { return ClientConfigs.value(Name); }
     QString UserConfig(const QString& Name) const override { return Configs.value(Name); }
     bool HasAccess(TAccessLevel Level, const QString& Name) const override
@@ -188,6 +182,19 @@ protected:
         Frm->FormCreate(Facades(ConnectOk), Agent);
         if (!W.App.Terminated())
             Frm->show();
+    }
+
+    // Puts the grid's focus on the row of the contact; false when no row shows it.
+    bool FocusRow(int ContactId)
+    {
+        TStringGrid* grid = Frm->CurrentContactsGrid();
+        for (int r = 0; grid && r < grid->RowCount(); ++r)
+            if (auto* c = static_cast<TQxContact*>(static_cast<TQxObject*>(grid->Objects(0, r)));
+                c && c->ContactId() == ContactId) {
+                grid->SetRow(r);
+                return true;
+            }
+        return false;
     }
 
     void Press(int Key)

@@ -550,24 +550,35 @@ TEST_F(MainFormOperations, AcceptingMinimisesWithTheSettingAndRefreshesTheFinder
 TEST_F(MainFormOperations, AssociateJoinsTheCandidateToTheActiveContact)
 {
     StartSession();
+    // The grid shows rows once it knows its columns (read from the application server, left out here).
+    auto keys = std::make_unique<TCSTCurrentKeysList>();
+    keys->CurrentContactsPosWidth() = {80};
+    keys->SetCurrentKey(QStringLiteral("inbound"), 0, QStringLiteral("name"), QStringLiteral("Name"));
+    Frm->SetContactDataDefinitions(std::move(keys), std::make_unique<TCSTContactDataPanelKeysList>(),
+                                   std::make_unique<TValueSetList>(), std::make_unique<TContactDataGuiNameList>());
     // Two rows: the allowed one, whichever row is focused.
     TCcContact other = Call(52, "parked", "allowed");
     Put({Call(51), other});
-    Frm->FocusedId = 51;
+    ASSERT_TRUE(FocusRow(51));
     Frm->actAssociateExecute();
     ASSERT_EQ(Requests(QStringLiteral("assocCalls")), 1);
     EXPECT_EQ(Model.Received().back().Fields, (Fields{{"contactIdMain", "51"}, {"contactIdSub", "52"}}));
     // Three rows and the active one focused: nothing is sent.
     Put({Call(51), Call(52, "parked", "allowed"), Call(53, "parked", "allowed")});
-    Frm->FocusedId = 51;
+    ASSERT_TRUE(FocusRow(51));
     Frm->actAssociateExecute();
     EXPECT_EQ(Requests(QStringLiteral("assocCalls")), 1);
     EXPECT_TRUE(Logged("actAssociateExecute", "Active contact selected - do nothing"));
+    // Three rows, another one focused: that one is joined.
+    ASSERT_TRUE(FocusRow(53));
+    Frm->actAssociateExecute();
+    ASSERT_EQ(Requests(QStringLiteral("assocCalls")), 2);
+    EXPECT_EQ(Model.Received().back().Fields, (Fields{{"contactIdMain", "51"}, {"contactIdSub", "53"}}));
     // A focused row that may not be associated: the information dialog, nothing sent.
     Put({Call(51), Call(52, "parked", "main"), Call(53, "parked", "allowed")});
-    Frm->FocusedId = 52;
+    ASSERT_TRUE(FocusRow(52));
     Frm->actAssociateExecute();
-    EXPECT_EQ(Requests(QStringLiteral("assocCalls")), 1);
+    EXPECT_EQ(Requests(QStringLiteral("assocCalls")), 2);
     EXPECT_EQ(W.J.With("info("), QStringList{"info(,0): Association not available for this contact"})
         << W.J.Lines().join("\n").toStdString();
 }

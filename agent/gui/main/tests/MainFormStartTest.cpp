@@ -60,19 +60,6 @@ struct StartRow {
 };
 void PrintTo(const StartRow& R, std::ostream* Os) { *Os << R.Name; }
 
-const QMap<QString, QString> Survey{{"agentEvalSurveyAddress", "survey.demo.example"},
-                                    {"agentEvalSurveyPort", "8443"},
-                                    {"agentEvalSurveyUserName", "agent1"},
-                                    {"agentEvalSurveyDays", "7"},
-                                    {"systemId", "demo"},
-                                    {"agentEvalSurveyPassword", "pw"}};
-QMap<QString, QString> SurveyWithout(const QString& Name)
-{
-    QMap<QString, QString> m = Survey;
-    m.remove(Name);
-    return m;
-}
-
 class MainFormStartRights : public MainFormStart, public ::testing::WithParamInterface<StartRow> {};
 
 TEST_P(MainFormStartRights, SwitchTheActions)
@@ -99,16 +86,6 @@ INSTANTIATE_TEST_SUITE_P(
         StartRow{"MessageNeedsUseNotView", "Debug", {"view:message"}, {}, {}, {"actSendMessage"}},
         StartRow{"PullOutboundSchedules", "Debug", {"use:callOutPull"}, {}, {"actScheduleNewContact"}, {}},
         StartRow{"NoOutboundNoSchedule", "Debug", {}, {}, {}, {"actScheduleNewContact"}},
-        StartRow{"SurveyComplete", "Debug", {"view:agentEvalSurvey"}, Survey, {"actAgentEvalSurvey"}, {}},
-        StartRow{"SurveyWithoutTheRight", "Debug", {}, Survey, {}, {"actAgentEvalSurvey"}},
-        StartRow{"SurveyWithoutItsAddress", "Debug", {"view:agentEvalSurvey"},
-                 SurveyWithout("agentEvalSurveyAddress"), {}, {"actAgentEvalSurvey"}},
-        StartRow{"SurveyWithoutItsDays", "Debug", {"view:agentEvalSurvey"}, SurveyWithout("agentEvalSurveyDays"),
-                 {}, {"actAgentEvalSurvey"}},
-        StartRow{"SurveyWithoutTheSystem", "Debug", {"view:agentEvalSurvey"}, SurveyWithout("systemId"), {},
-                 {"actAgentEvalSurvey"}},
-        StartRow{"SurveyWithoutThePassword", "Debug", {"view:agentEvalSurvey"},
-                 SurveyWithout("agentEvalSurveyPassword"), {}, {"actAgentEvalSurvey"}},
         StartRow{"TwitterByOne", "Debug", {}, {{"twitterEnabled", "1"}}, {"actTwitter"}, {}},
         StartRow{"TwitterNotByTrue", "Debug", {}, {{"twitterEnabled", "true"}}, {}, {"actTwitter"}}),
     [](const ::testing::TestParamInfo<StartRow>& I) { return std::string(I.param.Name); });

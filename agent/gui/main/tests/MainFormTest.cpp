@@ -4,6 +4,8 @@
 // failed start; and the start-up's pure rules (caption, columns, masked command line, warnings).
 #include "agent/gui/main/tests/MainFormHarness.h"
 
+#include "sim/ccserver/CcMessages.h"
+
 #include "agent/model/ContactU.h"
 #include "agent/link/GuiPortU.h"
 #include "agent/link/PortU.h"
@@ -367,15 +369,26 @@ TEST_F(MainFormHarness, CoBrowseRefusalShowsAsTextOnThePanel)
     Server.Send(State("ready", "pauseAgent", "ready", false));
     ASSERT_TRUE(waitFor([this] { return Frm->Action("actPause")->isEnabled(); }));
     ASSERT_FALSE(Frm->SmallButton(3)->isEnabled());
-    Frm->Active = std::make_unique<TQxContact>(7);
-    Frm->Active->SetUdataValue(QStringLiteral("coopErrorReason"), QStringLiteral("<img src=http://x/y.png>"));
+    // The server's refusal reason comes as the active contact's data.
+    ccsim::TCcState s;
+    s.StateName = QStringLiteral("talk");
+    s.Functions = QStringList{QStringLiteral("pauseAgent")};
+    s.WithContactList = true;
+    ccsim::TCcContact c;
+    c.ContactId = 7;
+    c.Data << qMakePair(QStringLiteral("coopErrorReason"), QStringLiteral("<img src=http://x/y.png>"));
+    s.Contacts = {c};
+    Server.Send(s.Text());
+    ASSERT_TRUE(waitFor([this] { return Agent->ActiveContact() != nullptr; }));
     Frm->RefreshButtons();
     const QString tip = Frm->SmallButtonPanel(3)->toolTip();
     EXPECT_TRUE(tip.contains("&lt;img")) << tip.toStdString();
     EXPECT_FALSE(tip.contains("<img")) << tip.toStdString();
     // Disabled, the button shows the same.
     EXPECT_EQ(Frm->SmallButton(3)->toolTip(), tip);
-    Frm->Active.reset();
+    s.Contacts.clear();
+    Server.Send(s.Text());
+    ASSERT_TRUE(waitFor([this] { return Agent->ActiveContact() == nullptr; }));
     Frm->RefreshButtons();
     EXPECT_EQ(Frm->SmallButtonPanel(3)->toolTip(), "Start co-browsing");
 }

@@ -1,0 +1,368 @@
+// Vazad's main window as the program makes it: the entry's window (the real TMainFrm with the
+// session's agent user, its grid and its timers, offscreen) logged in against the simulated
+// contact-centre and application servers in this process. The server's states drive it over the
+// wire; rights and configurations are rows of the application server's data, read by the agent
+// user as at log-in. Timers are ticked through the window's own handlers instead of waited for.
+// Only the user's answers to boxes are scripted (no peer gives them).
+#include "agent/gui/vazad/VazadWindowU.h"
+#include "agent/gui/vazad/tests/VazadPeers.h"
+
+#include "agent/model/ContactU.h"
+#include "agent/session/CurrentUserU.h"
+#include "agent/core/QxAgentU.h"
+#include "agent/session/QxUserU.h"
+#include "gui/grid/Grids.h"
+#include "agent/gui/main/MainForm.h"
+
+#include "QxCommon/AgentConstantsU.h"
+#include "QxCommon/LogU.h"
+#include "QxCommon/QxDialogsU.h"
+#include "platform/registry/tests/TempHives.h"
+#include "sim/ccserver/CcContactModel.h"
+#include "sim/ccserver/CcMessages.h"
+
+#include "testsupport/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+
+using namespace ixotest;
+
+namespace {
+
+class VazadMainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Peers.Start(Folder));
+        // No password: the log-in asks nothing (a test that needs one answers the boxes).
+        Cc([](ccsim::TCcSettings& S) { S.PasswordEnabled = false; });
+        TQxUser::SetProgramParameters(
+            QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
+    }
+    void TearDown() override
+    {
+        Window.reset();
+        TQxUser::SetProgramParameters(std::nullopt);
+    }
+
+    void Cc(const std::function<void(ccsim::TCcSettings&)>& Change)
+    {
+        ccsim::TCcSettings s = Peers.Cc.Settings();
+        Change(s);
+        Peers.Cc.SetSettings(s);
+    }
+    // An access function of agent1 at level "execute" (use) or "view".
+    void Right(const QString& Function, const QString& Level = QStringLiteral("execute"))
+    {
+        Peers.AppServer.Db().Exec(QStringLiteral("INSERT INTO access_functions(agent_name, object_class_name, right_name, "
+                                                 "right_gui_description, object_class_gui_description) VALUES "
+                                                 "('agent1', '%1', '%2', '%2', '%1')")
+                                      .arg(Function, Level));
+    }
+    void NoRight(const QString& Function)
+    {
+        Peers.AppServer.Db().Exec(
+            QStringLiteral("DELETE FROM access_functions WHERE agent_name = 'agent1' AND object_class_name = '%1'").arg(Function));
+    }
+    // A configuration of agent1 (absent for nullopt).
+    void Config(const QString& Name, const std::optional<QString>& Value)
+    {
+        Peers.AppServer.Db().Exec(
+            QStringLiteral("DELETE FROM client_params WHERE agent_name = 'agent1' AND param_name = '%1'").arg(Name));
+        if (Value)
+            Peers.AppServer.Db().Exec(QStringLiteral("INSERT INTO client_params(application, agent_name, param_name, "
+                                                     "param_value) VALUES ('agent', 'agent1', '%1', '%2')")
+                                          .arg(Name, *Value));
+    }
+    // The agent user reads its rights and configurations again, as at log-in.
+    void Reread()
+    {
+        TAgentUser* u = dynamic_cast<TAgentUser*>(Frm->Agent()->AgentUser());
+        ASSERT_NE(u, nullptr);
+        u->GetAccessFunctions();
+        u->RefreshConfigSettings(QStringLiteral("agent"));
+    }
+
+    void Start()
+    {
+        Window = std::make_unique<TVazadWindow>();
+        SetQxDialogs(&Boxes);
+        Window->Create();
+        ASSERT_FALSE(Window->Terminated()) << Boxes.Texts().join(QLatin1Char('\n')).toStdString();
+        Frm = Window->Window();
+        ASSERT_TRUE(Frm && Frm->Initialized());
+        // The model answers the start's work level, unlocking: that lands before a test's own waits.
+        ASSERT_TRUE(waitFor([this] { return Frm->Agent()->GetFuncIsActive(afSetWorkLevel); }));
+        // The clocks the tests look at move only when a test ticks them (RunTimer runs the handler):
+        // their timers run as the window starts and stops them, but their ticks are held.
+        for (const char* t : {"WrapupTimer", "AgentStatusTimer", "NeverArrivedTimer", "ReminderDialogTimer"})
+            Frm->Timer(QLatin1String(t))->blockSignals(true);
+    }
+
+    // Sends State with a marker function list, and waits until the window has applied it (states are
+    // handled in order, so everything sent before has been handled too).
+    void Apply(ccsim::TCcState State, QStringList Functions = {})
+    {
+        static int Turn = 0;
+        const bool pause = ++Turn % 2 == 0;
+        Functions << (pause ? QStringLiteral("pauseAgent") : QStringLiteral("activateAgent"));
+        State.Functions = Functions;
+        Peers.Cc.Send(State.Text());
+        ASSERT_TRUE(waitFor([&] {
+            return Frm->Action(QStringLiteral("actPause"))->isEnabled() == pause
+                && Frm->Action(QStringLiteral("actActivate"))->isEnabled() == !pause;
+        })) << State.Text().toStdString();
+    }
+
+    QPushButton* ExtendButton() const { return Frm->findChild<QPushButton*>(QStringLiteral("btnWrapupExtend")); }
+    int Requests(const QString& Identifier) const
+    {
+        int n = 0;
+        for (const ccsim::TCcRequest& r : Model.Received())
+            n += r.Identifier == Identifier;
+        return n;
+    }
+
+    TTempHives Hives;
+    TempFolder Runtime;
+    ScopedEnv RuntimeEnv{"XDG_RUNTIME_DIR", Runtime.path().toUtf8()};
+    TempFolder Folder;
+    TQxMasterLogger Master{QStringLiteral("Vazad")};
+    TVazadPeers Peers;
+    ccsim::TCcContactModel Model{Peers.Cc};
+    TQxScriptedDialogs Boxes;
+    std::unique_ptr<TVazadWindow> Window;
+    TMainFrm* Frm = nullptr;
+};
+
+ccsim::TCcState Named(const char* Name)
+{
+    ccsim::TCcState s;
+    s.StateName = QLatin1String(Name);
+    return s;
+}
+
+ccsim::TCcContact WrapupCall(int Id)
+{
+    ccsim::TCcContact c;
+    c.ContactId = Id;
+    c.Status = QStringLiteral("wrapup");
+    c.Type = QStringLiteral("inbound");
+    return c;
+}
+
+// Wrap-up by the function data: a time of 0 or more starts it (clock and extend button), the
+// extensions only with the right "wrapupTime", a negative or absent count meaning unlimited.
+TEST_F(VazadMainWindow, WrapupFollowsTheFunctionDataAndTheWrapupRight)
+{
+    Start();
+    struct Row {
+        int Wrapup;
+        std::optional<int> Extensions;
+        int Unlimited; // the extensions the button grants with the right: -1 unlimited
+    };
+    const Row rows[] = {{-1, std::nullopt, 0}, {0, std::nullopt, -1}, {30, -5, -1}, {30, 0, 0}, {30, 3, 3}, {0, 3, 3}};
+    for (bool right : {false, true}) {
+        if (right)
+            Right(QStringLiteral("wrapupTime"));
+        else
+            NoRight(QStringLiteral("wrapupTime"));
+        Reread();
+        for (const Row& r : rows) {
+            SCOPED_TRACE(testing::Message() << "right " << right << ", wrap-up " << r.Wrapup << ", extensions "
+                                            << (r.Extensions ? QString::number(*r.Extensions).toStdString() : "absent"));
+            // The status clock restarts first (that ends a running wrap-up), then the function data.
+            ccsim::TCcState s;
+            s.StateName = QStringLiteral("wrapup");
+            s.AgentStatus = QStringLiteral("wrapup");
+            s.StartStatusTimer = true;
+            s.WrapupTime = r.Wrapup;
+            s.WrapupExtensions = r.Extensions;
+            s.ExtensionTime = 20;
+            Apply(s);
+            const bool started = r.Wrapup >= 0;
+            EXPECT_EQ(Frm->Timer(QStringLiteral("WrapupTimer"))->isActive(), started);
+            EXPECT_EQ(Frm->Timer(QStringLiteral("AgentStatusTimer"))->isActive(), !started);
+            const bool extend = started && right && r.Unlimited != 0;
+            EXPECT_EQ(ExtendButton()->isVisibleTo(Frm), extend);
+            EXPECT_EQ(ExtendButton()->isEnabled(), extend);
+            if (r.Wrapup == 30)
+                EXPECT_TRUE(Frm->StatusText().endsWith(QStringLiteral("   00:30"))) << Frm->StatusText().toStdString();
+        }
+    }
+}
+
+// A wrap-up time of 0 ends the wrap-up on the timer's first tick: "terminateWrapup" goes for the
+// contact in wrap-up.
+TEST_F(VazadMainWindow, AWrapupOfZeroEndsOnTheFirstTick)
+{
+    Start();
+    Model.SetContacts({WrapupCall(61)});
+    ccsim::TCcState s;
+    s.StateName = QStringLiteral("wrapup");
+    s.AgentStatus = QStringLiteral("wrapup");
+    s.WrapupTime = 0;
+    s.WithContactList = true;
+    s.Contacts = {WrapupCall(61)};
+    Apply(s, {QStringLiteral("terminateWrapup")});
+    ASSERT_TRUE(Frm->Timer(QStringLiteral("WrapupTimer"))->isActive());
+    Frm->RunTimer(QStringLiteral("WrapupTimer"));
+    ASSERT_TRUE(waitFor([this] { return Requests(QStringLiteral("terminateWrapup")) == 1; }));
+    EXPECT_EQ(Model.Received().back().Field(QStringLiteral("contactId")), "61");
+    EXPECT_FALSE(Frm->Timer(QStringLiteral("WrapupTimer"))->isActive());
+}
+
+// "delayNeverArrived": the action waits, disabled, for the configured delay (1 s when the
+// configuration is missing, 0 or not a number); the state's own step leaves it waiting, and the
+// timer's tick puts it on its button, enabled.
+TEST_F(VazadMainWindow, NeverArrivedWaitsForTheConfiguredDelay)
+{
+    Start();
+    struct Row {
+        std::optional<QString> Delay;
+        int Ms;
+    };
+    const Row rows[] = {{std::nullopt, 1000}, {QStringLiteral("0"), 1000}, {QStringLiteral("x"), 1000},
+                        {QStringLiteral("5"), 5000}};
+    QTimer* never = Frm->Timer(QStringLiteral("NeverArrivedTimer"));
+    TFrmAction* action = Frm->Action(QStringLiteral("actNeverArrived"));
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.Delay.value_or(QStringLiteral("(missing)")).toStdString());
+        Config(QStringLiteral("emailNotReceivedDelay"), r.Delay);
+        Reread();
+        // Without the function the timer stops.
+        Apply(Named("talk"));
+        EXPECT_FALSE(never->isActive());
+        ccsim::TCcState s;
+        s.StateName = QStringLiteral("talk");
+        s.DelayNeverArrived = true;
+        Apply(s, {QStringLiteral("neverArrived")});
+        EXPECT_TRUE(never->isActive());
+        EXPECT_EQ(never->interval(), r.Ms);
+        EXPECT_FALSE(action->isEnabled());
+        Frm->RunTimer(QStringLiteral("NeverArrivedTimer"));
+        EXPECT_FALSE(never->isActive());
+        EXPECT_TRUE(action->isEnabled());
+        EXPECT_EQ(Frm->MainButton(3)->text(), action->text());
+        // The next state with the function keeps it as it is (no second wait).
+        s.DelayNeverArrived.reset();
+        Apply(s, {QStringLiteral("neverArrived")});
+        EXPECT_TRUE(action->isEnabled());
+        EXPECT_FALSE(never->isActive());
+    }
+}
+
+// In light mode a granted "dropCall" starts the reminder that a call may still be in progress
+// (interval from the configuration, 180 s by default); without the function it stops.
+TEST_F(VazadMainWindow, LightModeRemindsOfACallInProgress)
+{
+    Cc([](ccsim::TCcSettings& S) { S.TelephonyResult = QStringLiteral("lightMode"); });
+    Config(QStringLiteral("reminderDialogInterval"), QStringLiteral("7"));
+    Start();
+    ASSERT_TRUE(Frm->Agent()->LightMode());
+    QTimer* reminder = Frm->Timer(QStringLiteral("ReminderDialogTimer"));
+    Apply(Named("talk"), {QStringLiteral("dropCall")});
+    EXPECT_TRUE(reminder->isActive());
+    EXPECT_EQ(reminder->interval(), 7000);
+    Apply(Named("idle"));
+    EXPECT_FALSE(reminder->isActive());
+    Config(QStringLiteral("reminderDialogInterval"), std::nullopt);
+    Reread();
+    Apply(Named("talk"), {QStringLiteral("dropCall")});
+    EXPECT_EQ(reminder->interval(), 180000);
+}
+
+// Associate with three contacts joins the contact of the grid's focused row to the active one.
+TEST_F(VazadMainWindow, AssociateJoinsTheFocusedRow)
+{
+    Right(QStringLiteral("associateCall"));
+    Start();
+    ccsim::TCcContact active;
+    active.ContactId = 71;
+    active.Type = QStringLiteral("inbound");
+    ccsim::TCcContact second = active, third = active;
+    second.ContactId = 72;
+    second.Status = QStringLiteral("parked");
+    second.Assoc = QStringLiteral("allowed");
+    third.ContactId = 73;
+    third.Status = QStringLiteral("parked");
+    third.Assoc = QStringLiteral("allowed");
+    Model.SetExtraFunctions({QStringLiteral("assocCalls")});
+    Model.SetContacts({active, second, third});
+    Model.SendState();
+    TStringGrid* grid = Frm->CurrentContactsGrid();
+    ASSERT_TRUE(waitFor([&] { return grid->RowCount() == 3 && Frm->Agent()->GetFuncIsActive(afAssocCalls); }));
+    int row = -1;
+    for (int r = 0; r < grid->RowCount(); ++r)
+        if (auto* c = static_cast<TQxContact*>(static_cast<TQxObject*>(grid->Objects(0, r))); c && c->ContactId() == 72)
+            row = r;
+    ASSERT_GE(row, 0);
+    // The agent clicks the row.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->CellRect(1, row).center());
+    ASSERT_EQ(grid->Row(), row);
+    TFrmAction* associate = Frm->Action(QStringLiteral("actAssociate"));
+    ASSERT_TRUE(waitFor([&] { return associate->isEnabled(); }));
+    ASSERT_TRUE(associate->Execute());
+    ASSERT_TRUE(waitFor([this] { return Requests(QStringLiteral("assocCalls")) == 1; }));
+    EXPECT_EQ(Model.Received().back().Field(QStringLiteral("contactIdMain")), "71");
+    EXPECT_EQ(Model.Received().back().Field(QStringLiteral("contactIdSub")), "72");
+}
+
+// The actions that follow the agent user: change password with the server's password check, the
+// answer portal with the agent's portals, the survey with its right, its configurations and the
+// agent user's survey password (fetched from the application server at log-in).
+TEST_F(VazadMainWindow, SessionActionsFollowTheAgentUser)
+{
+    struct Row {
+        const char* Name;
+        bool Password;
+        bool Portals;
+        bool SurveyRight;
+        const char* MissingConfig;
+        const char* SurveyPassword;
+        bool Survey;
+    };
+    const Row rows[] = {
+        {"all", true, true, true, "", "survey", true},
+        {"none", false, false, true, "", "", false},
+        {"surveyWithoutTheRight", false, true, false, "", "survey", false},
+        {"surveyWithoutItsDays", false, true, true, "agentEvalSurveyDays", "survey", false},
+        {"surveyWithoutTheSystem", false, true, true, "systemId", "survey", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.Name);
+        Cc([&](ccsim::TCcSettings& S) { S.PasswordEnabled = r.Password; });
+        Peers.AppServer.Db().Exec(QStringLiteral("DELETE FROM answer_portals WHERE agent_name = 'agent1'"));
+        if (r.Portals)
+            Peers.AppServer.Db().Exec(QStringLiteral("INSERT INTO answer_portals(agent_name, portal_id, gui_description, "
+                                                     "url) VALUES ('agent1', 7, 'Products', 'https://kb.example.com')"));
+        NoRight(QStringLiteral("agentEvalSurvey"));
+        if (r.SurveyRight)
+            Right(QStringLiteral("agentEvalSurvey"), QStringLiteral("view"));
+        for (const char* n : {"agentEvalSurveyAddress", "agentEvalSurveyPort", "agentEvalSurveyUserName",
+                              "agentEvalSurveyDays", "systemId"})
+            Config(QLatin1String(n), QLatin1String(n) == QLatin1String(r.MissingConfig) ? std::nullopt
+                                                                                         : std::optional(QStringLiteral("7")));
+        Peers.AppServer.Db().Exec(QStringLiteral("INSERT OR REPLACE INTO settings(name, value) VALUES "
+                                                 "('eval_survey_password', '%1')")
+                                      .arg(QLatin1String(r.SurveyPassword)));
+        // A password about to expire is asked about at log-in: not now.
+        Boxes.DefaultAnswer = false;
+        Start();
+        EXPECT_EQ(Frm->Action(QStringLiteral("actChangePassword"))->isEnabled(), r.Password);
+        EXPECT_EQ(Frm->Action(QStringLiteral("actAnswerPortal"))->isEnabled(), r.Portals);
+        EXPECT_EQ(Frm->Action(QStringLiteral("actAgentEvalSurvey"))->isEnabled(), r.Survey);
+        Window.reset();
+        Frm = nullptr;
+    }
+}
+
+} // namespace
