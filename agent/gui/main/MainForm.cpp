@@ -1,6 +1,7 @@
 // The main window's construction, start-up (FormCreate, Initialize, FormShow), shut-down (close
 // query, FormClose, SaveOnClose, FormDestroy) and the lost-connection message.
 #include "agent/gui/main/MainForm.h"
+#include "agent/gui/main/StatusFieldU.h"
 
 #include "agent/core/AgentRegistryU.h"
 #include "agent/core/AgentMessagesU.h"
@@ -298,10 +299,8 @@ void TMainFrm::CreateWidgets()
     rows->addLayout(row1);
     rows->addLayout(row2);
 
-    edtAgentStatus = new QLineEdit(pnlMain);
+    edtAgentStatus = new TStatusField(pnlMain);
     edtAgentStatus->setObjectName(QStringLiteral("edtAgentStatus"));
-    edtAgentStatus->setReadOnly(true);
-    edtAgentStatus->setFocusPolicy(Qt::NoFocus);
     QFont f(QStringLiteral("Segoe UI"));
     f.setPixelSize(13);
     f.setBold(true);
@@ -313,6 +312,10 @@ void TMainFrm::CreateWidgets()
     // Programmatic changes block the box's signals: this is the agent's choice only.
     connect(cbWorkLevel, &QComboBox::currentIndexChanged, this,
             [this] { Guard(QStringLiteral("cbWorkLevelChange"), [this] { cbWorkLevelChange(); }); });
+    // The field never keeps the focus: the window's first focus (after log-in) lands on it and
+    // moves on to the main menu button, away from the work-level box.
+    connect(edtAgentStatus, &TStatusField::Entered, this,
+            [this] { Guard(QStringLiteral("edtAgentStatusEnter"), [this] { edtAgentStatusEnter(); }); });
     row1->addWidget(edtAgentStatus);
     row2->addWidget(cbWorkLevel);
 
@@ -369,6 +372,8 @@ void TMainFrm::CreateWidgets()
     btnWrapupExtend->setObjectName(QStringLiteral("btnWrapupExtend"));
     btnWrapupExtend->setFixedWidth(24);
     btnWrapupExtend->hide();
+    connect(btnWrapupExtend, &QPushButton::clicked, this,
+            [this] { Guard(QStringLiteral("btnWrapupExtendClick"), [this] { btnWrapupExtendClick(); }); });
     row1->addWidget(btnWrapupExtend);
     row1->addWidget(btnMainMenu);
     row1->addStretch(1);

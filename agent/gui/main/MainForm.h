@@ -58,6 +58,7 @@ class QFrame;
 class QKeyEvent;
 class TKeyPreviewFilter;
 class QLineEdit;
+class TStatusField;
 class QMenu;
 class QMouseEvent;
 class QPushButton;
@@ -212,7 +213,7 @@ public:
     void RunTimer(const QString& Name);
     QAbstractButton* MainButton(int Index) const; // 1..8
     QAbstractButton* SmallButton(int Index) const; // 1..6
-    QLineEdit* StatusField() const { return edtAgentStatus; }
+    TStatusField* StatusField() const { return edtAgentStatus; }
     QComboBox* WorkLevelBox() const { return cbWorkLevel; }
     TPanelManager* PanelManager() const { return pmFuncArea; }
     QFrame* TopPanel() const { return pnlMain; }
@@ -320,6 +321,7 @@ protected:
     void AutomaticLogoutTimerTimer();
     bool PauseAgent();
     void btnWrapupExtendClick();
+    void edtAgentStatusEnter();
     TQxContact* WrapupContact() const;
     // The automatic log-out delay of a pause, in minutes, by its reason.
     virtual int AutomaticLogoutMinutes(const QString& Reason) const;
@@ -646,7 +648,7 @@ protected:
 
     // ---- widgets
     QFrame* pnlMain = nullptr;
-    QLineEdit* edtAgentStatus = nullptr;
+    TStatusField* edtAgentStatus = nullptr;
     QComboBox* cbWorkLevel = nullptr;
     QPushButton* btnOne = nullptr;
     QPushButton* btnTwo = nullptr;

@@ -9,6 +9,7 @@
 #include "agent/core/QxAgentU.h"
 #include "agent/core/WorkLevelU.h"
 #include "agent/gui/main/MainTrayU.h"
+#include "agent/gui/main/StatusFieldU.h"
 #include "agent/core/protocol/VevodavevAPIU.h"
 
 #include "QxCommon/AgentConstantsU.h"
@@ -44,7 +45,7 @@ QString TMainFrm::StatusText() const
 
 void TMainFrm::UpdateStatusField()
 {
-    edtAgentStatus->setText(AgentStateToText(FStatusText) + QStringLiteral("   ") + (FClock ? FClock->TimeToStr() : QString()));
+    edtAgentStatus->SetStatus(AgentStateToText(FStatusText), FClock ? FClock->TimeToStr() : QString());
     QPalette p = edtAgentStatus->palette();
     p.setColor(QPalette::Base, FPausedLook ? QColor(252, 231, 143) : palette().color(QPalette::Window));
     edtAgentStatus->setPalette(p);
@@ -158,6 +159,12 @@ void TMainFrm::btnWrapupExtendClick()
         btnWrapupExtend->hide();
         btnWrapupExtend->setEnabled(false);
     }
+}
+
+void TMainFrm::edtAgentStatusEnter()
+{
+    if (isVisible() && btnMainMenu)
+        btnMainMenu->setFocus(Qt::TabFocusReason);
 }
 
 TQxContact* TMainFrm::WrapupContact() const
