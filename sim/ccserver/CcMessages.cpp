@@ -32,8 +32,16 @@ QString TCcState::Text() const
     QString t = Head + QStringLiteral("agentGUIState=[(stateName=%1~unLock=%2)").arg(Lit(StateName), Bool(Unlock));
     if (Functions)
         t += QStringLiteral("~funList=[<%1>]").arg(Functions->join(QLatin1Char('~')));
+    QStringList funData;
     if (StartAutoAnswer)
-        t += QStringLiteral("~funData=[(startAutoAnswer=%1)]").arg(Bool(*StartAutoAnswer));
+        funData << QStringLiteral("startAutoAnswer=%1").arg(Bool(*StartAutoAnswer));
+    if (WrapupTime)
+        funData << QStringLiteral("wrapupTime=%1~wrapupExtensions=%2~extensionTime=%3")
+                       .arg(*WrapupTime)
+                       .arg(WrapupExtensions)
+                       .arg(ExtensionTime);
+    if (!funData.isEmpty())
+        t += QStringLiteral("~funData=[(%1)]").arg(funData.join(QLatin1Char('~')));
     if (AgentStatus) {
         t += QStringLiteral("~agentStatusData=[(agentStatus=%1~startStatusTimer=%2").arg(*AgentStatus, Bool(StartStatusTimer));
         if (PresenceType)

@@ -33,6 +33,9 @@ struct TCcState {
     bool Unlock = false;
     std::optional<QStringList> Functions;        // funList
     std::optional<bool> StartAutoAnswer;         // funData
+    std::optional<int> WrapupTime;               // ... wrap-up seconds, with its extensions
+    int WrapupExtensions = 0;                    // ... (-1: unlimited)
+    int ExtensionTime = 0;                       // ... seconds per extension
     std::optional<QString> AgentStatus;          // agentStatusData
     std::optional<int> PresenceType;
     bool StartStatusTimer = false;               // ... its clock restarts

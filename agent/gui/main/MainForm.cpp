@@ -745,6 +745,7 @@ void TMainFrm::InitTexts()
     // Commands whose menu item has a text of its own (the action's caption is empty or another):
     // the item follows its action and runs it, and shows the action's key as menus do.
     static const QHash<QString, QString> itemTexts = {
+        {QStringLiteral("actCancelInquiry"), QStringLiteral("Cancel enquiry")},
         {QStringLiteral("actDTMF"), QStringLiteral("DTMF")},
         {QStringLiteral("actStartRecord"), QStringLiteral("Start recording")},
         {QStringLiteral("actStopRecord"), QStringLiteral("Stop recording")},
@@ -757,6 +758,10 @@ void TMainFrm::InitTexts()
         for (const char* n : Names) {
             if (!*n) {
                 m->addSeparator();
+                continue;
+            }
+            if (QLatin1String(n) == QLatin1String("mmiMuteUnMute")) {
+                AddMuteMenuItem(m);
                 continue;
             }
             TFrmAction* action = Action(QLatin1String(n));
@@ -781,7 +786,7 @@ void TMainFrm::InitTexts()
     group(QStringLiteral("File"), {"actChangePassword", "actLogAgentComment", "actSaveLogFiles", "", "actExit"});
     group(QStringLiteral("Contact handling"),
           {"actAnswer", "actDrop", "actCancelInquiry", "actMakeCall", "actInquiryPlaceInQ", "actPause", "actActivate",
-           "actAcceptContact", "actDropContact", "actNeverArrived", "actDTMF", "actRetrieveContact", "actAlternate",
+           "actAcceptContact", "actDropContact", "actNeverArrived", "actDTMF", "mmiMuteUnMute", "actRetrieveContact", "actAlternate",
            "actTransferContact", "actConference", "actCancelOutCall", "actStartRecord", "actStopRecord", "actPark",
            "actRescheduleContact", "actAssociate"});
     group(QStringLiteral("Functions"),
@@ -792,6 +797,30 @@ void TMainFrm::InitTexts()
     group(QStringLiteral("Queue status"), {"actShowQStatus", "actHideQStatus"});
     mmAgent->addAction(Action(QStringLiteral("actSettings")));
     group(QStringLiteral("Help"), {"actShowHelp", "actShowHints", "actAbout"});
+}
+
+void TMainFrm::AddMuteMenuItem(QMenu* Menu)
+{
+    // One item for muting and unmuting: it runs and reads as the action the state put on it.
+    QAction* item = Menu->addAction(QStringLiteral("Mute on"));
+    item->setObjectName(QStringLiteral("mmiMuteUnMute"));
+    TFrmAction* mute = Action(QStringLiteral("actMute"));
+    TFrmAction* unmute = Action(QStringLiteral("actUnmute"));
+    const auto current = [this, mute, unmute] {
+        return FActionState.MenuMute == TMainAction::actUnmute ? unmute : mute;
+    };
+    const auto follow = [this, item, current] {
+        TFrmAction* action = current();
+        const QString caption = FActionState.MenuMuteCaption.isEmpty() ? QStringLiteral("Mute on")
+                                                                       : FActionState.MenuMuteCaption;
+        const QString key = action->shortcut().toString(QKeySequence::NativeText);
+        item->setText(key.isEmpty() ? caption : caption + QLatin1Char('\t') + key);
+        item->setEnabled(action->isEnabled());
+    };
+    follow();
+    connect(mute, &QAction::changed, item, follow);
+    connect(unmute, &QAction::changed, item, follow);
+    connect(item, &QAction::triggered, this, [current] { current()->Execute(); });
 }
 
 void TMainFrm::InitPanelManager()

@@ -322,6 +322,7 @@ protected:
     bool PauseAgent();
     void btnWrapupExtendClick();
     void edtAgentStatusEnter();
+    void AddMuteMenuItem(QMenu* Menu);
     TQxContact* WrapupContact() const;
     // The automatic log-out delay of a pause, in minutes, by its reason.
     virtual int AutomaticLogoutMinutes(const QString& Reason) const;

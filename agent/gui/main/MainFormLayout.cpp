@@ -292,6 +292,8 @@ void TMainFrm::actAboutExecute()
     }
     FAboutFrm->show();
     FAboutFrm->raise();
+    FAboutFrm->activateWindow();
+    FAboutFrm->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TMainFrm::actShowHelpExecute()
