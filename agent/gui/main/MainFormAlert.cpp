@@ -23,19 +23,29 @@ namespace {
 
 const QString RingIn = QStringLiteral("RingIn");
 
-// The flashing font: Size in bold, or 8 without style, whichever the button does not show now.
+// The font the button row shows: the buttons' parent's (the desktop's font on this platform, where
+// the design's 8-point form font came from the form).
+QFont RowFont(const QPushButton* Button)
+{
+    return Button->parentWidget() ? Button->parentWidget()->font() : QApplication::font();
+}
+
+// The flashing font: Size in bold, or the row's font, whichever the button does not show now.
 void ToggleFlashFont(QPushButton* Button, int Size)
 {
     // The font may grow the button's text, never the button: the row keeps its look.
     if (Button->minimumHeight() != Button->maximumHeight())
         Button->setFixedHeight(Button->height());
-    QFont f = Button->font();
-    const bool bold = !f.bold();
-    f.setBold(bold);
+    if (Button->font().bold()) {
+        Button->setFont(QFont());
+        return;
+    }
+    QFont f = RowFont(Button);
+    f.setBold(true);
     f.setItalic(false);
     f.setUnderline(false);
     f.setStrikeOut(false);
-    f.setPointSize(bold ? Size : 8);
+    f.setPointSize(Size);
     Button->setFont(f);
 }
 
@@ -43,14 +53,9 @@ void ToggleFlashFont(QPushButton* Button, int Size)
 // handing a widget a palette makes it work out its whole inherited palette again.
 void ResetFlashFont(QPushButton* Button)
 {
-    QFont f = Button->font();
-    f.setBold(false);
-    f.setItalic(false);
-    f.setUnderline(false);
-    f.setStrikeOut(false);
-    f.setPointSize(8);
-    if (f != Button->font())
-        Button->setFont(f);
+    // Back to the row's font: an empty font takes every attribute from the parent.
+    if (Button->font() != RowFont(Button))
+        Button->setFont(QFont());
     // Black for a live button only: a disabled one keeps the style's grey text.
     const QPalette& current = Button->palette();
     auto black = [&current](QPalette::ColorGroup Group) {
