@@ -87,6 +87,11 @@ void TAttendantMsgDurationFrm::Initialize()
     rbUnlimited->setText(QStringLiteral("Indefinite"));
     rbDuration->setText(QStringLiteral("Duration"));
     rbStopTime->setText(QStringLiteral("Stop time"));
+    // The fields beside a choice are read by it: a screen reader names them so.
+    seDuration->setAccessibleName(QStringLiteral("Duration"));
+    cbDurationType->setAccessibleName(QStringLiteral("Duration unit"));
+    dtpStopDate->setAccessibleName(QStringLiteral("Stop date"));
+    dtpTime->setAccessibleName(QStringLiteral("Stop time"));
     cbDurationType->clear();
     for (TTimeUnit u : {tuMinute, tuHour, tuDay})
         cbDurationType->addItem(TimeUnitText(u), int(u));

@@ -40,6 +40,9 @@ TAttendantMsgFrm::TAttendantMsgFrm(TPanelManager* Owner)
     lblInactivityLogoutNote->setWordWrap(true);
     lblInactivityLogoutNote->setTextFormat(Qt::PlainText);
     lblInactivityLogoutNote->hide();
+    // The list of activities is the panel's first field: the panel's focus is its focus.
+    cbAttendantMsgType->setAccessibleName(QStringLiteral("Activity"));
+    setFocusProxy(cbAttendantMsgType);
 
     auto* all = new QVBoxLayout(this);
     all->addWidget(cbAttendantMsgType);

@@ -1,6 +1,7 @@
 // The main window's construction, start-up (FormCreate, Initialize, FormShow), shut-down (close
 // query, FormClose, SaveOnClose, FormDestroy) and the lost-connection message.
 #include "agent/gui/main/MainForm.h"
+#include "agent/gui/main/AnnouncerU.h"
 #include "agent/gui/main/StatusFieldU.h"
 
 #include "agent/core/AgentRegistryU.h"
@@ -84,6 +85,7 @@ bool TFrmAction::Execute()
 TMainFrm::TMainFrm(QWidget* Parent, const IQxClock& Clock) : QWidget(Parent), FTimeSource(Clock)
 {
     setObjectName(QStringLiteral("MainFrm"));
+    ReadWindowAsFrame("TMainFrm");
     setMinimumSize(662, 92);
     setWindowIcon(ApplicationIcon());
     FWindow = std::make_unique<winmsg::TMessageWindow>(
@@ -372,6 +374,8 @@ void TMainFrm::CreateWidgets()
     btnWrapupExtend->setObjectName(QStringLiteral("btnWrapupExtend"));
     btnWrapupExtend->setFixedWidth(24);
     btnWrapupExtend->hide();
+    btnWrapupExtend->setAccessibleName(QStringLiteral("Extend wrap-up"));
+    btnWrapupExtend->setToolTip(QStringLiteral("Extend wrap-up"));
     connect(btnWrapupExtend, &QPushButton::clicked, this,
             [this] { Guard(QStringLiteral("btnWrapupExtendClick"), [this] { btnWrapupExtendClick(); }); });
     row1->addWidget(btnWrapupExtend);
@@ -381,6 +385,9 @@ void TMainFrm::CreateWidgets()
     row2->addWidget(btnPMGuiMode);
     row2->addStretch(1);
     outer->addWidget(pnlMain);
+    // The picture buttons read by what they do: a screen reader would say "≡" or the action's name.
+    btnMainMenu->setAccessibleName(QStringLiteral("Main menu"));
+    FAnnouncer = new TAnnouncer(this);
 
     mmAgent = new QMenu(this);
     connect(btnMainMenu, &QToolButton::clicked, this,
@@ -658,6 +665,7 @@ void TMainFrm::InitActionStates()
     btnQueueStat->setToolButtonStyle(Qt::ToolButtonIconOnly);
     btnPMGuiMode->setToolButtonStyle(Qt::ToolButtonIconOnly);
     btnQueueStat->setDefaultAction(Action(QStringLiteral("actShowQStatus")));
+    NameByHint(btnQueueStat);
     for (const char* n :
          {"actAnswer", "actActivate", "actCancelInquiry", "actDrop", "actDropContact", "actPause", "actAcceptContact",
           "actInquiryPlaceInQ", "actTerminate", "actMute", "actUnmute", "actDTMF", "actNeverArrived",
@@ -799,6 +807,24 @@ void TMainFrm::InitTexts()
     group(QStringLiteral("Help"), {"actShowHelp", "actShowHints", "actAbout"});
 }
 
+void TMainFrm::NameByHint(QToolButton* Button)
+{
+    // A picture button is named by its action's hint, else its menu text; it follows the action.
+    QAction* action = Button->defaultAction();
+    if (!action)
+        return;
+    const auto follow = [Button, action] {
+        QString name = action->toolTip().trimmed();
+        if (name.isEmpty() || name == action->objectName())
+            name = action->text();
+        name.remove(QLatin1Char('&'));
+        name.remove(QStringLiteral("..."));
+        Button->setAccessibleName(name);
+    };
+    follow();
+    connect(action, &QAction::changed, Button, follow);
+}
+
 void TMainFrm::AddMuteMenuItem(QMenu* Menu)
 {
     // One item for muting and unmuting: it runs and reads as the action the state put on it.
@@ -829,6 +855,7 @@ void TMainFrm::InitPanelManager()
     const int screenWidth = screen ? screen->geometry().width() : 1280;
     FVisibleColumns = VisibleColumnsFor(screenWidth, GetClientConfig(QStringLiteral("max_vis_sup_func")));
     btnPMGuiMode->setDefaultAction(Action(QStringLiteral("actChangePMGuiMode")));
+    NameByHint(btnPMGuiMode);
     pmFuncArea->Initialize(std::max(1, FVisibleColumns));
     pmFuncArea->OnGuiModeChange = [this](TGuiMode Mode, int Width, int Height) { GuiModeChange(Mode, Width, Height); };
     pmFuncArea->SetAutoMaximizePanels(IsSettingOn(QStringLiteral("auto_max_supfun")));

@@ -59,6 +59,7 @@ class QKeyEvent;
 class TKeyPreviewFilter;
 class QLineEdit;
 class TStatusField;
+class TAnnouncer;
 class QMenu;
 class QMouseEvent;
 class QPushButton;
@@ -323,6 +324,11 @@ protected:
     void btnWrapupExtendClick();
     void edtAgentStatusEnter();
     void AddMuteMenuItem(QMenu* Menu);
+    void NameByHint(QToolButton* Button);
+    // What a screen reader says of a newly offered contact: its type and grid data.
+    QString IncomingContactAnnouncement() const;
+    QString CurrentContactsColumnHeader(int ACol) const;
+    QString CurrentContactStateText(const TQxContact* Contact) const;
     TQxContact* WrapupContact() const;
     // The automatic log-out delay of a pause, in minutes, by its reason.
     virtual int AutomaticLogoutMinutes(const QString& Reason) const;
@@ -687,6 +693,7 @@ protected:
     int FWorkLevelComboDropDownWidth = 0;
     QPushButton* btnWrapupExtend = nullptr;
     QToolButton* btnMainMenu = nullptr;
+    TAnnouncer* FAnnouncer = nullptr;
     QToolButton* btnQueueStat = nullptr;
     QToolButton* btnPMGuiMode = nullptr;
     QFrame* pnlContactList = nullptr;

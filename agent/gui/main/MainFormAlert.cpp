@@ -3,21 +3,26 @@
 // and the numeric keypad as operator keys. SetState and CheckFunctionData start and stop the
 // timers; their handlers are here.
 #include "agent/gui/main/MainForm.h"
+#include "agent/gui/main/AnnouncerU.h"
 
 #include "agent/core/AgentMessagesU.h"
 #include "agent/core/ContactU.h"
 #include "agent/core/EngineMessagesU.h"
 #include "agent/core/QxAgentCOMU.h"
 #include "agent/core/QxAgentU.h"
+#include "agent/gui/Grids.h"
 
 #include "QxCommon/OSAPIU.h"
 #include "QxCommon/gui/ForegroundWindowU.h"
 #include "QxCommon/gui/OSAPIGuiU.h"
 
 #include <QApplication>
+#include <QStringList>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -100,9 +105,29 @@ void TMainFrm::RunActionHandler(const QString& Name)
         LogDebug(QStringLiteral("FormKeyDown"), QStringLiteral("No handler for ") + Name);
 }
 
+QString TMainFrm::IncomingContactAnnouncement() const
+{
+    TCurrentContactList* list = FAgent ? FAgent->CurrentContactList() : nullptr;
+    TQxContact* c = list && list->Count() > 0 ? list->Contact(list->Count() - 1) : nullptr;
+    QStringList parts{QStringLiteral("Incoming contact")};
+    if (c) {
+        parts << c->CurrentContactsTypeAsString();
+        const std::vector<TQxContact*> rows = CurrentContactRows();
+        const auto at = std::find(rows.begin(), rows.end(), c);
+        if (at != rows.end())
+            for (int col = 3; col < sgCurrentContacts->ColCount(); ++col)
+                parts << sgCurrentContacts->Cells(col, int(at - rows.begin()));
+    }
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(", "));
+}
+
 void TMainFrm::IncomingContact()
 {
     const QString fn = QStringLiteral("IncomingContact");
+    // A screen reader speaks the new contact whatever has the focus.
+    if (FAnnouncer)
+        FAnnouncer->Announce(IncomingContactAnnouncement());
     if (IsSettingOn(QStringLiteral("auto_activate_tl"))) {
         ForceForegroundWindow(this);
     } else if (!isActiveWindow()) {

@@ -107,6 +107,20 @@ void TMainFrm::CreateCurrentContactsGrid()
     sgCurrentContacts->SetColWidths(0, 32);
     sgCurrentContacts->SetColWidths(1, 22);
     sgCurrentContacts->SetColWidths(2, 90);
+    // What a screen reader reads: the grid's name, the columns' headers, each cell described by its
+    // column, and the picture cell named by the contact's state (offered, active, parked ...).
+    sgCurrentContacts->setAccessibleName(QStringLiteral("Current contacts"));
+    sgCurrentContacts->OnGetAccColumnHeader = [this](QObject*, int ACol, int, QString& Value) {
+        Value = CurrentContactsColumnHeader(ACol);
+    };
+    sgCurrentContacts->OnGetAccDescr = [this](QObject*, int ACol, int ARow, QString& Value) {
+        if (ARow >= 0 && ACol >= 0)
+            Value = CurrentContactsColumnHeader(ACol);
+    };
+    sgCurrentContacts->OnGetAccName = [this](QObject*, int ACol, int ARow, QString& Value) {
+        if (ACol == 0 && ARow >= 0)
+            Value = CurrentContactStateText(RowContact(sgCurrentContacts, ARow));
+    };
     sgCurrentContacts->setMouseTracking(true);
     sgCurrentContacts->viewport()->setMouseTracking(true);
     sgCurrentContacts->OnDrawCell = [this](QObject*, int C, int R, const QRect& Rect, TGridDrawState) {
@@ -128,6 +142,44 @@ void TMainFrm::CreateCurrentContactsGrid()
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* Old, QWidget* Now) {
         Guard(QStringLiteral("FinderFocusChanged"), [&] { FinderFocusChanged(Old, Now); });
     });
+}
+
+QString TMainFrm::CurrentContactsColumnHeader(int ACol) const
+{
+    switch (ACol) {
+    case 0: return QStringLiteral("State");
+    case 1: return QStringLiteral("Place in queue");
+    case 2: return QStringLiteral("Type");
+    default: break;
+    }
+    if (ACol < 0 || !FCSTCurrentKeysList)
+        return QString();
+    // The data columns are configured per source type: the first row's names them.
+    TQxContact* first = RowContact(sgCurrentContacts, 0);
+    return FCSTCurrentKeysList->GetCurrentKeyGuiDesc(first ? first->ContactSourceType() : QString(), ACol - 3);
+}
+
+QString TMainFrm::CurrentContactStateText(const TQxContact* Contact) const
+{
+    if (!Contact)
+        return QString();
+    switch (Contact->ContactStatus()) {
+    case csActive: {
+        // Offered: the newest contact while answering or accepting is what the agent may do.
+        TCurrentContactList* list = FAgent ? FAgent->CurrentContactList() : nullptr;
+        const bool newest = list && list->Count() > 0 && list->Contact(list->Count() - 1) == Contact;
+        if (newest && (FuncIsActive(afAcceptIncCall) || FuncIsActive(afAcceptContact)))
+            return QStringLiteral("Offered");
+        return QStringLiteral("Active");
+    }
+    case csParked: return QStringLiteral("Parked");
+    case csWrapup: return QStringLiteral("Wrap-up");
+    case csOnHold: return QStringLiteral("On hold");
+    case csDropped: return QStringLiteral("Dropped");
+    case csParkedDropped: return QStringLiteral("Parked, dropped");
+    case csUnknown: break;
+    }
+    return QString();
 }
 
 std::vector<TQxContact*> TMainFrm::CurrentContactRows() const
