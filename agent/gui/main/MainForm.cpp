@@ -493,6 +493,21 @@ void TMainFrm::NotBuilt(const QString& Function)
     if (FSeamCalls.size() >= 1000)
         FSeamCalls.removeFirst();
     FSeamCalls << Function;
+    // A command's entry names it as the agent knows it (caption, else hint), not only by handler.
+    if (Function.startsWith(QLatin1String("act")) && Function.endsWith(QLatin1String("Execute"))) {
+        const QString name = Function.chopped(7);
+        QString shown;
+        if (const TFrmAction* a = Action(name)) {
+            shown = a->text().trimmed();
+            if (shown.isEmpty() || shown == name)
+                shown = a->toolTip().trimmed();
+            if (shown == name)
+                shown.clear();
+        }
+        LogDebug(Function, shown.isEmpty() ? QStringLiteral("Command %1 is not built yet").arg(name)
+                                           : QStringLiteral("Command \"%1\" (%2) is not built yet").arg(shown, name));
+        return;
+    }
     LogDebug(Function, QStringLiteral("not built"));
 }
 
