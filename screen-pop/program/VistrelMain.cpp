@@ -93,10 +93,8 @@ int main(int argc, char** argv)
     int rc = 0;
     {
         TForm1 form(params);
-        // Ending leaves the event loop at once: a quit would first ask the windows to close, and
-        // the main window's close only hides it, which would cancel the quit while it is shown.
+        EndProgramWithForm(form);
         const auto end = [] { QCoreApplication::exit(0); };
-        QObject::connect(&form, &TForm1::EndRequested, &app, end, Qt::QueuedConnection);
 
         QString error;
         if (!form.AutomationServer().Publish(QDBusConnection::sessionBus(), &error))
