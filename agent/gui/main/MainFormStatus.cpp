@@ -20,6 +20,7 @@
 #include <QSignalBlocker>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QSystemTrayIcon>
 #include <QTextDocument>
 #include <QTimer>

@@ -189,6 +189,14 @@ def main():
         app = application(vz.pid)
         if app is None:
             return 1
+        # The first start's notice of the sound events it registered (a fresh hive): OK closes it.
+        note = wait_until(lambda: windows("^System update notification"), "the first start's sound notice")
+        labels = texts_of(app, Atspi.Role.LABEL)
+        check(any("sound settings of the desktop" in (l or "") for l in labels),
+              "the notice points to the desktop's sound settings: %r" % [l for l in labels if "sound" in (l or "")])
+        press(note[0], "Return")
+        wait_until(lambda: not windows("^System update notification"), "the notice closed")
+        run("xdotool", "windowactivate", "--sync", main_win)
         start_level = wait_until(lambda: len(received(work, "setWorkLevel")) > before and received(work, "setWorkLevel"),
                                  "the start's work level")
         levels = len(start_level)
