@@ -10,6 +10,7 @@
 #include "QxCommon/SysUtilsU.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QEvent>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -89,7 +90,9 @@ void TAttendantMsgDurationFrm::Initialize()
     rbStopTime->setText(QStringLiteral("Stop time"));
     // The fields beside a choice are read by it: a screen reader names them so.
     seDuration->setAccessibleName(QStringLiteral("Duration"));
-    cbDurationType->setAccessibleName(QStringLiteral("Duration unit"));
+    auto* unit = new QLabel(QStringLiteral("Duration unit"), this);
+    unit->setBuddy(cbDurationType);
+    unit->hide();
     dtpStopDate->setAccessibleName(QStringLiteral("Stop date"));
     dtpTime->setAccessibleName(QStringLiteral("Stop time"));
     cbDurationType->clear();

@@ -202,6 +202,11 @@ template <typename Send> bool TLogoutFrm::SendWaiting(Send&& S)
     btnOk->setEnabled(false);
     btnCancel->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The wait blocks this thread: the sign is drawn, and told to a screen reader, before it.
+    if (layout())
+        layout()->activate();
+    repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     bool ok = false;
     try {
         ok = S();

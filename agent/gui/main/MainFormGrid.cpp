@@ -121,6 +121,8 @@ void TMainFrm::CreateCurrentContactsGrid()
         if (ACol == 0 && ARow >= 0)
             Value = CurrentContactStateText(RowContact(sgCurrentContacts, ARow));
     };
+    // A cell reads by its text: the picture cell's text is its state.
+    sgCurrentContacts->OnGetAccValue = sgCurrentContacts->OnGetAccName;
     sgCurrentContacts->setMouseTracking(true);
     sgCurrentContacts->viewport()->setMouseTracking(true);
     sgCurrentContacts->OnDrawCell = [this](QObject*, int C, int R, const QRect& Rect, TGridDrawState) {
@@ -297,7 +299,9 @@ void TMainFrm::sgCurrentContactsDrawCell(int ACol, int ARow, const QRect& Rect)
     if (ACol != 0)
         return;
     // The bracket: one ring for the pair, drawn from each row's origin so each row shows its half.
-    if (c->ContactAssocType() == catMain || c->ContactAssocType() == catSub) {
+    // Only a pair has a bracket: a lone contact marked main (no partner) would show the ring's
+    // upper half across its picture.
+    if ((c->ContactAssocType() == catMain || c->ContactAssocType() == catSub) && c->PairedContactId() != 0) {
         const QPoint origin = c->ContactAssocType() == catMain ? QPoint(Rect.left() + 1, Rect.top() + 1)
                                                                : QPoint(Rect.left() + 1, Rect.top() - 16);
         p->save();
