@@ -39,6 +39,7 @@ inline const QString sGlobalSettings = QStringLiteral("Global settings for '%s'"
 inline const QString sPersonalSettings = QStringLiteral("Personal settings for '%s'");
 inline const QString sLanguageReset = QStringLiteral("Current language is reset. Please restart Ixo ConfigurationUtility");
 inline const QString sServerNameBlank = QStringLiteral("Server name must not be blank");
+inline const QString sBadPort = QStringLiteral("The port must be a number from 1 to 65535");
 inline const QString sNoConnectionType = QStringLiteral(
     "The connection %s is configured to use Client based CTI\rbut no connection type is configured.\r"
     "Configuration will automatically be changed to Light Mode.\rDo you want to save anyway?");

@@ -12,7 +12,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include <limits>
 
 TConnectionAddressFrm::TConnectionAddressFrm(QWidget* Parent) : QDialog(Parent, Qt::Tool)
 {
@@ -24,7 +23,9 @@ TConnectionAddressFrm::TConnectionAddressFrm(QWidget* Parent) : QDialog(Parent, 
     lblPort = new QLabel(this);
     sedPort = new QSpinBox(this);
     sedPort->setObjectName(QStringLiteral("sedPort"));
-    sedPort->setRange(0, std::numeric_limits<int>::max());
+    // A TCP port is 1 to 65535; the box takes five digits so that a port too large is typed
+    // whole and refused with a message, not cut to four digits.
+    sedPort->setRange(0, 99999);
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     Button1 = box->button(QDialogButtonBox::Ok);
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -40,6 +41,11 @@ TConnectionAddressFrm::TConnectionAddressFrm(QWidget* Parent) : QDialog(Parent, 
     layout->addLayout(form);
     layout->addWidget(box);
     SetLabels();
+    // Named by their labels (a screen reader reads the label's text), and wide enough for the
+    // longest title, which a tool window's narrow frame would cut.
+    lblServerName->setBuddy(edtServerName);
+    lblPort->setBuddy(sedPort);
+    setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Modify connection endpoint")) + 120);
 }
 
 void TConnectionAddressFrm::SetLabels()
@@ -76,6 +82,12 @@ void TConnectionAddressFrm::done(int Result)
     if (Result == QDialog::Accepted && edtServerName->text().isEmpty()) {
         ShowInfo(tessaly::sServerNameBlank);
         edtServerName->setFocus();
+        return;
+    }
+    if (Result == QDialog::Accepted && (!sedPort->hasAcceptableInput() || sedPort->value() < 1 || sedPort->value() > 65535)) {
+        ShowInfo(tessaly::sBadPort);
+        sedPort->setFocus();
+        sedPort->selectAll();
         return;
     }
     QDialog::done(Result);

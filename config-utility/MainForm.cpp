@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -291,6 +292,7 @@ void TMainFrm::BuildConnectionsPage()
 
     auto* lblLocation = new QLabel(QStringLiteral("Ixo Vazad Location:"), tsAgent);
     edtLocationName = new QLineEdit(tsAgent);
+    lblLocation->setBuddy(edtLocationName);
     named(edtLocationName, "edtLocationName");
     gbBriskoAgentTAPI = new QGroupBox(QStringLiteral("Ixo Vazad Telephony Connection"), tsAgent);
     rbServerbasedCTI = new QRadioButton(QStringLiteral("Server based CTI"), gbBriskoAgentTAPI);
@@ -331,6 +333,7 @@ void TMainFrm::BuildConnectionsPage()
 
     auto* lblVistrel = new QLabel(QStringLiteral("Screen Pop configuration file:"), tsVistrel);
     edtVistrel = new QLineEdit(tsVistrel);
+    lblVistrel->setBuddy(edtVistrel);
     named(edtVistrel, "edtVistrel");
     dcbVistrel = new TDriveComboBox(tsVistrel);
     named(dcbVistrel, "dcbVistrel");
@@ -350,6 +353,7 @@ void TMainFrm::BuildConnectionsPage()
 
     auto* lblCompany = new QLabel(QStringLiteral("Company name:"), tsSingleSignOn);
     edtCompanyName = new QLineEdit(tsSingleSignOn);
+    lblCompany->setBuddy(edtCompanyName);
     named(edtCompanyName, "edtCompanyName");
     auto* sso = new QVBoxLayout(tsSingleSignOn);
     sso->addWidget(lblCompany);
@@ -418,6 +422,12 @@ bool TMainFrm::Create()
     cggConnections->SetFastFind(false);
     cggConnections->SetNoEdit(0, true);
     cggConnections->AddCheckBox(1, QStringLiteral("x"), QString(), true);
+    // The mark reads as what it means, not as its "x".
+    cggConnections->Grid->OnGetAccName = [this](QObject*, int ACol, int ARow, QString& Name) {
+        if (ACol == 1 && ARow >= cggConnections->Grid->FixedRows())
+            Name = cggConnections->Grid->Cells(ACol, ARow).isEmpty() ? QString() : QStringLiteral("default connection");
+    };
+    cggConnections->Grid->OnGetAccValue = cggConnections->Grid->OnGetAccName;
     cggConnections->OnCheckToggle = [this](QObject*, int, int, bool& Checked) {
         SetDefault();
         Checked = true;
@@ -782,6 +792,18 @@ void TMainFrm::RefreshRuleFileBrowser()
             }
         } else {
             flbVistrel->ClearSelection();
+            // Nothing chosen yet: the lists show the named file's folder, else the home folder,
+            // so the user can browse to a rule file.
+            if (flbVistrel->Directory().isEmpty()) {
+                const QString folder = QFileInfo(local).absolutePath();
+                const QString start = !file.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+                try {
+                    dcbVistrel->SetDrive(start);
+                    dlbVistrel->SetDirectory(start);
+                    flbVistrel->SetDirectory(start);
+                } catch (const EFileCtrlError&) {
+                }
+            }
         }
     }
     dcbVistrel->setEnabled(on);
@@ -898,7 +920,6 @@ void TMainFrm::NewConnection()
         name.clear();
         if (!InputQuery(QStringLiteral("New connection"), QStringLiteral("Name of connection:"), name) || name.isEmpty())
             return;
-        SetTouched(true);
         auto c = std::make_unique<TQxConnection>(name);
         c->UpdateConnectionEndpoints = true;
         c->DnStorage = QStringLiteral("current_user");
@@ -906,9 +927,11 @@ void TMainFrm::NewConnection()
         try {
             QxConnections->Add(std::move(c));
         } catch (const TQxConnectionException& e) {
+            // A refused name changes nothing.
             ShowInfo(e.Message());
             continue;
         }
+        SetTouched(true);
         FillConnectionGrid();
         const int row = cggConnections->RowOf(added);
         cggConnections->SelectRow(row);
@@ -1052,6 +1075,19 @@ bool TMainFrm::SaveSettings()
     }
     if (!SaveLogSettings())
         return false;
+    // A rule file's path passes the log folder's check: no control characters and the like.
+    for (int i = 0; i < QxConnections->Count(); ++i) {
+        TQxConnection* c = QxConnections->GetItem(i);
+        if (c->VistrelConfigFile.isEmpty() || TQxRegistry::ValidFileName(c->VistrelConfigFile))
+            continue;
+        cggConnections->SelectRow(cggConnections->RowOf(c));
+        ShowConnectionDetails();
+        pcMain->setCurrentWidget(tsConnections);
+        ShowInfo(Format(sNotValidFolder, {c->VistrelConfigFile}));
+        edtVistrel->setFocus();
+        edtVistrel->selectAll();
+        return false;
+    }
     for (int i = 0; i < QxConnections->Count(); ++i) {
         TQxConnection* c = QxConnections->GetItem(i);
         if (!(c->ClientBasedCTI && c->TAPIProvider.isEmpty()))

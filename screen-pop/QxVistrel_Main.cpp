@@ -724,3 +724,8 @@ bool TVistrelApplication::notify(QObject* Receiver, QEvent* Event)
     }
     return false;
 }
+
+void EndProgramWithForm(TForm1& Form)
+{
+    QObject::connect(&Form, &TForm1::EndRequested, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}

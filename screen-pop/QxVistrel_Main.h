@@ -206,3 +206,7 @@ public:
     TVistrelApplication(int& Argc, char** Argv);
     bool notify(QObject* Receiver, QEvent* Event) override;
 };
+
+// The program's event loop ends when the form asks to end: at once, whatever the form shows (a
+// quit would first ask the windows to close, and the form's close only hides it).
+void EndProgramWithForm(TForm1& Form);

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -182,6 +183,7 @@ TEST_F(TessalyTest, NewConnectionRefusesAnotherCaseAndAsksAgain)
     EXPECT_EQ(Dialogs.Texts(), (QStringList{QStringLiteral("New connection: Name of connection:"), sConnectionExists,
                                             QStringLiteral("New connection: Name of connection:")}));
     EXPECT_EQ(Window->Connections()->Count(), 2);
+    EXPECT_FALSE(Window->Touched()) << "a refused name changes nothing";
     Dialogs.Clear();
     Dialogs.QueueInput(QStringLiteral("a\\b"));
     Dialogs.QueueInput(QStringLiteral("Göteborg"));
@@ -763,3 +765,57 @@ TEST_F(TessalyTest, ShowingAnotherConnectionLaysOutNoWindow)
 }
 
 } // namespace
+
+// A port is 1 to 65535: one typed beyond is refused with a message and the dialog stays open; the
+// end point takes only a good one.
+TEST_F(TessalyTest, APortBeyondTheRangeIsRefusedWithAMessage)
+{
+    UserHive(kTwo);
+    ASSERT_TRUE(Start());
+    ModalSteps steps;
+    steps.Add([](QDialog* D) {
+        auto* f = qobject_cast<TConnectionAddressFrm*>(D);
+        f->edtServerName->setText(QStringLiteral("srv9"));
+        for (const char* typed : {"99999", "0"}) {
+            f->sedPort->selectAll();
+            QTest::keyClicks(f->sedPort, QLatin1String(typed));
+            f->Button1->click();
+            EXPECT_TRUE(f->isVisible()) << typed;
+        }
+        f->sedPort->selectAll();
+        QTest::keyClicks(f->sedPort, QStringLiteral("65535"));
+        f->Button1->click();
+    });
+    Window->NewConnAddress();
+    EXPECT_EQ(steps.Left(), 0);
+    EXPECT_EQ(Dialogs.Texts(), (QStringList{sBadPort, sBadPort}));
+    TQxConnection* main = Named(QStringLiteral("Main"));
+    ASSERT_EQ(main->Details().Count(), 2);
+    EXPECT_EQ(main->Details().GetItem(1)->Port(), 65535);
+}
+
+// The rule file's path is checked as the log folder is: a control character stops the save.
+TEST_F(TessalyTest, ARuleFileWithAControlCharacterIsNotSaved)
+{
+    UserHive(kTwo);
+    ASSERT_TRUE(Start());
+    const QString bad = QStringLiteral("/rules/po\x01p.js");
+    Window->edtVistrel->setText(bad);
+    EXPECT_FALSE(Window->SaveSettings());
+    EXPECT_TRUE(Dialogs.Texts().contains(QStringLiteral("'%1' is not a valid folder name.").arg(bad))) << Dialogs.Texts().join('|').toStdString();
+    TQxRegistry reg;
+    EXPECT_TRUE(reg.GetVistrelConfigFile(QStringLiteral("Main")).isEmpty());
+    EXPECT_TRUE(Window->Touched());
+}
+
+// With no rule file yet the lists show the home folder, so one can be browsed to.
+TEST_F(TessalyTest, TheRuleFileListsOpenOnTheHomeFolder)
+{
+    UserHive(kTwo);
+    ASSERT_TRUE(Start());
+    QDir().mkpath(QDir::homePath());
+    Window->ShowConnectionDetails();
+    auto* files = Window->findChild<TFileListBox*>(QStringLiteral("flbVistrel"));
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(QDir(files->Directory()).canonicalPath(), QDir(QDir::homePath()).canonicalPath());
+}

@@ -36,6 +36,10 @@ TAboutFrm::TAboutFrm(QWidget* Parent, const TAppVersionInfo& Info)
     , FInfo(Info)
 {
     setWindowTitle(QStringLiteral("About"));
+    // A dialog the window manager hands the focus to (a splash-type window gets none): Escape
+    // closes it, not the window behind.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     lblVersion->setGeometry(20, 310, 350, 16);
     lblCopyright->setGeometry(20, 332, 350, 16);

@@ -95,6 +95,8 @@ TSplashScreenFrm::TSplashScreenFrm(QWidget* Parent)
     , lblInfo2(new TSplashLabel(QString(), this))
     , lblCancel(new TSplashLabel(QStringLiteral("Cancel"), this))
 {
+    // The start-up splash sits at the normal level: the dialogs of the start come over it.
+    setWindowFlag(Qt::WindowStaysOnTopHint, false);
     setMouseTracking(true);
     lblVersion->setGeometry(30, 250, 330, 20);
     lblCopyright->setGeometry(30, 272, 330, 20);

@@ -199,6 +199,11 @@ QList<QAccessibleInterface*> TGridAccessible::selectedCells() const
 QString TGridAccessible::columnDescription(int Column) const
 {
     TCustomGrid* G = Grid();
+    if (G && G->FixedRows() == 0 && G->OnGetAccColumnHeader && !GridRowMode(G->Core())) {
+        QString Header;
+        G->OnGetAccColumnHeader(G, Column, -1, Header);
+        return Header;
+    }
     if (!G || G->FixedRows() == 0 || GridRowMode(G->Core()))
         return QString();
     if (QAccessibleInterface* Header = cellAt(0, Column))

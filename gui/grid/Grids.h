@@ -158,6 +158,8 @@ public:
     TGetAccStateEvent OnGetAccRole;
     TGetAccStateEvent OnGetAccState;
     TGetAccValueEvent OnGetAccDescr;
+    // A column's header as a screen reader reads it, for a grid without a header row (ARow -1).
+    TGetAccValueEvent OnGetAccColumnHeader;
     // Raises an accessibility event for a child (0: the grid) when a client listens, the window
     // exists and no string view is being updated.
     void NotifyWinEvent(int Event, int ChildId);

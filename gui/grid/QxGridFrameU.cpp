@@ -1222,7 +1222,8 @@ void TQxGridFrame::RefreshAccCache(int ACol, int ARow)
         return;
     FLastAccCell = QPoint(ACol, ARow);
     FLastAccTick = Tick;
-    FLastAccRole = ROLE_SYSTEM_CELL;
+    // The caption row reads as the columns' headers, not as a row of data.
+    FLastAccRole = ARow >= 0 && ARow < Grid->FixedRows() ? ROLE_SYSTEM_COLUMNHEADER : ROLE_SYSTEM_CELL;
     FLastAccState = 0;
     if (TColumnProp* P = ColumnProp(ACol)) {
         if (IsCheckBoxCell(ACol, ARow)) {

@@ -10,6 +10,9 @@
 #include "screen-pop/UnitQxVistrel.h"
 
 #include <QDBusConnection>
+#include <QTimer>
+
+#include <functional>
 
 #include <cstdio>
 
@@ -24,6 +27,45 @@ const TProgramUsage Usage = {
     "  /regserverperuser      register the automation server for this user\n"
     "  /unregserverperuser    remove that registration\n"
     "  -automation            started by the session bus for an automation client\n"};
+
+// Calls Ended once the bus connection is lost: on the bus library's local "Disconnected" signal,
+// and, should that not reach the program, when a look every second finds the connection closed.
+class TBusWatch : public QObject {
+    Q_OBJECT
+public:
+    TBusWatch(QDBusConnection Bus, QObject* Parent, std::function<void()> Ended)
+        : QObject(Parent), FBus(std::move(Bus)), FEnded(std::move(Ended))
+    {
+        FBus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), QStringLiteral("org.freedesktop.DBus.Local"),
+                     QStringLiteral("Disconnected"), this, SLOT(Lost()));
+        auto* look = new QTimer(this);
+        look->setInterval(1000);
+        connect(look, &QTimer::timeout, this, [this] {
+            if (!FBus.isConnected())
+                Lost();
+        });
+        look->start();
+    }
+
+public Q_SLOTS:
+    void Lost()
+    {
+        if (FDone)
+            return;
+        FDone = true;
+        FEnded();
+    }
+
+private:
+    QDBusConnection FBus;
+    std::function<void()> FEnded;
+    bool FDone = false;
+};
+
+void EndWhenBusGone(const QDBusConnection& Bus, QObject* Parent, std::function<void()> Ended)
+{
+    new TBusWatch(Bus, Parent, std::move(Ended));
+}
 
 } // namespace
 
@@ -76,17 +118,26 @@ int main(int argc, char** argv)
     int rc = 0;
     {
         TForm1 form(params);
-        QObject::connect(&form, &TForm1::EndRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        EndProgramWithForm(form);
+        const auto end = [] { QCoreApplication::exit(0); };
 
         QString error;
         if (!form.AutomationServer().Publish(QDBusConnection::sessionBus(), &error))
             form.LogStr(QStringLiteral("Automation server not available: ") + error);
-        else if (serverSwitch == automation::TServerSwitch::Automation)
-            // Started by the bus for a client: ends when the last object it served is released.
-            QObject::connect(&form.AutomationServer(), &automation::TAutomationServer::LastObjectReleased, &app,
-                             &QCoreApplication::quit, Qt::QueuedConnection);
+        else if (serverSwitch == automation::TServerSwitch::Automation) {
+            // Started by the bus for a client: ends when the last object it served is released,
+            // and when the bus itself is gone (no client can reach it any more).
+            QObject::connect(&form.AutomationServer(), &automation::TAutomationServer::LastObjectReleased, &app, end,
+                             Qt::QueuedConnection);
+            EndWhenBusGone(QDBusConnection::sessionBus(), &form, [&form] {
+                form.LogStr(QStringLiteral("The session bus is gone: ending"));
+                QCoreApplication::exit(0);
+            });
+        }
         rc = app.exec();
     }
     SetQxDialogs(nullptr);
     return rc;
 }
+
+#include "VistrelMain.moc"

@@ -247,3 +247,49 @@ TEST_F(VistrelProgramTest, StartedByTheBusItEndsWithItsLastObject)
     daemon.terminate();
     daemon.waitForFinished(5000);
 }
+
+namespace {
+
+// Whether a process has ended (gone, or a zombie waiting for its new parent).
+bool Ended(qint64 Pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(Pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close < 0 || text.mid(close + 2, 1) == "Z";
+}
+
+} // namespace
+
+TEST_F(VistrelProgramTest, StartedByTheBusItEndsWhenTheBusIsGone)
+{
+    ASSERT_EQ(RunToEnd({"/regserverperuser"}), 0);
+    QProcess daemon;
+    daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    ASSERT_TRUE(daemon.waitForStarted());
+    ASSERT_TRUE(daemon.waitForReadyRead(5000));
+    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+    ASSERT_FALSE(address.isEmpty());
+    qint64 pid = 0;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(address, "bus-gone-test");
+        ASSERT_TRUE(bus.isConnected());
+        const QString service = QString::fromLatin1(VistrelProgId);
+        QDBusMessage m = QDBusMessage::createMethodCall(service, "/TQxVistrel", automation::FactoryInterface, "CreateInstance");
+        QDBusMessage r = bus.call(m, QDBus::Block, 20000);
+        ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+        const QDBusReply<uint> p = bus.interface()->servicePid(service);
+        ASSERT_TRUE(p.isValid());
+        pid = p.value();
+    }
+    QDBusConnection::disconnectFromBus("bus-gone-test");
+    // The object is still held: only the bus going away ends the program.
+    daemon.terminate();
+    daemon.waitForFinished(5000);
+    const bool ended = ixotest::waitFor([&] { return Ended(pid); });
+    if (!ended)
+        QProcess::execute("kill", {QString::number(pid)});
+    EXPECT_TRUE(ended);
+}

@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTest>
 #include <QTextBlock>
 
@@ -618,4 +619,21 @@ TEST_F(VistrelScriptWindowTest, FindSearchesTheScriptView)
     EXPECT_EQ(View()->textCursor().blockNumber(), 1);
     next->click();
     EXPECT_EQ(View()->textCursor().blockNumber(), 6); // "end function"
+}
+
+// Exit while the window shows ends the program's event loop (the form's close only hides it, and
+// a quit that asks the windows first would be cancelled by it).
+TEST_F(VistrelScriptWindowTest, ExitWhileTheWindowShowsEndsTheProgram)
+{
+    TForm1& f = Start();
+    EndProgramWithForm(f);
+    f.show();
+    ASSERT_TRUE(ixotest::waitFor([&] { return f.isVisible(); }));
+    QTimer::singleShot(0, Action("ActionExit"), &QAction::trigger);
+    // A guard against a hang: the loop would otherwise run on.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(30000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
 }

@@ -190,6 +190,17 @@ void TCcContactModel::Apply(const TCcRequest& R)
         FPaused = false;
     } else if (id == QLatin1String("pauseAgent")) {
         FPaused = true;
+    } else if (id == QLatin1String("dropCall") && FServer.Settings().WrapupTime > 0 && Find(contact)
+               && !Find(contact)->Offered) {
+        // A dropped call goes to wrap-up; the state that says so carries its time.
+        TModelContact* c = Find(contact);
+        for (TModelContact& other : FContacts)
+            if (other.C.PairedContactId == contact)
+                Remove(other.C.ContactId);
+        c = Find(contact);
+        c->C.Status = QStringLiteral("wrapup");
+        c->C.PairedContactId = 0;
+        FWrapupStarted = true;
     } else if (id == QLatin1String("dropCall") || id == QLatin1String("dropContact") || id == QLatin1String("cancelOutCall")
                || id == QLatin1String("neverArrived") || id == QLatin1String("directTransferCall")
         || id == QLatin1String("terminateWrapup")) {
@@ -335,6 +346,16 @@ TCcState TCcContactModel::StateLocked(bool Unlock) const
                   : wrapup ? QStringLiteral("wrapup")
                            : QStringLiteral("ready");
     s.AgentStatus = s.StateName;
+    // The status clock starts again with every new status, as a server's does.
+    s.StartStatusTimer = *s.AgentStatus != FLastStatus;
+    FLastStatus = *s.AgentStatus;
+    if (FWrapupStarted) {
+        const TCcSettings st = FServer.Settings();
+        s.WrapupTime = st.WrapupTime;
+        s.WrapupExtensions = st.WrapupExtensions;
+        s.ExtensionTime = st.ExtensionTime;
+        FWrapupStarted = false;
+    }
     if (FStartAutoAnswer)
         s.StartAutoAnswer = true;
     s.WithContactList = true;

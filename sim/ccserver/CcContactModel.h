@@ -142,6 +142,10 @@ private:
     QString FLogoutResult;
     bool FPaused = false;
     bool FStartAutoAnswer = false;
+    // A dropped call entered wrap-up: the next state carries the wrap-up time.
+    mutable bool FWrapupStarted = false;
+    // The status of the last state built: a new one restarts the agent's status clock.
+    mutable QString FLastStatus;
     int FNextId = 9000;
 };
 

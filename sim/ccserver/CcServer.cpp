@@ -661,8 +661,10 @@ void TCcServer::HandleRegisterAgentGUI(TCcSession& S, const TVevodavevMsg& Msg)
         }
         for (const TCcUser& u : FUsers) {
             if (u.UserName == userName) {
-                result = PasswordDigest(u.Password, st.TimeStamp) == digest ? u.Result
-                                                                            : QStringLiteral("passwordNotAccepted");
+                // A server without passwords does not check one.
+                result = !st.PasswordEnabled || PasswordDigest(u.Password, st.TimeStamp) == digest
+                             ? u.Result
+                             : QStringLiteral("passwordNotAccepted");
                 break;
             }
         }
@@ -701,9 +703,10 @@ void TCcServer::HandleRegisterAgentGUI(TCcSession& S, const TVevodavevMsg& Msg)
     }
     S.Send(QStringLiteral("{[reply~ok~\"F\"]~registerAgentGUI=[(result=%1~userName=%2~firstName=\"Ada\""
                           "~lastName=\"Agent\"~emailAddress=%4~orgareaName=\"default\"~logLevelOverride=\"\""
-                          "~aapPollNumber=\"\"~aapLoginDTMF=\"\"~mode=%3~pwdValidDays=30)"
+                          "~aapPollNumber=\"\"~aapLoginDTMF=\"\"~mode=%3~pwdValidDays=%5)"
                           "~<\"en\"~\"English\">~[]~[default=[<\"Stockholm\">]]~[(default=\"Default\")]]}")
-               .arg(result, Lit(userName), mode, Lit(st.EmailAddress)));
+               .arg(result, Lit(userName), mode, Lit(st.EmailAddress))
+               .arg(st.PwdValidDays));
 }
 
 void TCcServer::HandleKeepAlive(TCcSession& S, const TVevodavevMsg&)

@@ -77,8 +77,15 @@ struct TCcSettings {
     bool CasLoginRequired = false;
     // keep-alive
     bool AnswerKeepAlive = true;
-    // registerAgentGUI: the agent's e-mail address
+    // registerAgentGUI: the agent's e-mail address, and the days the password has left (0: no
+    // expiry near, the agent is not asked)
     QString EmailAddress;
+    int PwdValidDays = 0;
+    // A dropped call's wrap-up (contact model): seconds (0: none, the call goes at once), the
+    // extensions the agent may take (-1: unlimited) and the seconds each adds.
+    int WrapupTime = 0;
+    int WrapupExtensions = 0;
+    int ExtensionTime = 0;
 };
 
 class TCcServer;

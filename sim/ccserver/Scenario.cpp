@@ -116,6 +116,14 @@ bool ApplySet(TCcSettings& St, const QString& Name, const QString& Value, QStrin
         St.Dn = Value;
     else if (Name == QLatin1StringView("emailAddress"))
         St.EmailAddress = Value;
+    else if (Name == QLatin1StringView("pwdValidDays"))
+        St.PwdValidDays = Value.toInt(&ok);
+    else if (Name == QLatin1StringView("wrapupTime"))
+        St.WrapupTime = Value.toInt(&ok);
+    else if (Name == QLatin1StringView("wrapupExtensions"))
+        St.WrapupExtensions = Value.toInt(&ok);
+    else if (Name == QLatin1StringView("extensionTime"))
+        St.ExtensionTime = Value.toInt(&ok);
     else if (Name == QLatin1StringView("passwordEnabled"))
         ok = OnOff(Value, St.PasswordEnabled);
     else if (Name == QLatin1StringView("telephonyResult"))

@@ -10,6 +10,7 @@
 #include "QxCommon/SysUtilsU.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QEvent>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -87,6 +88,13 @@ void TAttendantMsgDurationFrm::Initialize()
     rbUnlimited->setText(QStringLiteral("Indefinite"));
     rbDuration->setText(QStringLiteral("Duration"));
     rbStopTime->setText(QStringLiteral("Stop time"));
+    // The fields beside a choice are read by it: a screen reader names them so.
+    seDuration->setAccessibleName(QStringLiteral("Duration"));
+    auto* unit = new QLabel(QStringLiteral("Duration unit"), this);
+    unit->setBuddy(cbDurationType);
+    unit->hide();
+    dtpStopDate->setAccessibleName(QStringLiteral("Stop date"));
+    dtpTime->setAccessibleName(QStringLiteral("Stop time"));
     cbDurationType->clear();
     for (TTimeUnit u : {tuMinute, tuHour, tuDay})
         cbDurationType->addItem(TimeUnitText(u), int(u));

@@ -40,6 +40,13 @@ TAttendantMsgFrm::TAttendantMsgFrm(TPanelManager* Owner)
     lblInactivityLogoutNote->setWordWrap(true);
     lblInactivityLogoutNote->setTextFormat(Qt::PlainText);
     lblInactivityLogoutNote->hide();
+    // The list of activities is the panel's first field: the panel's focus is its focus.
+    // A list reads by its chosen item; its label is what a screen reader names it by here (a
+    // label that is not drawn: the panel's caption says the same).
+    auto* activity = new QLabel(QStringLiteral("Activity"), this);
+    activity->setBuddy(cbAttendantMsgType);
+    activity->hide();
+    setFocusProxy(cbAttendantMsgType);
 
     auto* all = new QVBoxLayout(this);
     all->addWidget(cbAttendantMsgType);

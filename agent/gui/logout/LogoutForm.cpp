@@ -36,6 +36,7 @@ TLogoutFrm::TLogoutFrm(QWidget* Parent)
       attMsgDurationFrm(new TAttendantMsgDurationFrm),
       btnOk(new QPushButton(QStringLiteral("OK"))),
       btnCancel(new QPushButton(QStringLiteral("Cancel"))),
+      lblWaiting(new QLabel(QStringLiteral("Waiting for the server..."))),
       pnlTop(new QWidget),
       pnlBottom(new QWidget)
 {
@@ -68,7 +69,10 @@ TLogoutFrm::TLogoutFrm(QWidget* Parent)
     box->addWidget(edtComment);
     box->addWidget(attMsgDurationFrm);
 
+    lblWaiting->setObjectName(QStringLiteral("lblWaiting"));
+    lblWaiting->hide();
     auto* bottom = new QHBoxLayout(pnlBottom);
+    bottom->addWidget(lblWaiting);
     bottom->addStretch(1);
     bottom->addWidget(btnOk);
     bottom->addWidget(btnCancel);
@@ -189,8 +193,40 @@ void TLogoutFrm::Resize()
     adjustSize();
 }
 
+template <typename Send> bool TLogoutFrm::SendWaiting(Send&& S)
+{
+    // The request can wait long for a server that does not answer: the dialog says so, the
+    // cursor is busy and the buttons rest until the answer (or its time-out) comes.
+    FWaiting = true;
+    lblWaiting->show();
+    btnOk->setEnabled(false);
+    btnCancel->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The wait blocks this thread: the sign is drawn, and told to a screen reader, before it.
+    if (layout())
+        layout()->activate();
+    repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    bool ok = false;
+    try {
+        ok = S();
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        FWaiting = false;
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    lblWaiting->hide();
+    btnCancel->setEnabled(true);
+    UpdateOk();
+    FWaiting = false;
+    return ok;
+}
+
 void TLogoutFrm::btnOkClick()
 {
+    if (FWaiting)
+        return;
     IAttendantMsgHost* host = AttendantMsgHost();
     if (gbAttendantMessage->isEnabled() && gbAttendantMessage->Checked()) {
         TAttendantMessage* m = SelectedActivity();
@@ -201,18 +237,28 @@ void TLogoutFrm::btnOkClick()
         }
         // An emptied duration raises here, before anything is sent.
         auto request = attMsgDurationFrm->Request(m->PresenceTypeId(), edtComment->text());
-        if (!host || !host->SendLockAndWait(std::move(request)))
+        if (!host || !SendWaiting([&] { return host->SendLockAndWait(std::move(request)); })) {
             Log(TLogType::Debug, Module, QStringLiteral("btnOkClick"), QStringLiteral("Failed to set Attendant message"));
+            if (host)
+                host->ShowInformation(QString(), QStringLiteral("The server did not confirm the activity."));
+        }
     } else if (host) {
         const TPresenceData* current = host->CurrentPresenceData();
         if (current && !current->PresenceGuiName().isEmpty()
-            && !host->SendLockAndWait(MSetAttendantMessage::CreateClear()))
+            && !SendWaiting([&] { return host->SendLockAndWait(MSetAttendantMessage::CreateClear()); })) {
             Log(TLogType::Debug, Module, QStringLiteral("btnOkClick"),
                 QStringLiteral("Failed to clear active Attendant message"));
+            host->ShowInformation(QString(), QStringLiteral("The server did not confirm the end of the activity."));
+        }
     }
     done(mrOk);
 }
 
 void TLogoutFrm::btnCancelClick() { done(mrCancel); }
 
-void TLogoutFrm::reject() { done(mrCancel); }
+void TLogoutFrm::reject()
+{
+    // Escape or the close box while the request waits: the answer decides.
+    if (!FWaiting)
+        done(mrCancel);
+}

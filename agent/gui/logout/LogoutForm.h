@@ -38,6 +38,8 @@ public:
     TAttendantMsgDurationFrm* attMsgDurationFrm;
     QPushButton* btnOk;
     QPushButton* btnCancel;
+    // "Waiting for the server..." while a request of the OK button waits for its answer.
+    QLabel* lblWaiting;
 
     void reject() override;
 
@@ -51,5 +53,9 @@ private:
 
     QWidget* pnlTop;
     QWidget* pnlBottom;
+    // Sends a request with lock-and-wait, the dialog showing that it waits meanwhile.
+    template <typename Send> bool SendWaiting(Send&& S);
+
     bool FShown = false;
+    bool FWaiting = false;
 };

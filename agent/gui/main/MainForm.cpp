@@ -1,6 +1,8 @@
 // The main window's construction, start-up (FormCreate, Initialize, FormShow), shut-down (close
 // query, FormClose, SaveOnClose, FormDestroy) and the lost-connection message.
 #include "agent/gui/main/MainForm.h"
+#include "agent/gui/main/AnnouncerU.h"
+#include "agent/gui/main/StatusFieldU.h"
 
 #include "agent/link/AgentRegistryU.h"
 #include "agent/link/AgentMessagesU.h"
@@ -84,6 +86,7 @@ bool TFrmAction::Execute()
 TMainFrm::TMainFrm(QWidget* Parent, const IQxClock& Clock) : QWidget(Parent), FTimeSource(Clock)
 {
     setObjectName(QStringLiteral("MainFrm"));
+    ReadWindowAsFrame("TMainFrm");
     setMinimumSize(662, 92);
     setWindowIcon(ApplicationIcon());
     FWindow = std::make_unique<winmsg::TMessageWindow>(
@@ -299,10 +302,8 @@ void TMainFrm::CreateWidgets()
     rows->addLayout(row1);
     rows->addLayout(row2);
 
-    edtAgentStatus = new QLineEdit(pnlMain);
+    edtAgentStatus = new TStatusField(pnlMain);
     edtAgentStatus->setObjectName(QStringLiteral("edtAgentStatus"));
-    edtAgentStatus->setReadOnly(true);
-    edtAgentStatus->setFocusPolicy(Qt::NoFocus);
     QFont f(QStringLiteral("Segoe UI"));
     f.setPixelSize(13);
     f.setBold(true);
@@ -314,6 +315,10 @@ void TMainFrm::CreateWidgets()
     // Programmatic changes block the box's signals: this is the agent's choice only.
     connect(cbWorkLevel, &QComboBox::currentIndexChanged, this,
             [this] { Guard(QStringLiteral("cbWorkLevelChange"), [this] { cbWorkLevelChange(); }); });
+    // The field never keeps the focus: the window's first focus (after log-in) lands on it and
+    // moves on to the main menu button, away from the work-level box.
+    connect(edtAgentStatus, &TStatusField::Entered, this,
+            [this] { Guard(QStringLiteral("edtAgentStatusEnter"), [this] { edtAgentStatusEnter(); }); });
     row1->addWidget(edtAgentStatus);
     row2->addWidget(cbWorkLevel);
 
@@ -370,6 +375,10 @@ void TMainFrm::CreateWidgets()
     btnWrapupExtend->setObjectName(QStringLiteral("btnWrapupExtend"));
     btnWrapupExtend->setFixedWidth(24);
     btnWrapupExtend->hide();
+    btnWrapupExtend->setAccessibleName(QStringLiteral("Extend wrap-up"));
+    btnWrapupExtend->setToolTip(QStringLiteral("Extend wrap-up"));
+    connect(btnWrapupExtend, &QPushButton::clicked, this,
+            [this] { Guard(QStringLiteral("btnWrapupExtendClick"), [this] { btnWrapupExtendClick(); }); });
     row1->addWidget(btnWrapupExtend);
     row1->addWidget(btnMainMenu);
     row1->addStretch(1);
@@ -377,6 +386,9 @@ void TMainFrm::CreateWidgets()
     row2->addWidget(btnPMGuiMode);
     row2->addStretch(1);
     outer->addWidget(pnlMain);
+    // The picture buttons read by what they do: a screen reader would say "≡" or the action's name.
+    btnMainMenu->setAccessibleName(QStringLiteral("Main menu"));
+    FAnnouncer = new TAnnouncer(this);
 
     mmAgent = new QMenu(this);
     connect(btnMainMenu, &QToolButton::clicked, this,
@@ -482,6 +494,21 @@ void TMainFrm::NotBuilt(const QString& Function)
     if (FSeamCalls.size() >= 1000)
         FSeamCalls.removeFirst();
     FSeamCalls << Function;
+    // A command's entry names it as the agent knows it (caption, else hint), not only by handler.
+    if (Function.startsWith(QLatin1String("act")) && Function.endsWith(QLatin1String("Execute"))) {
+        const QString name = Function.chopped(7);
+        QString shown;
+        if (const TFrmAction* a = Action(name)) {
+            shown = a->text().trimmed();
+            if (shown.isEmpty() || shown == name)
+                shown = a->toolTip().trimmed();
+            if (shown == name)
+                shown.clear();
+        }
+        LogDebug(Function, shown.isEmpty() ? QStringLiteral("Command %1 is not built yet").arg(name)
+                                           : QStringLiteral("Command \"%1\" (%2) is not built yet").arg(shown, name));
+        return;
+    }
     LogDebug(Function, QStringLiteral("not built"));
 }
 
@@ -654,6 +681,7 @@ void TMainFrm::InitActionStates()
     btnQueueStat->setToolButtonStyle(Qt::ToolButtonIconOnly);
     btnPMGuiMode->setToolButtonStyle(Qt::ToolButtonIconOnly);
     btnQueueStat->setDefaultAction(Action(QStringLiteral("actShowQStatus")));
+    NameByHint(btnQueueStat);
     for (const char* n :
          {"actAnswer", "actActivate", "actCancelInquiry", "actDrop", "actDropContact", "actPause", "actAcceptContact",
           "actInquiryPlaceInQ", "actTerminate", "actMute", "actUnmute", "actDTMF", "actNeverArrived",
@@ -741,6 +769,7 @@ void TMainFrm::InitTexts()
     // Commands whose menu item has a text of its own (the action's caption is empty or another):
     // the item follows its action and runs it, and shows the action's key as menus do.
     static const QHash<QString, QString> itemTexts = {
+        {QStringLiteral("actCancelInquiry"), QStringLiteral("Cancel enquiry")},
         {QStringLiteral("actDTMF"), QStringLiteral("DTMF")},
         {QStringLiteral("actStartRecord"), QStringLiteral("Start recording")},
         {QStringLiteral("actStopRecord"), QStringLiteral("Stop recording")},
@@ -753,6 +782,10 @@ void TMainFrm::InitTexts()
         for (const char* n : Names) {
             if (!*n) {
                 m->addSeparator();
+                continue;
+            }
+            if (QLatin1String(n) == QLatin1String("mmiMuteUnMute")) {
+                AddMuteMenuItem(m);
                 continue;
             }
             TFrmAction* action = Action(QLatin1String(n));
@@ -777,7 +810,7 @@ void TMainFrm::InitTexts()
     group(QStringLiteral("File"), {"actChangePassword", "actLogAgentComment", "actSaveLogFiles", "", "actExit"});
     group(QStringLiteral("Contact handling"),
           {"actAnswer", "actDrop", "actCancelInquiry", "actMakeCall", "actInquiryPlaceInQ", "actPause", "actActivate",
-           "actAcceptContact", "actDropContact", "actNeverArrived", "actDTMF", "actRetrieveContact", "actAlternate",
+           "actAcceptContact", "actDropContact", "actNeverArrived", "actDTMF", "mmiMuteUnMute", "actRetrieveContact", "actAlternate",
            "actTransferContact", "actConference", "actCancelOutCall", "actStartRecord", "actStopRecord", "actPark",
            "actRescheduleContact", "actAssociate"});
     group(QStringLiteral("Functions"),
@@ -790,12 +823,55 @@ void TMainFrm::InitTexts()
     group(QStringLiteral("Help"), {"actShowHelp", "actShowHints", "actAbout"});
 }
 
+void TMainFrm::NameByHint(QToolButton* Button)
+{
+    // A picture button is named by its action's hint, else its menu text; it follows the action.
+    QAction* action = Button->defaultAction();
+    if (!action)
+        return;
+    const auto follow = [Button, action] {
+        QString name = action->toolTip().trimmed();
+        if (name.isEmpty() || name == action->objectName())
+            name = action->text();
+        name.remove(QLatin1Char('&'));
+        name.remove(QStringLiteral("..."));
+        Button->setAccessibleName(name);
+    };
+    follow();
+    connect(action, &QAction::changed, Button, follow);
+}
+
+void TMainFrm::AddMuteMenuItem(QMenu* Menu)
+{
+    // One item for muting and unmuting: it runs and reads as the action the state put on it.
+    QAction* item = Menu->addAction(QStringLiteral("Mute on"));
+    item->setObjectName(QStringLiteral("mmiMuteUnMute"));
+    TFrmAction* mute = Action(QStringLiteral("actMute"));
+    TFrmAction* unmute = Action(QStringLiteral("actUnmute"));
+    const auto current = [this, mute, unmute] {
+        return FActionState.MenuMute == TMainAction::actUnmute ? unmute : mute;
+    };
+    const auto follow = [this, item, current] {
+        TFrmAction* action = current();
+        const QString caption = FActionState.MenuMuteCaption.isEmpty() ? QStringLiteral("Mute on")
+                                                                       : FActionState.MenuMuteCaption;
+        const QString key = action->shortcut().toString(QKeySequence::NativeText);
+        item->setText(key.isEmpty() ? caption : caption + QLatin1Char('\t') + key);
+        item->setEnabled(action->isEnabled());
+    };
+    follow();
+    connect(mute, &QAction::changed, item, follow);
+    connect(unmute, &QAction::changed, item, follow);
+    connect(item, &QAction::triggered, this, [current] { current()->Execute(); });
+}
+
 void TMainFrm::InitPanelManager()
 {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const int screenWidth = screen ? screen->geometry().width() : 1280;
     FVisibleColumns = VisibleColumnsFor(screenWidth, GetClientConfig(QStringLiteral("max_vis_sup_func")));
     btnPMGuiMode->setDefaultAction(Action(QStringLiteral("actChangePMGuiMode")));
+    NameByHint(btnPMGuiMode);
     pmFuncArea->Initialize(std::max(1, FVisibleColumns));
     pmFuncArea->OnGuiModeChange = [this](TGuiMode Mode, int Width, int Height) { GuiModeChange(Mode, Width, Height); };
     pmFuncArea->SetAutoMaximizePanels(IsSettingOn(QStringLiteral("auto_max_supfun")));

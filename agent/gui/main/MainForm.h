@@ -58,6 +58,8 @@ class QFrame;
 class QKeyEvent;
 class TKeyPreviewFilter;
 class QLineEdit;
+class TStatusField;
+class TAnnouncer;
 class QMenu;
 class QMouseEvent;
 class QPushButton;
@@ -212,7 +214,7 @@ public:
     void RunTimer(const QString& Name);
     QAbstractButton* MainButton(int Index) const; // 1..8
     QAbstractButton* SmallButton(int Index) const; // 1..6
-    QLineEdit* StatusField() const { return edtAgentStatus; }
+    TStatusField* StatusField() const { return edtAgentStatus; }
     QComboBox* WorkLevelBox() const { return cbWorkLevel; }
     TPanelManager* PanelManager() const { return pmFuncArea; }
     QFrame* TopPanel() const { return pnlMain; }
@@ -323,6 +325,13 @@ protected:
     void AutomaticLogoutTimerTimer();
     bool PauseAgent();
     void btnWrapupExtendClick();
+    void edtAgentStatusEnter();
+    void AddMuteMenuItem(QMenu* Menu);
+    void NameByHint(QToolButton* Button);
+    // What a screen reader says of a newly offered contact: its type and grid data.
+    QString IncomingContactAnnouncement() const;
+    QString CurrentContactsColumnHeader(int ACol) const;
+    QString CurrentContactStateText(const TQxContact* Contact) const;
     TQxContact* WrapupContact() const;
     // The automatic log-out delay of a pause, in minutes, by its reason.
     virtual int AutomaticLogoutMinutes(const QString& Reason) const;
@@ -647,7 +656,7 @@ protected:
 
     // ---- widgets
     QFrame* pnlMain = nullptr;
-    QLineEdit* edtAgentStatus = nullptr;
+    TStatusField* edtAgentStatus = nullptr;
     QComboBox* cbWorkLevel = nullptr;
     QPushButton* btnOne = nullptr;
     QPushButton* btnTwo = nullptr;
@@ -685,6 +694,7 @@ protected:
     int FWorkLevelComboDropDownWidth = 0;
     QPushButton* btnWrapupExtend = nullptr;
     QToolButton* btnMainMenu = nullptr;
+    TAnnouncer* FAnnouncer = nullptr;
     QToolButton* btnQueueStat = nullptr;
     QToolButton* btnPMGuiMode = nullptr;
     QFrame* pnlContactList = nullptr;

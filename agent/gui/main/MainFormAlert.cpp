@@ -3,39 +3,54 @@
 // and the numeric keypad as operator keys. SetState and CheckFunctionData start and stop the
 // timers; their handlers are here.
 #include "agent/gui/main/MainForm.h"
+#include "agent/gui/main/AnnouncerU.h"
 
 #include "agent/link/AgentMessagesU.h"
 #include "agent/model/ContactU.h"
 #include "agent/link/EngineMessagesU.h"
 #include "agent/automation/QxAgentCOMU.h"
 #include "agent/core/QxAgentU.h"
+#include "gui/grid/Grids.h"
 
 #include "QxCommon/OSAPIU.h"
 #include "QxCommon/gui/ForegroundWindowU.h"
 #include "QxCommon/gui/OSAPIGuiU.h"
 
 #include <QApplication>
+#include <QStringList>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
 const QString RingIn = QStringLiteral("RingIn");
 
-// The flashing font: Size in bold, or 8 without style, whichever the button does not show now.
+// The font the button row shows: the buttons' parent's (the desktop's font on this platform, where
+// the design's 8-point form font came from the form).
+QFont RowFont(const QPushButton* Button)
+{
+    return Button->parentWidget() ? Button->parentWidget()->font() : QApplication::font();
+}
+
+// The flashing font: Size in bold, or the row's font, whichever the button does not show now.
 void ToggleFlashFont(QPushButton* Button, int Size)
 {
     // The font may grow the button's text, never the button: the row keeps its look.
     if (Button->minimumHeight() != Button->maximumHeight())
         Button->setFixedHeight(Button->height());
-    QFont f = Button->font();
-    const bool bold = !f.bold();
-    f.setBold(bold);
+    if (Button->font().bold()) {
+        Button->setFont(QFont());
+        return;
+    }
+    QFont f = RowFont(Button);
+    f.setBold(true);
     f.setItalic(false);
     f.setUnderline(false);
     f.setStrikeOut(false);
-    f.setPointSize(bold ? Size : 8);
+    f.setPointSize(Size);
     Button->setFont(f);
 }
 
@@ -43,14 +58,9 @@ void ToggleFlashFont(QPushButton* Button, int Size)
 // handing a widget a palette makes it work out its whole inherited palette again.
 void ResetFlashFont(QPushButton* Button)
 {
-    QFont f = Button->font();
-    f.setBold(false);
-    f.setItalic(false);
-    f.setUnderline(false);
-    f.setStrikeOut(false);
-    f.setPointSize(8);
-    if (f != Button->font())
-        Button->setFont(f);
+    // Back to the row's font: an empty font takes every attribute from the parent.
+    if (Button->font() != RowFont(Button))
+        Button->setFont(QFont());
     // Black for a live button only: a disabled one keeps the style's grey text.
     const QPalette& current = Button->palette();
     auto black = [&current](QPalette::ColorGroup Group) {
@@ -95,9 +105,29 @@ void TMainFrm::RunActionHandler(const QString& Name)
         LogDebug(QStringLiteral("FormKeyDown"), QStringLiteral("No handler for ") + Name);
 }
 
+QString TMainFrm::IncomingContactAnnouncement() const
+{
+    TCurrentContactList* list = FAgent ? FAgent->CurrentContactList() : nullptr;
+    TQxContact* c = list && list->Count() > 0 ? list->Contact(list->Count() - 1) : nullptr;
+    QStringList parts{QStringLiteral("Incoming contact")};
+    if (c) {
+        parts << c->CurrentContactsTypeAsString();
+        const std::vector<TQxContact*> rows = CurrentContactRows();
+        const auto at = std::find(rows.begin(), rows.end(), c);
+        if (at != rows.end())
+            for (int col = 3; col < sgCurrentContacts->ColCount(); ++col)
+                parts << sgCurrentContacts->Cells(col, int(at - rows.begin()));
+    }
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(", "));
+}
+
 void TMainFrm::IncomingContact()
 {
     const QString fn = QStringLiteral("IncomingContact");
+    // A screen reader speaks the new contact whatever has the focus.
+    if (FAnnouncer)
+        FAnnouncer->Announce(IncomingContactAnnouncement());
     if (IsSettingOn(QStringLiteral("auto_activate_tl"))) {
         ForceForegroundWindow(this);
     } else if (!isActiveWindow()) {

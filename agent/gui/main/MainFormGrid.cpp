@@ -107,6 +107,22 @@ void TMainFrm::CreateCurrentContactsGrid()
     sgCurrentContacts->SetColWidths(0, 32);
     sgCurrentContacts->SetColWidths(1, 22);
     sgCurrentContacts->SetColWidths(2, 90);
+    // What a screen reader reads: the grid's name, the columns' headers, each cell described by its
+    // column, and the picture cell named by the contact's state (offered, active, parked ...).
+    sgCurrentContacts->setAccessibleName(QStringLiteral("Current contacts"));
+    sgCurrentContacts->OnGetAccColumnHeader = [this](QObject*, int ACol, int, QString& Value) {
+        Value = CurrentContactsColumnHeader(ACol);
+    };
+    sgCurrentContacts->OnGetAccDescr = [this](QObject*, int ACol, int ARow, QString& Value) {
+        if (ARow >= 0 && ACol >= 0)
+            Value = CurrentContactsColumnHeader(ACol);
+    };
+    sgCurrentContacts->OnGetAccName = [this](QObject*, int ACol, int ARow, QString& Value) {
+        if (ACol == 0 && ARow >= 0)
+            Value = CurrentContactStateText(RowContact(sgCurrentContacts, ARow));
+    };
+    // A cell reads by its text: the picture cell's text is its state.
+    sgCurrentContacts->OnGetAccValue = sgCurrentContacts->OnGetAccName;
     sgCurrentContacts->setMouseTracking(true);
     sgCurrentContacts->viewport()->setMouseTracking(true);
     sgCurrentContacts->OnDrawCell = [this](QObject*, int C, int R, const QRect& Rect, TGridDrawState) {
@@ -128,6 +144,44 @@ void TMainFrm::CreateCurrentContactsGrid()
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* Old, QWidget* Now) {
         Guard(QStringLiteral("FinderFocusChanged"), [&] { FinderFocusChanged(Old, Now); });
     });
+}
+
+QString TMainFrm::CurrentContactsColumnHeader(int ACol) const
+{
+    switch (ACol) {
+    case 0: return QStringLiteral("State");
+    case 1: return QStringLiteral("Place in queue");
+    case 2: return QStringLiteral("Type");
+    default: break;
+    }
+    if (ACol < 0 || !FCSTCurrentKeysList)
+        return QString();
+    // The data columns are configured per source type: the first row's names them.
+    TQxContact* first = RowContact(sgCurrentContacts, 0);
+    return FCSTCurrentKeysList->GetCurrentKeyGuiDesc(first ? first->ContactSourceType() : QString(), ACol - 3);
+}
+
+QString TMainFrm::CurrentContactStateText(const TQxContact* Contact) const
+{
+    if (!Contact)
+        return QString();
+    switch (Contact->ContactStatus()) {
+    case csActive: {
+        // Offered: the newest contact while answering or accepting is what the agent may do.
+        TCurrentContactList* list = FAgent ? FAgent->CurrentContactList() : nullptr;
+        const bool newest = list && list->Count() > 0 && list->Contact(list->Count() - 1) == Contact;
+        if (newest && (FuncIsActive(afAcceptIncCall) || FuncIsActive(afAcceptContact)))
+            return QStringLiteral("Offered");
+        return QStringLiteral("Active");
+    }
+    case csParked: return QStringLiteral("Parked");
+    case csWrapup: return QStringLiteral("Wrap-up");
+    case csOnHold: return QStringLiteral("On hold");
+    case csDropped: return QStringLiteral("Dropped");
+    case csParkedDropped: return QStringLiteral("Parked, dropped");
+    case csUnknown: break;
+    }
+    return QString();
 }
 
 std::vector<TQxContact*> TMainFrm::CurrentContactRows() const
@@ -245,7 +299,9 @@ void TMainFrm::sgCurrentContactsDrawCell(int ACol, int ARow, const QRect& Rect)
     if (ACol != 0)
         return;
     // The bracket: one ring for the pair, drawn from each row's origin so each row shows its half.
-    if (c->ContactAssocType() == catMain || c->ContactAssocType() == catSub) {
+    // Only a pair has a bracket: a lone contact marked main (no partner) would show the ring's
+    // upper half across its picture.
+    if ((c->ContactAssocType() == catMain || c->ContactAssocType() == catSub) && c->PairedContactId() != 0) {
         const QPoint origin = c->ContactAssocType() == catMain ? QPoint(Rect.left() + 1, Rect.top() + 1)
                                                                : QPoint(Rect.left() + 1, Rect.top() - 16);
         p->save();

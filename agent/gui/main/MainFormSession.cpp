@@ -18,7 +18,12 @@
 
 #include "QxCommon/LogU.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -27,11 +32,15 @@ bool EnsureUserLocaleOverride();
 
 namespace {
 
-// The start-up splash as the agent object reports its progress to it.
-class TMainSplash final : public ISplashScreen {
+// The start-up splash as the agent object reports its progress to it. While a dialog of the start
+// is up (a refused password, the password's expiry question, a missing end point) the splash
+// steps aside, so the dialog is seen and the keys typed go where the user sees them; it comes
+// back when the last such dialog has gone.
+class TMainSplash final : public QObject, public ISplashScreen {
 public:
     TMainSplash() : FForm(std::make_unique<TSplashScreenFrm>())
     {
+        qApp->installEventFilter(this);
         // Its top is half the screen's height less its whole height, centred across.
         if (const QScreen* s = QGuiApplication::primaryScreen()) {
             const QRect g = s->geometry();
@@ -55,13 +64,44 @@ public:
     // The window goes; the agent object may still ask (it finds no cancel and shows nothing).
     void Free()
     {
+        qApp->removeEventFilter(this);
+        FDialogs.clear();
         if (FForm)
             FCancelled = FForm->CancelLogin();
         FForm.reset();
     }
 
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (!FForm || !Watched->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(Watched);
+        if (w == FForm.get() || !w->isWindow())
+            return false;
+        const bool dialog = w->isModal() || qobject_cast<QDialog*>(w);
+        if (Event->type() == QEvent::Show && dialog && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip) {
+            if (!FDialogs.contains(w))
+                FDialogs.append(w);
+            if (FForm->isVisible())
+                FForm->hide();
+        } else if ((Event->type() == QEvent::Hide || Event->type() == QEvent::Destroy) && FDialogs.contains(w)) {
+            FDialogs.removeAll(w);
+            FDialogs.removeAll(nullptr);
+            if (FDialogs.isEmpty())
+                QTimer::singleShot(0, this, [this] {
+                    if (FForm && FDialogs.isEmpty() && !FForm->isVisible()) {
+                        FForm->show();
+                        FForm->repaint();
+                    }
+                });
+        }
+        return false;
+    }
+
 private:
     std::unique_ptr<TSplashScreenFrm> FForm;
+    QList<QPointer<QWidget>> FDialogs;
     bool FCancelled = false;
 };
 

@@ -9,6 +9,7 @@
 #include "agent/core/QxAgentU.h"
 #include "agent/model/WorkLevelU.h"
 #include "agent/gui/main/MainTrayU.h"
+#include "agent/gui/main/StatusFieldU.h"
 #include "agent/link/protocol/VevodavevAPIU.h"
 
 #include "QxCommon/AgentConstantsU.h"
@@ -19,6 +20,7 @@
 #include <QSignalBlocker>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QSystemTrayIcon>
 #include <QTextDocument>
 #include <QTimer>
@@ -44,7 +46,7 @@ QString TMainFrm::StatusText() const
 
 void TMainFrm::UpdateStatusField()
 {
-    edtAgentStatus->setText(AgentStateToText(FStatusText) + QStringLiteral("   ") + (FClock ? FClock->TimeToStr() : QString()));
+    edtAgentStatus->SetStatus(AgentStateToText(FStatusText), FClock ? FClock->TimeToStr() : QString());
     QPalette p = edtAgentStatus->palette();
     p.setColor(QPalette::Base, FPausedLook ? QColor(252, 231, 143) : palette().color(QPalette::Window));
     edtAgentStatus->setPalette(p);
@@ -158,6 +160,12 @@ void TMainFrm::btnWrapupExtendClick()
         btnWrapupExtend->hide();
         btnWrapupExtend->setEnabled(false);
     }
+}
+
+void TMainFrm::edtAgentStatusEnter()
+{
+    if (isVisible() && btnMainMenu)
+        btnMainMenu->setFocus(Qt::TabFocusReason);
 }
 
 TQxContact* TMainFrm::WrapupContact() const

@@ -5,6 +5,7 @@
 #include "agent/model/WorkLevelU.h"
 #include "agent/gui/main/MainImagesU.h"
 #include "agent/gui/main/MainTrayU.h"
+#include "agent/gui/main/StatusFieldU.h"
 
 #include "platform/tray/TrayIcon.h"
 

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
@@ -93,6 +94,35 @@ public:
             if (i >= 0)
                 DrawWorkLevelItem(p, edit, FBox->itemIcon(i), FBox->itemText(i), FBox->palette(), false,
                                   FBox->isEnabled());
+            return true;
+        }
+        // A work level changes only by a choice in the opened list: keys that would step the closed
+        // box through the levels (arrows, pages, letters) open the list instead, and the wheel
+        // passes the box by. A stray Down on the focused box would otherwise take the agent out
+        // of the queue.
+        if (Watched == FBox && Event->type() == QEvent::KeyPress) {
+            const auto* k = static_cast<QKeyEvent*>(Event);
+            if (k->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+                return false;
+            switch (k->key()) {
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+            case Qt::Key_F4:
+            case Qt::Key_Space:
+                FBox->showPopup();
+                return true;
+            default:
+                if (!k->text().isEmpty() && k->text().at(0).isPrint())
+                    return true;
+                return false;
+            }
+        }
+        if (Watched == FBox && Event->type() == QEvent::Wheel) {
+            Event->ignore();
             return true;
         }
         // The popup is compared as kept: while the box is being destroyed its view is gone.

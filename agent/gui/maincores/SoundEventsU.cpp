@@ -75,7 +75,7 @@ QString RegisterSoundEvents(const QString& AppTitle, const QString& ProgramDir)
         return {};
     added[added.size() - 1] = QLatin1Char('.');
     return QStringLiteral("The following application events have been installed for %1, and can be administered "
-                          "via sound settings in Windows control panel\r\n%2")
+                          "via the sound settings of the desktop\r\n%2")
         .arg(AppTitle, added);
 }
 

@@ -54,6 +54,21 @@ const QHash<QString, int>& Names()
     return n;
 }
 
+} // namespace
+
+bool BuiltinTakesObjects(int Id)
+{
+    switch (Id) {
+    case IsEmpty: case IsNull: case IsArray: case IsObject: case TypeName: case VarType: case UBound: case LBound:
+    case Array: case Join: case CreateObject: case MsgBox: case InputBox:
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
 struct TArgs {
     std::vector<TVariant>& A;
     const TFormatSettings& F;
@@ -249,6 +264,9 @@ TVariant Builtin(int Id, std::vector<TVariant>& Args, TInterpreter& In, const QS
     }
     case Replace: {
         a.Count(3, 6);
+        // The reference: a Null expression is an error; Null elsewhere gives Null.
+        if (a[0].IsNull())
+            Raise(94, Name);
         if (a.AnyNull(3))
             return TVariant::Null();
         const QString s = a.Str(0);
@@ -340,6 +358,9 @@ TVariant Builtin(int Id, std::vector<TVariant>& Args, TInterpreter& In, const QS
     }
     case String: {
         a.Count(2, 2);
+        // Null for the number or the character gives Null.
+        if (a.AnyNull(2))
+            return TVariant::Null();
         const qint64 n = a.Long(0);
         if (n < 0)
             Raise(5, Name);

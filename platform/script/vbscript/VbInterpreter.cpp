@@ -209,6 +209,11 @@ TInterpreter::TFlow TInterpreter::Exec(const TStmt& S)
         TVArray& a = v->MutableArray();
         if (a.Counts.empty())
             return Normal;
+        if (!a.Fixed) {
+            a.Counts.clear();
+            a.Data.clear();
+            return Normal;
+        }
         for (TVariant& e : a.Data)
             e = TVariant();
         return Normal;
@@ -216,10 +221,10 @@ TInterpreter::TFlow TInterpreter::Exec(const TStmt& S)
     case TSk::If:
         return ExecIf(S);
     case TSk::Select: {
-        const TVariant v = Eval(*S.A);
+        const TVariant v = ValueOf(Eval(*S.A));
         for (size_t i = 0; i < S.CaseLists.size(); ++i)
             for (const auto& c : S.CaseLists[i]) {
-                const TVariant r = BinaryOp(TOp::Eq, v, Eval(*c), FFormat, S.A->Literal, c->Literal);
+                const TVariant r = BinaryOp(TOp::Eq, v, ValueOf(Eval(*c)), FFormat, S.A->Literal, c->Literal);
                 if (!r.IsNull() && r.IntValue() != 0)
                     return ExecBlock(S.Blocks[i]);
             }
@@ -234,7 +239,7 @@ TInterpreter::TFlow TInterpreter::Exec(const TStmt& S)
     case TSk::While:
         for (;;) {
             CheckStop(S.Line);
-            const TVariant c = Eval(*S.A);
+            const TVariant c = ValueOf(Eval(*S.A));
             if (c.IsNull() || !c.ToBool(FFormat))
                 return Normal;
             const TFlow f = ExecBlock(S.Blocks[0]);
@@ -274,7 +279,7 @@ TInterpreter::TFlow TInterpreter::ExecIf(const TStmt& S)
     for (size_t i = 0; i < S.Exprs.size(); ++i) {
         bool take = false;
         try {
-            const TVariant c = Eval(*S.Exprs[i]);
+            const TVariant c = ValueOf(Eval(*S.Exprs[i]));
             take = !c.IsNull() && c.ToBool(FFormat);
         } catch (EVbError& e) {
             if (!FFrame->Resume)
@@ -342,7 +347,7 @@ TInterpreter::TFlow TInterpreter::ExecForEach(const TStmt& S)
 TInterpreter::TFlow TInterpreter::ExecDo(const TStmt& S)
 {
     const auto holds = [&]() {
-        const TVariant c = Eval(*S.A);
+        const TVariant c = ValueOf(Eval(*S.A));
         const bool b = !c.IsNull() && c.ToBool(FFormat);
         return S.Flag ? !b : b;
     };
@@ -400,7 +405,9 @@ void TInterpreter::ExecDim(const TStmt& S)
         std::vector<int> counts;
         for (const auto& b : d.Bounds)
             counts.push_back(static_cast<int>(Eval(*b).ToLong(FFormat)) + 1);
-        *v = TVariant::Arr(counts.empty() ? std::make_shared<TVArray>() : NewArray(counts));
+        std::shared_ptr<TVArray> a = counts.empty() ? std::make_shared<TVArray>() : NewArray(counts);
+        a->Fixed = !counts.empty();
+        *v = TVariant::Arr(a);
     }
 }
 
@@ -539,9 +546,9 @@ TVariant TInterpreter::Eval(const TExpr& E)
     case TEk::Member:
         return EvalMember(E, nullptr);
     case TEk::Neg:
-        return Negate(Eval(*E.Object), FFormat);
+        return Negate(ValueOf(Eval(*E.Object)), FFormat);
     case TEk::Not:
-        return Not(Eval(*E.Object), FFormat);
+        return Not(ValueOf(Eval(*E.Object)), FFormat);
     case TEk::Paren:
         return Eval(*E.Object);
     case TEk::New:
@@ -549,8 +556,11 @@ TVariant TInterpreter::Eval(const TExpr& E)
             Raise(429, E.Name);
         return CreateObject(QStringLiteral("VBScript.RegExp"));
     case TEk::Binary: {
-        const TVariant a = Eval(*E.Object);
-        const TVariant b = Eval(*E.Right);
+        // An operand that is an object gives its default member (Err is its Number, a Match its
+        // Value); Is compares the objects themselves.
+        const bool objects = E.Op == TOp::Is;
+        const TVariant a = objects ? Eval(*E.Object) : ValueOf(Eval(*E.Object));
+        const TVariant b = objects ? Eval(*E.Right) : ValueOf(Eval(*E.Right));
         return BinaryOp(E.Op, a, b, FFormat, E.Object->Literal, E.Right->Literal);
     }
     }
@@ -564,6 +574,19 @@ std::vector<TVariant> TInterpreter::EvalArgs(const std::vector<std::unique_ptr<T
     for (const auto& a : Args)
         values.push_back(a ? Eval(*a) : TVariant());
     return values;
+}
+
+TVariant TInterpreter::ValueOf(const TVariant& Value)
+{
+    if (!Value.IsObject())
+        return Value;
+    QObject* o = Value.Object();
+    if (!o)
+        return Value; // Nothing stays Nothing: the operation says what it makes of it
+    const QString d = HostDefaultMember(o);
+    if (d.isEmpty())
+        return Value;
+    return HostGet(o, d, {});
 }
 
 TVariant TInterpreter::IndexOrDefault(const TVariant& Value, const std::vector<TVariant>& Args, const QString& Name)
@@ -825,6 +848,9 @@ TVariant TInterpreter::CallProc(const TProc& P, std::vector<TVariant*> Refs, std
 TVariant TInterpreter::CallBuiltin(int Id, const std::vector<std::unique_ptr<TExpr>>* Args, const QString& Name)
 {
     std::vector<TVariant> values = Args ? EvalArgs(*Args) : std::vector<TVariant>();
+    if (!BuiltinTakesObjects(Id))
+        for (TVariant& v : values)
+            v = ValueOf(v);
     return Builtin(Id, values, *this, Name);
 }
 

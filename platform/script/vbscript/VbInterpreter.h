@@ -125,6 +125,8 @@ private:
     TVariant EvalMember(const TExpr& E, const std::vector<std::unique_ptr<TExpr>>* Args);
     std::vector<TVariant> EvalArgs(const std::vector<std::unique_ptr<TExpr>>& Args);
     TVariant IndexOrDefault(const TVariant& Value, const std::vector<TVariant>& Args, const QString& Name);
+    // An object's default member's value (an object without one, or Nothing, as it is).
+    TVariant ValueOf(const TVariant& Value);
     TVariant* VariableRef(const TExpr& E, bool Create);
     void Resolve(const TExpr& E) const;
     TVariant WithObject() const;

@@ -38,6 +38,9 @@ class TVariant;
 struct TVArray {
     std::vector<int> Counts;
     std::vector<TVariant> Data;
+    // Declared with its sizes (Dim a(5)): Erase empties its elements. Any other array is dynamic
+    // and Erase frees it, leaving no dimensions (its bounds are then out of range).
+    bool Fixed = false;
 };
 
 // A reference to an object: host objects are not owned; objects the script created are, and go

@@ -186,3 +186,44 @@ TEST_F(ContactModel, OffersAChatThenConnectsItWhenAccepted)
     EXPECT_EQ(Model.Received()[0].Identifier, "acceptContact");
     EXPECT_EQ(Model.Received()[0].Field("contactId"), "12");
 }
+
+// A dropped call goes to wrap-up with the settings' time and extensions; every new status restarts
+// the agent's clock and a repeated one does not; without a wrap-up time the call goes at once.
+TEST_F(ContactModel, ADroppedCallGoesToWrapUpAndEachNewStatusRestartsTheClock)
+{
+    TCcSettings st = Server.Settings();
+    st.WrapupTime = 20;
+    st.WrapupExtensions = 2;
+    st.ExtensionTime = 30;
+    Server.SetSettings(st);
+    TCcOffer o;
+    o.ContactId = 5;
+    Model.OfferCall(o);
+    const QString offer = ReadUntil(Socket, QStringLiteral("]]}"));
+    EXPECT_TRUE(offer.contains("agentStatus=ready~startStatusTimer=true")) << offer.toStdString();
+    Request(R"({[event~ok~"F"]~acceptIncCall=[(contactId=5)]})");
+    const QString talking = ReadUntil(Socket, QStringLiteral("unLock=true"));
+    EXPECT_TRUE(talking.contains("agentStatus=onCall~startStatusTimer=true")) << talking.toStdString();
+    Request(R"({[event~ok~"F"]~muteCall=[(contactId=5)]})");
+    const QString muted = ReadUntil(Socket, QStringLiteral("unmuteCall"));
+    EXPECT_TRUE(muted.contains("agentStatus=onCall~startStatusTimer=false")) << muted.toStdString();
+    Request(R"({[event~ok~"F"]~dropCall=[(contactId=5)]})");
+    const QString wrapup = ReadUntil(Socket, QStringLiteral("contactStatus=wrapup"));
+    EXPECT_TRUE(wrapup.contains("funData=[(wrapupTime=20~wrapupExtensions=2~extensionTime=30)]")) << wrapup.toStdString();
+    EXPECT_TRUE(wrapup.contains("agentStatus=wrapup~startStatusTimer=true")) << wrapup.toStdString();
+    EXPECT_TRUE(wrapup.contains("terminateWrapup")) << wrapup.toStdString();
+    Request(R"({[event~ok~"F"]~terminateWrapup=[(contactId=5)]})");
+    ASSERT_TRUE(ixotest::waitFor([this] { return Model.Contacts().empty(); }));
+    const QString ready = ReadUntil(Socket, QStringLiteral("agentStatus=ready"));
+    EXPECT_TRUE(ready.contains("agentStatus=ready~startStatusTimer=true")) << ready.toStdString();
+    EXPECT_FALSE(ready.contains("wrapupTime")) << ready.toStdString();
+
+    st.WrapupTime = 0;
+    Server.SetSettings(st);
+    Model.OfferCall(o);
+    ReadUntil(Socket, QStringLiteral("]]}"));
+    Request(R"({[event~ok~"F"]~acceptIncCall=[(contactId=5)]})");
+    ReadUntil(Socket, QStringLiteral("unLock=true"));
+    Request(R"({[event~ok~"F"]~dropCall=[(contactId=5)]})");
+    ASSERT_TRUE(ixotest::waitFor([this] { return Model.Contacts().empty(); }));
+}

@@ -173,11 +173,11 @@ TEST_P(MainFormAlertRows, OfferedCallAlertsAsTheSettingsSay)
     // The reset font leaves the now disabled button grey, as the style draws it.
     EXPECT_EQ(Frm->MainButton(2)->palette().color(QPalette::Disabled, QPalette::ButtonText),
               QApplication::palette(Frm->MainButton(2)).color(QPalette::Disabled, QPalette::ButtonText));
-    // Reset whether it flashed or not: plain 8 point, black when live.
+    // Reset whether it flashed or not: the font of the rest of the row, black when live.
     for (int b : {2, 6}) {
         const QAbstractButton* button = Frm->MainButton(b);
         EXPECT_FALSE(button->font().bold()) << b;
-        EXPECT_EQ(button->font().pointSize(), 8) << b;
+        EXPECT_EQ(button->font(), Frm->MainButton(1)->font()) << b;
         for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
             EXPECT_EQ(button->palette().color(g, QPalette::ButtonText), QColor(Qt::black)) << b;
     }
@@ -219,7 +219,7 @@ TEST_F(MainFormAlert, TheAcceptButtonFlashesItsFontAndKeepsItsSize)
     EXPECT_EQ(six->size(), size);
     Frm->RunTimer("FlashAnswerButtonTimer");
     EXPECT_FALSE(six->font().bold());
-    EXPECT_EQ(six->font().pointSize(), 8);
+    EXPECT_EQ(six->font(), Frm->MainButton(1)->font());
     EXPECT_TRUE(Frm->Timer("FlashAnswerButtonTimer")->isActive());
     // The answer button stays as it was.
     EXPECT_FALSE(Frm->MainButton(2)->font().bold());

@@ -3,6 +3,7 @@
 // real socket (the simulator on its own thread, the test's thread the GUI thread, offscreen): the
 // window with its session scripted, the fixture that starts it, and the state texts the tests send.
 #include "agent/gui/main/MainForm.h"
+#include "agent/gui/main/StatusFieldU.h"
 #include "agent/gui/maincores/MainPanelsU.h"
 
 #include "agent/model/ContactU.h"

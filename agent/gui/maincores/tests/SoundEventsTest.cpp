@@ -47,8 +47,8 @@ struct Row {
 void PrintTo(const Row& R, std::ostream* Os) { *Os << R.name; }
 
 const QString Head = QStringLiteral(
-    "The following application events have been installed for Ixo Vazad, and can be administered via sound settings "
-    "in Windows control panel\r\n");
+    "The following application events have been installed for Ixo Vazad, and can be administered via the sound settings "
+    "of the desktop\r\n");
 const QString AllFour = QStringLiteral(
     "\r\nVIP contact,\r\nNew contact in waiting list,\r\nIncoming contact,\r\nDialogue notification.");
 
