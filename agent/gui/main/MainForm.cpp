@@ -624,9 +624,7 @@ void TMainFrm::FormCreate(TQxAgentFacades Facades, std::unique_ptr<TQxAgent>& Ag
     // Step 11.
     LogDebug(fn, QStringLiteral("Startup parameters"), {MaskedStartupParameters(ProgramArguments())});
     // Step 12.
-    QPalette p = edtAgentStatus->palette();
-    p.setColor(QPalette::Text, Qt::black);
-    edtAgentStatus->setPalette(p);
+    ApplyStatusFieldColours();
     FClock = std::make_unique<TClock>(FTimeSource);
     // Step 13: the agent binds to this window.
     Facades.MainFrm = this;

@@ -319,6 +319,7 @@ protected:
 
     // ---- status (MainFormStatus.cpp)
     void UpdateStatusField();
+    void ApplyStatusFieldColours();
     void AgentStatusTimerTimer();
     void WrapupTimerTimer();
     void PauseTimerTimer();

@@ -62,14 +62,18 @@ void ResetFlashFont(QPushButton* Button)
     if (Button->font() != RowFont(Button))
         Button->setFont(QFont());
     // Black for a live button only: a disabled one keeps the style's grey text.
+    // The palette's button text for a live button (a dark desktop palette keeps its light text); a
+    // disabled one keeps the style's grey text.
     const QPalette& current = Button->palette();
-    auto black = [&current](QPalette::ColorGroup Group) {
-        return current.isBrushSet(Group, QPalette::ButtonText) && current.color(Group, QPalette::ButtonText) == Qt::black;
+    const QPalette desktop = QApplication::palette(Button);
+    auto own = [&current, &desktop](QPalette::ColorGroup Group) {
+        return current.isBrushSet(Group, QPalette::ButtonText) &&
+               current.color(Group, QPalette::ButtonText) == desktop.color(Group, QPalette::ButtonText);
     };
-    if (!black(QPalette::Active) || !black(QPalette::Inactive)) {
+    if (!own(QPalette::Active) || !own(QPalette::Inactive)) {
         QPalette p = current;
-        p.setColor(QPalette::Active, QPalette::ButtonText, Qt::black);
-        p.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::black);
+        p.setColor(QPalette::Active, QPalette::ButtonText, desktop.color(QPalette::Active, QPalette::ButtonText));
+        p.setColor(QPalette::Inactive, QPalette::ButtonText, desktop.color(QPalette::Inactive, QPalette::ButtonText));
         Button->setPalette(p);
     }
     Button->setMinimumHeight(0);

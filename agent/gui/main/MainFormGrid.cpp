@@ -283,7 +283,9 @@ void TMainFrm::sgCurrentContactsDrawCell(int ACol, int ARow, const QRect& Rect)
     QPainter* p = sgCurrentContacts->Canvas();
     if (!p)
         return;
-    p->fillRect(Rect, Qt::white);
+    // The desktop palette's base and text: a dark palette draws light text on its dark base.
+    const QPalette& colours = sgCurrentContacts->palette();
+    p->fillRect(Rect, colours.color(QPalette::Base));
     TQxContact* c = RowContact(sgCurrentContacts, ARow);
     if (!c)
         return;
@@ -292,7 +294,7 @@ void TMainFrm::sgCurrentContactsDrawCell(int ACol, int ARow, const QRect& Rect)
     const bool bold = status == csActive || status == csWrapup;
     font.setBold(bold);
     p->setFont(font);
-    p->setPen(!bold && c->AskedForTimestamp() > 0 ? GreyedText : QColor(Qt::black));
+    p->setPen(!bold && c->AskedForTimestamp() > 0 ? GreyedText : colours.color(QPalette::Text));
     const QString text = sgCurrentContacts->Cells(ACol, ARow);
     if (!text.isEmpty())
         p->drawText(Rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);

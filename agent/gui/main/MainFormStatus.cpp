@@ -44,12 +44,20 @@ QString TMainFrm::StatusText() const
     return edtAgentStatus->text();
 }
 
+// The paused look is a fixed pale yellow with black text; otherwise the field takes the window's
+// colours from the desktop's palette, so a dark palette keeps its light text.
+void TMainFrm::ApplyStatusFieldColours()
+{
+    QPalette p = edtAgentStatus->palette();
+    p.setColor(QPalette::Base, FPausedLook ? QColor(252, 231, 143) : palette().color(QPalette::Window));
+    p.setColor(QPalette::Text, FPausedLook ? QColor(Qt::black) : palette().color(QPalette::WindowText));
+    edtAgentStatus->setPalette(p);
+}
+
 void TMainFrm::UpdateStatusField()
 {
     edtAgentStatus->SetStatus(AgentStateToText(FStatusText), FClock ? FClock->TimeToStr() : QString());
-    QPalette p = edtAgentStatus->palette();
-    p.setColor(QPalette::Base, FPausedLook ? QColor(252, 231, 143) : palette().color(QPalette::Window));
-    edtAgentStatus->setPalette(p);
+    ApplyStatusFieldColours();
     // The tray shows no pointer moves here: its hint is rewritten whenever status or work level
     // change.
     tiMainFrmMouseMove();

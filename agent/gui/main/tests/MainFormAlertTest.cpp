@@ -173,7 +173,8 @@ TEST_P(MainFormAlertRows, OfferedCallAlertsAsTheSettingsSay)
     // The reset font leaves the now disabled button grey, as the style draws it.
     EXPECT_EQ(Frm->MainButton(2)->palette().color(QPalette::Disabled, QPalette::ButtonText),
               QApplication::palette(Frm->MainButton(2)).color(QPalette::Disabled, QPalette::ButtonText));
-    // Reset whether it flashed or not: the font of the rest of the row, black when live.
+    // Reset whether it flashed or not: the font of the rest of the row, the palette's button text
+    // (black on the light test palette) when live.
     for (int b : {2, 6}) {
         const QAbstractButton* button = Frm->MainButton(b);
         EXPECT_FALSE(button->font().bold()) << b;
@@ -223,6 +224,36 @@ TEST_F(MainFormAlert, TheAcceptButtonFlashesItsFontAndKeepsItsSize)
     EXPECT_TRUE(Frm->Timer("FlashAnswerButtonTimer")->isActive());
     // The answer button stays as it was.
     EXPECT_FALSE(Frm->MainButton(2)->font().bold());
+}
+
+// A dark desktop palette: the reset buttons and the status field keep the palette's light text on
+// its dark colours; the paused look pairs its fixed yellow with black.
+TEST_F(MainFormAlert, ADarkPaletteKeepsLightTextOnTheButtonsAndTheStatusField)
+{
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        dark.setColor(g, QPalette::Window, QColor(0x30, 0x30, 0x30));
+        dark.setColor(g, QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+        dark.setColor(g, QPalette::Base, QColor(0x20, 0x20, 0x20));
+        dark.setColor(g, QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+        dark.setColor(g, QPalette::Button, QColor(0x40, 0x40, 0x40));
+        dark.setColor(g, QPalette::ButtonText, QColor(0xF0, 0xF0, 0xF0));
+    }
+    QApplication::setPalette(dark);
+    struct TRestore {
+        QPalette P;
+        ~TRestore() { QApplication::setPalette(P); }
+    } restore{light};
+    Start();
+    Apply(Offer({"acceptIncCall"}, Contact(7)), [&] { return Frm->MainButton(2)->isEnabled(); });
+    Apply(Talking(7, false), [&] { return !Frm->MainButton(2)->isEnabled(); });
+    for (int b : {2, 6})
+        EXPECT_EQ(Frm->MainButton(b)->palette().color(QPalette::Active, QPalette::ButtonText), QColor(0xF0, 0xF0, 0xF0)) << b;
+    const QWidget* status = Frm->findChild<QWidget*>(QStringLiteral("edtAgentStatus"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->palette().color(QPalette::Text), QColor(0xEE, 0xEE, 0xEE));
+    EXPECT_EQ(status->palette().color(QPalette::Base), QColor(0x30, 0x30, 0x30));
 }
 
 TEST_F(MainFormAlert, ActivatingTheWindowStopsTheTaskBarFlash)
