@@ -254,6 +254,8 @@ TEST_F(MainFormAlert, ADarkPaletteKeepsLightTextOnTheButtonsAndTheStatusField)
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->palette().color(QPalette::Text), QColor(0xEE, 0xEE, 0xEE));
     EXPECT_EQ(status->palette().color(QPalette::Base), QColor(0x30, 0x30, 0x30));
+    if (const QByteArray look = qgetenv("IXO_DARK_LOOK"); !look.isEmpty())
+        Frm->grab().save(QString::fromLocal8Bit(look));
 }
 
 TEST_F(MainFormAlert, ActivatingTheWindowStopsTheTaskBarFlash)
