@@ -214,6 +214,12 @@ QString TextToHtml(const QString& Text)
     out.reserve(Text.size() + Text.size() / 8);
     for (qsizetype i = 0; i < Text.size(); ++i) {
         const char16_t c = Text[i].unicode();
+        // A pair is one character: one reference of its code point (two would name halves).
+        if (Text[i].isHighSurrogate() && i + 1 < Text.size() && Text[i + 1].isLowSurrogate()) {
+            out += QStringLiteral("&#") + QString::number(QChar::surrogateToUcs4(Text[i], Text[i + 1])) + QLatin1Char(';');
+            ++i;
+            continue;
+        }
         if (c > 255) {
             out += QStringLiteral("&#") + QString::number(c) + QLatin1Char(';');
             continue;

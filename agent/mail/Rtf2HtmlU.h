@@ -10,6 +10,6 @@
 // Title is the document name the callers pass ("RARUDI"); it is not written. A run or paragraph
 // naming a font or colour beyond the tables throws (the editor writes every one it uses).
 QString RtfToHtml(const QByteArray& RTF, const QString& Title);
-// HTML escapes of a text: "&#N;" above 255, a tab as two "&nbsp;", a line feed not after a
+// HTML escapes of a text: "&#N;" above 255 (a surrogate pair is one), a tab as two "&nbsp;", a line feed not after a
 // carriage return as "<br />" and a line break.
 QString TextToHtml(const QString& Text);

@@ -2,6 +2,9 @@
 
 #include "platform/richedit/Rtf.h"
 
+#include "QxCommon/CodePagesU.h"
+
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -49,6 +52,20 @@ TParaProp ParaPropsOf(const QTextBlockFormat& F)
     return p;
 }
 
+// The family of the RTF's default font ("\\deff" in the font table), which the reader leaves as
+// each run's family: the scratch document takes it as its default, so it is font 0 again.
+QString DefaultFamily(const QByteArray& RTF)
+{
+    static const QRegularExpression deff(QStringLiteral("^\\{\\\\rtf1?[^{]*?\\\\deff(\\d+)"));
+    const QString head = QString::fromLatin1(RTF.left(4096));
+    const QRegularExpressionMatch m = deff.match(head);
+    const QString number = m.hasMatch() ? m.captured(1) : QStringLiteral("0");
+    const QRegularExpression entry(QStringLiteral("\\{\\\\f") + number +
+                                   QStringLiteral("((?:\\\\[a-z]+-?\\d*)*) ?([^;{}\\\\]*);"));
+    const QRegularExpressionMatch e = entry.match(head);
+    return e.hasMatch() ? CodePageToString(e.captured(2).toLatin1(), CP_WIN1252).trimmed() : QString();
+}
+
 bool IsNumbered(QTextListFormat::Style S)
 {
     return S == QTextListFormat::ListDecimal || S == QTextListFormat::ListLowerAlpha ||
@@ -62,6 +79,8 @@ void ParseRTF(const QByteArray& RTF, std::vector<TParagraph>& Paragraphs, QStrin
               QList<std::uint32_t>& Colours)
 {
     QTextDocument doc;
+    if (const QString family = DefaultFamily(RTF); !family.isEmpty())
+        doc.setDefaultFont(QFont(family));
     {
         QTextCursor cursor(&doc);
         ReadRtf(cursor, RTF);
