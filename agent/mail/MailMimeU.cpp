@@ -427,3 +427,231 @@ QString BoundedMailAttachmentName(const QString& Caption)
             rest.chop(1);
     }
 }
+
+// ---- Composing ----
+
+#include "agent/mail/Rtf2HtmlU.h"
+
+#include "QxCommon/QxDialogsU.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+struct TGObject {
+    explicit TGObject(gpointer O = nullptr) : P(O) {}
+    ~TGObject()
+    {
+        if (P)
+            g_object_unref(P);
+    }
+    TGObject(const TGObject&) = delete;
+    TGObject& operator=(const TGObject&) = delete;
+    gpointer P;
+};
+
+GMimePart* NewPart(const char* Type, const char* Subtype, const QByteArray& Content, GMimeContentEncoding Encoding)
+{
+    GMimePart* part = g_mime_part_new_with_type(Type, Subtype);
+    GMimeStream* stream = g_mime_stream_mem_new_with_buffer(Content.constData(), static_cast<size_t>(Content.size()));
+    GMimeDataWrapper* wrapper = g_mime_data_wrapper_new_with_stream(stream, GMIME_CONTENT_ENCODING_DEFAULT);
+    g_mime_part_set_content(part, wrapper);
+    g_object_unref(wrapper);
+    g_object_unref(stream);
+    if (Encoding != GMIME_CONTENT_ENCODING_DEFAULT)
+        g_mime_part_set_content_encoding(part, Encoding);
+    return part;
+}
+
+GMimePart* NewTextPart(const char* Subtype, const QString& Text)
+{
+    GMimePart* part = NewPart("text", Subtype, Text.toUtf8(), GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
+    g_mime_object_set_content_type_parameter(GMIME_OBJECT(part), "charset", "utf-8");
+    return part;
+}
+
+void SetRawHeader(GMimeObject* Object, const char* Name, const QByteArray& Value)
+{
+    GMimeHeaderList* headers = g_mime_object_get_header_list(Object);
+    g_mime_header_list_set(headers, Name, "", nullptr);
+    GMimeHeader* header = g_mime_header_list_get_header(headers, Name);
+    g_mime_header_set_raw_value(header, (" " + Value + "\n").constData());
+}
+
+void AddAddresses(InternetAddressList* List, const QString& Text)
+{
+    for (const TMailAddressItem& item : ParseMailAddressList(Text)) {
+        if (item.Address.isEmpty())
+            continue;
+        const QByteArray name = HeaderSafe(item.Name).toUtf8();
+        const QByteArray address = HeaderSafe(item.Address).toUtf8();
+        InternetAddress* mailbox = internet_address_mailbox_new(name.isEmpty() ? nullptr : name.constData(), address.constData());
+        internet_address_set_charset(mailbox, "utf-8");
+        internet_address_list_add(List, mailbox);
+        g_object_unref(mailbox);
+    }
+}
+
+} // namespace
+
+QString HeaderSafe(const QString& Value)
+{
+    QString out = Value;
+    for (QChar& c : out)
+        if (c.unicode() < 32 || c.unicode() == 127 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
+            (c.unicode() >= 0x80 && c.unicode() < 0xA0))
+            c = QLatin1Char(' ');
+    return out;
+}
+
+QByteArray QEncodeHeaderValue(const QString& Value)
+{
+    const QString safe = HeaderSafe(Value);
+    bool plain = true;
+    for (QChar c : safe)
+        if (c.unicode() > 126)
+            plain = false;
+    if (plain)
+        return safe.toLatin1();
+    // Encoded words of at most 75 characters, never splitting a UTF-8 sequence.
+    QByteArray out;
+    QByteArray word;
+    auto flush = [&] {
+        if (word.isEmpty())
+            return;
+        if (!out.isEmpty())
+            out += "\n ";
+        out += "=?UTF-8?Q?" + word + "?=";
+        word.clear();
+    };
+    for (qsizetype i = 0; i < safe.size(); ++i) {
+        QString ch(safe[i]);
+        if (safe[i].isHighSurrogate() && i + 1 < safe.size() && safe[i + 1].isLowSurrogate())
+            ch += safe[++i];
+        QByteArray encoded;
+        for (char b : ch.toUtf8()) {
+            const auto u = static_cast<unsigned char>(b);
+            if (u == ' ')
+                encoded += '_';
+            else if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+                     u == '!' || u == '*' || u == '+' || u == '-' || u == '/')
+                encoded += static_cast<char>(u);
+            else
+                encoded += '=' + QByteArray::number(u, 16).toUpper().rightJustified(2, '0');
+        }
+        if (word.size() + encoded.size() > 75 - 12)
+            flush();
+        word += encoded;
+    }
+    flush();
+    return out;
+}
+
+QByteArray ComposeMimeText(const TOutgoingMail& Mail)
+{
+    EnsureGMime();
+    TGObject message(g_mime_message_new(TRUE));
+    GMimeMessage* msg = GMIME_MESSAGE(message.P);
+    GMimeObject* obj = GMIME_OBJECT(msg);
+
+    if (const QString v = HeaderSafe(Mail.InReplyTo).trimmed(); !v.isEmpty())
+        SetRawHeader(obj, "In-Reply-To", v.toUtf8());
+    if (const QString v = HeaderSafe(Mail.References).trimmed(); !v.isEmpty())
+        SetRawHeader(obj, "References", v.toUtf8());
+    const std::pair<const char*, QString> extra[] = {
+        {"X-Mailer", Mail.XMailer},
+        {"X-Qx-Customer-Address", Mail.CustomerAddress},
+        {"X-Qx-Orig-Email-UID", Mail.OrigEmailUID},
+        {"X-Qx-Predef-Target-Vazad", Mail.PredefTargetAgent},
+        {"X-Qx-Sender-Vazad", Mail.SenderAgent},
+    };
+    for (const auto& [name, value] : extra)
+        if (!value.isEmpty())
+            SetRawHeader(obj, name, QEncodeHeaderValue(value));
+
+    const bool withAttachments = !Mail.Attachments.isEmpty();
+    QString plain = Mail.PlainText;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    GMimeObject* body = nullptr;
+    GMimeMultipart* mixed = nullptr;
+    if (!withAttachments && Mail.Format == mfPlainText) {
+        body = GMIME_OBJECT(NewTextPart("plain", plain));
+    } else {
+        GMimeMultipart* alt = g_mime_multipart_new_with_subtype("alternative");
+        GMimePart* textPart = NewTextPart("plain", plain);
+        GMimePart* htmlPart = NewTextPart("html", RtfToHtml(Mail.Rtf, QStringLiteral("RARUDI")));
+        GMimePart* rtfPart = NewPart("application", "rtf", Mail.Rtf, GMIME_CONTENT_ENCODING_DEFAULT);
+        g_mime_part_set_content_encoding(
+            rtfPart, g_mime_part_get_best_content_encoding(rtfPart, GMIME_ENCODING_CONSTRAINT_7BIT));
+        for (GMimePart* p : {textPart, htmlPart, rtfPart}) {
+            g_mime_multipart_add(alt, GMIME_OBJECT(p));
+            g_object_unref(p);
+        }
+        if (withAttachments) {
+            mixed = g_mime_multipart_new_with_subtype("mixed");
+            g_mime_multipart_add(mixed, GMIME_OBJECT(alt));
+            g_object_unref(alt);
+            body = GMIME_OBJECT(mixed);
+        } else {
+            body = GMIME_OBJECT(alt);
+        }
+    }
+    g_mime_message_set_mime_part(msg, body);
+    g_object_unref(body);
+
+    static QMimeDatabase db;
+    for (const TOutgoingAttachment& item : Mail.Attachments) {
+        QFile file(item.Path);
+        if (!QFileInfo(item.Path).isFile() || !file.open(QIODevice::ReadOnly)) {
+            ShowInfo(QStringLiteral("Cannot find attachment %1").arg(item.Path));
+            continue;
+        }
+        const QByteArray bytes = file.readAll();
+        GMimePart* part = nullptr;
+        QString fileName;
+        if (item.Flags.contains(QLatin1Char('M'))) {
+            part = NewPart("message", "rfc822", bytes, GMIME_CONTENT_ENCODING_8BIT);
+            fileName = BoundedMailAttachmentName(item.Caption);
+        } else {
+            QString type = item.Path == Mail.ForwardedMailFile
+                               ? QStringLiteral("application/octet-stream")
+                               : db.mimeTypeForFile(item.Path, QMimeDatabase::MatchExtension).name();
+            const qsizetype slash = type.indexOf(QLatin1Char('/'));
+            if (slash <= 0)
+                type = QStringLiteral("application/octet-stream");
+            const QByteArray t = type.left(type.indexOf(QLatin1Char('/'))).toLatin1();
+            const QByteArray s = type.mid(type.indexOf(QLatin1Char('/')) + 1).toLatin1();
+            part = NewPart(t.constData(), s.constData(), bytes, GMIME_CONTENT_ENCODING_BASE64);
+            fileName = QFileInfo(item.Path).fileName();
+        }
+        g_mime_object_set_disposition(GMIME_OBJECT(part), "attachment");
+        g_mime_part_set_filename(part, HeaderSafe(fileName).toUtf8().constData());
+        g_mime_multipart_add(mixed, GMIME_OBJECT(part));
+        g_object_unref(part);
+    }
+
+    g_mime_message_set_subject(msg, HeaderSafe(Mail.Subject).toUtf8().constData(), "utf-8");
+    if (Mail.Date.isValid()) {
+        GTimeZone* zone = g_time_zone_new_offset(Mail.Date.offsetFromUtc());
+        const QDate d = Mail.Date.date();
+        const QTime t = Mail.Date.time();
+        GDateTime* date = g_date_time_new(zone, d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
+        g_mime_message_set_date(msg, date);
+        g_date_time_unref(date);
+        g_time_zone_unref(zone);
+    }
+    AddAddresses(g_mime_message_get_from(msg), Mail.From);
+    AddAddresses(g_mime_message_get_reply_to(msg), Mail.From);
+    AddAddresses(g_mime_message_get_addresses(msg, GMIME_ADDRESS_TYPE_TO), Mail.To);
+    AddAddresses(g_mime_message_get_addresses(msg, GMIME_ADDRESS_TYPE_CC), Mail.Cc);
+    AddAddresses(g_mime_message_get_addresses(msg, GMIME_ADDRESS_TYPE_BCC), Mail.Bcc);
+
+    GMimeFormatOptions* options = g_mime_format_options_new();
+    g_mime_format_options_set_newline_format(options, GMIME_NEWLINE_FORMAT_DOS);
+    TGObject stream(g_mime_stream_mem_new());
+    g_mime_object_write_to_stream(obj, options, GMIME_STREAM(stream.P));
+    g_mime_format_options_free(options);
+    GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.P));
+    return QByteArray(reinterpret_cast<const char*>(array->data), static_cast<qsizetype>(array->len));
+}

@@ -40,3 +40,45 @@ QString BoundedMailAttachmentName(const QString& Caption);
 // The length of a text's RFC 2047 "B" header form: plain words by their length, each run of
 // adjacent words holding non-ASCII characters one "=?UTF-8?B?...?=".
 int EncodedHeaderLength(const QString& Text);
+
+#include "agent/gui/MailClassesU.h"
+
+#include <QDateTime>
+#include <QList>
+
+// One item of the writer's attachment list.
+struct TOutgoingAttachment {
+    QString Path;
+    QString Flags; // "M": an attached mail
+    QString Caption;
+};
+
+// What the writer's message is made of, taken at the moment of composing.
+struct TOutgoingMail {
+    QString From; // the sender text: display name and address
+    QString To, Cc, Bcc;
+    QString Subject;
+    QString InReplyTo, References;
+    QString CustomerAddress;   // "X-Qx-Customer-Address"
+    QString OrigEmailUID;      // "X-Qx-Orig-Email-UID"
+    QString PredefTargetAgent; // "X-Qx-Predef-Target-Vazad"
+    QString SenderAgent;       // "X-Qx-Sender-Vazad"
+    QString XMailer;           // "product, major.minor.release.build"
+    QString PlainText;
+    QByteArray Rtf;
+    TMailFormat Format = mfPlainText;
+    QList<TOutgoingAttachment> Attachments;
+    QString ForwardedMailFile; // sent as "application/octet-stream" unless flagged "M"
+    QDateTime Date;            // local, with its offset
+};
+
+// The complete message, CR LF throughout: a single "text/plain" part for plain text without
+// attachments, else "multipart/alternative" of plain, HTML and RTF, inside "multipart/mixed"
+// with the attachments. Header inputs lose their line breaks and other control characters. A
+// missing attachment file is left out after the warning "Cannot find attachment %s".
+QByteArray ComposeMimeText(const TOutgoingMail& Mail);
+// A header value as RFC 2047 "Q" words of UTF-8 where it holds characters beyond printable
+// ASCII; control characters are blanks first.
+QByteArray QEncodeHeaderValue(const QString& Value);
+// Line breaks and other control characters as blanks: a header input cannot add a header.
+QString HeaderSafe(const QString& Value);
