@@ -223,7 +223,12 @@ QString TMailPanelCore::TempFolder()
         return FTempFolder;
     FTempFolder.clear();
     FNextFree.clear();
-    const QString root = LargeDataCacheRoot();
+    QString root = LargeDataCacheRoot();
+    if (!root.isEmpty()) {
+        // The root is made private when missing, and used only when it is still ours then.
+        ::mkdir(QFile::encodeName(root).constData(), 0700);
+        root = LargeDataCacheRoot();
+    }
     if (!root.isEmpty()) {
         for (int tries = 0; tries < 64; ++tries) {
             QString name;

@@ -24,7 +24,7 @@ namespace {
 bool IsValidUtf8(const QByteArray& Bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(Bytes);
+    const QString text = decoder.decode(Bytes);
     return !decoder.hasError();
 }
 
