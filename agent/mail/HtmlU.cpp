@@ -314,7 +314,10 @@ QString HtmlToText(const QString& HTML)
             continue;
         }
         QString text = HTML.mid(prevStop - 1, qMax(0, tag.FStart - prevStop));
-        if (!pre) {
+        if (pre) {
+            // The text goes to an editor: no NUL characters.
+            text.replace(QChar(0), QChar(0xFFFD));
+        } else {
             QString squeezed;
             squeezed.reserve(text.size());
             bool inRun = false;
