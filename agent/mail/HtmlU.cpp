@@ -314,10 +314,7 @@ QString HtmlToText(const QString& HTML)
             continue;
         }
         QString text = HTML.mid(prevStop - 1, qMax(0, tag.FStart - prevStop));
-        if (pre) {
-            // The text goes to an editor: no NUL characters.
-            text.replace(QChar(0), QChar(0xFFFD));
-        } else {
+        if (!pre) {
             QString squeezed;
             squeezed.reserve(text.size());
             bool inRun = false;
@@ -396,6 +393,8 @@ QString HtmlToText(const QString& HTML)
             tags.Push(tag.FName);
         prevStop = tag.FStop + 1;
     }
+    // The text goes to an editor: no NUL characters (preformatted text and sources keep theirs).
+    result.replace(QChar(0), QChar(0xFFFD));
     return result;
 }
 
