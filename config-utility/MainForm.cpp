@@ -9,8 +9,8 @@
 #include "QxCommon/QxRegistryU.h"
 #include "QxCommon/SysUtilsU.h"
 #include "QxCommon/gui/QxGuiUtilsU.h"
-#include "agent/gui/AboutForm.h"
-#include "agent/gui/QxGridFrameU.h"
+#include "gui/dialogs/AboutForm.h"
+#include "gui/grid/QxGridFrameU.h"
 #include "platform/registry/WinPath.h"
 
 #include <QAction>

@@ -3,7 +3,7 @@
 #include "config-utility/ConfigConstantsU.h"
 
 #include "QxCommon/SysUtilsU.h"
-#include "agent/gui/QxGridFrameU.h"
+#include "gui/grid/QxGridFrameU.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

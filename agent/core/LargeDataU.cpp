@@ -1,7 +1,7 @@
 #include "agent/core/LargeDataU.h"
 
-#include "agent/core/AgentMessagesU.h"
-#include "agent/core/EngineMessagesU.h"
+#include "agent/link/AgentMessagesU.h"
+#include "agent/link/EngineMessagesU.h"
 #include "agent/core/QxAgentU.h"
 
 #include "QxCommon/CodePagesU.h"

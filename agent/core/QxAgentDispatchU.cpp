@@ -3,15 +3,15 @@
 
 #include "agent/core/QxAgentU.h"
 
-#include "agent/core/AgentMessagesU.h"
-#include "agent/core/AppSrvConnU.h"
-#include "agent/core/DBToolsU.h"
-#include "agent/core/ContactU.h"
-#include "agent/core/PortU.h"
-#include "agent/core/ServicesU.h"
+#include "agent/link/AgentMessagesU.h"
+#include "agent/model/AppSrvConnU.h"
+#include "agent/model/DBToolsU.h"
+#include "agent/model/ContactU.h"
+#include "agent/link/PortU.h"
+#include "agent/model/ServicesU.h"
 #include "agent/core/StoredProcedureHandlerU.h"
 
-#include "agent/media/model/ChatU.h"
+#include "agent/model/ChatU.h"
 
 #include "QxCommon/ClassesU.h"
 #include "QxCommon/LogU.h"

@@ -7,8 +7,8 @@
 // The agent installs the facades it is created with (TQxAgentFacades) for its lifetime, and
 // clears each global before the object behind it goes.
 
-#include "agent/core/AgentSessionFactsU.h"
-#include "agent/core/MainWindowFacadeU.h"
+#include "agent/model/AgentSessionFactsU.h"
+#include "agent/model/MainWindowFacadeU.h"
 
 #include "QxCommon/QxMessagingU.h"
 #include "platform/winmsg/WinMsg.h"

@@ -3,7 +3,7 @@
 
 #include "agent/core/QxAgentU.h"
 
-#include "agent/core/AgentMessagesU.h"
+#include "agent/link/AgentMessagesU.h"
 #include "agent/core/LargeDataU.h"
 
 void TQxAgent::HandleDeliverData(MDeliverDataSrv& Msg)

@@ -3,9 +3,9 @@
 
 #include "agent/core/QxAgentU.h"
 
-#include "agent/core/AgentRegistryU.h"
-#include "agent/core/AppSrvConnU.h"
-#include "agent/core/EngineMessagesU.h"
+#include "agent/link/AgentRegistryU.h"
+#include "agent/model/AppSrvConnU.h"
+#include "agent/link/EngineMessagesU.h"
 
 #include "QxCommon/CodePagesU.h"
 #include "QxCommon/LogU.h"

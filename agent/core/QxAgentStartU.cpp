@@ -4,12 +4,12 @@
 #include "agent/core/QxAgentU.h"
 
 #include "agent/core/AgentDataModuleForLogFiles.h"
-#include "agent/core/AppSrvConnU.h"
-#include "agent/core/ConnectRegisterMessagesU.h"
-#include "agent/core/EngineMessagesU.h"
-#include "agent/core/GuiPortU.h"
-#include "agent/core/ServicesU.h"
-#include "agent/core/protocol/VevodavevAPIU.h"
+#include "agent/model/AppSrvConnU.h"
+#include "agent/link/ConnectRegisterMessagesU.h"
+#include "agent/link/EngineMessagesU.h"
+#include "agent/link/GuiPortU.h"
+#include "agent/model/ServicesU.h"
+#include "agent/link/protocol/VevodavevAPIU.h"
 
 #include "QxCommon/LogU.h"
 

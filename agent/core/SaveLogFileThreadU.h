@@ -4,7 +4,7 @@
 // on the GUI thread (tray balloon or information dialog).
 
 #include "QxCommon/QxMessagingU.h"
-#include "agent/core/LogFilesGuiU.h"
+#include "gui/dialogs/LogFilesGuiU.h"
 
 #include <QPointer>
 #include <QString>

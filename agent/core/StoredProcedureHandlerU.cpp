@@ -1,7 +1,7 @@
 #include "agent/core/StoredProcedureHandlerU.h"
 
-#include "agent/core/AgentMessagesU.h"
-#include "agent/core/EngineMessagesU.h"
+#include "agent/link/AgentMessagesU.h"
+#include "agent/link/EngineMessagesU.h"
 
 #include "QxCommon/LogU.h"
 #include "QxCommon/SystemU.h"

@@ -4,8 +4,8 @@
 #include "agent/telephony/TelePortU.h"
 #include "agent/telephony/TelephonyEndpointsU.h"
 
-#include "agent/core/Des3EncryptU.h"
-#include "agent/core/EngineMessagesU.h"
+#include "agent/link/Des3EncryptU.h"
+#include "agent/link/EngineMessagesU.h"
 
 #include "QxCommon/CodePagesU.h"
 #include "QxCommon/LogU.h"

@@ -7,7 +7,7 @@
 // One telephony port exists in the program (TelePort()); the first call controller creates it,
 // a later one takes it over as its new owner.
 
-#include "agent/core/PortU.h"
+#include "agent/link/PortU.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 // The telephony messages live in namespace telephony: several of them share their names with
 // requests of the agent core's GUI connection, which are different classes.
 
-#include "agent/core/protocol/VevodavevAPIU.h"
+#include "agent/link/protocol/VevodavevAPIU.h"
 
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxMessagingU.h"

@@ -1,6 +1,6 @@
 #include "agent/telephony/TelephonyMsgU.h"
 
-#include "agent/core/EngineMessagesU.h"
+#include "agent/link/EngineMessagesU.h"
 #include "agent/telephony/QxFsmU.h"
 
 #include "QxCommon/SysUtilsU.h"

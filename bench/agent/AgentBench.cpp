@@ -10,11 +10,11 @@
 // Usage: bench_agent [N] [M]. Settings go to a scratch folder; one message at a time (latency, not
 // throughput).
 
-#include "agent/core/ConnectRegisterMessagesU.h"
-#include "agent/core/Des3EncryptU.h"
-#include "agent/core/EngineMessagesU.h"
-#include "agent/core/GuiPortU.h"
-#include "agent/core/PortU.h"
+#include "agent/link/ConnectRegisterMessagesU.h"
+#include "agent/link/Des3EncryptU.h"
+#include "agent/link/EngineMessagesU.h"
+#include "agent/link/GuiPortU.h"
+#include "agent/link/PortU.h"
 #include "agent/core/QxAgentU.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
 #include "sim/ccserver/CcServer.h"

@@ -1,8 +1,8 @@
 // The agent's message objects built from a parsed message, against the parser's time for the same
 // text in the same run: a state with 20 contacts of 30 contact-data keys each, and a directory
 // result with 500 agents. Building should take at most as long as parsing.
-#include "agent/core/AgentMessagesU.h"
-#include "agent/core/protocol/ParserU.h"
+#include "agent/link/AgentMessagesU.h"
+#include "agent/link/protocol/ParserU.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // What a dataset costs over the application-server link: OpenCDS of a 1,000-row dataset from the
 // simulated server over loopback (plain and TLS), against reading the same rows straight from
 // SQLite into values the same way.
-#include "agent/core/AppSrvConnU.h"
-#include "agent/core/DBToolsU.h"
+#include "agent/model/AppSrvConnU.h"
+#include "agent/model/DBToolsU.h"
 #include "sim/appserver/SimAppServer.h"
 
 #include <benchmark/benchmark.h>

@@ -7,9 +7,9 @@
 //    the same signal sent straight to each client from the firing thread.
 // Each benchmark reports its median and 99th percentile in microseconds; the automation ones also
 // their ratio to the reference run just before.
-#include "agent/core/QxAgentCOMBusU.h"
-#include "agent/core/QxAgentTypeLibU.h"
-#include "agent/core/tests/PrivateBus.h"
+#include "agent/automation/QxAgentCOMBusU.h"
+#include "agent/automation/QxAgentTypeLibU.h"
+#include "agent/automation/tests/PrivateBus.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,9 +3,9 @@
 // laid out and painted, against the same labelled widgets in a QFormLayout in a QScrollArea; and
 // a ten-line notice until its window is exposed, against a non-modal QMessageBox with that text.
 #include "bench/support/GuiBenchMain.h"
-#include "agent/contactdata/UdataFrame.h"
-#include "agent/contactdata/tests/PanelHost.h"
-#include "agent/gui/InformationForm.h"
+#include "agent/gui/contactdata/UdataFrame.h"
+#include "agent/gui/contactdata/tests/PanelHost.h"
+#include "gui/dialogs/InformationForm.h"
 
 #include <QApplication>
 #include <QComboBox>

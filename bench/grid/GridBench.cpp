@@ -2,7 +2,7 @@
 // QSortFilterProxyModel sorting the same texts, and adding rows inside one update bracket (the
 // time per row should not grow with the count).
 #include "bench/support/GuiBenchMain.h"
-#include "agent/gui/QxGridFrameU.h"
+#include "gui/grid/QxGridFrameU.h"
 
 #include "QxCommon/QxObjectU.h"
 

@@ -3,7 +3,7 @@
 // texts alike, and a workbook of 100,000 x 10 cells through the spreadsheet layer against a
 // bare libxlsxwriter loop writing the same strings.
 #include "bench/support/GuiBenchMain.h"
-#include "agent/gui/QxGridFrameU.h"
+#include "gui/grid/QxGridFrameU.h"
 #include "platform/spreadsheet/ExcelU.h"
 
 #include "QxCommon/QxObjectU.h"

@@ -4,7 +4,7 @@
 // "done <command>" once it ran, so a screen-reader client can watch what the frame announces:
 //   goto C R | selectrow R | top | clear | add N | rowmode | quit
 // --rows N shows N rows instead of a thousand.
-#include "agent/gui/QxGridFrameU.h"
+#include "gui/grid/QxGridFrameU.h"
 
 #include "QxCommon/QxObjectU.h"
 

@@ -1,8 +1,8 @@
 // What the server link costs: encrypted frames against OpenSSL's triple DES on the same bytes, and
 // a request with its reply through the port thread against a bare TCP echo on loopback.
-#include "agent/core/ConnectRegisterMessagesU.h"
-#include "agent/core/Des3EncryptU.h"
-#include "agent/core/GuiPortU.h"
+#include "agent/link/ConnectRegisterMessagesU.h"
+#include "agent/link/Des3EncryptU.h"
+#include "agent/link/GuiPortU.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,9 +14,9 @@
 //
 // Usage: bench_main_alert [N]. Settings go to a scratch folder; offscreen.
 
-#include "agent/core/Des3EncryptU.h"
-#include "agent/core/GuiPortU.h"
-#include "agent/core/PortU.h"
+#include "agent/link/Des3EncryptU.h"
+#include "agent/link/GuiPortU.h"
+#include "agent/link/PortU.h"
 #include "agent/core/QxAgentU.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
 #include "agent/gui/main/MainForm.h"

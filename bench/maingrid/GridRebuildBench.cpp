@@ -2,11 +2,11 @@
 // with 12 data columns until the grid has painted (offscreen), against filling a QTableWidget
 // with the same texts and painting it. Medians over N rounds (300 unless given), both in the
 // same run. Usage: bench_maingrid [N]
-#include "agent/core/AgentMessagesU.h"
+#include "agent/link/AgentMessagesU.h"
 #include "agent/core/QxAgentU.h"
-#include "agent/core/protocol/ParserU.h"
+#include "agent/link/protocol/ParserU.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
-#include "agent/gui/Grids.h"
+#include "gui/grid/Grids.h"
 #include "agent/gui/main/MainForm.h"
 
 #include <QApplication>

@@ -5,11 +5,11 @@
 //
 // Usage: bench_mainwindow [N]. Settings go to a scratch folder; one message at a time.
 
-#include "agent/core/AgentMessagesU.h"
-#include "agent/core/ConnectRegisterMessagesU.h"
-#include "agent/core/Des3EncryptU.h"
-#include "agent/core/GuiPortU.h"
-#include "agent/core/PortU.h"
+#include "agent/link/AgentMessagesU.h"
+#include "agent/link/ConnectRegisterMessagesU.h"
+#include "agent/link/Des3EncryptU.h"
+#include "agent/link/GuiPortU.h"
+#include "agent/link/PortU.h"
 #include "agent/core/QxAgentU.h"
 #include "agent/core/testsupport/AgentOnSimServer.h"
 #include "agent/core/testsupport/FakeQxAgent.h"

@@ -2,12 +2,12 @@
 // from its parsed message and asking the list's six queries, against parsing that message text;
 // and loading an area of 40 sub-areas and 3,000 groups, skills and domains from the simulated
 // application server over loopback, against the same five dataset opens with their rows walked.
-#include "agent/core/AgentSessionFactsU.h"
-#include "agent/core/AppSrvConnU.h"
-#include "agent/core/AreaU.h"
-#include "agent/core/ContactU.h"
-#include "agent/core/DBToolsU.h"
-#include "agent/core/protocol/ParserU.h"
+#include "agent/model/AgentSessionFactsU.h"
+#include "agent/model/AppSrvConnU.h"
+#include "agent/model/AreaU.h"
+#include "agent/model/ContactU.h"
+#include "agent/model/DBToolsU.h"
+#include "agent/link/protocol/ParserU.h"
 #include "sim/appserver/SimAppServer.h"
 
 #include <benchmark/benchmark.h>

@@ -3,9 +3,9 @@
 // QTabWidget::setCurrentIndex and the same repaint), and resizing the host through 100 widths
 // (against the same columns in a QSplitter of QTabWidgets).
 #include "bench/support/GuiBenchMain.h"
-#include "agent/gui/BasePanelU.h"
-#include "agent/gui/PageControlExU.h"
-#include "agent/gui/PanelManagerU.h"
+#include "gui/panels/BasePanelU.h"
+#include "gui/panels/PageControlExU.h"
+#include "gui/panels/PanelManagerU.h"
 
 #include <QApplication>
 #include <QPainter>

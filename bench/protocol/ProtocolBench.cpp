@@ -1,7 +1,7 @@
 // What one state message costs on the GUI connection: the server sends "agentGUIState" after
 // every change of the agent's state, with all current contacts and their contact data. Parsing
 // (bytes to model) and writing (model to bytes) are compared with the same content as JSON.
-#include "agent/core/protocol/ParserU.h"
+#include "agent/link/protocol/ParserU.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

@@ -6,7 +6,7 @@
 
 #include "QxCommon/QxDialogsU.h"
 #include "QxCommon/QxRegistryU.h"
-#include "agent/gui/QxGridFrameU.h"
+#include "gui/grid/QxGridFrameU.h"
 #include "platform/registry/RegHive.h"
 
 #include <QApplication>

@@ -5,9 +5,9 @@
 //   against toHtml();
 // - setting a 1 MB plain mail with 5,000 links with link finding on against off.
 #include "bench/support/GuiBenchMain.h"
-#include "agent/gui/ExRichEdit.h"
-#include "agent/gui/PopupListBox.h"
-#include "agent/gui/StringHistoryU.h"
+#include "gui/typing/ExRichEdit.h"
+#include "gui/typing/PopupListBox.h"
+#include "gui/typing/StringHistoryU.h"
 
 #include "QxCommon/ClassesU.h"
 #include "platform/richedit/Rtf.h"

@@ -12,7 +12,7 @@
 #include "platform/registry/RegHive.h"
 #include "platform/registry/tests/TempHives.h"
 #include "testsupport/TestSupport.h"
-#include "agent/gui/QxGridFrameU.h"
+#include "gui/grid/QxGridFrameU.h"
 
 #include <QDateEdit>
 #include <QLineEdit>

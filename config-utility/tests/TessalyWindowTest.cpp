@@ -1,8 +1,8 @@
 #include "config-utility/tests/TessalyFixture.h"
 
 #include "config-utility/ConfigConstantsU.h"
-#include "agent/gui/AboutForm.h"
-#include "agent/gui/QxGridFrameU.h"
+#include "gui/dialogs/AboutForm.h"
+#include "gui/grid/QxGridFrameU.h"
 #include "platform/filectrls/FileCtrls.h"
 
 #include <QAbstractItemView>

@@ -1,7 +1,7 @@
 // The simulated server's answer to a change of one contact-data key.
 #include "sim/ccserver/CcServer.h"
 
-#include "agent/core/protocol/VevodavevAPIU.h"
+#include "agent/link/protocol/VevodavevAPIU.h"
 
 namespace ccsim {
 

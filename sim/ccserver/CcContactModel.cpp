@@ -3,7 +3,7 @@
 #include "sim/ccserver/CcMessages.h"
 #include "sim/ccserver/CcServer.h"
 
-#include "agent/core/protocol/VevodavevAPIU.h"
+#include "agent/link/protocol/VevodavevAPIU.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "sim/ccserver/CcServer.h"
 
-#include "agent/core/protocol/VevodavevAPIU.h"
+#include "agent/link/protocol/VevodavevAPIU.h"
 
 #include <memory>
 #include <mutex>

@@ -1,6 +1,6 @@
 #include "sim/ccserver/CcServer.h"
 
-#include "agent/core/protocol/ParserU.h"
+#include "agent/link/protocol/ParserU.h"
 
 #include "QxCommon/md5.h"
 

@@ -16,8 +16,8 @@
 // keep-alives. Actions (SendText, SendRaw, Drop, ...) can also be tied to an identifier (On) or
 // to a time after the connection was accepted (After).
 
-#include "agent/core/Des3EncryptU.h"
-#include "agent/core/protocol/VevodavevAPIU.h"
+#include "agent/link/Des3EncryptU.h"
+#include "agent/link/protocol/VevodavevAPIU.h"
 #include "sim/oidc/SimSsoRedeem.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "sim/ccserver/CcTelephony.h"
 
-#include "agent/core/Des3EncryptU.h"
+#include "agent/link/Des3EncryptU.h"
 
 #include "QxCommon/CodePagesU.h"
 

@@ -1,6 +1,6 @@
 #include "sim/ccserver/MessageCatalogue.h"
 
-#include "agent/core/protocol/VevodavevAPIU.h"
+#include "agent/link/protocol/VevodavevAPIU.h"
 
 namespace ccsim {
 

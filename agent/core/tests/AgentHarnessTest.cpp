@@ -4,10 +4,10 @@
 // data both ways. The simulator runs on its own thread; this thread is the GUI thread.
 #include "agent/core/QxAgentU.h"
 
-#include "agent/core/EngineMessagesU.h"
-#include "agent/core/GuiPortU.h"
+#include "agent/link/EngineMessagesU.h"
+#include "agent/link/GuiPortU.h"
 #include "agent/core/LargeDataU.h"
-#include "agent/core/PortU.h"
+#include "agent/link/PortU.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
 
 #include "sim/ccserver/CcLargeData.h"

@@ -3,8 +3,8 @@
 // terminal, and no password or digest in the log.
 #include "agent/core/QxAgentU.h"
 
-#include "agent/core/AgentRegistryU.h"
-#include "agent/core/AppSrvConnU.h"
+#include "agent/link/AgentRegistryU.h"
+#include "agent/model/AppSrvConnU.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
 
 #include "QxCommon/tests/LogCapture.h"

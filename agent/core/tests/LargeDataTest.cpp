@@ -3,11 +3,11 @@
 // the private cache folder and the progress rounding.
 #include "agent/core/LargeDataU.h"
 
-#include "agent/core/AgentMessagesU.h"
-#include "agent/core/EngineMessagesU.h"
-#include "agent/core/GuiProtocolU.h"
+#include "agent/link/AgentMessagesU.h"
+#include "agent/link/EngineMessagesU.h"
+#include "agent/link/GuiProtocolU.h"
 #include "agent/core/QxAgentU.h"
-#include "agent/core/protocol/ParserU.h"
+#include "agent/link/protocol/ParserU.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
 
 #include "testsupport/TestSupport.h"

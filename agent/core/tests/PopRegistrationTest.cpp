@@ -2,7 +2,7 @@
 #include "agent/core/PopRegistrationU.h"
 
 #include "agent/core/QxAgentU.h"
-#include "agent/core/tests/PrivateBus.h"
+#include "agent/automation/tests/PrivateBus.h"
 
 #include "testsupport/TestSupport.h"
 

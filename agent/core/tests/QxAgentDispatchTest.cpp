@@ -3,10 +3,10 @@
 // through the one journal of the fakes and through the log file.
 #include "agent/core/QxAgentU.h"
 
-#include "agent/core/AgentMessagesU.h"
-#include "agent/core/GuiProtocolU.h"
-#include "agent/core/PortU.h"
-#include "agent/core/protocol/ParserU.h"
+#include "agent/link/AgentMessagesU.h"
+#include "agent/link/GuiProtocolU.h"
+#include "agent/link/PortU.h"
+#include "agent/link/protocol/ParserU.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
 
 #include "sim/ccserver/MessageCatalogue.h"

@@ -2,10 +2,10 @@
 // unlock wait, with the recording fakes and a stand-in port thread.
 #include "agent/core/QxAgentU.h"
 
-#include "agent/core/AgentMessagesU.h"
-#include "agent/core/AppSrvConnU.h"
-#include "agent/core/GuiProtocolU.h"
-#include "agent/core/protocol/ParserU.h"
+#include "agent/link/AgentMessagesU.h"
+#include "agent/model/AppSrvConnU.h"
+#include "agent/link/GuiProtocolU.h"
+#include "agent/link/protocol/ParserU.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
 
 #include "QxCommon/LogU.h"

@@ -5,7 +5,7 @@
 #include "agent/core/VistrelU.h"
 
 #include "platform/registry/Registry.h"
-#include "agent/core/tests/PrivateBus.h"
+#include "agent/automation/tests/PrivateBus.h"
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // An agent object on the simulated contact-centre server over a real socket, as the program
 // starts it: the GUI port's thread, the socket opened, the init request answered.
 
-#include "agent/core/GuiPortU.h"
-#include "agent/core/PortU.h"
+#include "agent/link/GuiPortU.h"
+#include "agent/link/PortU.h"
 #include "agent/core/QxAgentU.h"
 #include "sim/ccserver/CcServer.h"
 #include "testsupport/TestSupport.h"

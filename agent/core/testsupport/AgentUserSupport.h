@@ -1,7 +1,7 @@
 #pragma once
 // The agent object with the real agent user, as the session tests and benchmarks make it.
-#include "agent/core/AppSrvConnU.h"
-#include "agent/core/CurrentUserU.h"
+#include "agent/model/AppSrvConnU.h"
+#include "agent/session/CurrentUserU.h"
 #include "agent/core/QxAgentFacadesU.h"
 
 #include <QByteArray>

@@ -2,11 +2,11 @@
 // Recording stand-ins for the main window and the session facts, installed for the lifetime of
 // the object and removed again.
 
-#include "agent/core/AgentSessionFactsU.h"
-#include "agent/core/ContactU.h"
-#include "agent/core/MainWindowFacadeU.h"
-#include "agent/core/QxAgentOpFailedU.h"
-#include "agent/core/ValueSetU.h"
+#include "agent/model/AgentSessionFactsU.h"
+#include "agent/model/ContactU.h"
+#include "agent/model/MainWindowFacadeU.h"
+#include "agent/link/QxAgentOpFailedU.h"
+#include "agent/model/ValueSetU.h"
 
 #include <QMap>
 #include <QString>

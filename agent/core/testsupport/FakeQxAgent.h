@@ -3,16 +3,16 @@
 // one journal, so a test can check the order of calls across facades ("main: SetContactData 2",
 // "box: ...", "app: Terminate").
 
-#include "agent/core/AgentMessagesU.h"
-#include "agent/core/ConnectRegisterMessagesU.h"
-#include "agent/core/ContactU.h"
-#include "agent/core/EngineMessagesU.h"
-#include "agent/core/GuiProtocolU.h"
-#include "agent/core/PortU.h"
+#include "agent/link/AgentMessagesU.h"
+#include "agent/link/ConnectRegisterMessagesU.h"
+#include "agent/model/ContactU.h"
+#include "agent/link/EngineMessagesU.h"
+#include "agent/link/GuiProtocolU.h"
+#include "agent/link/PortU.h"
 #include "agent/core/QxAgentFacadesU.h"
 #include "agent/core/QxAgentU.h"
-#include "agent/core/ServicesU.h"
-#include "agent/core/protocol/ParserU.h"
+#include "agent/model/ServicesU.h"
+#include "agent/link/protocol/ParserU.h"
 
 #include "QxCommon/QxDialogsU.h"
 #include "platform/winmsg/WinMsg.h"

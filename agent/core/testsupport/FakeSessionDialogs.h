@@ -2,7 +2,7 @@
 // The session's dialogs from a script: each call takes the next scripted answer of its kind
 // (false when none is left) and is recorded with what it was shown.
 
-#include "agent/core/SessionDialogsU.h"
+#include "agent/session/SessionDialogsU.h"
 
 #include <deque>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "agent/gui/logout/AttendantDurationU.h"
 
-#include "agent/core/EngineMessagesU.h"
+#include "agent/link/EngineMessagesU.h"
 #include "QxCommon/QxDateTimeU.h"
 
 #include <cmath>

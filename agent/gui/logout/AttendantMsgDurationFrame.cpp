@@ -1,9 +1,9 @@
 #include "agent/gui/logout/AttendantMsgDurationFrame.h"
 
 #include "agent/gui/logout/AttendantMsgHostU.h"
-#include "agent/core/EngineMessagesU.h"
-#include "agent/gui/DateTimePickerU.h"
-#include "agent/media/model/AttendantMessageU.h"
+#include "agent/link/EngineMessagesU.h"
+#include "gui/dialogs/DateTimePickerU.h"
+#include "agent/model/AttendantMessageU.h"
 
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxDateTimeU.h"

@@ -3,8 +3,8 @@
 #include "agent/gui/logout/AttendantMsgDurationFrame.h"
 #include "agent/gui/logout/AttendantMsgHostU.h"
 
-#include "agent/core/EngineMessagesU.h"
-#include "agent/media/model/AttendantMessageU.h"
+#include "agent/link/EngineMessagesU.h"
+#include "agent/model/AttendantMessageU.h"
 #include "QxCommon/LogU.h"
 #include "QxCommon/gui/ApplicationEventsU.h"
 

@@ -3,7 +3,7 @@
 // work level; the main window refreshes it when status or work level change. Return and Escape
 // work as OK and Cancel while the focus is inside the panel.
 
-#include "agent/gui/BasePanelU.h"
+#include "gui/panels/BasePanelU.h"
 
 class QComboBox;
 class QLabel;

@@ -1,9 +1,9 @@
 #include "agent/gui/logout/AttendantMsgHostU.h"
 
-#include "agent/core/AgentRegistryU.h"
-#include "agent/core/AppSrvConnU.h"
+#include "agent/link/AgentRegistryU.h"
+#include "agent/model/AppSrvConnU.h"
 #include "agent/core/QxAgentU.h"
-#include "agent/gui/InformationForm.h"
+#include "gui/dialogs/InformationForm.h"
 
 #include "QxCommon/QxExceptionU.h"
 #include "QxCommon/SysUtilsU.h"

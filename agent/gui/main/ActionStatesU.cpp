@@ -1,6 +1,6 @@
 #include "agent/gui/main/ActionStatesU.h"
 
-#include "agent/core/AgentMessagesU.h"
+#include "agent/link/AgentMessagesU.h"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 // lists them.
 
 #include "QxCommon/AgentConstantsU.h"
-#include "agent/core/ContactU.h"
+#include "agent/model/ContactU.h"
 
 #include <QKeySequence>
 #include <QMap>

@@ -13,22 +13,22 @@
 //
 // Everything runs on the GUI thread.
 
-#include "agent/core/AccessFuncU.h"
-#include "agent/core/LogFilesGuiU.h"
+#include "agent/model/AccessFuncU.h"
+#include "gui/dialogs/LogFilesGuiU.h"
 #include "agent/core/QxAgentFacadesU.h"
-#include "agent/gui/PanelManagerU.h"
-#include "agent/gui/QxMainFrmIntf.h"
+#include "gui/panels/PanelManagerU.h"
+#include "gui/dialogs/QxMainFrmIntf.h"
 #include "agent/gui/main/ActionStatesU.h"
 #include "agent/gui/main/MainButtonsU.h"
 #include "agent/gui/logout/AttendantMsgHostU.h"
 #include "agent/gui/maincores/MainPanelsU.h"
 #include "agent/gui/maincores/OperatorKeysU.h"
 
-#include "agent/core/CSTContactDataPanelU.h"
-#include "agent/core/CSTCurrentContactsU.h"
-#include "agent/core/ContactDataGuiNameListU.h"
-#include "agent/core/ContactU.h"
-#include "agent/core/ValueSetU.h"
+#include "agent/model/CSTContactDataPanelU.h"
+#include "agent/model/CSTCurrentContactsU.h"
+#include "agent/model/ContactDataGuiNameListU.h"
+#include "agent/model/ContactU.h"
+#include "agent/model/ValueSetU.h"
 #include "agent/gui/maincores/CurrentContactsCoreU.h"
 
 #include "agent/gui/maincores/ContactOperationsU.h"

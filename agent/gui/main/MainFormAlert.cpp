@@ -4,10 +4,10 @@
 // timers; their handlers are here.
 #include "agent/gui/main/MainForm.h"
 
-#include "agent/core/AgentMessagesU.h"
-#include "agent/core/ContactU.h"
-#include "agent/core/EngineMessagesU.h"
-#include "agent/core/QxAgentCOMU.h"
+#include "agent/link/AgentMessagesU.h"
+#include "agent/model/ContactU.h"
+#include "agent/link/EngineMessagesU.h"
+#include "agent/automation/QxAgentCOMU.h"
 #include "agent/core/QxAgentU.h"
 
 #include "QxCommon/OSAPIU.h"

@@ -3,10 +3,10 @@
 // automation port.
 #include "agent/gui/main/MainForm.h"
 
-#include "agent/core/QxAgentCOMHostU.h"
-#include "agent/core/QxAgentCOMRequestsU.h"
-#include "agent/core/QxAgentCOMStartU.h"
-#include "agent/core/QxAgentCOMU.h"
+#include "agent/automation/QxAgentCOMHostU.h"
+#include "agent/automation/QxAgentCOMRequestsU.h"
+#include "agent/automation/QxAgentCOMStartU.h"
+#include "agent/automation/QxAgentCOMU.h"
 #include "agent/core/QxAgentU.h"
 
 // Everything runs on the GUI thread: the port sends the members here as requests.

@@ -3,7 +3,7 @@
 // MainButtonsU; here they are put on the widgets.
 #include "agent/gui/main/MainForm.h"
 
-#include "agent/core/ContactU.h"
+#include "agent/model/ContactU.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -4,15 +4,15 @@
 // look-ups that panels call on the main window.
 #include "agent/gui/main/MainForm.h"
 
-#include "agent/contactdata/UdataFrame.h"
-#include "agent/core/AgentDataModule.h"
-#include "agent/core/AgentMessagesU.h"
-#include "agent/core/AppSrvConnU.h"
-#include "agent/core/CampaignDataU.h"
+#include "agent/gui/contactdata/UdataFrame.h"
+#include "agent/model/AgentDataModule.h"
+#include "agent/link/AgentMessagesU.h"
+#include "agent/model/AppSrvConnU.h"
+#include "agent/model/CampaignDataU.h"
 #include "agent/core/LargeDataU.h"
 #include "agent/core/QxAgentU.h"
-#include "agent/gui/Grids.h"
-#include "agent/gui/PanelManagerU.h"
+#include "gui/grid/Grids.h"
+#include "gui/panels/PanelManagerU.h"
 #include "agent/gui/maincores/MainPanelsU.h"
 
 #include "QxCommon/SysUtilsU.h"

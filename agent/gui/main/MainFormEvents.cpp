@@ -3,13 +3,13 @@
 // and the log-out dialog.
 #include "agent/gui/main/MainForm.h"
 
-#include "agent/core/AppSrvConnU.h"
-#include "agent/core/CurrentUserU.h"
+#include "agent/model/AppSrvConnU.h"
+#include "agent/session/CurrentUserU.h"
 #include "agent/core/QxAgentU.h"
-#include "agent/core/WorkLevelU.h"
+#include "agent/model/WorkLevelU.h"
 #include "agent/gui/logout/AttendantMsgFrame.h"
 #include "agent/gui/logout/LogoutForm.h"
-#include "agent/media/model/AttendantMessageU.h"
+#include "agent/model/AttendantMessageU.h"
 #include "agent/gui/maincores/SoundEventsU.h"
 
 #include "QxCommon/QxExceptionU.h"

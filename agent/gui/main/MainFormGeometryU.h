@@ -5,7 +5,7 @@
 // reads its screens and sizes, calls these and applies the answer.
 
 #include "QxCommon/AgentConstantsU.h"
-#include "agent/gui/PanelManagerU.h"
+#include "gui/panels/PanelManagerU.h"
 
 #include <QList>
 #include <QPoint>

@@ -3,9 +3,9 @@
 // contact-data columns; hints, copy, and double-click or Enter to take a parked or held contact.
 #include "agent/gui/main/MainForm.h"
 
-#include "agent/core/EngineMessagesU.h"
+#include "agent/link/EngineMessagesU.h"
 #include "agent/core/QxAgentU.h"
-#include "agent/gui/Grids.h"
+#include "gui/grid/Grids.h"
 #include "agent/gui/main/MainImagesU.h"
 
 #include "QxCommon/gui/QxColorsU.h"

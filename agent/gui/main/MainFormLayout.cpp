@@ -2,11 +2,11 @@
 // user's resize, the windows glued to this one, the application-server ping and the task-bar flash.
 #include "agent/gui/main/MainForm.h"
 
-#include "agent/core/ContactU.h"
+#include "agent/model/ContactU.h"
 #include "agent/core/QxAgentU.h"
 
-#include "agent/gui/AboutForm.h"
-#include "agent/gui/BasePanelU.h"
+#include "gui/dialogs/AboutForm.h"
+#include "gui/panels/BasePanelU.h"
 #include "agent/gui/main/MainFormGeometryU.h"
 #include "agent/gui/main/MainImagesU.h"
 

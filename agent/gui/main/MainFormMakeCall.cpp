@@ -3,9 +3,9 @@
 // itself from the pure builder.
 #include "agent/gui/main/MainForm.h"
 
-#include "agent/core/ContactU.h"
+#include "agent/model/ContactU.h"
 #include "agent/core/QxAgentU.h"
-#include "agent/media/model/AgentUserViewU.h"
+#include "agent/model/AgentUserViewU.h"
 
 #include "QxCommon/gui/ForegroundWindowU.h"
 

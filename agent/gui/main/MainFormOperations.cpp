@@ -5,11 +5,11 @@
 // under a handler: handlers read contacts only when they build the request and keep ids after.
 #include "agent/gui/main/MainForm.h"
 
-#include "agent/core/ContactU.h"
-#include "agent/core/CurrentUserU.h"
-#include "agent/core/EngineMessagesU.h"
-#include "agent/core/QxAgentCOMStartU.h"
-#include "agent/core/QxAgentCOMU.h"
+#include "agent/model/ContactU.h"
+#include "agent/session/CurrentUserU.h"
+#include "agent/link/EngineMessagesU.h"
+#include "agent/automation/QxAgentCOMStartU.h"
+#include "agent/automation/QxAgentCOMU.h"
 #include "agent/core/QxAgentU.h"
 #include "agent/gui/maincores/CurrentContactsCoreU.h"
 #include "agent/gui/maincores/MainPanelsU.h"

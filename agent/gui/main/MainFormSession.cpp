@@ -3,18 +3,18 @@
 // the registry. Tests replace these readers with scripted ones.
 #include "agent/gui/main/MainForm.h"
 
-#include "agent/media/model/AgentUserViewU.h"
+#include "agent/model/AgentUserViewU.h"
 
-#include "agent/core/AgentMessagesU.h"
-#include "agent/core/AgentRegistryU.h"
-#include "agent/core/CurrentUserU.h"
-#include "agent/core/DBToolsU.h"
-#include "agent/core/ModelDBU.h"
+#include "agent/link/AgentMessagesU.h"
+#include "agent/link/AgentRegistryU.h"
+#include "agent/session/CurrentUserU.h"
+#include "agent/model/DBToolsU.h"
+#include "agent/model/ModelDBU.h"
 #include "agent/core/QxAgentU.h"
-#include "agent/core/WorkLevelU.h"
-#include "agent/gui/SplashBaseForm.h"
+#include "agent/model/WorkLevelU.h"
+#include "gui/dialogs/SplashBaseForm.h"
 #include "agent/gui/main/ClientSettingsTextU.h"
-#include "agent/media/model/AttendantMessageU.h"
+#include "agent/model/AttendantMessageU.h"
 
 #include "QxCommon/LogU.h"
 

@@ -2,8 +2,8 @@
 // contacts handed over by the agent, and the calls whose views later work fills in.
 #include "agent/gui/main/MainForm.h"
 
-#include "agent/core/AgentMessagesU.h"
-#include "agent/core/ContactU.h"
+#include "agent/link/AgentMessagesU.h"
+#include "agent/model/ContactU.h"
 #include "agent/core/QxAgentU.h"
 #include "agent/gui/main/ActionStatesU.h"
 

@@ -2,14 +2,14 @@
 // the automatic log-out after a long pause.
 #include "agent/gui/main/MainForm.h"
 
-#include "agent/core/AgentMessagesU.h"
-#include "agent/core/ClockU.h"
-#include "agent/core/ContactU.h"
-#include "agent/core/EngineMessagesU.h"
+#include "agent/link/AgentMessagesU.h"
+#include "agent/model/ClockU.h"
+#include "agent/model/ContactU.h"
+#include "agent/link/EngineMessagesU.h"
 #include "agent/core/QxAgentU.h"
-#include "agent/core/WorkLevelU.h"
+#include "agent/model/WorkLevelU.h"
 #include "agent/gui/main/MainTrayU.h"
-#include "agent/core/protocol/VevodavevAPIU.h"
+#include "agent/link/protocol/VevodavevAPIU.h"
 
 #include "QxCommon/AgentConstantsU.h"
 #include "QxCommon/DisplayTextsU.h"

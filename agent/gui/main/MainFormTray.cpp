@@ -2,7 +2,7 @@
 // status and work level, the click that brings the window back, and balloons.
 #include "agent/gui/main/MainForm.h"
 
-#include "agent/core/WorkLevelU.h"
+#include "agent/model/WorkLevelU.h"
 #include "agent/gui/main/MainImagesU.h"
 #include "agent/gui/main/MainTrayU.h"
 

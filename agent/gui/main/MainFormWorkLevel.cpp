@@ -3,14 +3,14 @@
 // work-level panel.
 #include "agent/gui/main/MainForm.h"
 
-#include "agent/core/AgentMessagesU.h"
-#include "agent/core/CurrentUserU.h"
-#include "agent/core/EngineMessagesU.h"
+#include "agent/link/AgentMessagesU.h"
+#include "agent/session/CurrentUserU.h"
+#include "agent/link/EngineMessagesU.h"
 #include "agent/core/QxAgentU.h"
-#include "agent/core/WorkLevelU.h"
-#include "agent/gui/BasePanelU.h"
+#include "agent/model/WorkLevelU.h"
+#include "gui/panels/BasePanelU.h"
 #include "agent/gui/main/MainImagesU.h"
-#include "agent/media/model/AttendantMessageU.h"
+#include "agent/model/AttendantMessageU.h"
 
 #include "QxCommon/gui/QxGuiUtilsU.h"
 

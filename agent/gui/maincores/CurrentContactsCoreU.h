@@ -3,7 +3,7 @@
 // the order of the rows, the hint of a cell, whether the finder refreshes, what happens to the
 // contact-data panel when the active contact changes, and which contact "associate" works on.
 
-#include "agent/core/ContactU.h"
+#include "agent/model/ContactU.h"
 
 #include <QString>
 

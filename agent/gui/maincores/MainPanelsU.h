@@ -5,7 +5,7 @@
 // interface; a panel or window that is not there makes the step do nothing, and a kind without a
 // factory is only noted in the log (CreateMainPanel gives null).
 
-#include "agent/gui/BasePanelU.h"
+#include "gui/panels/BasePanelU.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "agent/gui/maincores/MakeCallBuilderU.h"
 
-#include "agent/core/EngineMessagesU.h"
+#include "agent/link/EngineMessagesU.h"
 
 namespace {
 

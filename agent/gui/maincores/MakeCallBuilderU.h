@@ -4,7 +4,7 @@
 // sends what comes out with SendLockAndWait; everything it decides before sending is here.
 
 #include "QxCommon/QxMessagingU.h"
-#include "agent/media/model/PersonU.h"
+#include "agent/model/PersonU.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "agent/gui/maincores/SoundEventsU.h"
 
-#include "agent/gui/InformationForm.h"
+#include "gui/dialogs/InformationForm.h"
 
 #include "QxCommon/LogU.h"
 #include "platform/registry/Registry.h"

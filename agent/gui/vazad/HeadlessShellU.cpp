@@ -1,11 +1,11 @@
 #include "agent/gui/vazad/HeadlessShellU.h"
 
-#include "agent/core/QxAgentCOMStartU.h"
+#include "agent/automation/QxAgentCOMStartU.h"
 
-#include "agent/core/AgentMessagesU.h"
-#include "agent/core/ContactU.h"
-#include "agent/core/EngineMessagesU.h"
-#include "agent/core/CurrentUserU.h"
+#include "agent/link/AgentMessagesU.h"
+#include "agent/model/ContactU.h"
+#include "agent/link/EngineMessagesU.h"
+#include "agent/session/CurrentUserU.h"
 #include "agent/core/PopRegistrationU.h"
 #include "agent/core/QxAgentU.h"
 #include "agent/core/VistrelU.h"

@@ -10,9 +10,9 @@
 
 #include "agent/gui/vazad/VazadEntryU.h"
 
-#include "agent/core/QxAgentCOMHostU.h"
+#include "agent/automation/QxAgentCOMHostU.h"
 #include "agent/core/QxAgentFacadesU.h"
-#include "agent/core/SessionDialogsU.h"
+#include "agent/session/SessionDialogsU.h"
 
 #include "QxCommon/QxDialogsU.h"
 #include "platform/winmsg/WinMsg.h"

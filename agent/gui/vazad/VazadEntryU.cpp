@@ -1,7 +1,7 @@
 #include "agent/gui/vazad/VazadEntryU.h"
 
 #include "agent/core/LargeDataU.h"
-#include "agent/core/QxAgentCOMStartU.h"
+#include "agent/automation/QxAgentCOMStartU.h"
 #include "agent/core/QxAgentProgramU.h"
 #include "agent/core/QxAgentU.h"
 

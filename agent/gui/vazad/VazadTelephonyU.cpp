@@ -1,6 +1,6 @@
 #include "agent/gui/vazad/VazadTelephonyU.h"
 
-#include "agent/core/PortU.h"
+#include "agent/link/PortU.h"
 #include "agent/core/QxAgentU.h"
 
 TVazadTelephony::TVazadTelephony()

@@ -1,12 +1,12 @@
 #include "agent/gui/vazad/VazadWindowU.h"
 
-#include "agent/core/CurrentUserU.h"
+#include "agent/session/CurrentUserU.h"
 #include "agent/core/PopRegistrationU.h"
-#include "agent/core/QxAgentCOMStartU.h"
+#include "agent/automation/QxAgentCOMStartU.h"
 #include "agent/core/QxAgentU.h"
 #include "agent/core/VistrelU.h"
-#include "agent/gui/InformationForm.h"
-#include "agent/gui/LoginDialogsU.h"
+#include "gui/dialogs/InformationForm.h"
+#include "agent/gui/login/LoginDialogsU.h"
 #include "agent/gui/main/MainForm.h"
 #include "agent/gui/vazad/VazadTelephonyU.h"
 

@@ -9,7 +9,7 @@
 #include "agent/telephony/tests/TelephonyLogCapture.h"
 #include "platform/registry/tests/TempHives.h"
 
-#include "agent/core/protocol/ParserU.h"
+#include "agent/link/protocol/ParserU.h"
 #include "sim/ccserver/CcTelephony.h"
 
 #include "testsupport/FakeClock.h"

@@ -8,8 +8,8 @@
 #include "agent/telephony/TelephonyMsgU.h"
 #include "agent/telephony/TelephonyServerMsgU.h"
 
-#include "agent/core/Des3EncryptU.h"
-#include "agent/core/EngineMessagesU.h"
+#include "agent/link/Des3EncryptU.h"
+#include "agent/link/EngineMessagesU.h"
 #include "platform/registry/tests/TempHives.h"
 #include "sim/ccserver/CcTelephony.h"
 

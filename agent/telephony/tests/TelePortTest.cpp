@@ -7,8 +7,8 @@
 #include "agent/telephony/TelephonyServerMsgU.h"
 #include "agent/telephony/tests/TelephonyLogCapture.h"
 
-#include "agent/core/EngineMessagesU.h"
-#include "agent/core/protocol/ParserU.h"
+#include "agent/link/EngineMessagesU.h"
+#include "agent/link/protocol/ParserU.h"
 
 #include <gtest/gtest.h>
 

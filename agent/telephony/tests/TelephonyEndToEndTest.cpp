@@ -8,7 +8,7 @@
 #include "agent/telephony/TelePortU.h"
 #include "agent/telephony/TelephonyStartU.h"
 
-#include "agent/core/EngineMessagesU.h"
+#include "agent/link/EngineMessagesU.h"
 
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxRegistryU.h"

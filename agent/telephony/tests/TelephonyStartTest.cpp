@@ -9,8 +9,8 @@
 #include "agent/telephony/TelephonyServerMsgU.h"
 #include "agent/telephony/TelephonyStartU.h"
 
-#include "agent/core/Des3EncryptU.h"
-#include "agent/core/protocol/ParserU.h"
+#include "agent/link/Des3EncryptU.h"
+#include "agent/link/protocol/ParserU.h"
 #include "QxCommon/CodePagesU.h"
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxRegistryU.h"

@@ -9,7 +9,7 @@
 #include "config-utility/frmChooseMode.h"
 
 #include "QxCommon/QxDialogsU.h"
-#include "agent/gui/QxGridFrameU.h"
+#include "gui/grid/QxGridFrameU.h"
 
 #include <QApplication>
 #include <QDir>

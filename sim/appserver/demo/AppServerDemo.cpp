@@ -2,11 +2,11 @@
 // ixo-sim-appserver, registers, pings and opens a dataset, printing each step.
 #include "QxCommon/QxUtilsU.h"
 #include "QxCommon/md5.h"
-#include "agent/core/AgentSessionFactsU.h"
-#include "agent/core/AppSrvConnU.h"
-#include "agent/core/AreaU.h"
-#include "agent/core/ServicesU.h"
-#include "agent/core/WorkLevelU.h"
+#include "agent/model/AgentSessionFactsU.h"
+#include "agent/model/AppSrvConnU.h"
+#include "agent/model/AreaU.h"
+#include "agent/model/ServicesU.h"
+#include "agent/model/WorkLevelU.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

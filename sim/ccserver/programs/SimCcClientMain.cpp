@@ -1,8 +1,8 @@
 // ixo-sim-ccclient: walks the agent's server link through the session start against a server
 // (normally ixo-sim-ccserver): open the socket, initRequest, connectAgentGUI, registerAgentGUI with
 // the password digest and the RSA-wrapped session key, then unregister. Prints each step.
-#include "agent/core/ConnectRegisterMessagesU.h"
-#include "agent/core/GuiPortU.h"
+#include "agent/link/ConnectRegisterMessagesU.h"
+#include "agent/link/GuiPortU.h"
 
 #include "QxCommon/md5.h"
 

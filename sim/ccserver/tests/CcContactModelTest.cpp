@@ -5,7 +5,7 @@
 #include "sim/ccserver/CcServer.h"
 #include "sim/ccserver/Scenario.h"
 
-#include "agent/core/QxSocketU.h"
+#include "agent/link/QxSocketU.h"
 
 #include "testsupport/TestSupport.h"
 

@@ -3,14 +3,14 @@
 #include "sim/ccserver/CcMessages.h"
 #include "sim/ccserver/CcServer.h"
 
-#include "agent/core/AgentMessagesU.h"
-#include "agent/core/ConnectRegisterMessagesU.h"
-#include "agent/core/ContactU.h"
-#include "agent/core/EngineMessagesU.h"
-#include "agent/core/GuiPortU.h"
-#include "agent/core/GuiProtocolU.h"
-#include "agent/core/PortU.h"
-#include "agent/core/protocol/ParserU.h"
+#include "agent/link/AgentMessagesU.h"
+#include "agent/link/ConnectRegisterMessagesU.h"
+#include "agent/model/ContactU.h"
+#include "agent/link/EngineMessagesU.h"
+#include "agent/link/GuiPortU.h"
+#include "agent/link/GuiProtocolU.h"
+#include "agent/link/PortU.h"
+#include "agent/link/protocol/ParserU.h"
 
 #include "testsupport/TestSupport.h"
 

@@ -6,11 +6,11 @@
 #include "sim/ccserver/Scenario.h"
 #include "sim/ccserver/tests/SocketReading.h"
 
-#include "agent/core/AgentMessagesU.h"
-#include "agent/core/EngineMessagesU.h"
-#include "agent/core/GuiProtocolU.h"
-#include "agent/core/QxSocketU.h"
-#include "agent/core/protocol/ParserU.h"
+#include "agent/link/AgentMessagesU.h"
+#include "agent/link/EngineMessagesU.h"
+#include "agent/link/GuiProtocolU.h"
+#include "agent/link/QxSocketU.h"
+#include "agent/link/protocol/ParserU.h"
 
 #include "testsupport/TestSupport.h"
 

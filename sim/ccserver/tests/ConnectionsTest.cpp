@@ -3,7 +3,7 @@
 // leaves the others served.
 #include "sim/ccserver/CcServer.h"
 
-#include "agent/core/QxSocketU.h"
+#include "agent/link/QxSocketU.h"
 #include "sim/ccserver/tests/SocketReading.h"
 
 #include "testsupport/TestSupport.h"

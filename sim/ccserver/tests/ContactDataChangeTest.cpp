@@ -2,7 +2,7 @@
 // the unlocking state message, a refusal, a delay, and messages scripted before the unlock.
 #include "sim/ccserver/CcServer.h"
 
-#include "agent/core/QxSocketU.h"
+#include "agent/link/QxSocketU.h"
 #include "sim/ccserver/tests/SocketReading.h"
 
 #include "testsupport/TestSupport.h"

@@ -2,7 +2,7 @@
 #include "sim/ccserver/MessageCatalogue.h"
 #include "sim/ccserver/Scenario.h"
 
-#include "agent/core/QxSocketU.h"
+#include "agent/link/QxSocketU.h"
 #include "sim/ccserver/tests/SocketReading.h"
 
 #include "testsupport/TestSupport.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Reading the simulated server's answers from a bare client socket in tests.
-#include "agent/core/QxSocketU.h"
+#include "agent/link/QxSocketU.h"
 
 #include <QByteArray>
 

@@ -5,7 +5,7 @@
 
 #include "agent/gui/logout/tests/FakeAttendantHost.h"
 
-#include "agent/gui/DateTimePickerU.h"
+#include "gui/dialogs/DateTimePickerU.h"
 #include "QxCommon/tests/LogCapture.h"
 
 #include <QComboBox>

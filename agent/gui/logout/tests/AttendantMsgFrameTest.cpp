@@ -6,7 +6,7 @@
 #include "agent/gui/logout/AttendantMsgDurationFrame.h"
 #include "agent/gui/logout/tests/FakeAttendantHost.h"
 
-#include "agent/gui/PanelManagerU.h"
+#include "gui/panels/PanelManagerU.h"
 #include "testsupport/TestSupport.h"
 
 #include <QComboBox>

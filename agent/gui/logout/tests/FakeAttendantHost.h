@@ -4,9 +4,9 @@
 
 #include "agent/gui/logout/AttendantMsgHostU.h"
 
-#include "agent/core/GuiProtocolU.h"
-#include "agent/core/protocol/ParserU.h"
-#include "agent/media/model/AttendantMessageU.h"
+#include "agent/link/GuiProtocolU.h"
+#include "agent/link/protocol/ParserU.h"
+#include "agent/model/AttendantMessageU.h"
 #include "QxCommon/QxExceptionU.h"
 #include "QxCommon/SysUtilsU.h"
 

@@ -8,10 +8,10 @@
 
 #include "agent/core/QxAgentU.h"
 
-#include "agent/core/GuiPortU.h"
-#include "agent/core/PortU.h"
+#include "agent/link/GuiPortU.h"
+#include "agent/link/PortU.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
-#include "agent/gui/DynGroupBox.h"
+#include "gui/dialogs/DynGroupBox.h"
 #include "QxCommon/QxDialogsU.h"
 #include "QxCommon/tests/LogCapture.h"
 #include "platform/registry/tests/TempHives.h"

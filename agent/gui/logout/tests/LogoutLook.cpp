@@ -4,7 +4,7 @@
 #include "agent/gui/logout/LogoutForm.h"
 #include "agent/gui/logout/tests/FakeAttendantHost.h"
 
-#include "agent/gui/PanelManagerU.h"
+#include "gui/panels/PanelManagerU.h"
 
 #include <QApplication>
 #include <QDir>

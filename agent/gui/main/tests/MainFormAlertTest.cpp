@@ -6,8 +6,8 @@
 
 #include "agent/gui/logout/AttendantMsgFrame.h"
 #include "agent/gui/logout/LogoutForm.h"
-#include "agent/gui/BasePanelU.h"
-#include "agent/gui/DynGroupBox.h"
+#include "gui/panels/BasePanelU.h"
+#include "gui/dialogs/DynGroupBox.h"
 
 #include "sim/ccserver/CcMessages.h"
 

@@ -4,15 +4,15 @@
 // contact-centre server.
 #include "agent/gui/main/MainForm.h"
 
-#include "agent/core/GuiPortU.h"
-#include "agent/core/PortU.h"
-#include "agent/core/QxAgentCOMBusU.h"
-#include "agent/core/QxAgentCOMU.h"
-#include "agent/core/QxAgentTypeLibU.h"
+#include "agent/link/GuiPortU.h"
+#include "agent/link/PortU.h"
+#include "agent/automation/QxAgentCOMBusU.h"
+#include "agent/automation/QxAgentCOMU.h"
+#include "agent/automation/QxAgentTypeLibU.h"
 #include "agent/core/QxAgentU.h"
 #include "agent/core/testsupport/AgentOnSimServer.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
-#include "agent/core/tests/PrivateBus.h"
+#include "agent/automation/tests/PrivateBus.h"
 
 #include "sim/ccserver/CcServer.h"
 

@@ -3,8 +3,8 @@
 // simulated contact-centre server.
 #include "agent/gui/main/tests/MainFormHarness.h"
 
-#include "agent/gui/BasePanelU.h"
-#include "agent/gui/PageControlExU.h"
+#include "gui/panels/BasePanelU.h"
+#include "gui/panels/PageControlExU.h"
 #include "agent/gui/logout/AttendantMsgFrame.h"
 
 #include <QDir>

@@ -4,8 +4,8 @@
 // Enter, association, hints, copying and the drawing.
 #include "agent/gui/main/tests/MainFormHarness.h"
 
-#include "agent/contactdata/UdataFrame.h"
-#include "agent/gui/Grids.h"
+#include "agent/gui/contactdata/UdataFrame.h"
+#include "gui/grid/Grids.h"
 #include "agent/gui/main/MainImagesU.h"
 #include "agent/gui/maincores/MainPanelsU.h"
 

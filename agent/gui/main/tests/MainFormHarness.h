@@ -5,11 +5,11 @@
 #include "agent/gui/main/MainForm.h"
 #include "agent/gui/maincores/MainPanelsU.h"
 
-#include "agent/core/ContactU.h"
-#include "agent/core/GuiPortU.h"
-#include "agent/core/PortU.h"
+#include "agent/model/ContactU.h"
+#include "agent/link/GuiPortU.h"
+#include "agent/link/PortU.h"
 #include "agent/core/QxAgentU.h"
-#include "agent/core/WorkLevelU.h"
+#include "agent/model/WorkLevelU.h"
 #include "agent/core/testsupport/AgentOnSimServer.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
 

@@ -3,10 +3,10 @@
 // ping: on the real agent against the simulated contact-centre server where the server matters.
 #include "agent/gui/main/tests/MainFormHarness.h"
 
-#include "agent/gui/AboutForm.h"
-#include "agent/gui/BasePanelU.h"
+#include "gui/dialogs/AboutForm.h"
+#include "gui/panels/BasePanelU.h"
 #include "agent/gui/main/MainImagesU.h"
-#include "agent/media/model/AttendantMessageU.h"
+#include "agent/model/AttendantMessageU.h"
 
 #include "platform/tray/TrayIcon.h"
 

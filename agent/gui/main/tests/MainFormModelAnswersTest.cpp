@@ -3,8 +3,8 @@
 // service/domain status and the log-out question, each ending the wait it was sent with.
 #include "agent/gui/main/tests/MainFormHarness.h"
 
-#include "agent/core/AgentMessagesU.h"
-#include "agent/core/EngineMessagesU.h"
+#include "agent/link/AgentMessagesU.h"
+#include "agent/link/EngineMessagesU.h"
 #include "sim/ccserver/CcContactModel.h"
 
 #include <gtest/gtest.h>

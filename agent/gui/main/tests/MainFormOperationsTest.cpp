@@ -4,12 +4,12 @@
 // state or a nested command runs inside.
 #include "agent/gui/main/tests/MainFormHarness.h"
 
-#include "agent/core/EngineMessagesU.h"
-#include "agent/gui/Grids.h"
-#include "agent/gui/PageControlExU.h"
+#include "agent/link/EngineMessagesU.h"
+#include "gui/grid/Grids.h"
+#include "gui/panels/PageControlExU.h"
 #include "agent/gui/logout/LogoutForm.h"
 #include "agent/gui/maincores/MainPanelsU.h"
-#include "agent/media/model/AgentUserViewU.h"
+#include "agent/model/AgentUserViewU.h"
 
 #include "QxCommon/AgentConstantsU.h"
 

@@ -4,7 +4,7 @@
 #include "agent/gui/main/MainForm.h"
 
 #include "agent/core/testsupport/FakeQxAgent.h"
-#include "agent/media/model/AttendantMessageU.h"
+#include "agent/model/AttendantMessageU.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 // failed start; and the start-up's pure rules (caption, columns, masked command line, warnings).
 #include "agent/gui/main/tests/MainFormHarness.h"
 
-#include "agent/core/ContactU.h"
-#include "agent/core/GuiPortU.h"
-#include "agent/core/PortU.h"
+#include "agent/model/ContactU.h"
+#include "agent/link/GuiPortU.h"
+#include "agent/link/PortU.h"
 #include "agent/core/QxAgentU.h"
-#include "agent/core/WorkLevelU.h"
+#include "agent/model/WorkLevelU.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
 
 #include "sim/ccserver/CcServer.h"

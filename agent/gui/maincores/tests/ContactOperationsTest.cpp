@@ -2,8 +2,8 @@
 // contacts of the moment, and the entries for a failure and for missing contacts.
 #include "agent/gui/maincores/ContactOperationsU.h"
 
-#include "agent/core/GuiProtocolU.h"
-#include "agent/core/protocol/ParserU.h"
+#include "agent/link/GuiProtocolU.h"
+#include "agent/link/protocol/ParserU.h"
 
 #include <gtest/gtest.h>
 

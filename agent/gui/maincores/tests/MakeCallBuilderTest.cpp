@@ -2,8 +2,8 @@
 // them: operation x mode x option x "inq_await_ready".
 #include "agent/gui/maincores/MakeCallBuilderU.h"
 
-#include "agent/core/GuiProtocolU.h"
-#include "agent/core/protocol/ParserU.h"
+#include "agent/link/GuiProtocolU.h"
+#include "agent/link/protocol/ParserU.h"
 
 #include <gtest/gtest.h>
 

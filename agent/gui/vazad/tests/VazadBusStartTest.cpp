@@ -3,8 +3,8 @@
 // gets its object, and once the client releases it the agent unregisters, the program ends and
 // the name is free again.
 #include "QxCommon/QxRegistryU.h"
-#include "agent/core/QxAgentTypeLibU.h"
-#include "agent/core/tests/PrivateBus.h"
+#include "agent/automation/QxAgentTypeLibU.h"
+#include "agent/automation/tests/PrivateBus.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/tests/TempHives.h"
 #include "sim/appserver/SimAppServer.h"

@@ -5,10 +5,10 @@
 // init request are the agent's own.
 #include "agent/gui/vazad/HeadlessShellU.h"
 
-#include "agent/core/AgentRegistryU.h"
-#include "agent/core/EngineMessagesU.h"
+#include "agent/link/AgentRegistryU.h"
+#include "agent/link/EngineMessagesU.h"
 #include "agent/core/QxAgentU.h"
-#include "agent/core/QxUserU.h"
+#include "agent/session/QxUserU.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
 
 #include "QxCommon/LogU.h"

@@ -6,7 +6,7 @@
 #include "agent/gui/vazad/tests/VazadPeers.h"
 
 #include "agent/core/QxAgentU.h"
-#include "agent/core/QxUserU.h"
+#include "agent/session/QxUserU.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
 
 #include "QxCommon/LogU.h"

@@ -1,0 +1,247 @@
+#include "gui/typing/MailClassesU.h"
+
+#include "QxCommon/ClassesU.h"
+#include "QxCommon/QxUtilsU.h"
+
+#include <gmime/gmime.h>
+
+#include <mutex>
+
+namespace {
+
+const char* const FormatNames[] = {"mime", "text", "html", "rtf"};
+const char* const ContentTypes[] = {"text/plain", "text/html", "application/rtf", "message/rfc822",
+                                    "multipart/mixed", "multipart/alternative", "multipart/related"};
+
+void InitGMime()
+{
+    static std::once_flag Once;
+    std::call_once(Once, [] { g_mime_init(); });
+}
+
+bool IsAtext(QChar C)
+{
+    const char16_t U = C.unicode();
+    if ((U >= u'A' && U <= u'Z') || (U >= u'a' && U <= u'z') || (U >= u'0' && U <= u'9'))
+        return true;
+    return U < 128 && QStringLiteral("!#$%&'*+-/=?^_`{|}~").contains(C);
+}
+
+bool IsDotAtom(const QString& Text)
+{
+    if (Text.isEmpty() || Text.front() == u'.' || Text.back() == u'.' || Text.contains(QStringLiteral("..")))
+        return false;
+    for (QChar C : Text)
+        if (C != u'.' && !IsAtext(C))
+            return false;
+    return true;
+}
+
+bool IsQuotedString(const QString& Text)
+{
+    if (Text.size() < 2 || Text.front() != u'"')
+        return false;
+    for (int I = 1; I < Text.size(); ++I) {
+        if (Text[I] == u'\\') {
+            ++I;
+            continue;
+        }
+        if (Text[I] == u'"')
+            return I == Text.size() - 1;
+    }
+    return false;
+}
+
+bool IsBlank(QChar C) { return C == u'\t' || C == u'\n' || C == u'\r' || C == u' '; }
+
+bool IsDomainLiteral(const QString& Text)
+{
+    if (Text.size() <= 1)
+        return false;
+    int I = 0;
+    while (I < Text.size() && IsBlank(Text[I]))
+        ++I;
+    if (I >= Text.size() || Text[I] != u'[')
+        return false;
+    for (++I; I < Text.size(); ++I) {
+        const QChar C = Text[I];
+        if (C == u'\\') {
+            ++I;
+            continue;
+        }
+        if (C == u']')
+            break;
+        if (C == u'[' || C.unicode() >= 127)
+            return false;
+    }
+    if (I >= Text.size())
+        return false;
+    for (++I; I < Text.size(); ++I)
+        if (!IsBlank(Text[I]))
+            return false;
+    return true;
+}
+
+bool IsValidLocalPart(const QString& Text)
+{
+    return !Text.isEmpty() && Text.size() <= 64 && Text.front() != u'.' && (IsQuotedString(Text) || IsDotAtom(Text));
+}
+
+bool IsValidDomain(const QString& Text) { return Text.size() <= 255 && (IsDotAtom(Text) || IsDomainLiteral(Text)); }
+
+void Collect(InternetAddressList* List, TMailAddressList& Out)
+{
+    const int N = internet_address_list_length(List);
+    for (int I = 0; I < N; ++I) {
+        InternetAddress* A = internet_address_list_get_address(List, I);
+        if (INTERNET_ADDRESS_IS_GROUP(A)) {
+            Collect(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(A)), Out);
+            continue;
+        }
+        if (!INTERNET_ADDRESS_IS_MAILBOX(A))
+            continue;
+        TMailAddressItem Item;
+        Item.Name = QString::fromUtf8(internet_address_get_name(A));
+        Item.Address = QString::fromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(A)));
+        char* S = internet_address_to_string(A, nullptr, FALSE);
+        Item.Text = QString::fromUtf8(S);
+        g_free(S);
+        Out.append(Item);
+    }
+}
+
+// Pieces of Value between ";" outside double quotes and angle brackets: the address library
+// reads "; "-joined lists (our own output) as one group-less mailbox otherwise.
+QStringList SplitAtSemicolons(const QString& Value)
+{
+    QStringList Pieces;
+    QString Cur;
+    bool InQuote = false;
+    int Angle = 0;
+    for (int I = 0; I < Value.size(); ++I) {
+        const QChar C = Value[I];
+        if (InQuote && C == u'\\' && I + 1 < Value.size()) {
+            Cur += C;
+            Cur += Value[++I];
+            continue;
+        }
+        if (C == u'"')
+            InQuote = !InQuote;
+        else if (!InQuote && C == u'<')
+            ++Angle;
+        else if (!InQuote && C == u'>' && Angle > 0)
+            --Angle;
+        else if (!InQuote && Angle == 0 && C == u';') {
+            Pieces << Cur;
+            Cur.clear();
+            continue;
+        }
+        Cur += C;
+    }
+    Pieces << Cur;
+    return Pieces;
+}
+
+} // namespace
+
+TMailFormat StrToMailFormat(const QString& Text)
+{
+    for (int I = 0; I < 4; ++I)
+        if (Text == QLatin1String(FormatNames[I]))
+            return TMailFormat(I);
+    return mfPlainText;
+}
+
+QString MailFormatToStr(TMailFormat Format)
+{
+    return Format >= mfMime && Format <= mfRTF ? QString::fromLatin1(FormatNames[Format]) : QString();
+}
+
+int StrToContentType(const QString& Text)
+{
+    const QString L = Text.toLower();
+    for (int I = 6; I >= 0; --I)
+        if (L.startsWith(QLatin1String(ContentTypes[I])))
+            return I;
+    if (L.startsWith(QLatin1String("multipart/")))
+        return 4;
+    if (L.startsWith(QLatin1String("text/rtf")) || L.startsWith(QLatin1String("application/rtf")))
+        return 2;
+    return ContentTypeNone;
+}
+
+QString ContentTypeToStr(int Index)
+{
+    return Index >= 0 && Index <= 6 ? QString::fromLatin1(ContentTypes[Index]) : QString();
+}
+
+bool IsValidAddrSpec(const QString& Text)
+{
+    QString Rest = Text;
+    const QString Local = CutAtCharOutsideQuotes(Rest, u'@', u'\\', QStringLiteral("\""), QStringLiteral("\""));
+    if (Local.size() == Text.size())
+        return false; // no "@" at all
+    return IsValidLocalPart(Local) && IsValidDomain(Rest);
+}
+
+bool IsValidMailAddress(const QString& Text)
+{
+    QString Rest = Text;
+    const QString Before = CutAtCharOutsideQuotes(Rest, u'<', u'\\', QStringLiteral("\""), QStringLiteral("\""));
+    if (Before.size() != Text.size() && !Rest.isEmpty()) {
+        if (Rest.endsWith(u'>'))
+            return IsValidAddrSpec(Rest.chopped(1));
+    }
+    return IsValidAddrSpec(Text);
+}
+
+TMailAddressList ParseMailAddressList(const QString& Value)
+{
+    InitGMime();
+    TMailAddressList Out;
+    for (const QString& Piece : SplitAtSemicolons(Value)) {
+        if (Piece.trimmed().isEmpty())
+            continue;
+        const QByteArray Utf8 = Piece.toUtf8();
+        InternetAddressList* L = internet_address_list_parse(nullptr, Utf8.constData());
+        if (!L)
+            continue;
+        Collect(L, Out);
+        g_object_unref(L);
+    }
+    return Out;
+}
+
+bool SameMailAddress(const QString& Text1, const QString& Text2)
+{
+    if (Text1.compare(Text2, Qt::CaseInsensitive) == 0)
+        return true;
+    const TMailAddressList A = ParseMailAddressList(Text1);
+    const TMailAddressList B = ParseMailAddressList(Text2);
+    const QString AA = A.isEmpty() ? QString() : A.front().Address;
+    const QString BA = B.isEmpty() ? QString() : B.front().Address;
+    return AA.compare(BA, Qt::CaseInsensitive) == 0;
+}
+
+void AddMailAddressesToList(const QString& Value, TStringList& List)
+{
+    for (const TMailAddressItem& Item : ParseMailAddressList(Value))
+        if (!Item.Address.isEmpty() && List.IndexOf(Item.Address) < 0)
+            List.Add(Item.Address);
+}
+
+QString MailAddressListToStr(const TMailAddressList& AddressList)
+{
+    QStringList Parts;
+    for (const TMailAddressItem& Item : AddressList)
+        Parts << (!Item.Name.isEmpty() && Item.Name != Item.Address ? Item.Text : Item.Address);
+    return Parts.join(QStringLiteral("; "));
+}
+
+int TMailAddrHistory::IndexOfText(const QString& Text) const
+{
+    for (int I = 0; I < Count(); ++I)
+        if (SameMailAddress(GetItemText(I), Text))
+            return I;
+    return -1;
+}
