@@ -1,9 +1,9 @@
 #include "agent/mail/MailAccountAddressListU.h"
 
-#include "agent/core/AgentDataModule.h"
-#include "agent/core/AgentSessionFactsU.h"
-#include "agent/core/DBToolsU.h"
-#include "agent/core/ModelDBU.h"
+#include "agent/model/AgentDataModule.h"
+#include "agent/model/AgentSessionFactsU.h"
+#include "agent/model/DBToolsU.h"
+#include "agent/model/ModelDBU.h"
 
 #include "QxCommon/LogU.h"
 

@@ -4,7 +4,7 @@
 // files and a readable body. The panels reach their widgets through IMailPanelView; their
 // overrides call these operations and add their own steps.
 
-#include "agent/gui/MailClassesU.h"
+#include "QxCommon/MailClassesU.h"
 
 #include "QxCommon/ClassesU.h"
 

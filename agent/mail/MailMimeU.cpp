@@ -13,11 +13,6 @@
 #include <unordered_map>
 #include <vector>
 
-void EnsureGMime()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { g_mime_init(); });
-}
 
 namespace {
 

@@ -6,8 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-// Initialises GMime once; every GMime user calls it first.
-void EnsureGMime();
+#include "QxCommon/MailClassesU.h" // EnsureGMime
 
 // Received text in its declared charset: a named one through iconv (its aliases as GMime knows
 // them) with U+FFFD for bytes it does not define; none or an unknown name: UTF-8 when valid,
@@ -41,7 +40,7 @@ QString BoundedMailAttachmentName(const QString& Caption);
 // adjacent words holding non-ASCII characters one "=?UTF-8?B?...?=".
 int EncodedHeaderLength(const QString& Text);
 
-#include "agent/gui/MailClassesU.h"
+#include "QxCommon/MailClassesU.h"
 
 #include <QDateTime>
 #include <QList>

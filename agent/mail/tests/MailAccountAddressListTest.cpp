@@ -1,5 +1,5 @@
 // The agent's sender addresses from the simulated application server.
-#include "agent/core/tests/ModelFixture.h"
+#include "agent/model/tests/ModelFixture.h"
 
 #include "agent/mail/MailAccountAddressListU.h"
 
