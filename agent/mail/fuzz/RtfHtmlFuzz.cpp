@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     for (qsizetype at = html.indexOf(marker); at >= 0; at = html.indexOf(marker, at + 1)) {
         const qsizetype start = at + marker.size();
         const qsizetype end = html.indexOf(QLatin1Char('"'), start);
-        if (end < 0 || html.mid(start, end - start).contains(QLatin1Char('<')) || html.value(end + 1) != QLatin1Char('>')) {
+        if (end < 0 || html.mid(start, end - start).contains(QLatin1Char('<')) || (end + 1 >= html.size() || html[end + 1] != QLatin1Char('>'))) {
             std::fprintf(stderr, "attribute value broken out of:\n%s\n", html.toUtf8().constData());
             std::abort();
         }
