@@ -22,9 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     n.MediaType = lines.value(3).isEmpty() ? QStringLiteral("application/pdf") : lines.value(3);
     const QString file = AttachmentFileName(n, static_cast<int>(Size % 1000));
     bool ok = !file.isEmpty() && file != QLatin1String(".") && file != QLatin1String("..") && file.toUtf8().size() <= 255;
-    for (QChar c : file)
+    for (qsizetype i = 0; i < file.size(); ++i) {
+        const QChar c = file[i];
+        // A pair is one character; a lone half cannot be written.
+        if (c.isHighSurrogate() && i + 1 < file.size() && file[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
         if (c.unicode() < 32 || c == QLatin1Char('/') || c == QLatin1Char('\\') || c.isSurrogate())
             ok = false;
+    }
     if (!ok) {
         std::fprintf(stderr, "invalid file name: %s\n", file.toUtf8().constData());
         std::abort();

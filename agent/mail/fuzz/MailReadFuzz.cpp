@@ -30,9 +30,16 @@ bool ValidName(const QString& Name)
 {
     if (Name.isEmpty() || Name == QLatin1String(".") || Name == QLatin1String("..") || Name.toUtf8().size() > 255)
         return false;
-    for (QChar c : Name)
+    for (qsizetype i = 0; i < Name.size(); ++i) {
+        const QChar c = Name[i];
+        // A pair is one character; a lone half cannot be written.
+        if (c.isHighSurrogate() && i + 1 < Name.size() && Name[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
         if (c.unicode() < 32 || c == QLatin1Char('/') || c == QLatin1Char('\\') || c.isSurrogate())
             return false;
+    }
     return true;
 }
 
