@@ -65,6 +65,19 @@ const char* IconvName(int CodePage)
     case 1257: return "CP1257";
     case 1258: return "CP1258";
     case 10000: return "MACINTOSH";
+    case 28592: return "ISO-8859-2";
+    case 28593: return "ISO-8859-3";
+    case 28594: return "ISO-8859-4";
+    case 28595: return "ISO-8859-5";
+    case 28596: return "ISO-8859-6";
+    case 28597: return "ISO-8859-7";
+    case 28598: return "ISO-8859-8";
+    case 28599: return "ISO-8859-9";
+    case 28600: return "ISO-8859-10";
+    case 28601: return "ISO-8859-11";
+    case 28603: return "ISO-8859-13";
+    case 28604: return "ISO-8859-14";
+    case 28605: return "ISO-8859-15";
     default: return nullptr;
     }
 }
@@ -112,6 +125,8 @@ bool IsIconvSingleByte(int CodePage)
     switch (CodePage) {
     case 437: case 850: case 874: case 1250: case 1251: case 1252: case 1253: case 1254:
     case 1255: case 1256: case 1257: case 1258: case 10000: return true;
+    case 28592: case 28593: case 28594: case 28595: case 28596: case 28597: case 28598: case 28599:
+    case 28600: case 28601: case 28603: case 28604: case 28605: return true;
     default: return false;
     }
 }

@@ -31,7 +31,8 @@ bool CharInCodePage(QChar C, int CodePage);
 bool StringInCodePage(const QString& S, int CodePage);
 
 // Code pages that text from outside (RTF font tables, old mail) names and that CodePageToString
-// reads through glibc's iconv: 437, 850, 874, 1250-1258, 10000 (Mac Roman) and the double-byte
+// reads through glibc's iconv: 437, 850, 874, 1250-1258, 10000 (Mac Roman), the ISO 8859 parts
+// 2-11 and 13-15 (28592-28601, 28603-28605, Windows' numbers) and the double-byte
 // 932, 936, 949, 950. Bytes the code page does not define become U+FFFD, one per byte.
 bool IsDecodableCodePage(int CodePage);
 // Whether the byte starts a two-byte character in the (double-byte) code page.

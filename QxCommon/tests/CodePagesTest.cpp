@@ -141,4 +141,25 @@ TEST_F(CodePages, LeadBytes)
     EXPECT_FALSE(IsDecodableCodePage(12345));
 }
 
+
+TEST_F(CodePages, IsoPartsBothWays)
+{
+    const struct {
+        int CodePage;
+        const char* Bytes;
+        const char* Text;
+    } cases[] = {
+        {28592, "\xa3\xf3" "d\xbc", "\u0141\u00f3d\u017a"},
+        {28597, "\xe1", "\u03b1"},
+        {28605, "\xa4", "\u20ac"},
+        {28603, "\xd9", "\u0141"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(IsSupportedCodePage(c.CodePage));
+        EXPECT_EQ(CodePageToString(QByteArray(c.Bytes), c.CodePage), QString::fromUtf8(c.Text)) << c.CodePage;
+        EXPECT_EQ(StringToCodePage(QString::fromUtf8(c.Text), c.CodePage), QByteArray(c.Bytes)) << c.CodePage;
+    }
+    EXPECT_FALSE(IsSupportedCodePage(28602));
+}
+
 } // namespace

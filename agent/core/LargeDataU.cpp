@@ -364,6 +364,19 @@ void TLargeDataReceiver::WhenDone()
     TLargeDataHandler::WhenDone();
 }
 
+// Text of the no-code-page mode, one character per byte: the sender puts each byte as the
+// character of that code (Latin-1), so a character up to 255 is its own byte. A character
+// above, as a peer that decoded the bytes as the system code page sends, is its byte there.
+static QString NoCodePageText(const QString& Text)
+{
+    QString out(Text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text[i];
+        out[i] = c.unicode() <= 0xFF ? c : QChar(static_cast<uchar>(StringToAnsi(QString(c)).at(0)));
+    }
+    return out;
+}
+
 TldhState TLargeDataReceiver::DataDelivered(int Size, int SoFar, const QString& Text)
 {
     if (FLocal && !FLocalReported) {
@@ -372,7 +385,7 @@ TldhState TLargeDataReceiver::DataDelivered(int Size, int SoFar, const QString& 
     }
     FSize = Size;
     FSoFar = SoFar;
-    FValue += FNoCP ? Latin1ToString(StringToAnsi(Text)) : Text;
+    FValue += FNoCP ? NoCodePageText(Text) : Text;
     MoveProgress();
     if (FSoFar < FSize) {
         if (FContactId != 0)

@@ -7,7 +7,7 @@
 #include "bench/support/GuiBenchMain.h"
 #include "gui/typing/ExRichEdit.h"
 #include "gui/typing/PopupListBox.h"
-#include "gui/typing/StringHistoryU.h"
+#include "QxCommon/StringHistoryU.h"
 
 #include "QxCommon/ClassesU.h"
 #include "platform/richedit/Rtf.h"

@@ -1,7 +1,7 @@
 #include "gui/typing/AutoCompleteEditU.h"
 
 #include "gui/typing/PopupListBox.h"
-#include "gui/typing/StringHistoryU.h"
+#include "QxCommon/StringHistoryU.h"
 
 #include "QxCommon/ClassesU.h"
 #include "QxCommon/OSAPIU.h"

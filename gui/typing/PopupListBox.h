@@ -4,7 +4,7 @@
 // and still acts where it lands. The auto-complete edit, the smart box and the speed box drop
 // their suggestions and entries in it.
 
-#include "gui/typing/PopupListBoxText.h"
+#include "QxCommon/PopupListBoxText.h"
 
 #include "QxCommon/SystemU.h"
 

@@ -13,6 +13,8 @@
 // every paragraph (the last too), Windows-1252 bytes as "\'hh", other characters as "\uN?".
 
 #include <QByteArray>
+#include <QColor>
+#include <QList>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFormat>
@@ -48,3 +50,30 @@ bool ReadRtf(QTextCursor& Cursor, const QByteArray& Rtf);
 
 // The whole document as RTF.
 QByteArray WriteRtf(const QTextDocument& Doc);
+
+// How the writer numbers a document: its font table (family and character set; entry 0 the
+// default family, the bullets' Symbol entry last when the document has lists) and colour table
+// (entry 0 automatic), each in order of first use, and its conversions of sizes. The mail's
+// RTF-to-HTML conversion reads the same numbers from the document the writer's output reads into.
+class TRtfTables {
+public:
+    explicit TRtfTables(const QTextDocument& Doc);
+
+    int FontIndex(const QTextCharFormat& Format);
+    // 0 (automatic) for no brush.
+    int ColorIndex(const QTextCharFormat& Format, bool Background);
+
+    QString DefaultFamily;
+    QList<std::pair<QString, int>> Fonts;
+    QList<QColor> Colors; // [0] invalid: automatic
+    int SymbolFont = -1;
+
+private:
+    int FontIndex(const QString& Family, int Charset);
+};
+
+int RtfTwips(double Points);
+// The run's size in half-points ("\fs"): the document's default size when the format sets none.
+int RtfHalfPoints(const QTextCharFormat& Format, const QTextDocument& Doc);
+// The paragraph's "\sl" value, 0 for single spacing.
+int RtfLineSpace(const QTextBlockFormat& Format);

@@ -33,28 +33,6 @@ public:
 
     QByteArray Run()
     {
-        DefaultFamily = D.defaultFont().family();
-        Fonts.append({DefaultFamily, 0});
-        Colors.append(QColor()); // the automatic colour
-        // First pass: the tables hold what is used.
-        bool bullets = false;
-        for (QTextBlock b = D.begin(); b.isValid(); b = b.next()) {
-            if (b.textList())
-                bullets = true;
-            for (auto it = b.begin(); !it.atEnd(); ++it) {
-                const QTextCharFormat f = it.fragment().charFormat();
-                FontIndex(f);
-                ColorIndex(f, false);
-                ColorIndex(f, true);
-            }
-        }
-        // The bullets' font has an entry of its own: text in a font named Symbol is written as
-        // text under an entry of charset 0, which finds that entry first.
-        if (bullets) {
-            SymbolFont = static_cast<int>(Fonts.size());
-            Fonts.append({kSymbolFont, 2});
-        }
-
         Out += "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl";
         for (int i = 0; i < Fonts.size(); ++i) {
             Out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset" + QByteArray::number(Fonts[i].second) + ' ';
@@ -81,46 +59,13 @@ public:
 
 private:
     const QTextDocument& D;
+    TRtfTables T{D};
+    QList<std::pair<QString, int>>& Fonts = T.Fonts;
+    QList<QColor>& Colors = T.Colors;
+    const int SymbolFont = T.SymbolFont;
     QByteArray Out;
-    QString DefaultFamily;
-    // Family and character set: 0, or the one the text came with (then its characters beyond
-    // ASCII are written as "\\u", which a reader decoding "\\'hh" by that set cannot misread).
-    QList<std::pair<QString, int>> Fonts;
-    QList<QColor> Colors;
-    int SymbolFont = -1;
     RunProps Cur;
     bool NeedsDelimiter = false; // the last control word needs a blank before plain text
-
-    int FontIndex(const QString& family, int charset)
-    {
-        int i = static_cast<int>(Fonts.indexOf(std::pair<QString, int>(family, charset)));
-        if (i < 0) {
-            Fonts.append({family, charset});
-            i = static_cast<int>(Fonts.size()) - 1;
-        }
-        return i;
-    }
-
-    int FontIndex(const QTextCharFormat& f)
-    {
-        const QStringList families = f.fontFamilies().toStringList();
-        const int charset = f.intProperty(kRtfCharsetProperty);
-        return FontIndex(families.isEmpty() || families.first().isEmpty() ? DefaultFamily : families.first(),
-                         charset > 2 && charset <= 255 ? charset : 0);
-    }
-
-    int ColorIndex(const QTextCharFormat& f, bool background)
-    {
-        const QBrush brush = background ? f.background() : f.foreground();
-        if (brush.style() == Qt::NoBrush)
-            return 0;
-        const QColor c = brush.color().toRgb();
-        for (int i = 1; i < Colors.size(); ++i)
-            if (Colors[i].rgb() == c.rgb())
-                return i;
-        Colors.append(c);
-        return static_cast<int>(Colors.size()) - 1;
-    }
 
     void Word(const QByteArray& w)
     {
@@ -130,8 +75,6 @@ private:
     }
 
     void Word(const QByteArray& w, long long v) { Word(w + QByteArray::number(v)); }
-
-    static int Twips(double points) { return static_cast<int>(std::lround(points * 20.0)); }
 
     void WriteParagraph(const QTextBlock& b)
     {
@@ -145,25 +88,19 @@ private:
         else if ((a & Qt::AlignRight) || ((a & Qt::AlignTrailing) && !(a & Qt::AlignAbsolute)))
             Word("qr");
         if (f.textIndent() != 0)
-            Word("fi", Twips(f.textIndent()));
+            Word("fi", RtfTwips(f.textIndent()));
         if (f.leftMargin() != 0)
-            Word("li", Twips(f.leftMargin()));
+            Word("li", RtfTwips(f.leftMargin()));
         if (f.rightMargin() != 0)
-            Word("ri", Twips(f.rightMargin()));
+            Word("ri", RtfTwips(f.rightMargin()));
         if (f.topMargin() != 0)
-            Word("sb", Twips(f.topMargin()));
+            Word("sb", RtfTwips(f.topMargin()));
         if (f.bottomMargin() != 0)
-            Word("sa", Twips(f.bottomMargin()));
-        switch (f.lineHeightType()) {
-        case QTextBlockFormat::ProportionalHeight:
-            if (f.lineHeight() != 100) {
-                Word("sl", std::lround(f.lineHeight() * 240.0 / 100.0));
+            Word("sa", RtfTwips(f.bottomMargin()));
+        if (const int sl = RtfLineSpace(f); sl != 0) {
+            Word("sl", sl);
+            if (f.lineHeightType() == QTextBlockFormat::ProportionalHeight)
                 Word("slmult1");
-            }
-            break;
-        case QTextBlockFormat::FixedHeight: Word("sl", -Twips(f.lineHeight())); break;
-        case QTextBlockFormat::MinimumHeight: Word("sl", Twips(f.lineHeight())); break;
-        default: break;
         }
         static const char* const sides[4] = {"brdrl", "brdrt", "brdrr", "brdrb"};
         for (int i = 0; i < 4; ++i)
@@ -173,7 +110,7 @@ private:
                 Word("brdrw", border);
             }
         for (const QTextOption::Tab& t : f.tabPositions())
-            Word("tx", Twips(t.position));
+            Word("tx", RtfTwips(t.position));
         if (QTextList* list = b.textList()) {
             const QTextListFormat::Style style = list->format().style();
             const bool numbered = style == QTextListFormat::ListDecimal || style == QTextListFormat::ListLowerAlpha
@@ -193,9 +130,8 @@ private:
     RunProps PropsOf(const QTextCharFormat& f)
     {
         RunProps p;
-        p.Font = FontIndex(f);
-        const double size = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : D.defaultFont().pointSizeF();
-        p.HalfPoints = size > 0 ? static_cast<int>(std::lround(size * 2)) : 24;
+        p.Font = T.FontIndex(f);
+        p.HalfPoints = RtfHalfPoints(f, D);
         p.Bold = f.fontWeight() >= QFont::DemiBold;
         p.Italic = f.fontItalic();
         p.Underline = f.fontUnderline();
@@ -203,8 +139,8 @@ private:
         p.Script = f.verticalAlignment() == QTextCharFormat::AlignSuperScript ? 1
             : f.verticalAlignment() == QTextCharFormat::AlignSubScript        ? 2
                                                                               : 0;
-        p.Fg = ColorIndex(f, false);
-        p.Bg = ColorIndex(f, true);
+        p.Fg = T.ColorIndex(f, false);
+        p.Bg = T.ColorIndex(f, true);
         return p;
     }
 
@@ -341,5 +277,82 @@ private:
 };
 
 } // namespace
+
+TRtfTables::TRtfTables(const QTextDocument& Doc)
+{
+    DefaultFamily = Doc.defaultFont().family();
+    Fonts.append({DefaultFamily, 0});
+    Colors.append(QColor()); // the automatic colour
+    bool bullets = false;
+    for (QTextBlock b = Doc.begin(); b.isValid(); b = b.next()) {
+        if (b.textList())
+            bullets = true;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            FontIndex(f);
+            ColorIndex(f, false);
+            ColorIndex(f, true);
+        }
+    }
+    // The bullets' font has an entry of its own: text in a font named Symbol is written as text
+    // under an entry of charset 0, which finds that entry first.
+    if (bullets) {
+        SymbolFont = static_cast<int>(Fonts.size());
+        Fonts.append({kSymbolFont, 2});
+    }
+}
+
+// Family and character set: 0, or the one the text came with (then its characters beyond ASCII
+// are written as "\\u", which a reader decoding "\\'hh" by that set cannot misread).
+int TRtfTables::FontIndex(const QString& Family, int Charset)
+{
+    int i = static_cast<int>(Fonts.indexOf(std::pair<QString, int>(Family, Charset)));
+    if (i < 0) {
+        Fonts.append({Family, Charset});
+        i = static_cast<int>(Fonts.size()) - 1;
+    }
+    return i;
+}
+
+int TRtfTables::FontIndex(const QTextCharFormat& Format)
+{
+    const QStringList families = Format.fontFamilies().toStringList();
+    const int charset = Format.intProperty(kRtfCharsetProperty);
+    return FontIndex(families.isEmpty() || families.first().isEmpty() ? DefaultFamily : families.first(),
+                     charset > 2 && charset <= 255 ? charset : 0);
+}
+
+int TRtfTables::ColorIndex(const QTextCharFormat& Format, bool Background)
+{
+    const QBrush brush = Background ? Format.background() : Format.foreground();
+    if (brush.style() == Qt::NoBrush)
+        return 0;
+    const QColor c = brush.color().toRgb();
+    for (int i = 1; i < Colors.size(); ++i)
+        if (Colors[i].rgb() == c.rgb())
+            return i;
+    Colors.append(c);
+    return static_cast<int>(Colors.size()) - 1;
+}
+
+int RtfTwips(double Points) { return static_cast<int>(std::lround(Points * 20.0)); }
+
+int RtfHalfPoints(const QTextCharFormat& Format, const QTextDocument& Doc)
+{
+    const double size =
+        Format.hasProperty(QTextFormat::FontPointSize) ? Format.fontPointSize() : Doc.defaultFont().pointSizeF();
+    return size > 0 ? static_cast<int>(std::lround(size * 2)) : 24;
+}
+
+int RtfLineSpace(const QTextBlockFormat& Format)
+{
+    switch (Format.lineHeightType()) {
+    case QTextBlockFormat::ProportionalHeight:
+        return Format.lineHeight() != 100 ? static_cast<int>(std::lround(Format.lineHeight() * 240.0 / 100.0)) : 0;
+    case QTextBlockFormat::FixedHeight: return -RtfTwips(Format.lineHeight());
+    case QTextBlockFormat::MinimumHeight: return RtfTwips(Format.lineHeight());
+    default: return 0;
+    }
+}
 
 QByteArray WriteRtf(const QTextDocument& Doc) { return Writer(Doc).Run(); }

@@ -71,6 +71,9 @@ CREATE TABLE IF NOT EXISTS quicktexts(agent_name TEXT NOT NULL, quicktext_name T
 CREATE TABLE IF NOT EXISTS quicktext_macros(
   agent_name TEXT NOT NULL, quicktext_name TEXT NOT NULL, macro_name TEXT, macro_type TEXT, position INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS answer_portals(agent_name TEXT NOT NULL, portal_id INTEGER NOT NULL, gui_description TEXT, url TEXT);
+CREATE TABLE IF NOT EXISTS mail_account_agents(agent_name TEXT NOT NULL, account TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS mail_return_addresses(account TEXT NOT NULL, return_address TEXT);
+CREATE TABLE IF NOT EXISTS mail_public_addresses(account TEXT NOT NULL, public_address TEXT);
 CREATE TABLE IF NOT EXISTS access_functions(
   agent_name TEXT NOT NULL, object_class_name TEXT NOT NULL, right_name TEXT, right_gui_description TEXT,
   object_class_gui_description TEXT);
@@ -203,7 +206,28 @@ INSERT INTO answer_portals(agent_name, portal_id, gui_description, url)
   SELECT * FROM (VALUES ('agent1', 7, 'Products', 'https://kb.example.com/products'),
                         ('agent1', 3, 'Billing', 'https://kb.example.com/billing'))
   WHERE NOT EXISTS (SELECT 1 FROM answer_portals);
+INSERT INTO mail_account_agents(agent_name, account)
+  SELECT * FROM (VALUES ('agent1', 'support'), ('agent1', 'sales'), ('agent1', 'press'))
+  WHERE NOT EXISTS (SELECT 1 FROM mail_account_agents);
+INSERT INTO mail_return_addresses(account, return_address)
+  SELECT * FROM (VALUES ('support', 'support@example.com'), ('sales', 'sales@example.com'),
+                        ('partner', 'partner@example.org'))
+  WHERE NOT EXISTS (SELECT 1 FROM mail_return_addresses);
+INSERT INTO mail_public_addresses(account, public_address)
+  SELECT * FROM (VALUES ('support', 'info@example.com'), ('support', 'support@example.com'),
+                        ('sales', 'info@example.com'), ('press', 'press@example.com'))
+  WHERE NOT EXISTS (SELECT 1 FROM mail_public_addresses);
 INSERT OR IGNORE INTO providers(name, sql, user_param) VALUES
+  ('EmailGetAccountReturnAddressByCurrentProvider',
+   'SELECT account, return_address FROM mail_return_addresses
+    WHERE (@account IS NULL AND account IN (SELECT account FROM mail_account_agents WHERE agent_name = @active_user))
+      OR account = @account
+    ORDER BY rowid', '@active_user'),
+  ('EmailGetAccountPublicAddressByCurrentProvider',
+   'SELECT account, public_address FROM mail_public_addresses
+    WHERE (@account IS NULL AND account IN (SELECT account FROM mail_account_agents WHERE agent_name = @active_user))
+      OR account = @account
+    ORDER BY rowid', '@active_user'),
   ('AccessFunctionGetByCurrentProvider',
    'SELECT object_class_name, right_name, right_gui_description, object_class_gui_description
     FROM access_functions WHERE agent_name = @active_user ORDER BY object_class_name, rowid', '@active_user'),
@@ -301,6 +325,10 @@ INSERT OR IGNORE INTO providers(name, sql, user_param) VALUES
    'SELECT udata_key, set_value FROM errand_limitations
     WHERE agent_name = @current_user AND errand_id = @errand_id COLLATE NOCASE ORDER BY rowid', '@current_user');
 INSERT OR IGNORE INTO provider_params(provider, position, name, type) VALUES
+  ('EmailGetAccountReturnAddressByCurrentProvider', 1, '@active_user', 'text'),
+  ('EmailGetAccountReturnAddressByCurrentProvider', 2, '@account', 'text'),
+  ('EmailGetAccountPublicAddressByCurrentProvider', 1, '@active_user', 'text'),
+  ('EmailGetAccountPublicAddressByCurrentProvider', 2, '@account', 'text'),
   ('AccessFunctionGetByCurrentProvider', 1, '@active_user', 'text'),
   ('ParamGetByAppCurrentProvider', 1, '@application', 'text'),
   ('ParamGetByAppCurrentProvider', 2, '@active_user', 'text'),

@@ -2,7 +2,7 @@
 // click elsewhere; beeps through a recording player.
 #include "gui/typing/AutoCompleteEditU.h"
 #include "gui/typing/PopupListBox.h"
-#include "gui/typing/StringHistoryU.h"
+#include "QxCommon/StringHistoryU.h"
 
 #include "QxCommon/ClassesU.h"
 #include "QxCommon/OSAPIU.h"

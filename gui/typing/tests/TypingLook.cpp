@@ -7,7 +7,7 @@
 #include "gui/typing/PopupListBox.h"
 #include "gui/typing/SmartBoxFrame.h"
 #include "gui/typing/SpeedBoxFrame.h"
-#include "gui/typing/StringHistoryU.h"
+#include "QxCommon/StringHistoryU.h"
 
 #include "QxCommon/SysUtilsU.h"
 

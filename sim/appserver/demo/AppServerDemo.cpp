@@ -8,8 +8,23 @@
 #include "agent/model/ServicesU.h"
 #include "agent/model/WorkLevelU.h"
 
+#include "agent/mail/MailAccountAddressListU.h"
+#include "agent/mail/MailDocumentViewU.h"
+#include "agent/mail/MailLoaderU.h"
+#include "agent/mail/MailMimeU.h"
+#include "platform/richedit/Rtf.h"
+
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <cstdio>
 
@@ -72,11 +87,102 @@ void ShowAgentModel()
     }
 }
 
+QString Shape(const QJsonObject& Node)
+{
+    QString s = Node[QStringLiteral("type")].toString();
+    if (!Node.contains(QStringLiteral("parts")))
+        return s;
+    QStringList parts;
+    for (const QJsonValue& p : Node[QStringLiteral("parts")].toArray())
+        parts << Shape(p.toObject());
+    return s + QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+// The agent's sender addresses, and a rich mail with an attachment composed, checked by Python's
+// reader and read back as a mail panel reads it.
+bool ShowMail()
+{
+    TMailAccountAddressList accounts;
+    const TStringList* all = accounts.GetForAccount(QString());
+    Say(QStringLiteral("demo: sender addresses: %1").arg(all->ToStringList().join(QStringLiteral(", "))));
+    for (int i = 0; i < accounts.Count(); ++i)
+        Say(QStringLiteral("  account %1: %2")
+                .arg(accounts[i], static_cast<TStringList*>(accounts.Objects(i))->ToStringList().join(QStringLiteral(", "))));
+
+    QTemporaryDir dir;
+    const QString offer = dir.filePath(QStringLiteral("offert.pdf"));
+    {
+        QFile f(offer);
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        f.write("%PDF-1.4 demo offer\n");
+    }
+    QTextDocument doc;
+    doc.setDefaultFont(QFont(QStringLiteral("Arial"), 10));
+    QTextCursor c(&doc);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    QTextCharFormat blue;
+    blue.setForeground(QColor(0, 0, 200));
+    c.insertText(QStringLiteral("Hej Karl,"));
+    c.insertBlock();
+    c.insertText(QStringLiteral("här kommer "), QTextCharFormat());
+    c.insertText(QStringLiteral("offerten"), bold);
+    c.insertText(QStringLiteral(" på 1 200 \u20ac."), blue);
+    TOutgoingMail mail;
+    const TStringList* support = accounts.GetForAccount(QStringLiteral("support"));
+    mail.From = QStringLiteral("Kundtjänst <%1>").arg(support && support->Count() ? support->Strings(0) : QStringLiteral("support@example.com"));
+    mail.To = QStringLiteral("\"Kund, Karl\" <karl@example.org>");
+    mail.Subject = QStringLiteral("Ditt ärende 42");
+    mail.SenderAgent = SessionUserName();
+    mail.XMailer = QStringLiteral("Vazad, 1.0.0.0");
+    mail.Format = mfRTF;
+    mail.PlainText = doc.toPlainText();
+    mail.Rtf = WriteRtf(doc);
+    mail.Date = QDateTime::currentDateTime();
+    mail.Attachments = {{offer, QString(), QStringLiteral("offert.pdf")}};
+    const QByteArray bytes = ComposeMimeText(mail);
+    const QString eml = dir.filePath(QStringLiteral("mail.eml"));
+    {
+        QFile f(eml);
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        f.write(bytes);
+    }
+    Say(QStringLiteral("demo: composed a rich mail with an attachment, %1 bytes").arg(bytes.size()));
+
+    QProcess py;
+    py.start(QStringLiteral("python3"), {QStringLiteral(MAIL_CHECK_SCRIPT), eml});
+    if (!py.waitForFinished(60000) || py.exitCode() != 0) {
+        Say(QStringLiteral("demo: Python's reader failed: ") + QString::fromUtf8(py.readAllStandardError()));
+        return false;
+    }
+    const QJsonObject checked = QJsonDocument::fromJson(py.readAllStandardOutput()).object();
+    Say(QStringLiteral("demo: Python's email package reads %1, defects: %2")
+            .arg(Shape(checked[QStringLiteral("tree")].toObject()))
+            .arg(checked[QStringLiteral("defects")].toArray().isEmpty() ? QStringLiteral("none") : QStringLiteral("some")));
+    if (!checked[QStringLiteral("defects")].toArray().isEmpty())
+        return false;
+
+    TDocumentMailView view;
+    TMailPanelCore panel(view);
+    panel.SetMimeText(QString::fromLatin1(bytes));
+    Say(QStringLiteral("demo: read back: subject \"%1\", from %2, to %3").arg(view.Subject, view.From, view.To));
+    for (const auto& item : view.Items)
+        Say(QStringLiteral("  attachment %1, %2 bytes, stored in the panel's private folder")
+                .arg(QFileInfo(item.Path).fileName())
+                .arg(item.Size));
+    Say(QStringLiteral("  body: %1").arg(view.Text().replace(QLatin1Char('\n'), QStringLiteral(" / "))));
+    Say(QStringLiteral("  format: %1 (the mail has files, so its plain part shows; \"original.html\" kept)")
+            .arg(MailFormatToStr(panel.FFormat)));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     QCommandLineParser cl;
     cl.addHelpOption();
     const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Server host."), QStringLiteral("host"),
@@ -154,6 +260,8 @@ int main(int argc, char** argv)
     SetAgentSessionFacts(&session);
     try {
         ShowAgentModel();
+        if (!ShowMail())
+            return 1;
     } catch (const Exception& e) {
         Say(QStringLiteral("demo: loading the agent model failed: ") + e.Message());
         return 1;

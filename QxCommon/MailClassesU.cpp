@@ -1,4 +1,4 @@
-#include "gui/typing/MailClassesU.h"
+#include "QxCommon/MailClassesU.h"
 
 #include "QxCommon/ClassesU.h"
 #include "QxCommon/QxUtilsU.h"
@@ -13,11 +13,6 @@ const char* const FormatNames[] = {"mime", "text", "html", "rtf"};
 const char* const ContentTypes[] = {"text/plain", "text/html", "application/rtf", "message/rfc822",
                                     "multipart/mixed", "multipart/alternative", "multipart/related"};
 
-void InitGMime()
-{
-    static std::once_flag Once;
-    std::call_once(Once, [] { g_mime_init(); });
-}
 
 bool IsAtext(QChar C)
 {
@@ -144,6 +139,12 @@ QStringList SplitAtSemicolons(const QString& Value)
 
 } // namespace
 
+void EnsureGMime()
+{
+    static std::once_flag Once;
+    std::call_once(Once, [] { g_mime_init(); });
+}
+
 TMailFormat StrToMailFormat(const QString& Text)
 {
     for (int I = 0; I < 4; ++I)
@@ -197,7 +198,7 @@ bool IsValidMailAddress(const QString& Text)
 
 TMailAddressList ParseMailAddressList(const QString& Value)
 {
-    InitGMime();
+    EnsureGMime();
     TMailAddressList Out;
     for (const QString& Piece : SplitAtSemicolons(Value)) {
         if (Piece.trimmed().isEmpty())

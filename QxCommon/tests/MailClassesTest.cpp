@@ -1,6 +1,6 @@
 // Mail helpers: the address syntax check, content types and formats, address lists through the
 // address library.
-#include "gui/typing/MailClassesU.h"
+#include "QxCommon/MailClassesU.h"
 
 #include "QxCommon/ClassesU.h"
 

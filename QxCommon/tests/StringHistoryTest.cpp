@@ -1,8 +1,8 @@
 // String histories: ranking against typed text, the stored form, clean-up; and the text routines
 // the stored form is built on.
-#include "gui/typing/MailClassesU.h"
-#include "gui/typing/PopupListBoxText.h"
-#include "gui/typing/StringHistoryU.h"
+#include "QxCommon/MailClassesU.h"
+#include "QxCommon/PopupListBoxText.h"
+#include "QxCommon/StringHistoryU.h"
 
 #include "QxCommon/ClassesU.h"
 #include "QxCommon/QxDateTimeU.h"

@@ -1,4 +1,4 @@
-#include "gui/typing/PopupListBoxText.h"
+#include "QxCommon/PopupListBoxText.h"
 
 #include "QxCommon/ClassesU.h"
 

@@ -1,6 +1,6 @@
-#include "gui/typing/StringHistoryU.h"
+#include "QxCommon/StringHistoryU.h"
 
-#include "gui/typing/PopupListBoxText.h"
+#include "QxCommon/PopupListBoxText.h"
 
 #include "QxCommon/ClassesU.h"
 #include "QxCommon/QxDateTimeU.h"

@@ -3,7 +3,7 @@
 // content-type names, a syntax check of addresses, comparing and joining address lists, and the
 // history the address fields complete from.
 
-#include "gui/typing/StringHistoryU.h"
+#include "QxCommon/StringHistoryU.h"
 
 #include <QList>
 #include <QString>
@@ -18,6 +18,9 @@ enum TReplyTargetType { rtNormal, rtNormalAll, rtAgent, rtOriginal };
 using TOpenMailFileEvent = std::function<bool(const QString& FileName, int AsContactID)>;
 
 inline constexpr int ContentTypeNone = 255;
+
+// Initialises GMime once; every GMime user calls it first.
+void EnsureGMime();
 
 TMailFormat StrToMailFormat(const QString& Text);
 QString MailFormatToStr(TMailFormat Format);

@@ -1,0 +1,460 @@
+#include "agent/mail/HtmlU.h"
+
+#include "QxCommon/ClassesU.h"
+
+#include <QUrl>
+
+#include <vector>
+
+const TEntityMap EntityMap[101] = {
+    {"quot", 34},    {"apos", 39},    {"amp", 38},     {"lt", 60},      {"gt", 62},      {"nbsp", 32},
+    {"iexcl", 161},  {"cent", 162},   {"pound", 163},  {"curren", 164}, {"yen", 165},    {"brvbar", 166},
+    {"sect", 167},   {"uml", 168},    {"copy", 169},   {"ordf", 170},   {"laquo", 171},  {"not", 172},
+    {"shy", 173},    {"reg", 174},    {"macr", 175},   {"deg", 176},    {"plusmn", 177}, {"sup2", 178},
+    {"sup3", 179},   {"acute", 180},  {"micro", 181},  {"para", 182},   {"middot", 183}, {"cedil", 184},
+    {"sup1", 185},   {"ordm", 186},   {"raquo", 187},  {"frac14", 188}, {"frac12", 189}, {"frac34", 190},
+    {"iquest", 191}, {"times", 215},  {"divide", 247}, {"Agrave", 192}, {"Aacute", 193}, {"Acirc", 194},
+    {"Atilde", 195}, {"Auml", 196},   {"Aring", 197},  {"AElig", 198},  {"Ccedil", 199}, {"Egrave", 200},
+    {"Eacute", 201}, {"Ecirc", 202},  {"Euml", 203},   {"Igrave", 204}, {"Iacute", 205}, {"Icirc", 206},
+    {"Iuml", 207},   {"ETH", 208},    {"Ntilde", 209}, {"Ograve", 210}, {"Oacute", 211}, {"Ocirc", 212},
+    {"Otilde", 213}, {"Ouml", 214},   {"Oslash", 216}, {"Ugrave", 217}, {"Uacute", 218}, {"Ucirc", 219},
+    {"Uuml", 220},   {"Yacute", 221}, {"THORN", 222},  {"szlig", 223},  {"agrave", 224}, {"aacute", 225},
+    {"acirc", 226},  {"atilde", 227}, {"auml", 228},   {"aring", 229},  {"aelig", 230},  {"ccedil", 231},
+    {"egrave", 232}, {"eacute", 233}, {"ecirc", 234},  {"euml", 235},   {"igrave", 236}, {"iacute", 237},
+    {"icirc", 238},  {"iuml", 239},   {"eth", 240},    {"ntilde", 241}, {"ograve", 242}, {"oacute", 243},
+    {"ocirc", 244},  {"otilde", 245}, {"ouml", 246},   {"oslash", 248}, {"ugrave", 249}, {"uacute", 250},
+    {"ucirc", 251},  {"uuml", 252},   {"yacute", 253}, {"thorn", 254},  {"yuml", 255},
+};
+
+const TTagMap TagMap[35] = {
+    {"a", tiA},       {"b", tiB},         {"i", tiI},        {"p", tiP},         {"u", tiU},
+    {"--", tiComment}, {"br", tiBr},      {"img", tiImg},    {"dd", tiDD},       {"dl", tiDL},
+    {"dt", tiDT},     {"h1", tiH1},       {"h2", tiH2},      {"h3", tiH3},       {"h4", tiH4},
+    {"h5", tiH5},     {"h6", tiH6},       {"h7", tiH7},      {"li", tiLI},       {"tr", tiTR},
+    {"td", tiTD},     {"th", tiTH},       {"ul", tiUL},      {"div", tiDiv},     {"pre", tiPre},
+    {"body", tiBody}, {"meta", tiMeta},   {"font", tiFont},  {"table", tiT},     {"tbody", tiTB},
+    {"strong", tiEm}, {"address", tiAddr}, {"head", tiHead}, {"style", tiStyle}, {"script", tiScript},
+};
+
+// ISO 8859-10 to -15 carry Windows' numbers; there is no part 12.
+const TCPMap CPMap[18] = {
+    {"", 0},
+    {"us-ascii", 0},
+    {"iso-8859-1", 28591},
+    {"iso-8859-2", 28592},
+    {"iso-8859-3", 28593},
+    {"iso-8859-4", 28594},
+    {"iso-8859-5", 28595},
+    {"iso-8859-6", 28596},
+    {"iso-8859-7", 28597},
+    {"iso-8859-8", 28598},
+    {"iso-8859-9", 28599},
+    {"iso-8859-10", 28600},
+    {"iso-8859-11", 28601},
+    {"iso-8859-12", 0},
+    {"iso-8859-13", 28603},
+    {"iso-8859-14", 28604},
+    {"iso-8859-15", 28605},
+    {"utf-8", 65001},
+};
+
+TStringTree& EntityTree()
+{
+    static TStringTree* tree = [] {
+        auto* t = new TStringTree(nullptr, QChar());
+        for (const TEntityMap& e : EntityMap)
+            t->AddString(QString::fromLatin1(e.name) + QChar(e.ch));
+        return t;
+    }();
+    return *tree;
+}
+
+TStringTree& TagTree()
+{
+    static TStringTree* tree = [] {
+        auto* t = new TStringTree(nullptr, QChar());
+        for (const TTagMap& m : TagMap)
+            t->AddString(QString::fromLatin1(m.Name) + QChar(static_cast<char16_t>(m.Tag)));
+        return t;
+    }();
+    return *tree;
+}
+
+namespace {
+
+// 1-based access; 0 outside the text.
+QChar At(const QString& S, int I) { return I >= 1 && I <= S.size() ? S[I - 1] : QChar(); }
+
+TTagID LookupTag(const QString& Name)
+{
+    if (Name.isEmpty())
+        return tiUnknown;
+    TStringTree* node = TagTree().Find(Name);
+    if (!node)
+        return tiUnknown;
+    for (int i = 0; i < node->Count(); ++i)
+        if (node->Get(i)->IsLeaf())
+            return static_cast<TTagID>(node->Get(i)->ID().unicode());
+    return tiUnknown;
+}
+
+bool DecodeEntityName(const QString& Name, QChar& Out)
+{
+    if (Name.startsWith(QLatin1Char('#'))) {
+        bool ok = false;
+        uint value = 0;
+        if (Name.size() > 2 && (Name[1] == QLatin1Char('x') || Name[1] == QLatin1Char('X'))) {
+            for (QChar c : Name.mid(2))
+                if (!isxdigit(c.unicode() < 128 ? c.unicode() : 'g'))
+                    return false;
+            value = Name.mid(2).toUInt(&ok, 16);
+        } else if (Name.size() > 1) {
+            for (QChar c : Name.mid(1))
+                if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                    return false;
+            value = Name.mid(1).toUInt(&ok, 10);
+        }
+        if (!ok || value >= 65536)
+            return false;
+        // NUL and halves of surrogate pairs are no characters of their own.
+        Out = value == 0 || (value >= 0xD800 && value <= 0xDFFF) ? QChar(0xFFFD) : QChar(static_cast<char16_t>(value));
+        return true;
+    }
+    TStringTree* node = EntityTree().Find(Name);
+    if (!node || node == &EntityTree() || !node->HasOneLeaf())
+        return false;
+    Out = node->Get(0)->ID();
+    return true;
+}
+
+} // namespace
+
+bool TTag::Read(const QString& HTML, int& I)
+{
+    FName.clear();
+    FID = tiUnknown;
+    FKind = ttStart;
+    FAttr.clear();
+    FStart = 0;
+    FStop = 0;
+    const int len = static_cast<int>(HTML.size());
+    if (I < 1)
+        I = 1;
+    while (I < len && At(HTML, I) != QLatin1Char('<'))
+        ++I;
+    FStart = I;
+    ++I;
+    if (At(HTML, I) == QLatin1Char('/')) {
+        FKind = ttEnd;
+        ++I;
+    } else if (At(HTML, I) == QLatin1Char('!')) {
+        FKind = ttAtomic;
+        if (At(HTML, I + 1) == QLatin1Char('-') && At(HTML, I + 2) == QLatin1Char('-') && len - (I + 2) >= 3) {
+            const int from = I + 3; // 1-based, after "--"
+            const qsizetype end = HTML.indexOf(QLatin1String("-->"), from - 1);
+            if (end < 0)
+                return false;
+            FName = HTML.mid(from - 1, end - (from - 1)).toLower();
+            FID = tiComment;
+            FStop = static_cast<int>(end) + 3;
+            I = FStop + 1;
+            return true;
+        }
+        ++I;
+    }
+    QString token;
+    bool first = true;
+    auto endToken = [&] {
+        if (token.isEmpty())
+            return;
+        if (first) {
+            FName = token.toLower();
+            first = false;
+        } else {
+            FAttr.append(token);
+        }
+        token.clear();
+    };
+    while (I < len && At(HTML, I) != QLatin1Char('>')) {
+        const QChar c = At(HTML, I);
+        if (c == QLatin1Char(' ')) {
+            endToken();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const qsizetype close = HTML.indexOf(c, I); // 0-based search from the next character
+            const int stop = close < 0 ? len : static_cast<int>(close) + 1;
+            token += HTML.mid(I - 1, stop - I + 1);
+            I = stop;
+        } else if (c == QLatin1Char('/') && !token.contains(QLatin1Char('='))) {
+            // A slash in an attribute's unquoted value (a URL) is part of the value.
+            if (FKind != ttStart) {
+                FStop = I;
+                endToken();
+                return false;
+            }
+            FKind = ttAtomic;
+        } else {
+            token += c;
+        }
+        ++I;
+    }
+    endToken();
+    FID = LookupTag(FName);
+    FStop = I;
+    const bool ok = I <= len;
+    I = FStop + 1;
+    return ok;
+}
+
+QString TTag::AttrVal(const QString& AttrName) const
+{
+    for (const QString& a : FAttr) {
+        const qsizetype eq = a.indexOf(QLatin1Char('='));
+        if (eq < 0 || a.left(eq).compare(AttrName, Qt::CaseInsensitive) != 0)
+            continue;
+        QString v = a.mid(eq + 1);
+        if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front())
+            v = v.mid(1, v.size() - 2);
+        return v;
+    }
+    return QString();
+}
+
+QString DecodeEntities(const QString& Text)
+{
+    QString out;
+    out.reserve(Text.size());
+    const qsizetype n = Text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = Text[i];
+        if (c != QLatin1Char('&')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype semi = -1;
+        for (qsizetype j = i + 1; j < n && j <= i + 11; ++j) {
+            if (Text[j] == QLatin1Char(' '))
+                break;
+            if (Text[j] == QLatin1Char(';')) {
+                semi = j;
+                break;
+            }
+        }
+        QChar decoded;
+        if (semi > i + 1 && semi - i - 1 <= 10 && DecodeEntityName(Text.mid(i + 1, semi - i - 1), decoded)) {
+            out += decoded;
+            i = semi + 1;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Open tags by name, newest last, with a count per name: an end tag that matches nothing costs
+// nothing, and unwinding to a match pops each tag once.
+class TOpenTags {
+public:
+    void Push(const QString& Name)
+    {
+        FStack.push_back(Name);
+        ++FCount[Name];
+    }
+    void PopTo(const QString& Name)
+    {
+        if (FCount.value(Name) == 0)
+            return;
+        for (;;) {
+            const QString top = FStack.back();
+            FStack.pop_back();
+            if (--FCount[top] == 0)
+                FCount.remove(top);
+            if (top == Name)
+                return;
+        }
+    }
+    bool Has(const QString& Name) const { return FCount.value(Name) > 0; }
+    bool Empty() const { return FStack.empty(); }
+
+private:
+    std::vector<QString> FStack;
+    QHash<QString, int> FCount;
+};
+
+} // namespace
+
+QString HtmlToText(const QString& HTML)
+{
+    QString result;
+    bool pre = false;
+    bool started = false;
+    bool lineStart = true;
+    int I = 1;
+    int prevStop = 1;
+    TOpenTags tags;
+    TOpenTags hidden; // head, style, script
+    TTag tag;
+    const QString tdName = QStringLiteral("td");
+    enum { bNone, bLine, bPara };
+    while (tag.Read(HTML, I)) {
+        if (tag.FID == tiHead || tag.FID == tiStyle || tag.FID == tiScript) {
+            if (tag.FKind == ttStart)
+                hidden.Push(tag.FName);
+            else if (tag.FKind == ttEnd)
+                hidden.PopTo(tag.FName);
+            prevStop = tag.FStop + 1;
+            continue;
+        }
+        if (!hidden.Empty()) {
+            prevStop = tag.FStop + 1;
+            continue;
+        }
+        QString text = HTML.mid(prevStop - 1, qMax(0, tag.FStart - prevStop));
+        if (!pre) {
+            QString squeezed;
+            squeezed.reserve(text.size());
+            bool inRun = false;
+            for (QChar c : text) {
+                if (c.unicode() < 33) {
+                    if (!inRun)
+                        squeezed += QLatin1Char(' ');
+                    inRun = true;
+                } else {
+                    squeezed += c;
+                    inRun = false;
+                }
+            }
+            text = squeezed;
+            if (lineStart) {
+                qsizetype k = 0;
+                while (k < text.size() && text[k].unicode() <= 32)
+                    ++k;
+                text.remove(0, k);
+            }
+        }
+        if (tag.FID == tiPre)
+            pre = tag.FKind == ttStart;
+        if (tag.FKind == ttStart)
+            started = true;
+        int brk = bNone;
+        if (started) {
+            if (!text.isEmpty()) {
+                result += DecodeEntities(text);
+                lineStart = false;
+            }
+            if (tag.FKind == ttStart && tag.FID == tiLI)
+                result += QStringLiteral("\r\n\t* ");
+            else if (tag.FKind == ttStart && (tag.FID == tiDD || tag.FID == tiTD))
+                result += QLatin1Char('\t');
+            switch (tag.FID) {
+            case tiBr: brk = bLine; break;
+            case tiP:
+            case tiDL:
+            case tiPre:
+            case tiH1:
+            case tiH2:
+            case tiH3:
+            case tiH4:
+            case tiH5:
+            case tiH6:
+            case tiH7: brk = bPara; break;
+            case tiDiv:
+            case tiDT:
+            case tiAddr:
+                if (tag.FKind != ttStart)
+                    brk = bLine;
+                break;
+            case tiTR:
+                if (tag.FKind == ttEnd)
+                    brk = bLine;
+                break;
+            case tiImg:
+                if (tag.FKind != ttEnd) {
+                    const QString src = tag.AttrVal(QStringLiteral("src"));
+                    if (!src.isEmpty())
+                        result += QLatin1Char('[') + src + QLatin1Char(']');
+                }
+                break;
+            default: break;
+            }
+            if (brk != bNone && !tags.Has(tdName) && result.size() >= 2 && result.back() != QLatin1Char('\n') &&
+                result[result.size() - 2] != QLatin1Char('\r')) {
+                result += brk == bLine ? QStringLiteral("\r\n") : QStringLiteral("\r\n\r\n");
+                lineStart = true;
+            }
+        }
+        if (tag.FKind == ttEnd)
+            tags.PopTo(tag.FName);
+        else if (tag.FKind == ttStart)
+            tags.Push(tag.FName);
+        prevStop = tag.FStop + 1;
+    }
+    // The text goes to an editor: no NUL characters (preformatted text and sources keep theirs).
+    result.replace(QChar(0), QChar(0xFFFD));
+    return result;
+}
+
+int GetHtmlCodePage(const QString& HTML)
+{
+    int I = 1;
+    TTag tag;
+    while (I < 512 && tag.Read(HTML, I)) {
+        if (tag.FID != tiMeta)
+            continue;
+        if (tag.AttrVal(QStringLiteral("http-equiv")).compare(QLatin1String("content-type"), Qt::CaseInsensitive) != 0)
+            continue;
+        const QString content = tag.AttrVal(QStringLiteral("content")).toLower();
+        const qsizetype at = content.indexOf(QLatin1String("charset="));
+        if (!content.startsWith(QLatin1String("text/html;")) || at < 10)
+            continue;
+        const QString name = content.mid(at + 8);
+        for (const TCPMap& m : CPMap)
+            if (name == QLatin1String(m.CharsetName))
+                return m.CodePage;
+        return 0;
+    }
+    return 0;
+}
+
+QString ReplaceCidReferences(const QString& HTML, const TStringList& Map)
+{
+    if (Map.Count() == 0)
+        return HTML;
+    QString html = HTML;
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype open = html.indexOf(QLatin1Char('<'), pos);
+        if (open < 0)
+            break;
+        qsizetype close = html.indexOf(QLatin1Char('>'), open);
+        if (close < 0)
+            close = html.size();
+        // The first "cid:" of the span, only after "=" or "'", or after a quote that follows "=",
+        // and not in the span's first two characters.
+        const qsizetype cid = html.indexOf(QLatin1String("cid:"), open);
+        if (cid >= 0 && cid < close && cid >= 2) {
+            const QChar before = html[cid - 1];
+            const bool counts = before == QLatin1Char('=') || before == QLatin1Char('\'') ||
+                                (before == QLatin1Char('"') && html[cid - 2] == QLatin1Char('='));
+            qsizetype end = cid + 4;
+            while (end < close && html[end] != QLatin1Char(' ') && html[end] != QLatin1Char('"') &&
+                   html[end] != QLatin1Char('\''))
+                ++end;
+            const QString id = html.mid(cid + 4, end - cid - 4);
+            const int index = counts && !id.isEmpty() ? Map.IndexOfName(id) : -1;
+            if (index >= 0) {
+                const QString value = QString::fromLatin1(QUrl::toPercentEncoding(Map.ValueFromIndex(index)));
+                html.replace(cid, end - cid, value);
+                close += value.size() - (end - cid);
+            }
+        }
+        pos = close + 1;
+        if (pos >= html.size())
+            break;
+    }
+    return html;
+}

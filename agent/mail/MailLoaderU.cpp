@@ -1,0 +1,714 @@
+#include "agent/mail/MailLoaderU.h"
+
+#include "agent/core/LargeDataU.h"
+#include "agent/mail/HtmlU.h"
+#include "agent/mail/MailMimeU.h"
+
+#include "QxCommon/CodePagesU.h"
+#include "QxCommon/LogU.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRandomGenerator>
+
+#include <gmime/gmime.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum { ctPlain = 0, ctHtml = 1, ctRtf = 2 };
+
+struct TGRef {
+    explicit TGRef(gpointer O = nullptr) : P(O) {}
+    ~TGRef()
+    {
+        if (P)
+            g_object_unref(P);
+    }
+    TGRef(const TGRef&) = delete;
+    TGRef& operator=(const TGRef&) = delete;
+    gpointer P;
+};
+
+QString Utf8(const char* S) { return S ? QString::fromUtf8(S) : QString(); }
+
+QString MediaType(GMimeObject* Obj)
+{
+    GMimeContentType* ct = g_mime_object_get_content_type(Obj);
+    if (!ct)
+        return QStringLiteral("text/plain");
+    return (Utf8(g_mime_content_type_get_media_type(ct)) + QLatin1Char('/') +
+            Utf8(g_mime_content_type_get_media_subtype(ct)))
+        .toLower();
+}
+
+bool IsAttachmentDisposition(GMimeObject* Obj)
+{
+    const char* d = g_mime_object_get_disposition(Obj);
+    return d && QString::fromUtf8(d).trimmed().compare(QLatin1String("attachment"), Qt::CaseInsensitive) == 0;
+}
+
+// Text parts: type text or multipart and not marked as an attachment.
+bool IsTextPart(GMimeObject* Obj)
+{
+    const QString type = MediaType(Obj);
+    return (type.startsWith(QLatin1String("text/")) || type.startsWith(QLatin1String("multipart/"))) &&
+           !IsAttachmentDisposition(Obj);
+}
+
+QString RawHeader(GMimeObject* Obj, const char* Name)
+{
+    GMimeHeaderList* list = g_mime_object_get_header_list(Obj);
+    GMimeHeader* h = list ? g_mime_header_list_get_header(list, Name) : nullptr;
+    if (!h)
+        return QString();
+    QString raw = QString::fromUtf8(g_mime_header_get_raw_value(h));
+    raw.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    return raw.trimmed();
+}
+
+bool HasHeader(GMimeObject* Obj, const char* Name)
+{
+    GMimeHeaderList* list = g_mime_object_get_header_list(Obj);
+    return list && g_mime_header_list_contains(list, Name);
+}
+
+QString DecodedHeader(GMimeObject* Obj, const char* Name)
+{
+    const QByteArray raw = RawHeader(Obj, Name).toUtf8();
+    if (raw.isEmpty())
+        return QString();
+    char* decoded = g_mime_utils_header_decode_text(nullptr, raw.constData());
+    const QString out = Utf8(decoded);
+    g_free(decoded);
+    return out;
+}
+
+// The decoded content of a leaf part; an attached message as it is written.
+QByteArray PartBytes(GMimeObject* Obj)
+{
+    TGRef stream(g_mime_stream_mem_new());
+    if (GMIME_IS_PART(Obj)) {
+        GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(Obj));
+        if (!content)
+            return QByteArray();
+        g_mime_data_wrapper_write_to_stream(content, GMIME_STREAM(stream.P));
+    } else if (GMIME_IS_MESSAGE_PART(Obj)) {
+        GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(Obj));
+        if (!inner)
+            return QByteArray();
+        g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, GMIME_STREAM(stream.P));
+    } else {
+        return QByteArray();
+    }
+    GByteArray* a = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.P));
+    return QByteArray(reinterpret_cast<const char*>(a->data), static_cast<qsizetype>(a->len));
+}
+
+// A part's text: its decoded bytes in its charset (never cut at a NUL).
+QString PartText(GMimeObject* Obj)
+{
+    return DecodeCharset(PartBytes(Obj), Utf8(g_mime_object_get_content_type_parameter(Obj, "charset")));
+}
+
+QString PartFileName(GMimeObject* Obj)
+{
+    if (GMIME_IS_PART(Obj))
+        return Utf8(g_mime_part_get_filename(GMIME_PART(Obj)));
+    QString name = Utf8(g_mime_object_get_content_disposition_parameter(Obj, "filename"));
+    if (name.isEmpty())
+        name = Utf8(g_mime_object_get_content_type_parameter(Obj, "name"));
+    return name;
+}
+
+// The parts below a container in pre-order, each with its parent and its position among all
+// objects below the top part (containers counted). An attached message is not entered.
+void WalkParts(GMimeObject* Container, int& Index,
+               const std::function<void(GMimeObject* Part, GMimeObject* Parent, int Index)>& Visit)
+{
+    if (!GMIME_IS_MULTIPART(Container))
+        return;
+    GMimeMultipart* mp = GMIME_MULTIPART(Container);
+    const int n = g_mime_multipart_get_count(mp);
+    for (int i = 0; i < n; ++i) {
+        GMimeObject* child = g_mime_multipart_get_part(mp, i);
+        Visit(child, Container, Index++);
+        WalkParts(child, Index, Visit);
+    }
+}
+
+QString CharsetName(int CodePage)
+{
+    switch (CodePage) {
+    case CP_UTF8: return QStringLiteral("utf-8");
+    case CP_LATIN1: return QStringLiteral("iso-8859-1");
+    case 28600: return QStringLiteral("iso-8859-10");
+    case 28601: return QStringLiteral("iso-8859-11");
+    case 28603: return QStringLiteral("iso-8859-13");
+    case 28604: return QStringLiteral("iso-8859-14");
+    case 28605: return QStringLiteral("iso-8859-15");
+    default:
+        if (CodePage >= 28592 && CodePage <= 28599)
+            return QStringLiteral("iso-8859-%1").arg(CodePage - 28590);
+        return QStringLiteral("windows-%1").arg(CodePage);
+    }
+}
+
+// The text in the code page; characters it lacks as numeric references.
+QByteArray EncodeHtml(const QString& Html, int CodePage)
+{
+    if (CodePage == CP_UTF8) {
+        QString clean;
+        for (qsizetype i = 0; i < Html.size(); ++i) {
+            if (Html[i].isHighSurrogate() && i + 1 < Html.size() && Html[i + 1].isLowSurrogate()) {
+                clean += Html[i];
+                clean += Html[++i];
+            } else {
+                clean += Html[i].isSurrogate() ? QChar(0xFFFD) : Html[i];
+            }
+        }
+        return clean.toUtf8();
+    }
+    QByteArray out;
+    out.reserve(Html.size());
+    for (qsizetype i = 0; i < Html.size(); ++i) {
+        const QChar c = Html[i];
+        if (c.isHighSurrogate() && i + 1 < Html.size() && Html[i + 1].isLowSurrogate()) {
+            out += "&#" + QByteArray::number(QChar::surrogateToUcs4(c, Html[i + 1])) + ';';
+            ++i;
+        } else if (!c.isSurrogate() && CharInCodePage(c, CodePage)) {
+            out += StringToCodePage(QString(c), CodePage);
+        } else {
+            out += "&#" + QByteArray::number(c.isSurrogate() ? 0xFFFD : c.unicode()) + ';';
+        }
+    }
+    return out;
+}
+
+const char* const kHtmlPolicy =
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src 'self' file: data:; "
+    "style-src 'unsafe-inline'; form-action 'none'; base-uri 'none'\">\r\n";
+
+void WarnParser(gint64 Offset, GMimeParserWarning Code, const gchar* /*Item*/, gpointer /*Data*/)
+{
+    // The item is mail text: only the code and the place are logged.
+    Log(TLogType::Debug, QStringLiteral("TMailPanelCore"), QStringLiteral("LoadFromStream"),
+        QStringLiteral("MIME parser warning %1 at %2").arg(int(Code)).arg(Offset));
+}
+
+} // namespace
+
+TMailPanelCore::TMailPanelCore(IMailPanelView& View, QString ClassName)
+    : FView(View), FClassName(std::move(ClassName))
+{
+    EnsureGMime();
+}
+
+TMailPanelCore::~TMailPanelCore()
+{
+    if (!FTempFolder.isEmpty())
+        QDir(FTempFolder).removeRecursively();
+}
+
+QString TMailPanelCore::TempFolder()
+{
+    if (!FTempFolder.isEmpty() && QFileInfo(FTempFolder).isDir())
+        return FTempFolder;
+    FTempFolder.clear();
+    FNextFree.clear();
+    QString root = LargeDataCacheRoot();
+    if (!root.isEmpty()) {
+        // The root is made private when missing, and used only when it is still ours then.
+        ::mkdir(QFile::encodeName(root).constData(), 0700);
+        root = LargeDataCacheRoot();
+    }
+    if (!root.isEmpty()) {
+        for (int tries = 0; tries < 64; ++tries) {
+            QString name;
+            for (int i = 0; i < 4; ++i)
+                name += QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+            const QString path = root + QLatin1Char('/') + name;
+            if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0) {
+                FTempFolder = path;
+                return FTempFolder;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+    }
+    QByteArray templ = QFile::encodeName(QDir::tempPath() + QStringLiteral("/IxoMail-XXXXXX"));
+    if (::mkdtemp(templ.data()))
+        FTempFolder = QFile::decodeName(templ);
+    return FTempFolder;
+}
+
+void TMailPanelCore::ClearMail()
+{
+    if (!FOrigHTML.isEmpty())
+        QFile::remove(FOrigHTML);
+    FOrigHTML.clear();
+    FView.ClearEditor();
+    FView.ClearAttachments();
+    FAttachments.clear();
+    FCIDMap.Clear();
+    FReplyTo.clear();
+    FMimeLoaded = false;
+    if (!FTempFolder.isEmpty())
+        QDir(FTempFolder).removeRecursively(); // removes links, never what they point to
+    FTempFolder.clear();
+    FNextFree.clear();
+}
+
+bool TMailPanelCore::WriteExclusiveFile(const QString& Path, const QByteArray& Bytes, bool ReadOnly)
+{
+    const int fd = ::open(QFile::encodeName(Path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const char* p = Bytes.constData();
+    qsizetype left = Bytes.size();
+    bool ok = true;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= n;
+    }
+    if (ok && ReadOnly)
+        ::fchmod(fd, 0400);
+    ::close(fd);
+    if (!ok)
+        ::unlink(QFile::encodeName(Path).constData());
+    return ok;
+}
+
+QString TMailPanelCore::WriteFreeFile(const QString& Name, const QByteArray& Bytes)
+{
+    const QString folder = TempFolder();
+    if (folder.isEmpty())
+        return QString();
+    const qsizetype dot = Name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? Name.left(dot) : Name;
+    const QString ext = dot > 0 ? Name.mid(dot) : QString();
+    const QString key = Name.toLower();
+    // The search goes on from where the last one of this name ended.
+    int n = FNextFree.value(key, 0);
+    for (;; ++n) {
+        const QString candidate = n == 0 ? Name : base + QStringLiteral(" (%1)").arg(n) + ext;
+        const QString lower = candidate.toLower();
+        // The panel's own files keep their names.
+        if (lower == QLatin1String("original.html") || lower == QLatin1String("mime.eml"))
+            continue;
+        const QString path = folder + QLatin1Char('/') + candidate;
+        if (WriteExclusiveFile(path, Bytes)) {
+            FNextFree.insert(key, n + 1);
+            return path;
+        }
+        if (errno != EEXIST)
+            return QString();
+    }
+}
+
+void TMailPanelCore::SetFormat(TMailFormat Format)
+{
+    FFormat = Format;
+    FView.SetMailFormat(Format);
+}
+
+void TMailPanelCore::SetMimeText(const QString& Value)
+{
+    ClearMail();
+    FView.SetWaitCursor(true);
+    struct TRestore {
+        IMailPanelView& V;
+        ~TRestore() { V.SetWaitCursor(false); }
+    } restore{FView};
+    QString text;
+    text.reserve(Value.size());
+    const qsizetype last = Value.size() - 1;
+    for (qsizetype i = 0; i <= last; ++i) {
+        if (Value[i] == QLatin1Char('\n') && i != 0 && i != last && Value[i - 1] != QLatin1Char('\r'))
+            continue;
+        text += Value[i];
+    }
+    LoadFromStream(text.toLatin1());
+}
+
+void TMailPanelCore::LoadFromFile(const QString& FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Cannot open the mail file %1").arg(FileName));
+    if (file.size() > kMaxMailSize)
+        throw Exception(QStringLiteral("The mail is larger than %1 MiB and is not read").arg(kMaxMailSize >> 20));
+    LoadFromStream(file.readAll());
+}
+
+bool TMailPanelCore::LoadFromCache(const QByteArray& Bytes)
+{
+    try {
+        LoadFromStream(Bytes);
+        return true;
+    } catch (const Exception& e) {
+        Log(TLogType::Error, FClassName, QStringLiteral("LoadFromCache"), e.Message());
+        return false;
+    }
+}
+
+void TMailPanelCore::LoadFromStream(const QByteArray& Bytes)
+{
+    if (Bytes.size() > kMaxMailSize)
+        throw Exception(QStringLiteral("The mail is larger than %1 MiB and is not read").arg(kMaxMailSize >> 20));
+    TempFolder();
+    GMimeParserOptions* options = g_mime_parser_options_new();
+    g_mime_parser_options_set_rfc2047_compliance_mode(options, GMIME_RFC_COMPLIANCE_LOOSE);
+    g_mime_parser_options_set_address_compliance_mode(options, GMIME_RFC_COMPLIANCE_LOOSE);
+    g_mime_parser_options_set_parameter_compliance_mode(options, GMIME_RFC_COMPLIANCE_LOOSE);
+    const char* fallback[] = {"utf-8", "windows-1252", nullptr};
+    g_mime_parser_options_set_fallback_charsets(options, fallback);
+    g_mime_parser_options_set_warning_callback(options, WarnParser, nullptr);
+    TGRef stream(g_mime_stream_mem_new_with_buffer(Bytes.constData(), static_cast<size_t>(Bytes.size())));
+    TGRef parser(g_mime_parser_new_with_stream(GMIME_STREAM(stream.P)));
+    TGRef message(g_mime_parser_construct_message(GMIME_PARSER(parser.P), options));
+    g_mime_parser_options_free(options);
+    if (!message.P)
+        throw Exception(QStringLiteral("The mail could not be read"));
+    GMimeMessage* msg = GMIME_MESSAGE(message.P);
+    ReadHeaders(msg);
+    ResolveAttachments(msg);
+    ShowMessageBody(msg);
+    FMimeLoaded = true;
+}
+
+void TMailPanelCore::ReadHeaders(GMimeMessage* Msg)
+{
+    GMimeObject* obj = GMIME_OBJECT(Msg);
+    auto listOf = [](InternetAddressList* L) {
+        if (!L)
+            return TMailAddressList();
+        char* text = internet_address_list_to_string(L, nullptr, FALSE);
+        const TMailAddressList out = ParseMailAddressList(Utf8(text));
+        g_free(text);
+        return out;
+    };
+    FSubject = Utf8(g_mime_message_get_subject(Msg));
+    const TMailAddressList to = listOf(g_mime_message_get_addresses(Msg, GMIME_ADDRESS_TYPE_TO));
+    const TMailAddressList cc = listOf(g_mime_message_get_addresses(Msg, GMIME_ADDRESS_TYPE_CC));
+    const TMailAddressList bcc = listOf(g_mime_message_get_addresses(Msg, GMIME_ADDRESS_TYPE_BCC));
+    const TMailAddressList replyTo = listOf(g_mime_message_get_reply_to(Msg));
+    const TMailAddressList from = listOf(g_mime_message_get_from(Msg));
+    FTo = MailAddressListToStr(to);
+    FCc = MailAddressListToStr(cc);
+    FBcc = MailAddressListToStr(bcc);
+    FView.SetSubject(FSubject);
+    FView.SetTo(FTo);
+    FView.SetCc(FCc);
+    FView.SetBcc(FBcc);
+
+    if (FView.HasAddressHistory()) {
+        QStringList known;
+        for (const QString& text : FView.AddressHistory())
+            for (const TMailAddressItem& item : ParseMailAddressList(text))
+                known.append(item.Address);
+        for (const TMailAddressList* list : {&to, &replyTo, &cc, &from})
+            for (const TMailAddressItem& item : *list) {
+                if (item.Address.isEmpty() || known.contains(item.Address))
+                    continue;
+                known.append(item.Address);
+                FView.AddToAddressHistory(item.Text);
+            }
+    }
+
+    if (from.isEmpty())
+        FFrom.clear();
+    else if (from.front().Name.isEmpty() || from.front().Name.compare(from.front().Address, Qt::CaseInsensitive) == 0)
+        FFrom = from.front().Address;
+    else
+        FFrom = from.front().Text;
+    FView.SetFrom(FFrom);
+    FReplyTo = HasHeader(obj, "Reply-To") ? MailAddressListToStr(replyTo) : FFrom;
+    FInReplyTo = RawHeader(obj, "In-Reply-To");
+    FReferences = RawHeader(obj, "References");
+    FXMailUID = DecodedHeader(obj, "X-Qx-Orig-Email-UID");
+    FXReplyTo = DecodedHeader(obj, "X-Qx-Customer-Address");
+    FXQxAgent = DecodedHeader(obj, "X-Qx-Sender-Vazad");
+    FMessageID = Utf8(g_mime_message_get_message_id(Msg));
+    FDate = QDateTime();
+    if (GDateTime* date = g_mime_message_get_date(Msg))
+        FDate = QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(date));
+    QString hint = FFrom;
+    if (FDate.isValid())
+        hint += QStringLiteral("\r\nDate: ") + QLocale().toString(FDate.toLocalTime(), QLocale::ShortFormat);
+    FView.SetFromHint(hint);
+}
+
+void TMailPanelCore::ResolveAttachments(GMimeMessage* Msg)
+{
+    FView.ClearAttachments();
+    FAttachments.clear();
+    GMimeObject* top = g_mime_message_get_mime_part(Msg);
+    if (!top)
+        return;
+    auto visit = [this](GMimeObject* Part, GMimeObject* Parent, int Index) {
+        if (IsTextPart(Part) || GMIME_IS_MULTIPART(Part))
+            return;
+        if (Parent && MediaType(Parent) == QLatin1String("multipart/alternative"))
+            return;
+        if (!GMIME_IS_PART(Part) && !GMIME_IS_MESSAGE_PART(Part))
+            return;
+        TPartNaming naming;
+        naming.LibraryName = PartFileName(Part);
+        naming.Disposition = RawHeader(Part, "Content-Disposition");
+        naming.ContentType = RawHeader(Part, "Content-Type");
+        naming.MediaType = MediaType(Part);
+        const QString name = AttachmentFileName(naming, Index);
+        const QByteArray bytes = PartBytes(Part);
+        const QString path = WriteFreeFile(name, bytes);
+        const int item = FView.AddAttachment(path);
+        TAttachmentFile file;
+        file.Path = path;
+        file.Caption = path.isEmpty() ? name : QFileInfo(path).fileName();
+        file.Size = bytes.size();
+        if (naming.MediaType == QLatin1String("message/rfc822")) {
+            file.Flag = QStringLiteral("M");
+            file.Caption = name;
+            FView.SetAttachmentFlag(item, file.Flag);
+            FView.SetAttachmentCaption(item, name);
+            FView.SetAttachmentMailPicture(item);
+        }
+        FView.SetAttachmentPath(item, path);
+        if (const char* cid = g_mime_object_get_content_id(Part); cid && *cid && !path.isEmpty())
+            FCIDMap.Add(Utf8(cid) + QLatin1Char('=') + QFileInfo(path).fileName());
+        FView.SetAttachmentSize(item, file.Size);
+        FAttachments.append(file);
+    };
+    if (GMIME_IS_MULTIPART(top)) {
+        int index = 0;
+        WalkParts(top, index, visit);
+    } else {
+        visit(top, nullptr, 0);
+    }
+    FView.UpdateAttachmentView();
+}
+
+namespace {
+
+struct TTexts {
+    QString Plain, Html;
+    QByteArray Rtf;
+    bool Full() const { return !Plain.isEmpty() && !Html.isEmpty() && !Rtf.isEmpty(); }
+};
+
+int KindOf(GMimeObject* Part) { return StrToContentType(MediaType(Part)); }
+
+void GatherFirstFound(GMimeObject* Container, TTexts& T);
+
+// A mixed container: every text part of each kind, in order.
+void GatherWhole(GMimeObject* Container, TTexts& T)
+{
+    GMimeMultipart* mp = GMIME_MULTIPART(Container);
+    const int n = g_mime_multipart_get_count(mp);
+    for (int i = 0; i < n; ++i) {
+        GMimeObject* part = g_mime_multipart_get_part(mp, i);
+        if (!IsTextPart(part))
+            continue;
+        const QString type = MediaType(part);
+        if (GMIME_IS_MULTIPART(part)) {
+            TTexts inner;
+            if (type == QLatin1String("multipart/mixed"))
+                GatherWhole(part, inner);
+            else if (type == QLatin1String("multipart/alternative") || type == QLatin1String("multipart/related"))
+                GatherFirstFound(part, inner);
+            else
+                continue;
+            T.Plain += inner.Plain;
+            T.Html += inner.Html;
+            T.Rtf += inner.Rtf;
+            continue;
+        }
+        switch (KindOf(part)) {
+        case ctPlain: T.Plain += PartText(part); break;
+        case ctHtml: T.Html += PartText(part); break;
+        case ctRtf: T.Rtf += PartBytes(part); break;
+        default: break;
+        }
+    }
+}
+
+// An alternative or related container: the first text of each kind.
+void GatherFirstFound(GMimeObject* Container, TTexts& T)
+{
+    GMimeMultipart* mp = GMIME_MULTIPART(Container);
+    const int n = g_mime_multipart_get_count(mp);
+    for (int i = 0; i < n && !T.Full(); ++i) {
+        GMimeObject* part = g_mime_multipart_get_part(mp, i);
+        if (!IsTextPart(part))
+            continue;
+        const QString type = MediaType(part);
+        if (GMIME_IS_MULTIPART(part)) {
+            if (type == QLatin1String("multipart/alternative") || type == QLatin1String("multipart/related")) {
+                GatherFirstFound(part, T);
+            } else if (type == QLatin1String("multipart/mixed")) {
+                TTexts inner;
+                GatherWhole(part, inner);
+                T.Plain = inner.Plain;
+                T.Html += inner.Html;
+                T.Rtf += inner.Rtf;
+            }
+            continue;
+        }
+        switch (KindOf(part)) {
+        case ctPlain:
+            if (T.Plain.isEmpty())
+                T.Plain = PartText(part);
+            break;
+        case ctHtml:
+            if (T.Html.isEmpty())
+                T.Html = PartText(part);
+            break;
+        case ctRtf:
+            if (T.Rtf.isEmpty())
+                T.Rtf = PartBytes(part);
+            break;
+        default: break;
+        }
+    }
+}
+
+// The RTF part of our own mails: exactly "application/rtf", named "rarudi.rtf" or nameless.
+GMimeObject* FindOwnRtf(GMimeObject* Container)
+{
+    if (!GMIME_IS_MULTIPART(Container))
+        return nullptr;
+    GMimeMultipart* mp = GMIME_MULTIPART(Container);
+    const int n = g_mime_multipart_get_count(mp);
+    for (int i = 0; i < n; ++i) {
+        GMimeObject* part = g_mime_multipart_get_part(mp, i);
+        if (MediaType(part) == QLatin1String("application/rtf")) {
+            const QString name = PartFileName(part);
+            if (name.isEmpty() || name.compare(QLatin1String("rarudi.rtf"), Qt::CaseInsensitive) == 0)
+                return part;
+        }
+        if (GMimeObject* found = FindOwnRtf(part))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TMailPanelCore::ShowMessageBody(GMimeMessage* Msg)
+{
+    if (!FOrigHTML.isEmpty())
+        QFile::remove(FOrigHTML);
+    FView.ClearEditor();
+    FView.SuspendUpdates();
+    GMimeObject* top = g_mime_message_get_mime_part(Msg);
+    const QString type = top ? MediaType(top) : QStringLiteral("text/plain");
+    const int kind = StrToContentType(type);
+    if (top && !GMIME_IS_MULTIPART(top)) {
+        // A single part: its own body, unless it is an attachment.
+        if (IsTextPart(top) || kind == ctRtf) {
+            if (kind == ctRtf)
+                ShowRtfText(PartBytes(top));
+            else
+                ShowBodyText(PartText(top), kind);
+        }
+    } else if (top && (type == QLatin1String("multipart/mixed") || type == QLatin1String("multipart/alternative") ||
+                       type == QLatin1String("multipart/related"))) {
+        TTexts texts;
+        if (type == QLatin1String("multipart/mixed")) {
+            GatherWhole(top, texts);
+        } else if (GMimeObject* own = FindOwnRtf(top)) {
+            texts.Rtf = PartBytes(own);
+        } else {
+            GatherFirstFound(top, texts);
+        }
+        if (!texts.Rtf.isEmpty()) {
+            ShowRtfText(texts.Rtf);
+        } else if (!texts.Html.isEmpty()) {
+            ShowBodyText(texts.Html, ctHtml);
+            if (!texts.Plain.isEmpty()) {
+                FView.ClearEditor();
+                ShowBodyText(texts.Plain, ctPlain);
+            }
+        } else if (!texts.Plain.isEmpty()) {
+            ShowBodyText(texts.Plain, ctPlain);
+        }
+    }
+    FView.ResumeUpdates();
+    FView.CaretToStart();
+}
+
+void TMailPanelCore::ShowRtfText(const QByteArray& Rtf)
+{
+    FView.InsertRtf(Rtf);
+    if (FFormat == mfMime)
+        SetFormat(mfRTF);
+}
+
+void TMailPanelCore::ShowBodyText(const QString& Text, int ContentType)
+{
+    if (ContentType == ctHtml) {
+        if (FFormat == mfMime)
+            SetFormat(mfHTML);
+        SaveOriginalHTML(Text);
+        return;
+    }
+    if (ContentType == ctRtf) {
+        ShowRtfText(Text.toLatin1());
+        return;
+    }
+    if (ContentType != ctPlain)
+        FView.InsertPlainText(QStringLiteral("Unknown content type\r\n"));
+    FView.InsertPlainText(Text.trimmed());
+    if (FFormat == mfMime)
+        SetFormat(mfPlainText);
+}
+
+void TMailPanelCore::SaveOriginalHTML(const QString& Html)
+{
+    if (FOrigHTML.isEmpty() || !QFileInfo::exists(FOrigHTML)) {
+        const QString folder = TempFolder();
+        FOrigHTML = folder.isEmpty() ? QString() : folder + QStringLiteral("/original.html");
+    }
+    if (!FOrigHTML.isEmpty()) {
+        int cp = GetHtmlCodePage(Html);
+        if (cp == 0 || !IsSupportedCodePage(cp))
+            cp = cp == 0 ? AnsiCodePage() : CP_UTF8;
+        const QString html = FCIDMap.Count() > 0 ? ReplaceCidReferences(Html, FCIDMap) : Html;
+        const QByteArray body = EncodeHtml(html, cp);
+        const QByteArray path = QFile::encodeName(FOrigHTML);
+        const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            qsizetype done = 0;
+            while (done < body.size()) {
+                const ssize_t n = ::write(fd, body.constData() + done, static_cast<size_t>(body.size() - done));
+                if (n <= 0 && errno != EINTR)
+                    break;
+                if (n > 0)
+                    done += n;
+            }
+            ::close(fd);
+        } else {
+            // Opened unasked in the browser: the page says its code page and may load nothing.
+            const QByteArray head = "<meta charset=\"" + CharsetName(cp).toLatin1() + "\">\r\n" + kHtmlPolicy;
+            WriteExclusiveFile(FOrigHTML, head + body, false);
+        }
+    }
+    FView.InsertPlainText(HtmlToText(Html));
+    if (FCIDMap.Count() > 0 && FView.IsRichText())
+        for (int i = 0; i < FCIDMap.Count(); ++i)
+            FView.MarkReference(FCIDMap.ValueFromIndex(i));
+}

@@ -1,0 +1,209 @@
+// Reading received mail: headers, attachment files, the shown body and its format.
+#include "MailFixture.h"
+
+#include "agent/mail/MailMimeU.h"
+
+#include <QDirIterator>
+
+#include <sys/stat.h>
+
+namespace {
+
+QString Q(const char* s) { return QString::fromUtf8(s); }
+
+using MailRead = MailFixture;
+
+TEST_F(MailRead, BareLineFeedsAreDroppedFromServerTextOnly)
+{
+    Core->SetMimeText(Q("From: a@x.se\nb\r\nSubject: one\ntwo\r\n\r\nbody\r\n"));
+    EXPECT_EQ(View.Subject, Q("onetwo"));
+    EXPECT_EQ(View.From, Q("a@x.seb"));
+    Read("From: Anna <a@x.se>\nSubject: one\n\nbody\n");
+    EXPECT_EQ(View.Subject, Q("one"));
+    EXPECT_EQ(View.From, Q("Anna <a@x.se>"));
+    EXPECT_EQ(Core->FReplyTo, Q("Anna <a@x.se>")); // no Reply-To: answers From
+    EXPECT_EQ(View.Text(), Q("body"));
+    EXPECT_EQ(Core->FFormat, mfPlainText);
+    EXPECT_TRUE(Core->FMimeLoaded);
+}
+
+TEST_F(MailRead, HeadersAndHistory)
+{
+    View.WithHistory = true;
+    View.History = {Q("old@x.se")};
+    Read("From: \"Svensson, Asa\" <asa@x.se>\nTo: b@x.se, \"B\" <b@x.se>\nCc: old@x.se, c@x.se\n"
+         "Reply-To: r@x.se\nIn-Reply-To: <1@x>\nReferences: <0@x> <1@x>\n"
+         "X-Qx-Customer-Address: =?utf-8?q?a=0D=0ABcc:_x@y?=\nX-Qx-Orig-Email-UID: 77\nX-Qx-Sender-Vazad: agent1\n"
+         "Subject: =?UTF-8?B?w4VzYQ==?=\nDate: Tue, 15 Dec 2026 10:00:00 +0100\n\nhi\n");
+    EXPECT_EQ(View.Subject, Q("Åsa"));
+    EXPECT_EQ(View.To, Q("b@x.se; B <b@x.se>"));
+    EXPECT_EQ(View.Cc, Q("old@x.se; c@x.se"));
+    EXPECT_EQ(Core->FReplyTo, Q("r@x.se"));
+    EXPECT_EQ(Core->FInReplyTo, Q("<1@x>"));
+    EXPECT_EQ(Core->FReferences, Q("<0@x> <1@x>"));
+    EXPECT_EQ(Core->FXReplyTo, Q("a\r\nBcc: x@y"));
+    EXPECT_EQ(Core->FXMailUID, Q("77"));
+    EXPECT_EQ(Core->FXQxAgent, Q("agent1"));
+    EXPECT_TRUE(View.FromHint.startsWith(View.From + Q("\r\nDate: ")));
+    // To, Reply-To, Cc, From; each address once.
+    EXPECT_EQ(View.History.mid(1), QStringList({Q("b@x.se"), Q("r@x.se"), Q("c@x.se"), View.From}));
+}
+
+TEST_F(MailRead, AttachmentNames)
+{
+    Read("From: a@x.se\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b\"\n\n"
+         "--b\nContent-Type: text/plain\n\nbody\n"
+         "--b\nContent-Type: text/plain\nContent-Disposition: attachment; filename=\"a.txt\"\n\none\n"
+         "--b\nContent-Type: text/plain\nContent-Disposition: attachment; filename=\"a.txt\"\n\ntwo\n"
+         "--b\nContent-Type: application/pdf\nContent-Disposition: attachment; filename*=utf-8''%C3%A9t%C3%A9.pdf\n\nx\n"
+         "--b\nContent-Type: application/msword\nContent-Disposition: attachment; filename*0*=utf-8''a%20; "
+         "filename*1=b.doc\n\nx\n"
+         "--b\nContent-Type: application/pdf\nContent-Transfer-Encoding: base64\n\nJVBERg==\n"
+         "--b\nContent-Type: application/x-never-heard-of\n\nx\n"
+         "--b--\n");
+    EXPECT_EQ(FileNames(), QStringList({Q("a.txt"), Q("a (1).txt"), Q("été.pdf"), Q("a b.doc"), Q("att005.pdf"),
+                                        Q("att006.dat")}));
+    EXPECT_EQ(FileBytes(1), QByteArray("two"));
+    EXPECT_EQ(FileBytes(4), QByteArray("%PDF"));
+    EXPECT_EQ(View.Items[4].Size, 4);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(View.Items[0].Path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0400u);
+    ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(View.Items[0].Path).path()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(View.Items[0].Path.startsWith(Runtime.path() + Q("/IxoMail/")));
+    EXPECT_EQ(View.Text(), Q("body"));
+}
+
+TEST_F(MailRead, HostileNamesStayInsideTheFolder)
+{
+    const QString longName = QString(300, QLatin1Char('n')) + Q(".txt");
+    const QByteArray mail = (Crlf("From: a@x.se\nContent-Type: multipart/mixed; boundary=\"b\"\n\n"
+                                  "--b\nContent-Type: text/plain\nContent-Disposition: attachment; filename=\"../../x.sh\"\n\n1\n"
+                                  "--b\nContent-Type: text/plain\nContent-Disposition: attachment; filename=\"..\"\n\n2\n"
+                                  "--b\nContent-Type: text/plain\nContent-Disposition: attachment; filename=\"a:b.txt\"\n\n3\n"
+                                  "--b\nContent-Type: text/plain\nContent-Disposition: attachment; filename=\"") +
+                             longName + Crlf("\"\n\n4\n--b\nContent-Type: text/plain\nContent-Disposition: attachment; "
+                                             "filename=\"nul") +
+                             QChar(0) + Crlf(".txt\"\n\n5\n--b\nContent-Type: message/rfc822\n\nSubject: x\n\ninner\n--b--\n"))
+                                .toLatin1();
+    Core->LoadFromStream(mail);
+    ASSERT_EQ(View.Items.size(), 6);
+    const QString folder = QFileInfo(View.Items[0].Path).path();
+    for (const auto& item : View.Items) {
+        EXPECT_EQ(QFileInfo(item.Path).path(), folder) << item.Path.toStdString();
+        EXPECT_LE(QFileInfo(item.Path).fileName().toUtf8().size(), 255);
+    }
+    EXPECT_EQ(FileNames()[0], Q("x.sh"));
+    EXPECT_EQ(FileNames()[1], Q("att001.txt"));
+    EXPECT_EQ(FileNames()[2], Q("a_b.txt"));
+    EXPECT_TRUE(FileNames()[3].endsWith(Q(".txt")));
+    EXPECT_FALSE(FileNames()[4].contains(QChar(0)));
+    EXPECT_EQ(View.Items[5].Flag, Q("M"));
+    EXPECT_TRUE(View.Items[5].MailPicture);
+    EXPECT_EQ(FileNames()[5], Q("att005.eml"));
+}
+
+TEST_F(MailRead, AlternativeShowsPlainAndKeepsTheHtml)
+{
+    Read("From: a@x.se\nContent-Type: multipart/alternative; boundary=\"b\"\n\n"
+         "--b\nContent-Type: text/plain; charset=utf-8\n\nplain \xc3\xa5\n"
+         "--b\nContent-Type: text/html; charset=utf-8\n\n<p>html \xc3\xa5 \xe2\x82\xac</p>\n--b--\n");
+    EXPECT_EQ(View.Text(), Q("plain å"));
+    EXPECT_EQ(Core->FFormat, mfHTML);
+    EXPECT_EQ(View.MailFormat, mfHTML);
+    QFile html(Core->FOrigHTML);
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    const QByteArray saved = html.readAll();
+    EXPECT_TRUE(saved.startsWith("<meta charset=\"windows-1252\">\r\n<meta http-equiv=\"Content-Security-Policy\""));
+    // Characters the declared code page lacks are kept as references.
+    EXPECT_TRUE(saved.contains("<p>html \xe5 \x80</p>")) << saved.toStdString();
+    Read("From: a@x.se\nContent-Type: multipart/alternative; boundary=\"b\"\n\n"
+         "--b\nContent-Type: text/html; charset=utf-8\n\n<p>\xc5\x81\xc3\xb3" "d\xc5\xba</p>\n--b--\n");
+    QFile html2(Core->FOrigHTML);
+    ASSERT_TRUE(html2.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(html2.readAll().contains("<p>&#321;\xf3" "d&#378;</p>"));
+    EXPECT_EQ(View.Text(), Q("\u0141\u00f3d\u017a\n\n"));
+}
+
+TEST_F(MailRead, MixedWithTwoAlternativesShowsEachPlainOnce)
+{
+    Read("From: a@x.se\nContent-Type: multipart/mixed; boundary=\"m\"\n\n"
+         "--m\nContent-Type: multipart/alternative; boundary=\"a1\"\n\n"
+         "--a1\nContent-Type: text/plain\n\none\n--a1\nContent-Type: text/html\n\n<p>one</p>\n--a1--\n"
+         "--m\nContent-Type: multipart/alternative; boundary=\"a2\"\n\n"
+         "--a2\nContent-Type: text/plain\n\ntwo\n--a2\nContent-Type: text/html\n\n<p>two</p>\n--a2--\n--m--\n");
+    EXPECT_EQ(View.Text(), Q("onetwo"));
+    EXPECT_TRUE(View.Items.isEmpty());
+}
+
+TEST_F(MailRead, CharsetsAndContentIds)
+{
+    Read("From: a@x.se\nContent-Type: text/plain; charset=x-foo\n\nr\xc3\xa4tt\n");
+    EXPECT_EQ(View.Text(), Q("rätt"));
+    Read("From: a@x.se\nContent-Type: text/plain\n\nr\xe4tt\n");
+    EXPECT_EQ(View.Text(), Q("rätt"));
+    Read("From: a@x.se\nContent-Type: text/plain; charset=iso-8859-2\n\n\xa3\xf3" "d\xbc\n");
+    EXPECT_EQ(View.Text(), Q("\u0141\u00f3d\u017a"));
+    Read("From: a@x.se\nContent-Type: text/plain; charset=utf-8\n\n{\\rtf1 not rtf}\n");
+    EXPECT_EQ(View.Text(), Q("{\\rtf1 not rtf}"));
+    EXPECT_EQ(Core->FFormat, mfPlainText);
+
+    Read("From: a@x.se\nContent-Type: multipart/related; boundary=\"r\"\n\n"
+         "--r\nContent-Type: text/html\n\n<p><img src=\"cid:pic\"></p>\n"
+         "--r\nContent-Type: image/png\nContent-ID: <pic>\nContent-Disposition: inline; filename=\"it's #1.png\"\n\nA\n"
+         "--r\nContent-Type: image/png\nContent-ID: <pic>\nContent-Disposition: inline; filename=\"second.png\"\n\nB\n"
+         "--r--\n");
+    EXPECT_EQ(Core->FCIDMap.Values(Q("pic")), Q("it's #1.png"));
+    QFile html(Core->FOrigHTML);
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    const QByteArray saved = html.readAll();
+    EXPECT_TRUE(saved.contains("<img src=\"it%27s%20%231.png\">"));
+    // The reference resolves beside the HTML file.
+    const QUrl resolved = QUrl::fromLocalFile(Core->FOrigHTML).resolved(QUrl(Q("it%27s%20%231.png")));
+    EXPECT_EQ(resolved.toLocalFile(), View.Items[0].Path);
+    EXPECT_EQ(View.Marked, QStringList({Q("it's #1.png"), Q("second.png")}));
+}
+
+TEST_F(MailRead, ARootThatIsALinkIsNotUsed)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), Runtime.path() + Q("/IxoMail")));
+    Read("From: a@x.se\nContent-Type: multipart/mixed; boundary=\"b\"\n\n--b\nContent-Type: text/plain\n\nx\n"
+         "--b\nContent-Type: application/pdf\nContent-Disposition: attachment; filename=a.pdf\n\nx\n--b--\n");
+    ASSERT_EQ(View.Items.size(), 1);
+    EXPECT_FALSE(View.Items[0].Path.startsWith(Runtime.path()));
+    EXPECT_TRUE(QFileInfo(View.Items[0].Path).path().contains(Q("IxoMail-")));
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+    const QString folder = QFileInfo(View.Items[0].Path).path();
+    Core->ClearMail();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST_F(MailRead, ManySameNamedPartsAndDeepNestingEnd)
+{
+    QByteArray mail = "From: a@x.se\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n";
+    for (int i = 0; i < 10000; ++i)
+        mail += "--b\r\nContent-Type: application/pdf\r\nContent-Disposition: attachment; filename=a.pdf\r\n\r\nx\r\n";
+    mail += "--b--\r\n";
+    Core->LoadFromStream(mail);
+    ASSERT_EQ(View.Items.size(), 10000);
+    EXPECT_EQ(FileNames().back(), Q("a (9999).pdf"));
+
+    QByteArray deep = "From: a@x.se\r\n";
+    for (int i = 0; i < 10000; ++i)
+        deep += "Content-Type: multipart/mixed; boundary=\"b" + QByteArray::number(i) + "\"\r\n\r\n--b" +
+                QByteArray::number(i) + "\r\n";
+    deep += "Content-Type: text/plain\r\n\r\ndeep\r\n";
+    Core->LoadFromStream(deep);
+    SUCCEED();
+}
+
+TEST_F(MailRead, TooLargeIsRefused)
+{
+    QByteArray big(kMaxMailSize + 1, 'a');
+    EXPECT_THROW(Core->LoadFromStream(big), Exception);
+    EXPECT_FALSE(Core->LoadFromCache(big));
+}
+
+} // namespace
