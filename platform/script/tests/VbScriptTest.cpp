@@ -404,6 +404,29 @@ TEST_F(VbScriptTest, AnEndlessLoopIsStoppedAndDeepRecursionFails)
     EXPECT_EQ(sc.Eval("ok").toInt(), 1);
 }
 
+// A run that allocates without end is stopped by the memory it took, long before its time-out,
+// in both languages; the host stays usable.
+TEST_F(VbScriptTest, ARunThatAllocatesWithoutEndIsStopped)
+{
+    for (const char* language : {"VBScript", "JScript"}) {
+        SCOPED_TRACE(language);
+        sc.SetLanguage(language);
+        sc.SetTimeOut(TScriptControl::NoTimeOut);
+        sc.SetMaxRunMemory(std::int64_t(64) << 20);
+        if (QLatin1String(language) == QLatin1String("VBScript"))
+            sc.AddCode("Sub Grow()\n  Dim a()\n  ReDim a(0)\n  n = 0\n  Do\n    n = n + 1\n    ReDim Preserve a(n)\n"
+                       "    a(n) = Space(100000) & n\n  Loop\nEnd Sub\n");
+        else
+            sc.AddCode("function Grow() { var a = []; var n = 0; while (true) { n++; a.push(new Array(100000).join('x') + n); } }\n");
+        const TScriptError e = ErrorOf([&] { sc.Run("Grow"); });
+        EXPECT_EQ(e.Number, 7);
+        EXPECT_EQ(e.Description, "Out of memory");
+        sc.Reset();
+        sc.AddCode(QLatin1String(language) == QLatin1String("VBScript") ? "ok = 1\n" : "ok = 1;\n");
+        EXPECT_EQ(sc.Eval("ok").toInt(), 1);
+    }
+}
+
 TEST_F(VbScriptTest, UserInterfaceNeedsAllowUi)
 {
     sc.SetAllowUI(false);
