@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QUrl>
 
@@ -184,6 +185,30 @@ TEST_F(VistrelListenerTest, AnOversizedBodyIsRefusedBeforeItIsRead)
     httplib::Result r = Post(APop("1"));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
+}
+
+// "terminate" while a rule runs without end (on the GUI thread, as web pops run) interrupts the
+// rule and ends the program at once, not after the rule's time-out.
+TEST_F(VistrelListenerTest, TerminateInterruptsARunningRule)
+{
+    const QString started = hives.Path("started");
+    WriteFile(rule, "function Vistrel() { new ActiveXObject(\"Scripting.FileSystemObject\").CreateTextFile(\""
+                        + started.toUtf8() + "\").Close(); while (true) {} }\n");
+    Start();
+    std::chrono::steady_clock::time_point asked;
+    std::thread terminator([&] {
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!QFile::exists(started) && std::chrono::steady_clock::now() < guard)
+            std::this_thread::yield();
+        asked = std::chrono::steady_clock::now();
+        Post("terminate=1");
+    });
+    ASSERT_TRUE(Post(APop("spin")));
+    ASSERT_TRUE(ixotest::waitFor([&] { return ends->size() == 1; }));
+    const auto ended = std::chrono::steady_clock::now();
+    terminator.join();
+    EXPECT_TRUE(QFile::exists(started));
+    EXPECT_LT(ended - asked, std::chrono::seconds(1));
 }
 
 TEST_F(VistrelListenerTest, HeldConnectionsDoNotHoldUpThePop)
