@@ -222,6 +222,8 @@ public:
     std::unique_ptr<TQxMessage> WaitForMsg();
 
     bool MsgInQ() const { return !FQueue->Empty(); }
+    // Messages queued and not yet taken; any thread.
+    int Queued() const { return FQueue->Length(); }
     // The reading thread is blocked waiting for a message (TQxQueue::Waiting).
     bool Waiting() const { return FQueue->Waiting(); }
     int TimeOut() const { return FQueue->TimeOut(); }

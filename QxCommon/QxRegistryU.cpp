@@ -54,7 +54,13 @@ private:
 
 TQxRegistry::TQxRegistry()
 {
-    RefreshFromLocalMachine();
+    // A user's hive that cannot be written (a read-only folder, a full disk) leaves the settings
+    // as they read: the failure is reported and the program goes on with them.
+    try {
+        RefreshFromLocalMachine();
+    } catch (const Exception& E) {
+        ReportWriteFailure(QStringLiteral("%1:%2").arg(E.ClassName(), E.Message()));
+    }
 }
 
 TQxRegistry::~TQxRegistry() = default;
@@ -160,9 +166,25 @@ bool TQxRegistry::ReadBoolValue(const QString& Key, const QString& Name, bool De
 void TQxRegistry::ReportWriteFailure(const QString& Text)
 {
     Log(TLogType::Error, ClassName(), QStringLiteral("Write"), Text);
+    // One box per settings file in the life of the process: a hive that cannot be written fails
+    // every write of a start-up the same way. The box names the file and the system's reason:
+    // the failure's own text when it does, else the hive's refusal.
+    const QString path = HivePath(FRootKeyWrite);
+    {
+        static std::mutex lock;
+        static QStringList reported;
+        std::lock_guard guard(lock);
+        if (reported.contains(path))
+            return;
+        reported.append(path);
+    }
+    const QString refusal = Text.contains(path) ? QString() : HiveWriteRefusal(FRootKeyWrite);
     // Through the dialog interface: the installed one shows it on the GUI thread whatever
     // thread wrote.
-    ShowInfo(Text);
+    ShowInfo(refusal.isEmpty() ? Text
+                               : QStringLiteral("The settings cannot be saved: %1. The program goes on with "
+                                                "the settings it has read.")
+                                     .arg(refusal));
 }
 
 void TQxRegistry::WriteStringChecked(const QString& Name, const QString& Value)

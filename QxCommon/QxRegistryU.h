@@ -88,6 +88,10 @@ public:
     void SetConnectionEndPointPort(const QString& Connection, const QString& EndPointName,
                                    int Value);
 
+    // How a failed write reaches the user: logged always, shown once per settings file in the
+    // life of the process (the file and the reason when it may not be written at all).
+    virtual void ReportWriteFailure(const QString& Text);
+
     static TDNStorage StringToDNStorage(const QString& Text);
     static QString DNStorageToString(TDNStorage Value);
     // 0 for none.
@@ -153,8 +157,6 @@ protected:
     void WriteStringChecked(const QString& Name, const QString& Value);
     void WriteIntegerChecked(const QString& Name, int Value);
     void WriteBoolChecked(const QString& Name, bool Value);
-    // How a failed checked write reaches the user.
-    virtual void ReportWriteFailure(const QString& Text);
 
     // Opens Key for writing under Root (the write root when not given), creating it when
     // missing, runs Write on the open key and closes it again; writes nothing when the key

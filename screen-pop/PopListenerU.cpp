@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -153,9 +154,26 @@ struct TPopListener::TImpl {
         S.set_keep_alive_max_count(100);
         S.set_read_timeout(idle, 0);
         S.set_tcp_nodelay(true); // small answers must not wait for the next packet
+        S.set_payload_max_length(MaxBody);
+        // Runs on the request's head, before any of its body is read. A request refused here
+        // leaves its body unread: the connection is closed after the answer, so the body is
+        // never read as the next request.
         S.set_pre_routing_handler([this](const httplib::Request& Req, httplib::Response& Res) {
-            if (const std::optional<TResponse> refusal = Admit(RequestOf(Req))) {
+            const bool hasBody = Req.has_header("Transfer-Encoding")
+                                 || (Req.has_header("Content-Length") && Req.get_header_value("Content-Length") != "0");
+            std::optional<TResponse> refusal = Admit(RequestOf(Req));
+            if (!refusal && Req.has_header("Content-Length")) {
+                const std::string length = Req.get_header_value("Content-Length");
+                char* end = nullptr;
+                errno = 0;
+                const unsigned long long n = std::strtoull(length.c_str(), &end, 10);
+                if (errno == ERANGE || n > MaxBody)
+                    refusal = TResponse{413, {}};
+            }
+            if (refusal) {
                 Answer(Res, *refusal);
+                if (hasBody)
+                    Res.set_header("Connection", "close");
                 return httplib::Server::HandlerResponse::Handled;
             }
             return httplib::Server::HandlerResponse::Unhandled;
@@ -163,23 +181,30 @@ struct TPopListener::TImpl {
         S.Get(".*", [this](const httplib::Request& Req, httplib::Response& Res) { Answer(Res, Serve(RequestOf(Req))); });
         S.Post(".*", [this](const httplib::Request& Req, httplib::Response& Res, const httplib::ContentReader& Reader) {
             TRequest r = RequestOf(Req);
-            if (Req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0) {
-                std::string body;
-                bool tooLong = false;
-                Reader([&](const char* Data, size_t Length) {
-                    if (body.size() + Length > MaxBody) {
-                        tooLong = true;
-                        return false;
-                    }
-                    body.append(Data, Length);
-                    return true;
-                });
-                if (tooLong) {
-                    Res.status = 413;
-                    return;
+            // The body is read whatever its type, so the connection can serve the next request;
+            // only a form's is kept. A body without a length (chunked) that grows beyond the
+            // bound is refused there and the connection closed with the rest unread.
+            const bool form = Req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0;
+            std::string body;
+            size_t length = 0;
+            bool tooLong = false;
+            Reader([&](const char* Data, size_t Length) {
+                length += Length;
+                if (length > MaxBody) {
+                    tooLong = true;
+                    return false;
                 }
-                r.Params += ParseForm(QByteArray::fromStdString(body));
+                if (form)
+                    body.append(Data, Length);
+                return true;
+            });
+            if (tooLong) {
+                Res.status = 413;
+                Res.set_header("Connection", "close");
+                return;
             }
+            if (form)
+                r.Params += ParseForm(QByteArray::fromStdString(body));
             Answer(Res, Serve(r));
         });
     }

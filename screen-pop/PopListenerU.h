@@ -5,7 +5,8 @@
 // requests at most; an unfinished request head is given up after 2 s. The handlers run on the
 // connection's thread.
 //
-// Admit sees every request before its body is read and may refuse it; Serve gets the request's
+// Admit sees every request before its body is read and may refuse it (the connection then
+// closes, its body unread); Serve gets the request's
 // parameters: the fields of the query string and, for a form body
 // ("application/x-www-form-urlencoded"), of the body, URL-decoded, in order.
 
@@ -38,7 +39,8 @@ public:
     using TAdmit = std::function<std::optional<TResponse>(const TRequest&)>;
     using TServe = std::function<TResponse(const TRequest&)>;
 
-    // Form bodies longer than this are refused (413) unread.
+    // Bodies longer than this are refused (413): by their length before any of them is read,
+    // or (chunked) as soon as they grow beyond it.
     static constexpr size_t MaxBody = 16u * 1024u * 1024u;
 
     // Connections served at once; the rest wait.

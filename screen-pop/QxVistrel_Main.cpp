@@ -245,6 +245,7 @@ TForm1::~TForm1()
         FListener->Stop();
     FWebPopMsgHandler.reset();
     FAutomationServer.reset();
+    FScriptControlToStop.store(nullptr);
     FScriptControl.reset();
     if (FTrayIcon)
         FTrayIcon->hide();
@@ -553,6 +554,7 @@ script::TScriptControl& TForm1::ScriptControl()
         if (!FScriptUi)
             FScriptUi = std::make_unique<TVistrelScriptUi>(FAutomationServer.get());
         FScriptControl->SetUi(FScriptUi.get());
+        FScriptControlToStop.store(FScriptControl.get());
     }
     return *FScriptControl;
 }
@@ -567,6 +569,11 @@ void TForm1::OnScriptError(script::TScriptControl& Sender)
 
 void TForm1::ParsePopString(const QString& Text, const std::optional<TRequester>& Requester)
 {
+    // A pop whose rule is running holds the lock until the rule ends: "terminate" interrupts
+    // the rule first, so the program ends at once rather than after the rule's time-out.
+    if (FindPopItem(SplitPopItems(Text), QStringLiteral("terminate")))
+        if (script::TScriptControl* running = FScriptControlToStop.load())
+            running->Interrupt();
     std::lock_guard<std::mutex> l(FPopLock);
     ParsePopStringLocked(Text, Requester);
 }

@@ -175,6 +175,8 @@ private:
     TVistrelTexts FTexts;
     std::unique_ptr<TSessionVariables> FSessionVariables;
     std::unique_ptr<script::TScriptControl> FScriptControl;
+    // The same, for a "terminate" from another thread to interrupt the rule that runs.
+    std::atomic<script::TScriptControl*> FScriptControlToStop{nullptr};
     std::unique_ptr<script::IScriptUi> FScriptUi;
     std::unique_ptr<automation::TAutomationServer> FAutomationServer;
     std::unique_ptr<TWebPopMsgHandler> FWebPopMsgHandler;

@@ -14,6 +14,9 @@
 #include <thread>
 #include <utility>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -579,3 +582,57 @@ TEST_F(QxRegistrySyncTest, LegacyCopyIgnoresAMachineHiveItCannotWrite)
 }
 
 } // namespace
+
+// A user's hive that cannot be written, as a read-only folder (here a file where its folder
+// should be, which even root cannot write below) and as a full disk (here a file size limit):
+// the store is made all the same, with one box naming the file and the reason however many
+// writes the refresh from the machine's settings tried, and no exception.
+TEST_F(QxRegistrySyncTest, AUserHiveThatCannotBeWrittenGivesOneBoxAndTheStoreGoesOn)
+{
+    Put(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Ixo"), QStringLiteral("LatestUpdate"), QStringLiteral("20240301 10:00:00"));
+    for (const char* name : {"Main", "Backup", "Third"})
+        MachineConnection(QLatin1String(name), QStringLiteral("d"), 4000);
+    Put(HKEY_LOCAL_MACHINE, kLogging, QStringLiteral("LogLevel"), QStringLiteral("Debug"));
+
+    {
+        SCOPED_TRACE("read-only");
+        QFile blocker(FHives.Path(QStringLiteral("blocker")));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString path = FHives.Path(QStringLiteral("blocker/HKCU.reg"));
+        ixotest::ScopedEnv hkcu("IXO_REGISTRY_HKCU", QFile::encodeName(path));
+        FDialogs.Clear();
+        for (int i = 0; i < 3; ++i) {
+            std::unique_ptr<TQxRegistry> reg;
+            ASSERT_NO_THROW(reg = std::make_unique<TQxRegistry>());
+            EXPECT_EQ(reg->GetLogLevel(), QString());
+            reg->SetLogLevel(QStringLiteral("Warning"));
+        }
+        EXPECT_EQ(FDialogs.Texts(),
+                  QStringList{QStringLiteral("The settings cannot be saved: %1: Not a directory. The program goes "
+                                             "on with the settings it has read.").arg(path)});
+    }
+    {
+        SCOPED_TRACE("full");
+        const QString path = FHives.Path(QStringLiteral("full/HKCU.reg"));
+        ixotest::ScopedEnv hkcu("IXO_REGISTRY_HKCU", QFile::encodeName(path));
+        FDialogs.Clear();
+        struct rlimit keep {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &keep), 0);
+        const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = keep;
+        small.rlim_cur = 64;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NO_THROW(TQxRegistry());
+        ::setrlimit(RLIMIT_FSIZE, &keep);
+        ::signal(SIGXFSZ, oldSignal);
+        ASSERT_EQ(FDialogs.Texts().size(), 1) << FDialogs.Texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(FDialogs.Texts()[0].contains(path + QStringLiteral(": File too large")))
+            << FDialogs.Texts()[0].toStdString();
+        // Room again: the next store brings the settings over.
+        TQxRegistry reg;
+        EXPECT_EQ(reg.GetLogLevel(), QStringLiteral("Debug"));
+        EXPECT_EQ(FDialogs.Texts().size(), 1);
+    }
+}

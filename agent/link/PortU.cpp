@@ -196,13 +196,23 @@ void TQxPort::Execute()
     PortLog(false, QStringLiteral("Execute"), QStringLiteral("Thread terminated"));
 }
 
+bool TQxPort::OwnerBehind() const
+{
+    const auto* owner = dynamic_cast<const TQxMsgHandler*>(FOwner.load());
+    return owner && owner->Queued() >= MaxOwnerBacklog;
+}
+
 void TQxPort::WaitForActivity(int TimeoutMs)
 {
     pollfd fds[2];
     int n = 0;
     if (FWakeFd >= 0)
         fds[n++] = pollfd{FWakeFd, POLLIN, 0};
-    const int sock = FSocketObj ? FSocketObj->Handle() : -1;
+    // An owner far behind is not given more: the socket is left unread until it catches up.
+    const bool behind = OwnerBehind();
+    if (behind)
+        TimeoutMs = std::min(TimeoutMs, BacklogWaitMs);
+    const int sock = FSocketObj && !behind ? FSocketObj->Handle() : -1;
     if (sock >= 0)
         fds[n++] = pollfd{sock, POLLIN, 0};
     int r;

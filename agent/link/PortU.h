@@ -105,6 +105,12 @@ public:
     static constexpr const char* KeepAliveText = "{[request~ok~F]~keepAlive=[]}";
     // How long one pass of the loop waits for the socket at most.
     static constexpr int LoopWaitMs = 100;
+    // While the owner has this many messages queued and not yet taken (it is a TQxMsgHandler,
+    // such as the GUI thread's), the port reads nothing more from the socket: the server's
+    // flood waits in TCP instead of the owner's queue, and the owner's own requests still go out.
+    static constexpr int MaxOwnerBacklog = 256;
+    // How often the port looks at the owner's queue again meanwhile.
+    static constexpr int BacklogWaitMs = 5;
 
     // Created suspended: Start() it once the descendant is built. Owner receives the port's
     // messages; Clock drives the keep-alive and the reply boxes' expiry checks.
@@ -192,6 +198,7 @@ private:
     // True (and the connection broken) when a receive buffer went beyond the limit.
     bool ReceiveLimitExceeded();
     void WaitForActivity(int TimeoutMs);
+    bool OwnerBehind() const;
     void DrainWakeUp();
     bool SensitiveLoggingOn() const;
 

@@ -146,14 +146,27 @@ QString CleanProviderName(const QString& Provider)
 
 void SetConnectionEndpointsInRegistry(TQxRegistry& Registry, const QString& Connection, const QStringList& List)
 {
-    Registry.ClearConnectionEndPoints(Connection);
-    for (int i = 0; i < List.size(); i += 2) {
-        bool ok = false;
-        const int port = i + 1 < List.size() ? List[i + 1].trimmed().toInt(&ok) : 0;
-        if (!ok)
-            Log(TLogType::Error, kModule, QStringLiteral("SetConnectionEndpointsInRegistry"),
-                QStringLiteral("Could not get Port for ConnectionEndPoint: ") + List[i]);
-        Registry.AddConnectionEndPoint(Connection, List[i], ok ? port : 0);
+    // The clear and the adds are one write of the hive: a program killed in between leaves the
+    // old end points, never a connection without any. A hive that cannot be written keeps them
+    // too; the failure is reported and the start goes on with the end point it connected to.
+    TRegWriteBatch batch(Registry.RootKeyWrite());
+    try {
+        if (!batch.Active())
+            throw EOpenKeyFailure(batch.Error());
+        Registry.ClearConnectionEndPoints(Connection);
+        for (int i = 0; i < List.size(); i += 2) {
+            bool ok = false;
+            const int port = i + 1 < List.size() ? List[i + 1].trimmed().toInt(&ok) : 0;
+            if (!ok)
+                Log(TLogType::Error, kModule, QStringLiteral("SetConnectionEndpointsInRegistry"),
+                    QStringLiteral("Could not get Port for ConnectionEndPoint: ") + List[i]);
+            Registry.AddConnectionEndPoint(Connection, List[i], ok ? port : 0);
+        }
+        if (!batch.Commit())
+            throw EOpenKeyFailure(batch.Error());
+    } catch (const Exception& E) {
+        batch.Abort();
+        Registry.ReportWriteFailure(QStringLiteral("%1:%2").arg(E.ClassName(), E.Message()));
     }
 }
 

@@ -506,6 +506,8 @@ bool ParseOps(const QByteArray& Bytes, TTake&& Take, int& ErrorLine, QString& Er
                 inner.remove(0, 1);
             if (!SplitRegPath(inner, root, path))
                 return fail(lineNo, QStringLiteral("unknown root key in \"[%1]\"").arg(inner));
+            if (path.size() > kRegMaxKeyDepth)
+                return fail(lineNo, QStringLiteral("key deeper than %1 levels").arg(kRegMaxKeyDepth));
             TRegOp op;
             op.Kind = del ? TRegOp::okDeleteKey : TRegOp::okKey;
             op.Root = root;
@@ -825,23 +827,49 @@ void AppendValue(QString& Out, const TRegValue& v)
     }
 }
 
-void AppendKey(QString& Out, const TRegKeyNode& Node, const QString& Name, bool Always)
+// Writes Node and everything below it, depth first in the keys' order, without recursion: a
+// path buffer grows and shrinks by one name per level. A key's section is written when it holds
+// values or has no subkeys (its subkeys' sections create it again on reading); EveryKey writes
+// every key's section, as the registry editor's export does. The top key's section only when
+// Top says so or it holds values.
+void AppendKeys(QString& Out, const TRegKeyNode& Node, const QString& Name, bool Top, bool EveryKey)
 {
-    if (Always || !Node.Values.empty()) {
+    auto section = [&](const TRegKeyNode& Key, const QString& Path, bool Always) {
+        if (!Always && Key.Values.empty())
+            return;
         Out.append(QLatin1Char('['));
-        Out.append(Name);
+        Out.append(Path);
         Out.append(QLatin1String("]\n"));
-        for (const TRegValue& v : Node.Values)
+        for (const TRegValue& v : Key.Values)
             AppendValue(Out, v);
         Out.append(QLatin1Char('\n'));
+    };
+    section(Node, Name, Top && (EveryKey || Node.SubKeys.empty()));
+    struct TLevel {
+        const TRegKeyNode* Key;
+        size_t Next;
+        qsizetype PathLength;
+    };
+    std::vector<TLevel> stack{{&Node, 0, Name.size()}};
+    QString path = Name;
+    while (!stack.empty()) {
+        TLevel& top = stack.back();
+        if (top.Next == top.Key->SubKeys.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const TRegKeyNode& sub = top.Key->SubKeys[top.Next++];
+        path.truncate(top.PathLength);
+        path.append(QLatin1Char('\\'));
+        path.append(sub.Name);
+        section(sub, path, EveryKey || sub.SubKeys.empty());
+        stack.push_back({&sub, 0, path.size()});
     }
-    for (const TRegKeyNode& sub : Node.SubKeys)
-        AppendKey(Out, sub, Name + QLatin1Char('\\') + sub.Name, true);
 }
 
 // The text of Node with LF line ends; no name or value puts a raw line break into it.
 QString RegKeyText(const TRegKeyNode& Node, const QString& RootName, const QStringList& Path,
-                   bool WithHeader)
+                   bool WithHeader, bool EveryKey)
 {
     QString out;
     if (WithHeader) {
@@ -853,7 +881,7 @@ QString RegKeyText(const TRegKeyNode& Node, const QString& RootName, const QStri
         name += QLatin1Char('\\') + p;
     // The root itself only when it holds values; every key below it always, so that a key
     // without values survives the round trip.
-    AppendKey(out, Node, name, !Path.isEmpty());
+    AppendKeys(out, Node, name, !Path.isEmpty(), EveryKey);
     return out;
 }
 
@@ -870,7 +898,7 @@ bool WritableKeyName(const QString& Name)
 QByteArray SerializeRegKey(const TRegKeyNode& Node, const QString& RootName,
                            const QStringList& Path, bool WithHeader)
 {
-    return RegKeyText(Node, RootName, Path, WithHeader).toUtf8();
+    return RegKeyText(Node, RootName, Path, WithHeader, false).toUtf8();
 }
 
 QByteArray SerializeHive(const TRegKeyNode& Root, const QString& RootName)
@@ -881,7 +909,7 @@ QByteArray SerializeHive(const TRegKeyNode& Root, const QString& RootName)
 QByteArray SerializeRegExport(const TRegKeyNode& Node, const QString& RootName,
                               const QStringList& Path)
 {
-    QString text = RegKeyText(Node, RootName, Path, true);
+    QString text = RegKeyText(Node, RootName, Path, true, true);
     text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     QByteArray out("\xFF\xFE");
     out += ToUtf16Le(text, false);
@@ -890,17 +918,32 @@ QByteArray SerializeRegExport(const TRegKeyNode& Node, const QString& RootName,
 
 QString UnwritableKeyName(const TRegKeyNode& Node, const QString& Name)
 {
-    for (const TRegKeyNode& sub : Node.SubKeys) {
-        const QString subName = Name.isEmpty() ? sub.Name : Name + QLatin1Char('\\') + sub.Name;
+    // Depth first in the keys' order, without recursion (see AppendKeys).
+    struct TLevel {
+        const TRegKeyNode* Key;
+        size_t Next;
+        qsizetype PathLength;
+    };
+    std::vector<TLevel> stack{{&Node, 0, Name.size()}};
+    QString path = Name;
+    while (!stack.empty()) {
+        TLevel& top = stack.back();
+        if (top.Next == top.Key->SubKeys.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const TRegKeyNode& sub = top.Key->SubKeys[top.Next++];
+        path.truncate(top.PathLength);
+        if (!path.isEmpty())
+            path.append(QLatin1Char('\\'));
+        path.append(sub.Name);
         if (!WritableKeyName(sub.Name))
             return QStringLiteral("the key name \"%1\" holds a line break or NUL, which no registry "
                                   "file can hold")
-                .arg(QString(subName).replace(QLatin1Char('\n'), QLatin1String("\\n"))
+                .arg(path.replace(QLatin1Char('\n'), QLatin1String("\\n"))
                          .replace(QLatin1Char('\r'), QLatin1String("\\r"))
                          .replace(QChar(0), QLatin1String("\\0")));
-        const QString below = UnwritableKeyName(sub, subName);
-        if (!below.isEmpty())
-            return below;
+        stack.push_back({&sub, 0, path.size()});
     }
     return {};
 }
@@ -1503,6 +1546,27 @@ namespace {
 
 QString SystemError(int Errno) { return QString::fromLocal8Bit(strerror(Errno)); }
 
+} // namespace
+
+QString THive::WriteRefusal() const
+{
+    if (FInBatch)
+        return {};
+    const QFileInfo fi(FPath);
+    const QString folder = ExistingAncestor(fi.absolutePath());
+    if (folder.isEmpty()) // a file where a folder should be, or nothing at all
+        return QStringLiteral("%1: %2").arg(
+            FPath, SystemError(::access(FNativePath.constData(), F_OK) != 0 ? errno : ENOENT));
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("%1: %2").arg(FPath, SystemError(errno));
+    if (fi.exists() && ::access(FNativePath.constData(), W_OK) != 0)
+        return QStringLiteral("%1: %2").arg(FPath, SystemError(errno));
+    std::lock_guard guard(FLastWriteLock);
+    return FLastWriteError;
+}
+
+namespace {
+
 // Waits for an exclusive flock on Fd (the lock file at LockPath) in the calling thread: one
 // non-blocking try without contention; otherwise the thread sleeps on an inotify watch of the
 // lock file and tries again each time a program closes it (a holder lets go of the lock before
@@ -1777,7 +1841,15 @@ bool THive::Commit(TRegKeyNode&& Tree, QString& Error)
 
 bool THive::Write(const std::function<bool(TRegKeyNode&)>& Change, QString* Error)
 {
-    return WriteAll({TChange{this, Change}}, Error);
+    QString why;
+    const bool ok = WriteAll({TChange{this, Change}}, &why);
+    {
+        std::lock_guard guard(FLastWriteLock);
+        FLastWriteError = ok ? QString() : why;
+    }
+    if (Error && !ok)
+        *Error = why;
+    return ok;
 }
 
 bool THive::WriteAll(const std::vector<TChange>& Changes, QString* Error)

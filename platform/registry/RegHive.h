@@ -118,6 +118,10 @@ QString FoldName(const QString& Name);
 // The root names the format knows ("HKEY_CURRENT_USER"; "HKCU" and "HKLM" are accepted as
 // shorthands); empty for an unknown name.
 QString CanonicalRootName(const QString& Name);
+// The deepest key the format takes: 512 levels below the root, the system registry's own limit.
+// A file with a deeper key is refused, and no deeper key is created.
+constexpr int kRegMaxKeyDepth = 512;
+
 // Splits "HKEY_CURRENT_USER\Software\Ixo" into root and path (empty components dropped).
 bool SplitRegPath(const QString& Full, QString& Root, QStringList& Path);
 
@@ -222,6 +226,9 @@ public:
     // Whether this process may write the file (its folder, or the nearest existing one above,
     // and the file itself).
     bool Writable() const;
+    // Why the process may not write the file: "<file>: <system's reason>", or why its last
+    // write failed (a full disk); empty when it may and the last write went well.
+    QString WriteRefusal() const;
     // "file:line: reason" of a malformed file; empty when the file reads well.
     QString LoadError();
     // The version of what reads see now, after the same look at the file a read takes: it
@@ -304,6 +311,8 @@ private:
     bool FDeferDrops = false;
     std::vector<int> FDroppedFds;
     QString FError;
+    mutable std::mutex FLastWriteLock;
+    QString FLastWriteError;
     bool FNoUnnamed = false;
     // Writes left that go straight to the lock: another program was found writing this hive
     // at the same time, and while it goes on, a file made before the lock is nearly always

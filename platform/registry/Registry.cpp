@@ -169,6 +169,8 @@ bool TRegistry::OpenKey(const QString& Key, bool CanCreate)
     QStringList parts;
     QStringList folded;
     ResolvePath(Key, parts, folded);
+    if (parts.size() > kRegMaxKeyDepth)
+        return false;
     if (WantsWrite(FAccess) && !hive->Writable())
         return false;
     bool exists = false;
@@ -216,7 +218,7 @@ bool TRegistry::CreateKey(const QString& Key)
     auto hive = HiveOf(FRootKey);
     QStringList parts;
     ResolvePath(Key, parts);
-    bool ok = hive && hive->Writable();
+    bool ok = hive && hive->Writable() && parts.size() <= kRegMaxKeyDepth;
     if (ok)
         ok = hive->Write([&](TRegKeyNode& Root) {
             bool created = false;
@@ -566,6 +568,13 @@ bool TRegistry::KeyWritable(const QString& Key)
             return false;
     bool readable = hive->Read([](const TRegKeyNode&) {});
     return readable;
+}
+
+QString TRegistry::HiveWriteRefusal(HKEY Root)
+{
+    TRegistry reg;
+    auto hive = reg.HiveOf(Root);
+    return hive ? hive->WriteRefusal() : QStringLiteral("%1: no hive").arg(RootKeyName(Root));
 }
 
 bool TRegistry::HiveWritable(HKEY Root)

@@ -138,6 +138,9 @@ public:
     bool KeyWritable(const QString& Key);
     // Whether this process may replace a root's hive (its folder, and the file when present).
     static bool HiveWritable(HKEY Root);
+    // Why this process may not write a root's hive, or why its last write failed: "<file>:
+    // <system's reason>"; empty when it may and the last write went well.
+    static QString HiveWriteRefusal(HKEY Root);
 
     // Copies OldName with all values (types kept) and subkeys to NewName, both relative to the
     // open key or absolute; with Delete the old key is removed afterwards.

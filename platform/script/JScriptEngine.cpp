@@ -365,6 +365,14 @@ TScriptError TJScriptEngine::ErrorFromValue(const QJSValue& Value, bool Compilin
         e.Description = v.property(QStringLiteral("message")).toString();
         if (!name.isEmpty() && name != QStringLiteral("Error"))
             e.Description = name + QStringLiteral(": ") + e.Description;
+        // The engine's depth limits, of code nested too deep to compile and of a run too deep,
+        // are the language's "Out of stack space".
+        const QString message = v.property(QStringLiteral("message")).toString();
+        if (message.startsWith(QLatin1String("Maximum statement or expression depth exceeded"))
+            || message.startsWith(QLatin1String("Maximum call stack size exceeded"))) {
+            e.Number = 28;
+            e.Description = QStringLiteral("Out of stack space");
+        }
         e.Line = v.property(QStringLiteral("lineNumber")).toInt();
         const QString file = v.property(QStringLiteral("fileName")).toString();
         // The code pieces are named "code<n>" after their place in FCode's list of pieces.

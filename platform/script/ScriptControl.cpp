@@ -4,8 +4,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <thread>
+
+#include <unistd.h>
 
 namespace script {
 
@@ -25,7 +29,27 @@ EScriptError::EScriptError(const TScriptError& Error)
 {
 }
 
-// Interrupts the engine when a run outlasts its time-out. One thread per host, idle between runs.
+namespace {
+
+// The process's resident memory in bytes.
+std::int64_t ResidentBytes()
+{
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f)
+        return 0;
+    long long size = 0;
+    long long resident = 0;
+    const int read = std::fscanf(f, "%lld %lld", &size, &resident);
+    std::fclose(f);
+    static const long page = ::sysconf(_SC_PAGESIZE);
+    return read == 2 ? resident * page : 0;
+}
+
+} // namespace
+
+// Interrupts the engine when a run outlasts its time-out, or when the process has grown by more
+// than MaxRunMemory since the run began (looked at every MemoryCheckMs). One thread per host,
+// idle between runs.
 class TScriptControl::TWatchdog {
 public:
     TWatchdog() : FThread([this] { Loop(); }) {}
@@ -39,14 +63,17 @@ public:
         FThread.join();
     }
 
-    // Watches Engine for Ms milliseconds from now.
-    void Arm(IScriptEngine* Engine, int Ms)
+    // Watches Engine for Ms milliseconds from now (no time limit for Ms <= 0).
+    void Arm(IScriptEngine* Engine, int Ms, std::int64_t MaxGrowth)
     {
         std::lock_guard<std::mutex> l(FLock);
         FEngine = Engine;
-        FDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+        FDeadline = Ms > 0 ? std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms)
+                           : std::chrono::steady_clock::time_point::max();
+        FMemoryLimit = ResidentBytes() + MaxGrowth;
         FArmed = true;
         FFired = false;
+        FOutOfMemory = false;
         FWake.notify_all();
     }
     // Stops watching; true when the run was interrupted.
@@ -56,6 +83,12 @@ public:
         FArmed = false;
         FEngine = nullptr;
         return FFired;
+    }
+    // The interruption was for the memory the run took.
+    bool OutOfMemory()
+    {
+        std::lock_guard<std::mutex> l(FLock);
+        return FOutOfMemory;
     }
     // Stops the clock while the script waits on the user, and starts it again after.
     void Pause()
@@ -87,11 +120,16 @@ private:
                 FWake.wait(l);
                 continue;
             }
-            if (FWake.wait_until(l, FDeadline) == std::cv_status::timeout && FArmed
-                && std::chrono::steady_clock::now() >= FDeadline) {
+            const auto look = std::min(FDeadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(MemoryCheckMs));
+            if (FWake.wait_until(l, look) != std::cv_status::timeout || !FArmed)
+                continue;
+            const bool late = std::chrono::steady_clock::now() >= FDeadline;
+            const bool big = !late && ResidentBytes() > FMemoryLimit;
+            if (late || big) {
                 // Called with the lock held, so the host cannot disarm and free the engine meanwhile.
                 FEngine->Interrupt();
                 FFired = true;
+                FOutOfMemory = big;
                 FArmed = false;
             }
         }
@@ -101,6 +139,8 @@ private:
     std::condition_variable FWake;
     IScriptEngine* FEngine = nullptr;
     std::chrono::steady_clock::time_point FDeadline;
+    std::int64_t FMemoryLimit = 0;
+    bool FOutOfMemory = false;
     std::chrono::steady_clock::duration FLeft{};
     bool FPaused = false;
     bool FArmed = false;
@@ -183,11 +223,10 @@ auto TScriptControl::Guarded(F&& Body) -> decltype(Body())
 {
     const auto now = std::chrono::steady_clock::now();
     FRunDeadline = FTimeOut > 0 ? now + std::chrono::milliseconds(FTimeOut) : std::chrono::steady_clock::time_point::max();
-    if (FTimeOut > 0) {
-        if (!FWatchdog)
-            FWatchdog = std::make_unique<TWatchdog>();
-        FWatchdog->Arm(FEngine.get(), FTimeOut);
-    }
+    // Armed for every run: a run without a time limit still has the memory bound.
+    if (!FWatchdog)
+        FWatchdog = std::make_unique<TWatchdog>();
+    FWatchdog->Arm(FEngine.get(), FTimeOut, FMaxRunMemory);
     TScriptControl* outer = GCurrent;
     GCurrent = this;
     struct TRestore {
@@ -204,8 +243,18 @@ auto TScriptControl::Guarded(F&& Body) -> decltype(Body())
         failure = f;
         failed = true;
     }
-    const bool fired = FTimeOut > 0 && FWatchdog->Disarm();
+    const bool fired = FWatchdog->Disarm();
     FRunDeadline = std::chrono::steady_clock::time_point::max();
+    if (fired && FWatchdog->OutOfMemory()) {
+        FEngine->ClearInterrupt();
+        TScriptError e;
+        e.Source = QStringLiteral("Script host");
+        e.Number = 7;
+        e.Description = QStringLiteral("Out of memory");
+        e.Line = failure.Error.Line;
+        e.Text = failure.Error.Text;
+        Fail(e);
+    }
     if (fired || (failed && failure.TimedOut)) {
         FEngine->ClearInterrupt();
         TScriptError e;

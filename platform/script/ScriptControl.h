@@ -19,6 +19,7 @@
 #include <QVariantList>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -82,6 +83,10 @@ public:
     static constexpr int DefaultTimeOut = 10000;
     // TimeOut value for "never interrupt".
     static constexpr int NoTimeOut = -1;
+    // A run that makes the process grow by more than this is stopped with "Out of memory" (7).
+    static constexpr std::int64_t DefaultMaxRunMemory = std::int64_t(512) << 20;
+    // How often the growth is looked at during a run.
+    static constexpr int MemoryCheckMs = 20;
 
     explicit TScriptControl(QObject* Parent = nullptr);
     ~TScriptControl() override;
@@ -98,6 +103,9 @@ public:
 
     // Milliseconds a single AddCode, Run or Eval may take; NoTimeOut for no limit.
     int TimeOut() const { return FTimeOut; }
+    // The growth of the process a single AddCode, Run or Eval may cause.
+    std::int64_t MaxRunMemory() const { return FMaxRunMemory; }
+    void SetMaxRunMemory(std::int64_t Bytes) { FMaxRunMemory = Bytes; }
     void SetTimeOut(int Value) { FTimeOut = Value; }
 
     // Whether a script may show user interface; without it MsgBox and the like fail with 70.
@@ -165,6 +173,7 @@ private:
 
     QString FLanguage = QStringLiteral("VBScript");
     int FTimeOut = DefaultTimeOut;
+    std::int64_t FMaxRunMemory = DefaultMaxRunMemory;
     bool FAllowUI = true;
     TScriptError FError;
     TErrorEvent FOnError;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QUrl>
 
@@ -21,6 +22,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -59,6 +63,36 @@ public:
             got.append(buf, static_cast<size_t>(n));
         }
         return got.rfind("HTTP/1.1 200", 0) == 0;
+    }
+    // The status line of the next answer; empty when the connection ends first.
+    std::string StatusLine()
+    {
+        std::string got;
+        char buf[512];
+        while (got.find("\r\n") == std::string::npos) {
+            const ssize_t n = ::recv(FSocket, buf, sizeof buf, 0);
+            if (n <= 0)
+                return {};
+            got.append(buf, static_cast<size_t>(n));
+        }
+        return got.substr(0, got.find("\r\n"));
+    }
+    // Sends Bytes in pieces until all went or the server closed; what went.
+    size_t SendBody(size_t Bytes, bool Chunked)
+    {
+        const std::string piece(1 << 20, 'x');
+        char head[32];
+        std::snprintf(head, sizeof head, "%zx\r\n", piece.size());
+        size_t sent = 0;
+        while (sent < Bytes) {
+            if (Chunked && ::send(FSocket, head, std::strlen(head), MSG_NOSIGNAL) <= 0)
+                break;
+            const ssize_t n = ::send(FSocket, piece.data(), piece.size(), MSG_NOSIGNAL);
+            if (n <= 0 || (Chunked && ::send(FSocket, "\r\n", 2, MSG_NOSIGNAL) <= 0))
+                break;
+            sent += static_cast<size_t>(n);
+        }
+        return sent;
     }
     // Whether the server still holds the connection open (nothing to read, no end).
     bool StillOpen() const
@@ -101,7 +135,81 @@ protected:
     QString APop(const QString& Id) { return Chunk("0", "true", Base64(ContactData(Id, "answer"))); }
 };
 
+// The process's resident memory in KiB.
+long ResidentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
 } // namespace
+
+// A body of any size, of any type, with or without a foreign origin (a no-cors POST any page can
+// send), is refused from the request's head: 413 (or the origin's 400) at once, nothing of it
+// held. A body without a length is cut off at the bound.
+TEST_F(VistrelListenerTest, AnOversizedBodyIsRefusedBeforeItIsRead)
+{
+    Start();
+    const long before = ResidentKb();
+    const struct {
+        const char* Name;
+        const char* Head;
+        bool Chunked;
+        const char* Status;
+    } rows[] = {
+        {"1 GiB of text", "Content-Type: text/plain\r\nContent-Length: 1073741824\r\n", false, "HTTP/1.1 413"},
+        {"1 GiB of octets", "Content-Type: application/octet-stream\r\nContent-Length: 1073741824\r\n", false, "HTTP/1.1 413"},
+        {"1 GiB of form", "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 1073741824\r\n", false, "HTTP/1.1 413"},
+        {"1 GiB from a foreign page", "Origin: https://evil.example\r\nContent-Type: text/plain\r\nContent-Length: 1073741824\r\n", false,
+         "HTTP/1.1 400"},
+        {"a length beyond any number", "Content-Type: text/plain\r\nContent-Length: 99999999999999999999999\r\n", false, "HTTP/1.1 413"},
+        {"chunked text", "Content-Type: text/plain\r\nTransfer-Encoding: chunked\r\n", true, "HTTP/1.1 413"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TRawConnection c(port);
+        ASSERT_TRUE(c.Connected());
+        c.Send(std::string("POST / HTTP/1.1\r\nHost: localhost\r\n") + row.Head + "\r\n");
+        // What a browser or curl sends before it sees the answer and stops: the answer comes
+        // with the head, a chunked body's at the bound.
+        std::thread sender([&] { c.SendBody(row.Chunked ? TPopListener::MaxBody + (2u << 20) : 1u << 20, row.Chunked); });
+        EXPECT_EQ(c.StatusLine().substr(0, 12), row.Status);
+        sender.join();
+    }
+    EXPECT_LT(ResidentKb() - before, 100 * 1024);
+    // A form body of a pop still goes through.
+    httplib::Result r = Post(APop("1"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+}
+
+// "terminate" while a rule runs without end (on the GUI thread, as web pops run) interrupts the
+// rule and ends the program at once, not after the rule's time-out.
+TEST_F(VistrelListenerTest, TerminateInterruptsARunningRule)
+{
+    const QString started = hives.Path("started");
+    WriteFile(rule, "function Vistrel() { new ActiveXObject(\"Scripting.FileSystemObject\").CreateTextFile(\""
+                        + started.toUtf8() + "\").Close(); while (true) {} }\n");
+    Start();
+    std::chrono::steady_clock::time_point asked;
+    std::thread terminator([&] {
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!QFile::exists(started) && std::chrono::steady_clock::now() < guard)
+            std::this_thread::yield();
+        asked = std::chrono::steady_clock::now();
+        Post("terminate=1");
+    });
+    ASSERT_TRUE(Post(APop("spin")));
+    ASSERT_TRUE(ixotest::waitFor([&] { return ends->size() == 1; }));
+    const auto ended = std::chrono::steady_clock::now();
+    terminator.join();
+    EXPECT_TRUE(QFile::exists(started));
+    EXPECT_LT(ended - asked, std::chrono::seconds(1));
+}
 
 TEST_F(VistrelListenerTest, HeldConnectionsDoNotHoldUpThePop)
 {

@@ -18,7 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <thread>
 #include <future>
 #include <mutex>
 #include <ostream>
@@ -586,4 +592,71 @@ TEST_F(PortFixture, KeepAliveFailureIsLoggedBeforeTheWaitingRequestIsAnswered)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("No answer on KeepAlive, Disconnecting"));
     Port.reset();
+}
+
+// A server flooding messages faster than the owner takes them (the GUI thread busy or stalled):
+// the owner's queue stays near its bound while the rest waits in TCP, a request of the owner's
+// (an agent's key) still reaches the server at once, and nothing of the flood is lost.
+TEST_F(PortFixture, AFloodWaitsInTheSocketNotInTheOwnersQueue)
+{
+    // A peer of its own: the simulator's server thread would stop reading while it writes.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    auto opened = As<TOpenSocketReply>(Sync(std::make_unique<TOpenSocketMsg>(QStringLiteral("127.0.0.1"), ntohs(addr.sin_port))));
+    ASSERT_TRUE(opened);
+    const int peer = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+
+    constexpr int Count = 100000;
+    const QByteArray one = InitReplyText(5).toUtf8();
+    std::thread flood([&] {
+        QByteArray batch;
+        for (int i = 0; i < 1000; ++i)
+            batch += one;
+        for (int sent = 0; sent < Count; sent += 1000)
+            if (::send(peer, batch.constData(), size_t(batch.size()), MSG_NOSIGNAL) != batch.size())
+                return;
+    });
+    ASSERT_TRUE(ixotest::waitFor([&] { return Owner.Queued() >= TQxPort::MaxOwnerBacklog; }));
+
+    // The owner takes nothing meanwhile; its request goes out within a second.
+    const auto asked = std::chrono::steady_clock::now();
+    auto request = std::async(std::launch::async, [this] { return Sync(std::make_unique<MConnectAgentGUIReq>(), 300); });
+    QByteArray got;
+    char buf[4096];
+    while (!got.contains("connectAgentGUI") && std::chrono::steady_clock::now() - asked < 10s) {
+        const ssize_t n = ::recv(peer, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        got.append(buf, n);
+    }
+    EXPECT_TRUE(got.contains("connectAgentGUI"));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+    request.get();
+    EXPECT_LE(Owner.Queued(), TQxPort::MaxOwnerBacklog + 1000);
+
+    // Taken at last: every message of the flood arrives, in order, none twice.
+    int taken = 0;
+    int most = 0;
+    while (taken < Count) {
+        auto m = OwnerMsg(10000);
+        if (!m)
+            break;
+        if (As<MInitRequestReply>(std::move(m)))
+            ++taken;
+        most = std::max(most, Owner.Queued());
+    }
+    EXPECT_EQ(taken, Count);
+    EXPECT_LE(most, TQxPort::MaxOwnerBacklog + 1000);
+    flood.join();
+    Port.reset();
+    ::close(peer);
+    ::close(listener);
 }

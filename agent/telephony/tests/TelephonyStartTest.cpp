@@ -14,6 +14,8 @@
 #include "QxCommon/CodePagesU.h"
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxRegistryU.h"
+#include "QxCommon/QxDialogsU.h"
+#include "platform/registry/RegHive.h"
 #include "platform/registry/tests/TempHives.h"
 #include "platform/tapi/SimPbx.h"
 #include "sim/ccserver/CcTelephony.h"
@@ -22,6 +24,8 @@
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 #include <random>
 
@@ -194,6 +198,44 @@ TEST_F(Startup, AcceptedEndPointRewritesTheListOnceUnlessOffOrEmpty)
     EXPECT_EQ(reg.GetConnectionEndPoints(kConnection), (QStringList{QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2")}));
     EXPECT_EQ(reg.GetConnectionEndPointPort(kConnection, QStringLiteral("10.0.0.1")), 4000);
     EXPECT_EQ(reg.GetConnectionEndPointPort(kConnection, QStringLiteral("10.0.0.2")), 0) << "a port that is no number";
+}
+
+// The rewrite replaces the hive once: a program killed at any point before (here: the moment
+// before the replace, when every end point has been cleared and added) leaves the old end
+// points on disk, and a replace that fails (killed, disk full) leaves them whole too, reported
+// once; the start still goes on with the end point it connected to.
+TEST_F(Startup, TheEndPointRewriteIsOneWriteOfTheHive)
+{
+    TQxScriptedDialogs dialogs;
+    SetQxDialogs(&dialogs);
+    ccsim::TCcServer server;
+    ASSERT_TRUE(server.Listen());
+    ccsim::TCcTelephony tel(server);
+    auto s = server.Settings();
+    s.EndPoints = {QStringLiteral("10.0.0.1"), QStringLiteral("4000"), QStringLiteral("10.0.0.2"), QStringLiteral("4001")};
+    server.SetSettings(s);
+    for (const bool refuse : {true, false}) {
+        SCOPED_TRACE(refuse ? "the replace fails" : "the replace goes through");
+        SetEndPoints({{QStringLiteral("127.0.0.1"), server.Port()}});
+        QByteArray onDisk;
+        THive::BeforeBatchCommitHook = [&] {
+            QFile f(FHives.HkcuPath());
+            onDisk = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            return refuse ? QStringLiteral("killed") : QString();
+        };
+        EXPECT_EQ(Start(), QStringLiteral("ok"));
+        THive::BeforeBatchCommitHook = nullptr;
+        EXPECT_TRUE(onDisk.contains("Office\\127.0.0.1]")) << onDisk.toStdString();
+        EXPECT_FALSE(onDisk.contains("10.0.0.")) << onDisk.toStdString();
+        const QStringList expected = refuse ? QStringList{QStringLiteral("127.0.0.1")}
+                                            : QStringList{QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2")};
+        EXPECT_EQ(TQxRegistry().GetConnectionEndPoints(kConnection), expected);
+        ASSERT_EQ(dialogs.Texts().size(), 1) << "the refused replace only";
+        EXPECT_TRUE(dialogs.Texts()[0].contains(QStringLiteral("killed"))) << dialogs.Texts()[0].toStdString();
+        TearDown();
+        SetUp();
+    }
+    SetQxDialogs(nullptr);
 }
 
 TEST_F(Startup, EndPointsStayWhenUpdatesAreOffOrTheListIsEmpty)

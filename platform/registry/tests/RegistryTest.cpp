@@ -780,3 +780,52 @@ TEST_F(RegistryTest, ExportsAreWhatTheRegistryEditorWritesAndReads)
 }
 
 } // namespace
+
+// Keys nest at most 512 levels, as in the system registry: a file with a deeper key is refused
+// like any malformed file (not built, so nothing deep is ever written or freed), and the writer
+// takes linear room and no stack per level at the deepest key it keeps.
+TEST_F(RegistryTest, KeysDeeperThanTheRegistryAllowsAreRefusedAndTheDeepestAllowedIsWrittenOnce)
+{
+    QStringList reports;
+    TRegistry::SetErrorReporter([&](const QString& r) { reports << r; });
+    auto deep = [](int Levels) {
+        QByteArray text("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER");
+        for (int i = 0; i < Levels; ++i)
+            text += "\\a";
+        return text + "]\n\"v\"=dword:00000001\n";
+    };
+    for (const int levels : {513, 30000}) {
+        SCOPED_TRACE(levels);
+        reports.clear();
+        ReplaceFile(FHives.HkcuPath(), deep(levels));
+        TRegistry reg;
+        EXPECT_FALSE(reg.OpenKey(QStringLiteral("a"), false));
+        ASSERT_EQ(reports.size(), 1);
+        EXPECT_EQ(reports[0], QStringLiteral("%1:3: key deeper than 512 levels").arg(FHives.HkcuPath()));
+    }
+    TRegistry::SetErrorReporter(nullptr);
+
+    // 512 levels read, and a write keeps them in one section: the path is not repeated per level.
+    ReplaceFile(FHives.HkcuPath(), deep(512));
+    QString key = QStringLiteral("a");
+    for (int i = 1; i < 512; ++i)
+        key += QStringLiteral("\\a");
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(key, false));
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("v")), 1);
+    reg.WriteInteger(QStringLiteral("v"), 2);
+    EXPECT_FALSE(reg.OpenKey(key + QStringLiteral("\\b"), true)) << "a 513th level is not created";
+    EXPECT_THROW(reg.CreateKey(QStringLiteral("\\") + key + QStringLiteral("\\b")), ERegistryException);
+    const QByteArray written = ReadFile(FHives.HkcuPath());
+    EXPECT_EQ(written, deep(512).replace("dword:00000001", "dword:00000002") + "\n");
+
+    // The export keeps every key, as the registry editor writes it.
+    TRegKeyNode root;
+    root.Ensure(QStringList(3, QStringLiteral("a")));
+    EXPECT_EQ(SerializeRegKey(root, QStringLiteral("HKEY_CURRENT_USER"), {}, false),
+              QByteArray("[HKEY_CURRENT_USER\\a\\a\\a]\n\n"));
+    const QByteArray exported = SerializeRegExport(root, QStringLiteral("HKEY_CURRENT_USER"), {});
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(exported.constData() + 2), (exported.size() - 2) / 2),
+              QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\a]\r\n\r\n"
+                             "[HKEY_CURRENT_USER\\a\\a]\r\n\r\n[HKEY_CURRENT_USER\\a\\a\\a]\r\n\r\n"));
+}

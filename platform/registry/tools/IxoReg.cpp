@@ -107,6 +107,10 @@ bool ParseKey(const QString& Key, TKeyArg& Out, int& Exit)
         Exit = Usage(QStringLiteral("unknown root in \"%1\" (HKCU or HKLM)").arg(Key));
         return false;
     }
+    if (Out.Path.size() > kRegMaxKeyDepth) {
+        Exit = Failed(QStringLiteral("key deeper than %1 levels").arg(kRegMaxKeyDepth));
+        return false;
+    }
     const QString error = Out.Hive->LoadError();
     if (!error.isEmpty()) {
         Exit = Failed(error);

@@ -362,6 +362,62 @@ TEST_F(VbScriptTest, CompileErrorsAndLeftOutConstructsNameTheirLine)
     EXPECT_TRUE(sc.Eval("IsEmpty(ran)").toBool());
 }
 
+// Code nested deeper than the parser takes, or an expression whose tree is too deep for the
+// interpreter to walk, fails to compile with "Out of stack space", in both languages; the host
+// stays usable. Nesting and chains of a reasonable depth still compile and run.
+TEST_F(VbScriptTest, DeepNestingIsACompileErrorNotACrash)
+{
+    auto repeat = [](const QString& Text, int Times) {
+        QString out;
+        for (int i = 0; i < Times; ++i)
+            out += Text;
+        return out;
+    };
+    const struct {
+        const char* Name;
+        QString Code;
+    } deep[] = {
+        {"3,000 nested parentheses", QStringLiteral("x = ") + repeat(QStringLiteral("("), 3000) + QStringLiteral("1")
+                                         + repeat(QStringLiteral(")"), 3000) + QStringLiteral("\n")},
+        {"5,000 nested If", repeat(QStringLiteral("If x Then\n"), 5000) + repeat(QStringLiteral("End If\n"), 5000)},
+        {"a 50,000-term + chain", QStringLiteral("x = 1") + repeat(QStringLiteral(" + 1"), 50000) + QStringLiteral("\n")},
+        {"20,000 Not", QStringLiteral("x = ") + repeat(QStringLiteral("Not "), 20000) + QStringLiteral("1\n")},
+        {"a 20,000-member target", QStringLiteral("Set x") + repeat(QStringLiteral(".a"), 20000) + QStringLiteral(" = Nothing\n")},
+    };
+    for (const auto& c : deep) {
+        SCOPED_TRACE(c.Name);
+        sc.Reset();
+        const TScriptError e = ErrorOf([&] { sc.AddCode(c.Code); });
+        EXPECT_EQ(e.Number, 28);
+        EXPECT_EQ(e.Description, "Out of stack space");
+        EXPECT_EQ(e.Source, "VBScript compilation error");
+    }
+    sc.Reset();
+    sc.AddCode(QStringLiteral("x = ") + repeat(QStringLiteral("("), 100) + QStringLiteral("1") + repeat(QStringLiteral(")"), 100)
+               + QStringLiteral("\n") + repeat(QStringLiteral("If x Then\n"), 100) + QStringLiteral("y = 1") + repeat(QStringLiteral(" + 1"), 900)
+               + QStringLiteral("\n") + repeat(QStringLiteral("End If\n"), 100));
+    EXPECT_EQ(sc.Eval("y").toInt(), 901);
+
+    sc.SetLanguage("JScript");
+    // The JScript engine has limits of its own (it takes deep parentheses, and refuses a long
+    // chain): whatever it refuses is the same error.
+    for (const QString& code : {QStringLiteral("x = ") + repeat(QStringLiteral("("), 3000) + QStringLiteral("1") + repeat(QStringLiteral(")"), 3000),
+                                repeat(QStringLiteral("if (x) {\n"), 5000) + repeat(QStringLiteral("}\n"), 5000),
+                                QStringLiteral("x = 1") + repeat(QStringLiteral(" + 1"), 50000)}) {
+        SCOPED_TRACE(code.left(20).toStdString());
+        sc.Reset();
+        try {
+            sc.AddCode(code);
+        } catch (const EScriptError& e) {
+            EXPECT_EQ(e.Error().Number, 28) << e.Error().Description.toStdString();
+            EXPECT_EQ(e.Error().Description, "Out of stack space");
+        }
+    }
+    sc.Reset();
+    sc.AddCode(QStringLiteral("y = 1") + repeat(QStringLiteral(" + 1"), 900));
+    EXPECT_EQ(sc.Eval("y").toInt(), 901);
+}
+
 TEST_F(VbScriptTest, OptionExplicitFailsAtRunTime)
 {
     sc.AddCode("Option Explicit\nDim a\nSub Vistrel()\n  a = 1\n  b = 2\nEnd Sub\n");
@@ -385,6 +441,29 @@ TEST_F(VbScriptTest, AnEndlessLoopIsStoppedAndDeepRecursionFails)
     // The host is usable after both.
     sc.AddCode("ok = 1\n");
     EXPECT_EQ(sc.Eval("ok").toInt(), 1);
+}
+
+// A run that allocates without end is stopped by the memory it took, long before its time-out,
+// in both languages; the host stays usable.
+TEST_F(VbScriptTest, ARunThatAllocatesWithoutEndIsStopped)
+{
+    for (const char* language : {"VBScript", "JScript"}) {
+        SCOPED_TRACE(language);
+        sc.SetLanguage(language);
+        sc.SetTimeOut(TScriptControl::NoTimeOut);
+        sc.SetMaxRunMemory(std::int64_t(64) << 20);
+        if (QLatin1String(language) == QLatin1String("VBScript"))
+            sc.AddCode("Sub Grow()\n  Dim a()\n  ReDim a(0)\n  n = 0\n  Do\n    n = n + 1\n    ReDim Preserve a(n)\n"
+                       "    a(n) = Space(100000) & n\n  Loop\nEnd Sub\n");
+        else
+            sc.AddCode("function Grow() { var a = []; var n = 0; while (true) { n++; a.push(new Array(100000).join('x') + n); } }\n");
+        const TScriptError e = ErrorOf([&] { sc.Run("Grow"); });
+        EXPECT_EQ(e.Number, 7);
+        EXPECT_EQ(e.Description, "Out of memory");
+        sc.Reset();
+        sc.AddCode(QLatin1String(language) == QLatin1String("VBScript") ? "ok = 1\n" : "ok = 1;\n");
+        EXPECT_EQ(sc.Eval("ok").toInt(), 1);
+    }
 }
 
 TEST_F(VbScriptTest, UserInterfaceNeedsAllowUi)

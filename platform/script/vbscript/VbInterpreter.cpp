@@ -3,7 +3,10 @@
 #include "platform/script/vbscript/VbBuiltins.h"
 #include "platform/script/vbscript/VbHost.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include <pthread.h>
 
 namespace vbscript {
 
@@ -822,11 +825,34 @@ TVariant TInterpreter::CallProcFromExprs(const TProc& P, const std::vector<std::
     return CallProc(P, std::move(refs), std::move(values));
 }
 
+namespace {
+
+// Whether this thread's stack is close to its end: a call level of a script may take much of it
+// (statements and expressions nested within the parser's bounds), so calls stop well before,
+// with "Out of stack space", whatever the count of levels.
+bool StackNearlyFull()
+{
+    thread_local const char* low = [] {
+        pthread_attr_t attr;
+        void* base = nullptr;
+        size_t size = 0;
+        if (pthread_getattr_np(pthread_self(), &attr) != 0)
+            return static_cast<const char*>(nullptr);
+        pthread_attr_getstack(&attr, &base, &size);
+        pthread_attr_destroy(&attr);
+        return static_cast<const char*>(base) + std::min<size_t>(size / 2, size_t(2) << 20);
+    }();
+    const char here = 0;
+    return low && &here < low;
+}
+
+} // namespace
+
 TVariant TInterpreter::CallProc(const TProc& P, std::vector<TVariant*> Refs, std::vector<TVariant> Values)
 {
     if (Refs.size() != P.Params.size())
         Raise(450, P.Name);
-    if (FDepth >= MaxDepth)
+    if (FDepth >= MaxDepth || StackNearlyFull())
         Raise(28);
     TFrame frame;
     frame.Proc = &P;

@@ -512,6 +512,7 @@ private:
 
     std::unique_ptr<TStmt> Statement(bool OneLine)
     {
+        TNest nest(*this);
         const TToken& t = Cur();
         if (t.Kind == TTk::Keyword && !SoftKeyword(t.LText)) {
             const QString& k = t.LText;
@@ -995,7 +996,58 @@ private:
         return e;
     }
 
-    std::unique_ptr<TExpr> Expr() { return ImpExpr(); }
+    // Nesting of statements and of parsed parts of expressions is bounded, so a deep code unit
+    // fails to compile with "Out of stack space" instead of overflowing the parser's stack; so
+    // is the height of an expression's tree (a long chain of operators builds a deep tree
+    // without nesting), which the interpreter walks recursively.
+    static constexpr int MaxNesting = 256;
+    static constexpr int MaxHeight = 1000;
+    class TNest {
+    public:
+        explicit TNest(TParser& P) : FP(P)
+        {
+            if (++FP.Nesting > MaxNesting) {
+                --FP.Nesting;
+                FP.Fail(28);
+            }
+        }
+        ~TNest() { --FP.Nesting; }
+        TNest(const TNest&) = delete;
+        TNest& operator=(const TNest&) = delete;
+
+    private:
+        TParser& FP;
+    };
+    std::unique_ptr<TExpr> Bounded(std::unique_ptr<TExpr> E) const
+    {
+        // Iterative: the tree may be as deep as the code is long.
+        std::vector<std::pair<const TExpr*, int>> pending{{E.get(), 1}};
+        while (!pending.empty()) {
+            const auto [e, height] = pending.back();
+            pending.pop_back();
+            if (height > MaxHeight)
+                CompileError(28, E->Line, E->Column);
+            if (e->Object)
+                pending.emplace_back(e->Object.get(), height + 1);
+            if (e->Right)
+                pending.emplace_back(e->Right.get(), height + 1);
+            for (const auto& a : e->Args)
+                if (a)
+                    pending.emplace_back(a.get(), height + 1);
+        }
+        return E;
+    }
+    std::unique_ptr<TExpr> Expr()
+    {
+        TNest nest(*this);
+        const bool outermost = ExprNesting++ == 0;
+        struct TLeave {
+            int& N;
+            ~TLeave() { --N; }
+        } leave{ExprNesting};
+        auto e = ImpExpr();
+        return outermost ? Bounded(std::move(e)) : std::move(e);
+    }
     std::unique_ptr<TExpr> ImpExpr()
     {
         auto l = EqvExpr();
@@ -1044,6 +1096,7 @@ private:
     std::unique_ptr<TExpr> NotExpr()
     {
         if (IsKw("not")) {
+            TNest nest(*this);
             auto e = Make(TEk::Not);
             Next();
             e->Object = NotExpr();
@@ -1126,6 +1179,7 @@ private:
     std::unique_ptr<TExpr> UnaryExpr()
     {
         if (IsOp("-")) {
+            TNest nest(*this);
             auto e = Make(TEk::Neg);
             Next();
             e->Object = UnaryExpr();
@@ -1140,6 +1194,7 @@ private:
             return e;
         }
         if (IsOp("+")) {
+            TNest nest(*this);
             Next();
             return UnaryExpr();
         }
@@ -1290,7 +1345,8 @@ private:
                 e = std::move(m);
                 continue;
             }
-            return e;
+            // A statement's target is no part of an expression: its chain is bounded here.
+            return ExprNesting == 0 ? Bounded(std::move(e)) : std::move(e);
         }
     }
 
@@ -1344,12 +1400,35 @@ private:
     qsizetype I = 0;
     TProc* Proc = nullptr;
     bool InOneLineIf = false;
+    int Nesting = 0;
+    int ExprNesting = 0;
     std::vector<TExpr*> GlobalIdents;
     std::vector<TExpr*> PendingProcIdents;
     std::vector<TExpr*> ProcIdents;
 };
 
 } // namespace
+
+TExpr::~TExpr()
+{
+    std::vector<std::unique_ptr<TExpr>> pending;
+    auto take = [&pending](TExpr& E) {
+        if (E.Object)
+            pending.push_back(std::move(E.Object));
+        if (E.Right)
+            pending.push_back(std::move(E.Right));
+        for (auto& a : E.Args)
+            if (a)
+                pending.push_back(std::move(a));
+        E.Args.clear();
+    };
+    take(*this);
+    while (!pending.empty()) {
+        std::unique_ptr<TExpr> e = std::move(pending.back());
+        pending.pop_back();
+        take(*e);
+    }
+}
 
 bool BuiltinConstant(const QString& LName, TVariant& Value)
 {

@@ -34,6 +34,13 @@ struct TExpr {
     mutable int CacheGen = -1;
     mutable int CacheKind = 0;
     mutable int CacheIndex = 0;
+
+    TExpr() = default;
+    // Frees the tree below without recursion: a tree refused for its height is as deep as the
+    // code that built it.
+    ~TExpr();
+    TExpr(const TExpr&) = delete;
+    TExpr& operator=(const TExpr&) = delete;
 };
 
 enum class TSk {

@@ -1,0 +1,600 @@
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+If x Then
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
