@@ -16,6 +16,8 @@
 #include "sim/ccserver/CcTelephony.h"
 #include "sim/ccserver/programs/SimMeridianStart.h"
 
+#include "bench/telephony/BenchArrivals.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -28,38 +30,10 @@
 #include <thread>
 #include <vector>
 
+using telephonybench::NowUs;
+using telephonybench::TArrivals;
+
 namespace {
-
-std::int64_t NowUs()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// Arrival times at the server by identifier, recorded as the server takes each message in (a
-// copy of the server's whole record per look-up grows with the run and skews nothing measured,
-// but makes 10,000 rounds slow).
-class TArrivals {
-public:
-    void Add(const ccsim::TCcRecord& R)
-    {
-        std::lock_guard<std::mutex> guard(FLock);
-        FAt[R.Identifier].push_back(R.AtUs);
-        FChanged.notify_all();
-    }
-    // The arrival time of the Count-th message of the identifier (waiting for it); -1 after 10 s.
-    std::int64_t Of(const QString& Identifier, int Count)
-    {
-        std::unique_lock<std::mutex> lock(FLock);
-        if (!FChanged.wait_for(lock, std::chrono::seconds(10), [&] { return int(FAt[Identifier].size()) >= Count; }))
-            return -1;
-        return FAt[Identifier][std::size_t(Count - 1)];
-    }
-
-private:
-    std::mutex FLock;
-    std::condition_variable FChanged;
-    std::map<QString, std::vector<std::int64_t>> FAt;
-};
 
 // When the provider took the first request of the function since its log was cleared (waiting
 // on the provider's own signal, not spinning on its lock); -1 after 10 s.

@@ -18,6 +18,8 @@
 #include "sim/ccserver/CcTelephony.h"
 #include "sim/ccserver/programs/SimMeridianStart.h"
 
+#include "bench/telephony/BenchArrivals.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -31,45 +33,10 @@
 #include <thread>
 #include <vector>
 
+using telephonybench::NowUs;
+using telephonybench::TArrivals;
+
 namespace {
-
-std::int64_t NowUs()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// Arrival times at the server by identifier.
-class TArrivals {
-public:
-    void Add(const ccsim::TCcRecord& R)
-    {
-        std::lock_guard<std::mutex> guard(FLock);
-        FAt[R.Identifier].push_back(R.AtUs);
-        FChanged.notify_all();
-    }
-    std::int64_t Of(const QString& Identifier, int Count)
-    {
-        std::unique_lock<std::mutex> lock(FLock);
-        if (!FChanged.wait_for(lock, std::chrono::seconds(10), [&] { return int(FAt[Identifier].size()) >= Count; }))
-            return -1;
-        return FAt[Identifier][std::size_t(Count - 1)];
-    }
-    int Count(const QString& Identifier)
-    {
-        std::lock_guard<std::mutex> guard(FLock);
-        return int(FAt[Identifier].size());
-    }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> guard(FLock);
-        FAt.clear();
-    }
-
-private:
-    std::mutex FLock;
-    std::condition_variable FChanged;
-    std::map<QString, std::vector<std::int64_t>> FAt;
-};
 
 struct TStats {
     std::vector<std::int64_t> Us;

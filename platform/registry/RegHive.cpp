@@ -827,6 +827,35 @@ void AppendValue(QString& Out, const TRegValue& v)
     }
 }
 
+// Visits every key below Node, depth first in the keys' order, without recursion: a path buffer
+// grows and shrinks by one name per level. Visit(Key, Path) returns false to stop.
+template <typename TVisit>
+void WalkKeys(const TRegKeyNode& Node, const QString& Name, TVisit Visit)
+{
+    struct TLevel {
+        const TRegKeyNode* Key;
+        size_t Next;
+        qsizetype PathLength;
+    };
+    std::vector<TLevel> stack{{&Node, 0, Name.size()}};
+    QString path = Name;
+    while (!stack.empty()) {
+        TLevel& top = stack.back();
+        if (top.Next == top.Key->SubKeys.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const TRegKeyNode& sub = top.Key->SubKeys[top.Next++];
+        path.truncate(top.PathLength);
+        if (!path.isEmpty())
+            path.append(QLatin1Char('\\'));
+        path.append(sub.Name);
+        if (!Visit(sub, path))
+            return;
+        stack.push_back({&sub, 0, path.size()});
+    }
+}
+
 // Writes Node and everything below it, depth first in the keys' order, without recursion: a
 // path buffer grows and shrinks by one name per level. A key's section is written when it holds
 // values or has no subkeys (its subkeys' sections create it again on reading); EveryKey writes
@@ -845,26 +874,10 @@ void AppendKeys(QString& Out, const TRegKeyNode& Node, const QString& Name, bool
         Out.append(QLatin1Char('\n'));
     };
     section(Node, Name, Top && (EveryKey || Node.SubKeys.empty()));
-    struct TLevel {
-        const TRegKeyNode* Key;
-        size_t Next;
-        qsizetype PathLength;
-    };
-    std::vector<TLevel> stack{{&Node, 0, Name.size()}};
-    QString path = Name;
-    while (!stack.empty()) {
-        TLevel& top = stack.back();
-        if (top.Next == top.Key->SubKeys.size()) {
-            stack.pop_back();
-            continue;
-        }
-        const TRegKeyNode& sub = top.Key->SubKeys[top.Next++];
-        path.truncate(top.PathLength);
-        path.append(QLatin1Char('\\'));
-        path.append(sub.Name);
-        section(sub, path, EveryKey || sub.SubKeys.empty());
-        stack.push_back({&sub, 0, path.size()});
-    }
+    WalkKeys(Node, Name, [&](const TRegKeyNode& Sub, const QString& Path) {
+        section(Sub, Path, EveryKey || Sub.SubKeys.empty());
+        return true;
+    });
 }
 
 // The text of Node with LF line ends; no name or value puts a raw line break into it.
@@ -918,34 +931,19 @@ QByteArray SerializeRegExport(const TRegKeyNode& Node, const QString& RootName,
 
 QString UnwritableKeyName(const TRegKeyNode& Node, const QString& Name)
 {
-    // Depth first in the keys' order, without recursion (see AppendKeys).
-    struct TLevel {
-        const TRegKeyNode* Key;
-        size_t Next;
-        qsizetype PathLength;
-    };
-    std::vector<TLevel> stack{{&Node, 0, Name.size()}};
-    QString path = Name;
-    while (!stack.empty()) {
-        TLevel& top = stack.back();
-        if (top.Next == top.Key->SubKeys.size()) {
-            stack.pop_back();
-            continue;
-        }
-        const TRegKeyNode& sub = top.Key->SubKeys[top.Next++];
-        path.truncate(top.PathLength);
-        if (!path.isEmpty())
-            path.append(QLatin1Char('\\'));
-        path.append(sub.Name);
-        if (!WritableKeyName(sub.Name))
-            return QStringLiteral("the key name \"%1\" holds a line break or NUL, which no registry "
-                                  "file can hold")
-                .arg(path.replace(QLatin1Char('\n'), QLatin1String("\\n"))
-                         .replace(QLatin1Char('\r'), QLatin1String("\\r"))
-                         .replace(QChar(0), QLatin1String("\\0")));
-        stack.push_back({&sub, 0, path.size()});
-    }
-    return {};
+    QString bad;
+    WalkKeys(Node, Name, [&](const TRegKeyNode& Sub, const QString& Path) {
+        if (WritableKeyName(Sub.Name))
+            return true;
+        bad = QStringLiteral("the key name \"%1\" holds a line break or NUL, which no registry "
+                             "file can hold")
+                  .arg(QString(Path)
+                           .replace(QLatin1Char('\n'), QLatin1String("\\n"))
+                           .replace(QLatin1Char('\r'), QLatin1String("\\r"))
+                           .replace(QChar(0), QLatin1String("\\0")));
+        return false;
+    });
+    return bad;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,57 @@
+#pragma once
+// What the telephony benchmarks share: a steady clock in microseconds and the arrival times at the
+// simulated server by identifier, recorded as the server takes each message in (a copy of the
+// server's whole record per look-up grows with the run and skews nothing measured, but makes
+// 10,000 rounds slow).
+#include "sim/ccserver/CcServer.h"
+
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace telephonybench {
+
+inline std::int64_t NowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+class TArrivals {
+public:
+    void Add(const ccsim::TCcRecord& R)
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        FAt[R.Identifier].push_back(R.AtUs);
+        FChanged.notify_all();
+    }
+    // The arrival time of the Count-th message of the identifier (waiting for it); -1 after 10 s.
+    std::int64_t Of(const QString& Identifier, int Count)
+    {
+        std::unique_lock<std::mutex> lock(FLock);
+        if (!FChanged.wait_for(lock, std::chrono::seconds(10), [&] { return int(FAt[Identifier].size()) >= Count; }))
+            return -1;
+        return FAt[Identifier][std::size_t(Count - 1)];
+    }
+    int Count(const QString& Identifier)
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        return int(FAt[Identifier].size());
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        FAt.clear();
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::map<QString, std::vector<std::int64_t>> FAt;
+};
+
+} // namespace telephonybench
