@@ -121,6 +121,18 @@ TEST_P(PbxTypes, LineCallsHoldDigitsTwoCallsAndTheStop)
     EXPECT_EQ(FSMCallController(), nullptr);
 }
 
+TEST_P(PbxTypes, TheLineGoingOutOfServiceMidCallStopsTelephony)
+{
+    StartAndOpen();
+    ASSERT_EQ(FTel->DnStatus(), QStringLiteral("ok"));
+    OutgoingConnected();
+    FPbx->LineOutOfService();
+    WaitForStop();
+    EXPECT_EQ(tel::GlobalCallList(), nullptr);
+    EXPECT_EQ(tel::GlobalTAPIDriver(), nullptr);
+    EXPECT_FALSE(FPbx->IsLineOpen());
+}
+
 INSTANTIATE_TEST_SUITE_P(Meridian, PbxTypes, ::testing::ValuesIn(Records()), [](const auto& Info) {
     std::string name;
     for (char c : std::string(Info.param.Profile))
@@ -128,3 +140,24 @@ INSTANTIATE_TEST_SUITE_P(Meridian, PbxTypes, ::testing::ValuesIn(Records()), [](
             name += c;
     return name + std::to_string(Info.index);
 });
+
+namespace {
+
+class Fenix : public EndToEnd {
+public:
+    QString Provider() const override { return QStringLiteral("Fenix 1:st party"); }
+};
+
+} // namespace
+
+// A provider without machines here is refused before any socket opens.
+TEST_F(Fenix, IsRefusedBeforeAnySocket)
+{
+    QString endPoint, result;
+    bool light = false;
+    int port = 0;
+    StartTelephony(QStringLiteral("wp1"), kConnection, endPoint, result, light, port);
+    EXPECT_EQ(result, QStringLiteral("notSupportedTapiServiceProvider"));
+    EXPECT_EQ(FServer.Connections(), 0);
+    EXPECT_FALSE(FPbx->IsInitialized());
+}

@@ -233,3 +233,188 @@ TEST_F(ThirdOnDevices, ADnNoDeviceHasIsNotAccepted)
     ASSERT_TRUE(ixotest::waitFor([&] { return !FTel->DnStatus().isEmpty(); }));
     EXPECT_EQ(FTel->DnStatus(), QStringLiteral("dnNotAcceptedByTelephony"));
 }
+
+// ---------------------------------------------------------------------------------------------
+// Refusals, losses and timings of the two-call operations.
+
+namespace {
+
+QString Cid(int ContactId)
+{
+    return QStringLiteral("contactId=") + QString::number(ContactId);
+}
+
+bool Has(const QString& Text, std::initializer_list<const char*> Parts)
+{
+    for (const char* p : Parts)
+        if (!Text.contains(QString::fromLatin1(p)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST_F(Mca, ARefusedTransferIsATapiErrorAndTheInquiryStaysActive)
+{
+    StartAndOpen();
+    Inquiry();
+    FPbx->AddPolicy(QStringLiteral("lineCompleteTransfer"), {tapi::TSimPolicyKind::AsyncError, tapi::LINEERR_OPERATIONFAILED}, 0, 1);
+    FTel->TransferCall(A, B);
+    ASSERT_TRUE(WaitFor(QStringLiteral("operationFailed")));
+    const QString failed = Last(QStringLiteral("operationFailed"));
+    EXPECT_TRUE(Has(failed, {"errorNum=11002", "tapiError", "transferCall"})) << failed.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("callTransferred")), 0);
+    // Still the inquiry, active: an alternate is a swap.
+    FTel->AlternateCalls(B, A);
+    ASSERT_TRUE(WaitFor(QStringLiteral("callsAlternated")));
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineSwapHold")), 1);
+}
+
+// A transfer the switch accepts and of which only one leg goes idle: the time-out runs 5 s, then
+// is noticed after a quiet queue wait (2 s); the idle leg is reported dropped and nothing failed.
+class McaOneLegIdles : public Mca, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(McaOneLegIdles, TheIdleLegIsReportedDroppedAfterTheTimeOut)
+{
+    const bool firstIdles = GetParam();
+    StartAndOpen();
+    const auto [a, b] = Inquiry();
+    FPbx->AddPolicy(QStringLiteral("lineCompleteTransfer"), {tapi::TSimPolicyKind::AsyncSuccess}, 0, 1);
+    FTel->TransferCall(A, B);
+    ASSERT_TRUE(WaitForRequest(QStringLiteral("lineCompleteTransfer")));
+    const int dropped = Count(QStringLiteral("callDropped"));
+    const std::int64_t at = FClock.NowMs();
+    FPbx->SetCallState(firstIdles ? a : b, tapi::LINECALLSTATE_IDLE);
+    ASSERT_TRUE(ixotest::waitFor([&] {
+        FClock.advance(100);
+        return Count(QStringLiteral("callDropped")) > dropped;
+    }));
+    EXPECT_GE(FClock.NowMs() - at, 5000);
+    EXPECT_TRUE(Last(QStringLiteral("callDropped")).contains(Cid(firstIdles ? A : B)))
+        << Last(QStringLiteral("callDropped")).toStdString();
+    // Another quiet while: nothing more.
+    for (int i = 0; i < 30; ++i)
+        FClock.advance(100);
+    ASSERT_TRUE(FPbx->WaitUntilDrained());
+    EXPECT_EQ(Count(QStringLiteral("callDropped")), dropped + 1);
+    EXPECT_EQ(Count(QStringLiteral("operationFailed")), 0);
+    EXPECT_EQ(Count(QStringLiteral("callTransferred")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Leg, McaOneLegIdles, ::testing::Values(false, true),
+                         [](const auto& Info) { return std::string(Info.param ? "First" : "Inquiry"); });
+
+TEST_F(Ctia, ConferenceIsHoldThenUnholdAndReportsOnce)
+{
+    StartAndOpen();
+    Inquiry();
+    const int muted = Count(QStringLiteral("callMuted"));
+    FTel->MakeConference(A, B);
+    ASSERT_TRUE(WaitFor(QStringLiteral("conferenceCompleted")));
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineSwapHold")), 0);
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineCompleteTransfer")), 1);
+    EXPECT_EQ(Count(QStringLiteral("conferenceCompleted")), 1);
+    EXPECT_EQ(Count(QStringLiteral("callMuted")), muted);
+    EXPECT_EQ(Count(QStringLiteral("callsAlternated")), 0);
+}
+
+TEST_F(Third, ARefusedAddAfterTheInquiryHungUpIsNoCallAndTheInquiryDropped)
+{
+    StartAndOpen();
+    const auto [a, b] = Inquiry();
+    (void)a;
+    // The switch holds the add for a second, then refuses it.
+    FPbx->AddPolicy(QStringLiteral("lineAddToConference"),
+                    {tapi::TSimPolicyKind::AsyncError, tapi::LINEERR_INVALCALLHANDLE, 1000}, 0, 1);
+    FTel->TransferCall(A, B);
+    ASSERT_TRUE(WaitForRequest(QStringLiteral("lineAddToConference")));
+    FPbx->FarEndHangsUp(b);
+    ASSERT_TRUE(ixotest::waitFor([&] {
+        FClock.advance(100);
+        return Count(QStringLiteral("operationFailed")) >= 1 && Count(QStringLiteral("callDropped")) >= 1;
+    }));
+    const QString failed = Last(QStringLiteral("operationFailed"));
+    EXPECT_TRUE(Has(failed, {"reason=noCall", "activeOperation=transferCall"})) << failed.toStdString();
+    EXPECT_TRUE(Last(QStringLiteral("callDropped")).contains(Cid(B))) << Last(QStringLiteral("callDropped")).toStdString();
+    EXPECT_EQ(Count(QStringLiteral("callTransferred")), 0);
+}
+
+TEST_F(Third, RetrieveUnholdsTheFirstCall)
+{
+    StartAndOpen();
+    const auto [a, b] = Inquiry();
+    (void)b;
+    FTel->RetrieveCall(A, B);
+    ASSERT_TRUE(ixotest::waitFor([&] {
+        FClock.advance(20);
+        return Count(QStringLiteral("callRetrieved")) >= 1;
+    }));
+    EXPECT_GE(FPbx->CountRequests(QStringLiteral("lineUnhold")), 1);
+    EXPECT_EQ(FPbx->CallState(a), tapi::LINECALLSTATE_CONNECTED);
+    ASSERT_TRUE(FPbx->WaitUntilDrained());
+    EXPECT_EQ(Count(QStringLiteral("callRetrieved")), 1);
+    EXPECT_EQ(Count(QStringLiteral("operationFailed")), 0);
+    // The agent goes on with A.
+    FTel->DropCall(A);
+    ASSERT_TRUE(WaitFor(QStringLiteral("callDropped")));
+    EXPECT_TRUE(Last(QStringLiteral("callDropped")).contains(Cid(A))) << Last(QStringLiteral("callDropped")).toStdString();
+}
+
+// The third-party family: the same scenarios on both of its switches.
+template <class Base>
+class ThirdFamily : public Base {
+};
+using ThirdAndCs1000 = ::testing::Types<Third, Cs1000>;
+TYPED_TEST_SUITE(ThirdFamily, ThirdAndCs1000);
+
+TYPED_TEST(ThirdFamily, ARefusedDialInAnInquiryDropsTheInquiryThenFails)
+{
+    this->StartAndOpen();
+    this->OutgoingConnected();
+    this->FPbx->AddPolicy(QStringLiteral("lineDial"), {tapi::TSimPolicyKind::AsyncError, tapi::LINEERR_INVALADDRESS}, 0, 1);
+    this->FTel->InitiateInquiry(A, B, QStringLiteral("2002"));
+    ASSERT_TRUE(this->WaitFor(QStringLiteral("operationFailed")));
+    ASSERT_TRUE(this->WaitFor(QStringLiteral("callDropped")));
+    const QStringList order = this->Received({QStringLiteral("callDropped"), QStringLiteral("operationFailed")});
+    EXPECT_EQ(order.first(), QStringLiteral("callDropped")) << order.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(this->Last(QStringLiteral("callDropped")).contains(Cid(B)));
+    const QString failed = this->Last(QStringLiteral("operationFailed"));
+    EXPECT_TRUE(Has(failed, {"errorNum=11002", "tapiError", "initiateInquiry"})) << failed.toStdString();
+    ASSERT_TRUE(this->WaitForRequest(QStringLiteral("lineDrop")));
+}
+
+TYPED_TEST(ThirdFamily, ACallConnectingAfterIdleIsDroppedAndNothingIsSent)
+{
+    this->StartAndOpen();
+    const tapi::HCALL call = this->OutgoingConnected();
+    const int drops = this->FPbx->CountRequests(QStringLiteral("lineDrop"));
+    // The switch reports the call idle, then connected again before the idle was handled.
+    this->FPbx->SetCallState(call, tapi::LINECALLSTATE_IDLE);
+    this->FPbx->SetCallState(call, tapi::LINECALLSTATE_CONNECTED);
+    ASSERT_TRUE(this->WaitForRequest(QStringLiteral("lineDrop"), drops + 1));
+    ASSERT_TRUE(this->WaitFor(QStringLiteral("callDropped")));
+    ASSERT_TRUE(this->FPbx->WaitUntilDrained());
+    EXPECT_EQ(this->FPbx->CountRequests(QStringLiteral("lineDrop")), drops + 1);
+    EXPECT_EQ(this->FServer.Count(QStringLiteral("callConnected")), 1);
+    EXPECT_EQ(this->FServer.Count(QStringLiteral("callDropped")), 1);
+}
+
+TYPED_TEST(ThirdFamily, BusyBeforeRingbackLeavesNoLiveHandle)
+{
+    const bool cs1000 = std::is_same_v<TypeParam, Cs1000>;
+    this->StartAndOpen();
+    this->FTel->MakeCall(2000, QStringLiteral("555"));
+    ASSERT_TRUE(this->WaitForRequest(QStringLiteral("lineMakeCall")));
+    const tapi::HCALL call = this->FPbx->LastCall();
+    // Busy before any ringback, then the switch clears the call.
+    this->FPbx->FarEndBusy(call);
+    this->FPbx->SetCallState(call, tapi::LINECALLSTATE_IDLE);
+    ASSERT_TRUE(ixotest::waitFor([&] {
+        this->FClock.advance(20);
+        return !this->FPbx->Calls().contains(call);
+    }, 10s)) << this->FPbx->RequestNames().join(QLatin1Char(',')).toStdString() << " state " << this->FPbx->CallState(call);
+    ASSERT_TRUE(this->FPbx->WaitUntilDrained());
+    // Third party frees the call after IDLE; the CS1000 switch frees it itself.
+    EXPECT_EQ(this->FPbx->CountRequests(QStringLiteral("lineDeallocateCall")), cs1000 ? 0 : 1);
+    EXPECT_TRUE(this->FPbx->Calls().isEmpty());
+}
