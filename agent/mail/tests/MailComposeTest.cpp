@@ -126,10 +126,12 @@ TEST_F(MailCompose, StructuresAsPythonReadsThem)
         EXPECT_TRUE(py[Q("defects")].toArray().isEmpty()) << bytes.toStdString();
         EXPECT_FALSE(py[Q("bareLF")].toBool());
         EXPECT_EQ(Dialogs.Texts().size(), c.warnings);
-        if (c.warnings)
+        if (c.warnings) {
             EXPECT_EQ(Dialogs.Texts().front(), Q("Cannot find attachment ") + Runtime.path() + Q("/gone.pdf"));
-        if (c.format == mfPlainText && c.items.isEmpty())
+        }
+        if (c.format == mfPlainText && c.items.isEmpty()) {
             EXPECT_EQ(py[Q("tree")].toObject()[Q("charset")].toString(), Q("utf-8"));
+        }
     }
     // The attached mail goes verbatim; the file's bytes decode back.
     Mail.Attachments = {{eml, Q("M"), Q("Fwd: inner.eml")}, {file, QString(), Q("data.bin")}};

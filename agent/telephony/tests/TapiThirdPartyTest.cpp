@@ -177,8 +177,9 @@ TEST(TapiThirdParty, Cs1000WaitsForTheDigitsOnItsClockAndStopsWaitingWhenTelepho
         generic.join();
         ASSERT_NE(reply, nullptr);
         EXPECT_EQ(reply->ClassName(), QStringLiteral("MDtmfSent"));
-        if (!stop)
+        if (!stop) {
             EXPECT_GE(clock.NowMs(), 600);
+        }
     }
     tel::SetTAPIDriverStandIn(nullptr);
 }

@@ -194,8 +194,9 @@ TEST_F(VazadMainWindow, WrapupFollowsTheFunctionDataAndTheWrapupRight)
             const bool extend = started && right && r.Unlimited != 0;
             EXPECT_EQ(ExtendButton()->isVisibleTo(Frm), extend);
             EXPECT_EQ(ExtendButton()->isEnabled(), extend);
-            if (r.Wrapup == 30)
+            if (r.Wrapup == 30) {
                 EXPECT_TRUE(Frm->StatusText().endsWith(QStringLiteral("   00:30"))) << Frm->StatusText().toStdString();
+            }
         }
     }
 }
