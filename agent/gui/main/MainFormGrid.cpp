@@ -301,9 +301,7 @@ void TMainFrm::sgCurrentContactsDrawCell(int ACol, int ARow, const QRect& Rect)
     if (ACol != 0)
         return;
     // The bracket: one ring for the pair, drawn from each row's origin so each row shows its half.
-    // Only a pair has a bracket: a lone contact marked main (no partner) would show the ring's
-    // upper half across its picture.
-    if ((c->ContactAssocType() == catMain || c->ContactAssocType() == catSub) && c->PairedContactId() != 0) {
+    if (c->ContactAssocType() == catMain || c->ContactAssocType() == catSub) {
         const QPoint origin = c->ContactAssocType() == catMain ? QPoint(Rect.left() + 1, Rect.top() + 1)
                                                                : QPoint(Rect.left() + 1, Rect.top() - 16);
         p->save();

@@ -124,15 +124,6 @@ void TMainFrm::ApplyGuiMode(TGuiMode Mode)
     }
     if (r.NewTop || r.NewLeft)
         move(r.NewLeft.value_or(frameGeometry().left()), r.NewTop.value_or(frameGeometry().top()));
-    // A window that grew stays on the screen: its frame's bottom within the available area (the
-    // task bar or panel excluded), moved up as far as the area's top allows.
-    if (screen) {
-        const QRect avail = screen->availableGeometry();
-        const int frameHeight = target.height() + std::max(0, frameGeometry().height() - height());
-        const int top = frameGeometry().top();
-        if (top + frameHeight > avail.bottom() + 1)
-            move(frameGeometry().left(), std::max(avail.top(), avail.bottom() + 1 - frameHeight));
-    }
     if (QWidget* queue = QueueStatusForm(); queue && queue->isVisible())
         QueueStatusSetPosition();
 }

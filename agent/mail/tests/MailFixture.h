@@ -17,14 +17,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Runtime.isValid());
-        FOldRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Runtime.path()));
+        FOldRuntime = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(Runtime.path()));
         Core = std::make_unique<TMailPanelCore>(View);
     }
     void TearDown() override
     {
         Core.reset();
-        qputenv("XDG_RUNTIME_DIR", FOldRuntime);
+        qputenv("XDG_CACHE_HOME", FOldRuntime);
     }
 
     // A mail written with line feeds, sent as CR LF; one character per byte.

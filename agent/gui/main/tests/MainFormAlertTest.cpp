@@ -232,7 +232,7 @@ TEST_F(MainFormAlert, ADarkPaletteKeepsLightTextOnTheButtonsAndTheStatusField)
 {
     const QPalette light = QApplication::palette();
     QPalette dark = light;
-    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         dark.setColor(g, QPalette::Window, QColor(0x30, 0x30, 0x30));
         dark.setColor(g, QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
         dark.setColor(g, QPalette::Base, QColor(0x20, 0x20, 0x20));
