@@ -15,6 +15,7 @@
 #include "QxCommon/AgentConstantsU.h"
 #include "QxCommon/DisplayTextsU.h"
 
+#include <QApplication>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -48,9 +49,12 @@ QString TMainFrm::StatusText() const
 // colours from the desktop's palette, so a dark palette keeps its light text.
 void TMainFrm::ApplyStatusFieldColours()
 {
+    const QPalette desktop = QApplication::palette(edtAgentStatus);
     QPalette p = edtAgentStatus->palette();
-    p.setColor(QPalette::Base, FPausedLook ? QColor(252, 231, 143) : palette().color(QPalette::Window));
-    p.setColor(QPalette::Text, FPausedLook ? QColor(Qt::black) : palette().color(QPalette::WindowText));
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(g, QPalette::Base, FPausedLook ? QColor(252, 231, 143) : desktop.color(g, QPalette::Window));
+        p.setColor(g, QPalette::Text, FPausedLook ? QColor(Qt::black) : desktop.color(g, QPalette::WindowText));
+    }
     edtAgentStatus->setPalette(p);
 }
 
