@@ -24,7 +24,10 @@ TVazadWindow::TVazadWindow()
 
 TVazadWindow::~TVazadWindow()
 {
-    // The window first (it clears its facades), then the agent object and what it calls.
+    // The information forms still open, then the window (it clears its facades), then the agent
+    // object and what it calls.
+    for (const QPointer<QWidget>& f : FInformation)
+        delete f.data();
     FFrm.reset();
     FAgent.reset();
     FTelephony.reset();
@@ -110,5 +113,7 @@ void TVazadWindow::ShowInformation(const QString& Caption, const QString& Text, 
     frm->setWindowTitle(Caption.isEmpty() ? QString::fromLatin1(VazadTitle) : Caption);
     frm->SetLines(Text);
     frm->SetOkClosesMainWindow((Flags & ifPostClose) != 0);
+    std::erase_if(FInformation, [](const QPointer<QWidget>& f) { return f.isNull(); });
+    FInformation.emplace_back(frm);
     frm->show();
 }

@@ -9,7 +9,11 @@
 
 #include "agent/core/QxAgentFacadesU.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <memory>
+#include <vector>
 
 class IPopRegistration;
 class TMainFrm;
@@ -47,5 +51,7 @@ private:
     std::unique_ptr<IPopRegistration> FPopRegistration;
     std::unique_ptr<TQxAgent> FAgent;
     std::unique_ptr<TMainFrm> FFrm;
+    // The information forms shown and not yet closed: they go with the window.
+    std::vector<QPointer<QWidget>> FInformation;
     bool FTerminated = false;
 };

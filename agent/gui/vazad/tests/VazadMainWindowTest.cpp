@@ -23,6 +23,8 @@
 
 #include "testsupport/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QTest>
@@ -49,8 +51,17 @@ protected:
     }
     void TearDown() override
     {
-        Window.reset();
+        Close();
         TQxUser::SetProgramParameters(std::nullopt);
+    }
+
+    // The window goes with what it handed to the event loop to delete (its forms and the agent's
+    // objects), so the next start in this process begins from nothing.
+    void Close()
+    {
+        Window.reset();
+        Frm = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void Cc(const std::function<void(ccsim::TCcSettings&)>& Change)
@@ -268,6 +279,9 @@ TEST_F(VazadMainWindow, LightModeRemindsOfACallInProgress)
     Cc([](ccsim::TCcSettings& S) { S.TelephonyResult = QStringLiteral("lightMode"); });
     Config(QStringLiteral("reminderDialogInterval"), QStringLiteral("7"));
     Start();
+    // As read at this log-in, whatever an earlier test of the same process left in the user's
+    // settings cache.
+    Reread();
     ASSERT_TRUE(Frm->Agent()->LightMode());
     QTimer* reminder = Frm->Timer(QStringLiteral("ReminderDialogTimer"));
     Apply(Named("talk"), {QStringLiteral("dropCall")});
@@ -361,8 +375,7 @@ TEST_F(VazadMainWindow, SessionActionsFollowTheAgentUser)
         EXPECT_EQ(Frm->Action(QStringLiteral("actChangePassword"))->isEnabled(), r.Password);
         EXPECT_EQ(Frm->Action(QStringLiteral("actAnswerPortal"))->isEnabled(), r.Portals);
         EXPECT_EQ(Frm->Action(QStringLiteral("actAgentEvalSurvey"))->isEnabled(), r.Survey);
-        Window.reset();
-        Frm = nullptr;
+        Close();
     }
 }
 
