@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(*argc, *argv);
     Runtime = new QTemporaryDir();
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Runtime->path()));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(Runtime->path()));
     return 0;
 }
 
