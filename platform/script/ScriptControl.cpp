@@ -187,14 +187,20 @@ QString TScriptControl::LanguageForFile(const QString& FileName)
 void TScriptControl::Reset()
 {
     FError.Clear();
-    FEngine.reset();
+    std::unique_ptr<IScriptEngine> gone;
+    {
+        std::lock_guard<std::mutex> l(FEngineLock);
+        gone = std::move(FEngine);
+    }
 }
 
 void TScriptControl::CreateEngine()
 {
     if (FEngine)
         return;
-    FEngine = FLanguage == JScript ? NewJScriptEngine(*this) : NewVbScriptEngine(*this);
+    std::unique_ptr<IScriptEngine> engine = FLanguage == JScript ? NewJScriptEngine(*this) : NewVbScriptEngine(*this);
+    std::lock_guard<std::mutex> l(FEngineLock);
+    FEngine = std::move(engine);
 }
 
 void TScriptControl::RequireEngine(const QString& What)
@@ -285,6 +291,7 @@ TScriptControl* TScriptControl::Current() { return GCurrent; }
 
 void TScriptControl::Interrupt()
 {
+    std::lock_guard<std::mutex> l(FEngineLock);
     if (FEngine)
         FEngine->Interrupt();
 }

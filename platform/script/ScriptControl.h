@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace script {
@@ -182,6 +183,8 @@ private:
     std::function<void(const QString&)> FLog;
     std::chrono::steady_clock::time_point FRunDeadline = std::chrono::steady_clock::time_point::max();
     std::unique_ptr<IScriptEngine> FEngine;
+    // Guards FEngine's replacement against Interrupt, which another thread may call.
+    std::mutex FEngineLock;
     std::unique_ptr<TWatchdog> FWatchdog;
 };
 
