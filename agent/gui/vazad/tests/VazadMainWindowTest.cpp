@@ -122,8 +122,9 @@ protected:
     // handled in order, so everything sent before has been handled too).
     void Apply(ccsim::TCcState State, QStringList Functions = {})
     {
-        static int Turn = 0;
-        const bool pause = ++Turn % 2 == 0;
+        // The state's mark is the opposite of what the window shows now, so the wait ends only once
+        // this state has been applied (a mark the window already shows would end it at once).
+        const bool pause = !Frm->Action(QStringLiteral("actPause"))->isEnabled();
         Functions << (pause ? QStringLiteral("pauseAgent") : QStringLiteral("activateAgent"));
         State.Functions = Functions;
         Peers.Cc.Send(State.Text());
