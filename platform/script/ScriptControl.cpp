@@ -2,6 +2,9 @@
 
 #include "platform/script/Engines.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -199,6 +202,11 @@ void TScriptControl::CreateEngine()
     if (FEngine)
         return;
     std::unique_ptr<IScriptEngine> engine = FLanguage == JScript ? NewJScriptEngine(*this) : NewVbScriptEngine(*this);
+    // A run on the program's GUI thread keeps its windows alive: they paint, their timers fire and
+    // they take input (a rule that loops would freeze them until its time-out otherwise). What a
+    // box of a script allows meanwhile, the host allows here too.
+    if (QCoreApplication* app = QCoreApplication::instance(); app && app->thread() == thread())
+        engine->SetYield([] { QCoreApplication::processEvents(QEventLoop::AllEvents); }, YieldIntervalMs);
     std::lock_guard<std::mutex> l(FEngineLock);
     FEngine = std::move(engine);
 }

@@ -52,6 +52,9 @@ public:
     // Any thread: stop the run in progress at its next statement.
     virtual void Interrupt() = 0;
     virtual void ClearInterrupt() = 0;
+    // Called now and then during a run, between statements, where the engine can (VBScript; the
+    // JScript engine runs without such a point).
+    virtual void SetYield(std::function<void()> Yield, int IntervalMs) = 0;
 };
 
 // What the error event and Error() tell about the last failure.
@@ -88,6 +91,8 @@ public:
     static constexpr std::int64_t DefaultMaxRunMemory = std::int64_t(512) << 20;
     // How often the growth is looked at during a run.
     static constexpr int MemoryCheckMs = 20;
+    // How often a run on the GUI thread lets the program handle its events.
+    static constexpr int YieldIntervalMs = 50;
 
     explicit TScriptControl(QObject* Parent = nullptr);
     ~TScriptControl() override;
