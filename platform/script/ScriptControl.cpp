@@ -2,9 +2,6 @@
 
 #include "platform/script/Engines.h"
 
-#include <QCoreApplication>
-#include <QThread>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -187,6 +184,14 @@ QString TScriptControl::LanguageForFile(const QString& FileName)
     return FileName.endsWith(QStringLiteral(".js"), Qt::CaseInsensitive) ? JScript : VBScript;
 }
 
+void TScriptControl::SetYield(std::function<void()> Yield)
+{
+    FYield = std::move(Yield);
+    std::lock_guard<std::mutex> l(FEngineLock);
+    if (FEngine)
+        FEngine->SetYield(FYield, YieldIntervalMs);
+}
+
 void TScriptControl::Reset()
 {
     FError.Clear();
@@ -202,11 +207,8 @@ void TScriptControl::CreateEngine()
     if (FEngine)
         return;
     std::unique_ptr<IScriptEngine> engine = FLanguage == JScript ? NewJScriptEngine(*this) : NewVbScriptEngine(*this);
-    // A run on the program's GUI thread keeps its windows alive: they paint, their timers fire and
-    // they take input (a rule that loops would freeze them until its time-out otherwise). What a
-    // box of a script allows meanwhile, the host allows here too.
-    if (QCoreApplication* app = QCoreApplication::instance(); app && app->thread() == thread())
-        engine->SetYield([] { QCoreApplication::processEvents(QEventLoop::AllEvents); }, YieldIntervalMs);
+    if (FYield)
+        engine->SetYield(FYield, YieldIntervalMs);
     std::lock_guard<std::mutex> l(FEngineLock);
     FEngine = std::move(engine);
 }

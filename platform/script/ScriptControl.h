@@ -91,7 +91,7 @@ public:
     static constexpr std::int64_t DefaultMaxRunMemory = std::int64_t(512) << 20;
     // How often the growth is looked at during a run.
     static constexpr int MemoryCheckMs = 20;
-    // How often a run on the GUI thread lets the program handle its events.
+    // How often a run calls the host's yield.
     static constexpr int YieldIntervalMs = 50;
 
     explicit TScriptControl(QObject* Parent = nullptr);
@@ -130,6 +130,10 @@ public:
     QObject* CreateObject(const QString& ProgId);
     // A line for the host's log ("Script: " is prepended by the host's callback).
     void SetLog(std::function<void(const QString&)> Log) { FLog = std::move(Log); }
+    // Called between statements about every YieldIntervalMs while a run goes on, where the engine
+    // has such a point (VBScript): a host on its GUI thread handles its events there, so its
+    // windows paint and its timers run while a rule loops. None by default.
+    void SetYield(std::function<void()> Yield);
     void Log(const QString& Text) const
     {
         if (FLog)
@@ -178,6 +182,7 @@ private:
     void ResumeWatchdog();
 
     QString FLanguage = QStringLiteral("VBScript");
+    std::function<void()> FYield;
     int FTimeOut = DefaultTimeOut;
     std::int64_t FMaxRunMemory = DefaultMaxRunMemory;
     bool FAllowUI = true;
