@@ -14,6 +14,7 @@
 #include "screen-pop/QxRegistryU.h"
 #include "screen-pop/ScriptWindowU.h"
 
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
@@ -554,6 +555,17 @@ script::TScriptControl& TForm1::ScriptControl()
         if (!FScriptUi)
             FScriptUi = std::make_unique<TVistrelScriptUi>(FAutomationServer.get());
         FScriptControl->SetUi(FScriptUi.get());
+        // A rule that loops leaves the window alive: it paints, its timers run and it takes the
+        // user's input. Calls from the bus wait meanwhile, as while a script's box is open: one
+        // could otherwise start another pop on the control whose rule is running.
+        FScriptControl->SetYield([this] {
+            automation::TAutomationServer* server = FAutomationServer.get();
+            if (server)
+                server->HoldCalls();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (server)
+                server->ReleaseCalls();
+        });
         FScriptControlToStop.store(FScriptControl.get());
     }
     return *FScriptControl;

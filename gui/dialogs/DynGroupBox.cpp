@@ -40,6 +40,7 @@ TDynGroupBox::TDynGroupBox(QWidget* Parent)
 {
     FCheck->setChecked(true);
     FCheck->setGeometry(FMargin, 1, FChkSize, FChkSize);
+    SizeCheck();
     FCheck->setFocusPolicy(Qt::StrongFocus);
     connect(FCheck, &QCheckBox::toggled, this, [this] { Toggle(); });
 }
@@ -56,8 +57,18 @@ void TDynGroupBox::SetCaption(const QString& Value)
 
 void TDynGroupBox::SizeCheck()
 {
+    // The check size is the least the caption row gets: the desktop style's indicator and the
+    // caption's font may need more, and a check box smaller than its own size hint is cut off.
+    const QSize hint = FCheck->sizeHint();
     const int textWidth = Caption().isEmpty() ? 0 : FCheck->fontMetrics().horizontalAdvance(Caption()) + 4;
-    FCheck->resize(textWidth + FCaptOffs - FCheck->x(), FChkSize);
+    FCheck->resize(std::max(textWidth + FCaptOffs - FCheck->x(), hint.width()), std::max(FChkSize, hint.height()));
+    // The controls inside start below the caption row.
+    QMargins m = contentsMargins();
+    const int below = FCheck->y() + FCheck->height() + Scale(2);
+    if (m.top() < below) {
+        m.setTop(below);
+        setContentsMargins(m);
+    }
 }
 
 bool TDynGroupBox::Checked() const { return FCheck->isChecked(); }
@@ -100,7 +111,7 @@ void TDynGroupBox::ApplyState()
 void TDynGroupBox::changeEvent(QEvent* Event)
 {
     QGroupBox::changeEvent(Event);
-    if (Event->type() == QEvent::FontChange)
+    if (Event->type() == QEvent::FontChange || Event->type() == QEvent::StyleChange)
         SizeCheck();
 }
 

@@ -334,6 +334,8 @@ public:
     QVariant Eval(const QString& Expression) override;
     void Interrupt() override { FEngine.setInterrupted(true); }
     void ClearInterrupt() override { FEngine.setInterrupted(false); }
+    // QJSEngine offers no point between statements to call back at.
+    void SetYield(std::function<void()>, int) override {}
 
 private:
     TScriptError ErrorFromValue(const QJSValue& Value, bool Compiling) const;

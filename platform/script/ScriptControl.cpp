@@ -184,6 +184,14 @@ QString TScriptControl::LanguageForFile(const QString& FileName)
     return FileName.endsWith(QStringLiteral(".js"), Qt::CaseInsensitive) ? JScript : VBScript;
 }
 
+void TScriptControl::SetYield(std::function<void()> Yield)
+{
+    FYield = std::move(Yield);
+    std::lock_guard<std::mutex> l(FEngineLock);
+    if (FEngine)
+        FEngine->SetYield(FYield, YieldIntervalMs);
+}
+
 void TScriptControl::Reset()
 {
     FError.Clear();
@@ -199,6 +207,8 @@ void TScriptControl::CreateEngine()
     if (FEngine)
         return;
     std::unique_ptr<IScriptEngine> engine = FLanguage == JScript ? NewJScriptEngine(*this) : NewVbScriptEngine(*this);
+    if (FYield)
+        engine->SetYield(FYield, YieldIntervalMs);
     std::lock_guard<std::mutex> l(FEngineLock);
     FEngine = std::move(engine);
 }

@@ -52,6 +52,9 @@ public:
     // Any thread: stop the run in progress at its next statement.
     virtual void Interrupt() = 0;
     virtual void ClearInterrupt() = 0;
+    // Called now and then during a run, between statements, where the engine can (VBScript; the
+    // JScript engine runs without such a point).
+    virtual void SetYield(std::function<void()> Yield, int IntervalMs) = 0;
 };
 
 // What the error event and Error() tell about the last failure.
@@ -88,6 +91,8 @@ public:
     static constexpr std::int64_t DefaultMaxRunMemory = std::int64_t(512) << 20;
     // How often the growth is looked at during a run.
     static constexpr int MemoryCheckMs = 20;
+    // How often a run calls the host's yield.
+    static constexpr int YieldIntervalMs = 50;
 
     explicit TScriptControl(QObject* Parent = nullptr);
     ~TScriptControl() override;
@@ -125,6 +130,10 @@ public:
     QObject* CreateObject(const QString& ProgId);
     // A line for the host's log ("Script: " is prepended by the host's callback).
     void SetLog(std::function<void(const QString&)> Log) { FLog = std::move(Log); }
+    // Called between statements about every YieldIntervalMs while a run goes on, where the engine
+    // has such a point (VBScript): a host on its GUI thread handles its events there, so its
+    // windows paint and its timers run while a rule loops. None by default.
+    void SetYield(std::function<void()> Yield);
     void Log(const QString& Text) const
     {
         if (FLog)
@@ -173,6 +182,7 @@ private:
     void ResumeWatchdog();
 
     QString FLanguage = QStringLiteral("VBScript");
+    std::function<void()> FYield;
     int FTimeOut = DefaultTimeOut;
     std::int64_t FMaxRunMemory = DefaultMaxRunMemory;
     bool FAllowUI = true;

@@ -55,6 +55,10 @@ public:
     }
     void Interrupt() override { FInterpreter.Interrupt(); }
     void ClearInterrupt() override { FInterpreter.ClearInterrupt(); }
+    void SetYield(std::function<void()> Yield, int IntervalMs) override
+    {
+        FInterpreter.SetYield(std::move(Yield), IntervalMs);
+    }
 
     vbscript::TInterpreter& Interpreter() { return FInterpreter; }
 

@@ -31,6 +31,7 @@
 #include <deque>
 #include <functional>
 #include <ostream>
+#include <thread>
 
 using namespace poptest;
 
@@ -636,4 +637,65 @@ TEST_F(VistrelScriptWindowTest, ExitWhileTheWindowShowsEndsTheProgram)
     QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
     guard.start(30000);
     EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+namespace {
+
+// Counts the paint events a widget receives.
+class TPaintCounter : public QObject {
+public:
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+};
+
+} // namespace
+
+// A rule that never ends leaves the window alive: its timers fire and it paints while the rule
+// runs; a "terminate" from the listener's side stops the rule at once, long before its time-out.
+TEST_F(VistrelScriptWindowTest, AnEndlessRuleLeavesTheWindowPaintingUntilTerminateStopsIt)
+{
+    TForm1& f = Start();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    const QString file = hives.Path("endless.vbs");
+    WriteFile(file, "Sub Vistrel\r\n  n = 0\r\n  Do\r\n    n = n + 1\r\n  Loop\r\nEnd Sub\r\n");
+    Load(file);
+    TPaintCounter counter;
+    View()->viewport()->installEventFilter(&counter);
+    int ticks = 0;
+    bool runningSeen = false, terminated = false;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        runningSeen = runningSeen || form->ScriptWindow().SimulatingPop();
+        if (ticks == 1) {
+            counter.Paints = 0;
+            View()->viewport()->update();
+        }
+        if (!terminated && ticks >= 5 && counter.Paints > 0 && runningSeen) {
+            terminated = true;
+            // As the listener delivers it: from a thread of its own.
+            std::thread listener([&f] { f.ParsePopString(QStringLiteral("terminate=1")); });
+            listener.join();
+        }
+    });
+    timer.start();
+    QElapsedTimer t;
+    t.start();
+    Action("ActionRunScript1")->trigger(); // returns when the rule has stopped
+    timer.stop();
+    EXPECT_TRUE(runningSeen) << "the window's timer fired while the rule ran";
+    EXPECT_GE(ticks, 5);
+    EXPECT_GT(counter.Paints, 0) << "the script view painted while the rule ran";
+    EXPECT_TRUE(terminated);
+    EXPECT_LT(t.elapsed(), 15000) << "stopped by terminate, not by the 30 s time-out";
+    EXPECT_FALSE(form->ScriptWindow().SimulatingPop());
+    // The listener's thread hands its log line to the window's thread.
+    EXPECT_TRUE(ixotest::waitFor([this] { return Logged("Vistrel recieved terminate message"); }));
 }

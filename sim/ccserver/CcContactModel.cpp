@@ -131,7 +131,7 @@ void TCcContactModel::Remove(int ContactId)
     for (TModelContact& c : FContacts)
         if (c.C.PairedContactId == ContactId) {
             c.C.PairedContactId = 0;
-            c.C.Assoc = QStringLiteral("main");
+            c.C.Assoc = QStringLiteral("notAllowed");
             if (c.C.Status == QLatin1String("onHold"))
                 c.C.Status = QStringLiteral("active");
         }
@@ -256,7 +256,7 @@ void TCcContactModel::Apply(const TCcRequest& R)
             s->C.PairedContactId = m->C.ContactId;
         }
     } else if (id == QLatin1String("createCallToAAP")) {
-        AddCall(QStringLiteral("outbound"), QStringLiteral("main"), R.Field(QStringLiteral("destinationAddress")));
+        AddCall(QStringLiteral("outbound"), QStringLiteral("notAllowed"), R.Field(QStringLiteral("destinationAddress")));
     } else if (id == QLatin1String("createCall") || id == QLatin1String("createCallBreakThrough")) {
         const QString type = R.Field(QStringLiteral("contactSourceType"));
         const QString to = R.Field(QStringLiteral("destinationAddress")) + R.Field(QStringLiteral("agentName"));
@@ -267,9 +267,9 @@ void TCcContactModel::Apply(const TCcRequest& R)
         if (IsConsult(type) && active)
             StartInquiry(active->C.ContactId, OutType(type), to);
         else
-            AddCall(OutType(type), QStringLiteral("main"), to);
+            AddCall(OutType(type), QStringLiteral("notAllowed"), to);
     } else if (id == QLatin1String("createCallByRequirement")) {
-        AddCall(QStringLiteral("outbound"), QStringLiteral("main"), R.Field(QStringLiteral("domainName")));
+        AddCall(QStringLiteral("outbound"), QStringLiteral("notAllowed"), R.Field(QStringLiteral("domainName")));
     } else if (id == QLatin1String("initiateInquiry")) {
         StartInquiry(contact, OutType(R.Field(QStringLiteral("contactSourceType"))),
                      R.Field(QStringLiteral("destinationAddress")) + R.Field(QStringLiteral("agentName")));
@@ -419,7 +419,7 @@ void TCcContactModel::Offer(const TCcOffer& O)
         TModelContact c;
         c.C.ContactId = O.ContactId ? O.ContactId : NewId();
         c.C.Type = O.Type;
-        c.C.Assoc = QStringLiteral("main");
+        c.C.Assoc = QStringLiteral("notAllowed");
         c.C.Data = {{QStringLiteral("media"), O.Media}, {QStringLiteral("distribution"), O.Distribution}};
         c.C.Data += O.Data;
         c.Offered = true;

@@ -19,7 +19,9 @@ struct TCcContact {
     int ContactId = 0;
     QString Status = QStringLiteral("active");     // contactStatus
     QString Type = QStringLiteral("ivr");          // currentContactsType
-    QString Assoc = QStringLiteral("main");        // assocType
+    // assocType: "main" and "sub" only for a pair of associated contacts; a contact on its own is
+    // in no association, as a real server reports it.
+    QString Assoc = QStringLiteral("notAllowed");
     bool UdataChanged = true;
     int PairedContactId = 0;                       // pairedContactId, written when not 0
     // The contact's data, name and text (written as literals).

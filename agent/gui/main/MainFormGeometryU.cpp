@@ -191,14 +191,21 @@ TGuiModeResult ComputeGuiMode(const TGuiModeInput& In)
             const int h = In.AutoMinSupFunc ? panelHeight + In.ManagerHeightDiff
                                             : std::max(In.ManagerHeightDiff + MinPanelManagerExtra, In.StoredManagerHeight);
             r.ClientHeight = In.Maximized ? In.ScreenHeight : In.TopPanelHeight + contacts + h + In.ManagerBorderHeight;
-            if (In.WindowTop + In.CaptionHeight >= In.ScreenHeight - In.TaskBarHeight)
-                r.NewTop = std::max(0, In.ScreenHeight - (In.TaskBarHeight + In.CaptionHeight + In.TopPanelHeight
-                                                          + In.ManagerBorderHeight));
         }
         if (w > 0)
             r.NewWidth = std::max(w, In.Width);
         break;
     }
+    }
+    // A window that grows stays on the screen: its whole frame above the task bar, moved up as far
+    // as the screen's top allows. This covers a window near the task bar opening its function area
+    // too (moving up only far enough for the top panel left the rest below the screen's edge).
+    if (r.ClientHeight && !In.Maximized && In.ScreenHeight > 0) {
+        const int frameHeight = *r.ClientHeight + std::max(In.CaptionHeight, In.FrameExtraHeight);
+        const int bottom = In.ScreenTop + In.ScreenHeight - In.TaskBarHeight;
+        const int top = r.NewTop.value_or(In.WindowTop);
+        if (top + frameHeight > bottom)
+            r.NewTop = std::max(In.ScreenTop, bottom - frameHeight);
     }
     if (In.Mode == gmHide) {
         r.MinWidth = In.MinWidth;

@@ -79,6 +79,10 @@ struct TGuiModeInput {
     int ScreenHeight = 0;
     int TaskBarHeight = 0;
     int CaptionHeight = 0;
+    // The screen's top edge, and the window's frame height beyond its client height (the caption
+    // and the lower border; at least CaptionHeight is taken).
+    int ScreenTop = 0;
+    int FrameExtraHeight = 0;
 };
 
 struct TGuiModeResult {

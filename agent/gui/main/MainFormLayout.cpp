@@ -75,6 +75,8 @@ void TMainFrm::ApplyGuiMode(TGuiMode Mode)
     in.WindowLeft = frameGeometry().left();
     in.FrameExtraWidth = frameExtra;
     in.ScreenHeight = screen ? screen->geometry().height() : 0;
+    in.ScreenTop = screen ? screen->geometry().top() : 0;
+    in.FrameExtraHeight = std::max(0, frameGeometry().height() - height());
     in.TaskBarHeight = TaskBarHeight();
     in.CaptionHeight = CaptionHeight();
     const TGuiModeResult r = ComputeGuiMode(in);

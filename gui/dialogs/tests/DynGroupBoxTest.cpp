@@ -17,8 +17,8 @@ namespace {
 struct DpiCase {
     const char* Name;
     int Dpi;
-    int CheckSize;
-    int Collapsed;  // check top 1 + check size + 2 scaled
+    int CheckSize;  // the least the check box gets
+    int Gap;        // below the check box when collapsed: 2 scaled
 };
 
 void PrintTo(const DpiCase& c, std::ostream* os) { *os << c.Name; }
@@ -42,12 +42,18 @@ struct AtDpi : ::testing::TestWithParam<DpiCase> {
 TEST_P(AtDpi, UncheckingCollapsesToTheCaptionRowAndCheckingRestores)
 {
     const DpiCase& c = GetParam();
-    EXPECT_EQ(Box->CheckBox()->height(), c.CheckSize);
-    EXPECT_EQ(Box->CheckBox()->x(), c.CheckSize / 4);
-    EXPECT_GT(Box->CheckBox()->width(), c.CheckSize) << "spans the caption";
+    QCheckBox* check = Box->CheckBox();
+    EXPECT_GE(check->height(), c.CheckSize);
+    EXPECT_EQ(check->x(), c.CheckSize / 4);
+    EXPECT_GT(check->width(), c.CheckSize) << "spans the caption";
+    // Never smaller than the style's indicator and the caption need: nothing of it is cut off.
+    EXPECT_GE(check->width(), check->sizeHint().width());
+    EXPECT_GE(check->height(), check->sizeHint().height());
+    // The controls inside start below it.
+    EXPECT_GE(Box->contentsRect().top(), check->geometry().bottom() + 1);
     QSignalSpy clicks(Box.get(), &TDynGroupBox::Click);
     Box->CheckBox()->click();
-    EXPECT_EQ(Box->height(), c.Collapsed);
+    EXPECT_EQ(Box->height(), check->y() + check->height() + c.Gap);
     EXPECT_TRUE(Edit->isHidden());
     EXPECT_TRUE(Box->CheckBox()->isVisible());
     EXPECT_EQ(Box->FullSize(), 200);
@@ -58,7 +64,7 @@ TEST_P(AtDpi, UncheckingCollapsesToTheCaptionRowAndCheckingRestores)
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, AtDpi,
-                         ::testing::Values(DpiCase{"Dpi96", 96, 12, 15}, DpiCase{"Dpi144", 144, 18, 22}),
+                         ::testing::Values(DpiCase{"Dpi96", 96, 12, 2}, DpiCase{"Dpi144", 144, 18, 3}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 struct Box96 : ::testing::Test {
@@ -111,8 +117,9 @@ TEST_F(Box96, UnderALayoutCollapseCapsTheHeightAndExpandingLiftsIt)
     const int full = box->height();
     box->SetChecked(false);
     layout->activate();
-    EXPECT_EQ(box->height(), 15);
-    EXPECT_EQ(box->maximumHeight(), 15);
+    const int collapsed = box->CheckBox()->y() + box->CheckBox()->height() + 2;
+    EXPECT_EQ(box->height(), collapsed);
+    EXPECT_EQ(box->maximumHeight(), collapsed);
     box->SetChecked(true);
     layout->activate();
     EXPECT_EQ(box->maximumHeight(), QWIDGETSIZE_MAX);

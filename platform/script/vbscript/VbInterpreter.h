@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -84,6 +85,13 @@ public:
     // Any thread.
     void Interrupt() { FStop.store(true); }
     void ClearInterrupt() { FStop.store(false); }
+    // Called between statements about every IntervalMs while a run goes on (the host keeps its
+    // window painted and its timers going during a long run); none by default.
+    void SetYield(std::function<void()> Yield, int IntervalMs)
+    {
+        FYield = std::move(Yield);
+        FYieldInterval = std::chrono::milliseconds(IntervalMs);
+    }
 
     // The text of a line of the code added (1-based, the latest unit first), for error reports.
     QString LineText(int Line) const;
@@ -114,6 +122,14 @@ private:
     void Assign(const TExpr& Target, const TVariant& Value, bool IsSet);
     void CheckStop(int Line)
     {
+        // The clock is read every 256 statements only: a statement costs far less than a read.
+        if (FYield && (++FYieldTick & 0xFF) == 0) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= FNextYield) {
+                FYield();
+                FNextYield = std::chrono::steady_clock::now() + FYieldInterval;
+            }
+        }
         if (FStop.load(std::memory_order_relaxed))
             throw ETimeOut{Line};
     }
@@ -144,6 +160,10 @@ private:
     TFormatSettings FFormat;
     THost FHost;
     std::atomic<bool> FStop{false};
+    std::function<void()> FYield;
+    std::chrono::milliseconds FYieldInterval{0};
+    std::chrono::steady_clock::time_point FNextYield;
+    unsigned FYieldTick = 0;
     bool FOptionExplicit = false;
     int FGen = 0;
     std::vector<std::unique_ptr<TUnit>> FUnits;

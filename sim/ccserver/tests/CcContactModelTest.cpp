@@ -57,7 +57,8 @@ TEST_F(ContactModel, OffersThenAnswersAsASwitch)
     EXPECT_TRUE(offer.contains("unLock=false")) << offer.toStdString();
     EXPECT_TRUE(offer.contains("funList=[<pauseAgent~acceptIncCall>]")) << offer.toStdString();
     EXPECT_TRUE(offer.contains("funData=[(startAutoAnswer=true)]")) << offer.toStdString();
-    EXPECT_TRUE(offer.contains("contactId=5~udataChanged=true~contactStatus=active~currentContactsType=inbound"))
+    // A call on its own is in no association: a real server marks "main" only for a pair.
+    EXPECT_TRUE(offer.contains("contactId=5~udataChanged=true~contactStatus=active~currentContactsType=inbound~assocType=notAllowed"))
         << offer.toStdString();
 
     Request(R"({[event~ok~"F"]~acceptIncCall=[(contactId=5)]})");
@@ -70,11 +71,17 @@ TEST_F(ContactModel, OffersThenAnswersAsASwitch)
     const std::vector<TCcContact> c = Model.Contacts();
     EXPECT_EQ(c[0].Status, "onHold");
     EXPECT_EQ(c[0].PairedContactId, c[1].ContactId);
+    EXPECT_EQ(c[0].Assoc, "main");
     EXPECT_EQ(c[1].Assoc, "sub");
     EXPECT_TRUE(Model.Functions().contains("transferContact"));
     ASSERT_EQ(Model.Received().size(), 2u);
     EXPECT_EQ(Model.Received()[1].Field("destinationAddress"), "555");
     EXPECT_EQ(Model.Received()[1].Field("contactSourceType"), "consultOutbound");
+    // The inquiry cancelled: the call is on its own again, in no association.
+    Request(QStringLiteral(R"({[event~ok~"F"]~cancelInquiry=[(contactId=%1)]})").arg(c[1].ContactId).toUtf8().constData());
+    ASSERT_TRUE(ixotest::waitFor([this] { return Model.Contacts().size() == 1; }));
+    EXPECT_EQ(Model.Contacts()[0].Assoc, "notAllowed");
+    EXPECT_EQ(Model.Contacts()[0].PairedContactId, 0);
 }
 
 TEST_F(ContactModel, RefusesOnceThenFallsSilentThenSwitches)

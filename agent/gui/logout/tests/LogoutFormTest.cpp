@@ -138,6 +138,12 @@ TEST(LogoutDialog, ARequiredBoxChecksItselfAgain)
     TLogoutFrm dlg;
     dlg.show();
     ASSERT_TRUE(dlg.gbAttendantMessage->Checked());
+    // The check box is whole (the desktop style's indicator and the caption fit it) and the
+    // activity list lies below it.
+    QCheckBox* check = dlg.gbAttendantMessage->CheckBox();
+    EXPECT_GE(check->height(), check->sizeHint().height());
+    EXPECT_GE(check->width(), check->sizeHint().width());
+    EXPECT_GT(dlg.cbAttendantMsgType->mapTo(&dlg, QPoint(0, 0)).y(), check->mapTo(&dlg, QPoint(0, check->height() - 1)).y());
     dlg.gbAttendantMessage->CheckBox()->click();
     EXPECT_TRUE(dlg.gbAttendantMessage->Checked());
     EXPECT_TRUE(dlg.cbAttendantMsgType->isVisible());

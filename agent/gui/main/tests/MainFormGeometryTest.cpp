@@ -324,11 +324,44 @@ const ModeRow ModeRows[] = {
          r.ClientHeight = 448;
          r.NewWidth = 900;
      }},
+    // A grown window stays on the screen: its whole frame (caption 30 + 448) above the task bar.
     {"MaxNearTheTaskBarMovesUp", gmMax, [](TGuiModeInput& in) { in.WindowTop = 1010; },
      [](TGuiModeResult& r) {
          MaxLook(r);
          r.ClientHeight = 448;
-         r.NewTop = 1080 - (40 + 30 + 60 + 2);
+         r.NewTop = 1080 - 40 - (30 + 448);
+     }},
+    {"MaxGrownPastTheTaskBarMovesUp", gmMax,
+     [](TGuiModeInput& in) {
+         in.WindowTop = 600;
+         in.FrameExtraHeight = 34; // caption and lower border
+     },
+     [](TGuiModeResult& r) {
+         MaxLook(r);
+         r.ClientHeight = 448;
+         r.NewTop = 1080 - 40 - (34 + 448);
+     }},
+    {"MaxOnALowerScreenStaysOnIt", gmMax,
+     [](TGuiModeInput& in) {
+         in.ScreenTop = 1080;
+         in.WindowTop = 1080 + 700;
+     },
+     [](TGuiModeResult& r) {
+         MaxLook(r);
+         r.ClientHeight = 448;
+         r.NewTop = 1080 + 1080 - 40 - (30 + 448);
+     }},
+    // Two contact rows grow a window that just fitted above the task bar: it moves up by them.
+    {"MinWithContactRowsStaysOnTheScreen", gmMin,
+     [](TGuiModeInput& in) {
+         in.WindowTop = 1040 - (30 + 82);
+         in.ContactCount = 2;
+     },
+     [](TGuiModeResult& r) {
+         MinLook(r);
+         TwoContacts(r);
+         r.ClientHeight = 118;
+         r.NewTop = 1040 - (30 + 118);
      }},
     {"MaxNearTheTaskBarNeverAboveTheScreen", gmMax,
      [](TGuiModeInput& in) {
@@ -340,7 +373,7 @@ const ModeRow ModeRows[] = {
          r.ClientHeight = 448;
          r.NewTop = 0;
      }},
-    {"MaxJustAboveTheTaskBarStays", gmMax, [](TGuiModeInput& in) { in.WindowTop = 1009; },
+    {"MaxThatFitsAboveTheTaskBarStays", gmMax, [](TGuiModeInput& in) { in.WindowTop = 1080 - 40 - (30 + 448); },
      [](TGuiModeResult& r) {
          MaxLook(r);
          r.ClientHeight = 448;

@@ -14,8 +14,10 @@
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QGuiApplication>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 
@@ -303,7 +305,7 @@ TEST_F(LayoutHarness, ModesSizeTheWindowAndHideThenMaxRestoresTheWidth)
     EXPECT_EQ(Frm->width(), wide);
 }
 
-TEST_F(LayoutHarness, NearTheTaskBarOpeningTheFunctionAreaMovesTheWindowUp)
+TEST_F(LayoutHarness, NearTheTaskBarOpeningTheFunctionAreaMovesTheWholeWindowUp)
 {
     Start();
     ASSERT_TRUE(Frm->Initialized());
@@ -313,7 +315,14 @@ TEST_F(LayoutHarness, NearTheTaskBarOpeningTheFunctionAreaMovesTheWindowUp)
     Frm->move(Frm->x(), screen.height() - 60);
     ASSERT_TRUE(waitFor([this, screen] { return Frm->frameGeometry().top() == screen.height() - 60; }));
     Frm->PanelManager()->SetGuiMode(gmMax);
-    EXPECT_EQ(Frm->frameGeometry().top(), std::max(0, screen.height() - (40 + 20 + Frm->TopPanel()->height())));
+    // The whole grown window above the task bar (caption 20), never above the screen's top; the
+    // top panel above the task bar alone left the function area below the screen's edge.
+    const int top = Frm->frameGeometry().top();
+    EXPECT_EQ(top, std::max(0, screen.height() - 40 - (20 + Frm->height())));
+    EXPECT_LE(top + 20 + Frm->TopPanel()->height(), screen.height() - 40);
+    if (20 + Frm->height() <= screen.height() - 40) {
+        EXPECT_LE(top + 20 + Frm->height(), screen.height() - 40);
+    }
 }
 
 TEST_F(LayoutHarness, OnlyAUsersResizeStoresHeights)
@@ -415,6 +424,24 @@ TEST_F(LayoutHarness, CtrlMOpensTheMainMenuBesideItsButtonAndAboutIsMadeOnce)
     ASSERT_EQ(about.size(), 1);
     EXPECT_TRUE(about.first()->isVisible());
     about.first()->close();
+}
+
+TEST_F(LayoutHarness, AboutTakesTheFocusSoEscapeClosesItAndNotTheMainWindow)
+{
+    Start();
+    ASSERT_TRUE(Frm->Initialized());
+    Frm->activateWindow();
+    ASSERT_TRUE(waitFor([this] { return QGuiApplication::focusWindow() == Frm->windowHandle(); }));
+    Frm->Action("actAbout")->Execute();
+    TAboutFrm* about = Frm->findChild<TAboutFrm*>();
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(waitFor([about] { return about->windowHandle() && QGuiApplication::focusWindow() == about->windowHandle(); }))
+        << "the About window has the focus once shown";
+    // Escape as the user types it: to the window with the focus, which hands it on.
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([about] { return !about->isVisible(); }));
+    EXPECT_TRUE(Frm->isVisible());
+    EXPECT_FALSE(Frm->isMinimized());
 }
 
 TEST_F(LayoutHarness, MenuItemsWithATextOfTheirOwnFollowTheirCommand)
