@@ -21,6 +21,7 @@
 #include "agent/gui/main/ActionStatesU.h"
 #include "agent/gui/main/MainButtonsU.h"
 #include "agent/gui/logout/AttendantMsgHostU.h"
+#include "agent/gui/sessionpanels/SessionPanelsHostU.h"
 #include "agent/gui/maincores/MainPanelsU.h"
 #include "agent/gui/maincores/OperatorKeysU.h"
 
@@ -80,6 +81,7 @@ class IChatWindow;
 class TBasePanel;
 class TCustomWorkLevel;
 class TCustomWorkLevelList;
+class TWorkLevelFrm;
 class TAgentUser;
 class TAttendantMessageConfig;
 class TPresenceData;
@@ -202,6 +204,8 @@ public:
     void FillWorkLevelCombo() override;
     // The work level in force (a custom level of the session, or the dialer's placeholder).
     TCustomWorkLevel* CurrentWorkLevel() const { return FCurrentWorkLevel; }
+    // The level the next work-level data means when it names none.
+    void SetRequestedWorkLevel(TCustomWorkLevel* Level) { FRequestedWorkLevel = Level; }
     bool ServiceOn(const QString& Service) const { return FServiceOn.value(Service); }
     QString TrayHint() const;
 
@@ -438,6 +442,9 @@ protected:
     // The chat window, made with its number of visible panels (none until it is built).
     virtual QWidget* CreateChatMainForm(int VisiblePanels);
     virtual TBasePanelClass WorkLevelPanelClass() const;
+    // The open "WorkLevel" panel, if any.
+    TWorkLevelFrm* WorkLevelPanel() const;
+    std::unique_ptr<ISessionPanelsHost> CreateSessionPanelsHost();
     virtual QWidget* QueueStatusForm() const;
     virtual void QueueStatusSetPosition();
     virtual void QueueStatusUpdateGlue();
@@ -759,6 +766,7 @@ protected:
     bool FAcceptEmailInitiated = false;
     TKeyPreviewFilter* FKeyPreview = nullptr;
     std::unique_ptr<IAttendantMsgHost> FAttendantHost;
+    std::unique_ptr<ISessionPanelsHost> FSessionPanelsHost;
 
 
     // ---- current contacts and contact data (members)
