@@ -204,6 +204,8 @@ public:
     void FillWorkLevelCombo() override;
     // The work level in force (a custom level of the session, or the dialer's placeholder).
     TCustomWorkLevel* CurrentWorkLevel() const { return FCurrentWorkLevel; }
+    // The open "WorkLevel" panel, if any.
+    TWorkLevelFrm* WorkLevelPanel() const;
     // The level the next work-level data means when it names none.
     void SetRequestedWorkLevel(TCustomWorkLevel* Level) { FRequestedWorkLevel = Level; }
     bool ServiceOn(const QString& Service) const { return FServiceOn.value(Service); }
@@ -442,8 +444,6 @@ protected:
     // The chat window, made with its number of visible panels (none until it is built).
     virtual QWidget* CreateChatMainForm(int VisiblePanels);
     virtual TBasePanelClass WorkLevelPanelClass() const;
-    // The open "WorkLevel" panel, if any.
-    TWorkLevelFrm* WorkLevelPanel() const;
     std::unique_ptr<ISessionPanelsHost> CreateSessionPanelsHost();
     virtual QWidget* QueueStatusForm() const;
     virtual void QueueStatusSetPosition();
