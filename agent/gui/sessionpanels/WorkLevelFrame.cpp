@@ -167,6 +167,15 @@ void TWorkLevelFrm::OnCreate()
         Boxes[i]->setText(ServiceCaption(service));
         Boxes[i]->setEnabled(MayExecute(service));
     }
+    // The panel's focus is its first box the agent may change (the keys then reach the boxes).
+    QWidget* first = btnCancel;
+    if (pnlCenter->isEnabled())
+        for (QCheckBox* b : Boxes)
+            if (b->isEnabled()) {
+                first = b;
+                break;
+            }
+    setFocusProxy(first);
     SetCurrentCustomWorkLevel();
     btnOk->setEnabled(FunctionActive(afSetWorkLevel));
     btnDomainState->setEnabled(FunctionActive(afShowDomainStatus) && !Box(QStringLiteral("callCampDialer"))->isChecked());

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -48,6 +49,8 @@ struct Row {
     TWorkLevel PersonalLevel; // when personal
     QStringList PersonalServices;
 };
+
+void PrintTo(const Row& R, std::ostream* Os) { *Os << R.Name; }
 
 class WorkLevelCoreRows : public ::testing::TestWithParam<Row> {};
 

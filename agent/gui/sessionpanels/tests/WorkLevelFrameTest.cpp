@@ -22,6 +22,7 @@
 
 #include "testsupport/TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
@@ -264,8 +265,16 @@ TEST_F(WorkLevelPanel, ALoggedOutServiceOfTheLevelRequestsTheLevelItself)
     Panel->SetCurrentCustomWorkLevel();
     CcServer.On(QStringLiteral("setWorkLevel"),
                 [](ccsim::TCcSession& S) { S.Send(FunctionState(QStringLiteral("setWorkLevel"), true)); });
-    Click(Panel->Box(QStringLiteral("emailIncPush")));
-    QTest::mouseClick(Panel->btnOk, Qt::LeftButton);
+    // By keys: the panel's focus is its first box the agent may change.
+    QApplication::setActiveWindow(Window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    Panel->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), Panel->Box(QStringLiteral("callIncInquiry")));
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Panel->Box(QStringLiteral("emailIncPush")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(Gone());
     ASSERT_EQ(Host.Requested, QList<TCustomWorkLevel*>{Calls});
     const QString sent = LastSetWorkLevel();
