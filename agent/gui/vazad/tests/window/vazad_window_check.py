@@ -141,8 +141,10 @@ def main():
                         and "builtinUnique" in line]
         wait_until(sent_levels, "the personal level requested")
         sent = sent_levels()
-        check(len(sent) == 1 and "callIncPush=false" in sent[0] and "emailIncPush=true" in sent[0],
-              "one setWorkLevel with builtinUnique, calls out and mail in: %r" % sent)
+        # Mail stays checked but goes as "false": the demo agent has no right on it.
+        check(len(sent) == 1 and "callIncInquiry=false~callIncPush=false~" in sent[0]
+              and "emailIncPush=false~" in sent[0],
+              "one setWorkLevel with builtinUnique, calls out, mail without its right: %r" % sent)
         wait_until(lambda: not service_boxes(), "the work-level panel closed")
 
         press(main_win, "F6")
