@@ -17,8 +17,11 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -107,16 +110,28 @@ TWorkLevelFrm::TWorkLevelFrm(TPanelManager* Owner)
     }
     center->addWidget(lblWorkLevelLogInOutServicesExplanation);
 
-    auto* buttons = new QHBoxLayout(pnlButtons);
+    // The domain-state button has a line of its own: beside OK and Cancel a panel's width cuts
+    // its text.
+    auto* buttons = new QVBoxLayout(pnlButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->addWidget(btnDomainState);
-    buttons->addStretch(1);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
+    buttons->addWidget(btnDomainState, 0, Qt::AlignLeft);
+    auto* okCancel = new QHBoxLayout;
+    okCancel->addStretch(1);
+    okCancel->addWidget(btnOk);
+    okCancel->addWidget(btnCancel);
+    buttons->addLayout(okCancel);
 
+    // The boxes scroll when the function area is shorter than they are: OK and Cancel stay in
+    // view below them.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("sbCenter"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    center->addStretch(1);
+    scroll->setWidget(pnlCenter);
     auto* all = new QVBoxLayout(this);
-    all->addWidget(pnlCenter);
-    all->addStretch(1);
+    all->addWidget(scroll, 1);
     all->addWidget(pnlButtons);
 
     connect(btnOk, &QPushButton::clicked, this, [this] { CallGuarded(this, [this] { btnOkClick(); }); });
@@ -180,8 +195,10 @@ void TWorkLevelFrm::OnCreate()
     btnOk->setEnabled(FunctionActive(afSetWorkLevel));
     btnDomainState->setEnabled(FunctionActive(afShowDomainStatus) && !Box(QStringLiteral("callCampDialer"))->isChecked());
     FDesiredHeight = TAgentRegistry().GetSupportFunctionDesiredHeight(Name());
-    // The explanation below the boxes ends the centre: its bottom and the buttons are the least.
-    setMinimumHeight(pnlCenter->sizeHint().height() + pnlButtons->sizeHint().height());
+    // The explanation below the boxes ends the centre: its bottom and the buttons are the least,
+    // but never more than a panel asks by default (the boxes scroll instead): a taller least
+    // height than the function area has would cut the buttons off.
+    setMinimumHeight(std::min(pnlCenter->sizeHint().height() + pnlButtons->sizeHint().height(), minimumHeight()));
 }
 
 void TWorkLevelFrm::OnDestroy()

@@ -189,8 +189,15 @@ TEST_F(WorkLevelPanel, ShowsTheServicesByRightsFlagsAndLevel)
     EXPECT_EQ(Checked(), (QStringList{"cbCallIncPush", "cbEmailIncPush"}));
     EXPECT_TRUE(Panel->btnOk->isEnabled());
     EXPECT_TRUE(Panel->btnDomainState->isEnabled());
-    EXPECT_GE(Panel->minimumHeight(),
-              Panel->lblWorkLevelLogInOutServicesExplanation->sizeHint().height() + Panel->pnlButtons->sizeHint().height());
+    // The least height is a panel's default at most; in a short area the boxes scroll and the
+    // buttons stay in view.
+    EXPECT_LE(Panel->minimumHeight(), 376);
+    Window->resize(500, 420);
+    ASSERT_TRUE(waitFor([this] {
+        return Panel->height() < Panel->pnlCenter->sizeHint().height() + Panel->pnlButtons->height();
+    })) << Panel->height();
+    const QRect ok(Panel->btnOk->mapTo(Panel, QPoint(0, 0)), Panel->btnOk->size());
+    EXPECT_TRUE(Panel->rect().contains(ok)) << ok.bottom() << " " << Panel->height();
     // The domain-state button runs the window's action.
     QTest::mouseClick(Panel->btnDomainState, Qt::LeftButton);
     EXPECT_EQ(Host.Actions, QStringList{QStringLiteral("actDomainState")});
