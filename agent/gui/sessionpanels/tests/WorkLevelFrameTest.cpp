@@ -75,6 +75,10 @@ protected:
             "object_class_gui_description) SELECT 'agent1', s, 'execute', 'Execute', s FROM (SELECT 'callIncInquiry' s "
             "UNION SELECT 'callIncPush' UNION SELECT 'callIncPull' UNION SELECT 'emailIncPush' UNION SELECT "
             "'emailIncPull' UNION SELECT 'callCampDialer' UNION SELECT 'chatIncPull')"));
+        // Support panels keep their heights.
+        AppServer.Db().Exec(QStringLiteral(
+            "INSERT OR REPLACE INTO client_settings(agent_name, name, value) VALUES ('agent1', 'auto_min_supfunc', 'on')"));
+        TAgentRegistry().SetSupportFunctionDesiredHeight(QStringLiteral("WorkLevel"), 260);
         ASSERT_TRUE(CcServer.Listen());
         ccsim::TCcSettings st = CcServer.Settings();
         st.AppSrvPortNumber = AppServer.Port();
@@ -201,10 +205,15 @@ TEST_F(WorkLevelPanel, ShowsTheServicesByRightsFlagsAndLevel)
     // The domain-state button runs the window's action.
     QTest::mouseClick(Panel->btnDomainState, Qt::LeftButton);
     EXPECT_EQ(Host.Actions, QStringList{QStringLiteral("actDomainState")});
-    // Cancel closes and sends nothing.
+    // Cancel closes and sends nothing; the height the panel had is kept.
+    EXPECT_EQ(Panel->DesiredHeight(), 260);
+    Panel->SetDesiredHeight(300);
     QTest::mouseClick(Panel->btnCancel, Qt::LeftButton);
     EXPECT_TRUE(Gone());
     EXPECT_EQ(CcServer.Count(QStringLiteral("setWorkLevel")), 0);
+    // A closed panel is freed with its manager.
+    Window.reset();
+    EXPECT_EQ(TAgentRegistry().GetSupportFunctionDesiredHeight(QStringLiteral("WorkLevel")), 300);
 }
 
 TEST_F(WorkLevelPanel, TheDialerExcludesTheOthersByClicksOnly)
