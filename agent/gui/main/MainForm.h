@@ -82,6 +82,7 @@ class TBasePanel;
 class TCustomWorkLevel;
 class TCustomWorkLevelList;
 class TWorkLevelFrm;
+class TQueueFrm;
 class TAgentUser;
 class TAttendantMessageConfig;
 class TPresenceData;
@@ -209,6 +210,14 @@ public:
     // The level the next work-level data means when it names none.
     void SetRequestedWorkLevel(TCustomWorkLevel* Level) { FRequestedWorkLevel = Level; }
     bool ServiceOn(const QString& Service) const { return FServiceOn.value(Service); }
+    // The queue-status window, made on first use (a top-level of its own that this window frees).
+    TQueueFrm* EnsureQueueStatusForm();
+    // True while the queue-status window exists.
+    bool QStatusOn() const { return !FQueueStatusFrm.isNull(); }
+    // The window's close: frees it and resets the tray icon.
+    void QueueFormClose();
+    // Shows the queue-status window's hidden domains again.
+    void QueueFormResetHiddenDomains();
     QString TrayHint() const;
 
     // ---- what tests and the program read
@@ -767,6 +776,7 @@ protected:
     TKeyPreviewFilter* FKeyPreview = nullptr;
     std::unique_ptr<IAttendantMsgHost> FAttendantHost;
     std::unique_ptr<ISessionPanelsHost> FSessionPanelsHost;
+    QPointer<TQueueFrm> FQueueStatusFrm;
 
 
     // ---- current contacts and contact data (members)

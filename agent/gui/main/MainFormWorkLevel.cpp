@@ -231,6 +231,20 @@ public:
         if (TFrmAction* a = FFrm->Action(Name))
             a->Execute();
     }
+    bool QStatusOn() const override { return FFrm->QStatusOn(); }
+    TGluePos GetGluePos(const QWidget* Form, int& XPos, int& YPos) const override
+    {
+        return FFrm->GetGluePos(Form, XPos, YPos);
+    }
+    void MoveGluedFormToPos(QWidget* Form, TGluePos Glue, int X, int Y, bool ForceOnscreen) override
+    {
+        FFrm->MoveGluedFormToPos(Form, Glue, X, Y, ForceOnscreen);
+    }
+    void CloseDomains(const QStringList& DomainNames) override { FFrm->CloseDomains(DomainNames); }
+    void UpdateTrayIconDomainStatus(const QString& Col) override { FFrm->UpdateTrayIconDomainStatus(Col); }
+    void ResetTrayIcon() override { FFrm->ResetTrayIcon(); }
+    void QueueFormClose() override { FFrm->QueueFormClose(); }
+    void QueueFormResetHiddenDomains() override { FFrm->QueueFormResetHiddenDomains(); }
 
 private:
     TMainFrm* FFrm;

@@ -5,6 +5,7 @@
 #include "agent/gui/sessionpanels/WorkLevelFrame.h"
 
 #include "agent/gui/sessionpanels/SessionPanelsHostU.h"
+#include "agent/gui/sessionpanels/tests/RecordingPanelsHost.h"
 
 #include "agent/core/QxAgentU.h"
 #include "agent/core/testsupport/AgentOnSimServer.h"
@@ -46,19 +47,6 @@ QString FunctionState(const QString& Functions, bool Unlock)
     return H + QStringLiteral(R"(agentGUIState=[(stateName="ready"~unLock=%1)~funList=[<%2>]]})")
                    .arg(Unlock ? "true" : "false", Functions);
 }
-
-// The main window as the panel sees it, recording what it is asked.
-class RecordingHost : public ISessionPanelsHost {
-public:
-    QMap<QString, bool> On;
-    TCustomWorkLevel* Current = nullptr;
-    QList<TCustomWorkLevel*> Requested;
-    QStringList Actions;
-    bool ServiceOn(const QString& Service) const override { return On.value(Service); }
-    TCustomWorkLevel* CurrentCustomWorkLevel() const override { return Current; }
-    void SetRequestedCustomWorkLevel(TCustomWorkLevel* Level) override { Requested << Level; }
-    void ExecuteAction(const QString& Name) override { Actions << Name; }
-};
 
 class WorkLevelPanel : public ::testing::Test {
 protected:
