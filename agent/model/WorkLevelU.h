@@ -29,6 +29,8 @@ public:
     QString ClassName() const override { return QStringLiteral("TCustomWorkLevel"); }
 
     TWorkLevel WorkLevel() const { return FWorkLevel; }
+    // The personal level is rebuilt in place: its base level follows its new services.
+    void SetWorkLevel(TWorkLevel Value) { FWorkLevel = Value; }
     // Owned, in the order they were added.
     TQxObjectList& AssociatedServices() { return *FAssociatedServices; }
     const TQxObjectList& AssociatedServices() const { return *FAssociatedServices; }

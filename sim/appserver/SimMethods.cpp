@@ -173,6 +173,9 @@ int AgentPasswordChange(TSimCall& C)
 int ClientSettingsChangeByAgent(TSimCall& C)
 {
     TArgs a(C, 3);
+    // A registered agent changes only its own settings (a connection not registered names none).
+    if (!C.Session.RegisteredUser.isEmpty() && a.Str(0) != C.Session.RegisteredUser)
+        return 1000;
     a.Db().Query(QStringLiteral("INSERT OR REPLACE INTO client_settings(agent_name, name, value) "
                                 "VALUES (@a, @k, @v)"),
                  P({{"@a", a.Str(0)}, {"@k", a.Str(1)}, {"@v", a.Str(2)}}));

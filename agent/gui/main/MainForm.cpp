@@ -1,6 +1,7 @@
 // The main window's construction, start-up (FormCreate, Initialize, FormShow), shut-down (close
 // query, FormClose, SaveOnClose, FormDestroy) and the lost-connection message.
 #include "agent/gui/main/MainForm.h"
+#include "agent/gui/sessionpanels/QueueStatusForm.h"
 #include "agent/gui/main/AnnouncerU.h"
 #include "agent/gui/main/StatusFieldU.h"
 
@@ -116,6 +117,7 @@ TMainFrm::~TMainFrm()
     for (const QMetaObject::Connection& c : FButtonLinkExtras)
         QObject::disconnect(c);
     FormDestroy();
+    delete FQueueStatusFrm.data();
 }
 
 TFrmAction* TMainFrm::AddAction(const QString& Name, const QString& Caption, const QKeySequence& Key,
@@ -1310,8 +1312,14 @@ void TMainFrm::SaveOnClose()
         Timer(QStringLiteral("AgentStatusTimer"))->stop();
         Timer(QStringLiteral("WrapupTimer"))->stop();
     });
-    step("queueStatus", [this] { StoreQueueStatusOpen(false); });
-    step("domainStatus", [this] { Timer(QStringLiteral("DomainStatusDelayTimer"))->stop(); });
+    step("queueStatus", [this] { StoreQueueStatusOpen(FQueueStatusFrm && FQueueStatusFrm->isVisible()); });
+    step("domainStatus", [this] {
+        if (TQueueFrm* frm = FQueueStatusFrm) {
+            FQueueStatusFrm = nullptr;
+            delete frm;
+        }
+        Timer(QStringLiteral("DomainStatusDelayTimer"))->stop();
+    });
     step("pageWidths", [this] {
         PutCache(QStringLiteral("panelManager"), QStringLiteral("pageWidths"), pmFuncArea->PageWidthStr());
     });
@@ -1330,6 +1338,8 @@ void TMainFrm::SaveOnClose()
 
 void TMainFrm::InitiateStopOfExecution()
 {
+    if (FQueueStatusFrm)
+        FQueueStatusFrm->RefreshDomainStatusTimer->stop();
     Timer(QStringLiteral("PingTimer"))->stop();
     raise();
     activateWindow();

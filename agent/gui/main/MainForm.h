@@ -21,6 +21,7 @@
 #include "agent/gui/main/ActionStatesU.h"
 #include "agent/gui/main/MainButtonsU.h"
 #include "agent/gui/logout/AttendantMsgHostU.h"
+#include "agent/gui/sessionpanels/SessionPanelsHostU.h"
 #include "agent/gui/maincores/MainPanelsU.h"
 #include "agent/gui/maincores/OperatorKeysU.h"
 
@@ -80,6 +81,8 @@ class IChatWindow;
 class TBasePanel;
 class TCustomWorkLevel;
 class TCustomWorkLevelList;
+class TWorkLevelFrm;
+class TQueueFrm;
 class TAgentUser;
 class TAttendantMessageConfig;
 class TPresenceData;
@@ -202,7 +205,19 @@ public:
     void FillWorkLevelCombo() override;
     // The work level in force (a custom level of the session, or the dialer's placeholder).
     TCustomWorkLevel* CurrentWorkLevel() const { return FCurrentWorkLevel; }
+    // The open "WorkLevel" panel, if any.
+    TWorkLevelFrm* WorkLevelPanel() const;
+    // The level the next work-level data means when it names none.
+    void SetRequestedWorkLevel(TCustomWorkLevel* Level) { FRequestedWorkLevel = Level; }
     bool ServiceOn(const QString& Service) const { return FServiceOn.value(Service); }
+    // The queue-status window, made on first use (a top-level of its own that this window frees).
+    TQueueFrm* EnsureQueueStatusForm();
+    // True while the queue-status window exists.
+    bool QStatusOn() const { return !FQueueStatusFrm.isNull(); }
+    // The window's close: frees it and resets the tray icon.
+    void QueueFormClose();
+    // Shows the queue-status window's hidden domains again.
+    void QueueFormResetHiddenDomains();
     QString TrayHint() const;
 
     // ---- what tests and the program read
@@ -438,6 +453,7 @@ protected:
     // The chat window, made with its number of visible panels (none until it is built).
     virtual QWidget* CreateChatMainForm(int VisiblePanels);
     virtual TBasePanelClass WorkLevelPanelClass() const;
+    std::unique_ptr<ISessionPanelsHost> CreateSessionPanelsHost();
     virtual QWidget* QueueStatusForm() const;
     virtual void QueueStatusSetPosition();
     virtual void QueueStatusUpdateGlue();
@@ -759,6 +775,8 @@ protected:
     bool FAcceptEmailInitiated = false;
     TKeyPreviewFilter* FKeyPreview = nullptr;
     std::unique_ptr<IAttendantMsgHost> FAttendantHost;
+    std::unique_ptr<ISessionPanelsHost> FSessionPanelsHost;
+    QPointer<TQueueFrm> FQueueStatusFrm;
 
 
     // ---- current contacts and contact data (members)

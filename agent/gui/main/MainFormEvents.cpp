@@ -74,6 +74,8 @@ void TMainFrm::CreateEventHandlers()
     host->DbNow = [this] { return DatabaseTime(); };
     SetAttendantMsgHost(host.get());
     FAttendantHost = std::move(host);
+    FSessionPanelsHost = CreateSessionPanelsHost();
+    SetSessionPanelsHost(FSessionPanelsHost.get());
     Action(QStringLiteral("actOpenAttendantMsg"))->OnExecute = [this] { actOpenAttendantMsgExecute(); };
     // Once the program is ending, failures of the handlers still running are of no interest.
     TApplicationEvents::Instance().SetTerminating([this] {

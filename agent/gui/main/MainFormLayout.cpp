@@ -1,6 +1,7 @@
 // The window's height around the panel manager's GUI mode and the current contacts, the end of a
 // user's resize, the windows glued to this one, the application-server ping and the task-bar flash.
 #include "agent/gui/main/MainForm.h"
+#include "agent/gui/sessionpanels/QueueStatusForm.h"
 
 #include "agent/model/ContactU.h"
 #include "agent/core/QxAgentU.h"
@@ -219,22 +220,51 @@ void TMainFrm::MoveFormToBestSpot(QWidget* AForm, std::optional<QRect> AMonitor)
 
 QWidget* TMainFrm::QueueStatusForm() const
 {
-    return nullptr;
+    return FQueueStatusFrm;
+}
+
+TQueueFrm* TMainFrm::EnsureQueueStatusForm()
+{
+    if (!FQueueStatusFrm)
+        FQueueStatusFrm = new TQueueFrm(nullptr);
+    return FQueueStatusFrm;
+}
+
+void TMainFrm::QueueFormClose()
+{
+    if (TQueueFrm* frm = FQueueStatusFrm) {
+        FQueueStatusFrm = nullptr;
+        frm->deleteLater();
+    }
+    ResetTrayIcon();
+}
+
+void TMainFrm::QueueFormResetHiddenDomains()
+{
+    if (FQueueStatusFrm)
+        FQueueStatusFrm->ResetHiddenDomains();
 }
 
 void TMainFrm::QueueStatusSetPosition()
 {
-    NotBuilt(QStringLiteral("TQueueFrm.SetPosition"));
+    if (FQueueStatusFrm)
+        FQueueStatusFrm->SetPosition(false);
 }
 
 void TMainFrm::QueueStatusUpdateGlue()
 {
-    NotBuilt(QStringLiteral("TQueueFrm.UpdateGlue"));
+    if (FQueueStatusFrm)
+        FQueueStatusFrm->UpdateGlue();
 }
 
 void TMainFrm::QueueStatusRefresh()
 {
-    NotBuilt(QStringLiteral("TQueueFrm.RefreshDomainStatus"));
+    if (FQueueStatusFrm) {
+        FQueueStatusFrm->RefreshDomainStatusTimer->stop();
+        FQueueStatusFrm->RefreshDomainStatus();
+        if (FQueueStatusFrm->RefreshDomainStatusTimer->interval() > 0)
+            FQueueStatusFrm->RefreshDomainStatusTimer->start();
+    }
 }
 
 void TMainFrm::DomainStatusDelayTimerTimer()

@@ -2,6 +2,8 @@
 // contacts handed over by the agent, and the calls whose views later work fills in.
 #include "agent/gui/main/MainForm.h"
 
+#include "agent/gui/sessionpanels/WorkLevelFrame.h"
+
 #include "agent/link/AgentMessagesU.h"
 #include "agent/model/ContactU.h"
 #include "agent/core/QxAgentU.h"
@@ -66,6 +68,8 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     // its answer and accept actions, and only then the other actions.
     cbWorkLevel->setEnabled(FActionState.WorkLevelEnabled);
     UpdateWorkLevelCombo();
+    if (TWorkLevelFrm* panel = WorkLevelPanel())
+        panel->SetOkEnabled(FActionState.WorkLevelEnabled);
     if (auto* contactData = qobject_cast<TContactDataFrm*>(FindMainPanel(QStringLiteral("ContactData"))))
         contactData->SetButtonStates();
     for (const char* name : {"CampaignData1", "CampaignData2"})
@@ -123,6 +127,8 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
         FlashTaskbar(false);
     AlertStateChanged(result.Effects);
     SetAttendantMsgEnabled(result.Effects.AttendantMsgEnabled);
+    if (TWorkLevelFrm* panel = WorkLevelPanel())
+        panel->SetDomainStateEnabled(FActionState.IsEnabled(TMainAction::actDomainState));
     RestoreFocusAfterState(rememberedFocus, hadFocus);
     ApplyButtonFunctions(false);
     UpdateCallAndInquiryButtons();

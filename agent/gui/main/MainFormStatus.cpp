@@ -1,6 +1,8 @@
 // The agent's status with its clock, the pause and its automatic end, wrap-up with its countdown,
 // the automatic log-out after a long pause.
 #include "agent/gui/main/MainForm.h"
+#include "agent/gui/sessionpanels/QueueStatusForm.h"
+#include "agent/session/CurrentUserU.h"
 
 #include "agent/link/AgentMessagesU.h"
 #include "agent/model/ClockU.h"
@@ -76,6 +78,11 @@ void TMainFrm::SetAgentStatusData(const TAgentStatusData* Data)
              {Data->AgentStatus, Data->StartStatusTimer ? QStringLiteral("true") : QStringLiteral("false"),
               QString::number(Data->PresenceType), Data->PresenceComment, Data->PresenceStopTime});
     FStatusText = Data->AgentStatus;
+    // A new pause or wrap-up changes the queues' agents at once.
+    if (const TAgentUser* u = SessionAgentUser();
+        FQueueStatusFrm && u && u->FAgentStatus != Data->AgentStatus &&
+        (Data->AgentStatus == QLatin1String("paused") || Data->AgentStatus == QLatin1String("wrapup")))
+        QueueStatusRefresh();
     SessionTakesStatus(Data);
     const bool paused = Data->AgentStatus == QLatin1String("paused");
     // The automatic log-out after a long pause, armed on every pause with a delay.

@@ -10,6 +10,7 @@
 #include "agent/model/WorkLevelU.h"
 #include "gui/panels/BasePanelU.h"
 #include "agent/gui/main/MainImagesU.h"
+#include "agent/gui/sessionpanels/WorkLevelFrame.h"
 #include "agent/model/AttendantMessageU.h"
 
 #include "QxCommon/gui/QxGuiUtilsU.h"
@@ -204,10 +205,56 @@ void TMainFrm::actWorkLevelChangeExecute()
     cbWorkLevel->showPopup();
 }
 
-TBasePanelClass TMainFrm::WorkLevelPanelClass() const
+TBasePanelClass TMainFrm::WorkLevelPanelClass() const { return PanelClass<TWorkLevelFrm>(); }
+
+TWorkLevelFrm* TMainFrm::WorkLevelPanel() const
 {
-    const_cast<TMainFrm*>(this)->NotBuilt(QStringLiteral("TWorkLevelFrm"));
-    return {};
+    return qobject_cast<TWorkLevelFrm*>(pmFuncArea->GetPanel(QStringLiteral("WorkLevel"), false));
+}
+
+namespace {
+
+// The session panels' view of the window: its service flags and work levels and its actions.
+class TMainSessionPanelsHost : public ISessionPanelsHost {
+public:
+    explicit TMainSessionPanelsHost(TMainFrm* Frm) : FFrm(Frm) {}
+    ~TMainSessionPanelsHost() override
+    {
+        if (SessionPanelsHost() == this)
+            SetSessionPanelsHost(nullptr);
+    }
+    bool ServiceOn(const QString& Service) const override { return FFrm->ServiceOn(Service); }
+    TCustomWorkLevel* CurrentCustomWorkLevel() const override { return FFrm->CurrentWorkLevel(); }
+    void SetRequestedCustomWorkLevel(TCustomWorkLevel* Level) override { FFrm->SetRequestedWorkLevel(Level); }
+    void ExecuteAction(const QString& Name) override
+    {
+        if (TFrmAction* a = FFrm->Action(Name))
+            a->Execute();
+    }
+    bool QStatusOn() const override { return FFrm->QStatusOn(); }
+    TGluePos GetGluePos(const QWidget* Form, int& XPos, int& YPos) const override
+    {
+        return FFrm->GetGluePos(Form, XPos, YPos);
+    }
+    void MoveGluedFormToPos(QWidget* Form, TGluePos Glue, int X, int Y, bool ForceOnscreen) override
+    {
+        FFrm->MoveGluedFormToPos(Form, Glue, X, Y, ForceOnscreen);
+    }
+    void CloseDomains(const QStringList& DomainNames) override { FFrm->CloseDomains(DomainNames); }
+    void UpdateTrayIconDomainStatus(const QString& Col) override { FFrm->UpdateTrayIconDomainStatus(Col); }
+    void ResetTrayIcon() override { FFrm->ResetTrayIcon(); }
+    void QueueFormClose() override { FFrm->QueueFormClose(); }
+    void QueueFormResetHiddenDomains() override { FFrm->QueueFormResetHiddenDomains(); }
+
+private:
+    TMainFrm* FFrm;
+};
+
+} // namespace
+
+std::unique_ptr<ISessionPanelsHost> TMainFrm::CreateSessionPanelsHost()
+{
+    return std::make_unique<TMainSessionPanelsHost>(this);
 }
 
 namespace {
@@ -309,6 +356,9 @@ void TMainFrm::SetWorkLevelData(const TWorkLevelData* Data)
     for (int i = 0; i < 12; ++i)
         FServiceOn.insert(QLatin1String(RequestServices[i]),
                           values[i] == QLatin1String("true") || values[i] == QLatin1String("personal"));
+    // An open work-level panel shows the new level and flags (its boxes read both).
+    if (TWorkLevelFrm* panel = WorkLevelPanel())
+        panel->SetCurrentCustomWorkLevel();
     LogDebug(fn, QStringLiteral("Service set"),
              {QStringLiteral("CallIncInq: ") + Data->CallIncInq, QStringLiteral("CallIncPush: ") + Data->CallIncPush,
               QStringLiteral("CallIncPull: ") + Data->CallIncPull, QStringLiteral("EmailIncPush: ") + Data->EmailIncPush,
@@ -357,6 +407,8 @@ void TMainFrm::cbWorkLevelChange()
             LogDebug(QStringLiteral("cbWorkLevelChange"), QStringLiteral("Failed to set work level"), {level->GuiName()});
         // The box shows the level in force until the server confirms the change.
         UpdateWorkLevelCombo();
+        if (TWorkLevelFrm* panel = WorkLevelPanel())
+            panel->SetCurrentCustomWorkLevel();
     }
     cbWorkLevel->setEnabled(true);
 }

@@ -113,6 +113,14 @@ TEST_F(AppSrvConnTest, RegistrationChecksTheSaltedDigest)
               QStringLiteral("accountLocked"));
     EXPECT_EQ(reg(QStringLiteral("expired1"), digestOf(QStringLiteral("secret"), stamp)),
               QStringLiteral("passwordExpired"));
+    // The registered agent changes its own settings only.
+    EXPECT_EQ(reg(QStringLiteral("agent1"), QString(), QStringLiteral("sso-agent1")), QStringLiteral("ok"));
+    EXPECT_EQ(Conn->ClientSettingsChange(QStringLiteral("bjorn"), QStringLiteral("pref_terminal"), QStringLiteral("x")),
+              1000);
+    EXPECT_EQ(Conn->ClientSettingsChange(QStringLiteral("agent1"), QStringLiteral("pref_terminal"), QStringLiteral("x")),
+              0);
+    EXPECT_EQ(Server.Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM client_settings WHERE agent_name = 'bjorn'")).toInt(),
+              0);
 }
 
 TEST_F(AppSrvConnTest, VanishedServerIsReportedOnce)

@@ -151,7 +151,10 @@ protected:
     QString ProgramDir() const override { return SoundsDir.isEmpty() ? TMainFrm::ProgramDir() : SoundsDir; }
     bool StoredMaximized() const override { return false; }
     void StorePosition(const QPoint&, bool) override {}
-    void StoreQueueStatusOpen(bool) override {}
+    void StoreQueueStatusOpen(bool Open) override { QueueStatusOpen << Open; }
+public:
+    using TMainFrm::SaveOnClose;
+    QList<bool> QueueStatusOpen;
 };
 
 class MainFormHarness : public ::testing::Test {

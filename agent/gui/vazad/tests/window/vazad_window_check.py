@@ -1,6 +1,7 @@
 """The vazad program as an agent meets it, against the simulated contact centre (which writes the
 connection into the program's hive): the caption as the window manager reads it, the main
-buttons, the picture buttons and the status field as a screen reader reads them, F6 pausing,
+buttons, the picture buttons and the status field as a screen reader reads them, Ctrl+W's work-level
+panel logging the agent out of a service by keys, F6 pausing,
 and a dropped server link giving one box and the window's call for attention before the program
 ends with 0. Arguments: vazad, ixo-sim-contactcentre, ixo-reg. Exits non-zero with the failed
 checks."""
@@ -15,7 +16,7 @@ import vazad_checks
 
 SCENARIO = """set passwordEnabled off
 set emailAddress agent1@demo.example
-on setWorkLevel state ready functions=pauseAgent,createCall status=ready timer=on
+on setWorkLevel state ready unlock functions=pauseAgent,createCall,setWorkLevel status=ready timer=on level=queue custom=cwlQueue services=callIncPush:true,emailIncPush:true
 on pauseAgent after 200 state paused unlock functions=activateAgent,createCall status=paused timer=on reason=manual
 on activateAgent drop
 """
@@ -23,6 +24,12 @@ LOST = "Connection to Ixo Server has been lost. Ixo Vazad is terminated."
 # The picture buttons' default functions, in their places: the hint is what a screen reader says.
 PICTURE_HINTS = ("DTMF", "Start recording", "Start co-browsing", "Mute on", "Get voice mail", "Send message")
 BUTTON_ROLES = (Atspi.Role.PUSH_BUTTON, Atspi.Role.TOGGLE_BUTTON, Atspi.Role.CHECK_BOX)
+# The work-level panel's boxes as a screen reader reads them, in their order: the services' display
+# names (the chat waiting list is inactive in the demo data: its box reads the service's name).
+SERVICE_BOXES = ("Incoming calls, enquiry", "Incoming calls, queue", "Incoming calls, waiting list",
+                 "Incoming email, queue", "Incoming email, waiting list", "Callback, queue",
+                 "Callback, waiting list", "Campaign, queue", "Campaign, waiting list", "Campaign, dialer",
+                 "Incoming chat, queue", "chatIncPull")
 
 
 
@@ -101,6 +108,44 @@ def main():
             check(len(rows) == 2 and len(columns) == 3, "two rows of three: rows %r, columns %r" % (rows, columns))
             check([pictures[h][1:] for h in PICTURE_HINTS] == [(x, y) for y in rows for x in columns],
                   "the default functions in their places")
+
+        # Ctrl+W opens the work-level panel: twelve boxes, checked as the agent is logged in
+        # (calls and mail), live as the agent's rights allow (enquiry, calls, callbacks).
+        press(main_win, "ctrl+w")
+
+        def service_boxes():
+            found = {}
+            for n in nodes(app):
+                try:
+                    if n.get_role() == Atspi.Role.CHECK_BOX and n.get_name() in SERVICE_BOXES:
+                        st = n.get_state_set()
+                        found[n.get_name()] = (st.contains(Atspi.StateType.CHECKED),
+                                               st.contains(Atspi.StateType.ENABLED))
+                except GLib.Error:  # a widget gone while walking
+                    pass
+            return found
+        wait_until(lambda: len(service_boxes()) == len(SERVICE_BOXES), "the work-level panel's boxes")
+        boxes = service_boxes()
+        check(sorted(boxes) == sorted(SERVICE_BOXES), "the twelve service boxes: %r" % sorted(boxes))
+        checked = sorted(name for name, (c, _) in boxes.items() if c)
+        live = sorted(name for name, (_, e) in boxes.items() if e)
+        check(checked == ["Incoming calls, queue", "Incoming email, queue"], "checked: %r" % checked)
+        check(live == ["Callback, queue", "Incoming calls, enquiry", "Incoming calls, queue"], "live: %r" % live)
+        # The panel's focus is on its first live box: the next is calls, which Space logs out of;
+        # Return confirms. The set deviates from the queue level: the personal level is requested.
+        press(main_win, "Tab", "space", "Return")
+
+        def sent_levels():
+            with open(work + "/sim.log", errors="replace") as f:
+                return [line for line in f if line.startswith("ccs recv") and "setWorkLevel" in line
+                        and "builtinUnique" in line]
+        wait_until(sent_levels, "the personal level requested")
+        sent = sent_levels()
+        # Mail stays checked but goes as "false": the demo agent has no right on it.
+        check(len(sent) == 1 and "callIncInquiry=false~callIncPush=false~" in sent[0]
+              and "emailIncPush=false~" in sent[0],
+              "one setWorkLevel with builtinUnique, calls out, mail without its right: %r" % sent)
+        wait_until(lambda: not service_boxes(), "the work-level panel closed")
 
         press(main_win, "F6")
         wait_until(lambda: status().startswith("Paused"), "the status Paused")
