@@ -278,10 +278,12 @@ void TMainFrm::LoadAgentMappings()
                                    [&](const auto& m) { return m.first == agent; });
             if (it == FAgentCasMappingList.end())
                 it = FAgentCasMappingList.insert(FAgentCasMappingList.end(), {agent, {}});
-            // One entry per system: a later row of the same system replaces its id.
+            // One entry per system: a later row of the same system replaces its id, an empty id
+            // removes it (an empty entry would map every person without a record id to the agent).
             const QString prefix = type + QLatin1Char('=');
             it->second.removeIf([&](const QString& l) { return l.startsWith(prefix); });
-            it->second << prefix + id;
+            if (!id.isEmpty())
+                it->second << prefix + id;
         }
     } catch (const EQxDatabaseException& e) {
         LogDatabaseError(QStringLiteral("TAgentMappingList"), QStringLiteral("CreateFromDb"),
@@ -289,6 +291,9 @@ void TMainFrm::LoadAgentMappings()
     }
     // The make-call family and the message constructors read the mappings from the published view.
     auto view = std::make_shared<TAgentUserView>(*CurrentAgentUserView());
+    view->UserName = u->UserName();
+    view->AttendanceSystem = u->CustomerAttendanceSystem();
+    view->CallToVoiceMail = GetClientConfig(QStringLiteral("callToVoiceMail")) == QLatin1StringView("true");
     view->AgentMappings.clear();
     for (const auto& [agent, lines] : FAgentCasMappingList) {
         QHash<QString, QString> ids;
