@@ -212,7 +212,14 @@ public:
     }
     void UpdateExtendedUserInfo(const MExtendedUserInfo&) override { J.Add(QStringLiteral("main: UpdateExtendedUserInfo")); }
     void UpdateLineStatus(const MLineStatus&) override { J.Add(QStringLiteral("main: UpdateLineStatus")); }
-    void UpdateSearchResult(const MSearchResult&) override { J.Add(QStringLiteral("main: UpdateSearchResult")); }
+    void UpdateSearchResult(const MSearchResult& Msg) override
+    {
+        J.Add(QStringLiteral("main: UpdateSearchResult"));
+        if (OnSearchResult)
+            OnSearchResult(Msg);
+    }
+    // Stands in for the finder's pass-through of search results to the people finder.
+    std::function<void(const MSearchResult&)> OnSearchResult;
     void UpdateQueueInfo(const MQueueInfo&) override { J.Add(QStringLiteral("main: UpdateQueueInfo")); }
     void UpdateInquiryAgentInfo(const MInquiryAgentInfo&) override { J.Add(QStringLiteral("main: UpdateInquiryAgentInfo")); }
     void UpdateUserPresence(const MUserPresence&) override { J.Add(QStringLiteral("main: UpdateUserPresence")); }
