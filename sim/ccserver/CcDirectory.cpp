@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <QDateTime>
 #include <QSet>
 
 #include <algorithm>
@@ -112,6 +113,7 @@ public:
     std::recursive_mutex* Lock = nullptr;
     mutable std::mutex SettingsLock;
     TCcDirectorySettings Settings;
+    QString FixedNow;
 
     void Exec(const QString& Sql)
     {
@@ -153,6 +155,15 @@ public:
                             "skills TEXT NOT NULL DEFAULT '', words TEXT NOT NULL DEFAULT '', "
                             "sounds TEXT NOT NULL DEFAULT ''%1, PRIMARY KEY(source, record_id));")
                  .arg(cols));
+        Exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS operator_messages(message_id INTEGER PRIMARY KEY, source_type TEXT NOT NULL, "
+            "user_id TEXT NOT NULL, user_source TEXT NOT NULL DEFAULT '', uc_directory TEXT NOT NULL DEFAULT '', "
+            "message_text TEXT NOT NULL, stop_time TEXT NOT NULL DEFAULT '', last_changed_time TEXT NOT NULL DEFAULT '', "
+            "last_changing_agent TEXT NOT NULL DEFAULT '');"
+            "CREATE TABLE IF NOT EXISTS future_activities(activity_id INTEGER PRIMARY KEY, source TEXT NOT NULL, "
+            "record_id TEXT NOT NULL, presence_gui_desc TEXT, presence_comment TEXT, start_time TEXT, stop_time TEXT, "
+            "forwarded INTEGER NOT NULL DEFAULT 0, modifiable INTEGER NOT NULL DEFAULT 1, recurring INTEGER NOT NULL "
+            "DEFAULT 0);"));
         // The books' tables when the directory has a database of its own.
         Exec(QStringLiteral(
             "CREATE TABLE IF NOT EXISTS phonebook_folders(folder_id INTEGER PRIMARY KEY, phonebook_id INTEGER NOT NULL, "
@@ -548,8 +559,111 @@ std::vector<QString> TCcDirectory::AnswerSearch(const TVevodavevMsg& Msg)
     return out;
 }
 
+void TCcDirectory::SetNow(const QString& DbTime)
+{
+    std::lock_guard lock(F->SettingsLock);
+    F->FixedNow = DbTime;
+}
+
+QString TCcDirectory::Now() const
+{
+    std::lock_guard lock(F->SettingsLock);
+    return F->FixedNow.isEmpty() ? QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd HH:mm:ss"))
+                                 : F->FixedNow;
+}
+
+QString TCcDirectory::AnswerStoredProc(const TVevodavevMsg& Msg, const QString& Agent)
+{
+    const TMetaList& d = *Msg.Data();
+    const TKeyValueList& head = *d.GetAsKeyValueList(0);
+    const QString name = head.GetAsString(QStringLiteral("name"));
+    const QString requestId = head.GetAsString(QStringLiteral("requestId"));
+    QStringList in;
+    if (d.Count() > 1 && d.GetItemType(1) == itMetaList)
+        for (int i = 0; i < d.GetAsMetaList(1)->Count(); ++i)
+            in << d.GetAsMetaList(1)->GetAsString(i);
+    // The request names no function: the procedure stands for it.
+    const QString function = head.GetAsString(QStringLiteral("functionName")).isEmpty()
+                                 ? name
+                                 : head.GetAsString(QStringLiteral("functionName"));
+    auto reply = [&](int Code, const QString& Error, const QString& Out) {
+        return QStringLiteral("{[event~ok~\"F\"]~spResult=[(name=%1~functionName=%2~requestId=%3~transactionId=\"\"~"
+                              "lastPart=true~resultComplete=true~resultCode=%4~errorText=%5)~(%6)~rows=[]]}")
+            .arg(Lit(name), Lit(function), Lit(requestId))
+            .arg(Code)
+            .arg(Lit(Error), Out);
+    };
+    const QString now = Now();
+    std::lock_guard lock(*F->Lock);
+    auto changed = [&] { return sqlite3_changes(F->Db) > 0; };
+    if (name == QLatin1StringView("AgentOperatorMessageAdd") && in.size() >= 3) {
+        F->Query(QStringLiteral("INSERT INTO operator_messages(source_type, user_id, message_text, stop_time, "
+                                "last_changed_time, last_changing_agent) VALUES('agent', ?, ?, ?, ?, ?)"),
+                 {in[0], in[1], in[2], now, Agent}, nullptr);
+        return reply(0, QString(), QStringLiteral("message_id=%1").arg(sqlite3_last_insert_rowid(F->Db)));
+    }
+    if (name == QLatin1StringView("UEOperatorMessageAdd2") && in.size() >= 5) {
+        F->Query(QStringLiteral("INSERT INTO operator_messages(source_type, user_id, user_source, uc_directory, "
+                                "message_text, stop_time, last_changed_time, last_changing_agent) "
+                                "VALUES('userExtension', ?, ?, ?, ?, ?, ?, ?)"),
+                 {in[0], in[1], in[2], in[3], in[4], now, Agent}, nullptr);
+        return reply(0, QString(), QStringLiteral("message_id=%1").arg(sqlite3_last_insert_rowid(F->Db)));
+    }
+    const bool agentProc = name.startsWith(QLatin1StringView("Agent"));
+    const QString type = agentProc ? QStringLiteral("agent") : QStringLiteral("userExtension");
+    if ((name == QLatin1StringView("AgentOperatorMessageChange") || name == QLatin1StringView("UEOperatorMessageChange"))
+        && in.size() >= 3) {
+        F->Query(QStringLiteral("UPDATE operator_messages SET message_text = ?, stop_time = ?, last_changed_time = ?, "
+                                "last_changing_agent = ? WHERE message_id = ? AND source_type = ?"),
+                 {in[1], in[2], now, Agent, in[0], type}, nullptr);
+        return changed() ? reply(0, QString(), QString())
+                         : reply(-2, QStringLiteral("Operator message %1 does not exist").arg(in[0]), QString());
+    }
+    if ((name == QLatin1StringView("AgentOperatorMessageDel") || name == QLatin1StringView("UEOperatorMessageDel"))
+        && in.size() >= 1) {
+        F->Query(QStringLiteral("DELETE FROM operator_messages WHERE message_id = ? AND source_type = ?"), {in[0], type},
+                 nullptr);
+        return changed() ? reply(0, QString(), QString())
+                         : reply(-2, QStringLiteral("Operator message %1 does not exist").arg(in[0]), QString());
+    }
+    return reply(-1, QStringLiteral("Unknown procedure ") + name, QString());
+}
+
+QString TCcDirectory::AnswerOperatorMessages(const TVevodavevMsg& Msg)
+{
+    const TKeyValueList& head = *Msg.Data()->GetAsKeyValueList(0);
+    const QString userId = head.GetAsString(QStringLiteral("userId"));
+    const QString type = head.GetAsString(QStringLiteral("sourceType"));
+    const QString userSource = head.GetAsString(QStringLiteral("userSource"));
+    const QString uc = head.GetAsString(QStringLiteral("ucDirectoryName"));
+    QString text = QStringLiteral("{[event~ok~\"F\"]~operatorMessages=[(unLock=false~userId=%1~sourceType=%2~resultCode=0~"
+                                  "userSource=%3%4)")
+                       .arg(Lit(userId), type.isEmpty() ? QStringLiteral("agent") : type,
+                            userSource.isEmpty() ? QStringLiteral("agent") : userSource,
+                            uc.isEmpty() ? QString() : QStringLiteral("~ucDirectoryName=") + Lit(uc));
+    std::lock_guard lock(*F->Lock);
+    F->Query(QStringLiteral("SELECT message_id, message_text, stop_time, last_changed_time, last_changing_agent FROM "
+                            "operator_messages WHERE user_id = ? AND source_type = ? AND (source_type = 'agent' OR "
+                            "user_source = ?) ORDER BY message_id"),
+             {userId, type, userSource}, [&](sqlite3_stmt* St) {
+                 auto col = [&](int I) {
+                     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(St, I)));
+                 };
+                 text += QStringLiteral("~(messageId=%1~messageText=%2~stopTime=%3~lastChangedTime=%4~"
+                                        "lastChangingAgentName=%5)")
+                             .arg(Lit(col(0)), Lit(col(1)), Lit(col(2)), Lit(col(3)), Lit(col(4)));
+             });
+    return text + QStringLiteral("]}");
+}
+
 void TCcDirectory::Install(TCcServer& Server)
 {
+    Server.SetHandler(QStringLiteral("callStoredProc"), [this](TCcSession& S, const TVevodavevMsg& Msg) {
+        S.Send(AnswerStoredProc(Msg, S.UserName()));
+    });
+    Server.SetHandler(QStringLiteral("getOperatorMessages"), [this](TCcSession& S, const TVevodavevMsg& Msg) {
+        S.Send(AnswerOperatorMessages(Msg));
+    });
     auto answer = [this](TCcSession& S, const TVevodavevMsg& Msg) {
         for (const QString& t : AnswerSearch(Msg))
             S.Send(t);

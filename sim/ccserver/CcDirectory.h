@@ -66,6 +66,15 @@ public:
 
     // The reply texts to one search request (its parsed message), in sending order.
     std::vector<QString> AnswerSearch(const TVevodavevMsg& Msg);
+    // The answer to "callStoredProc" for the operator-message procedures: changes by Agent at
+    // the directory's clock; a missing message or an unknown procedure gets a negative result.
+    QString AnswerStoredProc(const TVevodavevMsg& Msg, const QString& Agent);
+    // "operatorMessages" for the person asked about.
+    QString AnswerOperatorMessages(const TVevodavevMsg& Msg);
+
+    // The directory's clock, as "yyyyMMdd hh:mm:ss" (the system's local time when none is set).
+    void SetNow(const QString& DbTime);
+    QString Now() const;
 
     // The wire keys stored as numbers (the rest go as literals).
     static bool IsNumberKey(const QString& Key);

@@ -224,7 +224,13 @@ public:
     void UpdateInquiryAgentInfo(const MInquiryAgentInfo&) override { J.Add(QStringLiteral("main: UpdateInquiryAgentInfo")); }
     void UpdateUserPresence(const MUserPresence&) override { J.Add(QStringLiteral("main: UpdateUserPresence")); }
     void UpdateUserFutureActivities(const MFutureActivities&) override { J.Add(QStringLiteral("main: UpdateUserFutureActivities")); }
-    void UpdateUserOperatorMessages(const MOperatorMessages&) override { J.Add(QStringLiteral("main: UpdateUserOperatorMessages")); }
+    void UpdateUserOperatorMessages(const MOperatorMessages& Msg) override
+    {
+        J.Add(QStringLiteral("main: UpdateUserOperatorMessages"));
+        if (OnOperatorMessages)
+            OnOperatorMessages(Msg);
+    }
+    std::function<void(const MOperatorMessages&)> OnOperatorMessages;
     void AddSpellCheckResult(const QString& Word, const QStringList& Suggestions) override
     {
         J.Add(QStringLiteral("main: AddSpellCheckResult %1:%2").arg(Word, Suggestions.join(QLatin1Char(','))));
