@@ -882,7 +882,7 @@ TQxPerson::TQxPerson(const TPersonReader& R, const TAgentUserView& View) : TPers
             FLoggedIn |= std::uint32_t(1) << f;
     FGuiType = R.Text(kGuiType);
     if (const auto* mapping = View.GetAgentMapping(FRecID))
-        FAgentMapping = *mapping;
+        FAgentMapping = std::make_unique<TAgentMapping>(FRecID, *mapping);
     FCasId = GetAgentCasId(attSource);
     FMappedSource = dsUnknown;
     if (FIsRegistered)
@@ -893,7 +893,7 @@ TQxPerson::~TQxPerson() = default;
 
 QString TQxPerson::GetAgentCasId(TPersonDataSource Source) const
 {
-    return FAgentMapping ? FAgentMapping->value(PersonSourceName(Source)) : QString();
+    return FAgentMapping ? FAgentMapping->Id(PersonSourceName(Source)) : QString();
 }
 
 QString TQxPerson::CasPresenceUid() const
@@ -952,4 +952,67 @@ std::unique_ptr<TPerson> CreatePerson(TPersonDataSource Source, const TKeyValueL
     case dsDomain: break;
     }
     return std::make_unique<TADPerson>(APIList, View);
+}
+
+TAgentMapping::TAgentMapping(const QString& AgentName) : TQxObject(QString(), AgentName, nullptr, AgentName, false) {}
+
+TAgentMapping::TAgentMapping(const QString& AgentName, const QHash<QString, QString>& Ids) : TAgentMapping(AgentName)
+{
+    // Ordered by system name: a hash has no order of its own.
+    QStringList names = Ids.keys();
+    names.sort();
+    for (const QString& n : names)
+        SetId(n, Ids.value(n));
+}
+
+void TAgentMapping::CopyFromTemplate(const TQxObject& Template)
+{
+    TQxObject::CopyFromTemplate(Template);
+    if (const auto* m = dynamic_cast<const TAgentMapping*>(&Template))
+        FMappingList = m->FMappingList;
+}
+
+void TAgentMapping::SetId(const QString& CasType, const QString& UserId)
+{
+    const QString prefix = CasType + QLatin1Char('=');
+    const auto it = std::find_if(FMappingList.begin(), FMappingList.end(),
+                                 [&](const QString& l) { return l.startsWith(prefix); });
+    if (UserId.isEmpty()) {
+        if (it != FMappingList.end())
+            FMappingList.erase(it);
+    } else if (it != FMappingList.end()) {
+        *it = prefix + UserId;
+    } else {
+        FMappingList << prefix + UserId;
+    }
+}
+
+QString TAgentMapping::Id(const QString& CasType) const
+{
+    const QString prefix = CasType + QLatin1Char('=');
+    for (const QString& l : FMappingList)
+        if (l.startsWith(prefix))
+            return l.mid(prefix.size());
+    return QString();
+}
+
+QHash<QString, QString> TAgentMapping::Ids() const
+{
+    QHash<QString, QString> out;
+    for (const QString& l : FMappingList)
+        out.insert(l.section(QLatin1Char('='), 0, 0), l.section(QLatin1Char('='), 1));
+    return out;
+}
+
+TAgentMappingList::TAgentMappingList()
+{
+    SetOwnsObjects(true);
+}
+
+TAgentMapping* TAgentMappingList::Mapping(const QString& AgentName) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (Mapping(i)->DBName() == AgentName)
+            return Mapping(i);
+    return nullptr;
 }

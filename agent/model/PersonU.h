@@ -13,6 +13,7 @@
 
 #include "QxCommon/AgentConstantsU.h"
 #include "QxCommon/ConstantsU.h"
+#include "QxCommon/QxObjectListU.h"
 #include "QxCommon/QxObjectU.h"
 #include "QxCommon/SystemU.h"
 
@@ -29,6 +30,9 @@
 
 class TKeyValueList;
 class TPersonReader;
+namespace appserver {
+class TClientDataSet;
+}
 
 // The ordinal is the number in a person's key.
 enum TPersonDataSource : int { dsUnknown, dsAgent, dsPhoneBook, dsAD, dsOCS, dsMarvin, dsCmg, dsTelepo, dsDomain };
@@ -111,6 +115,43 @@ QString PhoneBookCaption(int Index);
 bool IsPhoneNumberText(const QString& Text);
 // Not empty and IsPhoneNumberText.
 bool IsCallableNumber(const QString& Text);
+
+// An agent's user ids in the attendance systems: one "system=user id" entry per system in which
+// the agent has one. Database and GUI name: the agent's name.
+class TAgentMapping : public TQxObject {
+public:
+    explicit TAgentMapping(const QString& AgentName);
+    TAgentMapping(const QString& AgentName, const QHash<QString, QString>& Ids);
+    // Name from "agent_name", then the row's entry.
+    static std::unique_ptr<TAgentMapping> CreateFromCDS(appserver::TClientDataSet& CDS);
+    QString ClassName() const override { return QStringLiteral("TAgentMapping"); }
+    void CopyFromTemplate(const TQxObject& Template) override;
+
+    // The row's "cas_type" entry set to its "cas_user_id"; an empty id removes the entry.
+    void UpdateFromCDS(appserver::TClientDataSet& CDS);
+    void SetId(const QString& CasType, const QString& UserId);
+    // "system=user id" entries in the order they were set.
+    const QStringList& MappingList() const { return FMappingList; }
+    QString Id(const QString& CasType) const;
+    QHash<QString, QString> Ids() const;
+
+private:
+    QStringList FMappingList;
+};
+
+// Every agent's mapping of the user's organisation, in load order.
+class TAgentMappingList : public TQxObjectList {
+public:
+    TAgentMappingList();
+    QString ClassName() const override { return QStringLiteral("TAgentMappingList"); }
+    // Loads through the data module's dataset of all mappings; a database error is logged and
+    // the rows read so far are kept.
+    static std::unique_ptr<TAgentMappingList> CreateFromDb(const QString& CurrentUser);
+    // The row's agent updated, or appended.
+    void AddRow(appserver::TClientDataSet& CDS);
+    TAgentMapping* Mapping(const QString& AgentName) const;
+    TAgentMapping* Mapping(int Index) const { return static_cast<TAgentMapping*>(Objects(Index)); }
+};
 
 // One callable number of a person: the attribute key it came from, the number, and its field.
 struct TPhoneEntry {
@@ -444,8 +485,9 @@ public:
     const QString& GuiType() const { return FGuiType; }
     bool IsRegistered() const { return FIsRegistered; }
     const QString& CasId() const { return FCasId; }
-    // The agent's user ids by attendance system (a copy of the main window's mapping).
-    const std::optional<QHash<QString, QString>>& AgentMapping() const { return FAgentMapping; }
+    // The agent's user ids by attendance system (a copy of the main window's mapping); nullptr
+    // without one.
+    const TAgentMapping* AgentMapping() const { return FAgentMapping.get(); }
     // The thirteen login flags by their wire key ("loggedInCallIncPush", ...).
     bool LoggedIn(const QString& Key) const;
 
@@ -456,7 +498,7 @@ private:
     std::uint32_t FLoggedIn = 0;  // bit N: the N-th flag in declaration order
     bool FIsRegistered = false;
     QString FCustomWLGuiDesc, FCustomWLDBName;
-    std::optional<QHash<QString, QString>> FAgentMapping;
+    std::unique_ptr<TAgentMapping> FAgentMapping;
     QString FGuiType;
     QString FCasId;
     std::unique_ptr<TPresenceData> FPresence;

@@ -1,6 +1,7 @@
 // The main window's construction, start-up (FormCreate, Initialize, FormShow), shut-down (close
 // query, FormClose, SaveOnClose, FormDestroy) and the lost-connection message.
 #include "agent/gui/main/MainForm.h"
+#include "agent/model/PersonU.h"
 #include "agent/gui/main/AnnouncerU.h"
 #include "agent/gui/main/StatusFieldU.h"
 
