@@ -1,6 +1,7 @@
 #include "sim/ccserver/CcDirectory.h"
 
 #include "sim/ccserver/CcServer.h"
+#include "sim/ccserver/MessageCatalogue.h"
 
 #include "agent/link/protocol/VevodavevAPIU.h"
 
@@ -10,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 
 namespace ccsim {
@@ -114,6 +116,29 @@ public:
     mutable std::mutex SettingsLock;
     TCcDirectorySettings Settings;
     QString FixedNow;
+    // (source, record id) of every person a presence request asked about.
+    std::set<std::pair<QString, QString>> Watched;
+
+    // One person's attribute item, or empty when there is none.
+    QString PersonItem(const QString& Source, const QString& RecordId)
+    {
+        QString cols;
+        for (const QString& k : StoredKeys())
+            cols += (cols.isEmpty() ? QString() : QStringLiteral(", ")) + Column(k);
+        QString item;
+        Query(QStringLiteral("SELECT %1 FROM directory_persons WHERE source = ? AND record_id = ?").arg(cols),
+              {Source, RecordId}, [&](sqlite3_stmt* St) {
+                  item = QStringLiteral("(recordId=") + Lit(RecordId);
+                  for (int k = 0; k < StoredKeys().size(); ++k)
+                      if (const unsigned char* t = sqlite3_column_text(St, k)) {
+                          const QString key = StoredKeys()[k];
+                          const QString v = QString::fromUtf8(reinterpret_cast<const char*>(t));
+                          item += QLatin1Char('~') + key + QLatin1Char('=') + (TCcDirectory::IsNumberKey(key) ? v : Lit(v));
+                      }
+                  item += QLatin1Char(')');
+              });
+        return item;
+    }
 
     void Exec(const QString& Sql)
     {
@@ -656,8 +681,104 @@ QString TCcDirectory::AnswerOperatorMessages(const TVevodavevMsg& Msg)
     return text + QStringLiteral("]}");
 }
 
+namespace {
+
+QString UserPresenceText(const QString& Source, const QString& Uc, const QStringList& Items)
+{
+    QString text = QStringLiteral("{[event~ok~\"F\"]~userPresence=[(unLock=false~lastPart=true~source=%1~resultCode=0%2)")
+                       .arg(Source, Uc.isEmpty() ? QString() : QStringLiteral("~ucDirectoryName=") + Lit(Uc));
+    for (const QString& i : Items)
+        text += QLatin1Char('~') + i;
+    return text + QStringLiteral("]}");
+}
+
+} // namespace
+
+QString TCcDirectory::AnswerUserPresence(const TVevodavevMsg& Msg)
+{
+    const TMetaList& inner = *Msg.Data()->GetAsMetaList(0);
+    const TKeyValueList& head = *inner.GetAsKeyValueList(0);
+    const QString source = head.GetAsString(QStringLiteral("source"));
+    const QString uc = head.GetAsString(QStringLiteral("ucDirectoryName"));
+    QStringList items;
+    std::lock_guard lock(*F->Lock);
+    if (inner.Count() > 1 && inner.GetItemType(1) == itValueList)
+        for (int i = 0; i < inner.GetAsValueList(1)->Count(); ++i) {
+            const QString id = inner.GetAsValueList(1)->GetAsString(i);
+            F->Watched.insert({source, id});
+            const QString item = F->PersonItem(source, id);
+            if (!item.isEmpty())
+                items << item;
+        }
+    return UserPresenceText(source, uc, items);
+}
+
+std::vector<QString> TCcDirectory::PresencePushes(const QString& Source, const QString& RecordId)
+{
+    std::lock_guard lock(*F->Lock);
+    if (!F->Watched.count({Source, RecordId}))
+        return {};
+    const QString item = F->PersonItem(Source, RecordId);
+    return {UserPresenceText(Source, QString(), {item})};
+}
+
+std::vector<QString> TCcDirectory::AnswerPresenceChange(const TVevodavevMsg& Msg)
+{
+    const TMetaList& d = *Msg.Data();
+    const QString request = d.Identifier();
+    const bool clear = request.startsWith(QLatin1StringView("clear"));
+    const bool multi = request.endsWith(QLatin1StringView("Multi"));
+    QStringList agents;
+    QString type, comment, stop;
+    if (clear && multi) {
+        for (int i = 0; i < d.GetAsValueList(0)->Count(); ++i)
+            agents << d.GetAsValueList(0)->GetAsString(i);
+    } else {
+        const TKeyValueList& head = *d.GetAsKeyValueList(0);
+        if (multi)
+            for (int i = 0; i < d.GetAsValueList(1)->Count(); ++i)
+                agents << d.GetAsValueList(1)->GetAsString(i);
+        else
+            agents << head.GetAsString(QStringLiteral("agentName"));
+        type = head.GetAsString(QStringLiteral("type"));
+        comment = head.GetAsString(QStringLiteral("comment"));
+        stop = head.GetAsString(QStringLiteral("stopTime"));
+    }
+    bool numberOk = true;
+    if (!clear)
+        type.toInt(&numberOk);
+    std::vector<QString> out;
+    std::lock_guard lock(*F->Lock);
+    for (const QString& a : agents) {
+        bool known = false;
+        F->Query(QStringLiteral("SELECT 1 FROM directory_persons WHERE source = 'agent' AND record_id = ?"), {a},
+                 [&](sqlite3_stmt*) { known = true; });
+        if (!known || !numberOk) {
+            out.push_back(OperationFailedText(request, known ? QStringLiteral("unknown presence type")
+                                                             : QStringLiteral("unknown agent"),
+                                              0, QString(), {{QStringLiteral("agentName"), a}}));
+            continue;
+        }
+        F->Query(QStringLiteral("UPDATE directory_persons SET a_presenceId = ?, a_presenceGuiDesc = NULL, "
+                                "a_presenceComment = ?, a_presenceStopTime = ? WHERE source = 'agent' AND record_id = ?"),
+                 {clear ? QStringLiteral("0") : type, clear ? QString() : comment, clear ? QString() : stop, a},
+                 nullptr);
+        for (const QString& p : PresencePushes(QStringLiteral("agent"), a))
+            out.push_back(p);
+    }
+    return out;
+}
+
 void TCcDirectory::Install(TCcServer& Server)
 {
+    Server.SetHandler(QStringLiteral("getUserPresence"), [this](TCcSession& S, const TVevodavevMsg& Msg) {
+        S.Send(AnswerUserPresence(Msg));
+    });
+    for (const char* name : {"setPresenceMsg", "setPresenceMsgMulti", "clearPresenceMsg", "clearPresenceMsgMulti"})
+        Server.SetHandler(QString::fromLatin1(name), [this](TCcSession& S, const TVevodavevMsg& Msg) {
+            for (const QString& t : AnswerPresenceChange(Msg))
+                S.Send(t);
+        });
     Server.SetHandler(QStringLiteral("callStoredProc"), [this](TCcSession& S, const TVevodavevMsg& Msg) {
         S.Send(AnswerStoredProc(Msg, S.UserName()));
     });

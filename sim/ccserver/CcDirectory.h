@@ -72,6 +72,15 @@ public:
     // "operatorMessages" for the person asked about.
     QString AnswerOperatorMessages(const TVevodavevMsg& Msg);
 
+    // "userPresence" for the persons asked about; they are watched from then on.
+    QString AnswerUserPresence(const TVevodavevMsg& Msg);
+    // "setPresenceMsg(Multi)" and "clearPresenceMsg(Multi)": the agents' presences change; the
+    // "userPresence" pushes for watched ones, or an "operationFailed" for an unknown agent or a
+    // type that is no number.
+    std::vector<QString> AnswerPresenceChange(const TVevodavevMsg& Msg);
+    // The pushes due for a person whose presence changed (empty when nobody watches it).
+    std::vector<QString> PresencePushes(const QString& Source, const QString& RecordId);
+
     // The directory's clock, as "yyyyMMdd hh:mm:ss" (the system's local time when none is set).
     void SetNow(const QString& DbTime);
     QString Now() const;

@@ -306,4 +306,50 @@ TEST_F(PeopleFinderOnServer, PhoneBooksCapAndTheOwnEntry)
     EXPECT_EQ(capped.Replies[0].ResultCode, 3);
 }
 
+// Presences asked about are watched: a later set-presence request of any agent is pushed.
+TEST_F(PeopleFinderOnServer, PresenceAskedThenChangedIsPushed)
+{
+    QStringList seen;
+    W.Main.OnUserPresence = [&](const MUserPresence& M) {
+        for (int i = 0; i < M.PersonCount(); ++i) {
+            const TPerson* p = M.Person(i);
+            seen << p->DBName() + QLatin1Char(' ')
+                        + (p->Presence() ? QString::number(p->Presence()->PresenceType()) + QLatin1Char(' ')
+                                               + p->Presence()->Comment() + QLatin1Char(' ') + p->PresenceStopTime()
+                                         : QStringLiteral("none"))
+                        + (p->CanChangePresence() ? QStringLiteral(" changeable") : QString());
+        }
+    };
+    Agent->Send(std::make_unique<MGetUserPresence>(QStringLiteral("agent"), QString(), QString(),
+                                                   QStringList{QStringLiteral("agent2")}));
+    ASSERT_TRUE(waitFor([&] { return seen.size() == 1; }));
+    EXPECT_EQ(seen[0], QStringLiteral("1|agent2 -1   changeable"));
+    Agent->Send(std::make_unique<MSetPresenceMessage>(QStringLiteral("agent2"), 12, QStringLiteral("Lunch"),
+                                                      QStringLiteral("20261215 13:00:00")));
+    ASSERT_TRUE(waitFor([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen[1], QStringLiteral("1|agent2 12 Lunch 20261215 13:00:00 changeable"));
+    Agent->Send(std::make_unique<MClearPresenceMessage>(QStringLiteral("agent2")));
+    ASSERT_TRUE(waitFor([&] { return seen.size() == 3; }));
+    EXPECT_EQ(seen[2], QStringLiteral("1|agent2 -1   changeable"));
+    // An agent nobody asked about changes without a push; an unknown one is refused.
+    QStringList sent;
+    std::mutex lock;
+    Server.SetOnSent([&](const QString& Text, bool) {
+        std::lock_guard g(lock);
+        if (Text.contains(QStringLiteral("operationFailed")) || Text.contains(QStringLiteral("userPresence")))
+            sent << Text;
+    });
+    Agent->Send(std::make_unique<MSetPresenceMessage>(QStringLiteral("agent3"), 12, QString(), QString()));
+    Agent->Send(std::make_unique<MSetPresenceMessage>(QStringLiteral("nobody"), 12, QString(), QString()));
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard g(lock);
+        return !sent.isEmpty();
+    }));
+    std::lock_guard g(lock);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0].contains(QStringLiteral("operationFailed"))) << sent[0].toStdString();
+    EXPECT_TRUE(sent[0].contains(QStringLiteral("unknown agent")));
+    EXPECT_EQ(seen.size(), 3);
+}
+
 } // namespace

@@ -222,7 +222,13 @@ public:
     std::function<void(const MSearchResult&)> OnSearchResult;
     void UpdateQueueInfo(const MQueueInfo&) override { J.Add(QStringLiteral("main: UpdateQueueInfo")); }
     void UpdateInquiryAgentInfo(const MInquiryAgentInfo&) override { J.Add(QStringLiteral("main: UpdateInquiryAgentInfo")); }
-    void UpdateUserPresence(const MUserPresence&) override { J.Add(QStringLiteral("main: UpdateUserPresence")); }
+    void UpdateUserPresence(const MUserPresence& Msg) override
+    {
+        J.Add(QStringLiteral("main: UpdateUserPresence"));
+        if (OnUserPresence)
+            OnUserPresence(Msg);
+    }
+    std::function<void(const MUserPresence&)> OnUserPresence;
     void UpdateUserFutureActivities(const MFutureActivities&) override { J.Add(QStringLiteral("main: UpdateUserFutureActivities")); }
     void UpdateUserOperatorMessages(const MOperatorMessages& Msg) override
     {
