@@ -18,7 +18,7 @@ TStoredProcedureHandler::TStoredProcedureHandler(TSendFunc Send, TInformFunc Inf
 std::uint32_t TStoredProcedureHandler::MakeQuery(const QString& Enquirer, TSPQueryReplyEvent ReplyHandler,
                                                  std::unique_ptr<MCallStoredProc> SPQuery)
 {
-    const std::uint32_t id = ++FNextQuery;
+    const std::uint32_t id = FNextQuery++;
     SPQuery->FRequestId = QString::number(id);
     FQueries.push_back({Enquirer, std::move(ReplyHandler), id});
     try {

@@ -29,6 +29,9 @@ public:
     std::shared_ptr<const TAttendantMessageList> AttendantMessages;
     // Per agent (in load order) its user ids by attendance-system name.
     std::vector<std::pair<QString, QHash<QString, QString>>> AgentMappings;
+    // The client setting "callToVoiceMail" read as a boolean (false when absent or no boolean):
+    // persons list their personal voice-mail number among the callable ones.
+    bool CallToVoiceMail = false;
     // Read at the moment a message is built, so a change of the setting applies at once.
     std::function<bool()> LogSensitive;
 

@@ -2,6 +2,9 @@
 
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxDateTimeU.h"
+#include "QxCommon/SysUtilsU.h"
+
+#include <cmath>
 
 namespace {
 
@@ -33,4 +36,56 @@ TOperatorMessage::TOperatorMessage(const QString& UserId, const QString& UserSou
       FUcDirName(UcDirName)
 {
     SetSaved();
+}
+
+std::unique_ptr<TOperatorMessage> TOperatorMessage::CreateEmpty(const QString& UserId, const QString& UserSource)
+{
+    std::unique_ptr<TOperatorMessage> m(new TOperatorMessage());
+    m->FUserId = UserId;
+    m->FUserSource = UserSource == QLatin1StringView("ad") ? QStringLiteral("ocs") : UserSource;
+    m->FSourceType = UserSource.isEmpty() ? QStringLiteral("agent") : QStringLiteral("userExtension");
+    return m;
+}
+
+void TOperatorMessage::CopyFromTemplate(const TQxObject& Template)
+{
+    TQxObject::CopyFromTemplate(Template);
+    if (const auto* o = dynamic_cast<const TOperatorMessage*>(&Template)) {
+        FUserId = o->FUserId;
+        FUserSource = o->FUserSource;
+        FStopTime = o->FStopTime;
+        FLastChangedTime = o->FLastChangedTime;
+        FLastChangingAgentName = o->FLastChangingAgentName;
+        FSourceType = o->FSourceType;
+    }
+}
+
+QString TOperatorMessage::StopTimeAsLocalTimeString() const
+{
+    return StopTimeAsLocalTimeString(Now());
+}
+
+QString TOperatorMessage::StopTimeAsLocalTimeString(TDateTime NowTime) const
+{
+    if (FStopTime == 0)
+        return QString();
+    if (std::floor(FStopTime) == std::floor(NowTime))
+        return TimeToLocalStr(FStopTime);
+    return DateTimeToLocalStr(FStopTime);
+}
+
+QString TOperatorMessage::StopTimeHint() const
+{
+    QString hint = FStopTime != 0 ? QStringLiteral("Stop time: ") + DateTimeToLocalStr(FStopTime)
+                                  : QStringLiteral("Double click to set stop time");
+    if (!FLastChangingAgentName.isEmpty())
+        hint += QStringLiteral("\n\rCreated by: ") + FLastChangingAgentName;
+    if (FLastChangedTime != 0)
+        hint += QStringLiteral("\n\rCreate time: ") + DateTimeToLocalStr(FLastChangedTime);
+    return hint;
+}
+
+bool OperatorMessageCompare(const TOperatorMessage& A, const TOperatorMessage& B)
+{
+    return A.LastChangedTime() > B.LastChangedTime();
 }

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class TOperatorMessage : public TQxObject {
 public:
     // An existing message as the server reports it. StopTime and LastChangedTime are database
@@ -15,7 +17,20 @@ public:
                      const QString& SourceType, const QString& MessageText, const QString& StopTime,
                      const QString& LastChangedTime, const QString& LastChangingAgentName, const QString& UcDirName);
 
+    // A new, unsaved message for a person; a directory user of source "ad" is stored as "ocs". The
+    // source type is "userExtension" for a directory user, "agent" without a source.
+    static std::unique_ptr<TOperatorMessage> CreateEmpty(const QString& UserId, const QString& UserSource);
+
     QString ClassName() const override { return QStringLiteral("TOperatorMessage"); }
+    // The object part and, from another operator message, user, source, times, changer and type.
+    void CopyFromTemplate(const TQxObject& Template) override;
+
+    // Empty without stop time; the local time only when it is today, else local date and time.
+    QString StopTimeAsLocalTimeString() const;
+    QString StopTimeAsLocalTimeString(TDateTime Now) const;
+    // The tool tip: the stop time (or how to set one), then who made the message and when.
+    QString StopTimeHint() const;
+    void SetMessageText(const QString& Text) { SetValue(Text); }
 
     QString MessageId() const { return DBName(); }
     QString MessageText() const { return Value(); }
@@ -28,6 +43,7 @@ public:
     const QString& UcDirName() const { return FUcDirName; }
 
 private:
+    TOperatorMessage() : TQxObject(QString(), QString(), nullptr, QString(), true) {}
     TDateTime FLastChangedTime = 0;
     QString FLastChangingAgentName;
     TDateTime FStopTime = 0;
@@ -36,3 +52,6 @@ private:
     QString FUserSource;
     QString FUcDirName;
 };
+
+// Grids of operator messages: the newest change first (true when A goes before B).
+bool OperatorMessageCompare(const TOperatorMessage& A, const TOperatorMessage& B);

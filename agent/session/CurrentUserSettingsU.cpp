@@ -2,6 +2,9 @@
 // cache in the database with the personal work level built from it, and the password change.
 #include "agent/session/CurrentUserU.h"
 
+#include "agent/core/PeopleFinderU.h"
+#include "agent/model/DomainU.h"
+
 #include "agent/model/AnswerPortalU.h"
 #include "agent/model/AppSrvConnU.h"
 #include "agent/model/AreaU.h"
@@ -88,6 +91,16 @@ void TAgentUser::GetDbSettings()
     RefreshConfigSettings(QStringLiteral("agent"));
     UpdateClientConfigurations();
     FMyOrgArea = TOrgArea::CreateFromDB(FOrgAreaName);
+    // The queue finder searches the inquiry queues of the own area's all-sub-areas group.
+    QueueFinder().SetQueueSource([this] {
+        std::vector<const TDomain*> queues;
+        if (TSubArea* all = FMyOrgArea ? FMyOrgArea->AllSubArea() : nullptr)
+            for (int i = 0; i < all->Domains().Count(); ++i)
+                if (const auto* d = dynamic_cast<const TDomain*>(all->Domains().Objects(i)))
+                    queues.push_back(d);
+        return queues;
+    });
+    FQueueSourceInstalled = true;
     FCustomWorkLevels = TCustomWorkLevelList::CreateFromDb();
     FCurrentCustomWorkLevel = nullptr;
     FAvailableAttendantMessages = TAttendantMessageList::CreateFromDb(FUserName, FCustomerAttendanceSystem);

@@ -2,6 +2,8 @@
 // the refusals, and the remembered extension.
 #include "agent/session/CurrentUserU.h"
 
+#include "agent/core/PeopleFinderU.h"
+
 #include "agent/link/AgentRegistryU.h"
 #include "agent/model/AnswerPortalU.h"
 #include "agent/model/AreaU.h"
@@ -152,6 +154,8 @@ TAgentUser::~TAgentUser()
 {
     if (RequestAgentUser() == this)
         SetRequestAgentUser(nullptr);
+    if (FQueueSourceInstalled)
+        QueueFinder().SetQueueSource(nullptr);
 }
 
 TQxAgent* TAgentUser::Agent() const

@@ -240,6 +240,7 @@ public:
     std::unique_ptr<TOrgAreaList> FKnownAreas;
     std::unique_ptr<TOrgAreaList> FOwnedAreas;
     std::unique_ptr<TOrgArea> FMyOrgArea;
+    bool FQueueSourceInstalled = false;
     std::unique_ptr<TAttendantMessageList> FAvailableAttendantMessages;
     std::unique_ptr<TAttendantMessageConfig> FAttendantMsgConfig;
     std::unique_ptr<TAnswerPortalList> FAnswerPortalList;

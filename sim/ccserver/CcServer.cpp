@@ -688,6 +688,8 @@ void TCcServer::HandleRegisterAgentGUI(TCcSession& S, const TVevodavevMsg& Msg)
         return;
     }
     const bool accepted = result == QLatin1StringView("ok") || result == QLatin1StringView("passwordExpired");
+    if (accepted)
+        S.SetUserName(userName);
     if (accepted && st.Encryption && !wrappedKey.isEmpty()) {
         // The key comes back as the fewest big-endian bytes: leading zero bytes are restored.
         QByteArray key = TRSACrypto(FPublicKey, FSecretKey).Decrypt(wrappedKey.toLatin1());

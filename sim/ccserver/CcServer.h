@@ -108,6 +108,9 @@ public:
     // The session key the registration delivered (empty before).
     const QByteArray& SessionKey() const { return FSessionKey; }
     TCcServer& Server() const { return *FServer; }
+    // The agent whose registration the connection accepted (empty before).
+    const QString& UserName() const { return FUserName; }
+    void SetUserName(const QString& Value) { FUserName = Value; }
 
 private:
     friend class TCcServer;
@@ -117,6 +120,7 @@ private:
     int FNumber = 0;
     bool FEncrypted = false;
     QByteArray FSessionKey;
+    QString FUserName;
     std::unique_ptr<TDesEncryptDecrypt> FCipher;
     QByteArray FInput;
 };

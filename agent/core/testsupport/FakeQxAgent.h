@@ -212,12 +212,31 @@ public:
     }
     void UpdateExtendedUserInfo(const MExtendedUserInfo&) override { J.Add(QStringLiteral("main: UpdateExtendedUserInfo")); }
     void UpdateLineStatus(const MLineStatus&) override { J.Add(QStringLiteral("main: UpdateLineStatus")); }
-    void UpdateSearchResult(const MSearchResult&) override { J.Add(QStringLiteral("main: UpdateSearchResult")); }
+    void UpdateSearchResult(const MSearchResult& Msg) override
+    {
+        J.Add(QStringLiteral("main: UpdateSearchResult"));
+        if (OnSearchResult)
+            OnSearchResult(Msg);
+    }
+    // Stands in for the finder's pass-through of search results to the people finder.
+    std::function<void(const MSearchResult&)> OnSearchResult;
     void UpdateQueueInfo(const MQueueInfo&) override { J.Add(QStringLiteral("main: UpdateQueueInfo")); }
     void UpdateInquiryAgentInfo(const MInquiryAgentInfo&) override { J.Add(QStringLiteral("main: UpdateInquiryAgentInfo")); }
-    void UpdateUserPresence(const MUserPresence&) override { J.Add(QStringLiteral("main: UpdateUserPresence")); }
+    void UpdateUserPresence(const MUserPresence& Msg) override
+    {
+        J.Add(QStringLiteral("main: UpdateUserPresence"));
+        if (OnUserPresence)
+            OnUserPresence(Msg);
+    }
+    std::function<void(const MUserPresence&)> OnUserPresence;
     void UpdateUserFutureActivities(const MFutureActivities&) override { J.Add(QStringLiteral("main: UpdateUserFutureActivities")); }
-    void UpdateUserOperatorMessages(const MOperatorMessages&) override { J.Add(QStringLiteral("main: UpdateUserOperatorMessages")); }
+    void UpdateUserOperatorMessages(const MOperatorMessages& Msg) override
+    {
+        J.Add(QStringLiteral("main: UpdateUserOperatorMessages"));
+        if (OnOperatorMessages)
+            OnOperatorMessages(Msg);
+    }
+    std::function<void(const MOperatorMessages&)> OnOperatorMessages;
     void AddSpellCheckResult(const QString& Word, const QStringList& Suggestions) override
     {
         J.Add(QStringLiteral("main: AddSpellCheckResult %1:%2").arg(Word, Suggestions.join(QLatin1Char(','))));

@@ -2,6 +2,7 @@
 // query, FormClose, SaveOnClose, FormDestroy) and the lost-connection message.
 #include "agent/gui/main/MainForm.h"
 #include "agent/gui/sessionpanels/QueueStatusForm.h"
+#include "agent/model/PersonU.h"
 #include "agent/gui/main/AnnouncerU.h"
 #include "agent/gui/main/StatusFieldU.h"
 

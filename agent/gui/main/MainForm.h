@@ -105,6 +105,7 @@ private:
     int FTag = 0;
 };
 
+class TAgentMappingList;
 class TMainFrm : public QWidget, public IMainFrm, public IQxMainFrm, public ILogFilesGui {
     Q_OBJECT
 public:
@@ -769,7 +770,8 @@ protected:
 
     // ---- session (MainFormSession.cpp)
     std::unique_ptr<ISplashScreen> FOwnSplash;
-    std::vector<std::pair<QString, QStringList>> FAgentCasMappingList;
+    // Every agent's attendance-system ids; GetAgentMapping and the published view answer from it.
+    std::unique_ptr<TAgentMappingList> FAgentMappings;
 
     // ---- alert and events (MainFormAlert.cpp, MainFormEvents.cpp)
     bool FAcceptEmailInitiated = false;

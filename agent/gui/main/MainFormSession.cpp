@@ -15,6 +15,7 @@
 #include "gui/dialogs/SplashBaseForm.h"
 #include "agent/gui/main/ClientSettingsTextU.h"
 #include "agent/model/AttendantMessageU.h"
+#include "agent/model/PersonU.h"
 
 #include "QxCommon/LogU.h"
 
@@ -266,45 +267,23 @@ void TMainFrm::LoadAgentMappings()
     TAgentUser* u = SessionAgentUser();
     if (!u)
         return;
-    FAgentCasMappingList.clear();
-    try {
-        appserver::TClientDataSet& cds = ModelDM().cdsAgentCasUserIdGetAllByCurrent;
-        OpenCDS(cds, u, QStringLiteral("CreateFromDb"), QString(), {QStringLiteral("@active_user"), u->UserName()});
-        for (; !cds.Eof(); cds.Next()) {
-            const QString agent = cds.FieldByName(QStringLiteral("agent_name")).AsString();
-            const QString type = cds.FieldByName(QStringLiteral("cas_type")).AsString();
-            const QString id = cds.FieldByName(QStringLiteral("cas_user_id")).AsString();
-            auto it = std::find_if(FAgentCasMappingList.begin(), FAgentCasMappingList.end(),
-                                   [&](const auto& m) { return m.first == agent; });
-            if (it == FAgentCasMappingList.end())
-                it = FAgentCasMappingList.insert(FAgentCasMappingList.end(), {agent, {}});
-            // One entry per system: a later row of the same system replaces its id.
-            const QString prefix = type + QLatin1Char('=');
-            it->second.removeIf([&](const QString& l) { return l.startsWith(prefix); });
-            it->second << prefix + id;
-        }
-    } catch (const EQxDatabaseException& e) {
-        LogDatabaseError(QStringLiteral("TAgentMappingList"), QStringLiteral("CreateFromDb"),
-                         QStringLiteral("Failed to get agent mappings"), e);
-    }
+    FAgentMappings = TAgentMappingList::CreateFromDb(u->UserName());
     // The make-call family and the message constructors read the mappings from the published view.
     auto view = std::make_shared<TAgentUserView>(*CurrentAgentUserView());
+    view->UserName = u->UserName();
+    view->AttendanceSystem = u->CustomerAttendanceSystem();
+    view->CallToVoiceMail = GetClientConfig(QStringLiteral("callToVoiceMail")) == QLatin1StringView("true");
     view->AgentMappings.clear();
-    for (const auto& [agent, lines] : FAgentCasMappingList) {
-        QHash<QString, QString> ids;
-        for (const QString& l : lines)
-            ids.insert(l.section(QLatin1Char('='), 0, 0), l.section(QLatin1Char('='), 1));
-        view->AgentMappings.emplace_back(agent, ids);
-    }
+    for (int i = 0; i < FAgentMappings->Count(); ++i)
+        view->AgentMappings.emplace_back(FAgentMappings->Mapping(i)->DBName(), FAgentMappings->Mapping(i)->Ids());
     PublishAgentUserView(std::move(view));
     u->EnableAgentCasMapping();
 }
 
 std::optional<QStringList> TMainFrm::GetAgentMapping(const QString& AgentName)
 {
-    for (const auto& m : FAgentCasMappingList)
-        if (m.first == AgentName)
-            return m.second;
+    if (const TAgentMapping* m = FAgentMappings ? FAgentMappings->Mapping(AgentName) : nullptr)
+        return m->MappingList();
     return std::nullopt;
 }
 

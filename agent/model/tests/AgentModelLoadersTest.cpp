@@ -3,6 +3,7 @@
 
 #include "agent/model/AgentDomainsU.h"
 #include "agent/model/DBToolsU.h"
+#include "agent/model/PersonU.h"
 #include "agent/model/ModelDBU.h"
 #include "agent/model/ServicesU.h"
 #include "agent/model/WorkLevelU.h"
@@ -127,20 +128,29 @@ TEST_F(AgentModelLoadersTest, CustomWorkLevels)
     }
 }
 
-// The agent mappings as the main window reads them: the dataset of the user's area, row by row.
+// The agent mappings as the main window loads them: rows in order, a known agent updated, an empty
+// id removing that system's entry; the agent a directory person belongs to answered from them.
 TEST_F(AgentModelLoadersTest, AgentMappingsOfTheUsersArea)
 {
-    appserver::TClientDataSet& cds = ModelDM().cdsAgentCasUserIdGetAllByCurrent;
-    TObject caller;
-    OpenCDS(cds, &caller, QStringLiteral("CreateFromDb"), QString(),
-            {QStringLiteral("@active_user"), QStringLiteral("agent1")});
-    QStringList rows;
-    for (; !cds.Eof(); cds.Next())
-        rows << cds.FieldByName(QStringLiteral("agent_name")).AsString() + QLatin1Char(' ')
-                    + cds.FieldByName(QStringLiteral("cas_type")).AsString() + QLatin1Char('=')
-                    + cds.FieldByName(QStringLiteral("cas_user_id")).AsString();
-    cds.Close();
-    // Another area's agent9 is left out.
-    EXPECT_EQ(rows, QStringList({QStringLiteral("agent1 marvin=m1001"), QStringLiteral("agent1 cmg=c1001"),
-                                 QStringLiteral("agent2 marvin=m1002")}));
+    Server.Db().Exec(QStringLiteral(
+        "INSERT INTO agent_cas_user_ids(orgarea_name, agent_name, cas_type, cas_user_id) VALUES "
+        "('Root', 'agent2', 'cmg', 'c2002'), ('Root', 'agent1', 'marvin', 'm1009'), ('Root', 'agent2', 'marvin', '')"));
+    auto list = TAgentMappingList::CreateFromDb(QStringLiteral("agent1"));
+    ASSERT_EQ(list->Count(), 2);  // another area's agent9 is left out
+    EXPECT_EQ(list->Mapping(0)->DBName(), QStringLiteral("agent1"));
+    EXPECT_EQ(list->Mapping(0)->MappingList(), (QStringList{QStringLiteral("marvin=m1009"), QStringLiteral("cmg=c1001")}));
+    EXPECT_EQ(list->Mapping(1)->MappingList(), QStringList{QStringLiteral("cmg=c2002")});
+
+    TAgentUserView view;
+    for (int i = 0; i < list->Count(); ++i)
+        view.AgentMappings.emplace_back(list->Mapping(i)->DBName(), list->Mapping(i)->Ids());
+    EXPECT_EQ(view.GetMappedAgent(dsMarvin, QStringLiteral("m1009")), QStringLiteral("agent1"));
+    EXPECT_EQ(view.GetMappedAgent(dsCmg, QStringLiteral("c2002")), QStringLiteral("agent2"));
+    EXPECT_EQ(view.GetMappedAgent(dsMarvin, QStringLiteral("m1002")), QString());
+    // A person with an empty record id belongs to nobody.
+    EXPECT_EQ(view.GetMappedAgent(dsMarvin, QString()), QString());
+
+    // A failing provider: logged, the list stays empty, nothing raised.
+    Fault(QStringLiteral("AgentCasUserIdGetAllByCurrentProvider"));
+    EXPECT_EQ(TAgentMappingList::CreateFromDb(QStringLiteral("agent1"))->Count(), 0);
 }

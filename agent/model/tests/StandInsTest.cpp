@@ -130,7 +130,8 @@ TEST(Person, MappedAgentAndAgentReadsComeFromTheView)
     EXPECT_TRUE(qx->LoggedIn(QStringLiteral("loggedInCallIncPush")));
     EXPECT_FALSE(qx->LoggedIn(QStringLiteral("loggedInChatIncPull")));  // a literal "1" is not the number 1
     EXPECT_EQ(qx->CasId(), QStringLiteral("c9"));
-    ASSERT_TRUE(qx->AgentMapping().has_value());
+    ASSERT_TRUE(qx->AgentMapping());
+    EXPECT_EQ(qx->AgentMapping()->DBName(), qx->RecordID());
 }
 
 TEST(AttendantMessages, MappedGuiNameHardAndSoft)

@@ -8,6 +8,7 @@
 // the application server's calls when the program ends.
 #include "sim/appserver/SimAppServer.h"
 #include "sim/appserver/SimDemoAgent.h"
+#include "sim/ccserver/CcDirectory.h"
 #include "sim/ccserver/CcServer.h"
 #include "sim/ccserver/Scenario.h"
 
@@ -136,6 +137,11 @@ int main(int argc, char** argv)
                                                  "started (after --demo-agent's data)."),
                                   QStringLiteral("file"));
     cl.addOption(seed);
+    const QCommandLineOption directory(QStringLiteral("directory"),
+                                       QStringLiteral("N generated directory persons besides the fixed ones (the "
+                                                      "same N gives the same persons)."),
+                                       QStringLiteral("n"), QStringLiteral("0"));
+    cl.addOption(directory);
     cl.process(app);
 
     simappserver::TSimAppServerOptions o;
@@ -161,6 +167,13 @@ int main(int argc, char** argv)
             appServer.Db().Exec(QString::fromUtf8(f.readAll()));
         }
         ccsim::TCcServer ccServer;
+        // The live directory lives in the application server's database, beside its phone books.
+        ccsim::TCcDirectory people(appServer.Db().Handle(), &appServer.Db().Lock());
+        if (people.PersonCount() == 0) {
+            people.SeedFixture();
+            people.Generate(cl.value(directory).toInt());
+        }
+        people.Install(ccServer);
         const auto agents = appServer.Db().Query(QStringLiteral("SELECT name, password FROM agents"));
         for (const auto& row : agents.Rows)
             ccServer.AddUser({row[0].toString(), row[1].toString()});

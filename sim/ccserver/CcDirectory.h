@@ -1,0 +1,98 @@
+#pragma once
+// The simulated server's live directory: agents, directory and attendance-system users, and the
+// phone-book entries of the application server's books, answered to the agent's people searches
+// ("searchUserInfo", "searchUserInfoMultiText" → "searchResult" in parts). It lives in an SQLite
+// database beside the phone-book tables: the application server's when the contact-centre program
+// hands it over, an in-memory one of its own otherwise. Every value reaches SQL bound.
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct sqlite3;
+class TVevodavevMsg;
+
+namespace ccsim {
+
+class TCcServer;
+class TCcSession;
+
+struct TCcDirectorySettings {
+    // Persons per "searchResult" message.
+    int PartSize = 100;
+    // Persons per source at most; beyond it "resultComplete" is false.
+    int Cap = 1000;
+    // The "resultCode" of every part.
+    int ResultCode = 0;
+};
+
+// One person as stored: source word, record id, UC directory, where an agent works, attributes
+// by wire key.
+struct TCcPerson {
+    QString Source;
+    QString RecordId;
+    QString UcDirectory;
+    QString SubArea;
+    QStringList Domains, Groups, Skills;
+    std::map<QString, QString> Attributes;
+};
+
+class TCcDirectory {
+public:
+    // Db null: a private in-memory database (with the phone-book tables). Lock guards Db when it
+    // is shared.
+    explicit TCcDirectory(sqlite3* Db = nullptr, std::recursive_mutex* Lock = nullptr);
+    ~TCcDirectory();
+    TCcDirectory(const TCcDirectory&) = delete;
+    TCcDirectory& operator=(const TCcDirectory&) = delete;
+
+    // The searches' handlers on the server.
+    void Install(TCcServer& Server);
+
+    void SetSettings(const TCcDirectorySettings& Settings);
+    TCcDirectorySettings Settings() const;
+
+    // The fixed persons that fit the application server's seeded mappings (agent1: marvin m1001,
+    // cmg c1001); nothing when the directory holds persons already.
+    void SeedFixture();
+    // N further "ad"/"ocs" persons, the same for the same N.
+    void Generate(int N);
+    void AddPerson(const TCcPerson& Person);
+    int PersonCount() const;
+
+    // The reply texts to one search request (its parsed message), in sending order.
+    std::vector<QString> AnswerSearch(const TVevodavevMsg& Msg);
+    // The answer to "callStoredProc" for the operator-message procedures: changes by Agent at
+    // the directory's clock; a missing message or an unknown procedure gets a negative result.
+    QString AnswerStoredProc(const TVevodavevMsg& Msg, const QString& Agent);
+    // "operatorMessages" for the person asked about.
+    QString AnswerOperatorMessages(const TVevodavevMsg& Msg);
+
+    // "userPresence" for the persons asked about; they are watched from then on.
+    QString AnswerUserPresence(const TVevodavevMsg& Msg);
+    // "setPresenceMsg(Multi)" and "clearPresenceMsg(Multi)": the agents' presences change; the
+    // "userPresence" pushes for watched ones, or an "operationFailed" for an unknown agent or a
+    // type that is no number.
+    std::vector<QString> AnswerPresenceChange(const TVevodavevMsg& Msg);
+    // The pushes due for a person whose presence changed (empty when nobody watches it).
+    std::vector<QString> PresencePushes(const QString& Source, const QString& RecordId);
+
+    // The directory's clock, as "yyyyMMdd hh:mm:ss" (the system's local time when none is set).
+    void SetNow(const QString& DbTime);
+    QString Now() const;
+
+    // The wire keys stored as numbers (the rest go as literals).
+    static bool IsNumberKey(const QString& Key);
+    // The attribute keys the directory stores.
+    static const QStringList& Keys();
+
+private:
+    class TImpl;
+    std::unique_ptr<TImpl> F;
+};
+
+} // namespace ccsim
