@@ -60,12 +60,6 @@ void PatchCall(TMachineDef<C>& M)
                          X.Discard();
                          X.Failure(11001, TReason::noCall);
                      }));
-    // The inquiry call gets no destination: the first call's machine makes it after the hold.
-    M.ReplaceRow(call, QStringLiteral("initiateInquiry"),
-                 Row(Is<MInitiateInquiry>(), Forward, Same<C>(),
-                     G(QStringLiteral("CreateInquiryCallInitialNormal succeeds"),
-                       [](C& X) { return CreateInquiryInitialNormal(X, X.As<MInitiateInquiry>()->ContactIdInquiry()); })));
-    M.RemoveRow(call, QStringLiteral("dropped.first.inquiryNone"));
     M.InsertRowBefore(call, QStringLiteral("dropped.first.special"), QStringLiteral("dropped.placeholder"),
                       Row(Is<MCallDropped>(), Discard, Same<C>(),
                           G(QStringLiteral("inquiry call's; active MDirectTransferCall or contact id 42"), PlaceholdersEvent)));
@@ -115,6 +109,32 @@ void PatchAlternatedOrigPartDropped(TMachineDef<C>& M)
     M.InsertRowAfter(state, QStringLiteral("dropped"), QStringLiteral("offHook"), Row(Is<MOffHook>(), DropEventsCall));
 }
 
+// The loss of a call while a conference (or, in SMuted, an alternate) is being made: the other
+// call's state follows the drop to the server.
+void PatchLossDuringConference(TMachineDef<C>& M)
+{
+    const QString firstActive = QStringLiteral("SFirstCallActive");
+    const QString muted = QStringLiteral("SMuted");
+    M.ReplaceRow(firstActive, QStringLiteral("dropped.inquiry"),
+                 Row(Is<MCallDropped>(),
+                     [](C& X) {
+                         const bool conference = Active<MMakeConference>(X);
+                         X.ToPort();
+                         if (conference)
+                             Send(X, std::make_unique<MCallUnMuted>(&X.C, X.FirstCid()));
+                     },
+                     ToS(QStringLiteral("SCall")), G(QStringLiteral("inquiry call's"), InquirysEvent)));
+    M.ReplaceRow(muted, QStringLiteral("dropped.first"),
+                 Row(Is<MCallDropped>(),
+                     [](C& X) {
+                         const bool report = Active<MMakeConference>(X) || Active<MAlternateCalls>(X);
+                         X.ToPort();
+                         if (report)
+                             Send(X, std::make_unique<MCallMuted>(&X.C, X.InquiryCid()));
+                     },
+                     ToS(QStringLiteral("SAlternatedOrigPartDropped")), G(QStringLiteral("first call's"), FirstsEvent)));
+}
+
 // The server's drop is not recorded and reaches no state: the switch reports the end of a call.
 TCtlDispatch ServerDropIgnored()
 {
@@ -150,15 +170,37 @@ TControllerDef Build()
     TMachineDef<C>& M = def.Machine;
     PatchNoCall(M);
     PatchSingleFailureRow(def);
+    PatchInquiryWithoutDestination(def);
     PatchCall(M);
     PatchRetrieveInitiated(M);
     PatchInquiryMutedRow(def);
     PatchOneStepConferenceTransfer(def);
+    PatchLossDuringConference(M);
     PatchAlternatedOrigPartDropped(M);
     return def;
 }
 
 } // namespace
+
+void PatchInquiryWithoutDestination(TControllerDef& Def)
+{
+    // The first call's machine makes the inquiry call once the first call is held.
+    Def.Machine.ReplaceRow(QStringLiteral("SCall"), QStringLiteral("initiateInquiry"),
+                           Row(Is<MInitiateInquiry>(), Forward, Same<C>(),
+                               G(QStringLiteral("CreateInquiryCallInitialNormal succeeds"), [](C& X) {
+                                   return CreateInquiryInitialNormal(X, X.As<MInitiateInquiry>()->ContactIdInquiry());
+                               })));
+    Def.Machine.RemoveRow(QStringLiteral("SCall"), QStringLiteral("dropped.first.inquiryNone"));
+}
+
+TCtlRow MuteRefusalRow(TNamedTest<TCtlCtx> Matcher)
+{
+    return Row(std::move(Matcher), [](C& X) {
+        X.LogState(TLogType::Debug, QStringLiteral("Operation invalid in state"));
+        X.Failure(11003, TReason::notSupported);
+        X.Discard();
+    });
+}
 
 void PatchSingleFailureRow(TControllerDef& Def)
 {
@@ -222,28 +264,10 @@ void PatchOneStepConferenceTransfer(TControllerDef& Def)
         M.RemoveRow(state, QStringLiteral("unmuted.inquiry.conferenceFailed"));
         M.RemoveRow(state, QStringLiteral("unmuted.inquiry.transfer"));
     }
-    M.ReplaceRow(firstActive, QStringLiteral("dropped.inquiry"),
-                 Row(Is<MCallDropped>(),
-                     [](C& X) {
-                         const bool conference = Active<MMakeConference>(X);
-                         X.ToPort();
-                         if (conference)
-                             Send(X, std::make_unique<MCallUnMuted>(&X.C, X.FirstCid()));
-                     },
-                     ToS(QStringLiteral("SCall")), G(QStringLiteral("inquiry call's"), InquirysEvent)));
     M.InsertRowBefore(muted, QStringLiteral("unmuted.first.alternate"), QStringLiteral("unmuted.first.conference"),
                       Row(Is<MCallUnMuted>(), Discard, ToS(firstActive),
                           G(QStringLiteral("first call's; active MMakeConference"),
                             [](C& X) { return FirstsEvent(X) && Active<MMakeConference>(X); })));
-    M.ReplaceRow(muted, QStringLiteral("dropped.first"),
-                 Row(Is<MCallDropped>(),
-                     [](C& X) {
-                         const bool report = Active<MMakeConference>(X) || Active<MAlternateCalls>(X);
-                         X.ToPort();
-                         if (report)
-                             Send(X, std::make_unique<MCallMuted>(&X.C, X.InquiryCid()));
-                     },
-                     ToS(QStringLiteral("SAlternatedOrigPartDropped")), G(QStringLiteral("first call's"), FirstsEvent)));
 }
 
 std::shared_ptr<const TControllerDef> MD1101stControllerDefinition()

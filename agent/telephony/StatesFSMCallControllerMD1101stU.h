@@ -15,6 +15,11 @@ std::shared_ptr<const TControllerDef> MD1101stControllerDefinition();
 // The patches the MD110 and Centrex controllers share, written once.
 // SNoCall: one failure row (complete and send; no call list cleared for a parked make call).
 void PatchSingleFailureRow(TControllerDef& Def);
+// SCall: the inquiry call made without a destination (CreateInquiryCallInitialNormal); the
+// first call's drop during the set-up leaves it listed.
+void PatchInquiryWithoutDestination(TControllerDef& Def);
+// The mute refusal: Debug "Operation invalid in state", 11003 notSupported, discarded.
+TCtlRow MuteRefusalRow(TNamedTest<TCtlCtx> Matcher);
 // SInquiryCallActive: the inquiry call's MCallMuted enters SMuted whatever the operation.
 void PatchInquiryMutedRow(TControllerDef& Def);
 // SFirstCallActive and SMuted: a conference or transfer goes to the calls at once.
