@@ -3,6 +3,7 @@
 // one-step conference and transfer, and the rows that differ in the two-call states.
 
 #include "agent/telephony/StatesFSMCallControllerMD1101stU.h"
+#include "agent/telephony/StatesFSMCallControllerMD1103rdU.h"
 #include "agent/telephony/tests/ControllerHarness.h"
 
 namespace tel = telephony;
@@ -174,6 +175,87 @@ TEST_F(MD110Controller, AFailedMakeCallOnAParkedCallLeavesTheCallList)
                                                   tel::TReason::tapiError));
     EXPECT_EQ(Names(Sent()), QStringList{QStringLiteral("TOperationFailedMsg")});
     EXPECT_EQ(FList->FirstCallContactId(), A);
+}
+
+// --- MD110 third party ------------------------------------------------------------------------
+
+class MD1103rdController : public MD110Controller {
+protected:
+    void SetUp() override { SetUpHarness(tel::MD1103rdControllerDefinition()); }
+    // The one failure sent, as "error reason operation".
+    QString Refusal()
+    {
+        const QStringList sent = SentText();
+        return sent.size() == 1 ? sent[0] : sent.join(QLatin1Char('|'));
+    }
+};
+
+TEST_F(MD1103rdController, DirectTransferIsRefusedBeforeAnyState)
+{
+    for (const char* state : {"SNoCall", "SCall"}) {
+        FA = Call(A, LINECALLSTATE_CONNECTED, First);
+        In(state);
+        Do(std::make_unique<tel::MDirectTransferCall>(nullptr, A, QStringLiteral("4005")));
+        EXPECT_EQ(Refusal(), QStringLiteral("TOperationFailedMsg 11003 notSupported directTransferCall")) << state;
+        EXPECT_EQ(StateName(), QString::fromLatin1(state));
+        EXPECT_EQ(FA->Count(), 0u);
+        EXPECT_EQ(FList->InquiryCallContactId(), 0);
+        FList->RemoveAllCalls();
+    }
+}
+
+TEST_F(MD1103rdController, MuteIsRefusedWhileOneOfTwoCallsIsActiveAndInAConference)
+{
+    struct TCase {
+        const char* State;
+        bool Mute; // else unmute
+        bool Refused;
+    };
+    for (const TCase& c : {TCase{"SCall", true, false}, TCase{"SInquiryCallActive", true, true}, TCase{"SFirstCallActive", true, true},
+                           TCase{"SMuted", false, false}, TCase{"SConference", false, true}, TCase{"SConference", true, true},
+                           TCase{"SConferencePartTerminated1", false, true}, TCase{"SConferencePartTerminated2", true, true}}) {
+        Inquiry(c.State);
+        const int target = std::string(c.State) == "SMuted" ? A : B;
+        if (c.Mute)
+            Do(std::make_unique<tel::MMuteCall>(nullptr, target));
+        else
+            Do(std::make_unique<tel::MUnMuteCall>(nullptr, target));
+        if (c.Refused) {
+            EXPECT_EQ(Refusal(), QStringLiteral("TOperationFailedMsg 11003 notSupported %1").arg(c.Mute ? "muteCall" : "unmuteCall")) << c.State;
+            EXPECT_EQ(FA->Count() + FB->Count(), 0u) << c.State;
+        } else {
+            EXPECT_EQ(SentText(), QStringList()) << c.State;
+            EXPECT_EQ(FA->Count() + FB->Count(), 1u) << c.State << " forwarded";
+        }
+        EXPECT_EQ(StateName(), QString::fromLatin1(c.State));
+        FList->RemoveAllCalls();
+    }
+    EXPECT_TRUE(FLog.Text().contains(QStringLiteral("Operation invalid in state")));
+}
+
+TEST_F(MD1103rdController, ASpecialInquirysRingbackReportsItInitiated)
+{
+    FA = Call(A, LINECALLSTATE_CONNECTED, First);
+    In("SCall");
+    Do(std::make_unique<tel::MInitiatePark>(nullptr, A, B, QStringLiteral("4009")));
+    ASSERT_EQ(FList->InquiryCallContactId(), B);
+    EXPECT_EQ(FMachines[FMachines.Count() - 1]->Kind, tel::TCallKind::Inquiry) << "no destination";
+    Do(std::make_unique<tel::MRingbackDetected>(nullptr, B));
+    EXPECT_EQ(SentText(), QStringList{QStringLiteral("MParkInitiated 7,8")});
+    EXPECT_EQ(StateName(), QStringLiteral("SInquiryCallActive"));
+}
+
+TEST_F(MD1103rdController, ConferenceWithTheFirstCallActiveIsOneStep)
+{
+    Inquiry("SFirstCallActive");
+    Do(std::make_unique<tel::MMakeConference>(nullptr, A, B, 0));
+    auto conference = FMachines[FMachines.Count() - 1];
+    ASSERT_EQ(conference->Names(), QStringList{QStringLiteral("MMakeConference")});
+    EXPECT_EQ(conference->At<tel::MMakeConference>(0)->ContactId(), B);
+    EXPECT_EQ(StateName(), QStringLiteral("SFirstCallActive"));
+    // No MD110 first-party report of the other call after a loss here.
+    Do(std::make_unique<tel::MCallDropped>(nullptr, B));
+    EXPECT_EQ(SentText(), QStringList{QStringLiteral("MCallDropped 8")});
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // machine, and the registry.
 
 #include "agent/telephony/FSMTAPIMD1101stU.h"
+#include "agent/telephony/FSMTAPIMD1103rdU.h"
 #include "agent/telephony/TapiDriverU.h"
 #include "agent/telephony/tests/TapiRowHarness.h"
 #include "agent/telephony/tests/TelephonyLogCapture.h"
@@ -79,6 +80,42 @@ std::vector<TTapiCase> MD1101stCases()
     };
 }
 
+std::vector<TTapiCase> MD1103rdCases()
+{
+    using namespace tel;
+    const auto notSent = Fields({{"FMakeCallSent", false}});
+    const auto sent = Fields({{"FMakeCallSent", true}});
+    const auto queue = Fields({{"FOperation", QStringLiteral("MPlaceInQueue")}, {"FPlaceInQueueMethod", QStringLiteral("dropCall")}});
+    auto sentSet = [](TQxMessage*, TRecorder&, TState* S) {
+        EXPECT_TRUE(static_cast<TTapiState*>(S)->Field(QStringLiteral("FMakeCallSent")).toBool());
+    };
+    return {
+        {"initialNormal_makeCall_remembered", "SInitialNormal", notSent, P<MMakeCall>(5, QStringLiteral("4002")), {"MLineMakeCall"}, "MAck", "SInitialNormal", sentSet},
+        {"initialNormal_sendDtmf_notRemembered", "SInitialNormal", notSent, P<MSendDtmf>(5, QStringLiteral("12"), TOrigin::gui), {"MLineMakeCall"}, "MAck", "SDtmfCode"},
+        {"initialNormal_drop_beforeMakeCall_telephony", "SInitialNormal", notSent, P<MDropCall>(5, TOrigin::telephony), None, "MAck", "SIdle"},
+        {"initialNormal_drop_beforeMakeCall_gui", "SInitialNormal", notSent, P<MDropCall>(5, TOrigin::gui), None, "MNotifyOfDrop", "SIdle"},
+        {"initialNormal_drop_afterMakeCall_telephony", "SInitialNormal", sent, P<MDropCall>(5, TOrigin::telephony), None, "MAck", "SDropInitiated"},
+        {"initialNormal_drop_afterMakeCall_gui", "SInitialNormal", sent, P<MDropCall>(5, TOrigin::gui), None, "MNotifyOfDrop", "SDropInitiated"},
+        {"initialNormal_drop_inquiryMachine", "SInitialNormal", Fields({{"FMakeCallSent", false}, {"FInquiryMachine", true}}), P<MDropCall>(5, TOrigin::gui), None,
+         "MNotifyOfDrop", "SDropInitiated"},
+        {"initialNormal_replyError_dropInitiated", "SInitialNormal", sent, P<MLineReplyError>(5, 11010, QStringLiteral("MLineMakeCall")), None, "TOperationFailedMsg",
+         "SDropInitiated", TapiFailure},
+        {"initialNormal_onHold_unexpected", "SInitialNormal", notSent, P<MOnHold>(5), None, "MCallMuted", "SInitialNormal"},
+        {"offHook_dialtone_acknowledged", "SOffHook", {}, P<MDialtone>(5), None, "MAck", "SOffHook"},
+        {"established_inquiry_holdsOnly", "SCallEstablished", {}, P<MInitiateInquiry>(5, 6, QStringLiteral("4003")), {"MLineHold"}, "MAck", "SInquiryInitiated"},
+        {"established_conferenced_acknowledged", "SCallEstablished", {}, P<MConferenced>(5), None, "MAck", "SCallEstablished"},
+        {"inquiryInitiated_onHold_makesTheInquiryCall", "SInquiryInitiated", Fields({{"FContactIdInquiry", 6}, {"FDestAddress", QStringLiteral("4003")}}), P<MOnHold>(5),
+         {"MLineMakeCall"}, "MCallMuted", "SParked"},
+        {"parked_directTransfer_refused", "SParked", {}, P<MDirectTransferCall>(5, QStringLiteral("4005")), None, "TOperationFailedMsg", "SParked", Refused},
+        {"parked_placeInQueue_dropCall_unholds", "SParked", {}, P<MPlaceInQueue>(5, 0, QStringLiteral("dropCall")), {"MLineUnhold"}, "MAck", "SPlaceInQInitiated"},
+        {"placeInQ_connected_drops", "SPlaceInQInitiated", queue, P<MConnected>(5), {"MLineDrop"}, "MCallUnMuted", "SCallEstablished"},
+        {"placeInQ_unholdRefused_backToParked", "SPlaceInQInitiated", queue, P<MLineReplyError>(5, 11002, QStringLiteral("MLineUnhold")), None, "TOperationFailedMsg",
+         "SParked", TapiFailure},
+        {"initialInquiry_drop_refused", "SInitialInquiry", Fields({{"FDestAddress", QStringLiteral("4003")}}), P<MDropCall>(5), None, "TOperationFailedMsg",
+         "SInitialInquiry", Refused},
+    };
+}
+
 class TapiRows : public ::testing::TestWithParam<TTapiCase> {
 protected:
     void SetUp() override
@@ -93,6 +130,7 @@ protected:
 };
 
 class MD1101stRows : public TapiRows {};
+class MD1103rdRows : public TapiRows {};
 
 } // namespace
 
@@ -104,13 +142,57 @@ TEST_P(MD1101stRows, PayloadInStateGivesRequestsReplyAndNextState)
 
 INSTANTIATE_TEST_SUITE_P(MD1101st, MD1101stRows, ::testing::ValuesIn(MD1101stCases()), [](const auto& Info) { return std::string(Info.param.Name); });
 
+TEST_P(MD1103rdRows, PayloadInStateGivesRequestsReplyAndNextState)
+{
+    RunTapiCase(GetParam(), tel::TFSMTAPIMD1103rd::CreateCall(), FDriver);
+    EXPECT_FALSE(FLog.Text().contains(QStringLiteral("StatesFSMTAPIMeridianMCA1stU")));
+}
+
+INSTANTIATE_TEST_SUITE_P(MD1103rd, MD1103rdRows, ::testing::ValuesIn(MD1103rdCases()), [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The failed make call's fallback writes its Debug entry; a first call dropped before it made a
+// call asks nothing of the driver, a machine made for an inquiry call waits for the call's first
+// state to drop it.
+TEST(TapiMD110, ThirdPartyInitialStateByKindAndTheFailedMakeCallsEntry)
+{
+    TTelephonyLogCapture log;
+    ASSERT_TRUE(log.Started());
+    TRecorder driver;
+    tel::SetTAPIDriverStandIn(&driver);
+    struct TCase {
+        tel::TCallKind Kind;
+        const char* AfterDrop;
+    };
+    for (const TCase& c : {TCase{tel::TCallKind::Normal, "SIdle"}, TCase{tel::TCallKind::Inquiry, "SDropInitiated"}}) {
+        auto machine = tel::TFSMTAPIMD1103rd::Create(c.Kind, QString(), TQxSystemClock::Instance());
+        EXPECT_EQ(machine->State()->ClassName(), QStringLiteral("SInitialNormal"));
+        machine->Start();
+        TQxMsgHandler generic;
+        auto reply = generic.SendSync(std::make_unique<tel::TTelephonySyncMsg>(std::make_unique<tel::MDropCall>(nullptr, 6, tel::TOrigin::gui)),
+                                      machine.get());
+        machine->Shutdown();
+        EXPECT_EQ(reply->ClassName(), QStringLiteral("MNotifyOfDrop"));
+        EXPECT_EQ(machine->State()->ClassName(), QString::fromLatin1(c.AfterDrop));
+    }
+    EXPECT_EQ(driver.Names(), QStringList());
+    auto machine = tel::TFSMTAPIMD1103rd::CreateCall();
+    machine->Start();
+    TQxMsgHandler generic;
+    generic.SendSync(std::make_unique<tel::TTelephonySyncMsg>(std::make_unique<tel::MLineReplyError>(nullptr, 5, 11010, QStringLiteral("MLineMakeCall"))),
+                     machine.get());
+    machine->Shutdown();
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("LineReplyError in SInitialNormal -> SDropInitiated")));
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("TFSMTAPIMD1103rd")));
+    tel::SetTAPIDriverStandIn(nullptr);
+}
+
 TEST(TapiMD110, EveryCallOfTheProviderGetsItsMachine)
 {
     struct TCase {
         const char* Provider;
         const char* Class;
     };
-    for (const TCase& c : {TCase{"MD110 1:st party", "TFSMTAPIMD1101st"}}) {
+    for (const TCase& c : {TCase{"MD110 1:st party", "TFSMTAPIMD1101st"}, TCase{"MD110 3:rd party", "TFSMTAPIMD1103rd"}}) {
         SetTapiProvider(QString::fromLatin1(c.Provider));
         for (tel::TCallKind kind : {tel::TCallKind::Normal, tel::TCallKind::Conference, tel::TCallKind::InquiryDial, tel::TCallKind::Inquiry}) {
             auto machine = tel::CreateTapiMachine(kind, QStringLiteral("3002"));
