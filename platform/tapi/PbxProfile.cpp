@@ -354,7 +354,7 @@ std::map<QString, TPbxProfile>& Profiles()
         TPbxProfile meridian = MeridianFirstPartyPbxProfile();
         m.emplace(meridian.Name, meridian);
         // The compiled-in profiles, each on a profile named before it.
-        for (const char* file : {"MeridianCTIA.json", "Meridian3rd.json", "CS1000.json", "MD1101st.json"}) {
+        for (const char* file : {"MeridianCTIA.json", "Meridian3rd.json", "CS1000.json", "MD1101st.json", "MD1103rd.json"}) {
             QFile f(QStringLiteral(":/tapi/profiles/") + QString::fromLatin1(file));
             QString error;
             std::optional<TPbxProfile> p;

@@ -46,7 +46,12 @@ protected:
         FTel->InitiateInquiry(A, B, Number);
         EXPECT_TRUE(WaitForRequest(QStringLiteral("lineMakeCall"), made + 1));
         const tapi::HCALL b = FPbx->LastCall();
-        EXPECT_TRUE(WaitFor(QStringLiteral("ringbackDetected"), rung + 1));
+        EXPECT_TRUE(WaitFor(QStringLiteral("ringbackDetected"), rung + 1))
+            << Received({QStringLiteral("ringbackDetected"), QStringLiteral("offHook"), QStringLiteral("operationFailed"), QStringLiteral("callMuted"),
+                         QStringLiteral("callDropped")})
+                   .join(QLatin1Char(','))
+                   .toStdString()
+            << " " << FPbx->RequestNames().join(QLatin1Char(',')).toStdString();
         FPbx->FarEndAnswers(b);
         EXPECT_TRUE(WaitFor(QStringLiteral("callConnected"), connected + 1));
         return b;
@@ -167,4 +172,124 @@ TEST_F(MD1101st, ConferenceAfterAnAlternateIsOneStepWithTheActiveCallFirst)
     ASSERT_TRUE(FPbx->WaitUntilDrained());
     EXPECT_EQ(Count(QStringLiteral("callUnmuted")), 0);
     EXPECT_EQ(Count(QStringLiteral("callsAlternated")), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// MD110 third party: two devices, 4001 and 4002; the agent's DN picks the line.
+
+namespace {
+
+constexpr char kMD1103rd[] = "MD110 3:rd party";
+
+class MD1103rd : public Line<kMD1103rd, kMD1103rd> {
+public:
+    std::vector<tapi::TSimDevice> Devices() const override
+    {
+        std::vector<tapi::TSimDevice> devices;
+        for (const char* dn : {"4001", "4002"}) {
+            tapi::TSimDevice d;
+            d.LineName = QStringLiteral("Line ") + QString::fromLatin1(dn);
+            d.Addresses = {QString::fromLatin1(dn)};
+            devices.push_back(d);
+        }
+        return devices;
+    }
+    QString Dn() const override { return FDn; }
+    QString FDn = QStringLiteral("4002");
+
+protected:
+    // A made call on the line, answered: its handle.
+    tapi::HCALL Connected()
+    {
+        FTel->MakeCall(A, QStringLiteral("4100"));
+        EXPECT_TRUE(WaitFor(QStringLiteral("ringbackDetected")));
+        const tapi::HCALL a = FPbx->LastCall();
+        FPbx->FarEndAnswers(a);
+        EXPECT_TRUE(WaitFor(QStringLiteral("callConnected")));
+        return a;
+    }
+};
+
+} // namespace
+
+TEST_F(MD1103rd, TheLineIsTheDnsDeviceAMadeCallGivesOneOffHookAndDirectTransferIsRefused)
+{
+    StartAndOpen();
+    EXPECT_EQ(FTel->Dn(), QString()) << "the DN is not told at connect";
+    EXPECT_EQ(FTel->DnStatus(), QStringLiteral("ok"));
+    EXPECT_TRUE(FPbx->IsLineOpen(1));
+    EXPECT_FALSE(FPbx->IsLineOpen(0));
+    FTel->DirectTransferCall(A, QStringLiteral("4005"));
+    ASSERT_TRUE(WaitFor(QStringLiteral("operationFailed")));
+    Connected();
+    ASSERT_TRUE(FPbx->WaitUntilDrained());
+    EXPECT_EQ(Count(QStringLiteral("offHook")), 1) << "the second dial tone is only acknowledged";
+    EXPECT_EQ(Received({QStringLiteral("offHook"), QStringLiteral("ringbackDetected"), QStringLiteral("callConnected")}),
+              (QStringList{QStringLiteral("offHook"), QStringLiteral("ringbackDetected"), QStringLiteral("callConnected")}));
+    FTel->DirectTransferCall(A, QStringLiteral("4005"));
+    ASSERT_TRUE(WaitFor(QStringLiteral("operationFailed"), 2));
+    for (const auto& r : FServer.Received()) {
+        if (r.Identifier == QLatin1StringView("operationFailed")) {
+            EXPECT_TRUE(Has(r.Text, {"errorNum=11003", "notSupported", "directTransferCall"})) << r.Text.toStdString();
+        }
+    }
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineBlindTransfer")), 0);
+}
+
+TEST_F(MD1103rd, ADnWithATrailingBlankIsNotAccepted)
+{
+    FDn = QStringLiteral("4002 ");
+    StartAndOpen();
+    EXPECT_EQ(FTel->DnStatus(), QStringLiteral("dnNotAcceptedByTelephony"));
+    EXPECT_EQ(tel::GlobalCallList(), nullptr);
+    FTel->MakeCall(A, QStringLiteral("4100"));
+    ASSERT_TRUE(WaitFor(QStringLiteral("operationFailed")));
+    EXPECT_TRUE(Has(Last(QStringLiteral("operationFailed")), {"errorNum=11001"})) << Last(QStringLiteral("operationFailed")).toStdString();
+}
+
+TEST_F(MD1103rd, AParkInquiryIsReportedAtItsRingbackAndMuteIsThenRefused)
+{
+    StartAndOpen();
+    Connected();
+    FPbx->ClearRequests();
+    FTel->SendOperation(QStringLiteral("initiatePark"),
+                        QStringLiteral("contactIdFirst=%1~contactIdInquiry=%2~phoneNumber=4009").arg(A).arg(B));
+    ASSERT_TRUE(WaitFor(QStringLiteral("parkInitiated")));
+    EXPECT_EQ(FPbx->RequestNames().mid(0, 2), (QStringList{QStringLiteral("lineHold"), QStringLiteral("lineMakeCall")}));
+    EXPECT_EQ(Count(QStringLiteral("ringbackDetected")), 1) << "only the first call's";
+    FTel->MuteCall(B);
+    ASSERT_TRUE(WaitFor(QStringLiteral("operationFailed")));
+    EXPECT_TRUE(Has(Last(QStringLiteral("operationFailed")), {"errorNum=11003", "notSupported"}));
+}
+
+// The consultation is made by the first call's machine: an inquiry dropped before the switch
+// confirmed the hold still drops the consultation at its first state.
+TEST_F(MD1103rd, AnInquiryCancelledBeforeTheHoldIsConfirmedDropsTheConsultation)
+{
+    auto profile = tapi::FindPbxProfile(QString::fromLatin1(kMD1103rd));
+    ASSERT_TRUE(profile);
+    for (auto& step : profile->Sequences[QStringLiteral("lineHold")])
+        step.DelayMs = 1000;
+    FPbx->SetProfile(*profile);
+    StartAndOpen();
+    const tapi::HCALL a = Connected();
+    FTel->InitiateInquiry(A, B, QStringLiteral("4003"));
+    ASSERT_TRUE(WaitForRequest(QStringLiteral("lineHold")));
+    FTel->DropCall(B);
+    // The switch confirms the hold when the clock has moved 1 s; B's machine then waits for the
+    // consultation's first state to drop it (the row itself: TapiMD110Test).
+    ASSERT_TRUE(ixotest::waitFor([&] {
+        FClock.advance(50);
+        return FPbx->CountRequests(QStringLiteral("lineDrop")) >= 1;
+    }));
+    ASSERT_TRUE(WaitFor(QStringLiteral("callDropped")));
+    EXPECT_TRUE(Has(Last(QStringLiteral("callDropped")), {"2001"}));
+    const tapi::HCALL consultation = FPbx->LastCall();
+    EXPECT_EQ(Args(QStringLiteral("lineDrop")).value(0).value(0), QString::number(consultation));
+    ASSERT_TRUE(FPbx->WaitUntilDrained());
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineDrop")), 1);
+    EXPECT_EQ(FPbx->CallState(a), tapi::DWORD(tapi::LINECALLSTATE_ONHOLD));
+    FTel->RetrieveCall(A, B);
+    ASSERT_TRUE(WaitFor(QStringLiteral("callRetrieved")));
+    EXPECT_EQ(FPbx->CallState(a), tapi::DWORD(tapi::LINECALLSTATE_CONNECTED));
 }
