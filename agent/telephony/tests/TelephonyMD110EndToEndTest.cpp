@@ -81,7 +81,13 @@ TEST_F(MD1101st, InquiryIsAHoldThenTheCallOnTheInquirysId)
     EXPECT_EQ(FPbx->CallState(a), tapi::DWORD(tapi::LINECALLSTATE_ONHOLD));
     EXPECT_EQ(tel::GlobalCallList()->GetTAPICallId(B), b) << "B took the new call's handle";
     EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineSetupTransfer")), 0);
-    EXPECT_EQ(Count(QStringLiteral("callMuted")), 0);
+    // The hold's MCallMuted is kept back while the inquiry is set up. The two calls' events reach
+    // the controller through their own machines: one that comes after B's ringback meets the
+    // inquiry-active state, which reports it (the reference's race, left as the rows say).
+    const QStringList order = Received({QStringLiteral("callMuted"), QStringLiteral("ringbackDetected")});
+    EXPECT_FALSE(order.mid(0, order.lastIndexOf(QStringLiteral("ringbackDetected"))).contains(QStringLiteral("callMuted")))
+        << order.join(QLatin1Char(',')).toStdString();
+    EXPECT_LE(Count(QStringLiteral("callMuted")), 1);
     EXPECT_TRUE(Has(Last(QStringLiteral("callConnected")), {"2001"}));
 }
 
