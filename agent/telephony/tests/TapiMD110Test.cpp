@@ -180,8 +180,9 @@ TEST(TapiMD110, ThirdPartyInitialStateByKindAndTheFailedMakeCallsEntry)
     TQxMsgHandler generic;
     generic.SendSync(std::make_unique<tel::TTelephonySyncMsg>(std::make_unique<tel::MLineReplyError>(nullptr, 5, 11010, QStringLiteral("MLineMakeCall"))),
                      machine.get());
+    // The entry follows the reply on the machine's thread.
+    EXPECT_TRUE(ixotest::waitFor([&] { return log.Text().contains(QStringLiteral("LineReplyError in SInitialNormal -> SDropInitiated")); }));
     machine->Shutdown();
-    EXPECT_TRUE(log.Text().contains(QStringLiteral("LineReplyError in SInitialNormal -> SDropInitiated")));
     EXPECT_TRUE(log.Text().contains(QStringLiteral("TFSMTAPIMD1103rd")));
     tel::SetTAPIDriverStandIn(nullptr);
 }

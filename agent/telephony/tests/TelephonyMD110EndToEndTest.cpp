@@ -51,7 +51,7 @@ protected:
                          QStringLiteral("callDropped")})
                    .join(QLatin1Char(','))
                    .toStdString()
-            << " " << FPbx->RequestNames().join(QLatin1Char(',')).toStdString();
+            << " " << FPbx->RequestNames().join(QLatin1Char(',')).toStdString() << " " << Last(QStringLiteral("operationFailed")).toStdString();
         FPbx->FarEndAnswers(b);
         EXPECT_TRUE(WaitFor(QStringLiteral("callConnected"), connected + 1));
         return b;
