@@ -103,6 +103,8 @@ TEST_F(MD1101st, ARefusedHoldFailsTheInquiryAndTheNextOneWorks)
     EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineMakeCall")), 1) << "only A's";
     MadeInquiry(QStringLiteral("3002"));
     EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineHold")), 2);
+    // The failed inquiry's call, removed, reports nothing of its own (no 11004).
+    EXPECT_EQ(Count(QStringLiteral("operationFailed")), 1);
 }
 
 TEST_F(MD1101st, RetrieveDropsTheInquiryThenUnholdsTheFirstCall)
