@@ -2,7 +2,8 @@
 
 #include "agent/telephony/StatesFSMCallControllerMD1101stU.h"
 
-namespace telephony {
+namespace telephony
+{
 
 std::unique_ptr<TFSMCallController> TFSMCallControllerMD1101st::Create(const IQxClock& Clock)
 {

@@ -4,9 +4,11 @@
 
 #include "agent/telephony/FSMCallControllerMeridianMCA1stU.h"
 
-namespace telephony {
+namespace telephony
+{
 
-class TFSMCallControllerMD1101st {
+class TFSMCallControllerMD1101st
+{
 public:
     static std::unique_ptr<TFSMCallController> Create(const IQxClock& Clock = TQxSystemClock::Instance());
 };

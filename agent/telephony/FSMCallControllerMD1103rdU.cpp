@@ -2,7 +2,8 @@
 
 #include "agent/telephony/StatesFSMCallControllerMD1103rdU.h"
 
-namespace telephony {
+namespace telephony
+{
 
 std::unique_ptr<TFSMCallController> TFSMCallControllerMD1103rd::Create(const IQxClock& Clock)
 {

@@ -4,9 +4,11 @@
 
 #include "agent/telephony/FSMCallControllerMeridianMCA1stU.h"
 
-namespace telephony {
+namespace telephony
+{
 
-class TFSMCallControllerMD1103rd {
+class TFSMCallControllerMD1103rd
+{
 public:
     static std::unique_ptr<TFSMCallController> Create(const IQxClock& Clock = TQxSystemClock::Instance());
 };

@@ -2,9 +2,11 @@
 
 #include "agent/telephony/StatesFSMTAPIMD1101stU.h"
 
-namespace telephony {
+namespace telephony
+{
 
-std::unique_ptr<TFSMTAPI> TFSMTAPIMD1101st::Create(TCallKind Kind, const QString& DestAddress, const IQxClock& Clock)
+std::unique_ptr<TFSMTAPI> TFSMTAPIMD1101st::Create(TCallKind Kind, const QString& DestAddress,
+                                                   const IQxClock& Clock)
 {
     static const TTapiMachineFactory factory = TapiMachineFactory(MD1101stTapiDefinition());
     return factory(Kind, DestAddress, Clock);
@@ -20,7 +22,8 @@ std::unique_ptr<TFSMTAPI> TFSMTAPIMD1101st::CreateConferenceCall(const IQxClock&
     return Create(TCallKind::Conference, QString(), Clock);
 }
 
-std::unique_ptr<TFSMTAPI> TFSMTAPIMD1101st::CreateInquiryCall(const QString& DestAddress, const IQxClock& Clock)
+std::unique_ptr<TFSMTAPI> TFSMTAPIMD1101st::CreateInquiryCall(const QString& DestAddress,
+                                                              const IQxClock& Clock)
 {
     return Create(TCallKind::InquiryDial, DestAddress, Clock);
 }

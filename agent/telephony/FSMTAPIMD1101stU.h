@@ -4,15 +4,18 @@
 
 #include "agent/telephony/FSMTAPIU.h"
 
-namespace telephony {
+namespace telephony
+{
 
-class TFSMTAPIMD1101st {
+class TFSMTAPIMD1101st
+{
 public:
     static std::unique_ptr<TFSMTAPI> CreateCall(const IQxClock& Clock = TQxSystemClock::Instance());
     static std::unique_ptr<TFSMTAPI> CreateConferenceCall(const IQxClock& Clock = TQxSystemClock::Instance());
     static std::unique_ptr<TFSMTAPI> CreateInquiryCall(const QString& DestAddress,
                                                        const IQxClock& Clock = TQxSystemClock::Instance());
-    static std::unique_ptr<TFSMTAPI> Create(TCallKind Kind, const QString& DestAddress, const IQxClock& Clock);
+    static std::unique_ptr<TFSMTAPI> Create(TCallKind Kind, const QString& DestAddress,
+                                            const IQxClock& Clock);
 };
 
 } // namespace telephony

@@ -2,9 +2,11 @@
 
 #include "agent/telephony/StatesFSMTAPIMD1103rdU.h"
 
-namespace telephony {
+namespace telephony
+{
 
-std::unique_ptr<TFSMTAPI> TFSMTAPIMD1103rd::Create(TCallKind Kind, const QString& DestAddress, const IQxClock& Clock)
+std::unique_ptr<TFSMTAPI> TFSMTAPIMD1103rd::Create(TCallKind Kind, const QString& DestAddress,
+                                                   const IQxClock& Clock)
 {
     static const TTapiMachineFactory factory = TapiMachineFactory(MD1103rdTapiDefinition());
     return factory(Kind, DestAddress, Clock);
@@ -20,7 +22,8 @@ std::unique_ptr<TFSMTAPI> TFSMTAPIMD1103rd::CreateConferenceCall(const IQxClock&
     return Create(TCallKind::Conference, QString(), Clock);
 }
 
-std::unique_ptr<TFSMTAPI> TFSMTAPIMD1103rd::CreateInquiryCall(const QString& DestAddress, const IQxClock& Clock)
+std::unique_ptr<TFSMTAPI> TFSMTAPIMD1103rd::CreateInquiryCall(const QString& DestAddress,
+                                                              const IQxClock& Clock)
 {
     return Create(TCallKind::InquiryDial, DestAddress, Clock);
 }

@@ -4,9 +4,11 @@
 #include "agent/telephony/StatesFSMCallControllerMeridianMCA1stU.h"
 #include "agent/telephony/TelePortU.h"
 
-namespace telephony {
+namespace telephony
+{
 
-namespace {
+namespace
+{
 
 using namespace ctlrows;
 
@@ -50,7 +52,8 @@ void PatchCall(TMachineDef<C>& M)
 {
     const QString call = QStringLiteral("SCall");
     M.ReplaceRow(call, QStringLiteral("callOperation"),
-                 Row(Is<MMuteCall, MUnMuteCall, MDropCall>(QStringLiteral("MMuteCall|MUnMuteCall|MDropCall")), Forward));
+                 Row(Is<MMuteCall, MUnMuteCall, MDropCall>(QStringLiteral("MMuteCall|MUnMuteCall|MDropCall")),
+                     Forward));
     M.InsertRowAfter(call, QStringLiteral("callOperation"), QStringLiteral("directTransferCall"),
                      Row(Is<MDirectTransferCall>(), Forward, Same<C>(),
                          G(QStringLiteral("CreateInquiryCallInitialNormal 42 succeeds"),
@@ -62,10 +65,14 @@ void PatchCall(TMachineDef<C>& M)
                      }));
     M.InsertRowBefore(call, QStringLiteral("dropped.first.special"), QStringLiteral("dropped.placeholder"),
                       Row(Is<MCallDropped>(), Discard, Same<C>(),
-                          G(QStringLiteral("inquiry call's; active MDirectTransferCall or contact id 42"), PlaceholdersEvent)));
-    M.InsertRowBefore(call, QStringLiteral("ringback.special"), QStringLiteral("ringbackConnected.placeholder"),
-                      Row(Is<MRingbackDetected, MCallConnected>(QStringLiteral("MRingbackDetected|MCallConnected")), DropEventsCall,
-                          Same<C>(), G(QStringLiteral("inquiry call's; active MDirectTransferCall or contact id 42"), PlaceholdersEvent)));
+                          G(QStringLiteral("inquiry call's; active MDirectTransferCall or contact id 42"),
+                            PlaceholdersEvent)));
+    M.InsertRowBefore(
+        call, QStringLiteral("ringback.special"), QStringLiteral("ringbackConnected.placeholder"),
+        Row(Is<MRingbackDetected, MCallConnected>(QStringLiteral("MRingbackDetected|MCallConnected")),
+            DropEventsCall, Same<C>(),
+            G(QStringLiteral("inquiry call's; active MDirectTransferCall or contact id 42"),
+              PlaceholdersEvent)));
 }
 
 // A wrongState failure is taken as a noCall one.
@@ -77,15 +84,19 @@ void PatchRetrieveInitiated(TMachineDef<C>& M)
         return r != TReason::noCall && r != TReason::wrongState;
     };
     const auto function = [](C& X) { return X.As<TOperationFailedMsg>()->TapiFunction(); };
-    M.ReplaceRow(retrieve, QStringLiteral("failed"),
-                 Row(Is<TOperationFailedMsg>(), CompleteAndSend, Same<C>(),
-                     G(QStringLiteral("neither noCall nor wrongState; neither MLineDrop nor MLineUnhold"), [=](C& X) {
-                         return neither(X) && function(X) != QLatin1StringView("MLineDrop") && function(X) != QLatin1StringView("MLineUnhold");
-                     })));
+    M.ReplaceRow(
+        retrieve, QStringLiteral("failed"),
+        Row(Is<TOperationFailedMsg>(), CompleteAndSend, Same<C>(),
+            G(QStringLiteral("neither noCall nor wrongState; neither MLineDrop nor MLineUnhold"), [=](C& X) {
+                return neither(X) && function(X) != QLatin1StringView("MLineDrop") &&
+                       function(X) != QLatin1StringView("MLineUnhold");
+            })));
     M.ReplaceRow(retrieve, QStringLiteral("failed.unhold"),
-                 Row(Is<TOperationFailedMsg>(),
+                 Row(
+                     Is<TOperationFailedMsg>(),
                      [](C& X) {
-                         const bool report = X.S.Field(QStringLiteral("FDropCallPerformed")).toBool() && !RetrieveSpecial(X);
+                         const bool report =
+                             X.S.Field(QStringLiteral("FDropCallPerformed")).toBool() && !RetrieveSpecial(X);
                          const int inquiry = X.InquiryCid();
                          X.CompleteAndSend();
                          if (report)
@@ -100,13 +111,17 @@ void PatchAlternatedOrigPartDropped(TMachineDef<C>& M)
 {
     const QString state = QStringLiteral("SAlternatedOrigPartDropped");
     M.InsertRowAfter(state, QStringLiteral("dropped.inquiry"), QStringLiteral("dropped.first"),
-                     Row(Is<MCallDropped>(),
+                     Row(
+                         Is<MCallDropped>(),
                          [](C& X) {
-                             X.LogState(TLogType::Debug, QStringLiteral("Unknown FirstCall is dropped, message is not sent on"));
+                             X.LogState(
+                                 TLogType::Debug,
+                                 QStringLiteral("Unknown FirstCall is dropped, message is not sent on"));
                              X.Discard();
                          },
                          Same<C>(), G(QStringLiteral("first call's"), FirstsEvent)));
-    M.InsertRowAfter(state, QStringLiteral("dropped"), QStringLiteral("offHook"), Row(Is<MOffHook>(), DropEventsCall));
+    M.InsertRowAfter(state, QStringLiteral("dropped"), QStringLiteral("offHook"),
+                     Row(Is<MOffHook>(), DropEventsCall));
 }
 
 // The loss of a call while a conference (or, in SMuted, an alternate) is being made: the other
@@ -116,7 +131,8 @@ void PatchLossDuringConference(TMachineDef<C>& M)
     const QString firstActive = QStringLiteral("SFirstCallActive");
     const QString muted = QStringLiteral("SMuted");
     M.ReplaceRow(firstActive, QStringLiteral("dropped.inquiry"),
-                 Row(Is<MCallDropped>(),
+                 Row(
+                     Is<MCallDropped>(),
                      [](C& X) {
                          const bool conference = Active<MMakeConference>(X);
                          X.ToPort();
@@ -125,14 +141,16 @@ void PatchLossDuringConference(TMachineDef<C>& M)
                      },
                      ToS(QStringLiteral("SCall")), G(QStringLiteral("inquiry call's"), InquirysEvent)));
     M.ReplaceRow(muted, QStringLiteral("dropped.first"),
-                 Row(Is<MCallDropped>(),
+                 Row(
+                     Is<MCallDropped>(),
                      [](C& X) {
                          const bool report = Active<MMakeConference>(X) || Active<MAlternateCalls>(X);
                          X.ToPort();
                          if (report)
                              Send(X, std::make_unique<MCallMuted>(&X.C, X.InquiryCid()));
                      },
-                     ToS(QStringLiteral("SAlternatedOrigPartDropped")), G(QStringLiteral("first call's"), FirstsEvent)));
+                     ToS(QStringLiteral("SAlternatedOrigPartDropped")),
+                     G(QStringLiteral("first call's"), FirstsEvent)));
 }
 
 // The server's drop is not recorded and reaches no state: the switch reports the end of a call.
@@ -144,7 +162,8 @@ TCtlDispatch ServerDropIgnored()
             },
             [](TFSMCallControllerMeridianMCA1st& Ctl, std::unique_ptr<TQxMessage> M) {
                 Log(TLogType::Debug, Ctl.ClassName(), QStringLiteral("Execute"),
-                    QStringLiteral("Received dropCall from server. The message is ignored since ServiceProvider detects when call is dropped."),
+                    QStringLiteral("Received dropCall from server. The message is ignored since "
+                                   "ServiceProvider detects when call is dropped."),
                     {QString()});
                 M.reset();
             }};
@@ -163,9 +182,11 @@ TCtlDispatch ConnectionBrokenClosesDown()
 
 TControllerDef Build()
 {
-    TControllerDef def = DeriveMeridianMCA1stControllerDefinition(QStringLiteral("TFSMCallControllerMD1101st"));
+    TControllerDef def =
+        DeriveMeridianMCA1stControllerDefinition(QStringLiteral("TFSMCallControllerMD1101st"));
     def.StartedText = QStringLiteral(" Switch: MD110 1:st party");
-    def.Dispatch.InsertBefore(QStringLiteral("telephony"), QStringLiteral("dropCall.server"), ServerDropIgnored());
+    def.Dispatch.InsertBefore(QStringLiteral("telephony"), QStringLiteral("dropCall.server"),
+                              ServerDropIgnored());
     def.Dispatch.Replace(QStringLiteral("connectionBroken"), ConnectionBrokenClosesDown());
     TMachineDef<C>& M = def.Machine;
     PatchNoCall(M);
@@ -188,7 +209,8 @@ void PatchInquiryWithoutDestination(TControllerDef& Def)
     Def.Machine.ReplaceRow(QStringLiteral("SCall"), QStringLiteral("initiateInquiry"),
                            Row(Is<MInitiateInquiry>(), Forward, Same<C>(),
                                G(QStringLiteral("CreateInquiryCallInitialNormal succeeds"), [](C& X) {
-                                   return CreateInquiryInitialNormal(X, X.As<MInitiateInquiry>()->ContactIdInquiry());
+                                   return CreateInquiryInitialNormal(
+                                       X, X.As<MInitiateInquiry>()->ContactIdInquiry());
                                })));
     Def.Machine.RemoveRow(QStringLiteral("SCall"), QStringLiteral("dropped.first.inquiryNone"));
 }
@@ -205,13 +227,15 @@ TCtlRow MuteRefusalRow(TNamedTest<TCtlCtx> Matcher)
 void PatchSingleFailureRow(TControllerDef& Def)
 {
     Def.Machine.RemoveRow(QStringLiteral("SNoCall"), QStringLiteral("failed.makeCallParked"));
-    Def.Machine.ReplaceRow(QStringLiteral("SNoCall"), QStringLiteral("failed"), Row(Is<TOperationFailedMsg>(), CompleteAndSend));
+    Def.Machine.ReplaceRow(QStringLiteral("SNoCall"), QStringLiteral("failed"),
+                           Row(Is<TOperationFailedMsg>(), CompleteAndSend));
 }
 
 void PatchInquiryMutedRow(TControllerDef& Def)
 {
     Def.Machine.ReplaceRow(QStringLiteral("SInquiryCallActive"), QStringLiteral("muted"),
-                           Row(Is<MCallMuted>(),
+                           Row(
+                               Is<MCallMuted>(),
                                [](C& X) {
                                    if (Active<MMakeConference>(X) || Active<MAlternateCalls>(X))
                                        X.Discard();
@@ -219,7 +243,8 @@ void PatchInquiryMutedRow(TControllerDef& Def)
                                        X.ToPort();
                                },
                                Choose<C>(QStringLiteral("SMuted|same"), [](C& X) {
-                                   return InquirysEvent(X) ? QStringLiteral("SMuted") : QStringLiteral("same");
+                                   return InquirysEvent(X) ? QStringLiteral("SMuted")
+                                                           : QStringLiteral("same");
                                })));
 }
 
@@ -230,23 +255,27 @@ void PatchOneStepConferenceTransfer(TControllerDef& Def)
     const QString muted = QStringLiteral("SMuted");
     // With the first call active, the conference's and the transfer's first call is the inquiry.
     M.InsertRowBefore(firstActive, QStringLiteral("conferenceTransfer"), QStringLiteral("makeConference"),
-                 Row(Is<MMakeConference>(),
-                     [](C& X) {
-                         auto* op = X.As<MMakeConference>();
-                         const int first = op->ContactId();
-                         const int inquiry = op->ContactIdSecondCall();
-                         const int conference = op->ContactIdConference();
-                         X.Discard();
-                         X.ForwardNew(std::make_unique<MMakeConference>(&X.C, inquiry, first, conference), ConferenceCid(X));
-                     },
-                     Same<C>(), G(QStringLiteral("CreateConferenceCall succeeds"), CreateConference)));
+                      Row(
+                          Is<MMakeConference>(),
+                          [](C& X) {
+                              auto* op = X.As<MMakeConference>();
+                              const int first = op->ContactId();
+                              const int inquiry = op->ContactIdSecondCall();
+                              const int conference = op->ContactIdConference();
+                              X.Discard();
+                              X.ForwardNew(
+                                  std::make_unique<MMakeConference>(&X.C, inquiry, first, conference),
+                                  ConferenceCid(X));
+                          },
+                          Same<C>(), G(QStringLiteral("CreateConferenceCall succeeds"), CreateConference)));
     M.InsertRowAfter(firstActive, QStringLiteral("makeConference"), QStringLiteral("makeConference.failed"),
                      Row(Is<MMakeConference>(), [](C& X) {
                          X.Discard();
                          X.Failure(11001, TReason::noCall);
                      }));
     M.InsertRowAfter(firstActive, QStringLiteral("makeConference.failed"), QStringLiteral("transfer"),
-                     Row(Is<MTransferCall>(),
+                     Row(
+                         Is<MTransferCall>(),
                          [](C& X) {
                              auto* op = X.As<MTransferCall>();
                              const int first = op->ContactIdFirst();
@@ -264,7 +293,8 @@ void PatchOneStepConferenceTransfer(TControllerDef& Def)
         M.RemoveRow(state, QStringLiteral("unmuted.inquiry.conferenceFailed"));
         M.RemoveRow(state, QStringLiteral("unmuted.inquiry.transfer"));
     }
-    M.InsertRowBefore(muted, QStringLiteral("unmuted.first.alternate"), QStringLiteral("unmuted.first.conference"),
+    M.InsertRowBefore(muted, QStringLiteral("unmuted.first.alternate"),
+                      QStringLiteral("unmuted.first.conference"),
                       Row(Is<MCallUnMuted>(), Discard, ToS(firstActive),
                           G(QStringLiteral("first call's; active MMakeConference"),
                             [](C& X) { return FirstsEvent(X) && Active<MMakeConference>(X); })));

@@ -8,7 +8,8 @@
 
 #include <memory>
 
-namespace telephony {
+namespace telephony
+{
 
 std::shared_ptr<const TControllerDef> MD1103rdControllerDefinition();
 // A copy for the mobile-extension controller to patch.

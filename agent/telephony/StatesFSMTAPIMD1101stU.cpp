@@ -3,9 +3,11 @@
 #include "agent/telephony/StatesFSMTAPIMeridianMCA1stU.h"
 #include "agent/telephony/TapiRowsU.h"
 
-namespace telephony {
+namespace telephony
+{
 
-namespace {
+namespace
+{
 
 using namespace taprows;
 
@@ -49,7 +51,9 @@ TTapiMachineDef Build()
                           Test<C>(QStringLiteral("Origin is telephony"),
                                   [](C& X) { return X.As<MDropCall>()->Origin() == TOrigin::telephony; })));
     M.InsertRowAfter(initialNormal, QStringLiteral("dropCall.telephony"), QStringLiteral("dropCall"),
-                     Row(IsP<MDropCall>(), [](C& X) { X.ReplyWith(std::make_unique<MNotifyOfDrop>(&X.M, X.P->ContactId())); },
+                     Row(
+                         IsP<MDropCall>(),
+                         [](C& X) { X.ReplyWith(std::make_unique<MNotifyOfDrop>(&X.M, X.P->ContactId())); },
                          To<C>(dropInitiated)));
     M.InsertRowAfter(initialNormal, QStringLiteral("dialtone"), QStringLiteral("ringback"),
                      Row(IsP<MRingback>(), Translate, To<C>(QStringLiteral("SOnePart"))));
@@ -61,22 +65,25 @@ TTapiMachineDef Build()
 
     // The inquiry starts with a hold; the inquiry call is made when the hold is confirmed.
     M.ReplaceRow(established, QStringLiteral("initiateInquiry"),
-                 Row(IsP<MInitiateInquiry>(), PostSimple<MLineHold>(), To<C>(QStringLiteral("SInquiryInitiated"), [](C& X) {
+                 Row(IsP<MInitiateInquiry>(), PostSimple<MLineHold>(),
+                     To<C>(QStringLiteral("SInquiryInitiated"), [](C& X) {
                          auto* op = X.As<MInitiateInquiry>();
                          return TStateArgs{{QStringLiteral("FContactIdInquiry"), op->ContactIdInquiry()},
                                            {QStringLiteral("FDestAddress"), op->DestAddress()}};
                      })));
-    M.ReplaceRow(established, QStringLiteral("connected"), Row(IsAny<MConnected, MConferenced>(QStringLiteral("MConnected|MConferenced")), Ack));
+    M.ReplaceRow(established, QStringLiteral("connected"),
+                 Row(IsAny<MConnected, MConferenced>(QStringLiteral("MConnected|MConferenced")), Ack));
 
     M.ReplaceRow(parked, QStringLiteral("initiateInquiry"), Row(IsP<MInitiateInquiry>(), [](C& X) {
                      auto* op = X.As<MInitiateInquiry>();
                      X.Post(InquiryMakeCall(X, op->ContactIdInquiry(), op->DestAddress()));
                      X.ReplyAck();
                  }));
-    M.ReplaceRow(parked, QStringLiteral("directTransferCall"),
-                 Row(IsP<MDirectTransferCall>(), PostSimple<MLineUnhold>(),
-                     To<C>(KDirect, DirectArgs([](C& X) { return X.As<MDirectTransferCall>()->DestAddress(); },
-                                               MDirectTransferCall::StaticClassName(), NoText))));
+    M.ReplaceRow(
+        parked, QStringLiteral("directTransferCall"),
+        Row(IsP<MDirectTransferCall>(), PostSimple<MLineUnhold>(),
+            To<C>(KDirect, DirectArgs([](C& X) { return X.As<MDirectTransferCall>()->DestAddress(); },
+                                      MDirectTransferCall::StaticClassName(), NoText))));
     M.ReplaceRow(parked, QStringLiteral("placeInQueue.dropCall"),
                  Row(IsP<MPlaceInQueue>(), PostSimple<MLineUnhold>(),
                      To<C>(KDirect, DirectArgs(NoText, MPlaceInQueue::StaticClassName(),
@@ -86,13 +93,15 @@ TTapiMachineDef Build()
     auto& inquiry = M.AddState(QStringLiteral("SInquiryInitiated"));
     // Operations meet the default row (11003 wrongState).
     inquiry.Rows.Add(QStringLiteral("idle"), Row(IsP<MIdle>(), Translate, To<C>(idle)))
-        .Add(QStringLiteral("onHold"), Row(IsP<MOnHold>(),
-                                           [](C& X) {
-                                               X.Post(InquiryMakeCall(X, X.S.Field(QStringLiteral("FContactIdInquiry")).toInt(),
-                                                                      X.S.Field(QStringLiteral("FDestAddress")).toString()));
-                                               X.ReplyWith(std::make_unique<MCallMuted>(&X.M, X.P->ContactId()));
-                                           },
-                                           To<C>(parked)));
+        .Add(QStringLiteral("onHold"),
+             Row(
+                 IsP<MOnHold>(),
+                 [](C& X) {
+                     X.Post(InquiryMakeCall(X, X.S.Field(QStringLiteral("FContactIdInquiry")).toInt(),
+                                            X.S.Field(QStringLiteral("FDestAddress")).toString()));
+                     X.ReplyWith(std::make_unique<MCallMuted>(&X.M, X.P->ContactId()));
+                 },
+                 To<C>(parked)));
     AddTapiDefaultRows(inquiry);
 
     // The reference's inquiry case is gone: only direct transfer and place in queue remain.
@@ -110,8 +119,8 @@ TTapiMachineDef Build()
     direct.Rows.Add(QStringLiteral("idle"), Row(IsP<MIdle>(), Translate, To<C>(idle)))
         .Add(QStringLiteral("connected.directTransfer"),
              Row(IsP<MConnected>(), unmutedAfter([](C& X) -> std::unique_ptr<TTAPIOpMsg> {
-                     return std::make_unique<MLineBlindTransfer>(&X.M, X.P->ContactId(),
-                                                                 X.S.Field(QStringLiteral("FDestAddress")).toString());
+                     return std::make_unique<MLineBlindTransfer>(
+                         &X.M, X.P->ContactId(), X.S.Field(QStringLiteral("FDestAddress")).toString());
                  }),
                  To<C>(established), operationIs))
         .Add(QStringLiteral("connected"),
@@ -131,7 +140,8 @@ TTapiMachineDef Build()
 
 std::shared_ptr<const TTapiMachineDef> MD1101stTapiDefinition()
 {
-    static const std::shared_ptr<const TTapiMachineDef> def = std::make_shared<const TTapiMachineDef>(Build());
+    static const std::shared_ptr<const TTapiMachineDef> def =
+        std::make_shared<const TTapiMachineDef>(Build());
     return def;
 }
 

@@ -7,7 +7,8 @@
 
 #include <memory>
 
-namespace telephony {
+namespace telephony
+{
 
 std::shared_ptr<const TTapiMachineDef> MD1101stTapiDefinition();
 

@@ -4,9 +4,11 @@
 #include "agent/telephony/StatesFSMTAPIMeridianMCA1stU.h"
 #include "agent/telephony/TapiRowsU.h"
 
-namespace telephony {
+namespace telephony
+{
 
-namespace {
+namespace
+{
 
 using namespace taprows;
 
@@ -18,7 +20,8 @@ const QString KPlaceInQ = QStringLiteral("SPlaceInQInitiated");
 // longer be dropped).
 bool CallMayExist(C& X)
 {
-    return X.S.Field(QStringLiteral("FMakeCallSent")).toBool() || X.S.Field(QStringLiteral("FInquiryMachine")).toBool();
+    return X.S.Field(QStringLiteral("FMakeCallSent")).toBool() ||
+           X.S.Field(QStringLiteral("FInquiryMachine")).toBool();
 }
 
 void NotifyOfDrop(C& X)
@@ -28,7 +31,8 @@ void NotifyOfDrop(C& X)
 
 TNamedTest<C> Telephony()
 {
-    return Test<C>(QStringLiteral("Origin is telephony"), [](C& X) { return X.As<MDropCall>()->Origin() == TOrigin::telephony; });
+    return Test<C>(QStringLiteral("Origin is telephony"),
+                   [](C& X) { return X.As<MDropCall>()->Origin() == TOrigin::telephony; });
 }
 
 TTapiMachineDef Build()
@@ -54,12 +58,15 @@ TTapiMachineDef Build()
                      X.S.SetField(QStringLiteral("FMakeCallSent"), true);
                      X.ReplyAck();
                  }));
-    const auto sent = Test<C>(QStringLiteral("FMakeCallSent set (or an inquiry call's machine)"), CallMayExist);
-    const auto sentTelephony = Test<C>(QStringLiteral("FMakeCallSent set (or an inquiry call's machine); Origin is telephony"),
-                                       [](C& X) { return CallMayExist(X) && X.As<MDropCall>()->Origin() == TOrigin::telephony; });
+    const auto sent =
+        Test<C>(QStringLiteral("FMakeCallSent set (or an inquiry call's machine)"), CallMayExist);
+    const auto sentTelephony =
+        Test<C>(QStringLiteral("FMakeCallSent set (or an inquiry call's machine); Origin is telephony"),
+                [](C& X) { return CallMayExist(X) && X.As<MDropCall>()->Origin() == TOrigin::telephony; });
     M.InsertRowAfter(initialNormal, QStringLiteral("makeCall"), QStringLiteral("dropCall.sent.telephony"),
                      Row(IsP<MDropCall>(), Ack, To<C>(dropInitiated), sentTelephony));
-    M.InsertRowAfter(initialNormal, QStringLiteral("dropCall.sent.telephony"), QStringLiteral("dropCall.sent"),
+    M.InsertRowAfter(initialNormal, QStringLiteral("dropCall.sent.telephony"),
+                     QStringLiteral("dropCall.sent"),
                      Row(IsP<MDropCall>(), NotifyOfDrop, To<C>(dropInitiated), sent));
     M.InsertRowAfter(initialNormal, QStringLiteral("dropCall.sent"), QStringLiteral("dropCall.telephony"),
                      Row(IsP<MDropCall>(), Ack, To<C>(idle), Telephony()));
@@ -67,35 +74,43 @@ TTapiMachineDef Build()
                      Row(IsP<MDropCall>(), NotifyOfDrop, To<C>(idle)));
     M.RemoveRow(initialNormal, QStringLiteral("onHold"));
 
-    M.ReplaceRow(QStringLiteral("SOffHook"), QStringLiteral("dialingProceeding"),
-                 Row(IsAny<MDialing, MProceeding, MDialtone>(QStringLiteral("MDialing|MProceeding|MDialtone")), Ack));
+    M.ReplaceRow(
+        QStringLiteral("SOffHook"), QStringLiteral("dialingProceeding"),
+        Row(IsAny<MDialing, MProceeding, MDialtone>(QStringLiteral("MDialing|MProceeding|MDialtone")), Ack));
 
     // No direct transfer; a place in queue unholds and drops once the call is back.
-    M.ReplaceRow(parked, QStringLiteral("initiateInquiry"), md110.State(parked).Rows.At(QStringLiteral("initiateInquiry")));
+    M.ReplaceRow(parked, QStringLiteral("initiateInquiry"),
+                 md110.State(parked).Rows.At(QStringLiteral("initiateInquiry")));
     M.RemoveRow(parked, QStringLiteral("directTransferCall"));
     M.ReplaceRow(parked, QStringLiteral("placeInQueue.dropCall"),
-                 Row(IsP<MPlaceInQueue>(), PostSimple<MLineUnhold>(), To<C>(KPlaceInQ, [](C& X) {
-                         return TStateArgs{{QStringLiteral("FOperation"), MPlaceInQueue::StaticClassName()},
-                                           {QStringLiteral("FPlaceInQueueMethod"), X.As<MPlaceInQueue>()->Method()}};
-                     }),
+                 Row(IsP<MPlaceInQueue>(), PostSimple<MLineUnhold>(),
+                     To<C>(KPlaceInQ,
+                           [](C& X) {
+                               return TStateArgs{
+                                   {QStringLiteral("FOperation"), MPlaceInQueue::StaticClassName()},
+                                   {QStringLiteral("FPlaceInQueueMethod"), X.As<MPlaceInQueue>()->Method()}};
+                           }),
                      MethodIsDropCall()));
 
     M.DropState(QStringLiteral("SInquiryDirectTransferPlaceInQInitiated"));
     auto& placeInQ = M.AddState(KPlaceInQ);
     placeInQ.Rows.Add(QStringLiteral("idle"), Row(IsP<MIdle>(), Translate, To<C>(idle)))
-        .Add(QStringLiteral("connected"), Row(IsP<MConnected>(),
-                                              [](C& X) {
-                                                  X.Post(std::make_unique<MLineDrop>(&X.M, X.P->ContactId()));
-                                                  X.ReplyWith(std::make_unique<MCallUnMuted>(&X.M, X.P->ContactId()));
-                                              },
-                                              To<C>(established)));
+        .Add(QStringLiteral("connected"),
+             Row(
+                 IsP<MConnected>(),
+                 [](C& X) {
+                     X.Post(std::make_unique<MLineDrop>(&X.M, X.P->ContactId()));
+                     X.ReplyWith(std::make_unique<MCallUnMuted>(&X.M, X.P->ContactId()));
+                 },
+                 To<C>(established)));
     AddTapiDefaultRows(placeInQ);
 
     def.ReplyErrorFallback = {};
     def.ReplyErrorFallback.Add(QStringLiteral("SInquiryInitiated"), established);
     def.ReplyErrorFallback.Add(KPlaceInQ, parked);
     def.ReplyErrorFallback.Add(initialNormal, dropInitiated);
-    def.ReplyErrorFallbackLog.Add(initialNormal, QStringLiteral("LineReplyError in SInitialNormal -> SDropInitiated"));
+    def.ReplyErrorFallbackLog.Add(initialNormal,
+                                  QStringLiteral("LineReplyError in SInitialNormal -> SDropInitiated"));
 
     const auto initial = def.Initial;
     def.Initial = [initial](TCallKind Kind, const QString& DestAddress) -> std::pair<QString, TStateArgs> {
@@ -114,7 +129,8 @@ TTapiMachineDef Build()
 
 std::shared_ptr<const TTapiMachineDef> MD1103rdTapiDefinition()
 {
-    static const std::shared_ptr<const TTapiMachineDef> def = std::make_shared<const TTapiMachineDef>(Build());
+    static const std::shared_ptr<const TTapiMachineDef> def =
+        std::make_shared<const TTapiMachineDef>(Build());
     return def;
 }
 

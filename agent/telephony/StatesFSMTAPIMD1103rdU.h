@@ -7,7 +7,8 @@
 
 #include <memory>
 
-namespace telephony {
+namespace telephony
+{
 
 std::shared_ptr<const TTapiMachineDef> MD1103rdTapiDefinition();
 // A fresh copy, for the mobile-extension variant to patch.

@@ -9,13 +9,15 @@
 namespace tel = telephony;
 using namespace tapi;
 
-namespace {
+namespace
+{
 
 // First call A 7, inquiry call B 8; the placeholder 42; a conference call 56 until it connects.
 constexpr int A = 7;
 constexpr int B = 8;
 
-class MD110Controller : public ::testing::Test, public TControllerHarness {
+class MD110Controller : public ::testing::Test, public TControllerHarness
+{
 protected:
     void SetUp() override { SetUpHarness(tel::MD1101stControllerDefinition()); }
     void TearDown() override { TearDownHarness(); }
@@ -63,8 +65,8 @@ TEST_F(MD110Controller, TheServersDropIsIgnoredAndTheAgentsForwarded)
     EXPECT_EQ(FA->Names(), QStringList{QStringLiteral("MMuteCall")});
     EXPECT_TRUE(FController->ActiveOperationIs<tel::MMuteCall>()) << "never recorded";
     EXPECT_EQ(SentText(), QStringList());
-    EXPECT_TRUE(FLog.Text().contains(
-        QStringLiteral("Received dropCall from server. The message is ignored since ServiceProvider detects when call is dropped.")));
+    EXPECT_TRUE(FLog.Text().contains(QStringLiteral("Received dropCall from server. The message is ignored "
+                                                    "since ServiceProvider detects when call is dropped.")));
     Do(std::make_unique<tel::MDropCall>(nullptr, A, tel::TOrigin::gui));
     EXPECT_EQ(FA->Names(), (QStringList{QStringLiteral("MMuteCall"), QStringLiteral("MDropCall")}));
 }
@@ -159,8 +161,8 @@ TEST_F(MD110Controller, RetrieveFailuresOfReasonWrongStateAreTakenAsNoCall)
     Do(std::make_unique<tel::MRetrieveCall>(nullptr, A, B));
     ASSERT_EQ(StateName(), QStringLiteral("SRetrieveInitiated"));
     Sent();
-    Do(std::make_unique<tel::TOperationFailedMsg>(nullptr, 11003, B, 0, QString(), QString(), QStringLiteral("MLineUnhold"),
-                                                  tel::TReason::wrongState));
+    Do(std::make_unique<tel::TOperationFailedMsg>(nullptr, 11003, B, 0, QString(), QString(),
+                                                  QStringLiteral("MLineUnhold"), tel::TReason::wrongState));
     EXPECT_EQ(StateName(), QStringLiteral("SInquiryCallActive"));
     EXPECT_EQ(Sent().size(), 1u);
 }
@@ -171,15 +173,16 @@ TEST_F(MD110Controller, AFailedMakeCallOnAParkedCallLeavesTheCallList)
     Do(std::make_unique<tel::MMakeCall>(nullptr, A, QStringLiteral("3002")));
     FList->SetTAPICallId(A, tapi::HCALL(0x100 + A));
     State(A, LINECALLSTATE_ONHOLD);
-    Do(std::make_unique<tel::TOperationFailedMsg>(nullptr, 11002, A, 0, QString(), QString(), QStringLiteral("MLineMakeCall"),
-                                                  tel::TReason::tapiError));
+    Do(std::make_unique<tel::TOperationFailedMsg>(nullptr, 11002, A, 0, QString(), QString(),
+                                                  QStringLiteral("MLineMakeCall"), tel::TReason::tapiError));
     EXPECT_EQ(Names(Sent()), QStringList{QStringLiteral("TOperationFailedMsg")});
     EXPECT_EQ(FList->FirstCallContactId(), A);
 }
 
 // --- MD110 third party ------------------------------------------------------------------------
 
-class MD1103rdController : public MD110Controller {
+class MD1103rdController : public MD110Controller
+{
 protected:
     void SetUp() override { SetUpHarness(tel::MD1103rdControllerDefinition()); }
     // The one failure sent, as "error reason operation".
@@ -196,7 +199,8 @@ TEST_F(MD1103rdController, DirectTransferIsRefusedBeforeAnyState)
         FA = Call(A, LINECALLSTATE_CONNECTED, First);
         In(state);
         Do(std::make_unique<tel::MDirectTransferCall>(nullptr, A, QStringLiteral("4005")));
-        EXPECT_EQ(Refusal(), QStringLiteral("TOperationFailedMsg 11003 notSupported directTransferCall")) << state;
+        EXPECT_EQ(Refusal(), QStringLiteral("TOperationFailedMsg 11003 notSupported directTransferCall"))
+            << state;
         EXPECT_EQ(StateName(), QString::fromLatin1(state));
         EXPECT_EQ(FA->Count(), 0u);
         EXPECT_EQ(FList->InquiryCallContactId(), 0);
@@ -211,9 +215,11 @@ TEST_F(MD1103rdController, MuteIsRefusedWhileOneOfTwoCallsIsActiveAndInAConferen
         bool Mute; // else unmute
         bool Refused;
     };
-    for (const TCase& c : {TCase{"SCall", true, false}, TCase{"SInquiryCallActive", true, true}, TCase{"SFirstCallActive", true, true},
-                           TCase{"SMuted", false, false}, TCase{"SConference", false, true}, TCase{"SConference", true, true},
-                           TCase{"SConferencePartTerminated1", false, true}, TCase{"SConferencePartTerminated2", true, true}}) {
+    for (const TCase& c : {TCase{"SCall", true, false}, TCase{"SInquiryCallActive", true, true},
+                           TCase{"SFirstCallActive", true, true}, TCase{"SMuted", false, false},
+                           TCase{"SConference", false, true}, TCase{"SConference", true, true},
+                           TCase{"SConferencePartTerminated1", false, true},
+                           TCase{"SConferencePartTerminated2", true, true}}) {
         Inquiry(c.State);
         const int target = std::string(c.State) == "SMuted" ? A : B;
         if (c.Mute)
@@ -221,7 +227,9 @@ TEST_F(MD1103rdController, MuteIsRefusedWhileOneOfTwoCallsIsActiveAndInAConferen
         else
             Do(std::make_unique<tel::MUnMuteCall>(nullptr, target));
         if (c.Refused) {
-            EXPECT_EQ(Refusal(), QStringLiteral("TOperationFailedMsg 11003 notSupported %1").arg(c.Mute ? "muteCall" : "unmuteCall")) << c.State;
+            EXPECT_EQ(Refusal(), QStringLiteral("TOperationFailedMsg 11003 notSupported %1")
+                                     .arg(c.Mute ? "muteCall" : "unmuteCall"))
+                << c.State;
             EXPECT_EQ(FA->Count() + FB->Count(), 0u) << c.State;
         } else {
             EXPECT_EQ(SentText(), QStringList()) << c.State;

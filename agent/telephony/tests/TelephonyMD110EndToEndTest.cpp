@@ -4,7 +4,8 @@
 
 #include "agent/telephony/tests/EndToEndHarness.h"
 
-namespace {
+namespace
+{
 
 using namespace endtoend;
 
@@ -19,8 +20,8 @@ bool Has(const QString& Text, std::initializer_list<const char*> Parts)
     return true;
 }
 
-template <const char* ProviderName, const char* ProfileName>
-class Line : public EndToEnd {
+template <const char* ProviderName, const char* ProfileName> class Line : public EndToEnd
+{
 public:
     QString Provider() const override { return QString::fromLatin1(ProviderName); }
     QString Profile() const override { return QString::fromLatin1(ProfileName); }
@@ -47,11 +48,13 @@ protected:
         EXPECT_TRUE(WaitForRequest(QStringLiteral("lineMakeCall"), made + 1));
         const tapi::HCALL b = FPbx->LastCall();
         EXPECT_TRUE(WaitFor(QStringLiteral("ringbackDetected"), rung + 1))
-            << Received({QStringLiteral("ringbackDetected"), QStringLiteral("offHook"), QStringLiteral("operationFailed"), QStringLiteral("callMuted"),
+            << Received({QStringLiteral("ringbackDetected"), QStringLiteral("offHook"),
+                         QStringLiteral("operationFailed"), QStringLiteral("callMuted"),
                          QStringLiteral("callDropped")})
                    .join(QLatin1Char(','))
                    .toStdString()
-            << " " << FPbx->RequestNames().join(QLatin1Char(',')).toStdString() << " " << Last(QStringLiteral("operationFailed")).toStdString();
+            << " " << FPbx->RequestNames().join(QLatin1Char(',')).toStdString() << " "
+            << Last(QStringLiteral("operationFailed")).toStdString();
         FPbx->FarEndAnswers(b);
         EXPECT_TRUE(WaitFor(QStringLiteral("callConnected"), connected + 1));
         return b;
@@ -76,7 +79,8 @@ TEST_F(MD1101st, InquiryIsAHoldThenTheCallOnTheInquirysId)
     const tapi::HCALL a = OutgoingConnected();
     FPbx->ClearRequests();
     const tapi::HCALL b = MadeInquiry(QStringLiteral("3002"));
-    EXPECT_EQ(FPbx->RequestNames().mid(0, 2), (QStringList{QStringLiteral("lineHold"), QStringLiteral("lineMakeCall")}));
+    EXPECT_EQ(FPbx->RequestNames().mid(0, 2),
+              (QStringList{QStringLiteral("lineHold"), QStringLiteral("lineMakeCall")}));
     EXPECT_EQ(Args(QStringLiteral("lineMakeCall")).value(0).value(1), QStringLiteral("3002"));
     EXPECT_EQ(FPbx->CallState(a), tapi::DWORD(tapi::LINECALLSTATE_ONHOLD));
     EXPECT_EQ(tel::GlobalCallList()->GetTAPICallId(B), b) << "B took the new call's handle";
@@ -85,7 +89,8 @@ TEST_F(MD1101st, InquiryIsAHoldThenTheCallOnTheInquirysId)
     // the controller through their own machines: one that comes after B's ringback meets the
     // inquiry-active state, which reports it (the reference's race, left as the rows say).
     const QStringList order = Received({QStringLiteral("callMuted"), QStringLiteral("ringbackDetected")});
-    EXPECT_FALSE(order.mid(0, order.lastIndexOf(QStringLiteral("ringbackDetected"))).contains(QStringLiteral("callMuted")))
+    EXPECT_FALSE(order.mid(0, order.lastIndexOf(QStringLiteral("ringbackDetected")))
+                     .contains(QStringLiteral("callMuted")))
         << order.join(QLatin1Char(',')).toStdString();
     EXPECT_LE(Count(QStringLiteral("callMuted")), 1);
     EXPECT_TRUE(Has(Last(QStringLiteral("callConnected")), {"2001"}));
@@ -95,11 +100,13 @@ TEST_F(MD1101st, ARefusedHoldFailsTheInquiryAndTheNextOneWorks)
 {
     StartAndOpen();
     const tapi::HCALL a = OutgoingConnected();
-    FPbx->AddPolicy(QStringLiteral("lineHold"), {tapi::TSimPolicyKind::AsyncError, tapi::LINEERR_OPERATIONFAILED}, a, 1);
+    FPbx->AddPolicy(QStringLiteral("lineHold"),
+                    {tapi::TSimPolicyKind::AsyncError, tapi::LINEERR_OPERATIONFAILED}, a, 1);
     FTel->InitiateInquiry(A, B, QStringLiteral("3002"));
     ASSERT_TRUE(WaitFor(QStringLiteral("operationFailed")));
     const QString failed = Last(QStringLiteral("operationFailed"));
-    EXPECT_TRUE(Has(failed, {"errorNum=11002", "tapiError", "MLineHold", "initiateInquiry"})) << failed.toStdString();
+    EXPECT_TRUE(Has(failed, {"errorNum=11002", "tapiError", "MLineHold", "initiateInquiry"}))
+        << failed.toStdString();
     EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineMakeCall")), 1) << "only A's";
     MadeInquiry(QStringLiteral("3002"));
     EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineHold")), 2);
@@ -136,7 +143,8 @@ TEST_F(MD1101st, DirectTransferRingsAPlaceholderThatIsDroppedAndTheHeldCallEnds)
     ASSERT_EQ(Args(QStringLiteral("lineBlindTransfer")).size(), 1);
     EXPECT_EQ(Args(QStringLiteral("lineBlindTransfer")).value(0).value(1), QStringLiteral("3005"));
     ASSERT_TRUE(WaitForRequest(QStringLiteral("lineDrop")));
-    EXPECT_NE(Args(QStringLiteral("lineDrop")).value(0).value(0), QString::number(a)) << "the leg is dropped, not A";
+    EXPECT_NE(Args(QStringLiteral("lineDrop")).value(0).value(0), QString::number(a))
+        << "the leg is dropped, not A";
     // The held call ended with the leg (IDLE, or already deallocated).
     EXPECT_TRUE(FPbx->CallState(a) == tapi::DWORD(tapi::LINECALLSTATE_IDLE) || FPbx->CallState(a) == 0);
     ASSERT_TRUE(FPbx->WaitUntilDrained());
@@ -185,11 +193,13 @@ TEST_F(MD1101st, ConferenceAfterAnAlternateIsOneStepWithTheActiveCallFirst)
 // ---------------------------------------------------------------------------------------------
 // MD110 third party: two devices, 4001 and 4002; the agent's DN picks the line.
 
-namespace {
+namespace
+{
 
 constexpr char kMD1103rd[] = "MD110 3:rd party";
 
-class MD1103rd : public Line<kMD1103rd, kMD1103rd> {
+class MD1103rd : public Line<kMD1103rd, kMD1103rd>
+{
 public:
     std::vector<tapi::TSimDevice> Devices() const override
     {
@@ -232,13 +242,16 @@ TEST_F(MD1103rd, TheLineIsTheDnsDeviceAMadeCallGivesOneOffHookAndDirectTransferI
     Connected();
     ASSERT_TRUE(FPbx->WaitUntilDrained());
     EXPECT_EQ(Count(QStringLiteral("offHook")), 1) << "the second dial tone is only acknowledged";
-    EXPECT_EQ(Received({QStringLiteral("offHook"), QStringLiteral("ringbackDetected"), QStringLiteral("callConnected")}),
-              (QStringList{QStringLiteral("offHook"), QStringLiteral("ringbackDetected"), QStringLiteral("callConnected")}));
+    EXPECT_EQ(Received({QStringLiteral("offHook"), QStringLiteral("ringbackDetected"),
+                        QStringLiteral("callConnected")}),
+              (QStringList{QStringLiteral("offHook"), QStringLiteral("ringbackDetected"),
+                           QStringLiteral("callConnected")}));
     FTel->DirectTransferCall(A, QStringLiteral("4005"));
     ASSERT_TRUE(WaitFor(QStringLiteral("operationFailed"), 2));
     for (const auto& r : FServer.Received()) {
         if (r.Identifier == QLatin1StringView("operationFailed")) {
-            EXPECT_TRUE(Has(r.Text, {"errorNum=11003", "notSupported", "directTransferCall"})) << r.Text.toStdString();
+            EXPECT_TRUE(Has(r.Text, {"errorNum=11003", "notSupported", "directTransferCall"}))
+                << r.Text.toStdString();
         }
     }
     EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineBlindTransfer")), 0);
@@ -252,7 +265,8 @@ TEST_F(MD1103rd, ADnWithATrailingBlankIsNotAccepted)
     EXPECT_EQ(tel::GlobalCallList(), nullptr);
     FTel->MakeCall(A, QStringLiteral("4100"));
     ASSERT_TRUE(WaitFor(QStringLiteral("operationFailed")));
-    EXPECT_TRUE(Has(Last(QStringLiteral("operationFailed")), {"errorNum=11001"})) << Last(QStringLiteral("operationFailed")).toStdString();
+    EXPECT_TRUE(Has(Last(QStringLiteral("operationFailed")), {"errorNum=11001"}))
+        << Last(QStringLiteral("operationFailed")).toStdString();
 }
 
 TEST_F(MD1103rd, AParkInquiryIsReportedAtItsRingbackAndMuteIsThenRefused)
@@ -260,10 +274,12 @@ TEST_F(MD1103rd, AParkInquiryIsReportedAtItsRingbackAndMuteIsThenRefused)
     StartAndOpen();
     Connected();
     FPbx->ClearRequests();
-    FTel->SendOperation(QStringLiteral("initiatePark"),
-                        QStringLiteral("contactIdFirst=%1~contactIdInquiry=%2~phoneNumber=4009").arg(A).arg(B));
+    FTel->SendOperation(
+        QStringLiteral("initiatePark"),
+        QStringLiteral("contactIdFirst=%1~contactIdInquiry=%2~phoneNumber=4009").arg(A).arg(B));
     ASSERT_TRUE(WaitFor(QStringLiteral("parkInitiated")));
-    EXPECT_EQ(FPbx->RequestNames().mid(0, 2), (QStringList{QStringLiteral("lineHold"), QStringLiteral("lineMakeCall")}));
+    EXPECT_EQ(FPbx->RequestNames().mid(0, 2),
+              (QStringList{QStringLiteral("lineHold"), QStringLiteral("lineMakeCall")}));
     EXPECT_EQ(Count(QStringLiteral("ringbackDetected")), 1) << "only the first call's";
     FTel->MuteCall(B);
     ASSERT_TRUE(WaitFor(QStringLiteral("operationFailed")));
