@@ -35,6 +35,7 @@ const std::vector<TPbxRecord>& Records()
         {"Meridian 3:rd party (site C)", "Meridian 3:rd party", true, "", 1},
         {"Communication Server 1000 (site D)", "Communication Server 1000", true, "", 2},
         {"MD110 1:st party (site E)", "MD110 1:st party", false, "lineSwapHold", 1, "lineMakeCall", "1000"},
+        {"MD110 3:rd party (site F)", "MD110 3:rd party", false, "lineSwapHold", 1, "lineMakeCall", ""},
     };
     return records;
 }
