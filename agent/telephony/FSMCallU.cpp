@@ -63,7 +63,7 @@ TState* TCallCtx::HandleSync(TTableState<TCallCtx>& S, TSyncMsg& Msg)
 
 TFSMCall::TFSMCall(std::shared_ptr<TQxCall> Owner, TCallKind Kind, const QString& DestAddress,
                    std::unique_ptr<TFSMTAPI> Tapi, const IQxClock& Clock)
-    : TQxFsm(Clock), FDef(CallMachineDefinition()), FOwner(std::move(Owner)), FFSMTAPI(std::move(Tapi))
+    : TQxFsm(Clock), FDef(CallMachineDefinition()), FOwner(std::move(Owner)), FFSMTAPI(std::move(Tapi)), FKind(Kind)
 {
     switch (Kind) {
     case TCallKind::Conference:
@@ -126,7 +126,9 @@ void TFSMCall::HandleOne(std::unique_ptr<TQxMessage> Msg)
     if (!Msg)
         return;
     if (auto* del = dynamic_cast<MDeleteCall*>(Msg.get())) {
-        if (State()->ClassName() == QLatin1StringView("SInitialNormal") && del->ContactId() != 42)
+        // A first call replaced before it began; an inquiry call made in the normal initial
+        // state (the placeholder 42 among them) removed after its inquiry failed is no such call.
+        if (State()->ClassName() == QLatin1StringView("SInitialNormal") && del->ContactId() != 42 && FKind != TCallKind::Inquiry)
             PostToController(CreateOpFailedMsg(del->ContactId(), 11004, TReason::incomingCall));
         FDeleted = true;
         FLingerUntil = Clock().NowMs() + LingerMs;

@@ -122,6 +122,7 @@ private:
     QString FHandledMessageParam = QStringLiteral("-");
     bool FDeleted = false;
     std::int64_t FLingerUntil = 0;
+    TCallKind FKind = TCallKind::Normal;
     std::atomic<bool> FFinished{false};
 };
 

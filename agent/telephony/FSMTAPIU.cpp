@@ -109,6 +109,8 @@ QStringList TTapiMachineDef::Describe() const
         lines << QStringLiteral("translate: ") + t.Key + QStringLiteral(" -> ") + t.Value.To;
     for (const auto& f : ReplyErrorFallback.Entries())
         lines << QStringLiteral("after MLineReplyError: ") + f.Key + QStringLiteral(" -> ") + f.Value;
+    for (const auto& f : ReplyErrorFallbackLog.Entries())
+        lines << QStringLiteral("after MLineReplyError in ") + f.Key + QStringLiteral(", Debug: ") + f.Value;
     lines << QStringLiteral("MIdle deallocates except in: ") + IdleStates.join(QLatin1Char(','));
     return lines;
 }
@@ -120,7 +122,7 @@ QStringList TTapiMachineDef::Check() const
         named << Initial(kind, QString()).first;
     for (const auto& f : ReplyErrorFallback.Entries())
         named << f.Key << f.Value;
-    named << IdleStates;
+    named << ReplyErrorFallbackLog.Keys() << IdleStates;
     return Machine.Check(named);
 }
 
@@ -246,8 +248,11 @@ void TFSMTAPI::HandleOne(std::unique_ptr<TQxMessage> Msg)
         auto failure = CreateOpFailedMsg(failed->ContactId(), failed->ErrorCode(), TReason::tapiError);
         failure->SetTapiFunction(failed->TapiOperation());
         sync->SendReply(std::move(failure));
+        const QString* log = FDef->ReplyErrorFallbackLog.Find(state->ClassName());
         if (const QString* next = FDef->ReplyErrorFallback.Find(state->ClassName()))
             ChangeState(MakeState(*next));
+        if (log)
+            Log(TLogType::Debug, ClassName(), QStringLiteral("Execute"), *log, {QString()});
         return;
     }
     if (auto* disconnected = dynamic_cast<MDisconnected*>(p.get())) {

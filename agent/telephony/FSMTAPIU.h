@@ -74,6 +74,9 @@ struct TTapiMachineDef {
     TKeyedList<TTapiTranslation> Translations;
     // After a failed request: current state name -> the state that follows (absent: stays).
     TKeyedList<QString> ReplyErrorFallback;
+    // A fallback that also writes a Debug entry: state name -> the entry's text (module the
+    // machine's class name, function "Execute", an empty parameter).
+    TKeyedList<QString> ReplyErrorFallbackLog;
     // The MIdle rule: the states in which MIdle posts no MLineDeallocateCall first.
     QStringList IdleStates{QStringLiteral("SIdle")};
 

@@ -46,6 +46,11 @@ void BuildNoCall(TStateDef<C>& S)
                      auto list = X.List();
                      return list && list->CreateFirstCall(X.Cid());
                  })))
+        // Without a call list (a DN the line did not accept) no call can be made: noCall, not busy.
+        .Add(QStringLiteral("makeCall.noList"), Row(Is<MMakeCall>(), [](C& X) {
+                 X.Failure(11001, TReason::noCall);
+                 X.Discard();
+             }, Same<C>(), G(QStringLiteral("no call list"), [](C& X) { return X.List() == nullptr; })))
         .Add(QStringLiteral("makeCall.busy"), Row(Is<MMakeCall>(), [](C& X) {
                  X.Failure(11004, TReason::incomingCall);
                  X.Discard();

@@ -2,10 +2,14 @@
 // only registered itself would be left out by the linker).
 
 #include "agent/telephony/FSMCallControllerCS1000U.h"
+#include "agent/telephony/FSMCallControllerMD1101stU.h"
+#include "agent/telephony/FSMCallControllerMD1103rdU.h"
 #include "agent/telephony/FSMCallControllerMeridian3rdU.h"
 #include "agent/telephony/FSMCallControllerMeridianCTIA1stU.h"
 #include "agent/telephony/FSMCallControllerMeridianMCA1stU.h"
 #include "agent/telephony/FSMTAPICS1000U.h"
+#include "agent/telephony/FSMTAPIMD1101stU.h"
+#include "agent/telephony/FSMTAPIMD1103rdU.h"
 #include "agent/telephony/FSMTAPIMeridian3rdU.h"
 #include "agent/telephony/FSMTAPIMeridianMCA1stU.h"
 #include "agent/telephony/StatesFSMCallControllerMeridianMCA1stU.h"
@@ -19,6 +23,8 @@ void RegisterBuiltInTapiMachines()
     RegisterTapiMachine(QStringLiteral("Meridian 1:st party CTIA"), &TFSMTAPIMeridianCTIA1st::Create);
     RegisterTapiMachine(QStringLiteral("Meridian 3:rd party"), &TFSMTAPIMeridian3rd::Create);
     RegisterTapiMachine(QStringLiteral("Communication Server 1000"), &TFSMTAPICS1000::Create);
+    RegisterTapiMachine(QStringLiteral("MD110 1:st party"), &TFSMTAPIMD1101st::Create);
+    RegisterTapiMachine(QStringLiteral("MD110 3:rd party"), &TFSMTAPIMD1103rd::Create);
 }
 
 void RegisterBuiltInCallControllers()
@@ -30,6 +36,8 @@ void RegisterBuiltInCallControllers()
     RegisterCallController(QStringLiteral("Meridian 1:st party CTIA"), &TFSMCallControllerMeridianCTIA1st::Create);
     RegisterCallController(QStringLiteral("Meridian 3:rd party"), &TFSMCallControllerMeridian3rd::Create);
     RegisterCallController(QStringLiteral("Communication Server 1000"), &TFSMCallControllerCS1000::Create);
+    RegisterCallController(QStringLiteral("MD110 1:st party"), &TFSMCallControllerMD1101st::Create);
+    RegisterCallController(QStringLiteral("MD110 3:rd party"), &TFSMCallControllerMD1103rd::Create);
 }
 
 } // namespace telephony

@@ -72,6 +72,8 @@ std::optional<TSimStep> ReadStep(const QJsonObject& O, QString& Error)
         step.Role = TSimRole::Consult;
     else if (role == QLatin1String("conference"))
         step.Role = TSimRole::Conference;
+    else if (role == QLatin1String("new"))
+        step.Role = TSimRole::New;
     else {
         Error = QStringLiteral("unknown role \"%1\"").arg(role);
         return std::nullopt;
@@ -352,7 +354,7 @@ std::map<QString, TPbxProfile>& Profiles()
         TPbxProfile meridian = MeridianFirstPartyPbxProfile();
         m.emplace(meridian.Name, meridian);
         // The compiled-in profiles, each on a profile named before it.
-        for (const char* file : {"MeridianCTIA.json", "Meridian3rd.json", "CS1000.json"}) {
+        for (const char* file : {"MeridianCTIA.json", "Meridian3rd.json", "CS1000.json", "MD1101st.json", "MD1103rd.json"}) {
             QFile f(QStringLiteral(":/tapi/profiles/") + QString::fromLatin1(file));
             QString error;
             std::optional<TPbxProfile> p;

@@ -16,9 +16,12 @@
 // number, "mode": name or number}), a call-information notice ({"callInfo": fields}) or the end of
 // digit generation ({"generate": "DONE"|"CANCEL"}), for the role's call ("call": the request's
 // call or the new call of lineMakeCall; "consult": the consultation or held call; "conference":
-// the conference call), "delayMs" after the request on the provider's clock. A request whose
+// the conference call; "new": a call the switch makes itself), "delayMs" after the request on the
+// provider's clock. A request whose
 // sequence has no reply step is answered first. "startedAtSet" is what a call started at the
-// telephone set reports first (dial tone).
+// telephone set reports first (dial tone). "lineMakeCall.lineHoldsCall", when the profile has
+// it, replaces "lineMakeCall" on a line that holds a call (ONHOLD). The leg a "lineBlindTransfer"
+// sequence makes ("new") joins the parties: its end takes the transferred call IDLE.
 
 #include "platform/tapi/Tapi.h"
 
@@ -32,7 +35,9 @@
 
 namespace tapi {
 
-enum class TSimRole { Call, Consult, Conference };
+// New: a call the switch makes itself, a fresh handle no caller's location receives, known to
+// the program by its call states only (one per sequence run).
+enum class TSimRole { Call, Consult, Conference, New };
 
 struct TSimStep {
     enum TKind { Reply, CallState, CallInfo, Generate };

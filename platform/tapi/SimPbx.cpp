@@ -311,6 +311,7 @@ void TSimPbxProvider::QueueCallState(HCALL Call, DWORD State, DWORD Mode, int De
         it->second.Connected = true;
     const HCALL conference = it->second.Conference;
     const HCALL consults = it->second.Consults;
+    const HCALL joins = it->second.Joins;
     const bool freed = State == LINECALLSTATE_IDLE && FProfile.FreesUnconnectedOutgoing && !it->second.Connected
                        && it->second.Origin == LINECALLORIGIN_OUTBOUND;
     if (State == LINECALLSTATE_IDLE)
@@ -321,6 +322,12 @@ void TSimPbxProvider::QueueCallState(HCALL Call, DWORD State, DWORD Mode, int De
         FCalls.erase(it);
     if (State != LINECALLSTATE_IDLE)
         return;
+    // A blind transfer's leg that ends takes the transferred call with it (the switch joined them).
+    if (joins != 0) {
+        auto held = FCalls.find(joins);
+        if (held != FCalls.end() && held->second.State != LINECALLSTATE_IDLE)
+            QueueCallState(joins, LINECALLSTATE_IDLE, 0, DelayMs);
+    }
     // The last party to go takes its conference with it.
     if (conference != 0 && conference != Call) {
         const bool partyLeft = std::any_of(FCalls.begin(), FCalls.end(), [&](const auto& e) {
@@ -355,11 +362,20 @@ void TSimPbxProvider::RunSequence(const QString& Key, const TRoles& Roles, int R
     if (RequestId > 0 && !hasReply)
         steps.insert(steps.begin(), TSimStep::ReplyStep());
     const HCALL anyCall = Roles.Call ? Roles.Call : (Roles.Consult ? Roles.Consult : Roles.Conference);
+    // The call the switch makes itself, made at its first step.
+    HCALL newCall = 0;
     int lastDelayMs = 0;
     for (const TSimStep& s : steps) {
         lastDelayMs = std::max(lastDelayMs, s.DelayMs);
+        if (s.Role == TSimRole::New && newCall == 0) {
+            auto c = FCalls.find(anyCall);
+            newCall = NewCall(c != FCalls.end() ? c->second.Device : 0, LINECALLORIGIN_OUTBOUND);
+            if (Key == QLatin1String("lineBlindTransfer"))
+                FCalls[newCall].Joins = Roles.Call;
+        }
         HCALL call = s.Role == TSimRole::Call      ? Roles.Call
                      : s.Role == TSimRole::Consult ? Roles.Consult
+                     : s.Role == TSimRole::New     ? newCall
                                                    : Roles.Conference;
         switch (s.Kind) {
         case TSimStep::Reply: {
@@ -1130,8 +1146,13 @@ LONG TSimPbxProvider::lineMakeCall(HLINE hLine, HCALL* lphCall, LPCSTR lpszDestA
         return Logged(fn, args, LINEERR_INVALLINEHANDLE);
     if (!lphCall)
         return Logged(fn, args, LINEERR_INVALPOINTER);
-    const LONG id = Async(fn, args, fn, TRoles{}, line->second.Device, true, false, false, lphCall,
-                          nullptr, nullptr);
+    const DWORD device = line->second.Device;
+    const bool holds = std::any_of(FCalls.begin(), FCalls.end(), [device](const auto& e) {
+        return e.second.Device == device && e.second.State == LINECALLSTATE_ONHOLD;
+    });
+    const QString held = QStringLiteral("lineMakeCall.lineHoldsCall");
+    const LONG id = Async(fn, args, holds && FProfile.Sequence(held) ? held : fn, TRoles{}, device, true, false, false,
+                          lphCall, nullptr, nullptr);
     if (id > 0 && FCalls.count(FLastCall))
         FCalls[FLastCall].CalledId = args[1];
     return id;

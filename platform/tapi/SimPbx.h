@@ -223,6 +223,7 @@ private:
         QString CalledId;
         HCALL Conference = 0;     // the conference call it is a party of
         HCALL Consults = 0;       // the call a consultation serves (held call or conference call)
+        HCALL Joins = 0;          // a blind transfer's leg: the transferred call, which ends with it
         bool Connected = false;   // it has been CONNECTED
         std::uint64_t Generating = 0; // the queued end of its running digit generation (Seq)
     };

@@ -16,6 +16,9 @@ struct TPbxRecord {
     // "dtmfSent" a digit run gives: the switch's end of the digits, or the machine's reply to the
     // request; Communication Server 1000 gives both (its reply after the wait, and the end).
     int DtmfSentPerRun;
+    // The request that makes the inquiry's call, and the DN the line tells at connect.
+    const char* InquiryRequest = "lineDial";
+    const char* DnAtConnect = "";
 };
 
 void PrintTo(const TPbxRecord& R, std::ostream* Os)
@@ -31,6 +34,8 @@ const std::vector<TPbxRecord>& Records()
         {"Meridian 1:st party CTIA (site B)", "Meridian 1:st party CTIA", false, "lineHold", 1},
         {"Meridian 3:rd party (site C)", "Meridian 3:rd party", true, "", 1},
         {"Communication Server 1000 (site D)", "Communication Server 1000", true, "", 2},
+        {"MD110 1:st party (site E)", "MD110 1:st party", false, "lineSwapHold", 1, "lineMakeCall", "1000"},
+        {"MD110 3:rd party (site F)", "MD110 3:rd party", false, "lineSwapHold", 1, "lineMakeCall", ""},
     };
     return records;
 }
@@ -58,7 +63,7 @@ TEST_P(PbxTypes, LineCallsHoldDigitsTwoCallsAndTheStop)
     const TPbxRecord& r = GetParam();
     StartAndOpen();
     EXPECT_EQ(FTel->DnStatus(), QStringLiteral("ok"));
-    EXPECT_EQ(FTel->Dn(), QString()) << "a Meridian line's DN is not told at connect";
+    EXPECT_EQ(FTel->Dn(), QString::fromLatin1(r.DnAtConnect)) << "the DN rule of the provider";
 
     // A call in: one contact id, the caller's number, the caller hangs up.
     tapi::TSimOffer offer;
@@ -96,8 +101,9 @@ TEST_P(PbxTypes, LineCallsHoldDigitsTwoCallsAndTheStop)
     EXPECT_EQ(FPbx->CancelledGenerations(), 0);
 
     // Two calls: the inquiry, then an alternate or its refusal.
+    const int made = FPbx->CountRequests(QString::fromLatin1(r.InquiryRequest));
     FTel->InitiateInquiry(2000, 2001, QStringLiteral("2002"));
-    ASSERT_TRUE(WaitForRequest(QStringLiteral("lineDial")));
+    ASSERT_TRUE(WaitForRequest(QString::fromLatin1(r.InquiryRequest), made + 1));
     FPbx->FarEndAnswers(FPbx->LastCall());
     ASSERT_TRUE(Until("callConnected", 3));
     FPbx->ClearRequests();

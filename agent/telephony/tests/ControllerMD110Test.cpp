@@ -1,0 +1,269 @@
+// The MD110 first-party controller's rows against stand-in call machines: the direct transfer's
+// placeholder call, the server's drop ignored, the inquiry call made without a destination, the
+// one-step conference and transfer, and the rows that differ in the two-call states.
+
+#include "agent/telephony/StatesFSMCallControllerMD1101stU.h"
+#include "agent/telephony/StatesFSMCallControllerMD1103rdU.h"
+#include "agent/telephony/tests/ControllerHarness.h"
+
+namespace tel = telephony;
+using namespace tapi;
+
+namespace
+{
+
+// First call A 7, inquiry call B 8; the placeholder 42; a conference call 56 until it connects.
+constexpr int A = 7;
+constexpr int B = 8;
+
+class MD110Controller : public ::testing::Test, public TControllerHarness
+{
+protected:
+    void SetUp() override { SetUpHarness(tel::MD1101stControllerDefinition()); }
+    void TearDown() override { TearDownHarness(); }
+    void Inquiry(const char* StateName)
+    {
+        FA = Call(A, LINECALLSTATE_ONHOLD, First);
+        FB = Call(B, LINECALLSTATE_CONNECTED, TControllerHarness::Inquiry);
+        In(StateName);
+    }
+    std::shared_ptr<TMachineJournal> FA, FB;
+};
+
+TEST_F(MD110Controller, DirectTransferGoesThroughAPlaceholderCallTheControllerDropsUnreported)
+{
+    FA = Call(A, LINECALLSTATE_CONNECTED, First);
+    In("SCall");
+    Do(std::make_unique<tel::MDirectTransferCall>(nullptr, A, QStringLiteral("3005")));
+    EXPECT_EQ(FA->Names(), QStringList{QStringLiteral("MDirectTransferCall")});
+    ASSERT_EQ(FList->InquiryCallContactId(), 42);
+    auto placeholder = FMachines[FMachines.Count() - 1];
+    EXPECT_EQ(placeholder->Kind, tel::TCallKind::Inquiry) << "in the normal initial state, no destination";
+    // The switch's leg rings back on the placeholder: dropped at once, nothing to the server.
+    Do(std::make_unique<tel::MRingbackDetected>(nullptr, 42));
+    ASSERT_EQ(placeholder->Names(), QStringList{QStringLiteral("MDropCall")});
+    EXPECT_EQ(placeholder->At<tel::MDropCall>(0)->Origin(), tel::TOrigin::gui);
+    Do(std::make_unique<tel::MCallMuted>(nullptr, A));
+    Do(std::make_unique<tel::MCallDropped>(nullptr, 42));
+    EXPECT_EQ(SentText(), QStringList());
+    Do(std::make_unique<tel::MCallDropped>(nullptr, A));
+    EXPECT_EQ(SentText(), QStringList{QStringLiteral("MCallDropped 7")});
+    EXPECT_EQ(StateName(), QStringLiteral("SNoCall"));
+    // The placeholder's late end: discarded unlogged.
+    Do(std::make_unique<tel::MCallDropped>(nullptr, 42));
+    EXPECT_EQ(SentText(), QStringList());
+    EXPECT_FALSE(FLog.Text().contains(QStringLiteral("Invalid contactId")));
+    EXPECT_FALSE(FLog.Text().contains(QStringLiteral("Unexpected message")));
+}
+
+TEST_F(MD110Controller, TheServersDropIsIgnoredAndTheAgentsForwarded)
+{
+    FA = Call(A, LINECALLSTATE_CONNECTED, First);
+    In("SCall");
+    Do(std::make_unique<tel::MMuteCall>(nullptr, A));
+    Do(std::make_unique<tel::MDropCall>(nullptr, A, tel::TOrigin::server));
+    EXPECT_EQ(FA->Names(), QStringList{QStringLiteral("MMuteCall")});
+    EXPECT_TRUE(FController->ActiveOperationIs<tel::MMuteCall>()) << "never recorded";
+    EXPECT_EQ(SentText(), QStringList());
+    EXPECT_TRUE(FLog.Text().contains(QStringLiteral("Received dropCall from server. The message is ignored "
+                                                    "since ServiceProvider detects when call is dropped.")));
+    Do(std::make_unique<tel::MDropCall>(nullptr, A, tel::TOrigin::gui));
+    EXPECT_EQ(FA->Names(), (QStringList{QStringLiteral("MMuteCall"), QStringLiteral("MDropCall")}));
+}
+
+TEST_F(MD110Controller, InquiryCallIsMadeWithoutADestinationAndStaysListedWhenTheFirstCallEnds)
+{
+    FA = Call(A, LINECALLSTATE_CONNECTED, First);
+    In("SCall");
+    Do(std::make_unique<tel::MInitiateInquiry>(nullptr, A, B, QStringLiteral("3002")));
+    EXPECT_EQ(FA->Names(), QStringList{QStringLiteral("MInitiateInquiry")});
+    EXPECT_EQ(FList->InquiryCallContactId(), B);
+    EXPECT_EQ(FMachines[FMachines.Count() - 1]->Kind, tel::TCallKind::Inquiry);
+    Do(std::make_unique<tel::MCallDropped>(nullptr, A));
+    EXPECT_EQ(SentText(), QStringList{QStringLiteral("MCallDropped 7")});
+    EXPECT_EQ(StateName(), QStringLiteral("SNoCall"));
+    EXPECT_EQ(FList->InquiryCallContactId(), B);
+}
+
+TEST_F(MD110Controller, ConferenceWithTheFirstCallActiveGoesToANewConferenceCallAtOnce)
+{
+    Inquiry("SFirstCallActive");
+    Do(std::make_unique<tel::MMakeConference>(nullptr, A, B, 0));
+    EXPECT_EQ(StateName(), QStringLiteral("SFirstCallActive"));
+    auto conference = FMachines[FMachines.Count() - 1];
+    ASSERT_EQ(conference->Names(), QStringList{QStringLiteral("MMakeConference")});
+    auto* op = conference->At<tel::MMakeConference>(0);
+    EXPECT_EQ(op->ContactId(), B) << "the active call first";
+    EXPECT_EQ(op->ContactIdSecondCall(), A);
+    EXPECT_EQ(FA->Count() + FB->Count(), 0u) << "no alternate first";
+    Do(std::make_unique<tel::MCallUnMuted>(nullptr, B));
+    EXPECT_EQ(StateName(), QStringLiteral("SInquiryCallActive"));
+    Do(std::make_unique<tel::MCallConnected>(nullptr, 56));
+    EXPECT_EQ(SentText(), QStringList{QStringLiteral("MConferenceCompleted 7,8")});
+    EXPECT_EQ(StateName(), QStringLiteral("SConference"));
+}
+
+TEST_F(MD110Controller, TransferWithTheFirstCallActiveGoesToTheInquiryCallAtOnce)
+{
+    Inquiry("SFirstCallActive");
+    Do(std::make_unique<tel::MTransferCall>(nullptr, A, B));
+    ASSERT_EQ(FB->Names(), QStringList{QStringLiteral("MTransferCall")});
+    EXPECT_EQ(FB->At<tel::MTransferCall>(0)->ContactIdFirst(), B);
+    EXPECT_EQ(FB->At<tel::MTransferCall>(0)->ContactIdInquiry(), A);
+    EXPECT_EQ(FA->Count(), 0u);
+    EXPECT_EQ(StateName(), QStringLiteral("STransferInitiated"));
+}
+
+TEST_F(MD110Controller, LossOfACallDuringAConferenceSetUpReportsTheOtherCallsState)
+{
+    // SMuted: the first call goes; the inquiry call is reported held.
+    Inquiry("SFirstCallActive");
+    Do(std::make_unique<tel::MMakeConference>(nullptr, A, B, 0));
+    In("SMuted");
+    Sent();
+    Do(std::make_unique<tel::MCallDropped>(nullptr, A));
+    EXPECT_EQ(SentText(), (QStringList{QStringLiteral("MCallDropped 7"), QStringLiteral("MCallMuted 8")}));
+    EXPECT_EQ(StateName(), QStringLiteral("SAlternatedOrigPartDropped"));
+    FList->RemoveAllCalls();
+    // SFirstCallActive: the inquiry call goes; the first call is reported active.
+    Inquiry("SFirstCallActive");
+    Do(std::make_unique<tel::MMakeConference>(nullptr, A, B, 0));
+    Sent();
+    Do(std::make_unique<tel::MCallDropped>(nullptr, B));
+    EXPECT_EQ(SentText(), (QStringList{QStringLiteral("MCallDropped 8"), QStringLiteral("MCallUnMuted 7")}));
+    EXPECT_EQ(StateName(), QStringLiteral("SCall"));
+}
+
+TEST_F(MD110Controller, InquiryHeldDuringAConferenceEntersMutedUnreported)
+{
+    Inquiry("SInquiryCallActive");
+    Do(std::make_unique<tel::MMakeConference>(nullptr, A, B, 0));
+    Sent();
+    Do(std::make_unique<tel::MCallMuted>(nullptr, B));
+    EXPECT_EQ(StateName(), QStringLiteral("SMuted"));
+    EXPECT_EQ(SentText(), QStringList());
+}
+
+TEST_F(MD110Controller, AfterTheFirstCallWentAnOffHookIsDroppedAndASecondFirstDropKeptBack)
+{
+    Inquiry("SAlternatedOrigPartDropped");
+    Do(std::make_unique<tel::MOffHook>(nullptr, B));
+    ASSERT_EQ(FB->Names(), QStringList{QStringLiteral("MDropCall")});
+    Do(std::make_unique<tel::MCallDropped>(nullptr, A));
+    EXPECT_EQ(SentText(), QStringList());
+    EXPECT_TRUE(FLog.Text().contains(QStringLiteral("Unknown FirstCall is dropped, message is not sent on")));
+    EXPECT_EQ(StateName(), QStringLiteral("SAlternatedOrigPartDropped"));
+}
+
+TEST_F(MD110Controller, RetrieveFailuresOfReasonWrongStateAreTakenAsNoCall)
+{
+    Inquiry("SInquiryCallActive");
+    Do(std::make_unique<tel::MRetrieveCall>(nullptr, A, B));
+    ASSERT_EQ(StateName(), QStringLiteral("SRetrieveInitiated"));
+    Sent();
+    Do(std::make_unique<tel::TOperationFailedMsg>(nullptr, 11003, B, 0, QString(), QString(),
+                                                  QStringLiteral("MLineUnhold"), tel::TReason::wrongState));
+    EXPECT_EQ(StateName(), QStringLiteral("SInquiryCallActive"));
+    EXPECT_EQ(Sent().size(), 1u);
+}
+
+TEST_F(MD110Controller, AFailedMakeCallOnAParkedCallLeavesTheCallList)
+{
+    In("SNoCall");
+    Do(std::make_unique<tel::MMakeCall>(nullptr, A, QStringLiteral("3002")));
+    FList->SetTAPICallId(A, tapi::HCALL(0x100 + A));
+    State(A, LINECALLSTATE_ONHOLD);
+    Do(std::make_unique<tel::TOperationFailedMsg>(nullptr, 11002, A, 0, QString(), QString(),
+                                                  QStringLiteral("MLineMakeCall"), tel::TReason::tapiError));
+    EXPECT_EQ(Names(Sent()), QStringList{QStringLiteral("TOperationFailedMsg")});
+    EXPECT_EQ(FList->FirstCallContactId(), A);
+}
+
+// --- MD110 third party ------------------------------------------------------------------------
+
+class MD1103rdController : public MD110Controller
+{
+protected:
+    void SetUp() override { SetUpHarness(tel::MD1103rdControllerDefinition()); }
+    // The one failure sent, as "error reason operation".
+    QString Refusal()
+    {
+        const QStringList sent = SentText();
+        return sent.size() == 1 ? sent[0] : sent.join(QLatin1Char('|'));
+    }
+};
+
+TEST_F(MD1103rdController, DirectTransferIsRefusedBeforeAnyState)
+{
+    for (const char* state : {"SNoCall", "SCall"}) {
+        FA = Call(A, LINECALLSTATE_CONNECTED, First);
+        In(state);
+        Do(std::make_unique<tel::MDirectTransferCall>(nullptr, A, QStringLiteral("4005")));
+        EXPECT_EQ(Refusal(), QStringLiteral("TOperationFailedMsg 11003 notSupported directTransferCall"))
+            << state;
+        EXPECT_EQ(StateName(), QString::fromLatin1(state));
+        EXPECT_EQ(FA->Count(), 0u);
+        EXPECT_EQ(FList->InquiryCallContactId(), 0);
+        FList->RemoveAllCalls();
+    }
+}
+
+TEST_F(MD1103rdController, MuteIsRefusedWhileOneOfTwoCallsIsActiveAndInAConference)
+{
+    struct TCase {
+        const char* State;
+        bool Mute; // else unmute
+        bool Refused;
+    };
+    for (const TCase& c : {TCase{"SCall", true, false}, TCase{"SInquiryCallActive", true, true},
+                           TCase{"SFirstCallActive", true, true}, TCase{"SMuted", false, false},
+                           TCase{"SConference", false, true}, TCase{"SConference", true, true},
+                           TCase{"SConferencePartTerminated1", false, true},
+                           TCase{"SConferencePartTerminated2", true, true}}) {
+        Inquiry(c.State);
+        const int target = std::string(c.State) == "SMuted" ? A : B;
+        if (c.Mute)
+            Do(std::make_unique<tel::MMuteCall>(nullptr, target));
+        else
+            Do(std::make_unique<tel::MUnMuteCall>(nullptr, target));
+        if (c.Refused) {
+            EXPECT_EQ(Refusal(), QStringLiteral("TOperationFailedMsg 11003 notSupported %1")
+                                     .arg(c.Mute ? "muteCall" : "unmuteCall"))
+                << c.State;
+            EXPECT_EQ(FA->Count() + FB->Count(), 0u) << c.State;
+        } else {
+            EXPECT_EQ(SentText(), QStringList()) << c.State;
+            EXPECT_EQ(FA->Count() + FB->Count(), 1u) << c.State << " forwarded";
+        }
+        EXPECT_EQ(StateName(), QString::fromLatin1(c.State));
+        FList->RemoveAllCalls();
+    }
+    EXPECT_TRUE(FLog.Text().contains(QStringLiteral("Operation invalid in state")));
+}
+
+TEST_F(MD1103rdController, ASpecialInquirysRingbackReportsItInitiated)
+{
+    FA = Call(A, LINECALLSTATE_CONNECTED, First);
+    In("SCall");
+    Do(std::make_unique<tel::MInitiatePark>(nullptr, A, B, QStringLiteral("4009")));
+    ASSERT_EQ(FList->InquiryCallContactId(), B);
+    EXPECT_EQ(FMachines[FMachines.Count() - 1]->Kind, tel::TCallKind::Inquiry) << "no destination";
+    Do(std::make_unique<tel::MRingbackDetected>(nullptr, B));
+    EXPECT_EQ(SentText(), QStringList{QStringLiteral("MParkInitiated 7,8")});
+    EXPECT_EQ(StateName(), QStringLiteral("SInquiryCallActive"));
+}
+
+TEST_F(MD1103rdController, ConferenceWithTheFirstCallActiveIsOneStep)
+{
+    Inquiry("SFirstCallActive");
+    Do(std::make_unique<tel::MMakeConference>(nullptr, A, B, 0));
+    auto conference = FMachines[FMachines.Count() - 1];
+    ASSERT_EQ(conference->Names(), QStringList{QStringLiteral("MMakeConference")});
+    EXPECT_EQ(conference->At<tel::MMakeConference>(0)->ContactId(), B);
+    EXPECT_EQ(StateName(), QStringLiteral("SFirstCallActive"));
+    // No MD110 first-party report of the other call after a loss here.
+    Do(std::make_unique<tel::MCallDropped>(nullptr, B));
+    EXPECT_EQ(SentText(), QStringList{QStringLiteral("MCallDropped 8")});
+}
+
+} // namespace

@@ -1,0 +1,370 @@
+// The MD110 and Centrex TAPI machines: their rows that differ from the Meridian first-party
+// machine, and the registry.
+
+#include "agent/telephony/FSMTAPIMD1101stU.h"
+#include "agent/telephony/FSMTAPIMD1103rdU.h"
+#include "agent/telephony/TapiDriverU.h"
+#include "agent/telephony/tests/TapiRowHarness.h"
+#include "agent/telephony/tests/TelephonyLogCapture.h"
+
+#include "testsupport/TestSupport.h"
+
+namespace tel = telephony;
+
+namespace
+{
+
+using namespace tapirows;
+
+const QStringList None;
+
+void Refused(TQxMessage* R, TRecorder&, TState*)
+{
+    auto* f = dynamic_cast<tel::TOperationFailedMsg*>(R);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->ErrorNum(), 11003);
+    EXPECT_EQ(f->Reason(), tel::TReason::wrongState);
+}
+
+void TapiFailure(TQxMessage* R, TRecorder&, TState*)
+{
+    auto* f = dynamic_cast<tel::TOperationFailedMsg*>(R);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Reason(), tel::TReason::tapiError);
+}
+
+std::vector<TTapiCase> MD1101stCases()
+{
+    using namespace tel;
+    const auto inquiry = Fields({{"FContactIdInquiry", 6}, {"FDestAddress", QStringLiteral("3002")}});
+    const auto direct = Fields({{"FContactIdInquiry", 0},
+                                {"FDestAddress", QStringLiteral("3005")},
+                                {"FOperation", QStringLiteral("MDirectTransferCall")}});
+    const auto queue = Fields({{"FContactIdInquiry", 0},
+                               {"FOperation", QStringLiteral("MPlaceInQueue")},
+                               {"FPlaceInQueueMethod", QStringLiteral("dropCall")}});
+    return {
+        {"established_inquiry_holdsOnly",
+         "SCallEstablished",
+         {},
+         P<MInitiateInquiry>(5, 6, QStringLiteral("3002")),
+         {"MLineHold"},
+         "MAck",
+         "SInquiryInitiated",
+         [](TQxMessage*, TRecorder& D, TState* S) {
+             EXPECT_EQ(D.At<MLineHold>(0)->ContactId(), 5);
+             auto* state = static_cast<TTapiState*>(S);
+             EXPECT_EQ(state->Field(QStringLiteral("FContactIdInquiry")).toInt(), 6);
+             EXPECT_EQ(state->Field(QStringLiteral("FDestAddress")).toString(), QStringLiteral("3002"));
+         }},
+        {"established_conferenced_acknowledged",
+         "SCallEstablished",
+         {},
+         P<MConferenced>(5),
+         None,
+         "MAck",
+         "SCallEstablished"},
+        {"established_connected_acknowledged",
+         "SCallEstablished",
+         {},
+         P<MConnected>(5),
+         None,
+         "MAck",
+         "SCallEstablished"},
+        {"inquiryInitiated_onHold_makesTheInquiryCall",
+         "SInquiryInitiated",
+         inquiry,
+         P<MOnHold>(5),
+         {"MLineMakeCall"},
+         "MCallMuted",
+         "SParked",
+         [](TQxMessage* R, TRecorder& D, TState*) {
+             auto* call = D.At<MLineMakeCall>(0);
+             EXPECT_EQ(call->ContactId(), 6) << "under the inquiry's id";
+             EXPECT_EQ(call->DestAddress(), QStringLiteral("3002"));
+             EXPECT_EQ(static_cast<tel::TTelephonyBaseMsg*>(R)->ContactId(), 5);
+         }},
+        {"inquiryInitiated_holdRefused_backToEstablished", "SInquiryInitiated", inquiry,
+         P<MLineReplyError>(5, 11002, QStringLiteral("MLineHold")), None, "TOperationFailedMsg",
+         "SCallEstablished", TapiFailure},
+        {"inquiryInitiated_operation_refused", "SInquiryInitiated", inquiry, P<MDropCall>(5), None,
+         "TOperationFailedMsg", "SInquiryInitiated", Refused},
+        {"inquiryInitiated_idle",
+         "SInquiryInitiated",
+         inquiry,
+         P<MIdle>(5),
+         {"MLineDeallocateCall"},
+         "MCallDropped",
+         "SIdle"},
+        {"inquiryInitiated_other_unexpected", "SInquiryInitiated", inquiry, P<MConnected>(5), None,
+         "MCallConnected", "SInquiryInitiated"},
+        {"parked_inquiry_makesTheCallAtOnce",
+         "SParked",
+         {},
+         P<MInitiateInquiry>(5, 6, QStringLiteral("3002")),
+         {"MLineMakeCall"},
+         "MAck",
+         "SParked",
+         [](TQxMessage*, TRecorder& D, TState*) { EXPECT_EQ(D.At<MLineMakeCall>(0)->ContactId(), 6); }},
+        {"parked_directTransfer_unholds",
+         "SParked",
+         {},
+         P<MDirectTransferCall>(5, QStringLiteral("3005")),
+         {"MLineUnhold"},
+         "MAck",
+         "SDirectTransferPlaceInQInitiated"},
+        {"parked_placeInQueue_dropCall_unholds",
+         "SParked",
+         {},
+         P<MPlaceInQueue>(5, 0, QStringLiteral("dropCall")),
+         {"MLineUnhold"},
+         "MAck",
+         "SDirectTransferPlaceInQInitiated"},
+        {"direct_connected_blindTransfers",
+         "SDirectTransferPlaceInQInitiated",
+         direct,
+         P<MConnected>(5),
+         {"MLineBlindTransfer"},
+         "MCallUnMuted",
+         "SCallEstablished",
+         [](TQxMessage*, TRecorder& D, TState*) {
+             EXPECT_EQ(D.At<MLineBlindTransfer>(0)->DestAddress(), QStringLiteral("3005"));
+         }},
+        {"direct_connected_placeInQueue_drops",
+         "SDirectTransferPlaceInQInitiated",
+         queue,
+         P<MConnected>(5),
+         {"MLineDrop"},
+         "MCallUnMuted",
+         "SCallEstablished"},
+        {"direct_unholdRefused_backToParked", "SDirectTransferPlaceInQInitiated", direct,
+         P<MLineReplyError>(5, 11002, QStringLiteral("MLineUnhold")), None, "TOperationFailedMsg", "SParked",
+         TapiFailure},
+        {"initialNormal_drop_telephony",
+         "SInitialNormal",
+         {},
+         P<MDropCall>(5, TOrigin::telephony),
+         None,
+         "MAck",
+         "SDropInitiated"},
+        {"initialNormal_drop_gui",
+         "SInitialNormal",
+         {},
+         P<MDropCall>(5, TOrigin::gui),
+         None,
+         "MNotifyOfDrop",
+         "SDropInitiated"},
+        {"initialNormal_ringback",
+         "SInitialNormal",
+         {},
+         P<MRingback>(5),
+         None,
+         "MRingbackDetected",
+         "SOnePart"},
+        {"initialNormal_onHold_unexpected",
+         "SInitialNormal",
+         {},
+         P<MOnHold>(5),
+         None,
+         "MCallMuted",
+         "SInitialNormal"},
+        {"initialInquiry_drop_refused", "SInitialInquiry", Fields({{"FDestAddress", QStringLiteral("3002")}}),
+         P<MDropCall>(5), None, "TOperationFailedMsg", "SInitialInquiry", Refused},
+    };
+}
+
+std::vector<TTapiCase> MD1103rdCases()
+{
+    using namespace tel;
+    const auto notSent = Fields({{"FMakeCallSent", false}});
+    const auto sent = Fields({{"FMakeCallSent", true}});
+    const auto queue = Fields({{"FOperation", QStringLiteral("MPlaceInQueue")},
+                               {"FPlaceInQueueMethod", QStringLiteral("dropCall")}});
+    auto sentSet = [](TQxMessage*, TRecorder&, TState* S) {
+        EXPECT_TRUE(static_cast<TTapiState*>(S)->Field(QStringLiteral("FMakeCallSent")).toBool());
+    };
+    return {
+        {"initialNormal_makeCall_remembered",
+         "SInitialNormal",
+         notSent,
+         P<MMakeCall>(5, QStringLiteral("4002")),
+         {"MLineMakeCall"},
+         "MAck",
+         "SInitialNormal",
+         sentSet},
+        {"initialNormal_sendDtmf_notRemembered",
+         "SInitialNormal",
+         notSent,
+         P<MSendDtmf>(5, QStringLiteral("12"), TOrigin::gui),
+         {"MLineMakeCall"},
+         "MAck",
+         "SDtmfCode"},
+        {"initialNormal_drop_beforeMakeCall_telephony", "SInitialNormal", notSent,
+         P<MDropCall>(5, TOrigin::telephony), None, "MAck", "SIdle"},
+        {"initialNormal_drop_beforeMakeCall_gui", "SInitialNormal", notSent, P<MDropCall>(5, TOrigin::gui),
+         None, "MNotifyOfDrop", "SIdle"},
+        {"initialNormal_drop_afterMakeCall_telephony", "SInitialNormal", sent,
+         P<MDropCall>(5, TOrigin::telephony), None, "MAck", "SDropInitiated"},
+        {"initialNormal_drop_afterMakeCall_gui", "SInitialNormal", sent, P<MDropCall>(5, TOrigin::gui), None,
+         "MNotifyOfDrop", "SDropInitiated"},
+        {"initialNormal_drop_inquiryMachine", "SInitialNormal",
+         Fields({{"FMakeCallSent", false}, {"FInquiryMachine", true}}), P<MDropCall>(5, TOrigin::gui), None,
+         "MNotifyOfDrop", "SDropInitiated"},
+        {"initialNormal_replyError_dropInitiated", "SInitialNormal", sent,
+         P<MLineReplyError>(5, 11010, QStringLiteral("MLineMakeCall")), None, "TOperationFailedMsg",
+         "SDropInitiated", TapiFailure},
+        {"initialNormal_onHold_unexpected", "SInitialNormal", notSent, P<MOnHold>(5), None, "MCallMuted",
+         "SInitialNormal"},
+        {"offHook_dialtone_acknowledged", "SOffHook", {}, P<MDialtone>(5), None, "MAck", "SOffHook"},
+        {"established_inquiry_holdsOnly",
+         "SCallEstablished",
+         {},
+         P<MInitiateInquiry>(5, 6, QStringLiteral("4003")),
+         {"MLineHold"},
+         "MAck",
+         "SInquiryInitiated"},
+        {"established_conferenced_acknowledged",
+         "SCallEstablished",
+         {},
+         P<MConferenced>(5),
+         None,
+         "MAck",
+         "SCallEstablished"},
+        {"inquiryInitiated_onHold_makesTheInquiryCall",
+         "SInquiryInitiated",
+         Fields({{"FContactIdInquiry", 6}, {"FDestAddress", QStringLiteral("4003")}}),
+         P<MOnHold>(5),
+         {"MLineMakeCall"},
+         "MCallMuted",
+         "SParked"},
+        {"parked_directTransfer_refused",
+         "SParked",
+         {},
+         P<MDirectTransferCall>(5, QStringLiteral("4005")),
+         None,
+         "TOperationFailedMsg",
+         "SParked",
+         Refused},
+        {"parked_placeInQueue_dropCall_unholds",
+         "SParked",
+         {},
+         P<MPlaceInQueue>(5, 0, QStringLiteral("dropCall")),
+         {"MLineUnhold"},
+         "MAck",
+         "SPlaceInQInitiated"},
+        {"placeInQ_connected_drops",
+         "SPlaceInQInitiated",
+         queue,
+         P<MConnected>(5),
+         {"MLineDrop"},
+         "MCallUnMuted",
+         "SCallEstablished"},
+        {"placeInQ_unholdRefused_backToParked", "SPlaceInQInitiated", queue,
+         P<MLineReplyError>(5, 11002, QStringLiteral("MLineUnhold")), None, "TOperationFailedMsg", "SParked",
+         TapiFailure},
+        {"initialInquiry_drop_refused", "SInitialInquiry", Fields({{"FDestAddress", QStringLiteral("4003")}}),
+         P<MDropCall>(5), None, "TOperationFailedMsg", "SInitialInquiry", Refused},
+    };
+}
+
+class TapiRows : public ::testing::TestWithParam<TTapiCase>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FLog.Started());
+        tel::SetTAPIDriverStandIn(&FDriver);
+    }
+    void TearDown() override { tel::SetTAPIDriverStandIn(nullptr); }
+
+    TTelephonyLogCapture FLog;
+    TRecorder FDriver;
+};
+
+class MD1101stRows : public TapiRows
+{
+};
+class MD1103rdRows : public TapiRows
+{
+};
+
+} // namespace
+
+TEST_P(MD1101stRows, PayloadInStateGivesRequestsReplyAndNextState)
+{
+    RunTapiCase(GetParam(), tel::TFSMTAPIMD1101st::CreateCall(), FDriver);
+    EXPECT_FALSE(FLog.Text().contains(QStringLiteral("StatesFSMTAPIMeridianMCA1stU")));
+}
+
+INSTANTIATE_TEST_SUITE_P(MD1101st, MD1101stRows, ::testing::ValuesIn(MD1101stCases()),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_P(MD1103rdRows, PayloadInStateGivesRequestsReplyAndNextState)
+{
+    RunTapiCase(GetParam(), tel::TFSMTAPIMD1103rd::CreateCall(), FDriver);
+    EXPECT_FALSE(FLog.Text().contains(QStringLiteral("StatesFSMTAPIMeridianMCA1stU")));
+}
+
+INSTANTIATE_TEST_SUITE_P(MD1103rd, MD1103rdRows, ::testing::ValuesIn(MD1103rdCases()),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The failed make call's fallback writes its Debug entry; a first call dropped before it made a
+// call asks nothing of the driver, a machine made for an inquiry call waits for the call's first
+// state to drop it.
+TEST(TapiMD110, ThirdPartyInitialStateByKindAndTheFailedMakeCallsEntry)
+{
+    TTelephonyLogCapture log;
+    ASSERT_TRUE(log.Started());
+    TRecorder driver;
+    tel::SetTAPIDriverStandIn(&driver);
+    struct TCase {
+        tel::TCallKind Kind;
+        const char* AfterDrop;
+    };
+    for (const TCase& c :
+         {TCase{tel::TCallKind::Normal, "SIdle"}, TCase{tel::TCallKind::Inquiry, "SDropInitiated"}}) {
+        auto machine = tel::TFSMTAPIMD1103rd::Create(c.Kind, QString(), TQxSystemClock::Instance());
+        EXPECT_EQ(machine->State()->ClassName(), QStringLiteral("SInitialNormal"));
+        machine->Start();
+        TQxMsgHandler generic;
+        auto reply = generic.SendSync(std::make_unique<tel::TTelephonySyncMsg>(
+                                          std::make_unique<tel::MDropCall>(nullptr, 6, tel::TOrigin::gui)),
+                                      machine.get());
+        machine->Shutdown();
+        EXPECT_EQ(reply->ClassName(), QStringLiteral("MNotifyOfDrop"));
+        EXPECT_EQ(machine->State()->ClassName(), QString::fromLatin1(c.AfterDrop));
+    }
+    EXPECT_EQ(driver.Names(), QStringList());
+    auto machine = tel::TFSMTAPIMD1103rd::CreateCall();
+    machine->Start();
+    TQxMsgHandler generic;
+    generic.SendSync(std::make_unique<tel::TTelephonySyncMsg>(std::make_unique<tel::MLineReplyError>(
+                         nullptr, 5, 11010, QStringLiteral("MLineMakeCall"))),
+                     machine.get());
+    // The entry follows the reply on the machine's thread.
+    EXPECT_TRUE(ixotest::waitFor([&] {
+        return log.Text().contains(QStringLiteral("LineReplyError in SInitialNormal -> SDropInitiated"));
+    }));
+    machine->Shutdown();
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("TFSMTAPIMD1103rd")));
+    tel::SetTAPIDriverStandIn(nullptr);
+}
+
+TEST(TapiMD110, EveryCallOfTheProviderGetsItsMachine)
+{
+    struct TCase {
+        const char* Provider;
+        const char* Class;
+    };
+    for (const TCase& c :
+         {TCase{"MD110 1:st party", "TFSMTAPIMD1101st"}, TCase{"MD110 3:rd party", "TFSMTAPIMD1103rd"}}) {
+        SetTapiProvider(QString::fromLatin1(c.Provider));
+        for (tel::TCallKind kind : {tel::TCallKind::Normal, tel::TCallKind::Conference,
+                                    tel::TCallKind::InquiryDial, tel::TCallKind::Inquiry}) {
+            auto machine = tel::CreateTapiMachine(kind, QStringLiteral("3002"));
+            ASSERT_NE(machine, nullptr) << c.Provider;
+            EXPECT_EQ(machine->ClassName(), QString::fromLatin1(c.Class));
+        }
+    }
+    SetTapiProvider(QString());
+}
