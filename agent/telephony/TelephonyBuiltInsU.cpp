@@ -1,10 +1,12 @@
 // The PBX variants this program carries, one list per registry (a unit of the static library that
 // only registered itself would be left out by the linker).
 
+#include "agent/telephony/FSMCallControllerAlcatel3rdU.h"
 #include "agent/telephony/FSMCallControllerCS1000U.h"
 #include "agent/telephony/FSMCallControllerMeridian3rdU.h"
 #include "agent/telephony/FSMCallControllerMeridianCTIA1stU.h"
 #include "agent/telephony/FSMCallControllerMeridianMCA1stU.h"
+#include "agent/telephony/FSMTAPIAlcatel3rdU.h"
 #include "agent/telephony/FSMTAPICS1000U.h"
 #include "agent/telephony/FSMTAPIMeridian3rdU.h"
 #include "agent/telephony/FSMTAPIMeridianMCA1stU.h"
@@ -19,6 +21,7 @@ void RegisterBuiltInTapiMachines()
     RegisterTapiMachine(QStringLiteral("Meridian 1:st party CTIA"), &TFSMTAPIMeridianCTIA1st::Create);
     RegisterTapiMachine(QStringLiteral("Meridian 3:rd party"), &TFSMTAPIMeridian3rd::Create);
     RegisterTapiMachine(QStringLiteral("Communication Server 1000"), &TFSMTAPICS1000::Create);
+    RegisterTapiMachine(QStringLiteral("Alcatel 3:rd party"), &TFSMTAPIAlcatel3rd::Create);
 }
 
 void RegisterBuiltInCallControllers()
@@ -30,6 +33,7 @@ void RegisterBuiltInCallControllers()
     RegisterCallController(QStringLiteral("Meridian 1:st party CTIA"), &TFSMCallControllerMeridianCTIA1st::Create);
     RegisterCallController(QStringLiteral("Meridian 3:rd party"), &TFSMCallControllerMeridian3rd::Create);
     RegisterCallController(QStringLiteral("Communication Server 1000"), &TFSMCallControllerCS1000::Create);
+    RegisterCallController(QStringLiteral("Alcatel 3:rd party"), &TFSMCallControllerAlcatel3rd::Create);
 }
 
 } // namespace telephony

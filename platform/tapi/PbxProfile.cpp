@@ -198,6 +198,11 @@ std::optional<TPbxProfile> ReadProfile(const QByteArray& Json, const std::map<QS
         profile.ReplyCarriesHandle = root.value(QStringLiteral("replyCarriesHandle")).toBool();
     if (root.contains(QStringLiteral("freesUnconnectedOutgoing")))
         profile.FreesUnconnectedOutgoing = root.value(QStringLiteral("freesUnconnectedOutgoing")).toBool();
+    if (root.contains(QStringLiteral("recallMs"))) {
+        profile.RecallMs = root.value(QStringLiteral("recallMs")).toInt(-1);
+        if (profile.RecallMs < 0)
+            return fail(QStringLiteral("bad recallMs"));
+    }
     if (!ReadNames(root.value(QStringLiteral("unavailable")), profile.Unavailable))
         return fail(QStringLiteral("unavailable: not a list of names"));
     if (!ReadNames(root.value(QStringLiteral("refusedWhileOtherConnected")), profile.RefusedWhileOtherConnected))
@@ -352,7 +357,7 @@ std::map<QString, TPbxProfile>& Profiles()
         TPbxProfile meridian = MeridianFirstPartyPbxProfile();
         m.emplace(meridian.Name, meridian);
         // The compiled-in profiles, each on a profile named before it.
-        for (const char* file : {"MeridianCTIA.json", "Meridian3rd.json", "CS1000.json"}) {
+        for (const char* file : {"MeridianCTIA.json", "Meridian3rd.json", "CS1000.json", "Alcatel3rd.json"}) {
             QFile f(QStringLiteral(":/tapi/profiles/") + QString::fromLatin1(file));
             QString error;
             std::optional<TPbxProfile> p;

@@ -71,6 +71,9 @@ struct TPbxProfile {
     // Whether the switch frees an outgoing call that went IDLE before it connected (its handle is
     // then unknown: lineDeallocateCall gives LINEERR_INVALCALLHANDLE).
     bool FreesUnconnectedOutgoing = false;
+    // The switch's recall: a held call whose consultation call ends (dropped or hung up) rings
+    // back this long after it as OFFERING on its own handle (0: it stays held).
+    int RecallMs = 0;
 
     // nullptr when the profile has no sequence of that name.
     const std::vector<TSimStep>* Sequence(const QString& Key) const;
@@ -78,7 +81,7 @@ struct TPbxProfile {
     // A profile from its JSON form; nullopt (and the reason in Error) when it is malformed. Every
     // field is read: "sequences", "requiredStates" ({function: {role: states}}), "digitMs",
     // "replyCarriesHandle", "unavailable", "refusedWhileOtherConnected",
-    // "freesUnconnectedOutgoing"; with "base" (a registered profile) the profile is that one with
+    // "freesUnconnectedOutgoing", "recallMs"; with "base" (a registered profile) the profile is that one with
     // the sequences and rules named here replaced.
     static std::optional<TPbxProfile> FromJson(const QByteArray& Json, QString* Error = nullptr);
 };
@@ -94,7 +97,8 @@ TPbxProfile MeridianFirstPartyPbxProfile();
 constexpr int MeridianDigitMs = 100;
 
 // Profiles by name: the generic one, Meridian first party and the profiles compiled in from
-// profiles/*.json ("Meridian 1:st party CTIA", "Meridian 3:rd party", "Communication Server 1000").
+// profiles/*.json ("Meridian 1:st party CTIA", "Meridian 3:rd party", "Communication Server 1000",
+// "Alcatel 3:rd party").
 // Registering a name again replaces it.
 void RegisterPbxProfile(const TPbxProfile& Profile);
 std::optional<TPbxProfile> FindPbxProfile(const QString& Name);

@@ -420,6 +420,13 @@ void TSimPbxProvider::RunSequence(const QString& Key, const TRoles& Roles, int R
         if (a != FCalls.end() && b != FCalls.end())
             FJoined << FarEnd(a->second) + QLatin1Char('+') + FarEnd(b->second);
     }
+    // The switch's recall: the held call a consultation served rings back once the consultation
+    // ends.
+    if (FProfile.RecallMs > 0 && Roles.Call != 0 && (Key == QLatin1String("lineDrop") || Key == QLatin1String("farEndHangsUp")))
+        if (auto c = FCalls.find(Roles.Call); c != FCalls.end() && c->second.Consults != 0)
+            if (auto held = FCalls.find(c->second.Consults);
+                held != FCalls.end() && (held->second.State & (LINECALLSTATE_ONHOLD | LINECALLSTATE_ONHOLDPENDTRANSFER)) != 0)
+                QueueCallState(held->first, LINECALLSTATE_OFFERING, LINEOFFERINGMODE_ACTIVE, lastDelayMs + FProfile.RecallMs);
     // A consultation records the call it serves.
     if (Roles.Consult != 0 && (Key == QLatin1String("lineSetupTransfer") || Key == QLatin1String("lineSetupConference")))
         if (auto c = FCalls.find(Roles.Consult); c != FCalls.end())
