@@ -71,7 +71,12 @@ void BuildCall(TMachineDef<C>& M)
                               X.Discard();
                               AcceptFirst(X, first);
                           },
-                          ToS(retrieve, [](C& X) { return RetrieveArgs(X, false); }),
+                          ToS(retrieve,
+                              [](C& X) {
+                                  TStateArgs args = RetrieveArgs(X, false);
+                                  args.insert(QStringLiteral("FAnswerSent"), true);
+                                  return args;
+                              }),
                           G(QStringLiteral("inquiry call idle; first call offering"), [](C& X) {
                               auto list = X.List();
                               return RetrieveInquiryIdle(X) && list
@@ -87,10 +92,18 @@ void BuildCall(TMachineDef<C>& M)
 
     M.ReplaceRow(retrieve, QStringLiteral("dropped.inquiry"),
                  Row(Is<MCallDropped>(), Discard, Same<C>(), G(QStringLiteral("inquiry call's"), InquirysEvent)));
-    M.InsertRowAfter(retrieve, QStringLiteral("dropped.inquiry"), QStringLiteral("ringing"), Row(Is<MRingingDetected>(), [](C& X) {
-                         X.Discard();
-                         AcceptFirst(X, X.FirstCid());
-                     }));
+    // The first call is answered once: the ringing that made the call list show it offering can
+    // reach this state after the retrieve already answered it (a second answer would fail the
+    // retrieve at the switch).
+    M.InsertRowAfter(retrieve, QStringLiteral("dropped.inquiry"), QStringLiteral("ringing"),
+                     Row(Is<MRingingDetected>(),
+                         [](C& X) {
+                             X.Discard();
+                             X.S.SetField(QStringLiteral("FAnswerSent"), true);
+                             AcceptFirst(X, X.FirstCid());
+                         },
+                         Same<C>(), G(QStringLiteral("no answer sent"), [](C& X) { return !X.S.Field(QStringLiteral("FAnswerSent")).toBool(); })));
+    M.InsertRowAfter(retrieve, QStringLiteral("ringing"), QStringLiteral("ringing.answered"), Row(Is<MRingingDetected>(), Discard));
     M.ReplaceRow(retrieve, QStringLiteral("failed"),
                  Row(Is<TOperationFailedMsg>(), CompleteAndSend, Same<C>(),
                      G(QStringLiteral("neither noCall nor wrongState; neither MLineDrop nor MLineAnswer"), [](C& X) {

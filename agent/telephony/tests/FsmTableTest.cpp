@@ -4,10 +4,12 @@
 
 #include "agent/telephony/FSMTAPIMeridianMCA1stU.h"
 #include "agent/telephony/FsmTableU.h"
+#include "agent/telephony/StatesFSMCallControllerAlcatel3rdU.h"
 #include "agent/telephony/StatesFSMCallControllerCS1000U.h"
 #include "agent/telephony/StatesFSMCallControllerMeridian3rdU.h"
 #include "agent/telephony/StatesFSMCallControllerMeridianCTIA1stU.h"
 #include "agent/telephony/StatesFSMCallControllerMeridianMCA1stU.h"
+#include "agent/telephony/StatesFSMTAPIAlcatel3rdU.h"
 #include "agent/telephony/StatesFSMTAPICS1000U.h"
 #include "agent/telephony/StatesFSMTAPIMeridian3rdU.h"
 #include "agent/telephony/StatesFSMTAPIMeridianMCA1stU.h"
@@ -200,6 +202,10 @@ TEST(FsmTable, EachMeridianVariantDiffersFromItsBaseAsItsGoldenTextSays)
         {"TapiMeridian3rd", [] { return tel::MeridianMCA1stTapiDefinition()->Describe(); },
          [] { return tel::MeridianThirdTapiDefinition()->Describe(); }},
         {"TapiCS1000", [] { return tel::MeridianThirdTapiDefinition()->Describe(); }, [] { return tel::CS1000TapiDefinition()->Describe(); }},
+        {"ControllerAlcatel3rd", [] { return tel::MeridianMCA1stControllerDefinition()->Describe(); },
+         [] { return tel::AlcatelThirdControllerDefinition()->Describe(); }},
+        {"TapiAlcatel3rd", [] { return tel::MeridianMCA1stTapiDefinition()->Describe(); },
+         [] { return tel::AlcatelThirdTapiDefinition()->Describe(); }},
     };
     for (const TCase& c : cases) {
         const QString actual = Diff(c.Base(), c.Variant()).join(QLatin1Char('\n')) + QLatin1Char('\n');
@@ -210,9 +216,10 @@ TEST(FsmTable, EachMeridianVariantDiffersFromItsBaseAsItsGoldenTextSays)
     EXPECT_EQ(tel::MeridianMCA1stControllerDefinition()->Describe(), referenceController);
     EXPECT_EQ(tel::MeridianMCA1stTapiDefinition()->Describe(), referenceTapi);
     for (const auto& def : {tel::MeridianMCA1stControllerDefinition(), tel::MeridianCTIA1stControllerDefinition(),
-                            tel::MeridianThirdControllerDefinition(), tel::CS1000ControllerDefinition()})
+                            tel::MeridianThirdControllerDefinition(), tel::CS1000ControllerDefinition(),
+                            tel::AlcatelThirdControllerDefinition()})
         EXPECT_EQ(def->Check(), QStringList()) << def->Machine.Name.toStdString();
     for (const auto& def : {tel::MeridianMCA1stTapiDefinition(), tel::MeridianCTIA1stTapiDefinition(), tel::MeridianThirdTapiDefinition(),
-                            tel::CS1000TapiDefinition()})
+                            tel::CS1000TapiDefinition(), tel::AlcatelThirdTapiDefinition()})
         EXPECT_EQ(def->Check(), QStringList()) << def->Machine.Name.toStdString();
 }
