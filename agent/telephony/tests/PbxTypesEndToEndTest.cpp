@@ -31,6 +31,7 @@ const std::vector<TPbxRecord>& Records()
         {"Meridian 1:st party CTIA (site B)", "Meridian 1:st party CTIA", false, "lineHold", 1},
         {"Meridian 3:rd party (site C)", "Meridian 3:rd party", true, "", 1},
         {"Communication Server 1000 (site D)", "Communication Server 1000", true, "", 2},
+        {"Alcatel 3:rd party (site E)", "Alcatel 3:rd party", false, "lineSwapHold", 1},
     };
     return records;
 }
