@@ -108,9 +108,10 @@ double RunLine(const QString& Provider, int Rounds, bool Recalls, ccsim::TCcServ
             return -1;
         std::int64_t t0 = dropped;
         if (Recalls) {
-            // The inquiry's end reaches the controller through its call's machines before the
-            // bench moves the clock (a real recall comes seconds later); not measured.
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // The inquiry's end has reached its machines (they free its handle) before the bench
+            // moves the clock: a real recall comes seconds later.
+            if (!pbx.WaitForRequests(QStringLiteral("lineDeallocateCall"), i, 10000))
+                return -1;
             t0 = NowUs();
             Clock.advance(recallMs);
         }

@@ -108,6 +108,8 @@ TEST_F(Alcatel, RetrieveWithTheInquiryConnectedDropsItThenAnswersTheRecall)
     FTel->RetrieveCall(A, B);
     ASSERT_TRUE(WaitForRequest(QStringLiteral("lineDrop")));
     EXPECT_EQ(CountOn(QStringLiteral("lineDrop"), b), 1);
+    // B's end has reached its machines (they free its handle) before the switch's recall comes.
+    ASSERT_TRUE(WaitForRequest(QStringLiteral("lineDeallocateCall")));
     ASSERT_TRUE(ixotest::waitFor([&] {
         FClock.advance(50);
         return FServer.Count(QStringLiteral("callRetrieved")) >= 1;
@@ -125,6 +127,7 @@ TEST_F(Alcatel, ARefusedAnswerFailsTheRetrieveAndReportsTheInquiryDropped)
     StartAndOpen();
     Inquiry();
     FTel->RetrieveCall(A, B);
+    ASSERT_TRUE(WaitForRequest(QStringLiteral("lineDeallocateCall")));
     ASSERT_TRUE(ixotest::waitFor([&] {
         FClock.advance(50);
         return FServer.Count(QStringLiteral("operationFailed")) >= 1 && FServer.Count(QStringLiteral("callDropped")) >= 1;
