@@ -2,9 +2,11 @@
 
 #include "agent/telephony/StatesFSMTAPIAlcatel3rdU.h"
 
-namespace telephony {
+namespace telephony
+{
 
-std::unique_ptr<TFSMTAPI> TFSMTAPIAlcatel3rd::Create(TCallKind Kind, const QString& DestAddress, const IQxClock& Clock)
+std::unique_ptr<TFSMTAPI> TFSMTAPIAlcatel3rd::Create(TCallKind Kind, const QString& DestAddress,
+                                                     const IQxClock& Clock)
 {
     static const TTapiMachineFactory factory = TapiMachineFactory(AlcatelThirdTapiDefinition());
     return factory(Kind, DestAddress, Clock);
@@ -20,7 +22,8 @@ std::unique_ptr<TFSMTAPI> TFSMTAPIAlcatel3rd::CreateConferenceCall(const IQxCloc
     return Create(TCallKind::Conference, QString(), Clock);
 }
 
-std::unique_ptr<TFSMTAPI> TFSMTAPIAlcatel3rd::CreateInquiryCall(const QString& DestAddress, const IQxClock& Clock)
+std::unique_ptr<TFSMTAPI> TFSMTAPIAlcatel3rd::CreateInquiryCall(const QString& DestAddress,
+                                                                const IQxClock& Clock)
 {
     return Create(TCallKind::InquiryDial, DestAddress, Clock);
 }

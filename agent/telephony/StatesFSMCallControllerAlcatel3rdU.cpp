@@ -3,9 +3,11 @@
 #include "agent/telephony/ControllerRowsU.h"
 #include "agent/telephony/StatesFSMCallControllerMeridianMCA1stU.h"
 
-namespace telephony {
+namespace telephony
+{
 
-namespace {
+namespace
+{
 
 using namespace ctlrows;
 
@@ -49,11 +51,12 @@ QString FailedFunction(C& X)
 // active operation of origin gui (for one of origin server, the agent's operation then, or none).
 TCtlDispatch DirectTransferRefusal()
 {
-    return TCtlDispatch{[](const TQxMessage& M) { return dynamic_cast<const MDirectTransferCall*>(&M) != nullptr; },
-                        [](TFSMCallControllerMeridianMCA1st& Ctl, std::unique_ptr<TQxMessage> M) {
-                            Ctl.SetActiveOperation(*static_cast<MDirectTransferCall*>(M.get()));
-                            Ctl.SendMsgToTelePort(Ctl.CreateOpFailedMsg(11003, TReason::notSupported));
-                        }};
+    return TCtlDispatch{
+        [](const TQxMessage& M) { return dynamic_cast<const MDirectTransferCall*>(&M) != nullptr; },
+        [](TFSMCallControllerMeridianMCA1st& Ctl, std::unique_ptr<TQxMessage> M) {
+            Ctl.SetActiveOperation(*static_cast<MDirectTransferCall*>(M.get()));
+            Ctl.SendMsgToTelePort(Ctl.CreateOpFailedMsg(11003, TReason::notSupported));
+        }};
 }
 
 void BuildCall(TMachineDef<C>& M)
@@ -61,11 +64,13 @@ void BuildCall(TMachineDef<C>& M)
     const QString call = QStringLiteral("SCall");
     const QString retrieve = QStringLiteral("SRetrieveInitiated");
     M.ReplaceRow(call, QStringLiteral("callOperation"),
-                 Row(Is<MMuteCall, MUnMuteCall, MDropCall>(QStringLiteral("MMuteCall|MUnMuteCall|MDropCall")), Forward));
+                 Row(Is<MMuteCall, MUnMuteCall, MDropCall>(QStringLiteral("MMuteCall|MUnMuteCall|MDropCall")),
+                     Forward));
     // The retrieve: drop the inquiry, or answer the first call when the switch offers it again (or
     // wait for it to ring).
     M.InsertRowBefore(call, QStringLiteral("retrieve.unhold"), QStringLiteral("retrieve.accept"),
-                      Row(Is<MRetrieveCall>(),
+                      Row(
+                          Is<MRetrieveCall>(),
                           [](C& X) {
                               const int first = X.As<MRetrieveCall>()->ContactIdFirst();
                               X.Discard();
@@ -79,49 +84,60 @@ void BuildCall(TMachineDef<C>& M)
                               }),
                           G(QStringLiteral("inquiry call idle; first call offering"), [](C& X) {
                               auto list = X.List();
-                              return RetrieveInquiryIdle(X) && list
-                                     && list->IsInOfferingCallState(X.As<MRetrieveCall>()->ContactIdFirst());
+                              return RetrieveInquiryIdle(X) && list &&
+                                     list->IsInOfferingCallState(X.As<MRetrieveCall>()->ContactIdFirst());
                           })));
     M.InsertRowBefore(call, QStringLiteral("retrieve.unhold"), QStringLiteral("retrieve.wait"),
-                      Row(Is<MRetrieveCall>(), Discard, ToS(retrieve, [](C& X) { return RetrieveArgs(X, false); }),
+                      Row(Is<MRetrieveCall>(), Discard,
+                          ToS(retrieve, [](C& X) { return RetrieveArgs(X, false); }),
                           G(QStringLiteral("inquiry call idle"), RetrieveInquiryIdle)));
     M.RemoveRow(call, QStringLiteral("retrieve.unhold"));
     M.RemoveRow(call, QStringLiteral("muted.directTransfer"));
     M.RemoveRow(call, QStringLiteral("dropped.first.inquiryNone"));
-    M.InsertRowAfter(call, QStringLiteral("connected"), QStringLiteral("ringing"), Row(Is<MRingingDetected>(), Discard));
+    M.InsertRowAfter(call, QStringLiteral("connected"), QStringLiteral("ringing"),
+                     Row(Is<MRingingDetected>(), Discard));
 
-    M.ReplaceRow(retrieve, QStringLiteral("dropped.inquiry"),
-                 Row(Is<MCallDropped>(), Discard, Same<C>(), G(QStringLiteral("inquiry call's"), InquirysEvent)));
+    M.ReplaceRow(
+        retrieve, QStringLiteral("dropped.inquiry"),
+        Row(Is<MCallDropped>(), Discard, Same<C>(), G(QStringLiteral("inquiry call's"), InquirysEvent)));
     // The first call is answered once: the ringing that made the call list show it offering can
     // reach this state after the retrieve already answered it (a second answer would fail the
     // retrieve at the switch).
     M.InsertRowAfter(retrieve, QStringLiteral("dropped.inquiry"), QStringLiteral("ringing"),
-                     Row(Is<MRingingDetected>(),
+                     Row(
+                         Is<MRingingDetected>(),
                          [](C& X) {
                              X.Discard();
                              X.S.SetField(QStringLiteral("FAnswerSent"), true);
                              AcceptFirst(X, X.FirstCid());
                          },
-                         Same<C>(), G(QStringLiteral("no answer sent"), [](C& X) { return !X.S.Field(QStringLiteral("FAnswerSent")).toBool(); })));
-    M.InsertRowAfter(retrieve, QStringLiteral("ringing"), QStringLiteral("ringing.answered"), Row(Is<MRingingDetected>(), Discard));
-    M.ReplaceRow(retrieve, QStringLiteral("failed"),
-                 Row(Is<TOperationFailedMsg>(), CompleteAndSend, Same<C>(),
-                     G(QStringLiteral("neither noCall nor wrongState; neither MLineDrop nor MLineAnswer"), [](C& X) {
-                         return !NoCallOrWrongState(X) && FailedFunction(X) != QLatin1StringView("MLineDrop")
-                                && FailedFunction(X) != QLatin1StringView("MLineAnswer");
-                     })));
-    M.InsertRowBefore(retrieve, QStringLiteral("failed.unhold"), QStringLiteral("failed.answer"),
-                      Row(Is<TOperationFailedMsg>(),
-                          [](C& X) {
-                              const bool report = X.S.Field(QStringLiteral("FDropCallPerformed")).toBool() && !RetrieveSpecial(X);
-                              const int inquiry = X.InquiryCid();
-                              X.CompleteAndSend();
-                              if (report)
-                                  Send(X, std::make_unique<MCallDropped>(&X.C, inquiry));
-                          },
-                          ToS(call), G(QStringLiteral("neither noCall nor wrongState; MLineAnswer"), [](C& X) {
-                              return !NoCallOrWrongState(X) && FailedFunction(X) == QLatin1StringView("MLineAnswer");
-                          })));
+                         Same<C>(), G(QStringLiteral("no answer sent"), [](C& X) {
+                             return !X.S.Field(QStringLiteral("FAnswerSent")).toBool();
+                         })));
+    M.InsertRowAfter(retrieve, QStringLiteral("ringing"), QStringLiteral("ringing.answered"),
+                     Row(Is<MRingingDetected>(), Discard));
+    M.ReplaceRow(
+        retrieve, QStringLiteral("failed"),
+        Row(Is<TOperationFailedMsg>(), CompleteAndSend, Same<C>(),
+            G(QStringLiteral("neither noCall nor wrongState; neither MLineDrop nor MLineAnswer"), [](C& X) {
+                return !NoCallOrWrongState(X) && FailedFunction(X) != QLatin1StringView("MLineDrop") &&
+                       FailedFunction(X) != QLatin1StringView("MLineAnswer");
+            })));
+    M.InsertRowBefore(
+        retrieve, QStringLiteral("failed.unhold"), QStringLiteral("failed.answer"),
+        Row(
+            Is<TOperationFailedMsg>(),
+            [](C& X) {
+                const bool report =
+                    X.S.Field(QStringLiteral("FDropCallPerformed")).toBool() && !RetrieveSpecial(X);
+                const int inquiry = X.InquiryCid();
+                X.CompleteAndSend();
+                if (report)
+                    Send(X, std::make_unique<MCallDropped>(&X.C, inquiry));
+            },
+            ToS(call), G(QStringLiteral("neither noCall nor wrongState; MLineAnswer"), [](C& X) {
+                return !NoCallOrWrongState(X) && FailedFunction(X) == QLatin1StringView("MLineAnswer");
+            })));
     M.RemoveRow(retrieve, QStringLiteral("failed.unhold"));
 }
 
@@ -129,35 +145,40 @@ void BuildCall(TMachineDef<C>& M)
 void BuildTwoCalls(TMachineDef<C>& M)
 {
     M.ReplaceRow(QStringLiteral("SInquiryCallActive"), QStringLiteral("muted"),
-                 Row(Is<MCallMuted>(),
+                 Row(
+                     Is<MCallMuted>(),
                      [](C& X) {
                          if (Active<MMakeConference>(X) || Active<MAlternateCalls>(X))
                              X.Discard();
                          else
                              X.ToPort();
                      },
-                     Choose<C>(QStringLiteral("SMuted|same"),
-                               [](C& X) { return InquirysEvent(X) ? QStringLiteral("SMuted") : QStringLiteral("same"); })));
+                     Choose<C>(QStringLiteral("SMuted|same"), [](C& X) {
+                         return InquirysEvent(X) ? QStringLiteral("SMuted") : QStringLiteral("same");
+                     })));
 
     const QString firstActive = QStringLiteral("SFirstCallActive");
     // Sent to the calls at once, first and inquiry exchanged (the first call is the active one).
     M.InsertRowBefore(firstActive, QStringLiteral("conferenceTransfer"), QStringLiteral("makeConference"),
-                      Row(Is<MMakeConference>(),
+                      Row(
+                          Is<MMakeConference>(),
                           [](C& X) {
                               auto* op = X.As<MMakeConference>();
-                              auto built = std::make_unique<MMakeConference>(&X.C, op->ContactIdInquiry(), op->ContactIdFirst(),
+                              auto built = std::make_unique<MMakeConference>(&X.C, op->ContactIdInquiry(),
+                                                                             op->ContactIdFirst(),
                                                                              op->ContactIdConference());
                               X.Discard();
                               X.ForwardNew(std::move(built), ConferenceCid(X));
                           },
                           Same<C>(), G(QStringLiteral("CreateConferenceCall succeeds"), CreateConference)));
-    M.InsertRowBefore(firstActive, QStringLiteral("conferenceTransfer"), QStringLiteral("makeConference.failed"),
-                      Row(Is<MMakeConference>(), [](C& X) {
+    M.InsertRowBefore(firstActive, QStringLiteral("conferenceTransfer"),
+                      QStringLiteral("makeConference.failed"), Row(Is<MMakeConference>(), [](C& X) {
                           X.Discard();
                           X.Failure(11001, TReason::noCall);
                       }));
     M.InsertRowBefore(firstActive, QStringLiteral("conferenceTransfer"), QStringLiteral("transfer"),
-                      Row(Is<MTransferCall>(),
+                      Row(
+                          Is<MTransferCall>(),
                           [](C& X) {
                               auto* op = X.As<MTransferCall>();
                               const int first = op->ContactIdFirst();
@@ -170,16 +191,19 @@ void BuildTwoCalls(TMachineDef<C>& M)
 
     const auto inquiryConference = [](const QString& State, const QString& Key) {
         return std::make_pair(Key, Row(Is<MCallUnMuted>(), Discard, ToS(State),
-                                       G(QStringLiteral("inquiry call's; active MMakeConference"),
-                                         [](C& X) { return InquirysEvent(X) && Active<MMakeConference>(X); })));
+                                       G(QStringLiteral("inquiry call's; active MMakeConference"), [](C& X) {
+                                           return InquirysEvent(X) && Active<MMakeConference>(X);
+                                       })));
     };
     for (const QString& state : {firstActive, QStringLiteral("SMuted")}) {
-        auto [key, row] = inquiryConference(QStringLiteral("SInquiryCallActive"), QStringLiteral("unmuted.inquiry.conference"));
+        auto [key, row] = inquiryConference(QStringLiteral("SInquiryCallActive"),
+                                            QStringLiteral("unmuted.inquiry.conference"));
         M.ReplaceRow(state, key, row);
         M.RemoveRow(state, QStringLiteral("unmuted.inquiry.conferenceFailed"));
         M.RemoveRow(state, QStringLiteral("unmuted.inquiry.transfer"));
     }
-    M.InsertRowBefore(QStringLiteral("SMuted"), QStringLiteral("unmuted.first.alternate"), QStringLiteral("unmuted.first.conference"),
+    M.InsertRowBefore(QStringLiteral("SMuted"), QStringLiteral("unmuted.first.alternate"),
+                      QStringLiteral("unmuted.first.conference"),
                       Row(Is<MCallUnMuted>(), Discard, ToS(firstActive),
                           G(QStringLiteral("first call's; active MMakeConference"),
                             [](C& X) { return FirstsEvent(X) && Active<MMakeConference>(X); })));
@@ -198,14 +222,17 @@ void BuildTwoCalls(TMachineDef<C>& M)
 
 TControllerDef Build()
 {
-    TControllerDef def = DeriveMeridianMCA1stControllerDefinition(QStringLiteral("TFSMCallControllerAlcatel3rd"));
+    TControllerDef def =
+        DeriveMeridianMCA1stControllerDefinition(QStringLiteral("TFSMCallControllerAlcatel3rd"));
     TMachineDef<C>& M = def.Machine;
     def.StartedText = QStringLiteral(" Switch: Alcatel 3:rd party");
-    def.Dispatch.InsertBefore(QStringLiteral("telephony"), QStringLiteral("directTransferCall"), DirectTransferRefusal());
+    def.Dispatch.InsertBefore(QStringLiteral("telephony"), QStringLiteral("directTransferCall"),
+                              DirectTransferRefusal());
     // The same branch with the entry naming the shut-down.
     TCtlDispatch broken = def.Dispatch.At(QStringLiteral("connectionBroken"));
     broken.Handle = [](TFSMCallControllerMeridianMCA1st& Ctl, std::unique_ptr<TQxMessage> Msg) {
-        Log(TLogType::Debug, Ctl.ClassName(), QStringLiteral("Execute"), QStringLiteral("Got TConnectionBrokenMsg - Closing down Telephony module"));
+        Log(TLogType::Debug, Ctl.ClassName(), QStringLiteral("Execute"),
+            QStringLiteral("Got TConnectionBrokenMsg - Closing down Telephony module"));
         Msg.reset();
         Ctl.StopTelephony();
     };

@@ -8,7 +8,8 @@
 
 #include <memory>
 
-namespace telephony {
+namespace telephony
+{
 
 std::shared_ptr<const TControllerDef> AlcatelThirdControllerDefinition();
 

@@ -31,10 +31,12 @@
 using telephonybench::NowUs;
 using telephonybench::TArrivals;
 
-namespace {
+namespace
+{
 
 // The clock the bench moves.
-class TBenchClock final : public IQxClock {
+class TBenchClock final : public IQxClock
+{
 public:
     std::int64_t NowMs() const override { return FNow.load(); }
     void advance(std::int64_t Ms) { FNow += Ms; }
@@ -67,8 +69,8 @@ std::int64_t RequestAt(const tapi::TSimPbxProvider& Pbx, const QString& Function
 }
 
 // One line from start to stop: the p99 in ms, or -1 when it did not run through.
-double RunLine(const QString& Provider, int Rounds, bool Recalls, ccsim::TCcServer& Server, ccsim::TCcTelephony& Tel,
-               TArrivals& Arrivals, TBenchClock& Clock)
+double RunLine(const QString& Provider, int Rounds, bool Recalls, ccsim::TCcServer& Server,
+               ccsim::TCcTelephony& Tel, TArrivals& Arrivals, TBenchClock& Clock)
 {
     const int threadsBefore = Threads();
     Arrivals.Clear();
@@ -76,13 +78,16 @@ double RunLine(const QString& Provider, int Rounds, bool Recalls, ccsim::TCcServ
     setup.Provider = Provider;
     setup.Profile = Recalls ? QStringLiteral("Alcatel 3:rd party") : QStringLiteral("Meridian 1:st party");
     setup.Clock = &Clock;
-    const ccsim::TSimMeridianLine line = ccsim::StartSimMeridianLine(Server, Tel, Provider.left(8), QStringLiteral("bench"), 0, setup);
+    const ccsim::TSimMeridianLine line =
+        ccsim::StartSimMeridianLine(Server, Tel, Provider.left(8), QStringLiteral("bench"), 0, setup);
     if (!line.Ready)
         return -1;
     const int recallMs = tapi::FindPbxProfile(setup.Profile)->RecallMs;
     const int handlesBefore = int(line.Pbx->Calls().size());
     tapi::TSimPbxProvider& pbx = *line.Pbx;
-    auto arrival = [&](const char* Identifier, int Count) { return Arrivals.Of(QString::fromLatin1(Identifier), Count); };
+    auto arrival = [&](const char* Identifier, int Count) {
+        return Arrivals.Of(QString::fromLatin1(Identifier), Count);
+    };
 
     int next = 2000;
     const int first = next++;
@@ -124,8 +129,8 @@ double RunLine(const QString& Provider, int Rounds, bool Recalls, ccsim::TCcServ
             Clock.advance(1000);
     }
     const double p99 = P(us, 0.99);
-    std::printf("%-28s n=%-5zu p50=%6.3f ms  p99=%6.3f ms  (%s)\n", qPrintable(Provider), us.size(), P(us, 0.50), p99,
-                Recalls ? "recall OFFERING -> lineAnswer" : "inquiry IDLE -> lineUnhold");
+    std::printf("%-28s n=%-5zu p50=%6.3f ms  p99=%6.3f ms  (%s)\n", qPrintable(Provider), us.size(),
+                P(us, 0.50), p99, Recalls ? "recall OFFERING -> lineAnswer" : "inquiry IDLE -> lineUnhold");
     const int droppedBefore = Arrivals.Count(QStringLiteral("callDropped"));
     if (droppedBefore > 0)
         std::printf("%-28s %d callDropped during the rounds\n", "", droppedBefore);
@@ -146,8 +151,8 @@ double RunLine(const QString& Provider, int Rounds, bool Recalls, ccsim::TCcServ
     for (tapi::HCALL h : pbx.Calls())
         if (pbx.CallState(h) != tapi::LINECALLSTATE_IDLE)
             ++live;
-    std::printf("%-28s threads %d -> %d, live handles %d -> %d\n", qPrintable(Provider + QStringLiteral(":")), threadsBefore, Threads(),
-                handlesBefore, live);
+    std::printf("%-28s threads %d -> %d, live handles %d -> %d\n", qPrintable(Provider + QStringLiteral(":")),
+                threadsBefore, Threads(), handlesBefore, live);
     tapi::InstallProvider(nullptr);
     return p99;
 }
@@ -173,13 +178,17 @@ int main(int argc, char** argv)
     ccsim::TCcTelephony telephonyServer(server);
     TBenchClock clock;
     SetTelephonyClock(&clock);
-    const double meridian = RunLine(QStringLiteral("Meridian 1:st party MCA"), rounds, false, server, telephonyServer, arrivals, clock);
-    const double alcatel = meridian < 0 ? -1 : RunLine(QStringLiteral("Alcatel 3:rd party"), rounds, true, server, telephonyServer, arrivals, clock);
+    const double meridian = RunLine(QStringLiteral("Meridian 1:st party MCA"), rounds, false, server,
+                                    telephonyServer, arrivals, clock);
+    const double alcatel = meridian < 0 ? -1
+                                        : RunLine(QStringLiteral("Alcatel 3:rd party"), rounds, true, server,
+                                                  telephonyServer, arrivals, clock);
     SetTelephonyClock(nullptr);
     if (meridian < 0 || alcatel < 0) {
         std::printf("a run did not go through\n");
         return 1;
     }
-    std::printf("Alcatel p99 / Meridian p99 = %.2f (target <= 1.5, and Alcatel p99 <= 5 ms)\n", alcatel / meridian);
+    std::printf("Alcatel p99 / Meridian p99 = %.2f (target <= 1.5, and Alcatel p99 <= 5 ms)\n",
+                alcatel / meridian);
     return 0;
 }

@@ -8,13 +8,15 @@
 namespace tel = telephony;
 using namespace tapi;
 
-namespace {
+namespace
+{
 
 // First call A 7, inquiry call B 8, a conference call 56 until it connects.
 constexpr int A = 7;
 constexpr int B = 8;
 
-class Alcatel : public ::testing::Test, public TControllerHarness {
+class Alcatel : public ::testing::Test, public TControllerHarness
+{
 protected:
     void SetUp() override { SetUpHarness(tel::AlcatelThirdControllerDefinition()); }
     void TearDown() override { TearDownHarness(); }
@@ -25,9 +27,11 @@ protected:
         FB = Call(B, BState, TControllerHarness::Inquiry);
         In(StateName);
     }
-    static std::unique_ptr<tel::TOperationFailedMsg> Failure(int Id, tel::TReason Reason, const char* Function)
+    static std::unique_ptr<tel::TOperationFailedMsg> Failure(int Id, tel::TReason Reason,
+                                                             const char* Function)
     {
-        return std::make_unique<tel::TOperationFailedMsg>(nullptr, 11002, Id, 0, QString::fromLatin1(Function), QString(), QString(), Reason);
+        return std::make_unique<tel::TOperationFailedMsg>(
+            nullptr, 11002, Id, 0, QString::fromLatin1(Function), QString(), QString(), Reason);
     }
 
     std::shared_ptr<TMachineJournal> FA, FB;
@@ -43,7 +47,9 @@ TEST_F(Alcatel, DirectTransferIsRefusedInTheDispatch)
     for (const char* state : {"SNoCall", "SCall", "SInquiryCallActive", "SConference"}) {
         In(state);
         Do(std::make_unique<tel::MDirectTransferCall>(nullptr, A, QStringLiteral("3003")));
-        EXPECT_EQ(SentText(), QStringList{QStringLiteral("TOperationFailedMsg 11003 notSupported directTransferCall")}) << state;
+        EXPECT_EQ(SentText(),
+                  QStringList{QStringLiteral("TOperationFailedMsg 11003 notSupported directTransferCall")})
+            << state;
         EXPECT_EQ(StateName(), QString::fromLatin1(state));
     }
     auto op = std::make_unique<tel::MDirectTransferCall>(nullptr, A, QStringLiteral("3003"));
@@ -67,7 +73,12 @@ TEST_F(Alcatel, RetrieveAnswersTheOfferedFirstCallOrWaitsForItsRinging)
     const QStringList accept{QStringLiteral("MAcceptIncCall")};
     for (const TCase& c : {TCase{"offered", LINECALLSTATE_OFFERING, LINECALLSTATE_IDLE, accept, {}, false},
                            TCase{"held", LINECALLSTATE_ONHOLD, LINECALLSTATE_IDLE, {}, {}, false},
-                           TCase{"inquiry live", LINECALLSTATE_ONHOLD, LINECALLSTATE_CONNECTED, {}, {QStringLiteral("MDropCall")}, true}}) {
+                           TCase{"inquiry live",
+                                 LINECALLSTATE_ONHOLD,
+                                 LINECALLSTATE_CONNECTED,
+                                 {},
+                                 {QStringLiteral("MDropCall")},
+                                 true}}) {
         SCOPED_TRACE(c.Name);
         TearDown();
         SetUp();
@@ -102,11 +113,30 @@ TEST_F(Alcatel, RetrieveFailuresGoWhereTheFailedRequestSays)
     };
     const QString failed = QStringLiteral("TOperationFailedMsg 11002 tapiError retrieveCall");
     for (const TCase& c : {
-             TCase{"answer refused", LINECALLSTATE_CONNECTED, tel::TReason::tapiError, "MLineAnswer", {failed, QStringLiteral("MCallDropped 8")}, "SCall"},
-             TCase{"unhold failed", LINECALLSTATE_CONNECTED, tel::TReason::tapiError, "MLineUnhold", {failed}, "SRetrieveInitiated"},
-             TCase{"wrong state, inquiry live", LINECALLSTATE_CONNECTED, tel::TReason::wrongState, "MLineAnswer",
-                   {QStringLiteral("TOperationFailedMsg 11002 wrongState retrieveCall")}, "SInquiryCallActive"},
-             TCase{"drop failed, inquiry idle", LINECALLSTATE_IDLE, tel::TReason::tapiError, "MLineDrop", {}, "SRetrieveInitiated"},
+             TCase{"answer refused",
+                   LINECALLSTATE_CONNECTED,
+                   tel::TReason::tapiError,
+                   "MLineAnswer",
+                   {failed, QStringLiteral("MCallDropped 8")},
+                   "SCall"},
+             TCase{"unhold failed",
+                   LINECALLSTATE_CONNECTED,
+                   tel::TReason::tapiError,
+                   "MLineUnhold",
+                   {failed},
+                   "SRetrieveInitiated"},
+             TCase{"wrong state, inquiry live",
+                   LINECALLSTATE_CONNECTED,
+                   tel::TReason::wrongState,
+                   "MLineAnswer",
+                   {QStringLiteral("TOperationFailedMsg 11002 wrongState retrieveCall")},
+                   "SInquiryCallActive"},
+             TCase{"drop failed, inquiry idle",
+                   LINECALLSTATE_IDLE,
+                   tel::TReason::tapiError,
+                   "MLineDrop",
+                   {},
+                   "SRetrieveInitiated"},
          }) {
         SCOPED_TRACE(c.Name);
         TearDown();

@@ -4,7 +4,8 @@
 
 #include "agent/telephony/tests/EndToEndHarness.h"
 
-namespace {
+namespace
+{
 
 using namespace endtoend;
 
@@ -24,7 +25,8 @@ bool Has(const QString& Text, std::initializer_list<const char*> Parts)
     return true;
 }
 
-class Alcatel : public EndToEnd {
+class Alcatel : public EndToEnd
+{
 public:
     QString Provider() const override { return QStringLiteral("Alcatel 3:rd party"); }
     QString Profile() const override { return QStringLiteral("Alcatel 3:rd party"); }
@@ -123,14 +125,16 @@ TEST_F(Alcatel, RetrieveWithTheInquiryConnectedDropsItThenAnswersTheRecall)
 // The switch refuses the answer: a failure of the retrieve, then B's drop; back with one call.
 TEST_F(Alcatel, ARefusedAnswerFailsTheRetrieveAndReportsTheInquiryDropped)
 {
-    FPbx->AddPolicy(QStringLiteral("lineAnswer"), {tapi::TSimPolicyKind::ImmediateError, tapi::LINEERR_INVALCALLSTATE}, 0, 1);
+    FPbx->AddPolicy(QStringLiteral("lineAnswer"),
+                    {tapi::TSimPolicyKind::ImmediateError, tapi::LINEERR_INVALCALLSTATE}, 0, 1);
     StartAndOpen();
     Inquiry();
     FTel->RetrieveCall(A, B);
     ASSERT_TRUE(WaitForRequest(QStringLiteral("lineDeallocateCall")));
     ASSERT_TRUE(ixotest::waitFor([&] {
         FClock.advance(50);
-        return FServer.Count(QStringLiteral("operationFailed")) >= 1 && FServer.Count(QStringLiteral("callDropped")) >= 1;
+        return FServer.Count(QStringLiteral("operationFailed")) >= 1 &&
+               FServer.Count(QStringLiteral("callDropped")) >= 1;
     }));
     const QString failed = Last(QStringLiteral("operationFailed"));
     EXPECT_TRUE(Has(failed, {"errorNum=11002", "tapiError", "retrieveCall"})) << failed.toStdString();
@@ -144,7 +148,9 @@ TEST_F(Alcatel, ARefusedAnswerFailsTheRetrieveAndReportsTheInquiryDropped)
 
 // Back to A, then the transfer or the conference goes to the calls at once: one
 // lineCompleteTransfer with B held and A connected, no second swap.
-class AlcatelFromTheFirstCall : public Alcatel, public ::testing::WithParamInterface<bool> {};
+class AlcatelFromTheFirstCall : public Alcatel, public ::testing::WithParamInterface<bool>
+{
+};
 
 TEST_P(AlcatelFromTheFirstCall, TransferOrConferenceGoesAtOnce)
 {
@@ -157,7 +163,8 @@ TEST_P(AlcatelFromTheFirstCall, TransferOrConferenceGoesAtOnce)
         FTel->MakeConference(A, B);
     else
         FTel->TransferCall(A, B);
-    ASSERT_TRUE(WaitFor(conference ? QStringLiteral("conferenceCompleted") : QStringLiteral("callTransferred")));
+    ASSERT_TRUE(
+        WaitFor(conference ? QStringLiteral("conferenceCompleted") : QStringLiteral("callTransferred")));
     EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineSwapHold")), 1) << "no second swap";
     ASSERT_EQ(FPbx->CountRequests(QStringLiteral("lineCompleteTransfer")), 1);
     for (const tapi::TSimRequest& r : FPbx->Requests())
@@ -175,8 +182,9 @@ TEST_P(AlcatelFromTheFirstCall, TransferOrConferenceGoesAtOnce)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Alcatel, AlcatelFromTheFirstCall, ::testing::Bool(),
-                         [](const auto& Info) { return Info.param ? std::string("Conference") : std::string("Transfer"); });
+INSTANTIATE_TEST_SUITE_P(Alcatel, AlcatelFromTheFirstCall, ::testing::Bool(), [](const auto& Info) {
+    return Info.param ? std::string("Conference") : std::string("Transfer");
+});
 
 TEST_F(Alcatel, DirectTransferIsRefusedWithoutARequest)
 {
@@ -186,7 +194,8 @@ TEST_F(Alcatel, DirectTransferIsRefusedWithoutARequest)
     FTel->DirectTransferCall(A, QStringLiteral("3003"));
     ASSERT_TRUE(WaitFor(QStringLiteral("operationFailed")));
     const QString failed = Last(QStringLiteral("operationFailed"));
-    EXPECT_TRUE(Has(failed, {"errorNum=11003", "notSupported", "directTransferCall"})) << failed.toStdString();
+    EXPECT_TRUE(Has(failed, {"errorNum=11003", "notSupported", "directTransferCall"}))
+        << failed.toStdString();
     EXPECT_EQ(FPbx->Requests().size(), 0u);
 }
 
@@ -195,7 +204,8 @@ TEST_F(Alcatel, AHoldBeforeTheDialToneIsNoFailure)
 {
     tapi::TPbxProfile profile = *tapi::FindPbxProfile(QStringLiteral("Alcatel 3:rd party"));
     auto& makeCall = profile.Sequences[QStringLiteral("lineMakeCall")];
-    makeCall.insert(makeCall.begin() + 1, tapi::TSimStep::State(tapi::TSimRole::Call, tapi::LINECALLSTATE_ONHOLD));
+    makeCall.insert(makeCall.begin() + 1,
+                    tapi::TSimStep::State(tapi::TSimRole::Call, tapi::LINECALLSTATE_ONHOLD));
     FPbx->SetProfile(profile);
     StartAndOpen();
     OutgoingConnected();

@@ -12,9 +12,11 @@
 
 using namespace tapi;
 
-namespace {
+namespace
+{
 
-class AlcatelPbxTest : public ::testing::Test {
+class AlcatelPbxTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -26,7 +28,9 @@ protected:
         DWORD devices = 0;
         DWORD version = 0;
         ASSERT_EQ(lineInitializeExA(&app, nullptr, nullptr, "test", &devices, &version, &params), 0);
-        ASSERT_EQ(lineOpen(app, 0, &line, version, 0, 77, LINECALLPRIVILEGE_OWNER, LINEMEDIAMODE_INTERACTIVEVOICE, nullptr), 0);
+        ASSERT_EQ(lineOpen(app, 0, &line, version, 0, 77, LINECALLPRIVILEGE_OWNER,
+                           LINEMEDIAMODE_INTERACTIVEVOICE, nullptr),
+                  0);
     }
     void TearDown() override { InstallProvider(nullptr); }
 
@@ -93,9 +97,9 @@ TEST_F(AlcatelPbxTest, AConferenceByCompletingTheTransferReportsHoldPendingConfe
     ASSERT_GT(lineCompleteTransfer(first, consult, &conference, LINETRANSFERMODE_CONFERENCE), 0);
     const auto states = States(); // the conference call's handle comes with the reply
     EXPECT_EQ(states, (std::vector<std::pair<HCALL, DWORD>>{{conference, LINECALLSTATE_ONHOLDPENDCONF},
-                                                              {first, LINECALLSTATE_CONFERENCED},
-                                                              {consult, LINECALLSTATE_CONFERENCED},
-                                                              {conference, LINECALLSTATE_CONNECTED}}));
+                                                            {first, LINECALLSTATE_CONFERENCED},
+                                                            {consult, LINECALLSTATE_CONFERENCED},
+                                                            {conference, LINECALLSTATE_CONNECTED}}));
     // A transfer ends both calls and recalls nothing.
     const auto [held, other] = Inquiry();
     ASSERT_GT(lineCompleteTransfer(held, other, nullptr, LINETRANSFERMODE_TRANSFER), 0);
