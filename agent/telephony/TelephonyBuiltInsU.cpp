@@ -6,10 +6,12 @@
 #include "agent/telephony/FSMCallControllerMeridian3rdU.h"
 #include "agent/telephony/FSMCallControllerMeridianCTIA1stU.h"
 #include "agent/telephony/FSMCallControllerMeridianMCA1stU.h"
+#include "agent/telephony/FSMCallControllerdApcU.h"
 #include "agent/telephony/FSMTAPIAlcatel3rdU.h"
 #include "agent/telephony/FSMTAPICS1000U.h"
 #include "agent/telephony/FSMTAPIMeridian3rdU.h"
 #include "agent/telephony/FSMTAPIMeridianMCA1stU.h"
+#include "agent/telephony/FSMTAPIdApcU.h"
 #include "agent/telephony/StatesFSMCallControllerMeridianMCA1stU.h"
 
 namespace telephony {
@@ -22,6 +24,7 @@ void RegisterBuiltInTapiMachines()
     RegisterTapiMachine(QStringLiteral("Meridian 3:rd party"), &TFSMTAPIMeridian3rd::Create);
     RegisterTapiMachine(QStringLiteral("Communication Server 1000"), &TFSMTAPICS1000::Create);
     RegisterTapiMachine(QStringLiteral("Alcatel 3:rd party"), &TFSMTAPIAlcatel3rd::Create);
+    RegisterTapiMachine(QStringLiteral("dApc"), &TFSMTAPIdApc::Create);
 }
 
 void RegisterBuiltInCallControllers()
@@ -34,6 +37,7 @@ void RegisterBuiltInCallControllers()
     RegisterCallController(QStringLiteral("Meridian 3:rd party"), &TFSMCallControllerMeridian3rd::Create);
     RegisterCallController(QStringLiteral("Communication Server 1000"), &TFSMCallControllerCS1000::Create);
     RegisterCallController(QStringLiteral("Alcatel 3:rd party"), &TFSMCallControllerAlcatel3rd::Create);
+    RegisterCallController(QStringLiteral("dApc"), &TFSMCallControllerdApc::Create);
 }
 
 } // namespace telephony

@@ -5,11 +5,13 @@
 #include "agent/telephony/FSMTAPIMeridianMCA1stU.h"
 #include "agent/telephony/FsmTableU.h"
 #include "agent/telephony/StatesFSMCallControllerAlcatel3rdU.h"
+#include "agent/telephony/StatesFSMCallControllerdApcU.h"
 #include "agent/telephony/StatesFSMCallControllerCS1000U.h"
 #include "agent/telephony/StatesFSMCallControllerMeridian3rdU.h"
 #include "agent/telephony/StatesFSMCallControllerMeridianCTIA1stU.h"
 #include "agent/telephony/StatesFSMCallControllerMeridianMCA1stU.h"
 #include "agent/telephony/StatesFSMTAPIAlcatel3rdU.h"
+#include "agent/telephony/StatesFSMTAPIdApcU.h"
 #include "agent/telephony/StatesFSMTAPICS1000U.h"
 #include "agent/telephony/StatesFSMTAPIMeridian3rdU.h"
 #include "agent/telephony/StatesFSMTAPIMeridianMCA1stU.h"
@@ -206,6 +208,10 @@ TEST(FsmTable, EachMeridianVariantDiffersFromItsBaseAsItsGoldenTextSays)
          [] { return tel::AlcatelThirdControllerDefinition()->Describe(); }},
         {"TapiAlcatel3rd", [] { return tel::MeridianMCA1stTapiDefinition()->Describe(); },
          [] { return tel::AlcatelThirdTapiDefinition()->Describe(); }},
+        {"ControllerdApc", [] { return tel::MeridianMCA1stControllerDefinition()->Describe(); },
+         [] { return tel::DapcControllerDefinition()->Describe(); }},
+        {"TapidApc", [] { return tel::MeridianMCA1stTapiDefinition()->Describe(); },
+         [] { return tel::DapcTapiDefinition()->Describe(); }},
     };
     for (const TCase& c : cases) {
         const QString actual = Diff(c.Base(), c.Variant()).join(QLatin1Char('\n')) + QLatin1Char('\n');
@@ -217,9 +223,10 @@ TEST(FsmTable, EachMeridianVariantDiffersFromItsBaseAsItsGoldenTextSays)
     EXPECT_EQ(tel::MeridianMCA1stTapiDefinition()->Describe(), referenceTapi);
     for (const auto& def : {tel::MeridianMCA1stControllerDefinition(), tel::MeridianCTIA1stControllerDefinition(),
                             tel::MeridianThirdControllerDefinition(), tel::CS1000ControllerDefinition(),
-                            tel::AlcatelThirdControllerDefinition()})
+                            tel::AlcatelThirdControllerDefinition(), tel::DapcControllerDefinition()})
         EXPECT_EQ(def->Check(), QStringList()) << def->Machine.Name.toStdString();
     for (const auto& def : {tel::MeridianMCA1stTapiDefinition(), tel::MeridianCTIA1stTapiDefinition(), tel::MeridianThirdTapiDefinition(),
-                            tel::CS1000TapiDefinition(), tel::AlcatelThirdTapiDefinition()})
+                            tel::CS1000TapiDefinition(), tel::AlcatelThirdTapiDefinition(),
+                            tel::DapcTapiDefinition()})
         EXPECT_EQ(def->Check(), QStringList()) << def->Machine.Name.toStdString();
 }
