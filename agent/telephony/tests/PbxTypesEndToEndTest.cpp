@@ -32,6 +32,7 @@ const std::vector<TPbxRecord>& Records()
         {"Meridian 3:rd party (site C)", "Meridian 3:rd party", true, "", 1},
         {"Communication Server 1000 (site D)", "Communication Server 1000", true, "", 2},
         {"Alcatel 3:rd party (site E)", "Alcatel 3:rd party", false, "lineSwapHold", 1},
+        {"dApc (site F)", "dApc", false, "lineSwapHold", 1},
     };
     return records;
 }
