@@ -9,6 +9,7 @@
 #include "agent/telephony/FSMCallControllerdApcU.h"
 #include "agent/telephony/FSMTAPIAlcatel3rdU.h"
 #include "agent/telephony/FSMTAPICS1000U.h"
+#include "agent/telephony/FSMTAPICiscoIPU.h"
 #include "agent/telephony/FSMTAPIMeridian3rdU.h"
 #include "agent/telephony/FSMTAPIMeridianMCA1stU.h"
 #include "agent/telephony/FSMTAPIdApcU.h"
@@ -25,6 +26,7 @@ void RegisterBuiltInTapiMachines()
     RegisterTapiMachine(QStringLiteral("Communication Server 1000"), &TFSMTAPICS1000::Create);
     RegisterTapiMachine(QStringLiteral("Alcatel 3:rd party"), &TFSMTAPIAlcatel3rd::Create);
     RegisterTapiMachine(QStringLiteral("dApc"), &TFSMTAPIdApc::Create);
+    RegisterTapiMachine(QStringLiteral("Cisco IP"), &TFSMTAPICiscoIP::Create);
 }
 
 void RegisterBuiltInCallControllers()

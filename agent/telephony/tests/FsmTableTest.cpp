@@ -12,6 +12,7 @@
 #include "agent/telephony/StatesFSMCallControllerMeridianMCA1stU.h"
 #include "agent/telephony/StatesFSMTAPIAlcatel3rdU.h"
 #include "agent/telephony/StatesFSMTAPIdApcU.h"
+#include "agent/telephony/StatesFSMTAPICiscoIPU.h"
 #include "agent/telephony/StatesFSMTAPICS1000U.h"
 #include "agent/telephony/StatesFSMTAPIMeridian3rdU.h"
 #include "agent/telephony/StatesFSMTAPIMeridianMCA1stU.h"
@@ -212,6 +213,8 @@ TEST(FsmTable, EachMeridianVariantDiffersFromItsBaseAsItsGoldenTextSays)
          [] { return tel::DapcControllerDefinition()->Describe(); }},
         {"TapidApc", [] { return tel::MeridianMCA1stTapiDefinition()->Describe(); },
          [] { return tel::DapcTapiDefinition()->Describe(); }},
+        {"TapiCiscoIP", [] { return tel::MeridianMCA1stTapiDefinition()->Describe(); },
+         [] { return tel::CiscoIPTapiDefinition()->Describe(); }},
     };
     for (const TCase& c : cases) {
         const QString actual = Diff(c.Base(), c.Variant()).join(QLatin1Char('\n')) + QLatin1Char('\n');
@@ -227,6 +230,6 @@ TEST(FsmTable, EachMeridianVariantDiffersFromItsBaseAsItsGoldenTextSays)
         EXPECT_EQ(def->Check(), QStringList()) << def->Machine.Name.toStdString();
     for (const auto& def : {tel::MeridianMCA1stTapiDefinition(), tel::MeridianCTIA1stTapiDefinition(), tel::MeridianThirdTapiDefinition(),
                             tel::CS1000TapiDefinition(), tel::AlcatelThirdTapiDefinition(),
-                            tel::DapcTapiDefinition()})
+                            tel::DapcTapiDefinition(), tel::CiscoIPTapiDefinition()})
         EXPECT_EQ(def->Check(), QStringList()) << def->Machine.Name.toStdString();
 }
