@@ -113,7 +113,11 @@ TEST_F(Dapc, TheInquirysDropWhileDiallingWaitsForItsRingback)
     FPbx->SetCallState(b, tapi::LINECALLSTATE_PROCEEDING, 0, 1000);
     FPbx->SetCallState(b, tapi::LINECALLSTATE_RINGBACK, 0, 2000);
     const std::int64_t ringbackAt = FClock.NowMs() + 2000;
-    ASSERT_TRUE(Until("callUnmuted"));
+    // B's end and A's reconnection reach the controller through their own call machines.
+    ASSERT_TRUE(ixotest::waitFor([&] {
+        FClock.advance(20);
+        return Count(QStringLiteral("callUnmuted")) >= 1 && Count(QStringLiteral("callDropped")) >= 1;
+    }));
     EXPECT_EQ(CountOn(QStringLiteral("lineDrop"), b), 1);
     for (const tapi::TSimRequest& r : FPbx->Requests()) {
         if (r.Function == QLatin1StringView("lineDrop")) {
