@@ -112,6 +112,15 @@ QStringList TTapiMachineDef::Describe() const
     for (const auto& f : ReplyErrorFallbackLog.Entries())
         lines << QStringLiteral("after MLineReplyError in ") + f.Key + QStringLiteral(", Debug: ") + f.Value;
     lines << QStringLiteral("MIdle deallocates except in: ") + IdleStates.join(QLatin1Char(','));
+    if (InquiryFlag) {
+        QStringList kinds;
+        for (const auto& [kind, name] : {std::pair{TCallKind::Normal, "Normal"}, std::pair{TCallKind::Inquiry, "Inquiry"},
+                                         std::pair{TCallKind::InquiryDial, "InquiryDial"},
+                                         std::pair{TCallKind::Conference, "Conference"}})
+            if (InquiryFlag(kind))
+                kinds << QLatin1String(name);
+        lines << QStringLiteral("IsInquiryCall set for: ") + kinds.join(QLatin1Char(','));
+    }
     return lines;
 }
 
@@ -188,6 +197,7 @@ TFSMTAPI::TFSMTAPI(std::shared_ptr<const TTapiMachineDef> Def, TCallKind Kind, c
 {
     const auto [name, args] = FDef->Initial(Kind, DestAddress);
     ChangeState(MakeState(name, args));
+    FInquiryCall = FDef->InquiryFlag && FDef->InquiryFlag(Kind);
 }
 
 TFSMTAPI::~TFSMTAPI()

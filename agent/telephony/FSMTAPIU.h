@@ -79,6 +79,8 @@ struct TTapiMachineDef {
     TKeyedList<QString> ReplyErrorFallbackLog;
     // The MIdle rule: the states in which MIdle posts no MLineDeallocateCall first.
     QStringList IdleStates{QStringLiteral("SIdle")};
+    // IsInquiryCall as the constructor sets it, per kind (empty: false for every kind).
+    std::function<bool(TCallKind Kind)> InquiryFlag;
 
     // Machine rows, then the hooks, one line each.
     QStringList Describe() const;
@@ -88,7 +90,7 @@ struct TTapiMachineDef {
 
 class TFSMTAPI : public TQxFsm {
 public:
-    // Created suspended, IsInquiryCall false, in the definition's initial state for the kind.
+    // Created suspended, IsInquiryCall as the definition's InquiryFlag gives it, in the definition's initial state for the kind.
     TFSMTAPI(std::shared_ptr<const TTapiMachineDef> Def, TCallKind Kind, const QString& DestAddress,
              const IQxClock& Clock = TQxSystemClock::Instance());
     ~TFSMTAPI() override;

@@ -200,6 +200,27 @@ std::optional<TPbxProfile> ReadProfile(const QByteArray& Json, const std::map<QS
         profile.ReplyCarriesHandle = root.value(QStringLiteral("replyCarriesHandle")).toBool();
     if (root.contains(QStringLiteral("freesUnconnectedOutgoing")))
         profile.FreesUnconnectedOutgoing = root.value(QStringLiteral("freesUnconnectedOutgoing")).toBool();
+    if (root.contains(QStringLiteral("recallMs"))) {
+        profile.RecallMs = root.value(QStringLiteral("recallMs")).toInt(-1);
+        if (profile.RecallMs < 0)
+            return fail(QStringLiteral("bad recallMs"));
+    }
+    for (const auto& [key, field] : {std::pair{"reconnectsHeld", &TPbxProfile::ReconnectsHeld},
+                                     std::pair{"refusesConsultDropWhileDialling", &TPbxProfile::RefusesConsultDropWhileDialling},
+                                     std::pair{"ownership", &TPbxProfile::Ownership}})
+        if (root.contains(QLatin1String(key)))
+            profile.*field = root.value(QLatin1String(key)).toBool();
+    if (root.contains(QStringLiteral("dialToneTimeoutMs"))) {
+        profile.DialToneTimeoutMs = root.value(QStringLiteral("dialToneTimeoutMs")).toInt(-1);
+        if (profile.DialToneTimeoutMs < 0)
+            return fail(QStringLiteral("bad dialToneTimeoutMs"));
+    }
+    if (root.contains(QStringLiteral("offeredMediaMode"))) {
+        const int mode = root.value(QStringLiteral("offeredMediaMode")).toInt(-1);
+        if (mode <= 0)
+            return fail(QStringLiteral("bad offeredMediaMode"));
+        profile.OfferedMediaMode = DWORD(mode);
+    }
     if (!ReadNames(root.value(QStringLiteral("unavailable")), profile.Unavailable))
         return fail(QStringLiteral("unavailable: not a list of names"));
     if (!ReadNames(root.value(QStringLiteral("refusedWhileOtherConnected")), profile.RefusedWhileOtherConnected))
@@ -354,7 +375,8 @@ std::map<QString, TPbxProfile>& Profiles()
         TPbxProfile meridian = MeridianFirstPartyPbxProfile();
         m.emplace(meridian.Name, meridian);
         // The compiled-in profiles, each on a profile named before it.
-        for (const char* file : {"MeridianCTIA.json", "Meridian3rd.json", "CS1000.json", "MD1101st.json", "MD1103rd.json"}) {
+        for (const char* file : {"MeridianCTIA.json", "Meridian3rd.json", "CS1000.json", "MD1101st.json", "MD1103rd.json",
+                                 "Alcatel3rd.json", "dApc.json"}) {
             QFile f(QStringLiteral(":/tapi/profiles/") + QString::fromLatin1(file));
             QString error;
             std::optional<TPbxProfile> p;

@@ -76,6 +76,24 @@ struct TPbxProfile {
     // Whether the switch frees an outgoing call that went IDLE before it connected (its handle is
     // then unknown: lineDeallocateCall gives LINEERR_INVALCALLHANDLE).
     bool FreesUnconnectedOutgoing = false;
+    // The switch's recall: a held call whose consultation call ends (dropped or hung up) rings
+    // back this long after it as OFFERING on its own handle (0: it stays held).
+    int RecallMs = 0;
+    // The dApc switch's rules. A held call reconnects by itself (CONNECTED) once its consultation
+    // call ends.
+    bool ReconnectsHeld = false;
+    // A consultation call's lineDrop fails LINEERR_INVALCALLSTATE while it is DIALTONE, DIALING or
+    // PROCEEDING.
+    bool RefusesConsultDropWhileDialling = false;
+    // A consultation call still at dial tone this long after it was set up gets BUSY (0: never).
+    int DialToneTimeoutMs = 0;
+    // The media mode an offered call has (0: INTERACTIVEVOICE).
+    DWORD OfferedMediaMode = 0;
+    // Call ownership as TAPI has it: a new call is owned by a line opened with OWNER whose media
+    // modes cover the call's, and seen by a line opened with MONITOR as monitor (LINE_CALLSTATE
+    // dwParam3 MONITOR); a request on a call no line owns fails LINEERR_NOTOWNER. Without it every
+    // call belongs to the line open on its device.
+    bool Ownership = false;
 
     // nullptr when the profile has no sequence of that name.
     const std::vector<TSimStep>* Sequence(const QString& Key) const;
@@ -83,7 +101,8 @@ struct TPbxProfile {
     // A profile from its JSON form; nullopt (and the reason in Error) when it is malformed. Every
     // field is read: "sequences", "requiredStates" ({function: {role: states}}), "digitMs",
     // "replyCarriesHandle", "unavailable", "refusedWhileOtherConnected",
-    // "freesUnconnectedOutgoing"; with "base" (a registered profile) the profile is that one with
+    // "freesUnconnectedOutgoing", "recallMs", "reconnectsHeld", "refusesConsultDropWhileDialling",
+    // "dialToneTimeoutMs", "offeredMediaMode", "ownership"; with "base" (a registered profile) the profile is that one with
     // the sequences and rules named here replaced.
     static std::optional<TPbxProfile> FromJson(const QByteArray& Json, QString* Error = nullptr);
 };
@@ -99,7 +118,8 @@ TPbxProfile MeridianFirstPartyPbxProfile();
 constexpr int MeridianDigitMs = 100;
 
 // Profiles by name: the generic one, Meridian first party and the profiles compiled in from
-// profiles/*.json ("Meridian 1:st party CTIA", "Meridian 3:rd party", "Communication Server 1000").
+// profiles/*.json ("Meridian 1:st party CTIA", "Meridian 3:rd party", "Communication Server 1000",
+// "Alcatel 3:rd party", "dApc").
 // Registering a name again replaces it.
 void RegisterPbxProfile(const TPbxProfile& Profile);
 std::optional<TPbxProfile> FindPbxProfile(const QString& Name);

@@ -248,6 +248,43 @@ HLINE TSimPbxProvider::LineOfDevice(DWORD Device) const
     return 0;
 }
 
+HLINE TSimPbxProvider::LineOfCall(const TCall& Call) const
+{
+    if (!FProfile.Ownership)
+        return LineOfDevice(Call.Device);
+    if (Call.Owner != 0 && FLines.count(Call.Owner))
+        return Call.Owner;
+    for (const auto& [line, l] : FLines)
+        if (l.Device == Call.Device && (l.Privileges & LINECALLPRIVILEGE_MONITOR) != 0)
+            return line;
+    return 0;
+}
+
+HLINE TSimPbxProvider::OwnerFor(DWORD Device, DWORD MediaMode) const
+{
+    for (const auto& [line, l] : FLines)
+        if (l.Device == Device && (l.Privileges & LINECALLPRIVILEGE_OWNER) != 0 && (l.MediaModes & MediaMode) == MediaMode)
+            return line;
+    return 0;
+}
+
+void TSimPbxProvider::EndDialToneTimeouts()
+{
+    const std::int64_t now = FClock.NowMs();
+    std::vector<HCALL> due;
+    for (auto it = FDialToneTimeouts.begin(); it != FDialToneTimeouts.end();) {
+        if (it->second <= now) {
+            due.push_back(it->first);
+            it = FDialToneTimeouts.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (HCALL h : due)
+        if (auto c = FCalls.find(h); c != FCalls.end() && c->second.State == LINECALLSTATE_DIALTONE)
+            QueueCallState(h, LINECALLSTATE_BUSY, LINEBUSYMODE_UNAVAIL, 0);
+}
+
 HCALL TSimPbxProvider::NewCall(DWORD Device, DWORD Origin)
 {
     const HCALL h = FNextCall++;
@@ -255,6 +292,8 @@ HCALL TSimPbxProvider::NewCall(DWORD Device, DWORD Origin)
     c.Device = Device;
     c.Origin = Origin;
     c.CallId = FNextCallId++;
+    // A call the program asks for is its line's; one from outside goes by its media mode.
+    c.Owner = LineOfDevice(Device);
     FCalls[h] = c;
     FLastCall = h;
     return h;
@@ -316,8 +355,11 @@ void TSimPbxProvider::QueueCallState(HCALL Call, DWORD State, DWORD Mode, int De
                        && it->second.Origin == LINECALLORIGIN_OUTBOUND;
     if (State == LINECALLSTATE_IDLE)
         it->second.Conference = 0;
-    Queue(LineOfDevice(it->second.Device), LINE_CALLSTATE, Call, State, Mode,
-          State == LINECALLSTATE_OFFERING ? LINECALLPRIVILEGE_OWNER : 0, DelayMs);
+    const HLINE line = LineOfCall(it->second);
+    DWORD privilege = State == LINECALLSTATE_OFFERING ? LINECALLPRIVILEGE_OWNER : 0;
+    if (FProfile.Ownership && line != 0 && line != it->second.Owner)
+        privilege = LINECALLPRIVILEGE_MONITOR;
+    Queue(line, LINE_CALLSTATE, Call, State, Mode, privilege, DelayMs);
     if (freed)
         FCalls.erase(it);
     if (State != LINECALLSTATE_IDLE)
@@ -382,7 +424,7 @@ void TSimPbxProvider::RunSequence(const QString& Key, const TRoles& Roles, int R
             if (RequestId <= 0)
                 break;
             auto c = FCalls.find(anyCall);
-            HLINE line = c != FCalls.end() ? LineOfDevice(c->second.Device) : 0;
+            HLINE line = c != FCalls.end() ? LineOfCall(c->second) : 0;
             Queue(line, LINE_REPLY, 0, DWORD(RequestId), 0, ReplyHandle, s.DelayMs, Out1, Value1,
                   Out2, Value2);
             break;
@@ -397,7 +439,7 @@ void TSimPbxProvider::RunSequence(const QString& Key, const TRoles& Roles, int R
         case TSimStep::CallInfo: {
             auto c = FCalls.find(call);
             if (c != FCalls.end())
-                Queue(LineOfDevice(c->second.Device), LINE_CALLINFO, call, s.Value, 0, 0, s.DelayMs);
+                Queue(LineOfCall(c->second), LINE_CALLINFO, call, s.Value, 0, 0, s.DelayMs);
             break;
         }
         case TSimStep::Generate: {
@@ -405,7 +447,7 @@ void TSimPbxProvider::RunSequence(const QString& Key, const TRoles& Roles, int R
             if (c != FCalls.end()) {
                 const bool done = s.Value == LINEGENERATETERM_DONE;
                 const int delayMs = s.DelayMs + (done ? FGenerateDelayMs : 0);
-                Queue(LineOfDevice(c->second.Device), LINE_GENERATE, call, s.Value, 0,
+                Queue(LineOfCall(c->second), LINE_GENERATE, call, s.Value, 0,
                       DWORD(FClock.NowMs() + delayMs), delayMs);
                 if (done)
                     c->second.Generating = FNextSeq - 1;
@@ -436,6 +478,21 @@ void TSimPbxProvider::RunSequence(const QString& Key, const TRoles& Roles, int R
         if (a != FCalls.end() && b != FCalls.end())
             FJoined << FarEnd(a->second) + QLatin1Char('+') + FarEnd(b->second);
     }
+    // The switch's recall: the held call a consultation served rings back once the consultation
+    // ends.
+    if (FProfile.RecallMs > 0 && Roles.Call != 0 && (Key == QLatin1String("lineDrop") || Key == QLatin1String("farEndHangsUp")))
+        if (auto c = FCalls.find(Roles.Call); c != FCalls.end() && c->second.Consults != 0)
+            if (auto held = FCalls.find(c->second.Consults);
+                held != FCalls.end() && (held->second.State & (LINECALLSTATE_ONHOLD | LINECALLSTATE_ONHOLDPENDTRANSFER)) != 0)
+                QueueCallState(held->first, LINECALLSTATE_OFFERING, LINEOFFERINGMODE_ACTIVE, lastDelayMs + FProfile.RecallMs);
+    // The dApc switch reconnects the held call itself.
+    if (FProfile.ReconnectsHeld && Roles.Call != 0 && (Key == QLatin1String("lineDrop") || Key == QLatin1String("farEndHangsUp")))
+        if (auto c = FCalls.find(Roles.Call); c != FCalls.end() && c->second.Consults != 0)
+            if (auto held = FCalls.find(c->second.Consults);
+                held != FCalls.end() && (held->second.State & (LINECALLSTATE_ONHOLD | LINECALLSTATE_ONHOLDPENDTRANSFER)) != 0)
+                QueueCallState(held->first, LINECALLSTATE_CONNECTED, 0, lastDelayMs);
+    if (FProfile.DialToneTimeoutMs > 0 && Roles.Consult != 0 && Key == QLatin1String("lineSetupTransfer"))
+        FDialToneTimeouts.emplace_back(Roles.Consult, FClock.NowMs() + lastDelayMs + FProfile.DialToneTimeoutMs);
     // A consultation records the call it serves.
     if (Roles.Consult != 0 && (Key == QLatin1String("lineSetupTransfer") || Key == QLatin1String("lineSetupConference")))
         if (auto c = FCalls.find(Roles.Consult); c != FCalls.end())
@@ -473,8 +530,17 @@ LONG TSimPbxProvider::Async(const QString& Function, const QStringList& Args,
         if (otherConnected)
             return Logged(Function, Args, LINEERR_INVALCALLSTATE);
     }
+    if (FProfile.Ownership)
+        for (HCALL h : {Roles.Call, Roles.Consult, Roles.Conference})
+            if (auto c = FCalls.find(h); c != FCalls.end() && c->second.Owner == 0)
+                return Logged(Function, Args, LINEERR_NOTOWNER);
     if (const LONG stateError = CallStateError(Function, Roles))
         return Logged(Function, Args, stateError);
+    if (FProfile.RefusesConsultDropWhileDialling && Function == QLatin1String("lineDrop"))
+        if (auto c = FCalls.find(Roles.Call); c != FCalls.end() && c->second.Consults != 0
+                                              && (c->second.State & (LINECALLSTATE_DIALTONE | LINECALLSTATE_DIALING
+                                                                     | LINECALLSTATE_PROCEEDING)) != 0)
+            return Logged(Function, Args, LINEERR_INVALCALLSTATE);
     const TSimPolicy policy = TakePolicy(Function, Roles);
     if (policy.Kind == TSimPolicyKind::ImmediateError)
         return Logged(Function, Args, policy.Error);
@@ -488,7 +554,7 @@ LONG TSimPbxProvider::Async(const QString& Function, const QStringList& Args,
     const HCALL anyCall = Roles.Call ? Roles.Call : (Roles.Consult ? Roles.Consult : Roles.Conference);
     auto replyLine = [&](HCALL Call) {
         auto c = FCalls.find(Call);
-        return c != FCalls.end() ? LineOfDevice(c->second.Device) : LineOfDevice(NewCallDevice);
+        return c != FCalls.end() ? LineOfCall(c->second) : LineOfDevice(NewCallDevice);
     };
     if (policy.Kind == TSimPolicyKind::AsyncError) {
         Queue(replyLine(anyCall), LINE_REPLY, 0, DWORD(id), DWORD(policy.Error), 0, policy.DelayMs);
@@ -563,12 +629,15 @@ HCALL TSimPbxProvider::OfferCall(const TSimOffer& Offer)
     c.CalledId = Offer.Device < FDevices.size() && !FDevices[Offer.Device].Addresses.isEmpty()
                      ? FDevices[Offer.Device].Addresses.first()
                      : QString();
+    if (FProfile.OfferedMediaMode != 0)
+        c.MediaMode = FProfile.OfferedMediaMode;
+    if (FProfile.Ownership)
+        c.Owner = OwnerFor(Offer.Device, c.MediaMode);
     TRoles roles;
     roles.Call = h;
     RunSequence(QStringLiteral("offering"), roles, 0, 0, nullptr, 0, nullptr, 0);
     if (c.CallerIdKnown && Offer.Delivery == TCallerIdDelivery::Notice)
-        Queue(LineOfDevice(Offer.Device), LINE_CALLINFO, h, LINECALLINFOSTATE_CALLERID, 0, 0,
-              Offer.NoticeDelayMs);
+        Queue(LineOfCall(c), LINE_CALLINFO, h, LINECALLINFOSTATE_CALLERID, 0, 0, Offer.NoticeDelayMs);
     return h;
 }
 
@@ -577,9 +646,23 @@ HCALL TSimPbxProvider::StartCallAtSet(const QString& Digits, DWORD Device)
     std::lock_guard<std::mutex> guard(FLock);
     const HCALL h = NewCall(Device, LINECALLORIGIN_OUTBOUND);
     FCalls[h].CalledId = Digits;
+    if (FProfile.Ownership)
+        FCalls[h].Owner = OwnerFor(Device, FCalls[h].MediaMode);
     RunSequence(QStringLiteral("startedAtSet"), TRoles{h, 0, 0}, 0, 0, nullptr, 0, nullptr, 0);
     if (!Digits.isEmpty())
         QueueCallState(h, LINECALLSTATE_DIALING, 0, 0);
+    return h;
+}
+
+HCALL TSimPbxProvider::CallOfOtherApp(DWORD Device)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    const HCALL h = NewCall(Device, LINECALLORIGIN_OUTBOUND);
+    FCalls[h].CalledId = QStringLiteral("4004");
+    if (FProfile.Ownership)
+        FCalls[h].Owner = 0;
+    RunSequence(QStringLiteral("startedAtSet"), TRoles{h, 0, 0}, 0, 0, nullptr, 0, nullptr, 0);
+    QueueCallState(h, LINECALLSTATE_DIALING, 0, 0);
     return h;
 }
 
@@ -592,7 +675,7 @@ void TSimPbxProvider::DeliverCallerId(HCALL Call, const QString& CallerId, bool 
     it->second.CallerId = CallerId;
     it->second.CallerIdKnown = true;
     if (Notice)
-        Queue(LineOfDevice(it->second.Device), LINE_CALLINFO, Call, LINECALLINFOSTATE_CALLERID, 0,
+        Queue(LineOfCall(it->second), LINE_CALLINFO, Call, LINECALLINFOSTATE_CALLERID, 0,
               0, DelayMs);
 }
 
@@ -982,7 +1065,7 @@ LONG TSimPbxProvider::lineOpen(HLINEAPP hLineApp, DWORD dwDeviceID, HLINE* lphLi
     if (!lphLine)
         return Logged(fn, args, LINEERR_INVALPOINTER);
     const HLINE line = FNextLine++;
-    FLines[line] = TLine{hLineApp, dwDeviceID, dwCallbackInstance, 0, dwMediaModes};
+    FLines[line] = TLine{hLineApp, dwDeviceID, dwCallbackInstance, 0, dwMediaModes, dwPrivileges};
     *lphLine = line;
     return Logged(fn, args, 0);
 }
@@ -1064,6 +1147,7 @@ LONG TSimPbxProvider::lineGetMessage(HLINEAPP hLineApp, LINEMESSAGE* lpMessage, 
         return LINEERR_INVALPOINTER;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(dwTimeout);
     for (;;) {
+        EndDialToneTimeouts();
         const std::int64_t now = FClock.NowMs();
         for (auto it = FQueue.begin(); it != FQueue.end(); ++it) {
             if (it->DueMs > now)
@@ -1259,10 +1343,10 @@ LONG TSimPbxProvider::lineGetCallInfo(HCALL hCall, LINECALLINFO* lpCallInfo)
         return Logged(fn, {Num(hCall)}, r);
     const TCall& c = it->second;
     LINECALLINFO& i = *lpCallInfo;
-    i.hLine = LineOfDevice(c.Device);
+    i.hLine = LineOfCall(c);
     i.dwLineDeviceID = c.Device;
     i.dwBearerMode = LINEBEARERMODE_VOICE;
-    i.dwMediaMode = LINEMEDIAMODE_INTERACTIVEVOICE;
+    i.dwMediaMode = c.MediaMode;
     i.dwCallID = c.CallId;
     i.dwCallStates = 0xFFFF;
     i.dwOrigin = c.Origin;

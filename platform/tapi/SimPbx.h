@@ -127,6 +127,10 @@ public:
     // dial tone) and, with Digits, dials them (DIALING): a call of the line the program did not
     // ask for; its handle. What follows is scripted with SetCallState and the far-end events.
     HCALL StartCallAtSet(const QString& Digits = QString(), DWORD Device = 0);
+    // A call another application owns on the device (the user dialled from it): DIALTONE, then
+    // DIALING; the program sees it only through a line opened with MONITOR (with the profile's
+    // ownership rule; without it, as StartCallAtSet). Its handle.
+    HCALL CallOfOtherApp(DWORD Device = 0);
     // The caller's number arrives for a call (with a LINE_CALLINFO when Notice).
     void DeliverCallerId(HCALL Call, const QString& CallerId, bool Notice = true, int DelayMs = 0);
     void FarEndAnswers(HCALL Call);
@@ -226,6 +230,8 @@ private:
         HCALL Joins = 0;          // a blind transfer's leg: the transferred call, which ends with it
         bool Connected = false;   // it has been CONNECTED
         std::uint64_t Generating = 0; // the queued end of its running digit generation (Seq)
+        DWORD MediaMode = LINEMEDIAMODE_INTERACTIVEVOICE;
+        HLINE Owner = 0;          // with the ownership rule: the program's line that owns it (0: none)
     };
     struct TLine {
         HLINEAPP App = 0;
@@ -233,6 +239,7 @@ private:
         DWORD CallbackInstance = 0;
         DWORD LineStates = 0;
         DWORD MediaModes = 0;
+        DWORD Privileges = 0;
     };
     struct TQueued {
         LINEMESSAGE Msg{};
@@ -272,6 +279,14 @@ private:
     // Function, the app's handle, the device number. The error found, if any.
     std::optional<LONG> DeviceRequestError(const QString& Function, HLINEAPP App, DWORD Device) const;
     HLINE LineOfDevice(DWORD Device) const;
+    // The line a call's messages go to: the line open on its device, or with the ownership rule
+    // its owner, else a line of its device opened with MONITOR (0: none).
+    HLINE LineOfCall(const TCall& Call) const;
+    // With the ownership rule: the line of the device opened with OWNER whose media modes cover
+    // MediaMode (0: none).
+    HLINE OwnerFor(DWORD Device, DWORD MediaMode) const;
+    // Consultation calls still at dial tone when their time-out is due get BUSY.
+    void EndDialToneTimeouts();
     HCALL NewCall(DWORD Device, DWORD Origin);
     void Queue(HLINE Line, DWORD MessageId, DWORD HDevice, DWORD P1, DWORD P2, DWORD P3,
                int DelayMs, HCALL* Out1 = nullptr, HCALL Value1 = 0, HCALL* Out2 = nullptr,
@@ -306,6 +321,7 @@ private:
     std::map<HLINE, TLine> FLines;
     std::map<HCALL, TCall> FCalls;
     std::deque<TQueued> FQueue;
+    std::vector<std::pair<HCALL, std::int64_t>> FDialToneTimeouts; // consultation call, due (ms)
     std::vector<TSimRequest> FRequests;
     HLINEAPP FNextApp = 0x100;
     HLINE FNextLine = 0x200;

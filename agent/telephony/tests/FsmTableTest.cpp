@@ -4,12 +4,17 @@
 
 #include "agent/telephony/FSMTAPIMeridianMCA1stU.h"
 #include "agent/telephony/FsmTableU.h"
+#include "agent/telephony/StatesFSMCallControllerAlcatel3rdU.h"
+#include "agent/telephony/StatesFSMCallControllerdApcU.h"
 #include "agent/telephony/StatesFSMCallControllerCS1000U.h"
 #include "agent/telephony/StatesFSMCallControllerMD1101stU.h"
 #include "agent/telephony/StatesFSMCallControllerMD1103rdU.h"
 #include "agent/telephony/StatesFSMCallControllerMeridian3rdU.h"
 #include "agent/telephony/StatesFSMCallControllerMeridianCTIA1stU.h"
 #include "agent/telephony/StatesFSMCallControllerMeridianMCA1stU.h"
+#include "agent/telephony/StatesFSMTAPIAlcatel3rdU.h"
+#include "agent/telephony/StatesFSMTAPIdApcU.h"
+#include "agent/telephony/StatesFSMTAPICiscoIPU.h"
 #include "agent/telephony/StatesFSMTAPICS1000U.h"
 #include "agent/telephony/StatesFSMTAPIMD1101stU.h"
 #include "agent/telephony/StatesFSMTAPIMD1103rdU.h"
@@ -210,6 +215,16 @@ TEST(FsmTable, EachMeridianVariantDiffersFromItsBaseAsItsGoldenTextSays)
         {"ControllerMD1103rd", [] { return tel::MeridianMCA1stControllerDefinition()->Describe(); },
          [] { return tel::MD1103rdControllerDefinition()->Describe(); }},
         {"TapiMD1103rd", [] { return tel::MeridianMCA1stTapiDefinition()->Describe(); }, [] { return tel::MD1103rdTapiDefinition()->Describe(); }},
+        {"ControllerAlcatel3rd", [] { return tel::MeridianMCA1stControllerDefinition()->Describe(); },
+         [] { return tel::AlcatelThirdControllerDefinition()->Describe(); }},
+        {"TapiAlcatel3rd", [] { return tel::MeridianMCA1stTapiDefinition()->Describe(); },
+         [] { return tel::AlcatelThirdTapiDefinition()->Describe(); }},
+        {"ControllerdApc", [] { return tel::MeridianMCA1stControllerDefinition()->Describe(); },
+         [] { return tel::DapcControllerDefinition()->Describe(); }},
+        {"TapidApc", [] { return tel::MeridianMCA1stTapiDefinition()->Describe(); },
+         [] { return tel::DapcTapiDefinition()->Describe(); }},
+        {"TapiCiscoIP", [] { return tel::MeridianMCA1stTapiDefinition()->Describe(); },
+         [] { return tel::CiscoIPTapiDefinition()->Describe(); }},
     };
     for (const TCase& c : cases) {
         const QString actual = Diff(c.Base(), c.Variant()).join(QLatin1Char('\n')) + QLatin1Char('\n');
@@ -221,10 +236,12 @@ TEST(FsmTable, EachMeridianVariantDiffersFromItsBaseAsItsGoldenTextSays)
     EXPECT_EQ(tel::MeridianMCA1stTapiDefinition()->Describe(), referenceTapi);
     for (const auto& def : {tel::MeridianMCA1stControllerDefinition(), tel::MeridianCTIA1stControllerDefinition(),
                             tel::MeridianThirdControllerDefinition(), tel::CS1000ControllerDefinition(),
-                            tel::MD1101stControllerDefinition(), tel::MD1103rdControllerDefinition()})
+                            tel::MD1101stControllerDefinition(), tel::MD1103rdControllerDefinition(),
+                            tel::AlcatelThirdControllerDefinition(), tel::DapcControllerDefinition()})
         EXPECT_EQ(def->Check(), QStringList()) << def->Machine.Name.toStdString();
     for (const auto& def : {tel::MeridianMCA1stTapiDefinition(), tel::MeridianCTIA1stTapiDefinition(), tel::MeridianThirdTapiDefinition(),
                             tel::CS1000TapiDefinition(), tel::MD1101stTapiDefinition(),
-                            tel::MD1103rdTapiDefinition()})
+                            tel::MD1103rdTapiDefinition(), tel::AlcatelThirdTapiDefinition(),
+                            tel::DapcTapiDefinition(), tel::CiscoIPTapiDefinition()})
         EXPECT_EQ(def->Check(), QStringList()) << def->Machine.Name.toStdString();
 }

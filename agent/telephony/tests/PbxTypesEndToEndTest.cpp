@@ -36,6 +36,8 @@ const std::vector<TPbxRecord>& Records()
         {"Communication Server 1000 (site D)", "Communication Server 1000", true, "", 2},
         {"MD110 1:st party (site E)", "MD110 1:st party", false, "lineSwapHold", 1, "lineMakeCall", "1000"},
         {"MD110 3:rd party (site F)", "MD110 3:rd party", false, "lineSwapHold", 1, "lineMakeCall", ""},
+        {"Alcatel 3:rd party (site G)", "Alcatel 3:rd party", false, "lineSwapHold", 1},
+        {"dApc (site H)", "dApc", false, "lineSwapHold", 1},
     };
     return records;
 }

@@ -79,12 +79,16 @@ int main(int argc, char** argv)
         const char* Provider;
         const char* Profile;
         bool Alternates;
+        bool Recalls = false; // the switch rings a held call back when its inquiry ends
+        bool Reconnects = false; // the switch takes a held call off hold itself when its inquiry ends
     };
     int next = 3000;
     for (const TLineKind& kind : {TLineKind{"Meridian 1:st party", "Meridian 1:st party", true},
                                   TLineKind{"Meridian 1:st party CTIA", "Meridian 1:st party CTIA", true},
                                   TLineKind{"Meridian 3:rd party", "Meridian 3:rd party", false},
-                                  TLineKind{"Communication Server 1000", "Communication Server 1000", false}}) {
+                                  TLineKind{"Communication Server 1000", "Communication Server 1000", false},
+                                  TLineKind{"Alcatel 3:rd party", "Alcatel 3:rd party", true, true},
+                                  TLineKind{"dApc", "dApc", true, false, true}}) {
         std::printf("\n-- %s --\n", kind.Provider);
         ccsim::TSimLineSetup setup;
         setup.Provider = QString::fromLatin1(kind.Provider);
@@ -138,6 +142,29 @@ int main(int argc, char** argv)
         telephonyServer.TransferCall(a, b);
         ok = Step("transferCall: callTransferred, far ends joined", wait("callTransferred", before)) && ok;
         std::printf("   far ends joined: %s\n", qPrintable(two.Pbx->JoinedFarEnds().join(QStringLiteral(", "))));
+        if (kind.Recalls) {
+            // The inquiry's far end hangs up; the switch rings the held call back, and the
+            // retrieve answers it (the ringing is not the server's).
+            ok = Step("third inquiry answered", inquiry(a, b)) && ok;
+            before = count("callDropped");
+            two.Pbx->FarEndHangsUp(two.Pbx->LastCall());
+            ok = Step("the inquiry's far end hangs up: callDropped", wait("callDropped", before)) && ok;
+            const int ringing = count("ringingDetected");
+            before = count("callRetrieved");
+            telephonyServer.RetrieveCall(a, b);
+            ok = Step("retrieveCall: the recall answered (lineAnswer), callRetrieved", wait("callRetrieved", before)) && ok;
+            ok = Step("the recall's ringing not sent, no lineUnhold",
+                      count("ringingDetected") == ringing && two.Pbx->CountRequests(QStringLiteral("lineUnhold")) == 0) && ok;
+        }
+        if (kind.Reconnects) {
+            // The retrieve drops the inquiry only; the switch reconnects the held call.
+            ok = Step("third inquiry answered", inquiry(a, b)) && ok;
+            before = count("callRetrieved");
+            telephonyServer.RetrieveCall(a, b);
+            ok = Step("retrieveCall: the inquiry dropped, the switch reconnects: callRetrieved",
+                      wait("callRetrieved", before)) && ok;
+            ok = Step("no lineUnhold", two.Pbx->CountRequests(QStringLiteral("lineUnhold")) == 0) && ok;
+        }
         telephonyServer.Unregister(QStringLiteral("demo end"));
         for (int i = 0; i < 400 && (FSMCallController() || two.Pbx->IsInitialized()); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
