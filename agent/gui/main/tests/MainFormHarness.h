@@ -78,9 +78,9 @@ public:
     QString Cache(const QString& Section, const QString& Name) const { return GetCacheValue(Section, Name); }
     void Store(const QString& Section, const QString& Name, const QString& Value) { PutCache(Section, Name, Value); }
     void RefreshButtons() { ApplyButtonFunctions(false); }
-    // The chat window, when a test gives one.
+    // A recording chat window, when a test gives one; else the window's own.
     IChatWindow* Chat = nullptr;
-    IChatWindow* ChatWindow() const override { return Chat; }
+    IChatWindow* ChatWindow() const override { return Chat ? Chat : TMainFrm::ChatWindow(); }
     // The session's custom work levels, and the level current when the session was saved.
     std::unique_ptr<TCustomWorkLevelList> Levels;
     TCustomWorkLevelList* CustomWorkLevels() const override { return Levels.get(); }
