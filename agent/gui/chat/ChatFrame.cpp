@@ -414,8 +414,10 @@ void TChatFrm::DoSend()
     QPointer<TChatFrm> self(this);
     if (!Hidden() && !InputIsEmpty()) {
         TQxAgent* a = Agent();
-        // The wait handles server messages: this panel may be closed before it returns.
-        const bool ok = a && a->SendLockAndWait(std::make_unique<MSendChatEntry>(FContactId, reInput->toPlainText()));
+        // The wait handles server messages: this panel may be closed before it returns. A refusal
+        // ends the wait too, and fails like a time-out.
+        const bool ok = a && a->SendLockAndWait(std::make_unique<MSendChatEntry>(FContactId, reInput->toPlainText()))
+                        && !a->LastWaitRefused();
         if (!self)
             return;
         if (ok) {
@@ -439,7 +441,7 @@ void TChatFrm::btnTermWrapupClick()
         return;
     }
     TQxAgent* a = Agent();
-    if (!a || !a->SendLockAndWait(std::make_unique<MTerminateWrapup>(FContactId)))
+    if (!a || !a->SendLockAndWait(std::make_unique<MTerminateWrapup>(FContactId)) || a->LastWaitRefused())
         LogError(fn, QStringLiteral("Failed to terminate Wrapup"));
 }
 
