@@ -9,8 +9,6 @@
 #include "gui/panels/PanelManagerU.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -51,23 +49,6 @@ void TChatMainFrm::Initialize(int PanelCount)
     FPanelCount = PanelCount;
     pmChat->Initialize(PanelCount);
     pmChat->SetPanelMinWidth(282);
-    resize(FPanelCount * 300, 350);
-    PlaceBesideMain();
-}
-
-void TChatMainFrm::PlaceBesideMain()
-{
-    IChatMainFrm* m = ChatMainFrm();
-    if (!m)
-        return;
-    const QRect main = m->MainFrameRect();
-    const QScreen* s = QGuiApplication::primaryScreen();
-    const QRect screen = s ? s->availableGeometry() : QRect(0, 0, 1920, 1080);
-    // Left of the main window; right of it when that leaves the screen.
-    QPoint at(main.left() - width(), main.top());
-    if (at.x() < screen.left())
-        at.setX(main.right() + 1);
-    move(at);
 }
 
 int TChatMainFrm::ChatCount() const { return pmChat->Count(); }

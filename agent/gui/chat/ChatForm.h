@@ -48,8 +48,6 @@ protected:
     void changeEvent(QEvent* Event) override;
 
 private:
-    void PlaceBesideMain();
-
     int FChatCount = 0;
     int FActivePanelId = 0;
     int FPanelCount = 2;

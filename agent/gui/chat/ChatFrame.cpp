@@ -8,6 +8,10 @@
 
 #include "QxCommon/AgentConstantsU.h"
 #include "QxCommon/LogU.h"
+#include "gui/dialogs/ExHintU.h"
+#include "gui/panels/PageControlExU.h"
+#include "QxCommon/OSAPIU.h"
+#include "platform/sound/SoundPlayer.h"
 #include "QxCommon/QxDateTimeU.h"
 #include "QxCommon/SysUtilsU.h"
 
@@ -150,7 +154,10 @@ void TChatFrm::OnCreate()
     reChatLog->setPalette(inactive);
 }
 
-void TChatFrm::OnDestroy() {}
+void TChatFrm::OnDestroy()
+{
+    delete FHint;
+}
 
 void TChatFrm::SetClientName(const QString& Value)
 {
@@ -257,9 +264,9 @@ void TChatFrm::DisplayNewEntry(const QString& Sender, const QString& TimeStamp, 
     // Who is told: nobody when the agent looks at this panel, else a balloon.
     IChatMainFrm* main = ChatMainFrm();
     QWidget* chatWindow = window();
-    const bool looking = (!main || !main->MainMinimized()) && QApplication::activeWindow() != nullptr
-                         && QApplication::focusWidget() && chatWindow->isAncestorOf(QApplication::focusWidget())
-                         && chatWindow->height() > 60;
+    QWidget* focus = QApplication::focusWidget();
+    const bool looking = (!main || !main->MainMinimized()) && QApplication::activeWindow() != nullptr && focus
+                         && chatWindow->isAncestorOf(focus);
     int notice = 2;
     if (looking)
         notice = Hidden() ? 1 : 0;
@@ -267,13 +274,35 @@ void TChatFrm::DisplayNewEntry(const QString& Sender, const QString& TimeStamp, 
         if (Hidden())
             SetSignals(Signals() | SignalBit(tsExclamation));
         const QString text = NewText.size() > 100 ? NewText.left(100) + QStringLiteral("...") : NewText;
-        if (main)
+        if (notice == 1)
+            ShowEntryHint(Alias, text);
+        else if (main)
             main->ShowBalloonNewEntry(Alias, text);
     }
     if (!FActive) {
         lblNewMess->show();
         pnlOtherPartyActions->show();
     }
+}
+
+void TChatFrm::ShowEntryHint(const QString& Alias, const QString& Text)
+{
+    const QString alias = Alias.trimmed();
+    const QString hint = alias.isEmpty() ? Text : alias + QStringLiteral(":\n") + Text;
+    if (hint.isEmpty())
+        return;
+    if (!FHint) {
+        FHint = new TExHint(this);
+        FHint->SetShape(THintShape::hsRect);
+        FHint->SetDirection(T2DDirection::dirDownLeft);
+        FHint->SetDelay(5000);
+    }
+    // Over the middle of the panel's tab.
+    if (TTabSheet* sheet = PanelTab(); sheet && sheet->PageControl()) {
+        TPageControlEx* pages = sheet->PageControl();
+        FHint->SetHotSpot(pages->mapToGlobal(pages->TabRect(pages->IndexOf(sheet)).center()));
+    }
+    FHint->ShowHint(hint);
 }
 
 void TChatFrm::SetLogText(const QString& Text) { reChatLog->setPlainText(Text); }
@@ -398,7 +427,8 @@ void TChatFrm::ApplyLimit()
     // 0 means no limit.
     if (limit <= 0 || reInput->toPlainText().size() <= limit)
         return;
-    QApplication::beep();
+    if (ISoundPlayer* p = SoundPlayer())
+        p->WarningBeep();
     FIgnoreReInputChange = true;
     const QString kept = reInput->toPlainText().left(limit);
     reInput->setPlainText(kept);

@@ -4,16 +4,19 @@
 // with Send, Terminate and Drop. Entries come from the server only: the agent's own text comes
 // back as an entry of source "agent", so the panel never echoes what it sends.
 
+#include "gui/dialogs/ExHintU.h"
 #include "gui/panels/BasePanelU.h"
 
 #include "QxCommon/QxDateTimeU.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
 
 class QLabel;
+
 class QPlainTextEdit;
 class QPushButton;
 class QTextEdit;
@@ -45,6 +48,8 @@ public:
     void DisplayNewEntry(const QString& Sender, const QString& TimeStamp, const QString& Alias, const QString& NewText);
     void UpdateButtons();
     void FocusOnEntryField();
+    // The balloon over the panel's tab: alias and text.
+    void ShowEntryHint(const QString& Alias, const QString& Text);
     // The log's text as the contact's history keeps it.
     void SetLogText(const QString& Text);
 
@@ -96,4 +101,5 @@ private:
     QString FClientName;
     bool FIgnoreReInputChange = false;
     bool FShowingCue = false;
+    QPointer<TExHint> FHint;
 };

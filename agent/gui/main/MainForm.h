@@ -638,8 +638,10 @@ protected:
     // The chat window's panels after a new function list (the active chat's panel, every panel's
     // buttons).
     void UpdateChatPanelsForState(bool ActivateChatPanels);
-    // Lets the chat window go (a level without chats, the program's end).
+    // Lets the chat window go (a level without chats, the program's end), its size, glue and
+    // offsets saved first.
     void ReleaseChatWindow();
+    void SaveChatFormPlace(QWidget* Chat);
     void SyncChatPanels(const TCurrentContactList& Received);
 
     // ---- automation (MainFormAutomation.cpp)

@@ -5,6 +5,7 @@
 #include "agent/gui/chat/ChatForm.h"
 
 #include "agent/core/QxAgentU.h"
+#include "agent/link/AgentRegistryU.h"
 #include "agent/link/EngineMessagesU.h"
 #include "agent/model/ChatU.h"
 #include "agent/model/ContactU.h"
@@ -18,13 +19,44 @@ namespace {
 
 TChatMainFrm* ChatForm(QWidget* W) { return qobject_cast<TChatMainFrm*>(W); }
 
+const char* const GlueNames[] = {"Left", "Right", "Above", "Below", "None"};
+
+// An unknown name reads as none.
+TGluePos GlueFromName(const QString& Name)
+{
+    for (int i = 0; i < 5; ++i)
+        if (Name == QLatin1String(GlueNames[i]))
+            return TGluePos(i);
+    return gpNone;
+}
+
 } // namespace
 
 QWidget* TMainFrm::CreateChatMainForm(int VisiblePanels)
 {
     auto* chat = new TChatMainFrm(this);
     chat->Initialize(VisiblePanels);
+    // The size and place the agent left it in: glued to this window's side, or where it was.
+    TAgentRegistry r;
+    const int width = r.GetChatFormWidth();
+    const int height = r.GetChatFormHeight();
+    chat->resize(width < 1 ? chat->PanelCount() * 300 : width, height < 1 ? 350 : height);
+    MoveGluedFormToPos(chat, GlueFromName(r.GetChatFormGlue()), r.GetChatFormXPos(), r.GetChatFormYPos(), true);
     return chat;
+}
+
+void TMainFrm::SaveChatFormPlace(QWidget* Chat)
+{
+    TAgentRegistry r;
+    r.SetChatFormWidth(Chat->width());
+    r.SetChatFormHeight(Chat->height());
+    int x = 0, y = 0;
+    const TGluePos glue = GetGluePos(Chat, x, y);
+    r.SetChatFormGlue(QLatin1String(GlueNames[glue]));
+    if (glue != gpAbove && glue != gpBelow)
+        r.SetChatFormYPos(y);
+    if (glue != gpLeft && glue != gpRight)
+        r.SetChatFormXPos(x);
 }
 
 IChatWindow* TMainFrm::ChatWindow() const { return ChatForm(FChatMainFrm); }
@@ -35,6 +67,8 @@ void TMainFrm::ReleaseChatWindow()
     if (!w)
         return;
     FChatMainFrm.clear();
+    // Saved against this window while it is still there.
+    SaveChatFormPlace(w);
     if (TChatMainFrm* chat = ChatForm(w))
         chat->Release();
     w->hide();

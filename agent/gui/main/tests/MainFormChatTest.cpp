@@ -6,9 +6,13 @@
 #include "agent/gui/chat/ChatForm.h"
 #include "agent/gui/chat/ChatFrame.h"
 
+#include "agent/link/AgentRegistryU.h"
 #include "agent/link/EngineMessagesU.h"
 #include "sim/ccserver/CcChat.h"
 #include "sim/ccserver/CcContactModel.h"
+
+#include "QxCommon/OSAPIU.h"
+#include "platform/sound/SoundPlayer.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -35,9 +39,17 @@ protected:
     {
         Start();
         ASSERT_TRUE(Frm->Initialized());
-        Server.Send(H + QStringLiteral(R"(agentGUIState=[(stateName="ready"~unLock=false)~funList=[<pauseAgent>]~)"
-                                       R"(workLevelData=[(chatIncPush=true)~(workLevel=queue)]]})"));
+        // The model answers the start's own work level: that answer lands first, or it would
+        // take the chat level back.
+        ASSERT_TRUE(waitFor([this] { return Agent->GetFuncIsActive(afSetWorkLevel); }));
+        ChatLevel(true);
         ASSERT_TRUE(waitFor([this] { return Window() != nullptr; }));
+    }
+    void ChatLevel(bool On)
+    {
+        Server.Send(H + QStringLiteral(R"(agentGUIState=[(stateName="ready"~unLock=false)~funList=[<pauseAgent>]~)"
+                                       R"(workLevelData=[(chatIncPush=%1)~(workLevel=queue)]]})")
+                            .arg(On ? "true" : "false"));
     }
     TChatMainFrm* Window() const { return qobject_cast<TChatMainFrm*>(Frm->ChatMainForm()); }
 
@@ -194,6 +206,108 @@ TEST_F(MainFormChat, EntriesKeepTheServersOrderAndHeadersFollowSourceAndTime)
     // 23:59:58 and 00:00:05 lie far apart as times of day: each has its header.
     EXPECT_TRUE(log.contains("Anna\t00:00:05"));
     EXPECT_TRUE(log.contains("System\t00:00:06"));
+}
+
+TEST_F(MainFormChat, AnInputShowingTheCueSendsNothingAndTheLimitBeeps)
+{
+    TRecordingSoundPlayer sounds;
+    SetSoundPlayer(&sounds);
+    struct TRestore {
+        ~TRestore() { SetSoundPlayer(nullptr); }
+    } restore;
+    StartWithChat();
+    TChatFrm* panel = Accepted(501, QStringLiteral("C-501"));
+    ASSERT_TRUE(panel);
+
+    // Another contact offered meanwhile: the input is read-only with the cue, yet Send is on
+    // (the chat is active and may be written to): neither Send nor Enter sends the cue.
+    Model.SetExtraFunctions({QStringLiteral("acceptContact")});
+    Model.SendState();
+    ASSERT_TRUE(waitFor([panel] { return panel->reInput->isReadOnly(); }));
+    EXPECT_EQ(panel->reInput->toPlainText(), TChatFrm::CueText());
+    EXPECT_TRUE(panel->reInput->font().italic());
+    EXPECT_TRUE(panel->btnSend->isEnabled());
+    panel->btnSend->click();
+    Enter(panel->reInput);
+    EXPECT_TRUE(EntriesSent().empty());
+    EXPECT_TRUE(PensSent().isEmpty());
+    Model.SetExtraFunctions({});
+    Model.SendState();
+    ASSERT_TRUE(waitFor([panel] { return !panel->reInput->isReadOnly(); }));
+    EXPECT_TRUE(panel->reInput->toPlainText().isEmpty());
+    EXPECT_FALSE(panel->reInput->font().italic());
+
+    // Limit 5: the sixth key and a paste of 10 beep, and the input keeps 5.
+    Frm->ChatLimit = 5;
+    Type(panel->reInput, QStringLiteral("abcdef"));
+    EXPECT_EQ(panel->reInput->toPlainText(), "abcde");
+    EXPECT_EQ(sounds.Beeps, 1);
+    panel->reInput->clear();
+    panel->reInput->insertPlainText(QStringLiteral("0123456789"));
+    EXPECT_EQ(panel->reInput->toPlainText(), "01234");
+    EXPECT_EQ(sounds.Beeps, 2);
+    // 0 is no limit.
+    Frm->ChatLimit = 0;
+    panel->reInput->clear();
+    panel->reInput->insertPlainText(QString(5000, QLatin1Char('x')));
+    EXPECT_EQ(panel->reInput->toPlainText().size(), 5000);
+    EXPECT_EQ(sounds.Beeps, 2);
+}
+
+TEST_F(MainFormChat, APanelClosedDuringItsSendIsNotTouched)
+{
+    StartWithChat();
+    TChatFrm* panel = Accepted(501, QStringLiteral("C-501"));
+    ASSERT_TRUE(panel);
+    // The server takes the chat away in the state that answers the entry: the panel goes inside
+    // the send's wait (AddressSanitizer sees any later touch).
+    Model.Script(QStringLiteral("sendChatEntry"), ccsim::TCcAnswerKind::Silence, QString(), 1);
+    Server.On(QStringLiteral("sendChatEntry"), [this](ccsim::TCcSession& S) {
+        Model.SetContacts({});
+        S.Send(Model.StateText(true));
+    });
+    Type(panel->reInput, QStringLiteral("bye"));
+    Enter(panel->reInput);
+    EXPECT_EQ(Window()->Panel(501), nullptr);
+    EXPECT_EQ(EntriesSent(), std::vector<QString>{"bye"});
+}
+
+TEST_F(MainFormChat, TheCustomerLeavingHidesTheInput)
+{
+    StartWithChat();
+    TChatFrm* panel = Accepted(501, QStringLiteral("C-501"));
+    ASSERT_TRUE(panel);
+    Chat.ChatTyping(501, true);
+    ASSERT_TRUE(waitFor([panel] { return panel->IsTyping(); }));
+    Chat.ChatLeave(501);
+    ASSERT_TRUE(waitFor([panel] { return panel->reInput->isHidden(); }));
+    EXPECT_FALSE(panel->IsTyping());
+    EXPECT_FALSE(panel->btnSend->isEnabled());
+    EXPECT_TRUE(panel->reChatLog->toPlainText().contains("Anna Lind has left the chat.")) << panel->reChatLog->toPlainText().toStdString();
+}
+
+TEST_F(MainFormChat, TheWindowComesBackGluedAsLeft)
+{
+    StartWithChat();
+    TChatMainFrm* window = Window();
+    // Without stored values: two panels of 300 by 350.
+    EXPECT_EQ(window->size(), QSize(600, 350));
+    // Glued below the main window, 40 pixels further right, and made smaller.
+    const QRect main = Frm->frameGeometry();
+    window->resize(300, 200);
+    window->move(main.left() + 40, main.top() + main.height());
+    // A level without chats lets it go; the next one with chats brings it back as it was.
+    ChatLevel(false);
+    ASSERT_TRUE(waitFor([this] { return Window() == nullptr; }));
+    TAgentRegistry r;
+    EXPECT_EQ(r.GetChatFormGlue(), "Below");
+    EXPECT_EQ(r.GetChatFormXPos(), -40);
+    EXPECT_EQ(r.GetChatFormYPos(), -1); // not stored above or below
+    EXPECT_EQ(r.GetChatFormWidth(), 300);
+    ChatLevel(true);
+    ASSERT_TRUE(waitFor([this] { return Window() != nullptr; }));
+    EXPECT_EQ(Window()->size(), QSize(300, 200));
+    EXPECT_EQ(Window()->pos(), QPoint(main.left() + 40, main.top() + main.height()));
 }
 
 struct HeaderCase {
