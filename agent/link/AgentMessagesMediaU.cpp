@@ -45,7 +45,7 @@ int MDeliverMail::Progress() const
 }
 
 MDeliverChatEntry::MDeliverChatEntry(IQxMsgHandler* From, const TVevodavevMsg& APIMsg)
-    : TMsgToQxAgent(From, &APIMsg), FEntryList(NewOwningList(true))
+    : TMsgToQxAgent(From, &APIMsg), FEntryList(NewOwningList(false))
 {
     SetNoLog(!CurrentAgentUserView()->IsLogSensitive());
     FContactID = UInt(Head(APIMsg), "contactId");

@@ -476,7 +476,7 @@ public:
     MDeliverChatEntry(IQxMsgHandler* From, const TVevodavevMsg& APIMsg);
     QString ClassName() const override { return QStringLiteral("MDeliverChatEntry"); }
     quint32 ContactID() const { return FContactID; }
-    // Sorted by display text; owned.
+    // In the server's order (entries of one second keep it too); owned.
     TQxObjectList& EntryList() const { return *FEntryList; }
     int EntryCount() const { return FEntryList->Count(); }
     TChatEntry* Entry(int Index) const { return static_cast<TChatEntry*>(FEntryList->Objects(Index)); }

@@ -87,17 +87,8 @@ void TCcContactModel::Handle(TCcSession& S, const TVevodavevMsg& Msg)
     QString answer;
     {
         std::lock_guard lock(FLock);
-        FReceived.push_back(r);
-        TCcAnswerKind kind = TCcAnswerKind::Switch;
         QString reason;
-        auto it = FScript.find(r.Identifier);
-        if (it != FScript.end() && !it->second.empty()) {
-            TScripted& s = it->second.front();
-            kind = s.Kind;
-            reason = s.Reason;
-            if (s.Count > 0 && --s.Count == 0)
-                it->second.erase(it->second.begin());
-        }
+        const TCcAnswerKind kind = TakeAnswerLocked(r, reason);
         if (kind == TCcAnswerKind::Silence)
             return;
         if (kind == TCcAnswerKind::Refuse)
@@ -115,6 +106,49 @@ void TCcContactModel::Handle(TCcSession& S, const TVevodavevMsg& Msg)
     }
     if (!answer.isEmpty())
         S.Send(answer);
+}
+
+TCcAnswerKind TCcContactModel::TakeAnswerLocked(const TCcRequest& R, QString& Reason)
+{
+    FReceived.push_back(R);
+    auto it = FScript.find(R.Identifier);
+    if (it == FScript.end() || it->second.empty())
+        return TCcAnswerKind::Switch;
+    TScripted& s = it->second.front();
+    const TCcAnswerKind kind = s.Kind;
+    Reason = s.Reason;
+    if (s.Count > 0 && --s.Count == 0)
+        it->second.erase(it->second.begin());
+    return kind;
+}
+
+TCcAnswerKind TCcContactModel::TakeAnswer(const TCcRequest& Request, QString& Reason)
+{
+    std::lock_guard lock(FLock);
+    return TakeAnswerLocked(Request, Reason);
+}
+
+void TCcContactModel::SetStatus(int ContactId, const QString& Status)
+{
+    QString text;
+    {
+        std::lock_guard lock(FLock);
+        if (TModelContact* c = Find(ContactId))
+            c->C.Status = Status;
+        text = StateTextLocked(false);
+    }
+    FServer.Send(text);
+}
+
+QString TCcContactModel::ContactData(int ContactId, const QString& Key) const
+{
+    std::lock_guard lock(FLock);
+    for (const TModelContact& c : FContacts)
+        if (c.C.ContactId == ContactId)
+            for (const auto& d : c.C.Data)
+                if (d.first == Key)
+                    return d.second;
+    return QString();
 }
 
 TCcContactModel::TModelContact* TCcContactModel::Find(int ContactId)
@@ -201,6 +235,9 @@ void TCcContactModel::Apply(const TCcRequest& R)
         c->C.Status = QStringLiteral("wrapup");
         c->C.PairedContactId = 0;
         FWrapupStarted = true;
+    } else if (id == QLatin1String("dropContact") && Find(contact) && Find(contact)->Media == QLatin1String("chat")) {
+        // A chat the agent drops stays in wrap-up until the agent terminates it.
+        Find(contact)->C.Status = QStringLiteral("wrapup");
     } else if (id == QLatin1String("dropCall") || id == QLatin1String("dropContact") || id == QLatin1String("cancelOutCall")
                || id == QLatin1String("neverArrived") || id == QLatin1String("directTransferCall")
         || id == QLatin1String("terminateWrapup")) {
@@ -310,6 +347,8 @@ QStringList TCcContactModel::FunctionsLocked() const
               << QStringLiteral("retrieveContact") << QStringLiteral("alternateCalls");
         else
             f << QStringLiteral("initiateInquiry") << QStringLiteral("parkContact");
+    } else if (active && active->Media == QLatin1String("chat")) {
+        f << QStringLiteral("sendChatEntry") << QStringLiteral("dropContact") << QStringLiteral("parkContact");
     } else if (active) {
         f << QStringLiteral("dropContact") << QStringLiteral("parkContact") << QStringLiteral("neverArrived");
     }
@@ -442,6 +481,14 @@ void TCcContactModel::OfferMail(int ContactId, bool StartAutoAnswer)
     o.Type = QStringLiteral("emailserver");
     o.Media = QStringLiteral("email");
     o.StartAutoAnswer = StartAutoAnswer;
+    Offer(o);
+}
+
+void TCcContactModel::OfferChat(const TCcOffer& O)
+{
+    TCcOffer o = O;
+    o.Type = QStringLiteral("chat");
+    o.Media = QStringLiteral("chat");
     Offer(o);
 }
 

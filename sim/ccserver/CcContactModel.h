@@ -72,6 +72,7 @@ public:
     void OfferCall(const TCcOffer& Offer);
     void OfferMail(int ContactId, bool StartAutoAnswer = false);
     void OfferChat(int ContactId, bool StartAutoAnswer = false);
+    void OfferChat(const TCcOffer& Offer);
     // The contacts as given, with the functions the switch grants for them (a test's set-up).
     void SetContacts(const std::vector<TCcContact>& Contacts);
     // Sends the state as it stands (functions, contacts), not unlocking.
@@ -93,6 +94,14 @@ public:
     // The result "logoutStatusRequest" is answered with ("lastAgent", "none", ...); empty: no
     // answer, as a server that does not know (the default).
     void SetLogoutResult(const QString& Result);
+
+    // The answer the script holds for the next Identifier request (taken from the script), and
+    // the request recorded; the chat service asks for its own requests.
+    TCcAnswerKind TakeAnswer(const TCcRequest& Request, QString& Reason);
+    // A contact's status ("active", "parked", "wrapup", "dropped", ...); sends the new state.
+    void SetStatus(int ContactId, const QString& Status);
+    // A contact's data value (empty when none).
+    QString ContactData(int ContactId, const QString& Key) const;
 
     // ---- what happened
     std::vector<TCcRequest> Received() const;
@@ -120,6 +129,7 @@ private:
     // Applies the request to the contacts (lock held).
     void Apply(const TCcRequest& R);
     TModelContact* Find(int ContactId);
+    TCcAnswerKind TakeAnswerLocked(const TCcRequest& R, QString& Reason);
     void Remove(int ContactId);
     int NewId();
     void AddCall(const QString& Type, const QString& Assoc, const QString& Destination);

@@ -1,6 +1,8 @@
 // Scenario lines and actions of the contact model (README.md, "Contact model").
 #include "sim/ccserver/CcContactModel.h"
 
+#include "sim/ccserver/CcChat.h"
+
 #include "sim/ccserver/CcServer.h"
 
 #include <map>
@@ -15,6 +17,14 @@ namespace {
 // the old entry expired.
 std::mutex ModelsLock;
 std::map<const TCcServer*, std::weak_ptr<TCcContactModel>> Models;
+std::map<const TCcServer*, std::weak_ptr<TCcChat>> Chats;
+
+std::shared_ptr<TCcChat> ChatOf(TCcServer& Server)
+{
+    std::lock_guard lock(ModelsLock);
+    const auto it = Chats.find(&Server);
+    return it == Chats.end() ? nullptr : it->second.lock();
+}
 
 std::shared_ptr<TCcContactModel> ModelOf(TCcServer& Server)
 {
@@ -23,16 +33,38 @@ std::shared_ptr<TCcContactModel> ModelOf(TCcServer& Server)
     return it == Models.end() ? nullptr : it->second.lock();
 }
 
+// Words apart by blanks; a double-quoted stretch ("Anna Lind", customerName="Anna Lind") is part
+// of one word and loses its quotes.
 QStringList Words(const QString& Text)
 {
-    return Text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList words;
+    QString word;
+    bool quoted = false, any = false;
+    for (const QChar ch : Text) {
+        if (ch == QLatin1Char('"')) {
+            quoted = !quoted;
+            any = true;
+        } else if (ch == QLatin1Char(' ') && !quoted) {
+            if (any)
+                words << word;
+            word.clear();
+            any = false;
+        } else {
+            word += ch;
+            any = true;
+        }
+    }
+    if (any)
+        words << word;
+    return words;
 }
 
 } // namespace
 
 bool IsContactAction(const QString& Verb)
 {
-    return Verb == QLatin1String("offer") || Verb == QLatin1String("push") || Verb == QLatin1String("state");
+    return Verb == QLatin1String("offer") || Verb == QLatin1String("push") || Verb == QLatin1String("state")
+           || Verb == QLatin1String("chat");
 }
 
 bool ParseContactAction(TCcServer& Server, const QString& Verb, const QString& Rest, TCcAction& Action, QString& Error)
@@ -53,7 +85,7 @@ bool ParseContactAction(TCcServer& Server, const QString& Verb, const QString& R
         QList<QPair<QString, QString>> data;
         for (int i = autoAnswer ? 3 : 2; ok && i < w.size(); ++i) {
             const qsizetype eq = w[i].indexOf(QLatin1Char('='));
-            ok = kind == QLatin1String("call") && eq > 0;
+            ok = (kind == QLatin1String("call") || kind == QLatin1String("chat")) && eq > 0;
             if (ok)
                 data.append({w[i].left(eq), w[i].mid(eq + 1)});
         }
@@ -69,11 +101,43 @@ bool ParseContactAction(TCcServer& Server, const QString& Verb, const QString& R
         else if (ok && kind == QLatin1String("mail"))
             Action = [m, id, autoAnswer](TCcSession&) { m->OfferMail(id, autoAnswer); };
         else if (ok && kind == QLatin1String("chat"))
-            Action = [m, id, autoAnswer](TCcSession&) { m->OfferChat(id, autoAnswer); };
+            Action = [m, id, autoAnswer, data](TCcSession&) {
+                TCcOffer o;
+                o.ContactId = id;
+                o.StartAutoAnswer = autoAnswer;
+                o.Data = data;
+                m->OfferChat(o);
+            };
         else
-            Error = QStringLiteral("offer takes call, mail or chat, a contact id, optionally autoanswer and (a call) "
-                                   "KEY=VALUE contact data");
+            Error = QStringLiteral("offer takes call, mail or chat, a contact id, optionally autoanswer and (a call "
+                                   "or chat) KEY=VALUE contact data");
         return Error.isEmpty();
+    }
+    if (Verb == QLatin1String("chat")) {
+        // chat write ID TEXT... | chat typing ID on|off | chat system ID TEXT... | chat leave ID
+        std::shared_ptr<TCcChat> chat = ChatOf(Server);
+        const QString what = w.value(0);
+        const int id = w.value(1).toInt(&ok);
+        const QString text = QStringList(w.mid(2)).join(QLatin1Char(' '));
+        TCcChat* c = chat.get();
+        if (!c || !ok) {
+            ok = false;
+        } else if (what == QLatin1String("write") && w.size() >= 3) {
+            Action = [c, id, text](TCcSession&) { c->ChatWrite(id, {text}); };
+        } else if (what == QLatin1String("typing") && w.size() == 3
+                   && (w[2] == QLatin1String("on") || w[2] == QLatin1String("off"))) {
+            const bool on = w[2] == QLatin1String("on");
+            Action = [c, id, on](TCcSession&) { c->ChatTyping(id, on); };
+        } else if (what == QLatin1String("system") && w.size() >= 3) {
+            Action = [c, id, text](TCcSession&) { c->ChatSystem(id, text); };
+        } else if (what == QLatin1String("leave") && w.size() == 2) {
+            Action = [c, id](TCcSession&) { c->ChatLeave(id); };
+        } else {
+            ok = false;
+        }
+        if (!ok)
+            Error = QStringLiteral("chat takes write ID TEXT, typing ID on|off, system ID TEXT or leave ID");
+        return ok;
     }
     if (Verb == QLatin1String("push")) {
         const int id = w.value(0).toInt(&ok);
@@ -101,12 +165,15 @@ bool ParseContactLine(TCcServer& Server, const QString& Key, const QString& Rest
         if (ModelOf(Server))
             return true;
         auto model = std::make_shared<TCcContactModel>(Server);
+        // The chat service answers the chat requests on the same contacts.
+        auto chat = std::shared_ptr<TCcChat>(new TCcChat(Server, *model), [model](TCcChat* C) { delete C; });
         {
             std::lock_guard lock(ModelsLock);
             Models[&Server] = model;
+            Chats[&Server] = chat;
         }
         // Held by the server from now on.
-        Server.On(QStringLiteral("connect"), [model](TCcSession&) {});
+        Server.On(QStringLiteral("connect"), [model, chat](TCcSession&) {});
         return true;
     }
     // script IDENTIFIER refuse REASON [COUNT] | script IDENTIFIER silence [COUNT]

@@ -703,12 +703,17 @@ void TCcServer::HandleRegisterAgentGUI(TCcSession& S, const TVevodavevMsg& Msg)
         S.Send(Fill(reply, userName, result));
         return;
     }
+    QStringList languages;
+    for (const QString& l : st.Languages)
+        languages << Lit(l);
     S.Send(QStringLiteral("{[reply~ok~\"F\"]~registerAgentGUI=[(result=%1~userName=%2~firstName=\"Ada\""
                           "~lastName=\"Agent\"~emailAddress=%4~orgareaName=\"default\"~logLevelOverride=\"\""
-                          "~aapPollNumber=\"\"~aapLoginDTMF=\"\"~mode=%3~pwdValidDays=%5)"
-                          "~<\"en\"~\"English\">~[]~[default=[<\"Stockholm\">]]~[(default=\"Default\")]]}")
+                          "~aapPollNumber=\"\"~aapLoginDTMF=\"\"~mode=%3~pwdValidDays=%5~chatEntryMaxLength=%6)"
+                          "~<%7>~[]~[default=[<\"Stockholm\">]]~[(default=\"Default\")]]}")
                .arg(result, Lit(userName), mode, Lit(st.EmailAddress))
-               .arg(st.PwdValidDays));
+               .arg(st.PwdValidDays)
+               .arg(st.ChatEntryMaxLength)
+               .arg(languages.join(QLatin1Char('~'))));
 }
 
 void TCcServer::HandleKeepAlive(TCcSession& S, const TVevodavevMsg&)

@@ -81,6 +81,10 @@ struct TCcSettings {
     // expiry near, the agent is not asked)
     QString EmailAddress;
     int PwdValidDays = 0;
+    // The agent's spelling languages, name and display value in pairs, and the longest chat entry
+    // (0: no limit).
+    QStringList Languages = {QStringLiteral("en"), QStringLiteral("English")};
+    int ChatEntryMaxLength = 0;
     // A dropped call's wrap-up (contact model): seconds (0: none, the call goes at once), the
     // extensions the agent may take (-1: unlimited) and the seconds each adds.
     int WrapupTime = 0;

@@ -118,6 +118,12 @@ bool ApplySet(TCcSettings& St, const QString& Name, const QString& Value, QStrin
         St.EmailAddress = Value;
     else if (Name == QLatin1StringView("pwdValidDays"))
         St.PwdValidDays = Value.toInt(&ok);
+    else if (Name == QLatin1StringView("chatEntryMaxLength"))
+        St.ChatEntryMaxLength = Value.toInt(&ok);
+    else if (Name == QLatin1StringView("languages")) {
+        St.Languages = Value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        ok = St.Languages.size() % 2 == 0;
+    }
     else if (Name == QLatin1StringView("wrapupTime"))
         St.WrapupTime = Value.toInt(&ok);
     else if (Name == QLatin1StringView("wrapupExtensions"))

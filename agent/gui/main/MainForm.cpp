@@ -250,6 +250,9 @@ void TMainFrm::CreateActions()
     FActions[QStringLiteral("actPause")]->OnExecute = [this] { actPauseExecute(); };
     FActions[QStringLiteral("actActivate")]->OnExecute = [this] { actActivateExecute(); };
     FActions[QStringLiteral("actTerminateWrapup")]->OnExecute = [this] { actTerminateWrapupExecute(); };
+    FActions[QStringLiteral("actSwitchToChatForm")]->OnExecute = [this] { actSwitchToChatFormExecute(); };
+    FActions[QStringLiteral("actSwitchToMainForm")]->OnExecute = [this] { actSwitchToMainFormExecute(); };
+    FActions[QStringLiteral("actSwitchWindow")]->OnExecute = [this] { actSwitchWindowExecute(); };
     FActions[QStringLiteral("actTerminate")]->OnExecute = nullptr;
     FActions[QStringLiteral("actShowHints")]->setCheckable(true);
     FActions[QStringLiteral("actShowHints")]->setChecked(true);
@@ -633,6 +636,7 @@ void TMainFrm::FormCreate(TQxAgentFacades Facades, std::unique_ptr<TQxAgent>& Ag
     Facades.MainFrm = this;
     FFacades = Facades;
     SetMainFrm(this);
+    SetChatMainFrm(this);
     AgentOwner = std::make_unique<TQxAgent>(Facades);
     FAgent = AgentOwner.get();
     SetQxAgent(FAgent);
@@ -1349,6 +1353,10 @@ void TMainFrm::InitiateStopOfExecution()
 void TMainFrm::FormDestroy()
 {
     DetachAutomation();
+    // The chat window saves its place against this window as it goes: before this one ends.
+    ReleaseChatWindow();
+    if (ChatMainFrm() == this)
+        SetChatMainFrm(nullptr);
     if (!FWindow)
         return;
     // The facades go first: a late post or call finds no window.

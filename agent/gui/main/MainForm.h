@@ -23,6 +23,7 @@
 #include "agent/gui/logout/AttendantMsgHostU.h"
 #include "agent/gui/sessionpanels/SessionPanelsHostU.h"
 #include "agent/gui/maincores/MainPanelsU.h"
+#include "agent/gui/chat/ChatMainFrmIntf.h"
 #include "agent/gui/maincores/OperatorKeysU.h"
 
 #include "agent/model/CSTContactDataPanelU.h"
@@ -106,7 +107,7 @@ private:
 };
 
 class TAgentMappingList;
-class TMainFrm : public QWidget, public IMainFrm, public IQxMainFrm, public ILogFilesGui {
+class TMainFrm : public QWidget, public IMainFrm, public IQxMainFrm, public ILogFilesGui, public IChatMainFrm {
     Q_OBJECT
 public:
     // The program's title in boxes, tray and sound scheme (the caption is built apart).
@@ -413,7 +414,7 @@ public:
     void ResetTrayIcon();
     void ShowBalloonHint(const QString& AHint);
     // A chat or conversation entry as a balloon titled with its alias, removed after a while.
-    void ShowBalloonNewEntry(const QString& Alias, const QString& Msg);
+    void ShowBalloonNewEntry(const QString& Alias, const QString& Msg) override;
     QMenu* AttendantMsgMenu() const { return mmAttendantMsg; }
     QWidget* ChatMainForm() const { return FChatMainFrm; }
     // The drop-down list's width as the box opens it.
@@ -629,8 +630,35 @@ protected:
     void FinderFocusChanged(QWidget* Old, QWidget* Now);
     // The rows' contacts in row order (what the grid shows).
     std::vector<TQxContact*> CurrentContactRows() const;
-    // The chat window whose panels follow chat contacts; none until its room makes one.
-    virtual IChatWindow* ChatWindow() const { return nullptr; }
+    // The chat window whose panels follow chat contacts; none while the work level takes no chats.
+    virtual IChatWindow* ChatWindow() const;
+
+    // ---- chat (MainFormChat.cpp)
+    void ActivateChatContact(int ContactId) override;
+    void DropContactFromChat() override;
+    void CoBrowseFromChat() override;
+    TQxContact* ChatWrapupContact() const override;
+    TQxContact* ChatCurrentContact(int ContactId) override;
+    bool ActivateContactEnabled() const override;
+    bool QuickTextEnabled() const override;
+    void ChatFormActivate() override;
+    bool MainMinimized() const override;
+    QRect MainFrameRect() const override;
+    bool HasUseRight(const QString& Name) const override;
+    int ChatEntryMaxLength() const override;
+    QString ChatCacheValue(const QString& Section, const QString& Name) const override;
+    void PutChatCacheValue(const QString& Section, const QString& Name, const QString& Value) override;
+    void RefreshChatPanelManagerPanels();
+    void actSwitchToChatFormExecute();
+    void actSwitchToMainFormExecute();
+    void actSwitchWindowExecute();
+    // The chat window's panels after a new function list (the active chat's panel, every panel's
+    // buttons).
+    void UpdateChatPanelsForState(bool ActivateChatPanels);
+    // Lets the chat window go (a level without chats, the program's end), its size, glue and
+    // offsets saved first.
+    void ReleaseChatWindow();
+    void SaveChatFormPlace(QWidget* Chat);
     void SyncChatPanels(const TCurrentContactList& Received);
 
     // ---- automation (MainFormAutomation.cpp)

@@ -135,6 +135,7 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     UpdateAssociateAction();
     BuildFeedbackMenu();
     UpdateMailPanels();
+    UpdateChatPanelsForState(result.Effects.ActivateChatPanels);
     // The pop event is the work-item panel's alone: it never alerts.
     UpdateWorkItemPanel(PopEvent);
     UpdateDialerCampaignState();
@@ -203,8 +204,6 @@ void TMainFrm::UpdateUnifinderWithPlaceInQueueStatus(const QString&, int, int, i
 }
 void TMainFrm::UpdateCampInfo(const MCampInfo&) { NotBuilt(QStringLiteral("UpdateCampInfo")); }
 void TMainFrm::UpdateMailDeliveryProgress(const MDeliverMail&) { NotBuilt(QStringLiteral("UpdateMailDeliveryProgress")); }
-void TMainFrm::UpdateChatWithNewEntry(int, const TChatEntry&) { NotBuilt(QStringLiteral("UpdateChatWithNewEntry")); }
-void TMainFrm::UpdateChatPenStatus(int, bool) { NotBuilt(QStringLiteral("UpdateChatPenStatus")); }
 void TMainFrm::UpdateExtendedUserInfo(const MExtendedUserInfo&) { NotBuilt(QStringLiteral("UpdateExtendedUserInfo")); }
 void TMainFrm::UpdateLineStatus(const MLineStatus&) { NotBuilt(QStringLiteral("UpdateLineStatus")); }
 void TMainFrm::UpdateSearchResult(const MSearchResult&) { NotBuilt(QStringLiteral("UpdateSearchResult")); }

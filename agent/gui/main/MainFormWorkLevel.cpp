@@ -456,11 +456,7 @@ void TMainFrm::UpdateChatWindow()
 {
     const bool chat = ServiceOn(QStringLiteral("chatIncPush")) || ServiceOn(QStringLiteral("chatIncPull"));
     if (!chat) {
-        if (QWidget* w = FChatMainFrm) {
-            FChatMainFrm.clear();
-            w->hide();
-            w->deleteLater();
-        }
+        ReleaseChatWindow();
         return;
     }
     if (FChatMainFrm)
@@ -475,11 +471,6 @@ void TMainFrm::UpdateChatWindow()
         ApplicationDeactivate();
 }
 
-QWidget* TMainFrm::CreateChatMainForm(int)
-{
-    NotBuilt(QStringLiteral("TChatMainFrm"));
-    return nullptr;
-}
 
 void TMainFrm::RefreshPCROverview()
 {

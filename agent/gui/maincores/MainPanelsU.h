@@ -107,6 +107,9 @@ public:
     virtual void ClosePanel(int ContactId) = 0;
     virtual void DisplayNewEntry(int ContactId, const TChatEntry& Entry) = 0;
     virtual void IndicateActivity(int ContactId, bool IsTyping) = 0;
+    virtual void UpdateAllChatPanelButtons() {}
+    virtual void RefreshChatPanelManagerPanels() {}
+    virtual void FocusActiveEntryField() {}
 };
 
 class ILightReminder {

@@ -78,9 +78,12 @@ public:
     QString Cache(const QString& Section, const QString& Name) const { return GetCacheValue(Section, Name); }
     void Store(const QString& Section, const QString& Name, const QString& Value) { PutCache(Section, Name, Value); }
     void RefreshButtons() { ApplyButtonFunctions(false); }
-    // The chat window, when a test gives one.
+    // A recording chat window, when a test gives one; else the window's own.
     IChatWindow* Chat = nullptr;
-    IChatWindow* ChatWindow() const override { return Chat; }
+    IChatWindow* ChatWindow() const override { return Chat ? Chat : TMainFrm::ChatWindow(); }
+    // The chat entry limit of the registration, which these tests leave out (-1: the session's).
+    int ChatLimit = -1;
+    int ChatEntryMaxLength() const override { return ChatLimit >= 0 ? ChatLimit : TMainFrm::ChatEntryMaxLength(); }
     // The session's custom work levels, and the level current when the session was saved.
     std::unique_ptr<TCustomWorkLevelList> Levels;
     TCustomWorkLevelList* CustomWorkLevels() const override { return Levels.get(); }

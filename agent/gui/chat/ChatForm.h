@@ -1,0 +1,55 @@
+#pragma once
+// The one chat window: a tool window beside the main window whose panel manager holds a panel per
+// chat contact ("x_" + contact id), the active chat's panel among them. The main window makes it
+// when the work level takes chats, drives it through IChatWindow and releases it; the user cannot
+// close it.
+
+#include "agent/gui/maincores/MainPanelsU.h"
+
+#include <QWidget>
+
+class QMenu;
+class TChatFrm;
+class TPanelManager;
+
+class TChatMainFrm : public QWidget, public IChatWindow {
+    Q_OBJECT
+public:
+    explicit TChatMainFrm(QWidget* Parent = nullptr);
+    ~TChatMainFrm() override;
+
+    // IChatWindow
+    void Initialize(int PanelCount) override;
+    void ActivatePanel(int ContactId) override;
+    void DeactivatePanel(int ContactId) override;
+    void ClosePanel(int ContactId) override;
+    void DisplayNewEntry(int ContactId, const TChatEntry& Entry) override;
+    void IndicateActivity(int ContactId, bool IsTyping) override;
+    void UpdateAllChatPanelButtons() override;
+    void RefreshChatPanelManagerPanels() override;
+    void FocusActiveEntryField() override;
+
+    TChatFrm* ActivePanel() const;
+    int ActivePanelId() const { return FActivePanelId; }
+    int PanelCount() const { return FPanelCount; }
+    // Panels in the manager.
+    int ChatCount() const;
+    TChatFrm* Panel(int ContactId) const;
+    TPanelManager* PanelManager() const { return pmChat; }
+    // The main window lets it go: from then on a close request is granted.
+    void Release() { FReleased = true; }
+
+    static QString PanelName(int ContactId) { return QStringLiteral("x_") + QString::number(ContactId); }
+
+    TPanelManager* pmChat;
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
+
+private:
+    int FChatCount = 0;
+    int FActivePanelId = 0;
+    int FPanelCount = 2;
+    bool FReleased = false;
+};

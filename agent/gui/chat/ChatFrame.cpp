@@ -1,0 +1,524 @@
+#include "agent/gui/chat/ChatFrame.h"
+
+#include "agent/gui/chat/ChatMainFrmIntf.h"
+
+#include "agent/core/QxAgentU.h"
+#include "agent/link/EngineMessagesU.h"
+#include "agent/model/ContactU.h"
+
+#include "QxCommon/AgentConstantsU.h"
+#include "QxCommon/LogU.h"
+#include "gui/dialogs/ExHintU.h"
+#include "gui/panels/PageControlExU.h"
+#include "QxCommon/OSAPIU.h"
+#include "platform/sound/SoundPlayer.h"
+#include "QxCommon/QxDateTimeU.h"
+#include "QxCommon/SysUtilsU.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+const QString Module = QStringLiteral("TChatFrm");
+// The agent's text colour, red 90 green 0 blue 138.
+const QColor AgentTextColor(90, 0, 138);
+const QColor Maroon(128, 0, 0);
+
+// Window colour weighing 128 of 255 against the other colour's 127.
+QColor Blend(const QColor& Window, const QColor& Other)
+{
+    const auto mix = [](int a, int b) { return (a * 128 + b * 127) / 255; };
+    return QColor(mix(Window.red(), Other.red()), mix(Window.green(), Other.green()), mix(Window.blue(), Other.blue()));
+}
+
+TQxAgent* Agent() { return QxAgent(); }
+
+bool Granted(TAgentFunction F)
+{
+    TQxAgent* a = Agent();
+    return a && a->GetFuncIsActive(F);
+}
+
+void LogError(const QString& Function, const QString& Text) { Log(TLogType::Error, Module, Function, Text); }
+
+} // namespace
+
+TChatFrm::TChatFrm(TPanelManager* Owner)
+    : TBasePanel(Owner),
+      lblSubject(new QLabel(this)),
+      reChatLog(new QTextEdit(this)),
+      pnlOtherPartyActions(new QWidget(this)),
+      lblIsTyping(new QLabel(pnlOtherPartyActions)),
+      lblNewMess(new QLabel(pnlOtherPartyActions)),
+      reInput(new QPlainTextEdit(this)),
+      pnlButtons(new QWidget(this)),
+      pbnCoBrowse(new QToolButton(pnlButtons)),
+      btnSend(new QPushButton(pnlButtons)),
+      btnTermWrapup(new QPushButton(pnlButtons)),
+      btnDrop(new QPushButton(pnlButtons))
+{
+    for (auto [w, name] : {std::pair<QObject*, const char*>{lblSubject, "lblSubject"}, {reChatLog, "reChatLog"},
+                           {pnlOtherPartyActions, "pnlOtherPartyActions"}, {lblIsTyping, "lblIsTyping"},
+                           {lblNewMess, "lblNewMess"}, {reInput, "reInput"}, {pnlButtons, "pnlButtons"},
+                           {pbnCoBrowse, "pbnCoBrowse"}, {btnSend, "btnSend"}, {btnTermWrapup, "btnTermWrapup"},
+                           {btnDrop, "btnDrop"}})
+        w->setObjectName(QLatin1String(name));
+    // Outside text is never markup.
+    lblSubject->setTextFormat(Qt::PlainText);
+    lblIsTyping->setTextFormat(Qt::PlainText);
+    reChatLog->setReadOnly(true);
+    reChatLog->setAccessibleName(QStringLiteral("Chat log"));
+    reInput->setAccessibleName(QStringLiteral("Chat entry"));
+    reInput->setFixedHeight(50);
+    reInput->setTabChangesFocus(true);
+
+    auto* strip = new QHBoxLayout(pnlOtherPartyActions);
+    strip->setContentsMargins(2, 0, 2, 0);
+    strip->addWidget(lblIsTyping);
+    strip->addStretch(1);
+    strip->addWidget(lblNewMess);
+    pnlOtherPartyActions->setFixedHeight(16);
+    pnlOtherPartyActions->hide();
+    lblIsTyping->hide();
+    lblNewMess->hide();
+
+    auto* buttons = new QHBoxLayout(pnlButtons);
+    buttons->setContentsMargins(4, 4, 4, 4);
+    buttons->addWidget(pbnCoBrowse);
+    buttons->addStretch(1);
+    for (QPushButton* b : {btnSend, btnTermWrapup, btnDrop}) {
+        b->setFixedSize(75, 25);
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+
+    auto* all = new QVBoxLayout(this);
+    all->setContentsMargins(0, 0, 0, 0);
+    all->setSpacing(2);
+    all->addWidget(lblSubject);
+    all->addWidget(reChatLog, 1);
+    all->addWidget(pnlOtherPartyActions);
+    all->addWidget(reInput);
+    all->addWidget(pnlButtons);
+
+    connect(btnSend, &QPushButton::clicked, this, [this] { btnSendClick(); });
+    connect(btnTermWrapup, &QPushButton::clicked, this, [this] { btnTermWrapupClick(); });
+    connect(btnDrop, &QPushButton::clicked, this, [this] { btnDropClick(); });
+    connect(pbnCoBrowse, &QToolButton::clicked, this, [] {
+        if (IChatMainFrm* m = ChatMainFrm())
+            m->CoBrowseFromChat();
+    });
+    connect(reInput, &QPlainTextEdit::textChanged, this, [this] { reInputChange(); });
+    reInput->installEventFilter(this);
+    reInput->viewport()->installEventFilter(this);
+    reChatLog->viewport()->installEventFilter(this);
+}
+
+void TChatFrm::OnCreate()
+{
+    TBasePanel::OnCreate();
+    FContactId = -1;
+    FEmptyEntry = true;
+    FLatestEntryProps.reset();
+    FIgnoreReInputChange = false;
+    reChatLog->clear();
+    btnDrop->setText(QStringLiteral("Drop"));
+    btnSend->setText(QStringLiteral("Send"));
+    btnTermWrapup->setText(QStringLiteral("Terminate"));
+    lblNewMess->setText(QStringLiteral("New message!"));
+    pbnCoBrowse->setToolTip(QStringLiteral("Start co-browsing"));
+    pbnCoBrowse->setAccessibleName(QStringLiteral("Start co-browsing"));
+    lblSubject->clear();
+    const QPalette p = reChatLog->palette();
+    const QColor window = p.color(QPalette::Base);
+    clAgentNameColor = Blend(window, AgentTextColor);
+    clCustomerNameColor = Blend(window, p.color(QPalette::Text));
+    // Inactive look until the contact is the agent's working one.
+    QPalette inactive = reChatLog->palette();
+    inactive.setColor(QPalette::Base, palette().color(QPalette::Button));
+    reChatLog->setPalette(inactive);
+}
+
+void TChatFrm::OnDestroy()
+{
+    delete FHint;
+}
+
+void TChatFrm::SetClientName(const QString& Value)
+{
+    FClientName = Value;
+    const QString text = QStringLiteral("%1 is typing a message...").arg(Value);
+    lblIsTyping->setText(text);
+    lblIsTyping->setToolTip(text.toHtmlEscaped());
+}
+
+QString TChatFrm::Subject() const { return lblSubject->text(); }
+
+void TChatFrm::SetSubject(const QString& Value)
+{
+    lblSubject->setText(Value);
+    lblSubject->setToolTip(Value.toHtmlEscaped());
+}
+
+bool TChatFrm::IsTyping() const { return !lblIsTyping->isHidden(); }
+
+void TChatFrm::SetIsTyping(bool Value)
+{
+    lblIsTyping->setVisible(Value);
+    if (Value != !pnlOtherPartyActions->isHidden()) {
+        if (lblNewMess->isHidden())
+            pnlOtherPartyActions->setVisible(Value);
+        TTabSignals s = Signals();
+        s = Value ? TTabSignals(s | SignalBit(tsPen)) : TTabSignals(s & ~SignalBit(tsPen));
+        SetSignals(s);
+    }
+}
+
+bool TChatFrm::HasFocus() const
+{
+    const QWidget* f = QApplication::focusWidget();
+    return f && (f == reChatLog || f == reInput || f == btnSend || f == btnTermWrapup || f == btnDrop);
+}
+
+bool TChatFrm::NeedsEntryHeader(const QString& Sender, const QString& TimeStamp)
+{
+    // Raises the date-time error of a stamp that is no time of day.
+    const TDateTime t = TimeStamp.isEmpty() ? TDateTime(0) : DBTimeStrToDateTime(TimeStamp);
+    bool needs = true;
+    if (FLatestEntryProps && FLatestEntryProps->Sender == Sender) {
+        // Whole seconds apart, under two minutes.
+        const double seconds = std::abs(t - FLatestEntryProps->Timestamp) * 86400.0;
+        needs = std::llround(seconds) >= 120;
+    }
+    FLatestEntryProps = TLatestEntryProps{t, Sender};
+    return needs;
+}
+
+void TChatFrm::DisplayNewEntry(const QString& Sender, const QString& TimeStamp, const QString& Alias,
+                               const QString& NewText)
+{
+    QColor nameColor, textColor;
+    if (Sender == QLatin1String("customer")) {
+        nameColor = clCustomerNameColor;
+        textColor = reChatLog->palette().color(QPalette::Text);
+        SetIsTyping(false);
+    } else if (Sender == QLatin1String("agent")) {
+        nameColor = clAgentNameColor;
+        textColor = AgentTextColor;
+    } else {
+        nameColor = textColor = Maroon;
+    }
+    bool header = true;
+    try {
+        header = NeedsEntryHeader(Sender, TimeStamp);
+    } catch (const std::exception& e) {
+        // The entry is shown all the same, under a header with the stamp as it came.
+        LogError(QStringLiteral("DisplayNewEntry"), QString::fromUtf8(e.what()));
+        FLatestEntryProps.reset();
+    }
+    QTextCursor c(reChatLog->document());
+    c.movePosition(QTextCursor::End);
+    const auto insert = [&c](const QString& Text, int Size, const QColor& Color, bool Bold) {
+        QTextCharFormat f;
+        f.setFontPointSize(Size);
+        f.setForeground(Color);
+        f.setFontWeight(Bold ? QFont::Bold : QFont::Normal);
+        c.insertText(Text, f);
+    };
+    const int textSize = reChatLog->font().pointSize() > 0 ? reChatLog->font().pointSize() : 10;
+    if (header) {
+        const bool hadEntries = !reChatLog->document()->isEmpty();
+        if (!hadEntries)
+            insert(DateToLocalStr(Now()), 8, nameColor, false);
+        // The header line: alias, a tab to 150 points, the stamp.
+        QTextBlockFormat bf;
+        bf.setTabPositions({QTextOption::Tab(150.0 * reChatLog->logicalDpiX() / 72.0, QTextOption::LeftTab)});
+        QTextCharFormat small;
+        small.setFontPointSize(5);
+        if (hadEntries)
+            c.insertBlock(QTextBlockFormat(), small);
+        c.insertBlock(bf);
+        insert(Alias + QLatin1Char('\t'), 8, nameColor, true);
+        insert(TimeStamp, 7, nameColor, true);
+    }
+    c.insertBlock(QTextBlockFormat());
+    insert(NewText, textSize, textColor, false);
+    reChatLog->setTextCursor(c);
+    reChatLog->ensureCursorVisible();
+
+    // Who is told: nobody when the agent looks at this panel, else a balloon.
+    IChatMainFrm* main = ChatMainFrm();
+    QWidget* chatWindow = window();
+    QWidget* focus = QApplication::focusWidget();
+    const bool looking = (!main || !main->MainMinimized()) && QApplication::activeWindow() != nullptr && focus
+                         && chatWindow->isAncestorOf(focus);
+    int notice = 2;
+    if (looking)
+        notice = Hidden() ? 1 : 0;
+    if (notice != 0) {
+        if (Hidden())
+            SetSignals(Signals() | SignalBit(tsExclamation));
+        const QString text = NewText.size() > 100 ? NewText.left(100) + QStringLiteral("...") : NewText;
+        if (notice == 1)
+            ShowEntryHint(Alias, text);
+        else if (main)
+            main->ShowBalloonNewEntry(Alias, text);
+    }
+    if (!FActive) {
+        lblNewMess->show();
+        pnlOtherPartyActions->show();
+    }
+}
+
+void TChatFrm::ShowEntryHint(const QString& Alias, const QString& Text)
+{
+    const QString alias = Alias.trimmed();
+    const QString hint = alias.isEmpty() ? Text : alias + QStringLiteral(":\n") + Text;
+    if (hint.isEmpty())
+        return;
+    if (!FHint) {
+        FHint = new TExHint(this);
+        FHint->SetShape(THintShape::hsRect);
+        FHint->SetDirection(T2DDirection::dirDownLeft);
+        FHint->SetDelay(5000);
+    }
+    // Over the middle of the panel's tab.
+    if (TTabSheet* sheet = PanelTab(); sheet && sheet->PageControl()) {
+        TPageControlEx* pages = sheet->PageControl();
+        FHint->SetHotSpot(pages->mapToGlobal(pages->TabRect(pages->IndexOf(sheet)).center()));
+    }
+    FHint->ShowHint(hint);
+}
+
+void TChatFrm::SetLogText(const QString& Text) { reChatLog->setPlainText(Text); }
+
+void TChatFrm::SetActive(bool Value)
+{
+    if (Value != FActive) {
+        FActive = Value;
+        QPalette p = reChatLog->palette();
+        p.setColor(QPalette::Base, palette().color(Value ? QPalette::Base : QPalette::Button));
+        reChatLog->setPalette(p);
+        if (Value) {
+            SetSignals(Signals() & ~SignalBit(tsExclamation));
+            lblNewMess->hide();
+            if (lblIsTyping->isHidden())
+                pnlOtherPartyActions->hide();
+        }
+    }
+    UpdateButtons();
+}
+
+bool TChatFrm::MayWriteDuringCall() const
+{
+    IChatMainFrm* m = ChatMainFrm();
+    return m && m->HasUseRight(QStringLiteral("writeDuringCall"));
+}
+
+void TChatFrm::UpdateButtons()
+{
+    IChatMainFrm* main = ChatMainFrm();
+    TQxAgent* agent = Agent();
+    TQxContact* active = agent ? agent->ActiveContact() : nullptr;
+    btnDrop->setEnabled(FActive && Granted(afDropContact));
+    const bool callActive = active && active->Media() == QLatin1String("call");
+    btnSend->setEnabled((FActive && Granted(afSendChatEntry))
+                        || (MayWriteDuringCall() && callActive && Granted(afSendChatEntry)));
+    pbnCoBrowse->setEnabled(FActive && Granted(afCoBrowse));
+    ShowHideInputCueText();
+    if (TQxContact* mine = main ? main->ChatCurrentContact(FContactId) : nullptr) {
+        const TContactStatus s = mine->ContactStatus();
+        const bool hide = s == csWrapup || s == csDropped || s == csParkedDropped;
+        reInput->setVisible(!hide);
+        if (hide) {
+            SetIsTyping(false);
+            btnSend->setEnabled(false);
+        }
+    }
+    btnTermWrapup->setEnabled(FActive && Granted(afTerminateWrapup));
+    if (FActive && !Hidden() && !reInput->hasFocus() && isVisible())
+        FocusOnEntryField();
+}
+
+QString TChatFrm::CueText() { return QStringLiteral("Writing in chat is not allowed in this state..."); }
+
+void TChatFrm::ShowHideInputCueText()
+{
+    TQxAgent* agent = Agent();
+    TQxContact* active = agent ? agent->ActiveContact() : nullptr;
+    bool refused = Granted(afAcceptContact) || (Granted(afFeedback) && !Granted(afSendChatEntry));
+    if (!refused && active && active->Media() == QLatin1String("call")) {
+        const TCurrentContactsType t = active->CurrentContactsType();
+        const bool pairedConsult
+            = (t == ctConsultAgentOut || t == ctConsultOutbound) && active->PairedContactId() == FContactId;
+        refused = !pairedConsult && Granted(afSendChatEntry) && !MayWriteDuringCall();
+    }
+    FIgnoreReInputChange = true;
+    if (refused) {
+        QPalette p = reInput->palette();
+        p.setColor(QPalette::Base, palette().color(QPalette::Button));
+        p.setColor(QPalette::Text, Qt::gray);
+        reInput->setPalette(p);
+        reInput->setReadOnly(true);
+        if (reInput->toPlainText().trimmed().isEmpty() || FShowingCue) {
+            QFont f = reInput->font();
+            f.setItalic(true);
+            reInput->setFont(f);
+            reInput->setPlainText(CueText());
+            FShowingCue = true;
+        }
+    } else {
+        reInput->setPalette(QPalette());
+        QFont f = reInput->font();
+        f.setItalic(false);
+        reInput->setFont(f);
+        reInput->setReadOnly(false);
+        if (FShowingCue || reInput->toPlainText().contains(CueText()))
+            reInput->clear();
+        FShowingCue = false;
+    }
+    FIgnoreReInputChange = false;
+}
+
+bool TChatFrm::InputIsEmpty() const
+{
+    // An input that shows the cue holds nothing of the agent's.
+    const QString t = reInput->toPlainText().trimmed();
+    return FShowingCue || t.isEmpty() || t == CueText();
+}
+
+void TChatFrm::reInputChange()
+{
+    if (FIgnoreReInputChange)
+        return;
+    if (!Granted(afSendChatEntry)) {
+        if (!reInput->isReadOnly())
+            reInputClick();
+        return;
+    }
+    ApplyLimit();
+    const bool empty = InputIsEmpty();
+    if (empty != FEmptyEntry) {
+        FEmptyEntry = empty;
+        if (TQxAgent* a = Agent())
+            a->Send(std::make_unique<MSendChatPenStatus>(FContactId, !empty));
+    }
+}
+
+void TChatFrm::ApplyLimit()
+{
+    IChatMainFrm* m = ChatMainFrm();
+    const int limit = m ? m->ChatEntryMaxLength() : 0;
+    // 0 means no limit.
+    if (limit <= 0 || reInput->toPlainText().size() <= limit)
+        return;
+    if (ISoundPlayer* p = SoundPlayer())
+        p->WarningBeep();
+    FIgnoreReInputChange = true;
+    const QString kept = reInput->toPlainText().left(limit);
+    reInput->setPlainText(kept);
+    reInput->moveCursor(QTextCursor::End);
+    FIgnoreReInputChange = false;
+}
+
+void TChatFrm::btnSendClick() { DoSend(); }
+
+void TChatFrm::DoSend()
+{
+    const QString fn = QStringLiteral("DoSend");
+    QPointer<TChatFrm> self(this);
+    if (!Hidden() && !InputIsEmpty()) {
+        TQxAgent* a = Agent();
+        // The wait handles server messages: this panel may be closed before it returns. A refusal
+        // ends the wait too, and fails like a time-out.
+        const bool ok = a && a->SendLockAndWait(std::make_unique<MSendChatEntry>(FContactId, reInput->toPlainText()))
+                        && !a->LastWaitRefused();
+        if (!self)
+            return;
+        if (ok) {
+            reInput->clear();
+            SetSignals(Signals() & ~SignalBit(tsExclamation));
+        } else {
+            // The agent's text stays for another try.
+            LogError(fn, QStringLiteral("Failed to send chat entry message"));
+        }
+    }
+    if (self && reInput->isVisible())
+        reInput->setFocus(Qt::OtherFocusReason);
+}
+
+void TChatFrm::btnTermWrapupClick()
+{
+    const QString fn = QStringLiteral("btnTermWrapupClick");
+    IChatMainFrm* m = ChatMainFrm();
+    if (!m || !m->ChatWrapupContact()) {
+        Log(TLogType::Debug, Module, fn, QStringLiteral("Active contact is nil"));
+        return;
+    }
+    TQxAgent* a = Agent();
+    if (!a || !a->SendLockAndWait(std::make_unique<MTerminateWrapup>(FContactId)) || a->LastWaitRefused())
+        LogError(fn, QStringLiteral("Failed to terminate Wrapup"));
+}
+
+void TChatFrm::btnDropClick()
+{
+    if (IChatMainFrm* m = ChatMainFrm())
+        m->DropContactFromChat();
+}
+
+void TChatFrm::reInputClick()
+{
+    if (!FActive)
+        if (IChatMainFrm* m = ChatMainFrm())
+            m->ActivateChatContact(FContactId);
+}
+
+void TChatFrm::FocusOnEntryField()
+{
+    if (reInput->isVisible() && reInput->isEnabled())
+        reInput->setFocus(Qt::OtherFocusReason);
+    else
+        reChatLog->setFocus(Qt::OtherFocusReason);
+    QTextCursor c = reInput->textCursor();
+    c.movePosition(QTextCursor::End);
+    reInput->setTextCursor(c);
+}
+
+bool TChatFrm::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == reInput && Event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(Event);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            if (k->modifiers() == Qt::NoModifier || k->modifiers() == Qt::KeypadModifier) {
+                // Enter sends; it never makes a line.
+                if ((FActive || MayWriteDuringCall()) && Granted(afSendChatEntry))
+                    DoSend();
+                return true;
+            }
+            if (k->modifiers() == Qt::ControlModifier) {
+                reInput->textCursor().insertBlock();
+                reInput->ensureCursorVisible();
+                return true;
+            }
+        }
+    }
+    if (Event->type() == QEvent::MouseButtonPress
+        && (Watched == reInput->viewport() || Watched == reChatLog->viewport()))
+        reInputClick();
+    return TBasePanel::eventFilter(Watched, Event);
+}

@@ -1,0 +1,105 @@
+#pragma once
+// The panel of one chat contact ("x_" + contact id in the chat window): the chat log with a
+// coloured header over each run of entries, the other party's typing notice, the agent's input
+// with Send, Terminate and Drop. Entries come from the server only: the agent's own text comes
+// back as an entry of source "agent", so the panel never echoes what it sends.
+
+#include "gui/dialogs/ExHintU.h"
+#include "gui/panels/BasePanelU.h"
+
+#include "QxCommon/QxDateTimeU.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class QLabel;
+
+class QPlainTextEdit;
+class QPushButton;
+class QTextEdit;
+class QToolButton;
+class QWidget;
+
+class TChatFrm : public TBasePanel {
+    Q_OBJECT
+public:
+    explicit TChatFrm(TPanelManager* Owner);
+
+    void OnCreate() override;
+    void OnDestroy() override;
+
+    int ContactId() const { return FContactId; }
+    void SetContactId(int Value) { FContactId = Value; }
+    QString ClientName() const { return FClientName; }
+    void SetClientName(const QString& Value);
+    QString Subject() const;
+    void SetSubject(const QString& Value);
+    bool Active() const { return FActive; }
+    void SetActive(bool Value);
+    bool IsTyping() const;
+    void SetIsTyping(bool Value);
+    // The log, the input or one of the buttons has the focus.
+    bool HasFocus() const;
+
+    // One entry: Sender "customer", "agent" or anything else (shown as the system's).
+    void DisplayNewEntry(const QString& Sender, const QString& TimeStamp, const QString& Alias, const QString& NewText);
+    void UpdateButtons();
+    void FocusOnEntryField();
+    // The balloon over the panel's tab: alias and text.
+    void ShowEntryHint(const QString& Alias, const QString& Text);
+    // The log's text as the contact's history keeps it.
+    void SetLogText(const QString& Text);
+
+    // Whether an entry of Sender at TimeStamp starts a new header; records it as the latest.
+    bool NeedsEntryHeader(const QString& Sender, const QString& TimeStamp);
+
+    // The cue an input that may not be written shows.
+    static QString CueText();
+
+    void btnSendClick();
+    void btnTermWrapupClick();
+    void btnDropClick();
+    void reInputClick();
+
+    QLabel* lblSubject;
+    QTextEdit* reChatLog;
+    QWidget* pnlOtherPartyActions;
+    QLabel* lblIsTyping;
+    QLabel* lblNewMess;
+    QPlainTextEdit* reInput;
+    QWidget* pnlButtons;
+    QToolButton* pbnCoBrowse;
+    QPushButton* btnSend;
+    QPushButton* btnTermWrapup;
+    QPushButton* btnDrop;
+
+    QColor clAgentNameColor;
+    QColor clCustomerNameColor;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void DoSend();
+    void reInputChange();
+    void ShowHideInputCueText();
+    bool InputIsEmpty() const;
+    bool MayWriteDuringCall() const;
+    void ApplyLimit();
+
+    bool FActive = false;
+    int FContactId = -1;
+    struct TLatestEntryProps {
+        TDateTime Timestamp = 0;
+        QString Sender;
+    };
+    std::optional<TLatestEntryProps> FLatestEntryProps;
+    bool FEmptyEntry = true;
+    QString FClientName;
+    bool FIgnoreReInputChange = false;
+    bool FShowingCue = false;
+    QPointer<TExHint> FHint;
+};

@@ -1,0 +1,348 @@
+// The chat window through the real main window and agent against the simulated server's chat
+// service over a real socket: a chat offered, accepted, written both ways, refused, dropped and
+// terminated, the panel following the contact all along.
+#include "agent/gui/main/tests/MainFormHarness.h"
+
+#include "agent/gui/chat/ChatForm.h"
+#include "agent/gui/chat/ChatFrame.h"
+
+#include "agent/link/AgentRegistryU.h"
+#include "agent/link/EngineMessagesU.h"
+#include "sim/ccserver/CcChat.h"
+#include "sim/ccserver/CcContactModel.h"
+
+#include "QxCommon/OSAPIU.h"
+#include "platform/sound/SoundPlayer.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+using namespace ixotest;
+using namespace mainformtest;
+
+namespace {
+
+class MainFormChat : public MainFormHarness {
+protected:
+    void SetUp() override
+    {
+        MainFormHarness::SetUp();
+        Chat.SetClock([] { return QStringLiteral("10:00:30"); });
+    }
+
+    // Logged in, on a level that takes chats: the chat window is there.
+    void StartWithChat()
+    {
+        Start();
+        ASSERT_TRUE(Frm->Initialized());
+        // The model answers the start's own work level: that answer lands first, or it would
+        // take the chat level back.
+        ASSERT_TRUE(waitFor([this] { return Agent->GetFuncIsActive(afSetWorkLevel); }));
+        ChatLevel(true);
+        ASSERT_TRUE(waitFor([this] { return Window() != nullptr; }));
+    }
+    void ChatLevel(bool On)
+    {
+        Server.Send(H + QStringLiteral(R"(agentGUIState=[(stateName="ready"~unLock=false)~funList=[<pauseAgent>]~)"
+                                       R"(workLevelData=[(chatIncPush=%1)~(workLevel=queue)]]})")
+                            .arg(On ? "true" : "false"));
+    }
+    TChatMainFrm* Window() const { return qobject_cast<TChatMainFrm*>(Frm->ChatMainForm()); }
+
+    // Offered and accepted through the window's accept action.
+    TChatFrm* Accepted(int Id, const QString& Cid)
+    {
+        Chat.OfferChat(Id, {{QStringLiteral("customerName"), QStringLiteral("Anna Lind")},
+                            {QStringLiteral("Entrance"), QStringLiteral("Ordinarie")},
+                            {QStringLiteral("Cid"), Cid}});
+        if (!waitFor([this] { return Agent->GetFuncIsActive(afAcceptContact); }))
+            return nullptr;
+        Frm->Action(QStringLiteral("actAcceptContact"))->trigger();
+        if (!waitFor([this, Id] { return Window()->Panel(Id) && Agent->GetFuncIsActive(afSendChatEntry); }))
+            return nullptr;
+        return Window()->Panel(Id);
+    }
+
+    static void Type(QWidget* W, const QString& Text)
+    {
+        for (QChar ch : Text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(W, &press);
+        }
+    }
+    static void Enter(QWidget* W, Qt::KeyboardModifiers Mods = Qt::NoModifier)
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Mods, QStringLiteral("\r"));
+        QApplication::sendEvent(W, &press);
+    }
+    std::vector<QString> EntriesSent() const
+    {
+        std::vector<QString> r;
+        for (const ccsim::TCcChatSent& s : Chat.Sent())
+            if (!s.Pen)
+                r.push_back(s.Text);
+        return r;
+    }
+    QList<bool> PensSent() const
+    {
+        QList<bool> r;
+        for (const ccsim::TCcChatSent& s : Chat.Sent())
+            if (s.Pen)
+                r << s.PenOn;
+        return r;
+    }
+
+    ccsim::TCcContactModel Model{Server};
+    ccsim::TCcChat Chat{Server, Model};
+};
+
+TEST_F(MainFormChat, AChatOfferedAcceptedWrittenBothWaysDroppedAndTerminated)
+{
+    StartWithChat();
+    TChatMainFrm* window = Window();
+    EXPECT_FALSE(window->isHidden());
+    EXPECT_EQ(window->windowTitle(), "Ixo Vazad - Chat");
+    EXPECT_EQ(window->PanelCount(), 2); // "max_vis_chat_pan" missing
+    // The user cannot close it.
+    window->close();
+    EXPECT_FALSE(window->isHidden());
+
+    TChatFrm* panel = Accepted(501, QStringLiteral("C-501"));
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->Caption(), "C-501_1");
+    EXPECT_EQ(panel->Subject(), "Ordinarie");
+    EXPECT_TRUE(panel->Active());
+    EXPECT_EQ(window->ActivePanelId(), 501);
+    EXPECT_TRUE(panel->btnSend->isEnabled());
+    EXPECT_TRUE(panel->btnDrop->isEnabled());
+    EXPECT_FALSE(panel->btnTermWrapup->isEnabled());
+    EXPECT_FALSE(panel->reInput->isReadOnly());
+
+    // The customer types and writes; the typing notice goes with the entry.
+    Chat.ChatTyping(501, true);
+    ASSERT_TRUE(waitFor([panel] { return panel->IsTyping(); }));
+    EXPECT_EQ(panel->lblIsTyping->text(), "Anna Lind is typing a message...");
+    Chat.ChatWrite(501, {QStringLiteral("Where is my parcel?")}, QString(), QStringLiteral("10:00:00"));
+    ASSERT_TRUE(waitFor([panel] { return panel->reChatLog->toPlainText().contains("Where is my parcel?"); }));
+    EXPECT_FALSE(panel->IsTyping());
+    EXPECT_TRUE(Frm->GetCurrentContact(501)->ChatHistory().endsWith("10:00:00 Anna Lind Where is my parcel?\r\n"));
+
+    // The agent types: one typing notice; Enter sends, the echo shows once as the agent's.
+    Type(panel->reInput, QStringLiteral("Let me look"));
+    ASSERT_TRUE(waitFor([this] { return PensSent().size() == 1; }));
+    EXPECT_EQ(PensSent(), QList<bool>{true});
+    Enter(panel->reInput);
+    EXPECT_EQ(EntriesSent(), std::vector<QString>{"Let me look"});
+    EXPECT_TRUE(panel->reInput->toPlainText().isEmpty());
+    EXPECT_EQ(panel->reChatLog->toPlainText().count("Let me look"), 1);
+    EXPECT_TRUE(panel->reChatLog->toPlainText().contains("Ada\t10:00:30"));
+    ASSERT_TRUE(waitFor([this] { return PensSent().size() == 2; }));
+    EXPECT_EQ(PensSent(), (QList<bool>{true, false}));
+
+    // Ctrl+Enter makes a line and sends nothing.
+    Type(panel->reInput, QStringLiteral("one"));
+    EXPECT_EQ(panel->reInput->toPlainText(), "one") << panel->reInput->isReadOnly();
+    Enter(panel->reInput, Qt::ControlModifier);
+    EXPECT_EQ(panel->reInput->toPlainText(), "one\n");
+    Type(panel->reInput, QStringLiteral("two"));
+    EXPECT_EQ(panel->reInput->toPlainText(), "one\ntwo");
+    EXPECT_EQ(EntriesSent().size(), 1u);
+
+    // A refused entry keeps the agent's text; so does one the server leaves unanswered.
+    Model.Script(QStringLiteral("sendChatEntry"), ccsim::TCcAnswerKind::Refuse, QStringLiteral("notAllowed"), 1);
+    panel->btnSend->click();
+    EXPECT_EQ(EntriesSent().size(), 2u);
+    EXPECT_EQ(panel->reInput->toPlainText(), "one\ntwo");
+    EXPECT_EQ(panel->reChatLog->toPlainText().count("two"), 0);
+    Model.Script(QStringLiteral("sendChatEntry"), ccsim::TCcAnswerKind::Silence, QString(), 1);
+    const int timeOut = Agent->TimeOut();
+    Agent->SetTimeOut(300); // a hang guard: the server never answers this one
+    panel->btnSend->click();
+    EXPECT_EQ(EntriesSent().size(), 3u);
+    EXPECT_EQ(panel->reInput->toPlainText(), "one\ntwo");
+    Agent->SetTimeOut(timeOut);
+    panel->btnSend->click();
+    ASSERT_TRUE(waitFor([panel] { return panel->reChatLog->toPlainText().contains("two"); }));
+    EXPECT_TRUE(panel->reInput->toPlainText().isEmpty());
+
+    // Dropped: wrap-up hides the input; Terminate ends it and the panel closes.
+    panel->btnDrop->click();
+    ASSERT_TRUE(waitFor([panel] { return panel->btnTermWrapup->isEnabled(); }));
+    EXPECT_TRUE(panel->reInput->isHidden());
+    EXPECT_FALSE(panel->btnSend->isEnabled());
+    panel->btnTermWrapup->click();
+    ASSERT_TRUE(waitFor([window] { return !window->Panel(501); }));
+    EXPECT_EQ(window->ActivePanelId(), 0);
+    int terminates = 0;
+    for (const ccsim::TCcRequest& r : Model.Received())
+        terminates += r.Identifier == QLatin1String("terminateWrapup");
+    EXPECT_EQ(terminates, 1);
+
+    // Captions number on over the window's life.
+    TChatFrm* next = Accepted(502, QStringLiteral("C-502"));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->Caption(), "C-502_2");
+}
+
+TEST_F(MainFormChat, EntriesKeepTheServersOrderAndHeadersFollowSourceAndTime)
+{
+    StartWithChat();
+    TChatFrm* panel = Accepted(501, QStringLiteral("C-501"));
+    ASSERT_TRUE(panel);
+    using E = ccsim::TCcChatEntry;
+    // One delivery: a stamp that is no time of day, stamps across midnight, a system entry.
+    Chat.Deliver(501, {E{"customer", "Anna", "7 o'clock", "first"}, E{"customer", "Anna", "23:59:58", "second"},
+                       E{"customer", "Anna", "00:00:05", "third"}, E{"system", "System", "00:00:06", "fourth"}});
+    ASSERT_TRUE(waitFor([panel] { return panel->reChatLog->toPlainText().contains("fourth"); }));
+    const QString log = panel->reChatLog->toPlainText();
+    EXPECT_LT(log.indexOf("first"), log.indexOf("second"));
+    EXPECT_LT(log.indexOf("second"), log.indexOf("third"));
+    EXPECT_TRUE(log.contains("Anna\t7 o'clock")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Anna\t23:59:58"));
+    // 23:59:58 and 00:00:05 lie far apart as times of day: each has its header.
+    EXPECT_TRUE(log.contains("Anna\t00:00:05"));
+    EXPECT_TRUE(log.contains("System\t00:00:06"));
+}
+
+TEST_F(MainFormChat, AnInputShowingTheCueSendsNothingAndTheLimitBeeps)
+{
+    TRecordingSoundPlayer sounds;
+    SetSoundPlayer(&sounds);
+    struct TRestore {
+        ~TRestore() { SetSoundPlayer(nullptr); }
+    } restore;
+    StartWithChat();
+    TChatFrm* panel = Accepted(501, QStringLiteral("C-501"));
+    ASSERT_TRUE(panel);
+
+    // Another contact offered meanwhile: the input is read-only with the cue, yet Send is on
+    // (the chat is active and may be written to): neither Send nor Enter sends the cue.
+    Model.SetExtraFunctions({QStringLiteral("acceptContact")});
+    Model.SendState();
+    ASSERT_TRUE(waitFor([panel] { return panel->reInput->isReadOnly(); }));
+    EXPECT_EQ(panel->reInput->toPlainText(), TChatFrm::CueText());
+    EXPECT_TRUE(panel->reInput->font().italic());
+    EXPECT_TRUE(panel->btnSend->isEnabled());
+    panel->btnSend->click();
+    Enter(panel->reInput);
+    EXPECT_TRUE(EntriesSent().empty());
+    EXPECT_TRUE(PensSent().isEmpty());
+    Model.SetExtraFunctions({});
+    Model.SendState();
+    ASSERT_TRUE(waitFor([panel] { return !panel->reInput->isReadOnly(); }));
+    EXPECT_TRUE(panel->reInput->toPlainText().isEmpty());
+    EXPECT_FALSE(panel->reInput->font().italic());
+
+    // Limit 5: the sixth key and a paste of 10 beep, and the input keeps 5.
+    Frm->ChatLimit = 5;
+    Type(panel->reInput, QStringLiteral("abcdef"));
+    EXPECT_EQ(panel->reInput->toPlainText(), "abcde");
+    EXPECT_EQ(sounds.Beeps, 1);
+    panel->reInput->clear();
+    panel->reInput->insertPlainText(QStringLiteral("0123456789"));
+    EXPECT_EQ(panel->reInput->toPlainText(), "01234");
+    EXPECT_EQ(sounds.Beeps, 2);
+    // 0 is no limit.
+    Frm->ChatLimit = 0;
+    panel->reInput->clear();
+    panel->reInput->insertPlainText(QString(5000, QLatin1Char('x')));
+    EXPECT_EQ(panel->reInput->toPlainText().size(), 5000);
+    EXPECT_EQ(sounds.Beeps, 2);
+}
+
+TEST_F(MainFormChat, APanelClosedDuringItsSendIsNotTouched)
+{
+    StartWithChat();
+    TChatFrm* panel = Accepted(501, QStringLiteral("C-501"));
+    ASSERT_TRUE(panel);
+    // The server takes the chat away in the state that answers the entry: the panel goes inside
+    // the send's wait (AddressSanitizer sees any later touch).
+    Model.Script(QStringLiteral("sendChatEntry"), ccsim::TCcAnswerKind::Silence, QString(), 1);
+    Server.On(QStringLiteral("sendChatEntry"), [this](ccsim::TCcSession& S) {
+        Model.SetContacts({});
+        S.Send(Model.StateText(true));
+    });
+    Type(panel->reInput, QStringLiteral("bye"));
+    Enter(panel->reInput);
+    EXPECT_EQ(Window()->Panel(501), nullptr);
+    EXPECT_EQ(EntriesSent(), std::vector<QString>{"bye"});
+}
+
+TEST_F(MainFormChat, TheCustomerLeavingHidesTheInput)
+{
+    StartWithChat();
+    TChatFrm* panel = Accepted(501, QStringLiteral("C-501"));
+    ASSERT_TRUE(panel);
+    Chat.ChatTyping(501, true);
+    ASSERT_TRUE(waitFor([panel] { return panel->IsTyping(); }));
+    Chat.ChatLeave(501);
+    ASSERT_TRUE(waitFor([panel] { return panel->reInput->isHidden(); }));
+    EXPECT_FALSE(panel->IsTyping());
+    EXPECT_FALSE(panel->btnSend->isEnabled());
+    EXPECT_TRUE(panel->reChatLog->toPlainText().contains("Anna Lind has left the chat.")) << panel->reChatLog->toPlainText().toStdString();
+}
+
+TEST_F(MainFormChat, TheWindowComesBackGluedAsLeft)
+{
+    StartWithChat();
+    TChatMainFrm* window = Window();
+    // Without stored values: two panels of 300 by 350.
+    EXPECT_EQ(window->size(), QSize(600, 350));
+    // Glued below the main window, 40 pixels further right, and made smaller.
+    const QRect main = Frm->frameGeometry();
+    window->resize(300, 200);
+    window->move(main.left() + 40, main.top() + main.height());
+    // A level without chats lets it go; the next one with chats brings it back as it was.
+    ChatLevel(false);
+    ASSERT_TRUE(waitFor([this] { return Window() == nullptr; }));
+    TAgentRegistry r;
+    EXPECT_EQ(r.GetChatFormGlue(), "Below");
+    EXPECT_EQ(r.GetChatFormXPos(), -40);
+    EXPECT_EQ(r.GetChatFormYPos(), -1); // not stored above or below
+    EXPECT_EQ(r.GetChatFormWidth(), 300);
+    ChatLevel(true);
+    ASSERT_TRUE(waitFor([this] { return Window() != nullptr; }));
+    EXPECT_EQ(Window()->size(), QSize(300, 200));
+    EXPECT_EQ(Window()->pos(), QPoint(main.left() + 40, main.top() + main.height()));
+}
+
+struct HeaderCase {
+    const char* Name;
+    std::vector<std::pair<const char*, const char*>> Entries; // source, stamp
+    std::vector<bool> Headers;
+};
+
+class ChatHeaders : public MainFormHarness, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(ChatHeaders, NewHeaderForAnotherSourceOrTwoMinutesApart)
+{
+    // The rule alone on a panel of its own manager.
+    TPanelManager mgr;
+    mgr.Initialize(1);
+    auto* panel = qobject_cast<TChatFrm*>(mgr.RegisterPanel(PanelClass<TChatFrm>(), "x_1", nullptr, ppRRBal, false));
+    ASSERT_TRUE(panel);
+    std::vector<bool> headers;
+    for (const auto& [source, stamp] : GetParam().Entries)
+        headers.push_back(panel->NeedsEntryHeader(QLatin1String(source), QLatin1String(stamp)));
+    EXPECT_EQ(headers, GetParam().Headers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ChatHeaders,
+    ::testing::Values(
+        HeaderCase{"OneRunThenThreeMinutesLater",
+                   {{"customer", "10:00:00"}, {"customer", "10:01:00"}, {"customer", "10:04:00"}},
+                   {true, false, true}},
+        HeaderCase{"AnotherSourceBetween",
+                   {{"customer", "10:00:00"}, {"agent", "10:00:20"}, {"customer", "10:00:40"}},
+                   {true, true, true}},
+        HeaderCase{"JustUnderTwoMinutes", {{"customer", "10:00:00"}, {"customer", "10:01:59"}}, {true, false}},
+        HeaderCase{"TwoMinutes", {{"customer", "10:00:00"}, {"customer", "10:02:00"}}, {true, true}},
+        HeaderCase{"EmptyStamps", {{"customer", ""}, {"customer", ""}}, {true, false}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+} // namespace
