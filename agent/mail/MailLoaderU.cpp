@@ -257,6 +257,7 @@ void TMailPanelCore::ClearMail()
     FView.ClearEditor();
     FView.ClearAttachments();
     FAttachments.clear();
+    FListedParts.clear();
     FCIDMap.Clear();
     FReplyTo.clear();
     FMimeLoaded = false;
@@ -457,6 +458,7 @@ void TMailPanelCore::ResolveAttachments(GMimeMessage* Msg)
 {
     FView.ClearAttachments();
     FAttachments.clear();
+    FListedParts.clear();
     GMimeObject* top = g_mime_message_get_mime_part(Msg);
     if (!top)
         return;
@@ -491,6 +493,7 @@ void TMailPanelCore::ResolveAttachments(GMimeMessage* Msg)
         if (const char* cid = g_mime_object_get_content_id(Part); cid && *cid && !path.isEmpty())
             FCIDMap.Add(Utf8(cid) + QLatin1Char('=') + QFileInfo(path).fileName());
         FView.SetAttachmentSize(item, file.Size);
+        FListedParts.insert(Part, static_cast<int>(FAttachments.size()));
         FAttachments.append(file);
     };
     if (GMIME_IS_MULTIPART(top)) {
@@ -632,6 +635,9 @@ void TMailPanelCore::ShowMessageBody(GMimeMessage* Msg)
             GatherWhole(top, texts);
         } else if (GMimeObject* own = FindOwnRtf(top)) {
             texts.Rtf = PartBytes(own);
+            // The body, not a file of the mail: where it was listed (its container is no
+            // alternative one), its file and its item go.
+            DropListedPart(own);
         } else {
             GatherFirstFound(top, texts);
         }
@@ -649,6 +655,29 @@ void TMailPanelCore::ShowMessageBody(GMimeMessage* Msg)
     }
     FView.ResumeUpdates();
     FView.CaretToStart();
+}
+
+void TMailPanelCore::DropListedPart(GMimeObject* Part)
+{
+    const auto it = FListedParts.constFind(Part);
+    if (it == FListedParts.constEnd())
+        return;
+    const int item = it.value();
+    FListedParts.erase(it);
+    for (int& later : FListedParts)
+        if (later > item)
+            --later;
+    const QString path = FAttachments[item].Path;
+    if (!path.isEmpty()) {
+        QFile::remove(path); // a file this panel made in its own folder
+        const QString name = QFileInfo(path).fileName();
+        for (int i = FCIDMap.Count() - 1; i >= 0; --i)
+            if (FCIDMap.ValueFromIndex(i) == name)
+                FCIDMap.Delete(i);
+    }
+    FAttachments.removeAt(item);
+    FView.RemoveAttachment(item);
+    FView.UpdateAttachmentView();
 }
 
 void TMailPanelCore::ShowRtfText(const QByteArray& Rtf)
