@@ -126,8 +126,9 @@ void Collect(InternetAddressList* List, TMailAddressList& Out)
         TMailAddressItem Item;
         Item.Name = QString::fromUtf8(internet_address_get_name(A));
         Item.Address = QString::fromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(A)));
-        Item.Text = Item.Name.isEmpty() ? Item.Address
-                                        : MailboxPhrase(Item.Name) + QStringLiteral(" <") + Item.Address + u'>';
+        // A name of control characters and blanks only is no name.
+        const QString Phrase = Item.Name.isEmpty() ? QString() : MailboxPhrase(Item.Name);
+        Item.Text = Phrase.isEmpty() ? Item.Address : Phrase + QStringLiteral(" <") + Item.Address + u'>';
         Out.append(Item);
     }
 }

@@ -82,6 +82,7 @@ TEST(MailClasses, AddressListsThroughTheLibrary)
         ParseMailAddressList(QStringLiteral("\"Bo \\\\ B\" <bo@y.se>, \" Ann \" <ann@x.se>, a@[1<;2]")));
     EXPECT_EQ(Odd, QStringLiteral("\"Bo \\\\ B\" <bo@y.se>; Ann <ann@x.se>; a@[1<;2]"));
     EXPECT_EQ(MailAddressListToStr(ParseMailAddressList(Odd)), Odd);
+    EXPECT_EQ(MailAddressListToStr(ParseMailAddressList(QStringLiteral("\"\x02\x02\" <c@x.se>"))), QStringLiteral("c@x.se"));
 
     TStringList L;
     L.Add(QStringLiteral("ANNA@x.se"));
