@@ -84,6 +84,34 @@ bool IsValidLocalPart(const QString& Text)
 
 bool IsValidDomain(const QString& Text) { return Text.size() <= 255 && (IsDotAtom(Text) || IsDomainLiteral(Text)); }
 
+// A display name as a phrase the address library reads back to the same name: as it is when it
+// holds only atoms (non-ASCII letters included) with single blanks between them, else quoted with
+// "\\" and "\"" escaped. The library's own formatting escapes a backslash without quoting the
+// name, and the next parse dropped that mailbox. Control characters become blanks (no header
+// carries them), and blanks at either end go.
+QString MailboxPhrase(const QString& Name)
+{
+    QString Clean = Name;
+    for (QChar& C : Clean)
+        if (C.unicode() < 32 || C.unicode() == 127)
+            C = u' ';
+    // The library drops blanks around a name, quoted or not.
+    Clean = Clean.trimmed();
+    bool Plain = !Clean.contains(QStringLiteral("  "));
+    for (QChar C : Clean)
+        if (!(IsAtext(C) || C == u' ' || C.unicode() >= 128))
+            Plain = false;
+    if (Plain)
+        return Clean;
+    QString Quoted = QStringLiteral("\"");
+    for (QChar C : Clean) {
+        if (C == u'\\' || C == u'"')
+            Quoted += u'\\';
+        Quoted += C;
+    }
+    return Quoted + u'"';
+}
+
 void Collect(InternetAddressList* List, TMailAddressList& Out)
 {
     const int N = internet_address_list_length(List);
@@ -98,20 +126,21 @@ void Collect(InternetAddressList* List, TMailAddressList& Out)
         TMailAddressItem Item;
         Item.Name = QString::fromUtf8(internet_address_get_name(A));
         Item.Address = QString::fromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(A)));
-        char* S = internet_address_to_string(A, nullptr, FALSE);
-        Item.Text = QString::fromUtf8(S);
-        g_free(S);
+        // A name of control characters and blanks only is no name.
+        const QString Phrase = Item.Name.isEmpty() ? QString() : MailboxPhrase(Item.Name);
+        Item.Text = Phrase.isEmpty() ? Item.Address : Phrase + QStringLiteral(" <") + Item.Address + u'>';
         Out.append(Item);
     }
 }
 
-// Pieces of Value between ";" outside double quotes and angle brackets: the address library
-// reads "; "-joined lists (our own output) as one group-less mailbox otherwise.
+// Pieces of Value between ";" outside double quotes, domain literals and angle brackets: the
+// address library reads "; "-joined lists (our own output) as one group-less mailbox otherwise.
 QStringList SplitAtSemicolons(const QString& Value)
 {
     QStringList Pieces;
     QString Cur;
     bool InQuote = false;
+    bool InLiteral = false; // a domain literal "[…]" may hold "<", ">" and ";"
     int Angle = 0;
     for (int I = 0; I < Value.size(); ++I) {
         const QChar C = Value[I];
@@ -120,8 +149,12 @@ QStringList SplitAtSemicolons(const QString& Value)
             Cur += Value[++I];
             continue;
         }
-        if (C == u'"')
+        if (InLiteral) {
+            InLiteral = C != u']';
+        } else if (C == u'"')
             InQuote = !InQuote;
+        else if (!InQuote && C == u'[')
+            InLiteral = true;
         else if (!InQuote && C == u'<')
             ++Angle;
         else if (!InQuote && C == u'>' && Angle > 0)
@@ -135,6 +168,17 @@ QStringList SplitAtSemicolons(const QString& Value)
     }
     Pieces << Cur;
     return Pieces;
+}
+
+// The address library's parse, alone in a frame of its own: GMime 3.2.13 loses a 128-byte
+// buffer inside it on some broken addresses, and its frames have no names to suppress that by
+// (scripts/sanitizers/lsan.supp names this one; the stack reaches it through GLib only with
+// ASan's slow unwinder, fast_unwind_on_malloc=0).
+[[gnu::noinline]] InternetAddressList* GMimeAddressListParse(const char* Text)
+{
+    InternetAddressList* List = internet_address_list_parse(nullptr, Text);
+    asm volatile("" ::: "memory"); // no tail call: this frame stays on the stack
+    return List;
 }
 
 } // namespace
@@ -204,7 +248,7 @@ TMailAddressList ParseMailAddressList(const QString& Value)
         if (Piece.trimmed().isEmpty())
             continue;
         const QByteArray Utf8 = Piece.toUtf8();
-        InternetAddressList* L = internet_address_list_parse(nullptr, Utf8.constData());
+        InternetAddressList* L = GMimeAddressListParse(Utf8.constData());
         if (!L)
             continue;
         Collect(L, Out);

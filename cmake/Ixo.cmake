@@ -237,13 +237,15 @@ function(ixo_folder_sources out)
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
-# ixo_add_fuzz(NAME name SOURCES ... CORPUS dir [DICT file] [MAX_LEN n] [LIBS ...])
+# ixo_add_fuzz(NAME name SOURCES ... CORPUS dir [DICT file] [MAX_LEN n] [ASAN_OPTIONS text] [LIBS ...])
 # A libFuzzer target, built only in the clang fuzz build that scripts/fuzz configures
 # (IXO_FUZZ=ON). Each target compiles the parser it drives itself, so coverage guides the fuzzer
 # through that parser and nothing else of its folder has to build with clang. scripts/fuzz finds
-# the target, its seed corpus and its dictionary in build-fuzz/fuzz-targets/<name>.
+# the target, its seed corpus and its dictionary in build-fuzz/fuzz-targets/<name>. ASAN_OPTIONS
+# are the sanitizer options the target runs with (say, the slow unwinder where a leak suppression
+# must see frames below a library built without frame pointers).
 function(ixo_add_fuzz)
-  cmake_parse_arguments(A "" "NAME;CORPUS;DICT;MAX_LEN" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "NAME;CORPUS;DICT;MAX_LEN;ASAN_OPTIONS" "SOURCES;LIBS" ${ARGN})
   if(NOT (IXO_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
     return()
   endif()
@@ -261,7 +263,7 @@ function(ixo_add_fuzz)
     set(dict ${CMAKE_CURRENT_SOURCE_DIR}/${A_DICT})
   endif()
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/fuzz-targets/${A_NAME}
-    CONTENT "program=$<TARGET_FILE:${A_NAME}>\ncorpus=${CMAKE_CURRENT_SOURCE_DIR}/${A_CORPUS}\ndict=${dict}\nmax_len=${A_MAX_LEN}\n")
+    CONTENT "program=$<TARGET_FILE:${A_NAME}>\ncorpus=${CMAKE_CURRENT_SOURCE_DIR}/${A_CORPUS}\ndict=${dict}\nmax_len=${A_MAX_LEN}\nasan_options=${A_ASAN_OPTIONS}\n")
 endfunction()
 
 # ixo_place_tones_beside(target): the alert tones the build makes (platform/sound) are copied next

@@ -75,6 +75,14 @@ TEST(MailClasses, AddressListsThroughTheLibrary)
     const QString Out = MailAddressListToStr(ParseMailAddressList(In));
     EXPECT_EQ(MailAddressListToStr(ParseMailAddressList(Out)), Out);
     EXPECT_EQ(ParseMailAddressList(QStringLiteral("\"a;b\" <c@d.se>; e@f.se")).size(), 2);
+    // A name with a backslash (the library escapes it without quoting the name), blanks around a
+    // name, and a domain literal holding "<" and ";" (found by fuzzing): each mailbox survives
+    // our own joined form.
+    const QString Odd = MailAddressListToStr(
+        ParseMailAddressList(QStringLiteral("\"Bo \\\\ B\" <bo@y.se>, \" Ann \" <ann@x.se>, a@[1<;2]")));
+    EXPECT_EQ(Odd, QStringLiteral("\"Bo \\\\ B\" <bo@y.se>; Ann <ann@x.se>; a@[1<;2]"));
+    EXPECT_EQ(MailAddressListToStr(ParseMailAddressList(Odd)), Odd);
+    EXPECT_EQ(MailAddressListToStr(ParseMailAddressList(QStringLiteral("\"\x02\x02\" <c@x.se>"))), QStringLiteral("c@x.se"));
 
     TStringList L;
     L.Add(QStringLiteral("ANNA@x.se"));

@@ -32,6 +32,7 @@ public:
     void SetAttachmentMailPicture(int Item) override { Items[Item].MailPicture = true; }
     void SetAttachmentPath(int Item, const QString& Path) override { Items[Item].Path = Path; }
     void SetAttachmentSize(int Item, qint64 Size) override { Items[Item].Size = Size; }
+    void RemoveAttachment(int Item) override { Items.removeAt(Item); }
     void UpdateAttachmentView() override { ++ViewUpdates; }
     void SetWaitCursor(bool On) override { WaitCursor = On; }
     void SetMailFormat(TMailFormat Format) override { MailFormat = Format; }

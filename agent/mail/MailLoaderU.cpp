@@ -99,6 +99,12 @@ QByteArray PartBytes(GMimeObject* Obj)
         GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(Obj));
         if (!content)
             return QByteArray();
+        // The decoded bytes are at most the encoded ones: room for them at once, not by doubling.
+        const gint64 encoded = g_mime_stream_length(g_mime_data_wrapper_get_stream(content));
+        if (encoded > 0 && encoded <= kMaxMailSize) {
+            g_object_unref(stream.P);
+            stream.P = g_mime_stream_mem_new_with_byte_array(g_byte_array_sized_new(static_cast<guint>(encoded)));
+        }
         g_mime_data_wrapper_write_to_stream(content, GMIME_STREAM(stream.P));
     } else if (GMIME_IS_MESSAGE_PART(Obj)) {
         GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(Obj));
@@ -166,6 +172,7 @@ QByteArray EncodeHtml(const QString& Html, int CodePage)
 {
     if (CodePage == CP_UTF8) {
         QString clean;
+        clean.reserve(Html.size());
         for (qsizetype i = 0; i < Html.size(); ++i) {
             if (Html[i].isHighSurrogate() && i + 1 < Html.size() && Html[i + 1].isLowSurrogate()) {
                 clean += Html[i];
@@ -180,7 +187,10 @@ QByteArray EncodeHtml(const QString& Html, int CodePage)
     out.reserve(Html.size());
     for (qsizetype i = 0; i < Html.size(); ++i) {
         const QChar c = Html[i];
-        if (c.isHighSurrogate() && i + 1 < Html.size() && Html[i + 1].isLowSurrogate()) {
+        if (c.unicode() < 0x80) {
+            // Every single-byte code page we write holds ASCII as itself: most of any HTML.
+            out += char(c.unicode());
+        } else if (c.isHighSurrogate() && i + 1 < Html.size() && Html[i + 1].isLowSurrogate()) {
             out += "&#" + QByteArray::number(QChar::surrogateToUcs4(c, Html[i + 1])) + ';';
             ++i;
         } else if (!c.isSurrogate() && CharInCodePage(c, CodePage)) {
@@ -257,6 +267,7 @@ void TMailPanelCore::ClearMail()
     FView.ClearEditor();
     FView.ClearAttachments();
     FAttachments.clear();
+    FListedParts.clear();
     FCIDMap.Clear();
     FReplyTo.clear();
     FMimeLoaded = false;
@@ -457,6 +468,7 @@ void TMailPanelCore::ResolveAttachments(GMimeMessage* Msg)
 {
     FView.ClearAttachments();
     FAttachments.clear();
+    FListedParts.clear();
     GMimeObject* top = g_mime_message_get_mime_part(Msg);
     if (!top)
         return;
@@ -491,6 +503,7 @@ void TMailPanelCore::ResolveAttachments(GMimeMessage* Msg)
         if (const char* cid = g_mime_object_get_content_id(Part); cid && *cid && !path.isEmpty())
             FCIDMap.Add(Utf8(cid) + QLatin1Char('=') + QFileInfo(path).fileName());
         FView.SetAttachmentSize(item, file.Size);
+        FListedParts.insert(Part, static_cast<int>(FAttachments.size()));
         FAttachments.append(file);
     };
     if (GMIME_IS_MULTIPART(top)) {
@@ -632,6 +645,9 @@ void TMailPanelCore::ShowMessageBody(GMimeMessage* Msg)
             GatherWhole(top, texts);
         } else if (GMimeObject* own = FindOwnRtf(top)) {
             texts.Rtf = PartBytes(own);
+            // The body, not a file of the mail: where it was listed (its container is no
+            // alternative one), its file and its item go.
+            DropListedPart(own);
         } else {
             GatherFirstFound(top, texts);
         }
@@ -649,6 +665,29 @@ void TMailPanelCore::ShowMessageBody(GMimeMessage* Msg)
     }
     FView.ResumeUpdates();
     FView.CaretToStart();
+}
+
+void TMailPanelCore::DropListedPart(GMimeObject* Part)
+{
+    const auto it = FListedParts.constFind(Part);
+    if (it == FListedParts.constEnd())
+        return;
+    const int item = it.value();
+    FListedParts.erase(it);
+    for (int& later : FListedParts)
+        if (later > item)
+            --later;
+    const QString path = FAttachments[item].Path;
+    if (!path.isEmpty()) {
+        QFile::remove(path); // a file this panel made in its own folder
+        const QString name = QFileInfo(path).fileName();
+        for (int i = FCIDMap.Count() - 1; i >= 0; --i)
+            if (FCIDMap.ValueFromIndex(i) == name)
+                FCIDMap.Delete(i);
+    }
+    FAttachments.removeAt(item);
+    FView.RemoveAttachment(item);
+    FView.UpdateAttachmentView();
 }
 
 void TMailPanelCore::ShowRtfText(const QByteArray& Rtf)

@@ -42,6 +42,8 @@ public:
     virtual void SetAttachmentMailPicture(int Item) = 0;
     virtual void SetAttachmentPath(int Item, const QString& Path) = 0;
     virtual void SetAttachmentSize(int Item, qint64 Size) = 0;
+    // Takes an item out of the list; the later items move up one.
+    virtual void RemoveAttachment(int Item) = 0;
     virtual void UpdateAttachmentView() = 0;
 
     virtual void SetWaitCursor(bool On) = 0;
@@ -127,6 +129,12 @@ protected:
     QString FClassName;
 
 private:
+    // Our own mail's RTF body, when it was listed as an attachment: its file and item go.
+    void DropListedPart(GMimeObject* Part);
+
     QString FTempFolder;
+    // The parts ResolveAttachments listed, with their index in FAttachments; valid while the
+    // message they belong to is being shown.
+    QHash<GMimeObject*, int> FListedParts;
     QHash<QString, int> FNextFree; // per name: the next number to try
 };

@@ -1,5 +1,7 @@
 #include "platform/oidc/OpenIdConnectClient.h"
 
+#include "platform/oidc/OidcResponses.h"
+
 #include "QxCommon/LogU.h"
 #include "platform/registry/Registry.h"
 #include "platform/shell/ShellU.h"
@@ -7,9 +9,6 @@
 #include <QEventLoop>
 #include <QHash>
 #include <QHostAddress>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -25,6 +24,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -55,30 +55,6 @@ QString NormalisedScope(const QString& Scope)
     if (!words.contains(QStringLiteral("openid")))
         words.prepend(QStringLiteral("openid"));
     return words.join(QLatin1Char(' '));
-}
-
-bool IsLoopbackHost(const QString& Host)
-{
-    if (Host.compare(QLatin1StringView("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(Host);
-    return !address.isNull() && address.isLoopback();
-}
-
-// An absolute https URL, or http on a loopback host.
-bool IsAcceptableEndpoint(const QUrl& Url)
-{
-    if (!Url.isValid() || Url.isRelative() || Url.host().isEmpty())
-        return false;
-    const QString scheme = Url.scheme().toLower();
-    return scheme == QLatin1StringView("https") || (scheme == QLatin1StringView("http") && IsLoopbackHost(Url.host()));
-}
-
-QString WithoutTrailingSlash(QString Text)
-{
-    while (Text.endsWith(QLatin1Char('/')))
-        Text.chop(1);
-    return Text;
 }
 
 bool IsBase64Url(const QString& Text)
@@ -169,28 +145,14 @@ private:
                                                         : Reply->errorString()));
             return;
         }
-        QJsonParseError parseError;
-        const QJsonDocument doc = QJsonDocument::fromJson(Reply->readAll(), &parseError);
-        if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
-            Fail(QStringLiteral("The identity provider's configuration is not a JSON object"));
+        TProviderConfiguration config;
+        const QString refusal = ReadProviderConfiguration(Reply->readAll(), FParams.Authority, config);
+        if (!refusal.isEmpty()) {
+            Fail(refusal);
             return;
         }
-        const QJsonObject config = doc.object();
-        FIssuer = config.value(QStringLiteral("issuer")).toString();
-        if (FIssuer.isEmpty() || WithoutTrailingSlash(FIssuer) != WithoutTrailingSlash(FParams.Authority)) {
-            Fail(QStringLiteral("The identity provider names another issuer than the authority %1").arg(FParams.Authority));
-            return;
-        }
-        FAuthEndpoint = QUrl(config.value(QStringLiteral("authorization_endpoint")).toString(), QUrl::StrictMode);
-        if (!IsAcceptableEndpoint(FAuthEndpoint)) {
-            Fail(QStringLiteral("The identity provider's authorization endpoint is not an https address"));
-            return;
-        }
-        const QJsonValue methods = config.value(QStringLiteral("code_challenge_methods_supported"));
-        if (!methods.isUndefined() && !methods.toArray().contains(QJsonValue(QStringLiteral("S256")))) {
-            Fail(QStringLiteral("The identity provider does not support the S256 code challenge"));
-            return;
-        }
+        FIssuer = config.Issuer;
+        FAuthEndpoint = config.AuthorizationEndpoint;
         // Bound before the browser opens, so no other local program can take the redirect.
         const int last = qMin(65535, FParams.Port + FParams.PortSpan - 1);
         for (int port = FParams.Port; port <= last && !FServer.isListening(); ++port)
@@ -220,10 +182,7 @@ private:
                                  FParams.Challenge);
         if (Silent)
             query += QStringLiteral("&prompt=none");
-        QUrl url = FAuthEndpoint;
-        const QString existing = url.query(QUrl::FullyEncoded);
-        url.setQuery(existing.isEmpty() ? query : existing + QLatin1Char('&') + query);
-        return url;
+        return AuthorizationRequestUrl(FAuthEndpoint, query);
     }
 
     void OnNewConnection()
@@ -253,34 +212,12 @@ private:
 
     void HandleRequest(QTcpSocket* Socket, const QByteArray& RequestLine)
     {
-        const QList<QByteArray> parts = RequestLine.split(' ');
-        if (FDone || parts.size() != 3 || parts[0] != "GET" || !parts[2].startsWith("HTTP/1.")) {
+        const std::optional<QHash<QString, QString>> request = FDone ? std::nullopt : ReadRedirectRequest(RequestLine);
+        if (!request) {
             Reply(Socket, 400, QByteArrayLiteral("Bad Request"));
             return;
         }
-        const QByteArray target = parts[1];
-        const qsizetype mark = target.indexOf('?');
-        if (target.left(mark < 0 ? target.size() : mark) != "/" || mark < 0) {
-            Reply(Socket, 400, QByteArrayLiteral("Bad Request"));
-            return;
-        }
-        QHash<QString, QString> params;
-        for (const QByteArray& pair : target.mid(mark + 1).split('&')) {
-            if (pair.isEmpty())
-                continue;
-            const qsizetype eq = pair.indexOf('=');
-            QByteArray name = eq < 0 ? pair : pair.left(eq);
-            QByteArray value = eq < 0 ? QByteArray() : pair.mid(eq + 1);
-            name.replace('+', ' ');
-            value.replace('+', ' ');
-            const QString key = QUrl::fromPercentEncoding(name);
-            // A repeated parameter could mean one thing here and another at the provider.
-            if (params.contains(key)) {
-                Reply(Socket, 400, QByteArrayLiteral("Bad Request"));
-                return;
-            }
-            params.insert(key, QUrl::fromPercentEncoding(value));
-        }
+        const QHash<QString, QString>& params = *request;
         // Only the answer to the outstanding request counts: any other local process that finds
         // the port can neither end nor steer the log-in.
         if (params.value(QStringLiteral("state")) != QString::fromLatin1(FState) ||

@@ -2,17 +2,19 @@
 
 #include "sim/ccserver/CcServer.h"
 
+#include "agent/link/protocol/VevodavevAPIU.h"
+
 namespace ccsim {
 
 namespace {
 
 const QString Head = QStringLiteral(R"({[event~ok~"F"]~)");
 
+// A literal as the agent writes one: "{" and "}" escaped too, since a message ends at the first
+// unescaped "}" (an RTF part of a mail would otherwise cut it short).
 QString Lit(const QString& S)
 {
-    QString e = S;
-    e.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
-    return QLatin1Char('"') + e + QLatin1Char('"');
+    return LiteralAPIText(S);
 }
 
 QString GetDataText(int ContactId, const QString& DataName, const QString& Mode)

@@ -105,4 +105,38 @@ TEST_F(MailLink, EveryHighByteCrossesAsItself)
 
 }
 
+// Composed mails of either format, with non-ASCII text from below to above a kilobyte, offered
+// by the server's large data to a receiver: each arrives whole and reads back to its text.
+TEST_F(MailLink, ComposedMailsOfAnySizeAreOfferedWhole)
+{
+    ccsim::TCcLargeData data(Server);
+    int id = 100;
+    for (const TMailFormat format : {mfPlainText, mfRTF}) {
+        for (const int words : {20, 180, 220, 260, 400}) {
+            SCOPED_TRACE(QStringLiteral("format %1, %2 words").arg(format).arg(words).toStdString());
+            QString body;
+            for (int i = 0; i < words; ++i)
+                body += QStringLiteral("h\u00e4lsning%1 \u20ac{}\\ ").arg(i);
+            TOutgoingMail mail;
+            mail.From = QStringLiteral("agent@example.com");
+            mail.To = QStringLiteral("kund@example.org");
+            mail.Subject = QStringLiteral("Sv: fr\u00e5ga");
+            mail.Format = format;
+            mail.PlainText = body;
+            if (format == mfRTF)
+                mail.Rtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0 " + body.toLatin1() + "\\par}";
+            const QString text = QString::fromLatin1(ComposeMimeText(mail));
+            ++id;
+            data.Offer(id, QStringLiteral("emailRecv"), text);
+            QString got;
+            new TextReceiver(*Agent, id, &got);
+            ASSERT_TRUE(waitFor([&] { return !got.isEmpty(); })) << text.size() << " characters";
+            EXPECT_EQ(got, text);
+            Core->ClearMail();
+            Core->SetMimeText(got);
+            EXPECT_EQ(View.Subject, QStringLiteral("Sv: fr\u00e5ga"));
+        }
+    }
+}
+
 } // namespace

@@ -126,6 +126,47 @@ TEST_F(MailRead, AlternativeShowsPlainAndKeepsTheHtml)
     EXPECT_EQ(View.Text(), Q("\u0141\u00f3d\u017a\n\n"));
 }
 
+// Our own RTF body inside a related container, or a mixed one inside the alternative, is listed
+// as a file first; once it is shown as the body, its file and its item go, the others stay.
+TEST_F(MailRead, OwnRtfBodyListedAsAFileIsTakenOutOfTheList)
+{
+    const struct {
+        const char* Name;
+        const char* Mail;
+        QStringList Left;
+    } cases[] = {
+        {"related, nameless RTF",
+         "From: a@x.se\nContent-Type: multipart/related; boundary=\"r\"\n\n"
+         "--r\nContent-Type: text/html\n\n<p>html</p>\n"
+         "--r\nContent-Type: image/png\nContent-ID: <logo>\nContent-Disposition: inline; filename=\"logo.png\"\n\nPNG\n"
+         "--r\nContent-Type: application/rtf\nContent-ID: <body>\n\n{\\rtf1\\ansi rich}\n--r--\n",
+         {Q("logo.png")}},
+        {"alternative holding mixed, rarudi.rtf",
+         "From: a@x.se\nContent-Type: multipart/alternative; boundary=\"a\"\n\n"
+         "--a\nContent-Type: text/plain\n\nplain\n"
+         "--a\nContent-Type: multipart/mixed; boundary=\"m\"\n\n"
+         "--m\nContent-Type: application/rtf; name=\"rarudi.rtf\"\nContent-Disposition: attachment; "
+         "filename=\"rarudi.rtf\"\n\n{\\rtf1\\ansi rich}\n"
+         "--m\nContent-Type: application/pdf\nContent-Disposition: attachment; filename=\"offer.pdf\"\n\n%PDF\n"
+         "--m--\n--a--\n",
+         {Q("offer.pdf")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Core->ClearMail();
+        Core->FFormat = mfMime;
+        Read(c.Mail);
+        EXPECT_EQ(View.Text(), Q("rich"));
+        EXPECT_EQ(Core->FFormat, mfRTF);
+        EXPECT_EQ(FileNames(), c.Left);
+        ASSERT_EQ(Core->FAttachments.size(), c.Left.size());
+        EXPECT_EQ(QFileInfo(Core->FAttachments[0].Path).fileName(), c.Left[0]);
+        EXPECT_EQ(QDir(Core->TempFolder()).entryList(QDir::Files), c.Left);
+        for (int i = 0; i < Core->FCIDMap.Count(); ++i)
+            EXPECT_EQ(Core->FCIDMap.ValueFromIndex(i), Q("logo.png"));
+    }
+}
+
 TEST_F(MailRead, MixedWithTwoAlternativesShowsEachPlainOnce)
 {
     Read("From: a@x.se\nContent-Type: multipart/mixed; boundary=\"m\"\n\n"
