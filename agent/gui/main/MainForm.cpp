@@ -1051,9 +1051,13 @@ void TMainFrm::PostShowLoginMessage()
 void TMainFrm::WndProc(winmsg::UINT Msg, winmsg::WPARAM W, winmsg::LPARAM)
 {
     if (Msg == winmsg::WM_QXINCOMINGMAIL) {
+        // One message per wake-up: the queue posts one per message, so none is left behind, and
+        // what else the loop holds (a key, a repaint) waits behind the messages queued before it
+        // only. Draining to the end would keep the loop here for as long as a server floods (the
+        // link refills the queue as fast as it empties), with a wake-up piling up per message.
         Guard(QStringLiteral("WMIncomingMail"), [this] {
             if (FAgent)
-                FAgent->WMIncomingMail();
+                FAgent->WMIncomingMail(1);
         });
     } else if (Msg == winmsg::WM_QXSHUTDOWN) {
         Guard(QStringLiteral("HandleShutDownMsg"), [this, W] { HandleShutDownMsg(int(W)); });
