@@ -325,11 +325,11 @@ void TQxAgent::UnregisterAgent()
 // ---------------------------------------------------------------------------------------------
 // Dispatch entry points
 
-void TQxAgent::WMIncomingMail()
+void TQxAgent::WMIncomingMail(int MaxMessages)
 {
     if (FBlocked > 0)
         return;
-    while (MsgInQ()) {
+    for (int taken = 0; taken < MaxMessages && MsgInQ(); ++taken) {
         const int keep = TimeOut();
         SetTimeOut(0);
         auto msg = WaitForMsg();

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <climits>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -91,8 +92,9 @@ public:
     bool LastWaitRefused() const { return FLastWaitRefused; }
 
     // ---- dispatch
-    // The 0x471 handler: drains the queue unless a locked request waits.
-    void WMIncomingMail();
+    // The 0x471 handler: drains the queue unless a locked request waits, MaxMessages at most
+    // (the window takes one per wake-up: see TMainFrm::WndProc).
+    void WMIncomingMail(int MaxMessages = INT_MAX);
     // Handles and frees one message (except the kept ones).
     void HandleOneMsg(std::unique_ptr<TQxMessage> Msg);
     // The main window is initialised: replays the kept state messages, oldest first.

@@ -36,6 +36,11 @@ TTransportSettings TTransportSettings::FromRegistry()
             const QString ca = reg.ReadString(QStringLiteral("CACertificates"));
             if (!ca.isEmpty())
                 s.CaCertificates = QSslCertificate::fromPath(ca, QSsl::Pem);
+            if (reg.ValueExists(QStringLiteral("ReplyTimeout"))) {
+                const int ms = reg.ReadInteger(QStringLiteral("ReplyTimeout"));
+                if (ms > 0)
+                    s.ReplyTimeoutMs = ms;
+            }
         } catch (const ERegistryException&) {
             // A value of the wrong type counts as not set: TLS with the system's certificates.
         }
@@ -162,7 +167,7 @@ int TAppServer::Call(const QString& Method, const QList<TArg>& Args)
 // -- Connection
 
 TSocketConnection::TSocketConnection()
-    : FSettings(TTransportSettings::FromRegistry()), FAppServer(*this)
+    : FSettings(TTransportSettings::FromRegistry()), FReplyTimeoutMs(FSettings.ReplyTimeoutMs), FAppServer(*this)
 {
 }
 

@@ -33,10 +33,12 @@ namespace appserver {
 
 // How the link may travel, read from the settings ("Software\Ixo\AppServer" in the current
 // user's hive, else the machine's): "Transport" = "plain" allows unencrypted TCP (anything else,
-// or nothing, means TLS); "CACertificates" names a PEM file of extra trusted certificates.
+// or nothing, means TLS); "CACertificates" names a PEM file of extra trusted certificates;
+// "ReplyTimeout" (an integer above 0, milliseconds) is the wait for each reply, 60000 without it.
 struct TTransportSettings {
     bool AllowPlain = false;
     QList<QSslCertificate> CaCertificates;
+    int ReplyTimeoutMs = 60000;
 
     static TTransportSettings FromRegistry();
 };
@@ -133,7 +135,7 @@ public:
     bool UsesTls() const;
 
     // Time-outs in milliseconds: establishing the link (TCP, TLS and the module binding), and
-    // the wait for each reply.
+    // the wait for each reply (the settings' at construction).
     int ConnectTimeoutMs() const { return FConnectTimeoutMs; }
     void SetConnectTimeoutMs(int Value) { FConnectTimeoutMs = Value; }
     int ReplyTimeoutMs() const { return FReplyTimeoutMs; }

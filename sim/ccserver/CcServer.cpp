@@ -81,6 +81,14 @@ void TCcSession::SendRaw(const QByteArray& Bytes)
         FServer->WriteToSession(*this, Bytes);
 }
 
+void TCcSession::Flood(const QString& Text, int Count)
+{
+    if (FFd < 0)
+        return;
+    FFloodText = Text.toUtf8();
+    FFloodLeft = std::max(Count, 0);
+}
+
 void TCcSession::SetSessionKey(const QByteArray& Key)
 {
     FSessionKey = Key;
@@ -243,6 +251,16 @@ void TCcServer::SendRaw(const QByteArray& Bytes)
     Post([Bytes](TCcSession& S) { S.SendRaw(Bytes); });
 }
 
+void TCcServer::Flood(const QString& Text, int Count)
+{
+    Post([Text, Count](TCcSession& S) { S.Flood(Text, Count); });
+}
+
+std::int64_t TCcServer::FloodSent() const
+{
+    return FFloodSent.load();
+}
+
 void TCcServer::Drop()
 {
     Post([](TCcSession& S) { S.Drop(); });
@@ -344,7 +362,8 @@ void TCcServer::Run()
         std::vector<pollfd> fds = {{FWakeFd, POLLIN, 0}, {FListenFd, POLLIN, 0}};
         std::vector<TCcSession*> polled;
         for (auto& session : FSessions) {
-            fds.push_back({session->FFd, POLLIN, 0});
+            const bool flooding = session->FFloodLeft > 0 || !session->FFloodOut.isEmpty();
+            fds.push_back({session->FFd, short(POLLIN | (flooding ? POLLOUT : 0)), 0});
             polled.push_back(session.get());
         }
         int r;
@@ -367,10 +386,13 @@ void TCcServer::Run()
         }
         if (fds[1].revents & POLLIN)
             Accept();
-        for (std::size_t i = 0; i < polled.size(); ++i)
+        for (std::size_t i = 0; i < polled.size(); ++i) {
             if (polled[i]->FFd >= 0 && fds[i + 2].fd == polled[i]->FFd
                 && (fds[i + 2].revents & (POLLIN | POLLHUP | POLLERR)))
                 ReadSession(*polled[i]);
+            if (polled[i]->FFd >= 0 && fds[i + 2].fd == polled[i]->FFd && (fds[i + 2].revents & POLLOUT))
+                FloodSession(*polled[i]);
+        }
 
         const std::int64_t after = NowMs();
         std::vector<TCcAction> due;
@@ -445,8 +467,71 @@ void TCcServer::CloseSession(TCcSession* Session)
     FChanged.notify_all();
 }
 
+void TCcServer::FloodSession(TCcSession& Session)
+{
+    // Whole messages are encoded a batch at a time (the cipher runs on in order); the socket
+    // takes what it can without waiting.
+    constexpr qsizetype Batch = 64 * 1024;
+    while (Session.FFd >= 0) {
+        while (Session.FFloodOut.size() < Batch && Session.FFloodLeft > 0) {
+            const QByteArray one = Session.FEncrypted ? Session.FCipher->EncryptFrame(Session.FFloodText)
+                                                      : Session.FFloodText;
+            Session.FFloodOut += one;
+            Session.FFloodSizes.push_back(one.size());
+            --Session.FFloodLeft;
+        }
+        if (Session.FFloodOut.isEmpty())
+            return;
+        ssize_t n;
+        do {
+            n = ::send(Session.FFd, Session.FFloodOut.constData(), size_t(Session.FFloodOut.size()),
+                       MSG_NOSIGNAL | MSG_DONTWAIT);
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                Session.Drop();
+            return;
+        }
+        FloodWritten(Session, n);
+    }
+}
+
+void TCcServer::FloodWritten(TCcSession& Session, qsizetype Bytes)
+{
+    Session.FFloodOut.remove(0, Bytes);
+    while (Bytes > 0 && !Session.FFloodSizes.empty()) {
+        qsizetype& first = Session.FFloodSizes.front();
+        const qsizetype taken = std::min(first, Bytes);
+        first -= taken;
+        Bytes -= taken;
+        if (first == 0) {
+            Session.FFloodSizes.pop_front();
+            ++FFloodSent;
+        }
+    }
+}
+
+void TCcServer::FlushFlood(TCcSession& Session)
+{
+    while (!Session.FFloodOut.isEmpty() && Session.FFd >= 0) {
+        const ssize_t n = ::send(Session.FFd, Session.FFloodOut.constData(), size_t(Session.FFloodOut.size()),
+                                 MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Session.Drop();
+            return;
+        }
+        FloodWritten(Session, n);
+    }
+}
+
 void TCcServer::WriteToSession(TCcSession& Session, const QByteArray& Bytes)
 {
+    if (Session.FFd < 0)
+        return;
+    if (!Session.FFloodOut.isEmpty())
+        FlushFlood(Session);
     if (Session.FFd < 0)
         return;
     const char* p = Bytes.constData();

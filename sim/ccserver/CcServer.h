@@ -24,9 +24,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -107,6 +109,10 @@ public:
     bool SwitchToEncryption();
     // Closes the connection.
     void Drop();
+    // Sends Text Count times without holding up the server's thread: the copies go out as the
+    // socket takes them while the thread goes on reading and answering (what is sent meanwhile
+    // follows the message being written). A new flood replaces what is left of the last one.
+    void Flood(const QString& Text, int Count);
 
     bool Encrypted() const { return FEncrypted; }
     // The session key the registration delivered (empty before).
@@ -127,6 +133,13 @@ private:
     QString FUserName;
     std::unique_ptr<TDesEncryptDecrypt> FCipher;
     QByteArray FInput;
+    // The flood: the message, the copies still to go, the bytes of those already encoded and
+    // not yet taken by the socket.
+    QByteArray FFloodText;
+    int FFloodLeft = 0;
+    QByteArray FFloodOut;
+    std::deque<qsizetype> FFloodSizes; // the sizes of the copies in FFloodOut, the first one's left
+
 };
 
 // How the server answers "changeContactDataKey": after DelayMs, the Before messages, then the
@@ -210,6 +223,10 @@ public:
     void Send(const QString& Text);
     void SendRaw(const QByteArray& Bytes);
     void Drop();
+    // TCcSession::Flood on the current connection; FloodSent counts the copies the socket has
+    // taken whole (of every flood so far).
+    void Flood(const QString& Text, int Count);
+    std::int64_t FloodSent() const;
 
     // What was received so far.
     std::vector<TCcRecord> Received() const;
@@ -279,6 +296,11 @@ private:
     void HandleText(TCcSession& Session, const QString& Text, bool Encrypted, const QByteArray& Wire);
     void Record(TCcRecord R);
     void WriteToSession(TCcSession& Session, const QByteArray& Bytes);
+    // Writes what the socket takes now of the session's flood.
+    void FloodSession(TCcSession& Session);
+    // Blocks until the flood's bytes already encoded are written (before any other write).
+    void FlushFlood(TCcSession& Session);
+    void FloodWritten(TCcSession& Session, qsizetype Bytes);
     QString Fill(const QString& Text, const QString& UserName, const QString& Result) const;
     static std::int64_t NowMs();
 
@@ -301,6 +323,7 @@ private:
     std::function<void(const QString&)> FOnWriting;
     bool FConnected = false;
     int FConnections = 0;
+    std::atomic<std::int64_t> FFloodSent{0};
 
     // Server thread only.
     std::vector<std::unique_ptr<TCcSession>> FSessions;

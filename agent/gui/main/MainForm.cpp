@@ -35,6 +35,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
@@ -44,6 +45,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 const QString TMainFrm::AppTitle = QStringLiteral("Ixo Vazad");
 
@@ -600,6 +602,10 @@ QString TMainFrm::MaskedStartupParameters(const QStringList& Arguments)
 void TMainFrm::FormCreate(TQxAgentFacades Facades, std::unique_ptr<TQxAgent>& AgentOwner)
 {
     const QString fn = QStringLiteral("FormCreate");
+    // A box of the start runs the event loop while the window is still being made: a shutdown
+    // message waits for the creation's end (CreationEnded).
+    FCreating = true;
+    const auto created = qScopeGuard([this] { CreationEnded(); });
     // Step 1: the task-bar flash is always available here.
     FShowLoginMessage = true;
     // Step 3: the automatic log-out timer.
@@ -670,6 +676,23 @@ void TMainFrm::FormCreate(TQxAgentFacades Facades, std::unique_ptr<TQxAgent>& Ag
         if (Facades.Application && !Facades.Application->Terminated())
             Facades.Application->Terminate();
     }
+}
+
+void TMainFrm::CreationEnded()
+{
+    FCreating = false;
+    const std::optional<int> held = std::exchange(FShutDownInCreate, std::nullopt);
+    if (!held)
+        return;
+    // A start that got through handles it now, from the loop; a failed start has shown its own
+    // message and ends the program (a lost application server found by the start's ping is the
+    // registration's failure told again, naming the wrong server).
+    if (FInitialized && !FTerminatedInCreate) {
+        winmsg::PostMessage(Handle(), winmsg::WM_QXSHUTDOWN, winmsg::WPARAM(*held), 0);
+        return;
+    }
+    LogDebug(QStringLiteral("FormCreate"), QStringLiteral("Shutdown message during a failed start dropped"),
+             {QString::number(*held)});
 }
 
 void TMainFrm::InitActionStates()
@@ -1035,9 +1058,13 @@ void TMainFrm::PostShowLoginMessage()
 void TMainFrm::WndProc(winmsg::UINT Msg, winmsg::WPARAM W, winmsg::LPARAM)
 {
     if (Msg == winmsg::WM_QXINCOMINGMAIL) {
+        // One message per wake-up: the queue posts one per message, so none is left behind, and
+        // what else the loop holds (a key, a repaint) waits behind the messages queued before it
+        // only. Draining to the end would keep the loop here for as long as a server floods (the
+        // link refills the queue as fast as it empties), with a wake-up piling up per message.
         Guard(QStringLiteral("WMIncomingMail"), [this] {
             if (FAgent)
-                FAgent->WMIncomingMail();
+                FAgent->WMIncomingMail(1);
         });
     } else if (Msg == winmsg::WM_QXSHUTDOWN) {
         Guard(QStringLiteral("HandleShutDownMsg"), [this, W] { HandleShutDownMsg(int(W)); });
@@ -1224,6 +1251,17 @@ void TMainFrm::HandleShutDownMsg(int WParam)
     const QString fn = QStringLiteral("HandleShutDownMsg");
     if (FLostConnectionIndication)
         return;
+    if (FCreating) {
+        // The window's close is not run from inside its creation: the first reason waits.
+        if (!FShutDownInCreate)
+            FShutDownInCreate = WParam;
+        LogDebug(fn, QStringLiteral("Held until the window is made"), {QString::number(WParam)});
+        return;
+    }
+    if (FTerminatedInCreate) {
+        LogDebug(fn, QStringLiteral("The start has failed already"), {QString::number(WParam)});
+        return;
+    }
     FLostConnectionIndication = true;
     LogDebug(fn, QStringLiteral("Starting timer"));
     Timer(QStringLiteral("flashMinimizedTimer"))->start();

@@ -51,6 +51,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -119,7 +120,9 @@ public:
 
     // The second phase of construction, which the entry calls: installs the facades, creates the
     // agent (into AgentOwner, which the entry frees after the window) and runs its start-up.
-    // Facades' MainFrm is this window.
+    // Facades' MainFrm is this window. A shutdown message (1026) handled meanwhile (a box of the
+    // start runs the loop) waits: a start that gets through handles it after the creation, a
+    // failed one drops it (it has told the user why already).
     void FormCreate(TQxAgentFacades Facades, std::unique_ptr<TQxAgent>& AgentOwner);
     TQxAgent* Agent() const { return FAgent; }
 
@@ -284,6 +287,7 @@ protected:
     void FormDestroy();
     void HandleShutDownMsg(int WParam);
     void HandleShutDownMsgNoFlash();
+    void CreationEnded();
     void WndProc(winmsg::UINT Msg, winmsg::WPARAM W, winmsg::LPARAM L);
 
     // ---- the session as the window reads it (the agent user's; tests script them)
@@ -759,6 +763,9 @@ protected:
     bool FInCloseQuery = false;
     bool FClosing = false;
     bool FTerminatedInCreate = false;
+    // FormCreate is running; a shutdown message that arrives meanwhile waits for its end.
+    bool FCreating = false;
+    std::optional<int> FShutDownInCreate;
     QString FLogoutStatus = QStringLiteral("none");
     int FWrapupExtensions = 0;
     int FExtensionTime = 0;

@@ -380,4 +380,110 @@ TEST_F(VazadMainWindow, SessionActionsFollowTheAgentUser)
     }
 }
 
+// Counts the window's close events: those during its creation and those after.
+struct TCloseWatch : QObject {
+    bool eventFilter(QObject*, QEvent* E) override
+    {
+        if (E->type() == QEvent::Close)
+            ++(Creating ? InCreate : Later);
+        return false;
+    }
+    bool Creating = true;
+    int InCreate = 0;
+    int Later = 0;
+};
+
+// The window's creation with a box of the start open: the loop runs while it is (as a modal box's
+// does), and the application-server ping, when it runs, is ticked through the window's handler at
+// that moment (the tests decide when it comes due). Deepest counts boxes open inside boxes.
+class VazadMainWindowStartBoxes : public VazadMainWindow {
+protected:
+    void CreateWithBoxes(const std::function<bool(const QString& Text)>& PingAt)
+    {
+        Window = std::make_unique<TVazadWindow>();
+        SetQxDialogs(&Boxes);
+        Boxes.OnShow = [this, PingAt](TQxScriptedDialogs::TKind, const QString& Text) {
+            TMainFrm* frm = Window->Window();
+            frm->installEventFilter(&Watch);
+            Deepest = std::max(Deepest, ++Open);
+            if (PingAt(Text) && frm->Timer(QStringLiteral("PingTimer"))->isActive())
+                frm->RunTimer(QStringLiteral("PingTimer"));
+            QCoreApplication::processEvents();
+            --Open;
+        };
+        Window->Create();
+        Watch.Creating = false;
+        Frm = Window->Window();
+    }
+    void TearDown() override
+    {
+        if (Window && Window->Window())
+            Window->Window()->removeEventFilter(&Watch);
+        VazadMainWindow::TearDown();
+    }
+    // The ping runs hourly unless ticked.
+    void SetUp() override
+    {
+        VazadMainWindow::SetUp();
+        Cc([](ccsim::TCcSettings& S) { S.AppSrvPingTime = 3600; });
+    }
+
+    TCloseWatch Watch;
+    int Open = 0;
+    int Deepest = 0;
+};
+
+// The application server answers the registration only after the reply time-out (shortened here
+// through the link's setting; the program waits 60 s): the start ends with one box, naming the
+// application server. While that box is open the ping, overdue after the long wait, finds the link
+// gone: that is no second box, and the window's close does not run inside its creation.
+TEST_F(VazadMainWindowStartBoxes, ARegistrationAnsweredTooLateEndsTheStartWithOneBox)
+{
+    TRegistry settings;
+    ASSERT_TRUE(settings.OpenKey(QStringLiteral("\\Software\\Ixo\\AppServer"), true));
+    settings.WriteInteger(QStringLiteral("ReplyTimeout"), 300);
+    settings.CloseKey();
+    simappserver::TSimFault late;
+    late.Target = QStringLiteral("Register4");
+    late.DelayMs = 600000;
+    Peers.AppServer.AddFault(late);
+
+    CreateWithBoxes([](const QString&) { return true; });
+    EXPECT_TRUE(Window->Terminated());
+    EXPECT_EQ(Boxes.Texts(), QStringList{QStringLiteral("Could not connect to Application Server \"127.0.0.1\" at port "
+                                                        "\"%1\". Ixo Vazad is terminated. [14017]")
+                                             .arg(Peers.AppServer.Port())});
+    EXPECT_EQ(Deepest, 1);
+    EXPECT_EQ(Watch.InCreate, 0);
+    // What the creation left to the loop shows nothing more either.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Boxes.Texts().size(), 1) << Boxes.Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Watch.Later, 0);
+    EXPECT_EQ(Peers.AppServer.Received().filter(QStringLiteral("call Register4")).size(), 1);
+}
+
+// A start that gets through after its ping failed during a box of the start (the password's
+// expiry question): the lost link is told, and the window closed, once the creation has ended.
+TEST_F(VazadMainWindowStartBoxes, ALinkLostDuringAStartThatGetsThroughIsToldAfterTheCreation)
+{
+    Cc([](ccsim::TCcSettings& S) {
+        S.PasswordEnabled = true;
+        S.PwdValidDays = 5;
+    });
+    simappserver::TSimFault ping;
+    ping.Target = QStringLiteral("Ping");
+    ping.Kind = QStringLiteral("other");
+    Peers.AppServer.AddFault(ping);
+    Boxes.DefaultAnswer = false;
+
+    CreateWithBoxes([](const QString& Text) { return Text.startsWith(QLatin1String("Your password expires")); });
+    ASSERT_FALSE(Window->Terminated()) << Boxes.Texts().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(Frm->Initialized());
+    EXPECT_EQ(Watch.InCreate, 0);
+    EXPECT_EQ(Boxes.Texts().size(), 1) << Boxes.Texts().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(waitFor([this] { return Window->Terminated(); }));
+    EXPECT_EQ(Boxes.Texts().mid(1), QStringList{QStringLiteral("Connection to Ixo Server has been lost. Ixo Vazad is terminated.")});
+    EXPECT_EQ(Watch.Later, 1);
+}
+
 } // namespace
