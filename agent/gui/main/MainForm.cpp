@@ -1,6 +1,7 @@
 // The main window's construction, start-up (FormCreate, Initialize, FormShow), shut-down (close
 // query, FormClose, SaveOnClose, FormDestroy) and the lost-connection message.
 #include "agent/gui/main/MainForm.h"
+#include "agent/gui/phonebook/PhonebookAdminForm.h"
 #include "agent/gui/main/AnnouncerU.h"
 #include "agent/gui/main/StatusFieldU.h"
 
@@ -1338,6 +1339,8 @@ void TMainFrm::InitiateStopOfExecution()
 void TMainFrm::FormDestroy()
 {
     DetachAutomation();
+    // The address-book window works for this session's agent user: it goes with the window.
+    delete PhonebookAdminWindow();
     if (!FWindow)
         return;
     // The facades go first: a late post or call finds no window.

@@ -586,6 +586,8 @@ TQxPhonebookEntry* TPhonebookAdminFrm::EntryOf(const QTreeWidgetItem* Item)
     return dynamic_cast<TQxPhonebookEntry*>(ObjectOf(Item));
 }
 
+TPhonebookEntryFrm* TPhonebookAdminFrm::EntryForm() const { return FEntryForm.data(); }
+
 QTreeWidgetItem* TPhonebookAdminFrm::TargetNode() const { return FTarget ? FTarget : tvBooks->currentItem(); }
 
 QTreeWidgetItem* TPhonebookAdminFrm::NodeOf(const TQxPhonebookObject* Folder) const

@@ -100,7 +100,7 @@ public:
     void RefreshNode(QTreeWidgetItem* Node);
     void SortColumn(int Column);
     int ColumnToSort() const { return FColumnToSort; }
-    TPhonebookEntryFrm* EntryForm() const { return FEntryForm; }
+    TPhonebookEntryFrm* EntryForm() const;
     // Where the export asks for its file (the user's answer; tests give it).
     std::function<std::unique_ptr<ISaveDialog>()> ExportDialogFactory;
 
