@@ -21,6 +21,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUuid>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -346,6 +351,15 @@ void TPhonebookAdminFrm::BuildActions()
     pmiNoAnalysis = pumMain->addAction(QStringLiteral("No number analysis"));
     pmiNoAnalysis->setCheckable(true);
     connect(pmiNoAnalysis, &QAction::triggered, this, [this] { pmiNoAnalysisClick(); });
+
+    pumDrop = new QMenu(this);
+    pumDrop->setObjectName(QStringLiteral("pumDrop"));
+    pmiDropCopy = pumDrop->addAction(QStringLiteral("Copy here"));
+    pmiDropMove = pumDrop->addAction(QStringLiteral("Move here"));
+    pumDrop->setDefaultAction(pmiDropMove);
+    pumDrop->addSeparator();
+    pmiDropCancel = pumDrop->addAction(QStringLiteral("Cancel"));
+    pmiDropCancel->setShortcut(QKeySequence(Qt::Key_Escape));
 }
 
 void TPhonebookAdminFrm::BuildLayout()
@@ -397,6 +411,8 @@ void TPhonebookAdminFrm::BuildLayout()
     tvBooks->sortByColumn(0, Qt::AscendingOrder);
     tvBooks->setContextMenuPolicy(Qt::CustomContextMenu);
     tvBooks->installEventFilter(this);
+    tvBooks->viewport()->installEventFilter(this);
+    tvBooks->viewport()->setAcceptDrops(true);
     connect(tvBooks, &QTreeWidget::currentItemChanged, this, [this] { tvBooksChange(); });
     connect(tvBooks, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* Node) {
         for (int i = 0; i < Node->childCount(); ++i)
@@ -523,6 +539,7 @@ void TPhonebookAdminFrm::BuildLayout()
     for (const auto& [b, a] : pairs)
         connect(a, &QAction::enabledChanged, b, &QPushButton::setEnabled);
     qApp->installEventFilter(this);
+    FBuilt = true;
 }
 
 void TPhonebookAdminFrm::ShowInformationMessage(const QString& Msg) { ShowInformation(QString(), Msg); }
@@ -1042,6 +1059,9 @@ QString TPhonebookAdminFrm::EntryTip(QTreeWidgetItem* Item)
 
 bool TPhonebookAdminFrm::eventFilter(QObject* Watched, QEvent* Event)
 {
+    // Events come while the controls are still being made.
+    if (!FBuilt)
+        return QDialog::eventFilter(Watched, Event);
     if (Event->type() == QEvent::FocusIn) {
         if (Watched == tvBooks)
             TreeEntered();
@@ -1061,6 +1081,57 @@ bool TPhonebookAdminFrm::eventFilter(QObject* Watched, QEvent* Event)
             tvBooks->setFocus();
             return true;
         }
+    }
+    const bool treePort = Watched == tvBooks->viewport();
+    const bool listPort = Watched == lvItems->viewport();
+    if ((treePort || listPort) && Event->type() == QEvent::MouseButtonPress) {
+        const auto* m = static_cast<QMouseEvent*>(Event);
+        if (m->button() == Qt::LeftButton || m->button() == Qt::RightButton)
+            FMouseDown = m->position().toPoint();
+    }
+    if ((treePort || listPort) && Event->type() == QEvent::MouseMove && !FDragging) {
+        const auto* m = static_cast<QMouseEvent*>(Event);
+        const QPoint d = m->position().toPoint() - FMouseDown;
+        const bool held = m->buttons() & (Qt::LeftButton | Qt::RightButton);
+        // Nothing within 5 pixels of the press in both directions.
+        if (held && (std::abs(d.x()) >= 5 || std::abs(d.y()) >= 5)) {
+            const bool right = m->buttons() & Qt::RightButton;
+            if (listPort && lvItems->itemAt(FMouseDown)) {
+                BeginDrag(nullptr, right);
+                return true;
+            }
+            if (treePort) {
+                QTreeWidgetItem* node = tvBooks->itemAt(FMouseDown);
+                if (node && !IsBook(ObjectOf(node))) {
+                    BeginDrag(node, right);
+                    return true;
+                }
+            }
+        }
+    }
+    if (treePort && (Event->type() == QEvent::DragEnter || Event->type() == QEvent::DragMove)) {
+        auto* d = static_cast<QDragMoveEvent*>(Event);
+        const bool ours = FDragging && d->mimeData()->data(DragMimeType()) == FDragToken.toLatin1();
+        if (ours && DropAccepted(tvBooks->itemAt(d->position().toPoint())))
+            d->acceptProposedAction();
+        else if (Event->type() == QEvent::DragEnter && ours)
+            d->accept(); // moves over other nodes follow
+        else
+            d->ignore();
+        return true;
+    }
+    if (treePort && Event->type() == QEvent::Drop) {
+        auto* d = static_cast<QDropEvent*>(Event);
+        QTreeWidgetItem* node = tvBooks->itemAt(d->position().toPoint());
+        if (FDragging && d->mimeData()->data(DragMimeType()) == FDragToken.toLatin1() && DropAccepted(node)) {
+            d->acceptProposedAction();
+            const bool right = FRightDrag;
+            FRightDrag = false;
+            DropOn(node, right, tvBooks->viewport()->mapToGlobal(d->position().toPoint()));
+        } else {
+            d->ignore();
+        }
+        return true;
     }
     if (Watched == lvItems->viewport() && Event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(Event);
@@ -1912,4 +1983,185 @@ void TPhonebookAdminFrm::actExportExecute()
     if (ExportDialogFactory)
         grid.SaveDialogFactory = ExportDialogFactory;
     grid.FileExport(QString(windowTitle()).remove(QLatin1Char('&')), &header, QString(), {});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dragging
+
+void TPhonebookAdminFrm::PrepareDrag(QTreeWidgetItem* FromNode, bool RightButton)
+{
+    FRightDrag = RightButton;
+    FTarget = nullptr;
+    FDragSource = FromNode;
+    FDragging = true;
+    FDragToken = QUuid::createUuid().toString();
+}
+
+void TPhonebookAdminFrm::BeginDrag(QTreeWidgetItem* FromNode, bool RightButton)
+{
+    PrepareDrag(FromNode, RightButton);
+    auto* drag = new QDrag(this);
+    auto* data = new QMimeData;
+    data->setData(DragMimeType(), FDragToken.toLatin1());
+    drag->setMimeData(data);
+    // One entry or several: the cursor's picture says which.
+    const bool many = !FromNode && lvItems->selectedItems().size() >= 2;
+    QPixmap cursor = Image(FromNode ? imFolder : imEntry).pixmap(16, 16);
+    if (many) {
+        QPixmap two(22, 22);
+        two.fill(Qt::transparent);
+        QPainter g(&two);
+        g.drawPixmap(6, 6, cursor);
+        g.drawPixmap(0, 0, cursor);
+        cursor = two;
+    }
+    drag->setPixmap(cursor);
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    EndDrag();
+}
+
+void TPhonebookAdminFrm::EndDrag()
+{
+    FDragging = false;
+    FDragSource = nullptr;
+    FDragToken.clear();
+}
+
+bool TPhonebookAdminFrm::DropAccepted(QTreeWidgetItem* Node) const
+{
+    const TQxPhonebookObject* target = ObjectOf(Node);
+    if (!target)
+        return false;
+    if (FDragSource)
+        return ObjectOf(FDragSource)->IsLegalMove(target);
+    const QList<QTreeWidgetItem*> selected = lvItems->selectedItems();
+    if (selected.isEmpty())
+        return false;
+    for (const QTreeWidgetItem* item : selected)
+        if (!ObjectOf(item) || !ObjectOf(item)->IsLegalMove(target))
+            return false;
+    return true;
+}
+
+void TPhonebookAdminFrm::PrepareDropMenu(QTreeWidgetItem* Node)
+{
+    const TQxPhonebookObject* target = ObjectOf(Node);
+    const TQxPhonebookObject* dragged = ObjectOf(FDragSource);
+    pmiDropCopy->setEnabled(dragged && FolderOf(const_cast<TQxPhonebookObject*>(target))
+                            && dragged->PhonebookId() != target->PhonebookId());
+}
+
+void TPhonebookAdminFrm::DropOn(QTreeWidgetItem* Node, bool RightButton, const QPoint& Where)
+{
+    if (!RightButton) {
+        if (FDragSource)
+            MoveFolderNode(FDragSource, Node);
+        else
+            MoveSelectedEntries(Node);
+        return;
+    }
+    FTarget = Node;
+    tvBooks->setCurrentItem(tvBooks->currentItem()); // the selection stays; the target is highlighted
+    Node->setBackground(0, palette().color(QPalette::Highlight).lighter(160));
+    PrepareDropMenu(Node);
+    QPointer<QTreeWidget> tree = tvBooks;
+    QTreeWidgetItem* source = FDragSource;
+    QAction* chosen = pumDrop->exec(Where);
+    // Nodes are found again after the menu's own event loop.
+    if (!tree || !NodeOf(ObjectOf(Node)))
+        return;
+    Node->setBackground(0, QBrush());
+    if (chosen == pmiDropMove) {
+        if (source && NodeOf(ObjectOf(source)))
+            MoveFolderNode(source, Node);
+        else if (!source)
+            MoveSelectedEntries(Node);
+    } else if (chosen == pmiDropCopy && source && NodeOf(ObjectOf(source))) {
+        CopyFolderNode(source, Node);
+    }
+    FTarget = nullptr;
+}
+
+void TPhonebookAdminFrm::MoveSelectedEntries(QTreeWidgetItem* Node)
+{
+    TQxPhonebookFolder* dest = FolderOf(ObjectOf(Node));
+    const QString destText = Node->text(0);
+    const TQxPhonebookObject* destObject = ObjectOf(Node);
+    QList<QTreeWidgetItem*> selected;
+    for (int i = 0; i < lvItems->topLevelItemCount(); ++i)
+        if (lvItems->topLevelItem(i)->isSelected())
+            selected << lvItems->topLevelItem(i);
+    bool gone = false, destGone = false;
+    for (int i = selected.size() - 1; i >= 0; --i) {
+        QTreeWidgetItem* item = selected[i];
+        TQxPhonebookEntry* e = EntryOf(item);
+        if (!e)
+            continue;
+        try {
+            e->MoveTo(dest);
+            DeleteListItem(item);
+        } catch (const EQxDatabaseException& x) {
+            gone = gone || x.ErrorCode() == 2;
+            destGone = destGone || x.ErrorCode() == 3;
+            const QString message = QStringLiteral("An attempt to transfer %1 to %2 failed because: \n\r%3")
+                                        .arg(item->text(0), destText, x.Message());
+            if (i == 0) {
+                ShowInformationMessage(message);
+                break;
+            }
+            if (!AskYesNo(message + QStringLiteral("\n\rContinue?")))
+                break;
+        }
+    }
+    if (gone)
+        if (QTreeWidgetItem* node = tvBooks->currentItem())
+            RefreshNode(node);
+    if (destGone)
+        if (QTreeWidgetItem* node = NodeOf(destObject))
+            RefreshParentOrRemoveBook(node);
+}
+
+void TPhonebookAdminFrm::MoveFolderNode(QTreeWidgetItem* Source, QTreeWidgetItem* Node)
+{
+    auto* folder = FolderOf(ObjectOf(Source));
+    const QString text = Source->text(0);
+    try {
+        folder->MoveTo(ObjectOf(Node));
+        if (QTreeWidgetItem* parent = Source->parent())
+            parent->removeChild(Source);
+        Node->addChild(Source);
+    } catch (const EQxDatabaseException& e) {
+        if (e.ErrorCode() == 2) {
+            ShowInformationMessage(QStringLiteral("The folder %1 does not exist.").arg(text));
+            RefreshParentOrRemoveBook(Source);
+        } else if (e.ErrorCode() == 3) {
+            ShowInformationMessage(QStringLiteral("The folder %1 does not exist.").arg(text));
+            RefreshParentOrRemoveBook(Node);
+        } else {
+            ShowInformationMessage(QStringLiteral("An attempt to transfer %1 to %2 failed because: \n\r%3")
+                                       .arg(text, Node->text(0), e.Message()));
+        }
+    }
+}
+
+void TPhonebookAdminFrm::CopyFolderNode(QTreeWidgetItem* Source, QTreeWidgetItem* Node)
+{
+    auto* folder = FolderOf(ObjectOf(Source));
+    const QString text = Source->text(0);
+    try {
+        auto* copy = FolderOf(folder->CopyTo(ObjectOf(Node)));
+        AddFolderNode(Node, copy);
+        tvBooks->sortItems(0, Qt::AscendingOrder);
+    } catch (const EQxDatabaseException& e) {
+        if (e.ErrorCode() == 2) {
+            ShowInformationMessage(QStringLiteral("The folder %1 does not exist.").arg(text));
+            RefreshParentOrRemoveBook(Source);
+        } else if (e.ErrorCode() == 3) {
+            ShowInformationMessage(QStringLiteral("The folder %1 does not exist.").arg(text));
+            RefreshParentOrRemoveBook(Node);
+        } else {
+            ShowInformationMessage(QStringLiteral("An attempt to copy %1 to %2 failed because: \n\r%3")
+                                       .arg(text, Node->text(0), e.Message()));
+        }
+    }
 }

@@ -124,6 +124,23 @@ public:
     // What the context menu shows, as when it opens on the active control.
     void PreparePopup();
 
+    // Dragging: what is dragged (the list's selected entries, or a folder node) and where it may
+    // go. The drag carries only a token of this window: objects never leave it.
+    void BeginDrag(QTreeWidgetItem* FromNode, bool RightButton);
+    // The drag's state as the press-and-move sets it, before the platform's drag runs.
+    void PrepareDrag(QTreeWidgetItem* FromNode, bool RightButton);
+    bool DropAccepted(QTreeWidgetItem* Node) const;
+    // A drop on Node: the left button moves; the right one offers "Copy here", "Move here" and
+    // "Cancel" (pumDrop) at Where.
+    void DropOn(QTreeWidgetItem* Node, bool RightButton, const QPoint& Where);
+    void EndDrag();
+    void MoveSelectedEntries(QTreeWidgetItem* Node);
+    void MoveFolderNode(QTreeWidgetItem* Source, QTreeWidgetItem* Node);
+    void CopyFolderNode(QTreeWidgetItem* Source, QTreeWidgetItem* Node);
+    // The drop menu's items as they would be for a drop on Node now.
+    void PrepareDropMenu(QTreeWidgetItem* Node);
+    static QString DragMimeType() { return QStringLiteral("application/x-ixo-phonebook-drag"); }
+
     QRadioButton *rbPersonal, *rbOrgArea, *rbSystem;
     QComboBox* cbOrgAreas;
     QTabWidget* pgcTreeSearch;
@@ -139,6 +156,8 @@ public:
     QAction *actNewBook, *actDelBook, *actNewFolder, *actDelFolder, *actNewItem, *actCopyItem, *actEditItem,
         *actDelItem, *actRename, *actDel, *actCut, *actCopy, *actPaste, *actCancelCut, *actExport;
     QAction *pmiNew, *pmiView, *pmiProperties, *pmiNoAnalysis;
+    QMenu* pumDrop;
+    QAction *pmiDropCopy, *pmiDropMove, *pmiDropCancel;
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -211,6 +230,12 @@ private:
     bool FYesToAll = false;
     bool FSuspended = false;
     bool FShownOnce = false;
+    bool FBuilt = false;
+    QPoint FMouseDown;
+    bool FRightDrag = false;
+    bool FDragging = false;
+    QTreeWidgetItem* FDragSource = nullptr; // the dragged folder node; nullptr: the list's entries
+    QString FDragToken;
 };
 
 // The program's one window: made on first use with the agent user, shown, brought to the front.

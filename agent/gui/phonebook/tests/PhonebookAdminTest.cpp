@@ -471,4 +471,43 @@ TEST_F(PhonebookAdmin, ExportWritesEveryEntryBelowWithItsPath)
     EXPECT_TRUE(text.contains(QStringLiteral("Picture bytes"))) << text.toStdString();
 }
 
+TEST_F(PhonebookAdmin, DragsGoOnlyWhereTheObjectsMayGo)
+{
+    Open(QStringLiteral("agent1"));
+    Window->rbSystem->click();
+    Node(QStringLiteral("Company"))->setExpanded(true);
+    Node(QStringLiteral("Company/Sales"))->setExpanded(true);
+    Messages();
+    QTreeWidgetItem* sales = Node(QStringLiteral("Company/Sales"));
+    QTreeWidgetItem* nordic = Node(QStringLiteral("Company/Sales/Nordic"));
+    QTreeWidgetItem* company = Node(QStringLiteral("Company"));
+    QTreeWidgetItem* suppliers = Node(QStringLiteral("Company/Suppliers"));
+    // A folder: not on itself, its parent or below itself.
+    Window->PrepareDrag(sales, false);
+    EXPECT_FALSE(Window->DropAccepted(sales));
+    EXPECT_FALSE(Window->DropAccepted(company));
+    EXPECT_FALSE(Window->DropAccepted(nordic));
+    EXPECT_TRUE(Window->DropAccepted(suppliers));
+    // Within a book the drop menu offers no copy.
+    Window->PrepareDropMenu(suppliers);
+    EXPECT_FALSE(Window->pmiDropCopy->isEnabled());
+    Window->EndDrag();
+    // A left drop of a folder moves it and its node.
+    Window->PrepareDrag(nordic, false);
+    Window->DropOn(suppliers, false, QPoint());
+    EXPECT_NE(Node(QStringLiteral("Company/Suppliers/Nordic")), nullptr);
+    Window->EndDrag();
+    // Entries: every selected one must accept the node; a left drop moves them.
+    Select(QStringLiteral("Company/Sales"));
+    SelectRows({QStringLiteral("Carl Dahl")});
+    Window->PrepareDrag(nullptr, false);
+    EXPECT_FALSE(Window->DropAccepted(Node(QStringLiteral("Company/Sales"))));
+    EXPECT_TRUE(Window->DropAccepted(company));
+    Server.ClearReceived();
+    Window->DropOn(company, false, QPoint());
+    EXPECT_EQ(Calls(QStringLiteral("PhonebookMoveEntry")), 1);
+    EXPECT_EQ(ListRows(), QStringList());
+    Window->EndDrag();
+}
+
 } // namespace
