@@ -18,6 +18,7 @@
 #include "QxCommon/gui/QxGuiUtilsU.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -32,6 +33,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -341,9 +343,15 @@ void TPhonebookAdminFrm::BuildActions()
     pumMain->addSeparator();
     QMenu* view = pumMain->addMenu(QStringLiteral("View"));
     pmiView = view->menuAction();
-    auto* detailed = view->addAction(QStringLiteral("Detailed list"));
-    detailed->setCheckable(true);
-    detailed->setChecked(true);
+    auto* viewGroup = new QActionGroup(view);
+    for (QAction** item : {&pmiIcons, &pmiList, &pmiDetailed}) {
+        const char* text = item == &pmiIcons ? "Icons" : item == &pmiList ? "List" : "Detailed list";
+        *item = view->addAction(QString::fromLatin1(text));
+        (*item)->setCheckable(true);
+        viewGroup->addAction(*item);
+        connect(*item, &QAction::triggered, this, [this, a = *item] { SetListView(a); });
+    }
+    pmiDetailed->setChecked(true);
     pumMain->addAction(actExport);
     pumMain->addSeparator();
     pmiProperties = pumMain->addAction(QStringLiteral("Properties..."));
@@ -498,6 +506,31 @@ void TPhonebookAdminFrm::BuildLayout()
         PreparePopup();
         pumMain->exec(lvItems->viewport()->mapToGlobal(At));
     });
+    lvIcons = new QListView(right);
+    lvIcons->setObjectName(QStringLiteral("lvIcons"));
+    lvIcons->setAccessibleName(QStringLiteral("Entries"));
+    lvIcons->setModel(lvItems->model());
+    lvIcons->setSelectionModel(lvItems->selectionModel());
+    lvIcons->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvIcons->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvIcons->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvIcons->setDragEnabled(false);
+    lvIcons->setMovement(QListView::Static);
+    lvIcons->setResizeMode(QListView::Adjust);
+    lvIcons->setContextMenuPolicy(Qt::CustomContextMenu);
+    lvIcons->installEventFilter(this);
+    lvIcons->viewport()->installEventFilter(this);
+    lvIcons->hide();
+    connect(lvIcons, &QListView::doubleClicked, this, [this] {
+        if (!lvItems->selectedItems().isEmpty())
+            actEditItem->trigger();
+    });
+    connect(lvIcons, &QListView::customContextMenuRequested, this, [this](const QPoint& At) {
+        FActiveControl = lvItems;
+        FTarget = nullptr;
+        PreparePopup();
+        pumMain->exec(lvIcons->viewport()->mapToGlobal(At));
+    });
     button(btnNewItem, "btnNewItem", actNewItem, QStringLiteral("Create a new empty entry."), right);
     button(btnDupItem, "btnDupItem", actCopyItem, QStringLiteral("Create a new entry, using the selected entry as a template."),
            right);
@@ -512,6 +545,7 @@ void TPhonebookAdminFrm::BuildLayout()
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->addWidget(lvItems, 1);
+    rightLayout->addWidget(lvIcons, 1);
     rightLayout->addWidget(pnlListButtons);
 
     auto* splitter = new QSplitter(this);
@@ -930,6 +964,7 @@ void TPhonebookAdminFrm::FillEntries(const TQxObjectList* Objects)
         item->setText(1, e->GivenName());
         item->setText(2, e->SurName());
         item->setText(3, e->UserId());
+        item->setIcon(0, Image(imEntry));
         item->setIcon(1, Image(imEntry));
         item->setData(0, ObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(static_cast<TQxPhonebookObject*>(e))));
         if (const int m = FMarked.IndexOf(e); m >= 0 && !FMarked.GetItem(m).Item) {
@@ -975,6 +1010,30 @@ void TPhonebookAdminFrm::TreeEntered()
     actNewItem->setEnabled(node != nullptr);
     actDelBook->setEnabled(node && IsBook(ObjectOf(node)));
     actDelFolder->setEnabled(node && !IsBook(ObjectOf(node)));
+}
+
+void TPhonebookAdminFrm::SetListView(QAction* Item)
+{
+    Item->setChecked(true);
+    const bool detailed = Item == pmiDetailed;
+    lvIcons->setViewMode(Item == pmiIcons ? QListView::IconMode : QListView::ListMode);
+    lvIcons->setIconSize(Item == pmiIcons ? QSize(32, 32) : QSize(16, 16));
+    QWidget* shown = detailed ? static_cast<QWidget*>(lvItems) : lvIcons;
+    QWidget* hidden = detailed ? static_cast<QWidget*>(lvIcons) : lvItems;
+    const bool hadFocus = hidden->hasFocus();
+    hidden->hide();
+    shown->show();
+    if (hadFocus)
+        shown->setFocus();
+}
+
+QTreeWidgetItem* TPhonebookAdminFrm::ListItemAt(const QPoint& At) const
+{
+    if (lvItems->isVisibleTo(this))
+        return lvItems->itemAt(At);
+    // Entries are top-level items, so a row of the shared model is an item's index.
+    const QModelIndex index = lvIcons->indexAt(At);
+    return index.isValid() ? lvItems->topLevelItem(index.row()) : nullptr;
 }
 
 void TPhonebookAdminFrm::ListEntered()
@@ -1065,7 +1124,7 @@ bool TPhonebookAdminFrm::eventFilter(QObject* Watched, QEvent* Event)
     if (Event->type() == QEvent::FocusIn) {
         if (Watched == tvBooks)
             TreeEntered();
-        else if (Watched == lvItems)
+        else if (Watched == lvItems || Watched == lvIcons)
             ListEntered();
         else if (Watched == edtName)
             btnClose->setDefault(false);
@@ -1083,7 +1142,7 @@ bool TPhonebookAdminFrm::eventFilter(QObject* Watched, QEvent* Event)
         }
     }
     const bool treePort = Watched == tvBooks->viewport();
-    const bool listPort = Watched == lvItems->viewport();
+    const bool listPort = Watched == lvItems->viewport() || Watched == lvIcons->viewport();
     if ((treePort || listPort) && Event->type() == QEvent::MouseButtonPress) {
         const auto* m = static_cast<QMouseEvent*>(Event);
         if (m->button() == Qt::LeftButton || m->button() == Qt::RightButton)
@@ -1096,7 +1155,7 @@ bool TPhonebookAdminFrm::eventFilter(QObject* Watched, QEvent* Event)
         // Nothing within 5 pixels of the press in both directions.
         if (held && (std::abs(d.x()) >= 5 || std::abs(d.y()) >= 5)) {
             const bool right = m->buttons() & Qt::RightButton;
-            if (listPort && lvItems->itemAt(FMouseDown)) {
+            if (listPort && ListItemAt(FMouseDown)) {
                 BeginDrag(nullptr, right);
                 return true;
             }
@@ -1133,9 +1192,9 @@ bool TPhonebookAdminFrm::eventFilter(QObject* Watched, QEvent* Event)
         }
         return true;
     }
-    if (Watched == lvItems->viewport() && Event->type() == QEvent::ToolTip) {
+    if (listPort && Event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(Event);
-        if (QTreeWidgetItem* item = lvItems->itemAt(help->pos())) {
+        if (QTreeWidgetItem* item = ListItemAt(help->pos())) {
             QString tip;
             try {
                 tip = EntryTip(item);
@@ -1145,15 +1204,15 @@ bool TPhonebookAdminFrm::eventFilter(QObject* Watched, QEvent* Event)
             // A tooltip reads markup: the entry's texts are shown as they are.
             QToolTip::showText(help->globalPos(),
                                QStringLiteral("<p style='white-space:pre'>") + tip.toHtmlEscaped().replace(QStringLiteral("\r\n"), QStringLiteral("<br>")) + QStringLiteral("</p>"),
-                               lvItems);
+                               static_cast<QWidget*>(Watched));
         }
         return true;
     }
     if (Watched == btnNewItem->parentWidget() && Event->type() == QEvent::Resize)
         LayoutEntryButtons();
-    if ((Watched == lvItems || Watched == tvBooks) && Event->type() == QEvent::KeyPress) {
+    if ((Watched == lvItems || Watched == lvIcons || Watched == tvBooks) && Event->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(Event);
-        const bool list = Watched == lvItems;
+        const bool list = Watched != tvBooks;
         const bool ctrl = (k->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) == Qt::ControlModifier;
         if (list && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
             if (!lvItems->selectedItems().isEmpty())

@@ -19,6 +19,7 @@
 class QAction;
 class QComboBox;
 class QLineEdit;
+class QListView;
 class QMenu;
 class QPushButton;
 class QRadioButton;
@@ -146,7 +147,10 @@ public:
     QTabWidget* pgcTreeSearch;
     QWidget *tbsTree, *tbsSearch;
     QTreeWidget* tvBooks;
+    // The entry list: one model, shown by lvItems ("Detailed list") or by lvIcons ("Icons", "List"),
+    // which shares lvItems' model and selection. lvItems stays the list control the actions speak of.
     QTreeWidget* lvItems;
+    QListView* lvIcons;
     QLineEdit* edtName;
     TPhonebookSearchFrm* PhonebookSearch;
     QPushButton *btnNewBook, *btnNewFolder, *btnDelBook, *btnDelFolder;
@@ -156,6 +160,7 @@ public:
     QAction *actNewBook, *actDelBook, *actNewFolder, *actDelFolder, *actNewItem, *actCopyItem, *actEditItem,
         *actDelItem, *actRename, *actDel, *actCut, *actCopy, *actPaste, *actCancelCut, *actExport;
     QAction *pmiNew, *pmiView, *pmiProperties, *pmiNoAnalysis;
+    QAction *pmiIcons, *pmiList, *pmiDetailed;
     QMenu* pumDrop;
     QAction *pmiDropCopy, *pmiDropMove, *pmiDropCancel;
 
@@ -189,6 +194,10 @@ private:
     void lvItemsSelectItem();
     void TreeEntered();
     void ListEntered();
+    // Shows the entry list as "Icons", "List" or "Detailed list".
+    void SetListView(QAction* Item);
+    // The entry item under a point of the shown list's viewport.
+    QTreeWidgetItem* ListItemAt(const QPoint& At) const;
     void PageChanged();
     void SuspendActions(bool Suspended);
     void CloseSubWindows();

@@ -25,12 +25,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 
 namespace {
@@ -511,3 +514,65 @@ TEST_F(PhonebookAdmin, DragsGoOnlyWhereTheObjectsMayGo)
 }
 
 } // namespace
+
+TEST_F(PhonebookAdmin, IconsAndListShowTheSameEntriesWithTheirSelectionMarksSortAndTip)
+{
+    Open(QStringLiteral("agent1"));
+    Select(QStringLiteral("My contacts"));
+    for (const char* n : {"Ann", "Bo"}) {
+        TPhonebookEntryAttributes v;
+        v.GivenName = QString::fromLatin1(n);
+        v.SN = QString::fromLatin1(n) + QStringLiteral("sson");
+        TQxPhonebookEntry::CreateNew(dynamic_cast<TQxPhonebookFolder*>(
+                                         TPhonebookAdminFrm::ObjectOf(Node(QStringLiteral("My contacts")))),
+                                     v, std::nullopt);
+    }
+    Window->RefreshNode(Node(QStringLiteral("My contacts")));
+    EXPECT_TRUE(Window->pmiDetailed->isChecked());
+    Window->SortColumn(-2); // surname, descending
+    Window->pmiIcons->trigger();
+    EXPECT_TRUE(Window->pmiIcons->isChecked());
+    EXPECT_FALSE(Window->pmiDetailed->isChecked());
+    EXPECT_TRUE(Window->lvIcons->isVisible());
+    EXPECT_FALSE(Window->lvItems->isVisible());
+    EXPECT_EQ(Window->lvIcons->viewMode(), QListView::IconMode);
+    // The same rows in the same (sorted) order, each shown by its common name with its picture.
+    QAbstractItemModel* model = Window->lvIcons->model();
+    ASSERT_EQ(model->rowCount(), Window->lvItems->topLevelItemCount());
+    ASSERT_GE(model->rowCount(), 2);
+    for (int i = 0; i < model->rowCount(); ++i) {
+        EXPECT_EQ(model->index(i, 0).data().toString(), Window->lvItems->topLevelItem(i)->text(0));
+        EXPECT_FALSE(model->index(i, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    }
+    EXPECT_GE(Window->lvItems->topLevelItem(0)->text(2).localeAwareCompare(
+                  Window->lvItems->topLevelItem(1)->text(2)),
+              0);
+
+    // A click in the icons selects the entry for the actions; the tip and Ctrl+X work there.
+    QTreeWidgetItem* ann = Row(QStringLiteral("Ann Annsson"));
+    ASSERT_NE(ann, nullptr);
+    const QModelIndex annIndex = model->index(Window->lvItems->indexOfTopLevelItem(ann), 0);
+    Window->lvIcons->scrollTo(annIndex);
+    const QPoint at = Window->lvIcons->visualRect(annIndex).center();
+    QTest::mouseClick(Window->lvIcons->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(Window->lvItems->selectedItems(), QList<QTreeWidgetItem*>{ann});
+    EXPECT_TRUE(Window->actEditItem->isEnabled());
+    QHelpEvent help(QEvent::ToolTip, at, Window->lvIcons->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(Window->lvIcons->viewport(), &help);
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("Surname: Annsson")))
+        << QToolTip::text().toStdString();
+    QToolTip::hideText();
+    Key(Window->lvIcons, Qt::Key_X, Qt::ControlModifier);
+    ASSERT_EQ(Window->Marks().Count(), 1);
+    EXPECT_EQ(annIndex.data(Qt::ForegroundRole).value<QBrush>().color().alpha(), 128);
+
+    // "List", then back to "Detailed list": the mark and the selection stay.
+    Window->pmiList->trigger();
+    EXPECT_EQ(Window->lvIcons->viewMode(), QListView::ListMode);
+    EXPECT_TRUE(Window->lvIcons->isVisible());
+    Window->pmiDetailed->trigger();
+    EXPECT_TRUE(Window->lvItems->isVisible());
+    EXPECT_FALSE(Window->lvIcons->isVisible());
+    EXPECT_EQ(Window->lvItems->selectedItems(), QList<QTreeWidgetItem*>{ann});
+    EXPECT_EQ(ann->foreground(1).color().alpha(), 128);
+}
