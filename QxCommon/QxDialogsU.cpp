@@ -100,6 +100,19 @@ bool TQxScriptedDialogs::InputQuery(const QString& Caption, const QString& Promp
     return ok;
 }
 
+IQxDialogs::TAnswer TQxScriptedDialogs::AskYesNoAll(const QString& Text)
+{
+    if (OnShow)
+        OnShow(dkYesNoAll, Text);
+    std::lock_guard<std::mutex> lock(FLock);
+    FShown.push_back({dkYesNoAll, Text});
+    if (FAnswers3.empty())
+        return anNo;
+    const TAnswer a = FAnswers3.front();
+    FAnswers3.pop_front();
+    return a;
+}
+
 void TQxScriptedDialogs::QueueAnswer3(TAnswer Answer)
 {
     std::lock_guard<std::mutex> lock(FLock);

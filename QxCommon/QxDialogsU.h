@@ -29,12 +29,15 @@ public:
     virtual bool AskYesNo(const QString& Text) = 0;
     virtual bool AskOkCancel(const QString& Text) = 0;
     // Yes, No or Cancel (closing the box is Cancel). Without a box of its own: Cancel.
-    enum TAnswer { anYes, anNo, anCancel };
+    enum TAnswer { anYes, anNo, anCancel, anYesToAll, anNoToAll };
     virtual TAnswer AskYesNoCancel(const QString& Text)
     {
         ShowInfo(Text);
         return anCancel;
     }
+    // Yes, No, No to all or Yes to all, for one of several questions (closing the box is No).
+    // Without a box of its own: Yes or No.
+    virtual TAnswer AskYesNoAll(const QString& Text) { return AskYesNo(Text) ? anYes : anNo; }
     // A one-line text input; False when cancelled. Without a box of its own: cancelled.
     virtual bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value)
     {
@@ -62,7 +65,7 @@ bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value);
 // text it was shown.
 class TQxScriptedDialogs : public IQxDialogs {
 public:
-    enum TKind { dkInfo, dkYesNo, dkOkCancel, dkYesNoCancel, dkInput };
+    enum TKind { dkInfo, dkYesNo, dkOkCancel, dkYesNoCancel, dkInput, dkYesNoAll };
     struct TShown {
         TKind Kind;
         QString Text;
@@ -73,6 +76,8 @@ public:
     bool AskOkCancel(const QString& Text) override;
     // Takes the next queued three-way answer (Cancel when none); records the text.
     TAnswer AskYesNoCancel(const QString& Text) override;
+    // Takes the next queued three-way answer too (No when none); records the text.
+    TAnswer AskYesNoAll(const QString& Text) override;
     // Takes the next queued input (cancelled when none); records "Caption: Prompt".
     bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value) override;
 

@@ -66,6 +66,23 @@ bool TQxMessageBoxDialogs::AskOkCancel(const QString& Text)
         == QMessageBox::Ok;
 }
 
+IQxDialogs::TAnswer TQxMessageBoxDialogs::AskYesNoAll(const QString& Text)
+{
+    if (!OnGuiThread())
+        return anNo;
+    switch (Exec(QMessageBox::Question, Text,
+                 QMessageBox::Yes | QMessageBox::No | QMessageBox::NoToAll | QMessageBox::YesToAll, QMessageBox::No)) {
+    case QMessageBox::Yes:
+        return anYes;
+    case QMessageBox::YesToAll:
+        return anYesToAll;
+    case QMessageBox::NoToAll:
+        return anNoToAll;
+    default:
+        return anNo;
+    }
+}
+
 IQxDialogs::TAnswer TQxMessageBoxDialogs::AskYesNoCancel(const QString& Text)
 {
     if (!OnGuiThread())

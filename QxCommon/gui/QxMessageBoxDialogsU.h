@@ -20,6 +20,7 @@ public:
     bool AskYesNo(const QString& Text) override;
     bool AskOkCancel(const QString& Text) override;
     TAnswer AskYesNoCancel(const QString& Text) override;
+    TAnswer AskYesNoAll(const QString& Text) override;
     bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value) override;
 
 protected:

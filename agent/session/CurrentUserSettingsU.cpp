@@ -440,3 +440,23 @@ void TAgentUser::EnableAgentCasMapping()
     const bool on = !list.Values(marvin ? QStringLiteral("marvin") : QStringLiteral("cmg")).isEmpty();
     (marvin ? FMarvinEnabled : FCMGEnabled) = on;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Areas
+
+TOrgAreaList& TAgentUser::OwnedOrgAreas()
+{
+    if (!FKnownAreas)
+        FKnownAreas = std::make_unique<TOrgAreaList>();
+    if (!FOwnedAreas)
+        FOwnedAreas = std::make_unique<TOrgAreaList>(false);
+    UpdateOwnedOrgAreas(*FKnownAreas, *FOwnedAreas);
+    return *FOwnedAreas;
+}
+
+TOrgArea* TAgentUser::PreferredOrgArea() const
+{
+    if (!FKnownAreas)
+        return nullptr;
+    return static_cast<TOrgArea*>(FKnownAreas->GetByDBName(FOrgAreaName));
+}

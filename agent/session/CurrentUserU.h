@@ -139,6 +139,12 @@ public:
     // Sends the settings-changed message to the server and waits for it.
     void NotifySettingsChanged();
 
+    // ---- areas
+    // The known areas the agent has access to as a whole, refreshed at each read (not owned).
+    TOrgAreaList& OwnedOrgAreas();
+    // The agent's preferred area: its own, when it is among the known ones.
+    TOrgArea* PreferredOrgArea() const;
+
     // ---- password
     void ChangePassword() override;
     bool SetNewPassword() override;

@@ -2,6 +2,7 @@
 
 #include "platform/appserver/AppServerWire.h"
 #include "sim/appserver/SimMethods.h"
+#include "sim/appserver/SimPhonebook.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -269,7 +270,8 @@ private:
             if (fault && fault->Code != 0) {
                 result = fault->Code;
             } else {
-                TSimCall call{db, FSession, args, FCore.UploadFolder()};
+                TSimCall call{db, FSession, args, FCore.UploadFolder(),
+                              [this](const QString& Line) { FCore.Server().Record(Line); }};
                 if (!RunSimMethod(method, call, result))
                     throw TSimError{true, appserver::DISP_E_UNKNOWNNAME, QStringLiteral("Unknown name")};
             }
@@ -353,6 +355,21 @@ private:
                     raise = TSimError{false, 0, QStringLiteral("Access denied")};
                 }
             }
+            // The phone-book providers check rights and codes first, and read filters by their grammar.
+            QString sql = provider->Sql;
+            if (!raise) {
+                QVariantList noArgs;
+                TSimCall call{db, FSession, noArgs, FCore.UploadFolder(), {}};
+                int code = 0;
+                QString note;
+                if (CheckPhonebookProvider(name, call, bind, sql, code, note) && code != 0) {
+                    out[0] = QJsonObject{{QStringLiteral("name"), QStringLiteral("RETURN_VALUE")},
+                                         {QStringLiteral("value"), code}};
+                    sql = QStringLiteral("SELECT * FROM (%1) WHERE 0").arg(sql);
+                }
+                if (!note.isEmpty())
+                    FCore.Server().Record(note);
+            }
             FSession.LastOutputParams.insert(name, out);
             if (raise) {
                 QJsonObject r = ErrorReply(*raise);
@@ -370,7 +387,7 @@ private:
             frame += ",\"rows\":";
             QByteArray fields;
             try {
-                db.QueryJson(provider->Sql, bind, frame, fields);
+                db.QueryJson(sql, bind, frame, fields);
             } catch (const ESimDbError& e) {
                 QJsonObject r = ErrorReply(TSimError{false, 0, e.Message()});
                 r.insert(QStringLiteral("params"), out);

@@ -44,8 +44,8 @@ CREATE TABLE IF NOT EXISTS uc_directories(
   PRIMARY KEY(agent_name, uc_directory_name));
 CREATE TABLE IF NOT EXISTS phonebooks(
   phonebook_id INTEGER PRIMARY KEY, orgarea_name TEXT, gui_description TEXT, phonebook_scope TEXT,
-  analyze_phone_number BOOLEAN NOT NULL DEFAULT 0, folder_id INTEGER, owner TEXT,
-  last_changed DATETIME);
+  analyze_phone_number INTEGER NOT NULL DEFAULT 0, folder_id INTEGER, owner TEXT,
+  last_changed INTEGER NOT NULL DEFAULT 1);
 CREATE TABLE IF NOT EXISTS phonebook_folders(
   folder_id INTEGER PRIMARY KEY, phonebook_id INTEGER NOT NULL, parent_id INTEGER,
   gui_description TEXT);
@@ -77,17 +77,38 @@ INSERT OR IGNORE INTO agents(name, password, locked, password_expired, sso_auth,
   ('locked1', 'secret', 1, 0, NULL, 'Root');
 INSERT OR IGNORE INTO client_settings(agent_name, name, value) VALUES
   ('agent1', 'pref_terminal', 'desk'), ('agent1', 'ask_close', '1');
+INSERT OR IGNORE INTO agents(name, password, locked, password_expired, sso_auth, orgarea_name) VALUES
+  ('agent2', 'secret', 0, 0, 'sso-agent2', 'Root'), ('pbnone', 'secret', 0, 0, 'sso-pbnone', 'Root'),
+  ('pbarea', 'secret', 0, 0, 'sso-pbarea', 'South'), ('pbglobal', 'secret', 0, 0, 'sso-pbglobal', 'Root');
 INSERT OR IGNORE INTO phonebooks(phonebook_id, orgarea_name, gui_description, phonebook_scope,
   analyze_phone_number, folder_id, owner, last_changed) VALUES
-  (1, 'Root', 'Company', 'global', 1, 1, NULL, '2024-01-15 08:30:00.000'),
-  (2, 'Root', 'My contacts', 'user', 0, 3, 'agent1', '2024-02-01 12:00:00.000');
+  (1, NULL, 'Company', 'system', 1, 1, NULL, 1),
+  (2, NULL, 'My contacts', 'user', 0, 3, 'agent1', 1),
+  (3, 'Root', 'Head office', 'orgArea', 1, 6, NULL, 1),
+  (4, 'South', 'South office', 'orgArea', 1, 7, NULL, 1),
+  (5, 'North', 'North office', 'orgArea', 1, 8, NULL, 1),
+  (6, NULL, 'agent2', 'user', 1, 9, 'agent2', 1);
 INSERT OR IGNORE INTO phonebook_folders(folder_id, phonebook_id, parent_id, gui_description) VALUES
-  (1, 1, NULL, 'Company'), (2, 1, 1, 'Sales'), (3, 2, NULL, 'My contacts');
+  (1, 1, NULL, 'Company'), (2, 1, 1, 'Sales'), (3, 2, NULL, 'My contacts'), (4, 1, 2, 'Nordic'),
+  (5, 1, 1, 'Suppliers'), (6, 3, NULL, 'Head office'), (7, 4, NULL, 'South office'),
+  (8, 5, NULL, 'North office'), (9, 6, NULL, 'agent2'), (10, 1, 4, 'Oslo');
 INSERT OR IGNORE INTO phonebook_entries(entry_id, folder_id, cn, sn, givenName, telephoneNumber,
-  mobile, mail, uid, o) VALUES
-  (1, 1, 'Anna Berg', 'Berg', 'Anna', '+46 8 555 0101', '+46 70 555 0101', 'anna@example.com', 'aberg', 'Ixo'),
-  (2, 2, 'Carl Dahl', 'Dahl', 'Carl', '+46 8 555 0102', NULL, 'carl@example.com', 'cdahl', 'Ixo'),
-  (3, 3, 'Eva Falk', 'Falk', 'Eva', '+46 8 555 0103', NULL, '', 'efalk', NULL);
+  mobile, mail, uid, o, jpegPhoto) VALUES
+  (1, 1, 'Anna Berg', 'Berg', 'Anna', '+46 8 555 0101', '+46 70 555 0101', 'anna@example.com', 'aberg', 'Ixo',
+   X'ffd8ffe000104a46494600010100000100010000ffdb004300100b0c0e0c0a100e0d0e1211101318281a181616183123251d283a333d3c3933383740485c4e404457453738506d51575f626768673e4d71797064785c656763ffdb0043011112121815182f1a1a2f634238426363636363636363636363636363636363636363636363636363636363636363636363636363636363636363636363636363ffc00011080002000203012200021101031101ffc4001500010100000000000000000000000000000004ffc40014100100000000000000000000000000000000ffc40014010100000000000000000000000000000005ffc40014110100000000000000000000000000000000ffda000c03010002110311003f00800383dfffd9'),
+  (2, 2, 'Carl Dahl', 'Dahl', 'Carl', '+46 8 555 0102', NULL, 'carl@example.com', 'cdahl', 'Ixo', X'47494638396102000200f00000cc333300000021f90400000000002c00000000020002000002028451003b'),
+  (3, 3, 'Eva Falk', 'Falk', 'Eva', '+46 8 555 0103', NULL, '', 'efalk', NULL, NULL),
+  (4, 4, 'Sean O''Brien', 'O''Brien', 'Sean', '+353 1 555 0104', NULL, 'sean@example.com', 'sobrien', 'Nord AB',
+   NULL),
+  (5, 4, '100% Service', '100% Service', '', '+46 8 555 0105', NULL, NULL, NULL, 'Nord AB', NULL),
+  (6, 6, 'Gus Hall', 'Hall', 'Gus', '+46 8 555 0106', NULL, NULL, 'ghall', 'Ixo', NULL),
+  (7, 7, 'Ida Ek', 'Ek', 'Ida', '+46 40 555 0107', NULL, NULL, 'iek', 'Ixo', NULL),
+  (8, 8, 'Jon Lund', 'Lund', 'Jon', '+46 90 555 0108', NULL, NULL, 'jlund', 'Ixo', NULL),
+  (9, 9, 'Karin Mo', 'Mo', 'Karin', '+46 8 555 0109', NULL, NULL, 'kmo', NULL, NULL);
+-- A folder of 201 entries (one more than a folder shows).
+INSERT OR IGNORE INTO phonebook_entries(entry_id, folder_id, cn, sn, givenName, telephoneNumber)
+  WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 201)
+  SELECT 1000 + i, 5, printf('Supplier %03d', i), printf('Supplier %03d', i), '', printf('+46 8 556 %04d', i) FROM n;
 INSERT OR IGNORE INTO guide_records(record_id, title, text) VALUES
   (1, 'Opening hours', 'Weekdays 8-17.');
 INSERT OR IGNORE INTO interactions(interaction_id, agent_name, email_id, chat_object, email_object,
@@ -101,27 +122,22 @@ INSERT OR IGNORE INTO outbound_records(record_id, campaign_name, agent_name, sta
 INSERT OR IGNORE INTO providers(name, sql) VALUES
   ('PhonebookGetByScopeProvider',
    'SELECT phonebook_id, folder_id, analyze_phone_number, gui_description FROM phonebooks
-    WHERE phonebook_scope = @phonebook_scope AND (@orgarea_name IS NULL OR orgarea_name = @orgarea_name)
-    ORDER BY phonebook_id'),
+    WHERE phonebook_scope = @phonebook_scope ORDER BY phonebook_id'),
   ('PhonebookGetByCurrentProvider',
    'SELECT phonebook_id, folder_id, last_changed, analyze_phone_number, gui_description
-    FROM phonebooks WHERE owner IS NULL OR owner = @active_user ORDER BY phonebook_id'),
+    FROM phonebooks ORDER BY phonebook_id'),
   ('PhonebookGetFolderContentProvider',
    'SELECT * FROM (SELECT folder_id, gui_description, CAST(NULL AS INTEGER) AS entry_id,
       CAST(NULL AS TEXT) AS sn, CAST(NULL AS TEXT) AS givenName, CAST(NULL AS TEXT) AS uid
     FROM phonebook_folders WHERE parent_id = @folder_id
-    UNION ALL SELECT folder_id, NULL, entry_id, sn, givenName, uid FROM phonebook_entries
+    UNION ALL SELECT 0, NULL, entry_id, sn, givenName, uid FROM phonebook_entries
     WHERE folder_id = @folder_id) LIMIT @max_rows'),
   ('PhonebookGetEntryProvider',
    'SELECT cn, sn, givenName, telephoneNumber, mobile, homePhone, exchange, facsimilePhoneNumber,
       mail, notes, pager, title, street, postOfficeBox, postalCode, postalAddress, uid, o, ou, c,
       jpegPhoto FROM phonebook_entries WHERE entry_id = @entry_id'),
   ('PhonebookSearchEntriesProvider',
-   'SELECT e.entry_id, e.sn, e.givenName, e.uid FROM phonebook_entries e
-    JOIN phonebook_folders f ON f.folder_id = e.folder_id
-    WHERE f.phonebook_id = @phonebook_id AND (e.cn LIKE ''%'' || @search_string || ''%''
-      OR e.telephoneNumber LIKE ''%'' || @search_string || ''%'')
-    ORDER BY e.entry_id LIMIT @max_rows'),
+   'SELECT e.entry_id, e.sn, e.givenName, e.uid FROM phonebook_entries e WHERE 0'),
   ('ClientSettingsGetAllByAgentProvider',
    'SELECT name AS key_name, value FROM client_settings WHERE agent_name = @agent_name ORDER BY name'),
   ('AgentSessionCacheGetByCurrentProvider',
@@ -147,6 +163,8 @@ INSERT OR IGNORE INTO provider_params(provider, position, name, type) VALUES
   ('ClientSettingsGetAllByAgentProvider', 1, '@agent_name', 'text'),
   ('AgentSessionCacheGetByCurrentProvider', 1, '@agent_name', 'text'),
   ('UcDirectoryGetByCurrentProvider', 1, '@active_user', 'text');
+-- The address books are read for the agent registered on the connection only.
+UPDATE providers SET user_param = '@active_user' WHERE name LIKE 'Phonebook%Provider';
 )SQL";
 
 QString ErrorText(sqlite3* Db)

@@ -1,4 +1,6 @@
 #include "sim/appserver/SimMethods.h"
+#include "sim/appserver/SimArgs.h"
+#include "sim/appserver/SimPhonebook.h"
 
 #include "QxCommon/QxUtilsU.h"
 #include "QxCommon/md5.h"
@@ -18,74 +20,7 @@ namespace simappserver {
 
 namespace {
 
-using appserver::DISP_E_BADPARAMCOUNT;
-using appserver::DISP_E_TYPEMISMATCH;
-
 constexpr int Latin1CodePage = 28591;
-
-// Argument access with the checks a late-bound call makes.
-class TArgs {
-public:
-    TArgs(TSimCall& C, int Count) : FC(C)
-    {
-        if (FC.Args.size() != Count)
-            throw TSimError{true, DISP_E_BADPARAMCOUNT, QStringLiteral("Invalid number of parameters")};
-    }
-    QString Str(int I) const
-    {
-        const QVariant& v = FC.Args[I];
-        if (v.isNull())
-            return QString();
-        if (v.typeId() == QMetaType::QByteArray)
-            return QString::fromLatin1(v.toByteArray());
-        if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::LongLong)
-            return v.toString();
-        Mismatch();
-    }
-    qint64 Int(int I) const
-    {
-        const QVariant& v = FC.Args[I];
-        if (v.isNull())
-            return 0;
-        bool ok = false;
-        const qint64 r = v.typeId() == QMetaType::Bool ? qint64(v.toBool()) : v.toLongLong(&ok);
-        if (v.typeId() != QMetaType::Bool && !ok)
-            Mismatch();
-        return r;
-    }
-    QByteArray Bytes(int I) const
-    {
-        const QVariant& v = FC.Args[I];
-        if (v.typeId() == QMetaType::QString)
-            return v.toString().toUtf8();
-        return v.toByteArray();
-    }
-    void Set(int I, const QVariant& V) { FC.Args[I] = V; }
-
-    TSimAppServerDb& Db() const { return FC.Db; }
-    TSimSession& Session() const { return FC.Session; }
-    const QString& UploadFolder() const { return FC.UploadFolder; }
-
-private:
-    [[noreturn]] static void Mismatch()
-    {
-        throw TSimError{true, DISP_E_TYPEMISMATCH, QStringLiteral("Type mismatch")};
-    }
-    TSimCall& FC;
-};
-
-QVariantMap P(std::initializer_list<std::pair<const char*, QVariant>> L)
-{
-    QVariantMap m;
-    for (const auto& [k, v] : L)
-        m.insert(QString::fromLatin1(k), v);
-    return m;
-}
-
-QString NowDbText()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-}
 
 // -- Main module
 
@@ -267,288 +202,6 @@ int IVSmsObjectGet(TSimCall& C)
     return 0;
 }
 
-// -- Phone books
-
-bool BookExists(TSimAppServerDb& Db, qint64 Id)
-{
-    return !Db.Scalar(QStringLiteral("SELECT 1 FROM phonebooks WHERE phonebook_id = @i"),
-                      P({{"@i", Id}}))
-                .isNull();
-}
-
-QVariant FolderBook(TSimAppServerDb& Db, qint64 FolderId)
-{
-    return Db.Scalar(QStringLiteral("SELECT phonebook_id FROM phonebook_folders WHERE folder_id = @f"),
-                     P({{"@f", FolderId}}));
-}
-
-qint64 AddFolder(TSimAppServerDb& Db, qint64 Book, const QVariant& Parent, const QString& Desc)
-{
-    Db.Query(QStringLiteral("INSERT INTO phonebook_folders(phonebook_id, parent_id, gui_description) "
-                            "VALUES (@b, @p, @d)"),
-             P({{"@b", Book}, {"@p", Parent}, {"@d", Desc}}));
-    return Db.LastInsertId();
-}
-
-const char* const EntryColumns =
-    "cn, sn, givenName, telephoneNumber, mobile, homePhone, exchange, facsimilePhoneNumber, mail, "
-    "notes, pager, title, street, postOfficeBox, postalCode, postalAddress, jpegPhoto, uid, o, ou, c";
-
-qint64 CopyEntry(TSimAppServerDb& Db, qint64 Entry, qint64 Folder)
-{
-    const QString cols = QString::fromLatin1(EntryColumns);
-    Db.Query(QStringLiteral("INSERT INTO phonebook_entries(folder_id, %1) SELECT @f, %1 "
-                            "FROM phonebook_entries WHERE entry_id = @e")
-                 .arg(cols),
-             P({{"@f", Folder}, {"@e", Entry}}));
-    return Db.LastInsertId();
-}
-
-qint64 CopyFolderTree(TSimAppServerDb& Db, qint64 Source, qint64 Book, const QVariant& Parent,
-                      const QString& Desc)
-{
-    const qint64 target = AddFolder(Db, Book, Parent, Desc);
-    const TSimResult entries = Db.Query(
-        QStringLiteral("SELECT entry_id FROM phonebook_entries WHERE folder_id = @f ORDER BY entry_id"),
-        P({{"@f", Source}}));
-    for (const auto& e : entries.Rows)
-        CopyEntry(Db, e[0].toLongLong(), target);
-    const TSimResult subs = Db.Query(
-        QStringLiteral("SELECT folder_id, gui_description FROM phonebook_folders WHERE parent_id = @f "
-                       "ORDER BY folder_id"),
-        P({{"@f", Source}}));
-    for (const auto& s : subs.Rows)
-        CopyFolderTree(Db, s[0].toLongLong(), Book, target, s[1].toString());
-    return target;
-}
-
-void DeleteFolderTree(TSimAppServerDb& Db, qint64 Folder)
-{
-    const TSimResult subs = Db.Query(
-        QStringLiteral("SELECT folder_id FROM phonebook_folders WHERE parent_id = @f"), P({{"@f", Folder}}));
-    for (const auto& s : subs.Rows)
-        DeleteFolderTree(Db, s[0].toLongLong());
-    Db.Query(QStringLiteral("DELETE FROM phonebook_entries WHERE folder_id = @f"), P({{"@f", Folder}}));
-    Db.Query(QStringLiteral("DELETE FROM phonebook_folders WHERE folder_id = @f"), P({{"@f", Folder}}));
-}
-
-int PhonebookAdd2(TSimCall& C)
-{
-    TArgs a(C, 6);
-    std::lock_guard<std::recursive_mutex> g(a.Db().Lock());
-    a.Db().Query(QStringLiteral("INSERT INTO phonebooks(orgarea_name, gui_description, phonebook_scope, "
-                                "owner, last_changed) VALUES (@o, @d, @s, @u, @t)"),
-                 P({{"@o", a.Str(1)}, {"@d", a.Str(2)}, {"@s", a.Str(3)}, {"@u", a.Str(0)},
-                    {"@t", NowDbText()}}));
-    const qint64 book = a.Db().LastInsertId();
-    const qint64 folder = AddFolder(a.Db(), book, QVariant(), a.Str(2));
-    a.Db().Query(QStringLiteral("UPDATE phonebooks SET folder_id = @f WHERE phonebook_id = @b"),
-                 P({{"@f", folder}, {"@b", book}}));
-    a.Set(4, book);
-    a.Set(5, folder);
-    return 0;
-}
-
-int PhonebookCopy(TSimCall& C)
-{
-    TArgs a(C, 6);
-    std::lock_guard<std::recursive_mutex> g(a.Db().Lock());
-    const TSimResult src = a.Db().Query(
-        QStringLiteral("SELECT orgarea_name, analyze_phone_number, folder_id FROM phonebooks "
-                       "WHERE phonebook_id = @b"),
-        P({{"@b", a.Int(1)}}));
-    if (src.Rows.empty())
-        return 1;
-    const auto& s = src.Rows.front();
-    a.Db().Query(QStringLiteral("INSERT INTO phonebooks(orgarea_name, gui_description, phonebook_scope, "
-                                "analyze_phone_number, owner, last_changed) VALUES (@o, @d, @s, @a, @u, @t)"),
-                 P({{"@o", s[0]}, {"@d", a.Str(2)}, {"@s", a.Str(3)}, {"@a", s[1]}, {"@u", a.Str(0)},
-                    {"@t", NowDbText()}}));
-    const qint64 book = a.Db().LastInsertId();
-    const qint64 folder = CopyFolderTree(a.Db(), s[2].toLongLong(), book, QVariant(), a.Str(2));
-    a.Db().Query(QStringLiteral("UPDATE phonebooks SET folder_id = @f WHERE phonebook_id = @b"),
-                 P({{"@f", folder}, {"@b", book}}));
-    a.Set(4, book);
-    a.Set(5, folder);
-    return 0;
-}
-
-int PhonebookDel(TSimCall& C)
-{
-    TArgs a(C, 2);
-    std::lock_guard<std::recursive_mutex> g(a.Db().Lock());
-    const qint64 book = a.Int(1);
-    const QVariant root = a.Db().Scalar(
-        QStringLiteral("SELECT folder_id FROM phonebooks WHERE phonebook_id = @b"), P({{"@b", book}}));
-    if (!BookExists(a.Db(), book))
-        return 1;
-    if (!root.isNull())
-        DeleteFolderTree(a.Db(), root.toLongLong());
-    a.Db().Query(QStringLiteral("DELETE FROM phonebooks WHERE phonebook_id = @b"), P({{"@b", book}}));
-    return 0;
-}
-
-int PhonebookChange(TSimCall& C)
-{
-    TArgs a(C, 3);
-    a.Db().Query(QStringLiteral("UPDATE phonebooks SET analyze_phone_number = @a, last_changed = @t "
-                                "WHERE phonebook_id = @b"),
-                 P({{"@a", a.Int(2) != 0}, {"@t", NowDbText()}, {"@b", a.Int(1)}}));
-    return a.Db().Changes() > 0 ? 0 : 1;
-}
-
-int PhonebookAddFolder(TSimCall& C)
-{
-    TArgs a(C, 4);
-    std::lock_guard<std::recursive_mutex> g(a.Db().Lock());
-    const QVariant book = FolderBook(a.Db(), a.Int(1));
-    if (book.isNull())
-        return 1;
-    a.Set(3, AddFolder(a.Db(), book.toLongLong(), a.Int(1), a.Str(2)));
-    return 0;
-}
-
-int PhonebookDelFolder(TSimCall& C)
-{
-    TArgs a(C, 2);
-    std::lock_guard<std::recursive_mutex> g(a.Db().Lock());
-    const qint64 folder = a.Int(1);
-    const TSimResult r = a.Db().Query(
-        QStringLiteral("SELECT parent_id FROM phonebook_folders WHERE folder_id = @f"), P({{"@f", folder}}));
-    if (r.Rows.empty())
-        return 1;
-    if (r.Rows.front()[0].isNull())
-        return 2; // a book's root folder goes with the book
-    DeleteFolderTree(a.Db(), folder);
-    return 0;
-}
-
-int PhonebookChangeFolder(TSimCall& C)
-{
-    TArgs a(C, 3);
-    a.Db().Query(QStringLiteral("UPDATE phonebook_folders SET gui_description = @d WHERE folder_id = @f"),
-                 P({{"@d", a.Str(2)}, {"@f", a.Int(1)}}));
-    return a.Db().Changes() > 0 ? 0 : 1;
-}
-
-int PhonebookCopyFolder(TSimCall& C)
-{
-    TArgs a(C, 5);
-    std::lock_guard<std::recursive_mutex> g(a.Db().Lock());
-    const QVariant book = FolderBook(a.Db(), a.Int(2));
-    if (book.isNull() || FolderBook(a.Db(), a.Int(1)).isNull())
-        return 1;
-    a.Set(4, CopyFolderTree(a.Db(), a.Int(1), book.toLongLong(), a.Int(2), a.Str(3)));
-    return 0;
-}
-
-int PhonebookMoveFolder(TSimCall& C)
-{
-    TArgs a(C, 3);
-    std::lock_guard<std::recursive_mutex> g(a.Db().Lock());
-    const qint64 folder = a.Int(1);
-    const qint64 dest = a.Int(2);
-    const QVariant book = FolderBook(a.Db(), dest);
-    if (book.isNull() || FolderBook(a.Db(), folder).isNull())
-        return 1;
-    // A folder cannot move into itself or below itself.
-    for (QVariant at = dest; !at.isNull();
-         at = a.Db().Scalar(QStringLiteral("SELECT parent_id FROM phonebook_folders WHERE folder_id = @f"),
-                            P({{"@f", at}})))
-        if (at.toLongLong() == folder)
-            return 2;
-    a.Db().Query(QStringLiteral("UPDATE phonebook_folders SET parent_id = @p, phonebook_id = @b "
-                                "WHERE folder_id = @f"),
-                 P({{"@p", dest}, {"@b", book}, {"@f", folder}}));
-    return 0;
-}
-
-QVariantMap EntryValues(const TArgs& A, int First)
-{
-    // Arguments from First: 16 texts, the picture, then uid, o, ou, c.
-    static const char* const names[] = {"@cn", "@sn", "@givenName", "@telephoneNumber", "@mobile",
-                                        "@homePhone", "@exchange", "@facsimilePhoneNumber", "@mail",
-                                        "@notes", "@pager", "@title", "@street", "@postOfficeBox",
-                                        "@postalCode", "@postalAddress"};
-    QVariantMap m;
-    for (int i = 0; i < 16; ++i)
-        m.insert(QString::fromLatin1(names[i]), A.Str(First + i));
-    m.insert(QStringLiteral("@jpegPhoto"), A.Bytes(First + 16));
-    m.insert(QStringLiteral("@uid"), A.Str(First + 17));
-    m.insert(QStringLiteral("@o"), A.Str(First + 18));
-    m.insert(QStringLiteral("@ou"), A.Str(First + 19));
-    m.insert(QStringLiteral("@c"), A.Str(First + 20));
-    return m;
-}
-
-QString EntryPlaceholders()
-{
-    QStringList l;
-    for (const QString& c : QString::fromLatin1(EntryColumns).split(QStringLiteral(", ")))
-        l << QLatin1Char('@') + c;
-    return l.join(QStringLiteral(", "));
-}
-
-int PhonebookAddEntry(TSimCall& C)
-{
-    TArgs a(C, 24);
-    std::lock_guard<std::recursive_mutex> g(a.Db().Lock());
-    if (FolderBook(a.Db(), a.Int(1)).isNull())
-        return 1;
-    QVariantMap m = EntryValues(a, 2);
-    m.insert(QStringLiteral("@folder"), a.Int(1));
-    a.Db().Query(QStringLiteral("INSERT INTO phonebook_entries(folder_id, %1) VALUES (@folder, %2)")
-                     .arg(QString::fromLatin1(EntryColumns), EntryPlaceholders()),
-                 m);
-    a.Set(23, a.Db().LastInsertId());
-    return 0;
-}
-
-int PhonebookChangeEntry(TSimCall& C)
-{
-    TArgs a(C, 23);
-    QVariantMap m = EntryValues(a, 2);
-    m.insert(QStringLiteral("@entry"), a.Int(1));
-    QStringList sets;
-    for (const QString& c : QString::fromLatin1(EntryColumns).split(QStringLiteral(", ")))
-        sets << c + QStringLiteral(" = @") + c;
-    a.Db().Query(QStringLiteral("UPDATE phonebook_entries SET %1 WHERE entry_id = @entry")
-                     .arg(sets.join(QStringLiteral(", "))),
-                 m);
-    return a.Db().Changes() > 0 ? 0 : 1;
-}
-
-int PhonebookDelEntry(TSimCall& C)
-{
-    TArgs a(C, 2);
-    a.Db().Query(QStringLiteral("DELETE FROM phonebook_entries WHERE entry_id = @e"), P({{"@e", a.Int(1)}}));
-    return a.Db().Changes() > 0 ? 0 : 1;
-}
-
-int PhonebookCopyEntry(TSimCall& C)
-{
-    TArgs a(C, 4);
-    std::lock_guard<std::recursive_mutex> g(a.Db().Lock());
-    if (FolderBook(a.Db(), a.Int(2)).isNull())
-        return 1;
-    const qint64 id = CopyEntry(a.Db(), a.Int(1), a.Int(2));
-    if (a.Db().Changes() == 0)
-        return 1;
-    a.Set(3, id);
-    return 0;
-}
-
-int PhonebookMoveEntry(TSimCall& C)
-{
-    TArgs a(C, 3);
-    std::lock_guard<std::recursive_mutex> g(a.Db().Lock());
-    if (FolderBook(a.Db(), a.Int(2)).isNull())
-        return 1;
-    a.Db().Query(QStringLiteral("UPDATE phonebook_entries SET folder_id = @f WHERE entry_id = @e"),
-                 P({{"@f", a.Int(2)}, {"@e", a.Int(1)}}));
-    return a.Db().Changes() > 0 ? 0 : 1;
-}
-
 int GuideRecordGetRecordAgent(TSimCall& C)
 {
     TArgs a(C, 4);
@@ -689,8 +342,6 @@ int FinishLogFile(TSimCall& C)
     return a.Db().Changes() > 0 ? 0 : 5;
 }
 
-using TMethod = int (*)(TSimCall&);
-
 const std::map<QString, TMethod>& MainMethods()
 {
     static const std::map<QString, TMethod> m = {
@@ -705,20 +356,6 @@ const std::map<QString, TMethod>& MainMethods()
         {QStringLiteral("AgentSessionCacheSetByCurrent"), AgentSessionCacheSetByCurrent},
         {QStringLiteral("IVInteractionEraseRecord"), IVInteractionEraseRecord},
         {QStringLiteral("IVSmsObjectGet"), IVSmsObjectGet},
-        {QStringLiteral("PhonebookAdd2"), PhonebookAdd2},
-        {QStringLiteral("PhonebookCopy"), PhonebookCopy},
-        {QStringLiteral("PhonebookDel"), PhonebookDel},
-        {QStringLiteral("PhonebookChange"), PhonebookChange},
-        {QStringLiteral("PhonebookAddFolder"), PhonebookAddFolder},
-        {QStringLiteral("PhonebookDelFolder"), PhonebookDelFolder},
-        {QStringLiteral("PhonebookChangeFolder"), PhonebookChangeFolder},
-        {QStringLiteral("PhonebookCopyFolder"), PhonebookCopyFolder},
-        {QStringLiteral("PhonebookMoveFolder"), PhonebookMoveFolder},
-        {QStringLiteral("PhonebookAddEntry"), PhonebookAddEntry},
-        {QStringLiteral("PhonebookChangeEntry"), PhonebookChangeEntry},
-        {QStringLiteral("PhonebookDelEntry"), PhonebookDelEntry},
-        {QStringLiteral("PhonebookCopyEntry"), PhonebookCopyEntry},
-        {QStringLiteral("PhonebookMoveEntry"), PhonebookMoveEntry},
         {QStringLiteral("GuideRecordGetRecordAgent"), GuideRecordGetRecordAgent},
         {QStringLiteral("IVChatObjectChunkGet1"), IVChatObjectChunkGet1},
         {QStringLiteral("IVEmailObjectChunkGet3"), IVEmailObjectChunkGet3},
@@ -741,10 +378,16 @@ const std::map<QString, TMethod>& FileMethods()
 
 bool RunSimMethod(const QString& Method, TSimCall& Call, int& Result)
 {
-    const auto& table = Call.Session.Module == FileModuleName() ? FileMethods() : MainMethods();
-    const auto it = table.find(Method);
-    if (it == table.end())
-        return false;
+    const bool file = Call.Session.Module == FileModuleName();
+    const auto& table = file ? FileMethods() : MainMethods();
+    auto it = table.find(Method);
+    if (it == table.end()) {
+        if (file)
+            return false;
+        it = PhonebookMethods().find(Method);
+        if (it == PhonebookMethods().end())
+            return false;
+    }
     Result = it->second(Call);
     return true;
 }

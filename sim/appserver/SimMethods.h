@@ -9,6 +9,7 @@
 #include <QVariantList>
 
 #include <cstdint>
+#include <functional>
 
 namespace simappserver {
 
@@ -39,6 +40,8 @@ struct TSimCall {
     TSimSession& Session;
     QVariantList& Args; // in: what came; out: what goes back (ref and out arguments)
     QString UploadFolder;
+    // What the server records of the call beside its name (a refusal); may be empty.
+    std::function<void(const QString&)> Record;
 };
 
 // Runs Method of the session's module: true with its Result, false when the module has no such

@@ -90,7 +90,7 @@ INSERT OR IGNORE INTO subareas(orgarea_name, subarea_name, gui_description) VALU
   ('North', 'N1', 'North one'), ('South', 'S1', 'South one');
 INSERT INTO area_access(agent_name, orgarea_name, subarea_name)
   SELECT * FROM (VALUES ('agent1', 'South', 'S1'), ('agent1', 'North', 'N1'), ('agent1', 'Root', NULL),
-                        ('agent1', 'South', NULL))
+                        ('agent1', 'South', NULL), ('pbarea', 'South', NULL))
   WHERE NOT EXISTS (SELECT 1 FROM area_access);
 INSERT INTO area_objects(orgarea_name, object_class_name, object_name, gui_description, subarea_name)
   SELECT * FROM (VALUES
@@ -187,6 +187,15 @@ INSERT INTO access_functions(agent_name, object_class_name, right_name, right_gu
                         ('agent1', 'phonebook', 'own', 'Own', 'Phone book'),
                         ('agent1', 'phonebook', 'view', 'View', 'Phone book'))
   WHERE NOT EXISTS (SELECT 1 FROM access_functions);
+-- The address-book rights: agent1 changes system and area books; pbarea owns the books of its area,
+-- pbglobal the system books; pbnone has none.
+INSERT INTO access_functions(agent_name, object_class_name, right_name, right_gui_description,
+  object_class_gui_description)
+  SELECT * FROM (VALUES ('agent1', 'phoneBookGlobal', 'modify', 'Modify', 'System address books'),
+                        ('agent1', 'phoneBookOrgArea', 'modify', 'Modify', 'Area address books'),
+                        ('pbarea', 'phoneBookOrgArea', 'own', 'Own', 'Area address books'),
+                        ('pbglobal', 'phoneBookGlobal', 'own', 'Own', 'System address books'))
+  WHERE NOT EXISTS (SELECT 1 FROM access_functions WHERE object_class_name GLOB 'phoneBook*');
 INSERT INTO client_params(application, agent_name, param_name, param_value)
   SELECT * FROM (VALUES ('agent', 'agent1', 'twitterEnabled', '1'), ('agent', 'agent1', 'systemId', 'sys7'),
                         ('admin', 'agent1', 'twitterEnabled', '0'))

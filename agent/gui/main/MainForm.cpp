@@ -3,6 +3,7 @@
 #include "agent/gui/main/MainForm.h"
 #include "agent/gui/sessionpanels/QueueStatusForm.h"
 #include "agent/model/PersonU.h"
+#include "agent/gui/phonebook/PhonebookAdminForm.h"
 #include "agent/gui/main/AnnouncerU.h"
 #include "agent/gui/main/StatusFieldU.h"
 
@@ -1395,6 +1396,8 @@ void TMainFrm::FormDestroy()
     ReleaseChatWindow();
     if (ChatMainFrm() == this)
         SetChatMainFrm(nullptr);
+    // The address-book window works for this session's agent user: it goes with the window.
+    delete PhonebookAdminWindow();
     if (!FWindow)
         return;
     // The facades go first: a late post or call finds no window.

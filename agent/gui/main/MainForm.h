@@ -403,6 +403,8 @@ public:
     void actMainMenuExecute();
     void actAboutExecute();
     void actShowHelpExecute();
+    // The address-book administration window: made on first use, shown, brought to the front.
+    void actPhonebookAdminExecute();
     // Where AForm sits against this window; for gpNone XPos, YPos are its own left and top,
     // otherwise this window's left and top minus AForm's.
     TGluePos GetGluePos(const QWidget* AForm, int& XPos, int& YPos) const;

@@ -11,6 +11,7 @@
 #include "gui/panels/BasePanelU.h"
 #include "agent/gui/main/MainImagesU.h"
 #include "agent/gui/sessionpanels/WorkLevelFrame.h"
+#include "agent/gui/phonebook/PhonebookAdminForm.h"
 #include "agent/model/AttendantMessageU.h"
 
 #include "QxCommon/gui/QxGuiUtilsU.h"
@@ -169,6 +170,7 @@ void TMainFrm::BindWorkLevelAndLayout()
     bind("actMainMenu", [this] { actMainMenuExecute(); });
     bind("actAbout", [this] { actAboutExecute(); });
     bind("actShowHelp", [this] { actShowHelpExecute(); });
+    bind("actPhonebookAdmin", [this] { actPhonebookAdminExecute(); });
     // The queue-status button shows its action's picture, not its name.
     Action(QStringLiteral("actShowQStatus"))->setIcon(MainIcon(TMainImageList::ilMainFrm, 0));
     Action(QStringLiteral("actHideQStatus"))->setIcon(MainIcon(TMainImageList::ilMainFrm, 1));
@@ -519,4 +521,10 @@ void TMainFrm::BuildAttendantMsgMenu()
 void TMainFrm::SelectAttendantMsg(TAttendantMessage*)
 {
     NotBuilt(QStringLiteral("AttendantMsgMenuItemClick"));
+}
+
+void TMainFrm::actPhonebookAdminExecute()
+{
+    if (TAgentUser* user = SessionAgentUser())
+        ShowPhonebookAdminWindow(*user);
 }

@@ -192,7 +192,7 @@ TEST_F(AppSrvConnTest, CodeResultCallsNeverRaise)
 
 TEST_F(AppSrvConnTest, PhoneBookOperationsRoundTrip)
 {
-    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(ConnectAsAgent1());
     const QString me = QStringLiteral("agent1");
     int book = 0, root = 0;
     Conn->PhonebookAdd(me, QStringLiteral("Root"), QStringLiteral("Team"), QStringLiteral("user"), book, root);
@@ -217,36 +217,45 @@ TEST_F(AppSrvConnTest, PhoneBookOperationsRoundTrip)
 
     e.Mobile = QStringLiteral("+46 70 1");
     Conn->PhonebookChangeEntry(me, entry, e, photo);
-    int copy = 0;
-    Conn->PhonebookCopyEntry(me, entry, root, copy);
-    Conn->PhonebookMoveEntry(me, copy, sub);
+    const auto code = [](const std::function<void()>& Call) {
+        try {
+            Call();
+        } catch (const EQxDatabaseException& x) {
+            return x.ErrorCode();
+        }
+        return 0;
+    };
+    // Common names are unique in a book: the folder's copy goes to agent1's other book (main folder 3).
     int folderCopy = 0;
-    Conn->PhonebookCopyFolder(me, sub, root, QStringLiteral("Suppliers 2"), folderCopy);
+    Conn->PhonebookCopyFolder(me, sub, 3, QStringLiteral("Suppliers 2"), folderCopy);
     appserver::TClientDataSet& content = Conn->PhonebookGetFolderContent(me, folderCopy);
-    EXPECT_EQ(content.RecordCount(), 2) << "both entries were copied with the folder";
+    EXPECT_EQ(content.RecordCount(), 1) << "the entry was copied with the folder";
+    int copy = 0;
+    EXPECT_EQ(code([&] { Conn->PhonebookCopyEntry(me, entry, root, copy); }), 4);
+    Conn->PhonebookMoveEntry(me, entry, root);
     try {
-        Conn->PhonebookMoveFolder(me, sub, folderCopy == sub ? root : sub);
+        Conn->PhonebookMoveFolder(me, sub, sub);
         ADD_FAILURE() << "a folder moved into itself";
     } catch (const EQxDatabaseException& x) {
-        EXPECT_EQ(x.ErrorCode(), 2);
+        EXPECT_EQ(x.ErrorCode(), 5);
         EXPECT_EQ(x.SPName(), QStringLiteral("PhonebookMoveFolder"));
-        EXPECT_EQ(x.Message(), GetSPErrorText(QStringLiteral("PhonebookMoveFolder"), 2));
+        EXPECT_EQ(x.Message(), GetSPErrorText(QStringLiteral("PhonebookMoveFolder"), 5));
         EXPECT_EQ(x.SPParams(), QStringLiteral(R"(active_user="agent1", folder_id=%1, parent_folder_id=%1)").arg(sub));
     }
     int bookCopy = 0, bookCopyRoot = 0;
     Conn->PhonebookCopy(me, book, QStringLiteral("Team copy"), QStringLiteral("user"), bookCopy, bookCopyRoot);
     Conn->PhonebookChange(me, bookCopy, true);
     Conn->PhonebookChangeFolder(me, QStringLiteral("Renamed"), sub);
-    Conn->PhonebookDelEntry(me, copy);
-    Conn->PhonebookDelFolder(me, folderCopy);
+    Conn->PhonebookDelEntry(me, entry);
+    Conn->PhonebookDelFolder(me, sub);
     Conn->PhonebookDel(me, bookCopy);
-    appserver::TClientDataSet& mine = Conn->PhonebookGetByScope(me, QStringLiteral("Root"), QStringLiteral("user"));
+    appserver::TClientDataSet& mine = Conn->PhonebookGetByScope(me, QString(), QStringLiteral("user"));
     EXPECT_EQ(mine.RecordCount(), 2) << "the seeded user book and Team";
     try {
         Conn->PhonebookDel(me, bookCopy);
         ADD_FAILURE() << "deleted twice";
     } catch (const EQxDatabaseException& x) {
-        EXPECT_EQ(x.ErrorCode(), 1);
+        EXPECT_EQ(x.ErrorCode(), 2);
         EXPECT_EQ(x.ProcedureName(), QStringLiteral("PhonebookDel"));
         EXPECT_EQ(x.Module(), QStringLiteral("TAppSrvConn"));
     }
@@ -255,13 +264,15 @@ TEST_F(AppSrvConnTest, PhoneBookOperationsRoundTrip)
 
 TEST_F(AppSrvConnTest, ReadsPassTheFixedRowLimit)
 {
-    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(ConnectAsAgent1());
     Server.Db().Exec(QStringLiteral(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250) "
         "INSERT INTO phonebook_entries(folder_id, cn, sn, telephoneNumber) "
         "SELECT 2, 'Person ' || i, 'P' || i, '555' || i FROM n"));
     EXPECT_EQ(Conn->PhonebookGetFolderContent(QStringLiteral("agent1"), 2).RecordCount(), 201);
-    EXPECT_EQ(Conn->PhonebookSearchEntries(QStringLiteral("agent1"), QStringLiteral("555"), 1).RecordCount(), 201);
+    EXPECT_EQ(Conn->PhonebookSearchEntries(QStringLiteral("agent1"), QStringLiteral("(telephoneNumber LIKE '555%')"), 1)
+                  .RecordCount(),
+              201);
     EXPECT_TRUE(LogFile.Text().contains(QStringLiteral("Received PhonebookGetFolderContent result, record count:")));
 }
 

@@ -38,6 +38,22 @@ protected:
         return ok;
     }
 
+    // Registers User on the link by its single-sign-on entry; the server's answer word.
+    QString Register(const QString& User, const QString& Auth)
+    {
+        QString digest;
+        QString word;
+        Conn->GetAppSrv().Call(QStringLiteral("Register4"),
+                               {User, appserver::TArg::Ref(digest), QStringLiteral("Ixo"), Auth, QString(), QString(),
+                                appserver::TArg::Out(word)});
+        return word;
+    }
+    // Connects and registers agent1.
+    bool ConnectAsAgent1()
+    {
+        return Connect() && Register(QStringLiteral("agent1"), QStringLiteral("sso-agent1")) == QLatin1String("ok");
+    }
+
     // The lost-connection messages the main window has received so far.
     int LostMessages()
     {

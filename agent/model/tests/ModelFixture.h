@@ -14,17 +14,6 @@ protected:
         ASSERT_EQ(Register(QStringLiteral("agent1"), QStringLiteral("sso-agent1")), QStringLiteral("ok"));
     }
 
-    // Registers User on the link by its single-sign-on entry; the server's answer word.
-    QString Register(const QString& User, const QString& Auth)
-    {
-        QString digest;
-        QString word;
-        Conn->GetAppSrv().Call(QStringLiteral("Register4"),
-                               {User, appserver::TArg::Ref(digest), QStringLiteral("Ixo"), Auth, QString(), QString(),
-                                appserver::TArg::Out(word)});
-        return word;
-    }
-
     // How many times the provider was opened since the last ClearReceived.
     int Opens(const QString& Provider) const
     {

@@ -46,7 +46,10 @@ TEST_F(AgentUserLookups, PhonebooksPersonalFirstUserBookRemovedFinderChoiceAppli
     auto user = NewUser();
     user->UpdateClientConfigurations();
     // Book 2 is the agent's own ("user" scope): the personal entry stands for it; 99 is unknown.
-    EXPECT_EQ(Books(user->AllPhonebooks()), (QStringList{QStringLiteral("0=true"), QStringLiteral("1=true")}));
+    // The area books of the areas agent1 reaches (3 Head office, 5 North, 4 South) are not chosen.
+    EXPECT_EQ(Books(user->AllPhonebooks()),
+              (QStringList{QStringLiteral("0=true"), QStringLiteral("1=true"), QStringLiteral("3=false"),
+                           QStringLiteral("5=false"), QStringLiteral("4=false")}));
     EXPECT_EQ(user->UnifinderPhonebooks(), (QStringList{QStringLiteral("1"), QStringLiteral("99"), QStringLiteral("0")}));
 }
 

@@ -289,6 +289,13 @@ TEST_F(SimLink, RowsAreWalkedAndOrderedByIndexFields)
     TSocketConnection c;
     Bind(c, true);
     c.Open();
+    // The books are read for the agent registered on the connection.
+    QString stamp, result, digest, word;
+    ASSERT_EQ(c.AppServer().Call(QStringLiteral("Connect"), {TArg::Ref(stamp), TArg::Ref(result)}), 0);
+    ASSERT_EQ(c.AppServer().Call(QStringLiteral("Register4"),
+                                 {QStringLiteral("agent1"), TArg::Ref(digest), QStringLiteral("Ixo"),
+                                  QStringLiteral("sso-agent1"), QString(), QString(), TArg::Out(word)}),
+              0);
     TClientDataSet ds(QStringLiteral("cdsPhonebookGetByCurrent"), QStringLiteral("PhonebookGetByCurrentProvider"));
     ds.SetRemoteServer(&c);
     ds.FetchParams();
@@ -298,11 +305,12 @@ TEST_F(SimLink, RowsAreWalkedAndOrderedByIndexFields)
     QStringList seen;
     for (ds.First(); !ds.Eof(); ds.Next())
         seen << ds.FieldByName(QStringLiteral("gui_description")).AsString();
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("Company"), QStringLiteral("My contacts")}));
+    // The system books, the books of the areas agent1 reaches and its own; not agent2's.
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Company"), QStringLiteral("Head office"), QStringLiteral("My contacts"),
+                                 QStringLiteral("North office"), QStringLiteral("South office")}));
     ds.SetIndexFieldNames(QStringLiteral("analyze_phone_number;phonebook_id"));
     EXPECT_EQ(ds.FieldByName(QStringLiteral("phonebook_id")).AsInteger(), 2);
-    EXPECT_EQ(ds.FieldByName(QStringLiteral("last_changed")).AsDateTime(),
-              QDateTime(QDate(2024, 2, 1), QTime(12, 0)));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("last_changed")).AsInteger(), 1);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "agent/session/QxUserU.h"
 #include "gui/grid/Grids.h"
 #include "agent/gui/main/MainForm.h"
+#include "agent/gui/phonebook/PhonebookAdminForm.h"
 
 #include "QxCommon/AgentConstantsU.h"
 #include "QxCommon/LogU.h"
@@ -23,12 +24,14 @@
 
 #include "testsupport/TestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -484,6 +487,28 @@ TEST_F(VazadMainWindowStartBoxes, ALinkLostDuringAStartThatGetsThroughIsToldAfte
     ASSERT_TRUE(waitFor([this] { return Window->Terminated(); }));
     EXPECT_EQ(Boxes.Texts().mid(1), QStringList{QStringLiteral("Connection to Ixo Server has been lost. Ixo Vazad is terminated.")});
     EXPECT_EQ(Watch.Later, 1);
+}
+
+// Ctrl+T opens the address-book window for the logged-in agent: one window, brought back by the
+// next Ctrl+T after it was hidden, and gone with the main window.
+TEST_F(VazadMainWindow, CtrlTOpensTheAddressBooks)
+{
+    Start();
+    Frm->show();
+    QApplication::setActiveWindow(Frm);
+    QTest::keyClick(Frm, Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([] { return PhonebookAdminWindow() && PhonebookAdminWindow()->isVisible(); }));
+    TPhonebookAdminFrm* books = PhonebookAdminWindow();
+    ASSERT_EQ(books->tvBooks->topLevelItemCount(), 1);
+    EXPECT_EQ(books->tvBooks->topLevelItem(0)->text(0), QStringLiteral("My contacts"));
+    books->btnClose->click();
+    EXPECT_FALSE(books->isVisible());
+    QApplication::setActiveWindow(Frm);
+    QTest::keyClick(Frm, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(PhonebookAdminWindow(), books);
+    EXPECT_TRUE(books->isVisible());
+    Close();
+    EXPECT_EQ(PhonebookAdminWindow(), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,2226 @@
+#include "agent/gui/phonebook/PhonebookAdminForm.h"
+
+#include "agent/gui/phonebook/PhonebookEntryAttributeFrame.h"
+#include "agent/gui/phonebook/PhonebookEntryForm.h"
+#include "agent/gui/phonebook/PhonebookNewFolderForm.h"
+#include "agent/gui/phonebook/PhonebookSearchFrame.h"
+#include "agent/model/AreaU.h"
+#include "agent/model/QxPhonebookEntryU.h"
+#include "agent/model/QxPhonebookListU.h"
+#include "agent/model/QxPhonebookSearchEntriesU.h"
+#include "agent/session/CurrentUserU.h"
+#include "gui/dialogs/InformationForm.h"
+#include "gui/grid/QxGridFrameU.h"
+
+#include "QxCommon/QxDialogsU.h"
+#include "QxCommon/QxExceptionU.h"
+#include "QxCommon/gui/QxColorsU.h"
+#include "QxCommon/gui/QxGuiUtilsU.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUuid>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolTip>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int ObjectRole = Qt::UserRole;
+constexpr int CutRole = Qt::UserRole + 1;
+
+QPointer<TPhonebookAdminFrm> GWindow;
+
+enum TImage { imBook, imFolder, imOpenFolder, imEntry, imExport, imDupEntry, imEditEntry, imDelBook, imDelFolder,
+              imDelEntry };
+
+// The window's pictures, drawn in code.
+QIcon Image(TImage Which)
+{
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    const auto folder = [&g](const QColor& C, bool Open) {
+        g.setPen(C.darker(150));
+        g.setBrush(C);
+        g.drawRect(1, 4, 13, 9);
+        g.drawRect(1, 2, 5, 2);
+        if (Open) {
+            g.setBrush(C.lighter(120));
+            g.drawPolygon(QPolygon({QPoint(3, 7), QPoint(15, 7), QPoint(13, 13), QPoint(1, 13)}));
+        }
+    };
+    const auto entry = [&g] {
+        g.setPen(Qt::NoPen);
+        g.setBrush(QColor(0x50, 0x70, 0xa0));
+        g.drawEllipse(QRectF(5, 1, 6, 6));
+        g.drawRoundedRect(QRectF(2, 8, 12, 7), 3, 3);
+    };
+    const auto cross = [&g] {
+        g.setPen(QPen(QColor(0xc0, 0x20, 0x20), 2));
+        g.drawLine(9, 9, 15, 15);
+        g.drawLine(15, 9, 9, 15);
+    };
+    switch (Which) {
+    case imBook:
+    case imDelBook:
+        g.setPen(QColor(0x60, 0x30, 0x10));
+        g.setBrush(QColor(0xa0, 0x50, 0x20));
+        g.drawRect(2, 1, 11, 14);
+        g.setPen(Qt::white);
+        g.drawLine(5, 4, 10, 4);
+        if (Which == imDelBook)
+            cross();
+        break;
+    case imFolder:
+    case imDelFolder:
+        folder(QColor(0xe8, 0xc0, 0x40), false);
+        if (Which == imDelFolder)
+            cross();
+        break;
+    case imOpenFolder:
+        folder(QColor(0xe8, 0xc0, 0x40), true);
+        break;
+    case imEntry:
+    case imDupEntry:
+    case imEditEntry:
+    case imDelEntry:
+        entry();
+        if (Which == imDupEntry) {
+            g.setPen(QPen(QColor(0x20, 0x90, 0x20), 2));
+            g.drawLine(12, 9, 12, 15);
+            g.drawLine(9, 12, 15, 12);
+        } else if (Which == imEditEntry) {
+            g.setPen(QPen(QColor(0x20, 0x20, 0x20), 2));
+            g.drawLine(9, 15, 15, 9);
+        } else if (Which == imDelEntry) {
+            cross();
+        }
+        break;
+    case imExport:
+        g.setPen(QColor(0x20, 0x60, 0x20));
+        g.setBrush(QColor(0xd0, 0xf0, 0xd0));
+        g.drawRect(1, 1, 10, 13);
+        g.setPen(QPen(QColor(0x20, 0x60, 0x20), 2));
+        g.drawLine(7, 8, 15, 8);
+        g.drawLine(12, 5, 15, 8);
+        g.drawLine(12, 11, 15, 8);
+        break;
+    }
+    return QIcon(p);
+}
+
+TQxPhonebookFolder* FolderOf(TQxPhonebookObject* O) { return dynamic_cast<TQxPhonebookFolder*>(O); }
+bool IsBook(const TQxPhonebookObject* O) { return dynamic_cast<const TQxPhonebookRootFolder*>(O) != nullptr; }
+
+QString FolderName(const TQxPhonebookEntry* E)
+{
+    const auto* f = dynamic_cast<const TQxPhonebookFolder*>(E->ParentFolder());
+    return f ? f->GuiName() : QString();
+}
+
+// A list item sorted by the window's sort column.
+class TEntryItem : public QTreeWidgetItem {
+public:
+    TEntryItem(QTreeWidget* List, const int& Column) : QTreeWidgetItem(List), FColumn(Column) {}
+    bool operator<(const QTreeWidgetItem& Other) const override
+    {
+        const int c = std::abs(FColumn);
+        if (c == 0)
+            return false;
+        const int r = QString::localeAwareCompare(text(c).toLower(), Other.text(c).toLower());
+        return FColumn > 0 ? r < 0 : r > 0;
+    }
+
+private:
+    const int& FColumn;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Marks
+
+void TMarkList::Add(QTreeWidgetItem* Item, bool IsItem, TQxPhonebookObject* Object, bool AsCut)
+{
+    FList.push_back(TPBRef{AsCut, IsItem, Item, Object});
+}
+
+int TMarkList::IndexOf(const TQxPhonebookObject* Object) const
+{
+    for (int i = Count() - 1; i >= 0; --i)
+        if (FList[size_t(i)].Object == Object)
+            return i;
+    return -1;
+}
+
+int TMarkList::IndexOfItem(const QTreeWidgetItem* Item) const
+{
+    for (int i = Count() - 1; i >= 0; --i)
+        if (FList[size_t(i)].Item == Item)
+            return i;
+    return -1;
+}
+
+void TMarkList::Detach(const QTreeWidgetItem* Item)
+{
+    for (TPBRef& r : FList)
+        if (r.Item == Item)
+            r.Item = nullptr;
+}
+
+void TMarkList::Delete(int Index)
+{
+    TPBRef& r = FList[size_t(Index)];
+    if (r.Item)
+        r.Item->setData(0, CutRole, false);
+    FList.erase(FList.begin() + Index);
+}
+
+void TMarkList::Clear()
+{
+    for (int i = Count() - 1; i >= 0; --i)
+        Delete(i);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window
+
+TPhonebookAdminFrm* PhonebookAdminWindow() { return GWindow.data(); }
+
+TPhonebookAdminFrm& ShowPhonebookAdminWindow(TAgentUser& User)
+{
+    if (!GWindow)
+        GWindow = new TPhonebookAdminFrm(User);
+    GWindow->show();
+    GWindow->raise();
+    GWindow->activateWindow();
+    return *GWindow;
+}
+
+TPhonebookAdminFrm::TPhonebookAdminFrm(TAgentUser& User, QWidget* Parent) : QDialog(Parent), FUser(User)
+{
+    setObjectName(QStringLiteral("PhonebookAdminFrm"));
+    setWindowTitle(QStringLiteral("Administrate address book"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                   | Qt::WindowCloseButtonHint);
+    GWindow = this;
+    SetPhonebookAdminWindowInstance(this);
+    BuildActions();
+    BuildLayout();
+    setMinimumSize(ScaleToFormDpi(679 * 96 / 120, this), ScaleToFormDpi(459 * 96 / 120, this));
+    resize(minimumSize());
+    FTarget = nullptr;
+
+    // The entry buttons show their captions when wide enough.
+    FItemBtns = {btnNewItem, btnDupItem, btnEditItem, btnDelItem};
+    FItemBtnCaption = {QStringLiteral("&New entry..."), QStringLiteral("D&uplicate..."),
+                       QStringLiteral("&Edit entry..."), QStringLiteral("&Delete entry...")};
+    for (size_t i = 0; i < FItemBtns.size(); ++i) {
+        const QString plain = QString(FItemBtnCaption[i]).remove(QLatin1Char('&'));
+        FItemBtnMinCapW[i] = QFontMetrics(FItemBtns[i]->font()).horizontalAdvance(plain) + 16
+                             + ScaleToFormDpi(12, this);
+        FItemBtns[i]->setAccessibleName(plain);
+    }
+    pgcTreeSearch->setCurrentWidget(tbsTree);
+    FColumnToSort = 1;
+    cbOrgAreas->setCurrentText(QString());
+
+    // Rights: the system scope and the areas the agent owns.
+    if (static_cast<TQxUser&>(FUser).HasFunction(alMod, QStringLiteral("phoneBookGlobal"))) {
+        rbSystem->setVisible(true);
+        rbSystem->setEnabled(true);
+    }
+    TOrgAreaList& owned = FUser.OwnedOrgAreas();
+    if (static_cast<TQxUser&>(FUser).HasFunction(alMod, QStringLiteral("phoneBookOrgArea")) && owned.Count() > 0) {
+        const QSignalBlocker block(cbOrgAreas);
+        for (TQxObject* o : owned)
+            cbOrgAreas->addItem(o->GuiName(), QVariant::fromValue(static_cast<void*>(o)));
+        rbOrgArea->setVisible(true);
+        rbOrgArea->setEnabled(true);
+        cbOrgAreas->setVisible(true);
+        cbOrgAreas->setEnabled(owned.Count() > 1);
+        int preferred = 0;
+        if (TOrgArea* p = FUser.PreferredOrgArea())
+            for (int i = 0; i < cbOrgAreas->count(); ++i)
+                if (static_cast<TOrgArea*>(cbOrgAreas->itemData(i).value<void*>())->DBName() == p->DBName())
+                    preferred = i;
+        cbOrgAreas->setCurrentIndex(preferred);
+    }
+    rbPersonal->setChecked(true);
+    OpenPersonal();
+}
+
+TPhonebookAdminFrm::~TPhonebookAdminFrm()
+{
+    if (PhonebookAdminWindowInstance() == this)
+        SetPhonebookAdminWindowInstance(nullptr);
+    FreePhonebookNameForms();
+    delete FEntryForm.data();
+    FMarked.Clear();
+    tvBooks->clear();
+    ClearList();
+    FBooks.reset();
+}
+
+void TPhonebookAdminFrm::BuildActions()
+{
+    const auto action = [this](QAction*& A, const char* Name, const QString& Text, const QKeySequence& Key,
+                               std::optional<TImage> Icon, void (TPhonebookAdminFrm::*Handler)()) {
+        A = new QAction(Text, this);
+        A->setObjectName(QLatin1String(Name));
+        if (!Key.isEmpty()) {
+            A->setShortcut(Key);
+            A->setShortcutContext(Qt::WindowShortcut);
+            A->setProperty("key", Key);
+        }
+        if (Icon)
+            A->setIcon(Image(*Icon));
+        connect(A, &QAction::triggered, this, [this, Handler] {
+            if (!FSuspended)
+                (this->*Handler)();
+        });
+        addAction(A);
+    };
+    action(actNewBook, "actNewBook", QStringLiteral("New &address book..."), {}, imBook, &TPhonebookAdminFrm::actNewBookExecute);
+    action(actDelBook, "actDelBook", QString(), {}, imDelBook, &TPhonebookAdminFrm::actDelBookExecute);
+    action(actNewFolder, "actNewFolder", QStringLiteral("New &folder..."), {}, imFolder, &TPhonebookAdminFrm::actNewFolderExecute);
+    action(actDelFolder, "actDelFolder", QString(), {}, imDelFolder, &TPhonebookAdminFrm::actDelFolderExecute);
+    action(actNewItem, "actNewItem", QStringLiteral("&New entry..."), QKeySequence(Qt::Key_Insert), imEntry,
+           &TPhonebookAdminFrm::actNewItemExecute);
+    action(actCopyItem, "actCopyItem", QStringLiteral("D&uplicate..."), {}, imDupEntry, &TPhonebookAdminFrm::actCopyItemExecute);
+    action(actEditItem, "actEditItem", QStringLiteral("&Edit entry..."), {}, imEditEntry, &TPhonebookAdminFrm::actEditItemExecute);
+    action(actDelItem, "actDelItem", QStringLiteral("&Delete..."), {}, imDelEntry, &TPhonebookAdminFrm::actDelItemExecute);
+    action(actRename, "actRename", QStringLiteral("Rename"), QKeySequence(Qt::Key_F2), std::nullopt,
+           &TPhonebookAdminFrm::actRenameExecute);
+    action(actDel, "actDel", QStringLiteral("&Delete"), QKeySequence(Qt::Key_Delete), std::nullopt, &TPhonebookAdminFrm::actDelExecute);
+    action(actCut, "actCut", QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X), std::nullopt, &TPhonebookAdminFrm::actCutExecute);
+    action(actCopy, "actCopy", QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), std::nullopt, &TPhonebookAdminFrm::actCopyExecute);
+    action(actPaste, "actPaste", QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), std::nullopt, &TPhonebookAdminFrm::actPasteExecute);
+    action(actCancelCut, "actCancelCut", QStringLiteral("Cancel cut"), QKeySequence(Qt::Key_Escape), std::nullopt,
+           &TPhonebookAdminFrm::actCancelCutExecute);
+    action(actExport, "actExport", QStringLiteral("E&xport..."), {}, imExport, &TPhonebookAdminFrm::actExportExecute);
+    actDelItem->setEnabled(false);
+    actCopyItem->setEnabled(false);
+    actEditItem->setEnabled(false);
+
+    pumMain = new QMenu(this);
+    pumMain->setObjectName(QStringLiteral("pumMain"));
+    QMenu* newMenu = pumMain->addMenu(QStringLiteral("&New"));
+    pmiNew = newMenu->menuAction();
+    newMenu->addAction(actNewBook);
+    newMenu->addAction(actNewFolder);
+    pumMain->addAction(actNewItem);
+    pumMain->addAction(actCut);
+    pumMain->addAction(actCancelCut);
+    pumMain->addAction(actCopy);
+    pumMain->addAction(actPaste);
+    pumMain->addSeparator();
+    pumMain->addAction(actDel);
+    pumMain->addAction(actRename);
+    pumMain->addSeparator();
+    QMenu* view = pumMain->addMenu(QStringLiteral("View"));
+    pmiView = view->menuAction();
+    auto* viewGroup = new QActionGroup(view);
+    for (QAction** item : {&pmiIcons, &pmiList, &pmiDetailed}) {
+        const char* text = item == &pmiIcons ? "Icons" : item == &pmiList ? "List" : "Detailed list";
+        *item = view->addAction(QString::fromLatin1(text));
+        (*item)->setCheckable(true);
+        viewGroup->addAction(*item);
+        connect(*item, &QAction::triggered, this, [this, a = *item] { SetListView(a); });
+    }
+    pmiDetailed->setChecked(true);
+    pumMain->addAction(actExport);
+    pumMain->addSeparator();
+    pmiProperties = pumMain->addAction(QStringLiteral("Properties..."));
+    connect(pmiProperties, &QAction::triggered, this, [this] { actEditItemExecute(); });
+    pmiNoAnalysis = pumMain->addAction(QStringLiteral("No number analysis"));
+    pmiNoAnalysis->setCheckable(true);
+    connect(pmiNoAnalysis, &QAction::triggered, this, [this] { pmiNoAnalysisClick(); });
+
+    pumDrop = new QMenu(this);
+    pumDrop->setObjectName(QStringLiteral("pumDrop"));
+    pmiDropCopy = pumDrop->addAction(QStringLiteral("Copy here"));
+    pmiDropMove = pumDrop->addAction(QStringLiteral("Move here"));
+    pumDrop->setDefaultAction(pmiDropMove);
+    pumDrop->addSeparator();
+    pmiDropCancel = pumDrop->addAction(QStringLiteral("Cancel"));
+    pmiDropCancel->setShortcut(QKeySequence(Qt::Key_Escape));
+}
+
+void TPhonebookAdminFrm::BuildLayout()
+{
+    rbPersonal = new QRadioButton(QStringLiteral("Personal"), this);
+    rbPersonal->setObjectName(QStringLiteral("rbPersonal"));
+    rbOrgArea = new QRadioButton(QStringLiteral("Organisation area"), this);
+    rbOrgArea->setObjectName(QStringLiteral("rbOrgArea"));
+    cbOrgAreas = new QComboBox(this);
+    cbOrgAreas->setObjectName(QStringLiteral("cbOrgAreas"));
+    cbOrgAreas->setAccessibleName(QStringLiteral("Organisation area"));
+    rbSystem = new QRadioButton(QStringLiteral("System global"), this);
+    rbSystem->setObjectName(QStringLiteral("rbSystem"));
+    for (QWidget* w : {static_cast<QWidget*>(rbOrgArea), static_cast<QWidget*>(cbOrgAreas), static_cast<QWidget*>(rbSystem)}) {
+        w->setVisible(false);
+        w->setEnabled(false);
+    }
+    connect(rbPersonal, &QRadioButton::clicked, this, [this] { OpenPersonal(); });
+    connect(rbOrgArea, &QRadioButton::clicked, this, [this] { OpenOrgArea(); });
+    connect(rbSystem, &QRadioButton::clicked, this, [this] { OpenSystem(); });
+    connect(cbOrgAreas, &QComboBox::activated, this, [this] {
+        if (!rbOrgArea->isChecked())
+            rbOrgArea->setChecked(true);
+        cbOrgAreasChange();
+    });
+    auto* top = new QHBoxLayout;
+    top->addWidget(rbPersonal);
+    top->addWidget(rbOrgArea);
+    top->addWidget(cbOrgAreas);
+    top->addWidget(rbSystem);
+    top->addStretch(1);
+
+    pgcTreeSearch = new QTabWidget(this);
+    pgcTreeSearch->setObjectName(QStringLiteral("pgcTreeSearch"));
+    pgcTreeSearch->setMinimumWidth(220);
+    tbsTree = new QWidget;
+    tbsTree->setObjectName(QStringLiteral("tbsTree"));
+    tbsSearch = new QWidget;
+    tbsSearch->setObjectName(QStringLiteral("tbsSearch"));
+    pgcTreeSearch->addTab(tbsTree, QStringLiteral("&Tree"));
+    pgcTreeSearch->addTab(tbsSearch, QStringLiteral("&Search"));
+    connect(pgcTreeSearch, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
+
+    tvBooks = new QTreeWidget(tbsTree);
+    tvBooks->setObjectName(QStringLiteral("tvBooks"));
+    tvBooks->setAccessibleName(QStringLiteral("Address books"));
+    tvBooks->setHeaderHidden(true);
+    tvBooks->setSortingEnabled(true);
+    tvBooks->sortByColumn(0, Qt::AscendingOrder);
+    tvBooks->setContextMenuPolicy(Qt::CustomContextMenu);
+    tvBooks->installEventFilter(this);
+    tvBooks->viewport()->installEventFilter(this);
+    tvBooks->viewport()->setAcceptDrops(true);
+    connect(tvBooks, &QTreeWidget::currentItemChanged, this, [this] { tvBooksChange(); });
+    connect(tvBooks, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* Node) {
+        for (int i = 0; i < Node->childCount(); ++i)
+            ExpandNodeFolders(Node->child(i));
+    });
+    connect(tvBooks, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& At) {
+        if (QTreeWidgetItem* n = tvBooks->itemAt(At))
+            tvBooks->setCurrentItem(n);
+        FActiveControl = tvBooks;
+        PreparePopup();
+        pumMain->exec(tvBooks->viewport()->mapToGlobal(At));
+        FTarget = nullptr;
+    });
+    edtName = new QLineEdit(tvBooks->viewport());
+    edtName->setObjectName(QStringLiteral("edtName"));
+    edtName->setMaxLength(30);
+    edtName->setAccessibleName(QStringLiteral("Name"));
+    edtName->setVisible(false);
+    edtName->installEventFilter(this);
+
+    const auto button = [this](QPushButton*& B, const char* Name, QAction* A, const QString& Hint, QWidget* Parent) {
+        B = new QPushButton(Parent);
+        B->setObjectName(QLatin1String(Name));
+        B->setIcon(A->icon());
+        B->setToolTip(Hint);
+        B->setAccessibleName(Hint);
+        B->setEnabled(A->isEnabled());
+        connect(B, &QPushButton::clicked, A, &QAction::trigger);
+    };
+    button(btnNewBook, "btnNewBook", actNewBook, QStringLiteral("Create a new address book."), tbsTree);
+    button(btnNewFolder, "btnNewFolder", actNewFolder, QStringLiteral("Create a new folder."), tbsTree);
+    button(btnDelBook, "btnDelBook", actDelBook, QStringLiteral("Delete the selected address book and all its contents."),
+           tbsTree);
+    button(btnDelFolder, "btnDelFolder", actDelFolder, QStringLiteral("Delete the selected folder and all its contents."),
+           tbsTree);
+    auto* treeButtons = new QHBoxLayout;
+    for (QPushButton* b : {btnNewBook, btnNewFolder, btnDelBook, btnDelFolder})
+        treeButtons->addWidget(b);
+    treeButtons->addStretch(1);
+    auto* treePage = new QVBoxLayout(tbsTree);
+    treePage->addWidget(tvBooks, 1);
+    treePage->addLayout(treeButtons);
+
+    PhonebookSearch = new TPhonebookSearchFrm(tbsSearch);
+    PhonebookSearch->setObjectName(QStringLiteral("PhonebookSearch"));
+    auto* searchPage = new QVBoxLayout(tbsSearch);
+    searchPage->addWidget(PhonebookSearch);
+    // The search button fills the entry list with what was found.
+    disconnect(PhonebookSearch->btnSearch, nullptr, PhonebookSearch, nullptr);
+    connect(PhonebookSearch->btnSearch, &QPushButton::clicked, this, [this] {
+        PhonebookSearch->btnSearchClick();
+        FMarked.Clear();
+        ClearList();
+        if (PhonebookSearch->SearchResultList())
+            FillEntries(PhonebookSearch->SearchResultList());
+    });
+
+    auto* right = new QWidget(this);
+    lvItems = new QTreeWidget(right);
+    lvItems->setObjectName(QStringLiteral("lvItems"));
+    lvItems->setAccessibleName(QStringLiteral("Entries"));
+    lvItems->setColumnCount(4);
+    lvItems->setHeaderLabels({QString(), QStringLiteral("First name"), QStringLiteral("Surname"), QStringLiteral("Username")});
+    lvItems->setColumnWidth(0, 1);
+    lvItems->setColumnHidden(0, true);
+    lvItems->setRootIsDecorated(false);
+    lvItems->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvItems->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvItems->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvItems->setContextMenuPolicy(Qt::CustomContextMenu);
+    lvItems->installEventFilter(this);
+    lvItems->viewport()->installEventFilter(this);
+    lvItems->header()->setSectionsClickable(true);
+    connect(lvItems->header(), &QHeaderView::sectionClicked, this, [this](int C) { SortColumn(C); });
+    connect(lvItems, &QTreeWidget::itemSelectionChanged, this, [this] { lvItemsSelectItem(); });
+    connect(lvItems, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (!lvItems->selectedItems().isEmpty())
+            actEditItem->trigger();
+    });
+    connect(lvItems, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& At) {
+        FActiveControl = lvItems;
+        FTarget = nullptr;
+        PreparePopup();
+        pumMain->exec(lvItems->viewport()->mapToGlobal(At));
+    });
+    lvIcons = new QListView(right);
+    lvIcons->setObjectName(QStringLiteral("lvIcons"));
+    lvIcons->setAccessibleName(QStringLiteral("Entries"));
+    lvIcons->setModel(lvItems->model());
+    lvIcons->setSelectionModel(lvItems->selectionModel());
+    lvIcons->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvIcons->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvIcons->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvIcons->setDragEnabled(false);
+    lvIcons->setMovement(QListView::Static);
+    lvIcons->setResizeMode(QListView::Adjust);
+    lvIcons->setContextMenuPolicy(Qt::CustomContextMenu);
+    lvIcons->installEventFilter(this);
+    lvIcons->viewport()->installEventFilter(this);
+    lvIcons->hide();
+    connect(lvIcons, &QListView::doubleClicked, this, [this] {
+        if (!lvItems->selectedItems().isEmpty())
+            actEditItem->trigger();
+    });
+    connect(lvIcons, &QListView::customContextMenuRequested, this, [this](const QPoint& At) {
+        FActiveControl = lvItems;
+        FTarget = nullptr;
+        PreparePopup();
+        pumMain->exec(lvIcons->viewport()->mapToGlobal(At));
+    });
+    button(btnNewItem, "btnNewItem", actNewItem, QStringLiteral("Create a new empty entry."), right);
+    button(btnDupItem, "btnDupItem", actCopyItem, QStringLiteral("Create a new entry, using the selected entry as a template."),
+           right);
+    button(btnEditItem, "btnEditItem", actEditItem, QStringLiteral("Edit the selected entry."), right);
+    button(btnDelItem, "btnDelItem", actDelItem, QStringLiteral("Delete the selected entries."), right);
+    auto* pnlListButtons = new QWidget(right);
+    pnlListButtons->setObjectName(QStringLiteral("pnlListButtons"));
+    pnlListButtons->setMinimumHeight(btnNewItem->sizeHint().height() + 8);
+    for (QPushButton* b : {btnNewItem, btnDupItem, btnEditItem, btnDelItem})
+        b->setParent(pnlListButtons);
+    pnlListButtons->installEventFilter(this);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addWidget(lvItems, 1);
+    rightLayout->addWidget(lvIcons, 1);
+    rightLayout->addWidget(pnlListButtons);
+
+    auto* splitter = new QSplitter(this);
+    splitter->addWidget(pgcTreeSearch);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(1, 1);
+
+    btnClose = new QPushButton(QStringLiteral("&OK"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose->setDefault(true);
+    connect(btnClose, &QPushButton::clicked, this, [this] { hide(); });
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(btnClose);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(splitter, 1);
+    layout->addLayout(bottom);
+    // The buttons follow their actions' enabling.
+    const std::pair<QPushButton*, QAction*> pairs[] = {{btnNewBook, actNewBook},   {btnNewFolder, actNewFolder},
+                                                       {btnDelBook, actDelBook},   {btnDelFolder, actDelFolder},
+                                                       {btnNewItem, actNewItem},   {btnDupItem, actCopyItem},
+                                                       {btnEditItem, actEditItem}, {btnDelItem, actDelItem}};
+    for (const auto& [b, a] : pairs)
+        connect(a, &QAction::enabledChanged, b, &QPushButton::setEnabled);
+    qApp->installEventFilter(this);
+    FBuilt = true;
+}
+
+void TPhonebookAdminFrm::ShowInformationMessage(const QString& Msg) { ShowInformation(QString(), Msg); }
+
+void TPhonebookAdminFrm::closeEvent(QCloseEvent* Event)
+{
+    // The close box only hides: the window and what it loaded stay.
+    Event->ignore();
+    hide();
+}
+
+void TPhonebookAdminFrm::resizeEvent(QResizeEvent* Event)
+{
+    QDialog::resizeEvent(Event);
+    if (!FShownOnce && isVisible()) {
+        FShownOnce = true;
+        if (const QScreen* s = screen())
+            move(s->availableGeometry().center() - rect().center());
+    }
+    LayoutEntryButtons();
+}
+
+void TPhonebookAdminFrm::LayoutEntryButtons()
+{
+    QWidget* panel = btnNewItem->parentWidget();
+    const int margin = 4;
+    const int available = panel->width() - 2 * margin;
+    const int quarter = available / 4;
+    int x = margin;
+    for (size_t i = 0; i < FItemBtns.size(); ++i) {
+        const int w = i < 3 ? quarter : available - 3 * quarter;
+        FItemBtns[i]->setGeometry(x, margin, w, FItemBtns[i]->sizeHint().height());
+        FItemBtns[i]->setText(w >= FItemBtnMinCapW[i] ? FItemBtnCaption[i] : QString());
+        x += w;
+    }
+}
+
+TPhonebookType TPhonebookAdminFrm::BookType() const
+{
+    if (rbSystem->isChecked())
+        return ptSystem;
+    if (rbPersonal->isChecked())
+        return ptUser;
+    return ptOrgArea;
+}
+
+TOrgArea* TPhonebookAdminFrm::OrgArea() const
+{
+    if (!rbOrgArea->isChecked() || cbOrgAreas->currentIndex() < 0)
+        return nullptr;
+    return static_cast<TOrgArea*>(cbOrgAreas->currentData().value<void*>());
+}
+
+TQxPhonebookObject* TPhonebookAdminFrm::ObjectOf(const QTreeWidgetItem* Item)
+{
+    return Item ? reinterpret_cast<TQxPhonebookObject*>(Item->data(0, ObjectRole).value<quintptr>()) : nullptr;
+}
+
+TQxPhonebookEntry* TPhonebookAdminFrm::EntryOf(const QTreeWidgetItem* Item)
+{
+    return dynamic_cast<TQxPhonebookEntry*>(ObjectOf(Item));
+}
+
+TPhonebookEntryFrm* TPhonebookAdminFrm::EntryForm() const { return FEntryForm.data(); }
+
+QTreeWidgetItem* TPhonebookAdminFrm::TargetNode() const { return FTarget ? FTarget : tvBooks->currentItem(); }
+
+QTreeWidgetItem* TPhonebookAdminFrm::NodeOf(const TQxPhonebookObject* Folder) const
+{
+    for (QTreeWidgetItemIterator it(tvBooks); *it; ++it)
+        if (ObjectOf(*it) == Folder)
+            return *it;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scopes
+
+void TPhonebookAdminFrm::CloseSubWindows()
+{
+    ClosePhonebookNameForms();
+    if (FEntryForm)
+        FEntryForm->hide();
+}
+
+void TPhonebookAdminFrm::OpenPersonal()
+{
+    CloseSubWindows();
+    rbPersonal->setChecked(true);
+    LoadBooks(QString(), ptUser);
+    actNewBook->setEnabled(false);
+    FCanCreateDeleteBook = false;
+    if (!FBooks)
+        return;
+    if (FBooks->Count() == 0) {
+        try {
+            auto book = TQxPhonebookRootFolder::CreateNew(QString(), FUser.UserName(), ptUser, true);
+            TQxPhonebookRootFolder* b = book.release();
+            FBooks->AddPhonebook(b);
+            AddFolderNode(nullptr, b);
+            ExpandNodeFolders(NodeOf(b));
+        } catch (const Exception& e) {
+            ShowInformationMessage(QStringLiteral("Could not create personal address book because: %1").arg(e.Message()));
+        }
+    }
+    tvBooksChange();
+}
+
+void TPhonebookAdminFrm::OpenOrgArea()
+{
+    CloseSubWindows();
+    rbOrgArea->setChecked(true);
+    FCanCreateDeleteBook = static_cast<TQxUser&>(FUser).HasFunction(alOwn, QStringLiteral("phoneBookOrgArea"));
+    actNewBook->setEnabled(FCanCreateDeleteBook && pgcTreeSearch->currentWidget() == tbsTree);
+    cbOrgAreasChange();
+    if (cbOrgAreas->isEnabled())
+        cbOrgAreas->setFocus();
+}
+
+void TPhonebookAdminFrm::cbOrgAreasChange()
+{
+    FMarked.Clear();
+    CloseSubWindows();
+    if (TOrgArea* area = OrgArea())
+        LoadBooks(area->DBName(), ptOrgArea);
+}
+
+void TPhonebookAdminFrm::OpenSystem()
+{
+    CloseSubWindows();
+    rbSystem->setChecked(true);
+    LoadBooks(QString(), ptSystem);
+    FCanCreateDeleteBook = static_cast<TQxUser&>(FUser).HasFunction(alOwn, QStringLiteral("phoneBookGlobal"));
+    actNewBook->setEnabled(FCanCreateDeleteBook && pgcTreeSearch->currentWidget() == tbsTree);
+}
+
+void TPhonebookAdminFrm::ReopenScope()
+{
+    if (rbSystem->isChecked())
+        OpenSystem();
+    else if (rbOrgArea->isChecked())
+        OpenOrgArea();
+    else
+        OpenPersonal();
+}
+
+void TPhonebookAdminFrm::ClearBooks()
+{
+    FMarked.Clear();
+    ClearList();
+    {
+        const QSignalBlocker block(tvBooks);
+        tvBooks->clear();
+    }
+    PhonebookSearch->cbPhonebookSearch->clear();
+    FTarget = nullptr;
+    FBooks.reset();
+    tvBooksChange();
+}
+
+void TPhonebookAdminFrm::LoadBooks(const QString& OrgName, TPhonebookType Scope)
+{
+    FMarked.Clear();
+    if (FBooks)
+        ClearBooks();
+    try {
+        FBooks = std::make_unique<TQxPhonebookList>(OrgName, Scope);
+    } catch (const Exception& e) {
+        if (Scope == ptOrgArea)
+            ShowInformationMessage(
+                QStringLiteral("Could not download address books in %1 because: %2").arg(OrgName, e.Message()));
+        else
+            ShowInformationMessage(QStringLiteral("Could not download %1 because: %2")
+                                       .arg(Scope == ptUser ? QStringLiteral("Personal") : QStringLiteral("System global"),
+                                            e.Message()));
+        return;
+    }
+    BuildTree();
+    FillEntriesFromSelected();
+    PhonebookSearch->cbPhonebookSearch->clear();
+    for (TQxObject* o : *FBooks)
+        PhonebookSearch->AddBook(static_cast<TQxPhonebookRootFolder*>(o));
+    PhonebookSearch->cbPhonebookSearch->setCurrentIndex(FBooks->Count() > 0 ? 0 : -1);
+}
+
+void TPhonebookAdminFrm::BuildTree()
+{
+    const QSignalBlocker block(tvBooks);
+    for (int i = 0; i < FBooks->Count(); ++i) {
+        auto* book = static_cast<TQxPhonebookRootFolder*>(FBooks->Objects(i));
+        QTreeWidgetItem* node = AddFolderNode(nullptr, book);
+        if (!ExpandNodeFolders(node) && !NodeOf(book))
+            --i; // the book went (it no longer exists)
+    }
+    tvBooks->sortItems(0, Qt::AscendingOrder);
+}
+
+QTreeWidgetItem* TPhonebookAdminFrm::AddFolderNode(QTreeWidgetItem* Parent, TQxPhonebookFolder* Folder)
+{
+    auto* node = Parent ? new QTreeWidgetItem(Parent) : new QTreeWidgetItem(tvBooks);
+    node->setText(0, Folder->GuiName());
+    node->setIcon(0, IsBook(Folder) ? Image(imBook) : Image(imFolder));
+    node->setData(0, ObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(static_cast<TQxPhonebookObject*>(Folder))));
+    return node;
+}
+
+bool TPhonebookAdminFrm::ExpandNodeFolders(QTreeWidgetItem* Node)
+{
+    if (!LoadNodeContents(Node, false))
+        return false;
+    if (Node->childCount() == 0)
+        for (TQxObject* o : FolderOf(ObjectOf(Node))->Contents())
+            if (auto* f = dynamic_cast<TQxPhonebookFolder*>(o))
+                AddFolderNode(Node, f);
+    return true;
+}
+
+bool TPhonebookAdminFrm::LoadNodeContents(QTreeWidgetItem* Node, bool Refreshing)
+{
+    TQxPhonebookFolder* folder = FolderOf(ObjectOf(Node));
+    try {
+        const bool all = Refreshing ? (folder->RefreshContent(), folder->GetContent()) : folder->GetContent();
+        if (!all)
+            ShowInformationMessage(QStringLiteral("It is not possible to view all the entries in the folder."));
+        return true;
+    } catch (const EQxDatabaseException& e) {
+        if (e.ErrorCode() == 2 && IsBook(folder)) {
+            ShowInformationMessage(QStringLiteral("The address book %1 does not exist.").arg(folder->GuiName()));
+            DropBook(Node);
+        } else if (e.ErrorCode() == 2) {
+            ShowInformationMessage(QStringLiteral("The folder %1 does not exist.").arg(folder->GuiName()));
+            RefreshParentOrRemoveBook(Node);
+        } else {
+            ShowInformationMessage(QStringLiteral("The contents in folder %1 could not be updated because: %2")
+                                       .arg(folder->GuiName(), e.Message()));
+        }
+    } catch (const Exception& e) {
+        ShowInformationMessage(Refreshing ? QStringLiteral("The contents in folder %1 could not be updated because: %2")
+                                                .arg(folder->GuiName(), e.Message())
+                                          : e.Message());
+    }
+    return false;
+}
+
+// The marks of objects about to be freed go with them.
+static void ForgetMarksBelow(TMarkList& Marks, TQxPhonebookFolder* Folder)
+{
+    for (int i = Marks.Count() - 1; i >= 0; --i) {
+        for (TQxPhonebookObject* at = Marks.GetItem(i).Object; at; at = at->ParentFolder())
+            if (at->ParentFolder() == Folder) {
+                Marks.Delete(i);
+                break;
+            }
+    }
+}
+
+void TPhonebookAdminFrm::DeleteNode(QTreeWidgetItem* Node)
+{
+    // The marks of the node and of every node below it lose their nodes (not their objects).
+    std::vector<QTreeWidgetItem*> todo{Node};
+    while (!todo.empty()) {
+        QTreeWidgetItem* n = todo.back();
+        todo.pop_back();
+        FMarked.Detach(n);
+        if (FTarget == n)
+            FTarget = nullptr;
+        if (FEditNode == n)
+            FEditNode = nullptr;
+        for (int i = 0; i < n->childCount(); ++i)
+            todo.push_back(n->child(i));
+    }
+    delete Node;
+}
+
+void TPhonebookAdminFrm::ClearList()
+{
+    // The marks of the items keep their entries: a paste after another folder still works.
+    for (int i = 0; i < lvItems->topLevelItemCount(); ++i)
+        FMarked.Detach(lvItems->topLevelItem(i));
+    lvItems->clear();
+}
+
+void TPhonebookAdminFrm::DeleteListItem(QTreeWidgetItem* Item)
+{
+    FMarked.Detach(Item);
+    delete Item;
+}
+
+void TPhonebookAdminFrm::RefreshNode(QTreeWidgetItem* Node)
+{
+    const bool expanded = Node->isExpanded();
+    TQxPhonebookFolder* folder = FolderOf(ObjectOf(Node));
+    // The list may show entries the refresh frees.
+    ClearList();
+    while (Node->childCount() > 0)
+        DeleteNode(Node->child(0));
+    ForgetMarksBelow(FMarked, folder);
+    if (!LoadNodeContents(Node, true))
+        return;
+    tvBooks->setCurrentItem(nullptr);
+    tvBooks->setCurrentItem(Node);
+    if (expanded)
+        Node->setExpanded(true);
+}
+
+void TPhonebookAdminFrm::RefreshParentOrRemoveBook(QTreeWidgetItem* Node)
+{
+    if (Node->parent()) {
+        RefreshNode(Node->parent());
+        return;
+    }
+    DropBook(Node);
+    FillEntriesFromSelected();
+}
+
+void TPhonebookAdminFrm::DropBook(QTreeWidgetItem* Node)
+{
+    auto* book = dynamic_cast<TQxPhonebookRootFolder*>(ObjectOf(Node));
+    if (FolderOf(book))
+        ForgetMarksBelow(FMarked, book);
+    for (int i = FMarked.Count() - 1; i >= 0; --i)
+        if (FMarked.GetItem(i).Object == book)
+            FMarked.Delete(i);
+    if (lvItems->topLevelItemCount() > 0 && tvBooks->currentItem() == Node)
+        ClearList();
+    {
+        const QSignalBlocker block(tvBooks);
+        DeleteNode(Node);
+    }
+    for (int i = 0; i < PhonebookSearch->cbPhonebookSearch->count(); ++i)
+        if (PhonebookSearch->cbPhonebookSearch->itemData(i).value<void*>() == book)
+            PhonebookSearch->cbPhonebookSearch->removeItem(i);
+    if (FBooks) {
+        FBooks->Remove(book);
+        delete book;
+    }
+    tvBooksChange();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection and the entry list
+
+void TPhonebookAdminFrm::tvBooksChange()
+{
+    FTarget = nullptr;
+    QTreeWidgetItem* node = tvBooks->currentItem();
+    for (QTreeWidgetItemIterator it(tvBooks); *it; ++it)
+        if (!IsBook(ObjectOf(*it)))
+            (*it)->setIcon(0, Image(*it == node ? imOpenFolder : imFolder));
+    if (node) {
+        ExpandNodeFolders(node);
+        if (tvBooks->currentItem() == node)
+            FillEntriesFromSelected();
+    } else {
+        ClearList();
+    }
+    node = tvBooks->currentItem();
+    const TQxPhonebookObject* o = ObjectOf(node);
+    actCopy->setEnabled(node && !IsBook(o));
+    for (QAction* a : {actDel, actCut, actNewItem, actExport, actNewFolder})
+        a->setEnabled(node != nullptr);
+    actPaste->setEnabled(PasteAllowedOnSelection());
+    const bool item = lvItems->currentItem() && lvItems->currentItem()->isSelected();
+    actDelItem->setEnabled(item);
+    actCopyItem->setEnabled(item);
+    actEditItem->setEnabled(item);
+    actNewBook->setEnabled(FCanCreateDeleteBook);
+    actDelBook->setEnabled(FCanCreateDeleteBook && node && IsBook(o));
+    actDelFolder->setEnabled(actNewFolder->isEnabled() && node && node->parent());
+}
+
+void TPhonebookAdminFrm::FillEntriesFromSelected()
+{
+    ClearList();
+    if (QTreeWidgetItem* node = tvBooks->currentItem())
+        FillEntries(&FolderOf(ObjectOf(node))->Contents());
+}
+
+void TPhonebookAdminFrm::FillEntries(const TQxObjectList* Objects)
+{
+    lvItems->setSortingEnabled(false);
+    for (TQxObject* o : *Objects) {
+        auto* e = dynamic_cast<TQxPhonebookEntry*>(o);
+        if (!e)
+            continue;
+        auto* item = new TEntryItem(lvItems, FColumnToSort);
+        item->setText(0, e->CommonName());
+        item->setText(1, e->GivenName());
+        item->setText(2, e->SurName());
+        item->setText(3, e->UserId());
+        item->setIcon(0, Image(imEntry));
+        item->setIcon(1, Image(imEntry));
+        item->setData(0, ObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(static_cast<TQxPhonebookObject*>(e))));
+        if (const int m = FMarked.IndexOf(e); m >= 0 && !FMarked.GetItem(m).Item) {
+            // A mark whose item went finds it again when the entry shows.
+            FMarked.GetItem(m).Item = item;
+        }
+    }
+    if (FColumnToSort != 0)
+        lvItems->sortItems(std::abs(FColumnToSort), Qt::AscendingOrder);
+    UpdateMarkLook();
+}
+
+void TPhonebookAdminFrm::SortColumn(int Column)
+{
+    FColumnToSort = std::abs(FColumnToSort) == Column ? -FColumnToSort : Column;
+    if (FColumnToSort != 0)
+        lvItems->sortItems(std::abs(FColumnToSort), Qt::AscendingOrder);
+}
+
+void TPhonebookAdminFrm::lvItemsSelectItem()
+{
+    const QList<QTreeWidgetItem*> selected = lvItems->selectedItems();
+    const bool one = selected.size() == 1;
+    const bool any = !selected.isEmpty();
+    const bool treePage = pgcTreeSearch->currentWidget() == tbsTree;
+    actCopyItem->setEnabled(one && treePage);
+    actEditItem->setEnabled(one);
+    actCopy->setEnabled(treePage && any);
+    actCut->setEnabled(treePage && any);
+    actDel->setEnabled(any);
+    actPaste->setEnabled(treePage && FMarked.Count() > 0);
+    actNewItem->setEnabled(treePage && tvBooks->currentItem());
+    actDelItem->setEnabled(any);
+}
+
+void TPhonebookAdminFrm::TreeEntered()
+{
+    FActiveControl = tvBooks;
+    SuspendActions(false);
+    QTreeWidgetItem* node = tvBooks->currentItem();
+    actNewBook->setEnabled(FCanCreateDeleteBook);
+    actNewFolder->setEnabled(node != nullptr);
+    actNewItem->setEnabled(node != nullptr);
+    actDelBook->setEnabled(node && IsBook(ObjectOf(node)));
+    actDelFolder->setEnabled(node && !IsBook(ObjectOf(node)));
+}
+
+void TPhonebookAdminFrm::SetListView(QAction* Item)
+{
+    Item->setChecked(true);
+    const bool detailed = Item == pmiDetailed;
+    lvIcons->setViewMode(Item == pmiIcons ? QListView::IconMode : QListView::ListMode);
+    lvIcons->setIconSize(Item == pmiIcons ? QSize(32, 32) : QSize(16, 16));
+    QWidget* shown = detailed ? static_cast<QWidget*>(lvItems) : lvIcons;
+    QWidget* hidden = detailed ? static_cast<QWidget*>(lvIcons) : lvItems;
+    const bool hadFocus = hidden->hasFocus();
+    hidden->hide();
+    shown->show();
+    if (hadFocus)
+        shown->setFocus();
+}
+
+QTreeWidgetItem* TPhonebookAdminFrm::ListItemAt(const QPoint& At) const
+{
+    if (lvItems->isVisibleTo(this))
+        return lvItems->itemAt(At);
+    // Entries are top-level items, so a row of the shared model is an item's index.
+    const QModelIndex index = lvIcons->indexAt(At);
+    return index.isValid() ? lvItems->topLevelItem(index.row()) : nullptr;
+}
+
+void TPhonebookAdminFrm::ListEntered()
+{
+    FActiveControl = lvItems;
+    SuspendActions(false);
+    if (lvItems->topLevelItemCount() > 0 && !lvItems->currentItem()) {
+        lvItems->setCurrentItem(lvItems->topLevelItem(0));
+        return;
+    }
+    lvItemsSelectItem();
+}
+
+void TPhonebookAdminFrm::SuspendActions(bool Suspended)
+{
+    if (FSuspended == Suspended)
+        return;
+    FSuspended = Suspended;
+    // A suspended action's key reaches the focused control (the search page's edits).
+    for (QAction* a : actions())
+        a->setShortcut(Suspended ? QKeySequence() : a->property("key").value<QKeySequence>());
+}
+
+void TPhonebookAdminFrm::PageChanged()
+{
+    if (pgcTreeSearch->currentWidget() == tbsSearch) {
+        FActiveControl = tbsSearch;
+        SuspendActions(true);
+        FMarked.Clear();
+        ClearList();
+        for (QAction* a : {actNewBook, actNewFolder, actNewItem, actCopyItem})
+            a->setEnabled(false);
+        btnDelItem->setEnabled(false);
+        return;
+    }
+    SuspendActions(false);
+    ReopenScope();
+}
+
+QString TPhonebookAdminFrm::EntryTip(QTreeWidgetItem* Item)
+{
+    TQxPhonebookEntry* e = EntryOf(Item);
+    if (!e)
+        return QString();
+    e->GetAttributes();
+    const QString crlf = QStringLiteral("\r\n");
+    const auto section = [&crlf](std::initializer_list<std::pair<QString, QString>> Lines) {
+        QStringList l;
+        for (const auto& [caption, value] : Lines)
+            if (!value.isEmpty())
+                l << caption + QStringLiteral(": ") + value;
+        return l.join(crlf);
+    };
+    const QString twoNames = e->GivenName() + QLatin1Char(' ') + e->SurName();
+    const QString cn = !e->StoredCommonName().isEmpty() && e->StoredCommonName() != twoNames ? e->StoredCommonName()
+                                                                                            : QString();
+    QStringList sections{
+        section({{QStringLiteral("First name"), e->GivenName()},
+                 {QStringLiteral("Surname"), e->SurName()},
+                 {QStringLiteral("Common Name"), cn}}),
+        section({{QStringLiteral("Home"), e->HomePhoneNo()},
+                 {QStringLiteral("Work"), e->TelephoneNo()},
+                 {QStringLiteral("Exchange"), e->Exchange()},
+                 {QStringLiteral("Fax"), e->FacsimilePhoneNo()},
+                 {QStringLiteral("Pager"), e->Pager()}}),
+        section({{QStringLiteral("Email"), e->Mail()},
+                 {QStringLiteral("Title"), e->Title()},
+                 {QStringLiteral("Company/Organisation"), e->Org()},
+                 {QStringLiteral("Department"), e->OrgUnit()},
+                 {QStringLiteral("Address"), e->Street()},
+                 {QStringLiteral("PO Box"), e->POBox()},
+                 {QStringLiteral("Postal code"), e->PostalCode()},
+                 {QStringLiteral("Town"), e->PostalAddress()},
+                 {QStringLiteral("Country"), e->Country()}}),
+        section({{QStringLiteral("Notes"), e->Notes()}})};
+    sections.removeAll(QString());
+    return sections.join(crlf + QString(12, QChar(0x2014)) + crlf);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys, focus and the context menu
+
+bool TPhonebookAdminFrm::eventFilter(QObject* Watched, QEvent* Event)
+{
+    // Events come while the controls are still being made.
+    if (!FBuilt)
+        return QDialog::eventFilter(Watched, Event);
+    if (Event->type() == QEvent::FocusIn) {
+        if (Watched == tvBooks)
+            TreeEntered();
+        else if (Watched == lvItems || Watched == lvIcons)
+            ListEntered();
+        else if (Watched == edtName)
+            btnClose->setDefault(false);
+    }
+    if (Watched == edtName && Event->type() == QEvent::FocusOut) {
+        FinishRename();
+        return false;
+    }
+    if (Watched == edtName && Event->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(Event);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Escape) {
+            FRenameCancelled = k->key() == Qt::Key_Escape;
+            tvBooks->setFocus();
+            return true;
+        }
+    }
+    const bool treePort = Watched == tvBooks->viewport();
+    const bool listPort = Watched == lvItems->viewport() || Watched == lvIcons->viewport();
+    if ((treePort || listPort) && Event->type() == QEvent::MouseButtonPress) {
+        const auto* m = static_cast<QMouseEvent*>(Event);
+        if (m->button() == Qt::LeftButton || m->button() == Qt::RightButton)
+            FMouseDown = m->position().toPoint();
+    }
+    if ((treePort || listPort) && Event->type() == QEvent::MouseMove && !FDragging) {
+        const auto* m = static_cast<QMouseEvent*>(Event);
+        const QPoint d = m->position().toPoint() - FMouseDown;
+        const bool held = m->buttons() & (Qt::LeftButton | Qt::RightButton);
+        // Nothing within 5 pixels of the press in both directions.
+        if (held && (std::abs(d.x()) >= 5 || std::abs(d.y()) >= 5)) {
+            const bool right = m->buttons() & Qt::RightButton;
+            if (listPort && ListItemAt(FMouseDown)) {
+                BeginDrag(nullptr, right);
+                return true;
+            }
+            if (treePort) {
+                QTreeWidgetItem* node = tvBooks->itemAt(FMouseDown);
+                if (node && !IsBook(ObjectOf(node))) {
+                    BeginDrag(node, right);
+                    return true;
+                }
+            }
+        }
+    }
+    if (treePort && (Event->type() == QEvent::DragEnter || Event->type() == QEvent::DragMove)) {
+        auto* d = static_cast<QDragMoveEvent*>(Event);
+        const bool ours = FDragging && d->mimeData()->data(DragMimeType()) == FDragToken.toLatin1();
+        if (ours && DropAccepted(tvBooks->itemAt(d->position().toPoint())))
+            d->acceptProposedAction();
+        else if (Event->type() == QEvent::DragEnter && ours)
+            d->accept(); // moves over other nodes follow
+        else
+            d->ignore();
+        return true;
+    }
+    if (treePort && Event->type() == QEvent::Drop) {
+        auto* d = static_cast<QDropEvent*>(Event);
+        QTreeWidgetItem* node = tvBooks->itemAt(d->position().toPoint());
+        if (FDragging && d->mimeData()->data(DragMimeType()) == FDragToken.toLatin1() && DropAccepted(node)) {
+            d->acceptProposedAction();
+            const bool right = FRightDrag;
+            FRightDrag = false;
+            DropOn(node, right, tvBooks->viewport()->mapToGlobal(d->position().toPoint()));
+        } else {
+            d->ignore();
+        }
+        return true;
+    }
+    if (listPort && Event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(Event);
+        if (QTreeWidgetItem* item = ListItemAt(help->pos())) {
+            QString tip;
+            try {
+                tip = EntryTip(item);
+            } catch (const Exception& e) {
+                tip = e.Message();
+            }
+            // A tooltip reads markup: the entry's texts are shown as they are.
+            QToolTip::showText(help->globalPos(),
+                               QStringLiteral("<p style='white-space:pre'>") + tip.toHtmlEscaped().replace(QStringLiteral("\r\n"), QStringLiteral("<br>")) + QStringLiteral("</p>"),
+                               static_cast<QWidget*>(Watched));
+        }
+        return true;
+    }
+    if (Watched == btnNewItem->parentWidget() && Event->type() == QEvent::Resize)
+        LayoutEntryButtons();
+    if ((Watched == lvItems || Watched == lvIcons || Watched == tvBooks) && Event->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(Event);
+        const bool list = Watched != tvBooks;
+        const bool ctrl = (k->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) == Qt::ControlModifier;
+        if (list && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+            if (!lvItems->selectedItems().isEmpty())
+                actEditItem->trigger();
+            return true;
+        }
+        if (list && ctrl && k->key() == Qt::Key_A) {
+            lvItems->selectAll();
+            return true;
+        }
+        if (k->key() == Qt::Key_F5) {
+            if (QTreeWidgetItem* node = tvBooks->currentItem(); node && pgcTreeSearch->currentWidget() == tbsTree)
+                RefreshNode(node);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(Watched, Event);
+}
+
+void TPhonebookAdminFrm::PreparePopup()
+{
+    FTarget = tvBooks->currentItem();
+    actPaste->setEnabled(PasteAllowedOnTarget());
+    const TQxPhonebookObject* target = ObjectOf(FTarget);
+    QAction* del = actDel;
+    if (FActiveControl == tvBooks) {
+        bool anyCut = false;
+        for (QTreeWidgetItemIterator it(tvBooks); *it; ++it)
+            anyCut = anyCut || IsCut(*it);
+        actCancelCut->setEnabled(anyCut && !edtName->isVisible());
+        pmiNew->setEnabled(actNewBook->isEnabled() || actNewFolder->isEnabled());
+        pmiView->setEnabled(false);
+        actRename->setEnabled(FTarget != nullptr);
+        actCut->setEnabled(FTarget && !IsBook(target));
+        pmiNoAnalysis->setEnabled(IsBook(target));
+        pmiNoAnalysis->setChecked(IsBook(target) && !static_cast<const TQxPhonebookRootFolder*>(target)->AnalyzeNumbers());
+        pmiProperties->setEnabled(false);
+        del->setIcon(IsBook(target) ? Image(imDelBook) : Image(imDelFolder));
+    } else {
+        bool anyCut = false;
+        for (int i = 0; i < lvItems->topLevelItemCount(); ++i)
+            anyCut = anyCut || IsCut(lvItems->topLevelItem(i));
+        actCancelCut->setEnabled(anyCut);
+        pmiNew->setEnabled(false);
+        pmiView->setEnabled(true);
+        actRename->setEnabled(false);
+        const bool item = !lvItems->selectedItems().isEmpty();
+        actCut->setEnabled(item);
+        pmiProperties->setEnabled(item);
+        pmiNoAnalysis->setEnabled(false);
+        del->setIcon(item ? Image(imDelEntry) : QIcon());
+    }
+    // Every item is visible exactly when it is enabled.
+    for (QAction* a : pumMain->actions())
+        if (!a->isSeparator())
+            a->setVisible(a->isEnabled());
+    for (QAction* a : pmiNew->menu()->actions())
+        a->setVisible(a->isEnabled());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Marks: cut, copy and paste
+
+bool TPhonebookAdminFrm::IsCut(const QTreeWidgetItem* Item) const { return Item->data(0, CutRole).toBool(); }
+
+void TPhonebookAdminFrm::SetCut(QTreeWidgetItem* Item, bool Cut)
+{
+    Item->setData(0, CutRole, Cut);
+    UpdateMarkLook();
+}
+
+void TPhonebookAdminFrm::UpdateMarkLook()
+{
+    const QPalette p = palette();
+    // Blended as the colour routines do, on resolved red-green-blue values.
+    const auto blend = [](const QColor& A, const QColor& B, int Alpha) {
+        const auto toT = [](const QColor& C) { return TColor(C.red() | (C.green() << 8) | (C.blue() << 16)); };
+        const TColor c = BlendColors(toT(A), toT(B), std::uint8_t(Alpha));
+        return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    };
+    // List items: the cut ones dimmed, the other marked ones blended with the highlight (128).
+    for (int i = 0; i < lvItems->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = lvItems->topLevelItem(i);
+        const bool marked = FMarked.IndexOfItem(item) >= 0;
+        for (int c = 0; c < lvItems->columnCount(); ++c) {
+            if (IsCut(item)) {
+                QColor dim = p.color(QPalette::Text);
+                dim.setAlpha(128);
+                item->setForeground(c, dim);
+                item->setBackground(c, QBrush());
+            } else if (marked) {
+                item->setForeground(c, blend(p.color(QPalette::Text), p.color(QPalette::HighlightedText), 128));
+                item->setBackground(c, blend(p.color(QPalette::Base), p.color(QPalette::Highlight), 128));
+            } else {
+                item->setForeground(c, QBrush());
+                item->setBackground(c, QBrush());
+            }
+        }
+    }
+    // Tree nodes: a marked node and everything below a marked folder blended (200).
+    for (QTreeWidgetItemIterator it(tvBooks); *it; ++it) {
+        bool marked = false;
+        for (QTreeWidgetItem* at = *it; at && !marked; at = at->parent())
+            marked = FMarked.IndexOfItem(at) >= 0;
+        if (IsCut(*it)) {
+            QColor dim = p.color(QPalette::Text);
+            dim.setAlpha(128);
+            (*it)->setForeground(0, dim);
+            (*it)->setBackground(0, QBrush());
+        } else if (marked) {
+            (*it)->setForeground(0, blend(p.color(QPalette::Text), p.color(QPalette::HighlightedText), 200));
+            (*it)->setBackground(0, blend(p.color(QPalette::Base), p.color(QPalette::Highlight), 200));
+        } else {
+            (*it)->setForeground(0, QBrush());
+            (*it)->setBackground(0, QBrush());
+        }
+    }
+}
+
+void TPhonebookAdminFrm::CancelCut(bool Tree, bool List)
+{
+    if (Tree)
+        for (QTreeWidgetItemIterator it(tvBooks); *it; ++it)
+            if (IsCut(*it)) {
+                (*it)->setData(0, CutRole, false);
+                FMarked.Detach(*it);
+            }
+    if (List)
+        for (int i = 0; i < lvItems->topLevelItemCount(); ++i)
+            if (QTreeWidgetItem* item = lvItems->topLevelItem(i); IsCut(item)) {
+                item->setData(0, CutRole, false);
+                FMarked.Detach(item);
+            }
+    UpdateMarkLook();
+}
+
+void TPhonebookAdminFrm::MarkSelection(bool AsCut)
+{
+    FMarked.Clear();
+    if (FActiveControl == tvBooks) {
+        if (QTreeWidgetItem* node = tvBooks->currentItem()) {
+            FMarked.Add(node, false, ObjectOf(node), AsCut);
+            node->setData(0, CutRole, AsCut);
+        }
+    } else if (FActiveControl == lvItems) {
+        for (QTreeWidgetItem* item : lvItems->selectedItems()) {
+            FMarked.Add(item, true, ObjectOf(item), AsCut);
+            item->setData(0, CutRole, AsCut);
+        }
+    }
+    UpdateMarkLook();
+    actPaste->setEnabled(PasteAllowedOnSelection());
+}
+
+void TPhonebookAdminFrm::actCutExecute()
+{
+    CancelCut(FActiveControl == tvBooks, FActiveControl == lvItems);
+    MarkSelection(true);
+}
+
+void TPhonebookAdminFrm::actCopyExecute() { MarkSelection(false); }
+
+void TPhonebookAdminFrm::actCancelCutExecute()
+{
+    // Cancelled cut marks are dropped: a later paste moves nothing the agent took back.
+    for (int i = FMarked.Count() - 1; i >= 0; --i)
+        if (FMarked.GetItem(i).Move)
+            FMarked.Delete(i);
+    CancelCut(true, true);
+}
+
+bool TPhonebookAdminFrm::PasteAllowedOnSelection() const
+{
+    const TQxPhonebookObject* target = ObjectOf(tvBooks->currentItem());
+    if (!target)
+        return false;
+    for (int i = 0; i < FMarked.Count(); ++i) {
+        const TPBRef& r = FMarked.GetItem(i);
+        if (r.Move || (r.IsItem && r.Object->PhonebookId() != target->PhonebookId()))
+            return true;
+    }
+    return false;
+}
+
+bool TPhonebookAdminFrm::PasteAllowedOnTarget() const
+{
+    QTreeWidgetItem* targetNode = TargetNode();
+    const TQxPhonebookObject* target = ObjectOf(targetNode);
+    if (!target || FMarked.Count() == 0)
+        return false;
+    for (int i = FMarked.Count() - 1; i >= 0; --i) {
+        const TPBRef& r = FMarked.GetItem(i);
+        if (r.Move || (r.IsItem && r.Object->PhonebookId() != target->PhonebookId()))
+            return true;
+        if (!r.IsItem && r.Item) {
+            bool below = false;
+            for (QTreeWidgetItem* at = targetNode; at && !below; at = at->parent())
+                below = at == r.Item;
+            if (!below)
+                return true;
+        }
+    }
+    return false;
+}
+
+void TPhonebookAdminFrm::actPasteExecute()
+{
+    QTreeWidgetItem* targetNode = TargetNode();
+    TQxPhonebookFolder* dest = FolderOf(ObjectOf(targetNode));
+    if (!dest)
+        return;
+    std::vector<const TQxPhonebookObject*> refresh; // folders whose nodes are refreshed
+    const auto addRefresh = [&refresh](QTreeWidgetItem* Node) {
+        if (Node && std::find(refresh.begin(), refresh.end(), ObjectOf(Node)) == refresh.end())
+            refresh.push_back(ObjectOf(Node));
+    };
+    const QString destText = dest->DisplayText();
+    for (int i = FMarked.Count() - 1; i >= 0; --i) {
+        TPBRef& r = FMarked.GetItem(i);
+        QString message;
+        bool failed = false;
+        try {
+            if (r.IsItem) {
+                auto* entry = static_cast<TQxPhonebookEntry*>(r.Object);
+                if (r.Move) {
+                    entry->MoveTo(dest);
+                    QTreeWidgetItem* item = r.Item;
+                    FMarked.Delete(i);
+                    if (item)
+                        DeleteListItem(item);
+                } else {
+                    entry->CopyTo(dest);
+                }
+            } else {
+                auto* folder = static_cast<TQxPhonebookFolder*>(r.Object);
+                if (r.Move) {
+                    folder->MoveTo(dest);
+                    if (r.Item && FTarget) {
+                        QTreeWidgetItem* node = r.Item;
+                        if (QTreeWidgetItem* parent = node->parent())
+                            parent->removeChild(node);
+                        FTarget->addChild(node);
+                    }
+                } else {
+                    folder->CopyTo(dest);
+                }
+            }
+        } catch (const EQxDatabaseException& e) {
+            const QString what = r.Object->DisplayText();
+            const int code = e.ErrorCode();
+            if (r.IsItem) {
+                if (code == 2) {
+                    message = QStringLiteral("Entry %1 does not exist.\n\rUpdates the contents in %2.").arg(what, destText);
+                    failed = true;
+                } else if (code == 3) {
+                    message = QStringLiteral("The folder %1 does not exist.").arg(destText);
+                    addRefresh(tvBooks->currentItem() ? tvBooks->currentItem()->parent() : nullptr);
+                } else {
+                    message = QStringLiteral("An attempt to copy %1 to %2 failed because: \n\r%3").arg(what, destText, e.Message());
+                    failed = true;
+                }
+            } else if (r.Move) {
+                if (code == 2) {
+                    message = QStringLiteral("The folder %1 does not exist.").arg(what);
+                    failed = true;
+                    addRefresh(r.Item ? r.Item->parent() : nullptr);
+                } else if (code == 3) {
+                    message = QStringLiteral("The folder %1 does not exist.").arg(destText);
+                    addRefresh(tvBooks->currentItem() ? tvBooks->currentItem()->parent() : nullptr);
+                } else {
+                    message = QStringLiteral("An attempt to transfer %1 to %2 failed because: \n\r%3").arg(what, destText, e.Message());
+                    failed = true;
+                }
+            } else {
+                if (code == 2) {
+                    message = QStringLiteral("A copy of folder %1 already exists in %2.").arg(what, destText);
+                    failed = true;
+                    addRefresh(r.Item ? r.Item->parent() : nullptr);
+                } else if (code == 4) {
+                    message = QStringLiteral("The folder %1 does not exist.").arg(destText);
+                    addRefresh(tvBooks->currentItem() ? tvBooks->currentItem()->parent() : nullptr);
+                } else {
+                    message = QStringLiteral("An attempt to copy %1 to %2 failed because: \n\r%3").arg(what, destText, e.Message());
+                    failed = true;
+                }
+            }
+        }
+        if (!message.isEmpty()) {
+            if (!failed || i == 0) {
+                ShowInformationMessage(message);
+                break;
+            }
+            if (!AskYesNo(message + QStringLiteral("\n\rContinue?")))
+                break;
+        }
+    }
+    addRefresh(tvBooks->currentItem());
+    for (const TQxPhonebookObject* folder : refresh)
+        if (QTreeWidgetItem* node = NodeOf(folder))
+            RefreshNode(node);
+    FTarget = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entries
+
+bool TPhonebookAdminFrm::EntryFormBusy()
+{
+    if (FEntryForm && FEntryForm->isVisible()) {
+        FEntryForm->raise();
+        FEntryForm->activateWindow();
+        ShowInformationMessage(QStringLiteral("Complete current entry."));
+        return true;
+    }
+    if (!FEntryForm)
+        FEntryForm = new TPhonebookEntryFrm;
+    return false;
+}
+
+void TPhonebookAdminFrm::ShowEntryError(const TQxPhonebookEntry* Entry)
+{
+    ShowInformationMessage(
+        QStringLiteral("Entry %1 does not exist.\n\rUpdates the contents in %2.").arg(Entry->DisplayText(), FolderName(Entry)));
+}
+
+void TPhonebookAdminFrm::actNewItemExecute()
+{
+    if (EntryFormBusy())
+        return;
+    QTreeWidgetItem* node = TargetNode();
+    FItemParent = FolderOf(ObjectOf(node));
+    if (!FItemParent) {
+        ShowInformationMessage(QStringLiteral("Select a folder for the new entry."));
+        return;
+    }
+    FEntryForm->CreateNewEntry(FItemParent);
+}
+
+void TPhonebookAdminFrm::actCopyItemExecute()
+{
+    if (EntryFormBusy())
+        return;
+    QTreeWidgetItem* item = lvItems->currentItem();
+    if (!item || !item->isSelected()) {
+        ShowInformationMessage(QStringLiteral("No entry is selected."));
+        return;
+    }
+    FItemParent = FolderOf(ObjectOf(TargetNode()));
+    TQxPhonebookEntry* e = EntryOf(item);
+    if (!e) {
+        ShowInformationMessage(QStringLiteral("%1 is not an entry.").arg(ObjectOf(item)->DisplayText()));
+        return;
+    }
+    try {
+        e->GetAttributes();
+    } catch (const EQxDatabaseException& x) {
+        if (x.ErrorCode() == 2) {
+            ShowEntryError(e);
+            if (QTreeWidgetItem* node = NodeOf(FItemParent))
+                RefreshNode(node);
+        } else {
+            ShowInformationMessage(QStringLiteral("Could not open entry information because: %1").arg(x.Message()));
+        }
+        return;
+    } catch (const Exception& x) {
+        ShowInformationMessage(QStringLiteral("Could not open entry information because: %1").arg(x.Message()));
+        return;
+    }
+    FEntryForm->CreateEntryCopy(e);
+}
+
+void TPhonebookAdminFrm::actEditItemExecute()
+{
+    if (EntryFormBusy())
+        return;
+    QTreeWidgetItem* item = lvItems->currentItem();
+    if (!item || !item->isSelected()) {
+        ShowInformationMessage(QStringLiteral("No entry is selected."));
+        return;
+    }
+    TQxPhonebookEntry* e = EntryOf(item);
+    if (!e) {
+        ShowInformationMessage(QStringLiteral("%1 is not an entry.").arg(ObjectOf(item)->DisplayText()));
+        return;
+    }
+    FItemToChange = e;
+    FItemParent = FolderOf(ObjectOf(TargetNode()));
+    try {
+        e->GetAttributes();
+    } catch (const EQxDatabaseException& x) {
+        if (x.ErrorCode() == 2) {
+            ShowEntryError(e);
+            if (pgcTreeSearch->currentWidget() == tbsTree) {
+                if (QTreeWidgetItem* node = tvBooks->currentItem())
+                    RefreshNode(node);
+            } else {
+                DeleteListItem(item);
+            }
+        } else {
+            ShowInformationMessage(QStringLiteral("Could not open entry information because: %1").arg(x.Message()));
+        }
+        return;
+    } catch (const Exception& x) {
+        ShowInformationMessage(QStringLiteral("Could not open entry information because: %1").arg(x.Message()));
+        return;
+    }
+    FEntryForm->ChangeEntry(e);
+}
+
+void TPhonebookAdminFrm::NewEntryCreated(int CreationResultCode)
+{
+    if (CreationResultCode == 0)
+        FillEntriesFromSelected();
+    else if (CreationResultCode == 3)
+        if (QTreeWidgetItem* node = NodeOf(FItemParent))
+            RefreshParentOrRemoveBook(node);
+}
+
+void TPhonebookAdminFrm::EntryChanged(int CreationResultCode)
+{
+    if (CreationResultCode == 0) {
+        for (int i = 0; i < lvItems->topLevelItemCount(); ++i)
+            if (QTreeWidgetItem* item = lvItems->topLevelItem(i); EntryOf(item) == FItemToChange) {
+                item->setText(1, FItemToChange->GivenName());
+                item->setText(2, FItemToChange->SurName());
+                item->setText(3, FItemToChange->UserId());
+            }
+    } else if (CreationResultCode == 2) {
+        if (QTreeWidgetItem* node = NodeOf(FItemParent))
+            RefreshNode(node);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folders and books
+
+void TPhonebookAdminFrm::actNewFolderExecute()
+{
+    QTreeWidgetItem* node = TargetNode();
+    if (!node) {
+        ShowInformationMessage(QStringLiteral("Select a folder/phonebook where the new folder should be placed."));
+        return;
+    }
+    FNewFolderParent = FolderOf(ObjectOf(node));
+    PhonebookNewFolderFrm().CreateNewFolder(FNewFolderParent);
+}
+
+void TPhonebookAdminFrm::CreateNewFolder(const QString& Name, TQxPhonebookFolder* ParentFolder)
+{
+    QTreeWidgetItem* parentNode = NodeOf(ParentFolder);
+    try {
+        TQxPhonebookFolder* folder = TQxPhonebookFolder::CreateNew(Name, ParentFolder);
+        QTreeWidgetItem* node = parentNode ? AddFolderNode(parentNode, folder) : nullptr;
+        FillEntriesFromSelected();
+        tvBooks->sortItems(0, Qt::AscendingOrder);
+        if (parentNode)
+            parentNode->setExpanded(true);
+        if (node)
+            tvBooks->setCurrentItem(node);
+    } catch (const EQxDatabaseException& e) {
+        ShowInformationMessage(QStringLiteral("Could not create folder because: %1").arg(e.Message()));
+        if (e.ErrorCode() == 2 && parentNode)
+            RefreshNode(parentNode);
+        else if (e.ErrorCode() == 4 && parentNode)
+            RefreshParentOrRemoveBook(parentNode);
+    } catch (const Exception& e) {
+        ShowInformationMessage(QStringLiteral("Could not create folder because: %1").arg(e.Message()));
+    }
+}
+
+void TPhonebookAdminFrm::actNewBookExecute()
+{
+    TOrgArea* area = BookType() == ptOrgArea ? OrgArea() : nullptr;
+    PhonebookNewPhonebookFrm().CreateNewPhonebook(QString(), area ? area->DBName() : QString(), BookType());
+}
+
+void TPhonebookAdminFrm::CreateNewPhonebook(const QString& Name, const QString& OrgAreaName, TPhonebookType PhonebookType)
+{
+    try {
+        auto book = TQxPhonebookRootFolder::CreateNew(OrgAreaName, Name, PhonebookType, true);
+        TQxPhonebookRootFolder* b = book.release();
+        if (!FBooks)
+            FBooks = std::make_unique<TQxPhonebookList>();
+        FBooks->AddPhonebook(b);
+        QTreeWidgetItem* node = AddFolderNode(nullptr, b);
+        PhonebookSearch->AddBook(b);
+        tvBooks->sortItems(0, Qt::AscendingOrder);
+        tvBooks->setCurrentItem(node);
+    } catch (const EQxDatabaseException& e) {
+        ShowInformationMessage(QStringLiteral("Could not create address book because: %1").arg(e.Message()));
+        if (e.ErrorCode() == 8)
+            PhonebookNewPhonebookFrm().CreateNewPhonebook(Name, OrgAreaName, PhonebookType);
+    } catch (const Exception& e) {
+        ShowInformationMessage(QStringLiteral("Could not create address book because: %1").arg(e.Message()));
+    }
+}
+
+void TPhonebookAdminFrm::pmiNoAnalysisClick()
+{
+    auto* book = dynamic_cast<TQxPhonebookRootFolder*>(ObjectOf(TargetNode()));
+    if (!book)
+        return;
+    try {
+        book->SetAnalyzeNumbers(!pmiNoAnalysis->isChecked());
+    } catch (const Exception& e) {
+        ShowInformationMessage(
+            QStringLiteral("Could not change the address book %1 because: %2").arg(book->GuiName(), e.Message()));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Renaming
+
+void TPhonebookAdminFrm::actRenameExecute()
+{
+    if (FActiveControl != tvBooks || !tvBooks->currentItem())
+        return;
+    StartRename();
+}
+
+void TPhonebookAdminFrm::StartRename()
+{
+    FEditNode = tvBooks->currentItem();
+    FRenameCancelled = false;
+    QRect r = tvBooks->visualItemRect(FEditNode);
+    r.adjust(0, -1, 0, 1);
+    edtName->setGeometry(r);
+    edtName->setText(FEditNode->text(0));
+    edtName->selectAll();
+    edtName->setVisible(true);
+    SuspendActions(true);
+    btnClose->setDefault(false);
+    edtName->setFocus();
+}
+
+void TPhonebookAdminFrm::FinishRename()
+{
+    if (!edtName->isVisible())
+        return;
+    btnClose->setDefault(true);
+    SuspendActions(false);
+    edtName->setVisible(false);
+    QTreeWidgetItem* node = FEditNode;
+    FEditNode = nullptr;
+    if (FRenameCancelled || !node || edtName->text() == node->text(0))
+        return;
+    if (edtName->text().isEmpty()) {
+        ShowInformationMessage(QStringLiteral("The name must not be empty."));
+        return;
+    }
+    RenameFolder(node, edtName->text());
+}
+
+void TPhonebookAdminFrm::RenameFolder(QTreeWidgetItem* Node, const QString& Name)
+{
+    TQxPhonebookFolder* folder = FolderOf(ObjectOf(Node));
+    const QString current = folder->GuiName();
+    try {
+        folder->Change(Name);
+        Node->setText(0, Name);
+        tvBooks->sortItems(0, Qt::AscendingOrder);
+    } catch (const EQxDatabaseException& e) {
+        if (e.ErrorCode() == 3) {
+            ShowInformationMessage(QStringLiteral("The folder %1 already exists.").arg(Name));
+        } else if (e.ErrorCode() == 4) {
+            ShowInformationMessage(QStringLiteral("The folder %1 does not exist.").arg(current));
+            if (QTreeWidgetItem* selected = tvBooks->currentItem())
+                RefreshNode(selected);
+        } else {
+            ShowInformationMessage(
+                QStringLiteral("The name of folder %1 could not be changed because: %2").arg(current, e.Message()));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deleting
+
+bool TPhonebookAdminFrm::ConfirmAndDelete(TQxPhonebookObject* Object)
+{
+    QString question;
+    if (IsBook(Object))
+        question = QStringLiteral("Do you want to delete the address book %1?");
+    else if (FolderOf(Object))
+        question = QStringLiteral("Do you want to delete the folder %1?");
+    else
+        question = QStringLiteral("Do you want to delete entry %1?");
+    question = question.arg(Object->DisplayText());
+    bool yes = FYesToAll;
+    if (!yes && FMultiDel) {
+        switch (QxDialogs().AskYesNoAll(question)) {
+        case IQxDialogs::anYesToAll:
+            FYesToAll = true;
+            yes = true;
+            break;
+        case IQxDialogs::anYes:
+            yes = true;
+            break;
+        case IQxDialogs::anNoToAll:
+            FNoToAll = true;
+            break;
+        default:
+            break;
+        }
+    } else if (!yes) {
+        yes = AskYesNo(question);
+    }
+    if (!yes)
+        return false;
+    if (TQxPhonebookSearchEntries* found = PhonebookSearch->SearchResultList())
+        found->Remove(Object);
+    for (int i = FMarked.Count() - 1; i >= 0; --i)
+        if (FMarked.GetItem(i).Object == Object)
+            FMarked.Delete(i);
+    if (auto* book = dynamic_cast<TQxPhonebookRootFolder*>(Object)) {
+        book->Delete();
+        return true;
+    }
+    Object->Delete();
+    return true;
+}
+
+void TPhonebookAdminFrm::actDelItemExecute()
+{
+    if (!lvItems->selectedItems().isEmpty())
+        DeleteSelectedEntries();
+}
+
+void TPhonebookAdminFrm::DeleteSelectedEntries()
+{
+    FYesToAll = false;
+    FNoToAll = false;
+    QList<QTreeWidgetItem*> selected;
+    for (int i = 0; i < lvItems->topLevelItemCount(); ++i)
+        if (lvItems->topLevelItem(i)->isSelected())
+            selected << lvItems->topLevelItem(i);
+    FMultiDel = selected.size() > 1;
+    bool refresh = false;
+    for (int i = 0; i < selected.size() && !FNoToAll; ++i) {
+        QTreeWidgetItem* item = selected[i];
+        TQxPhonebookEntry* e = EntryOf(item);
+        if (!e)
+            continue;
+        const QString text = e->DisplayText();
+        const QString folder = FolderName(e);
+        try {
+            if (ConfirmAndDelete(e))
+                DeleteListItem(item);
+        } catch (const EQxDatabaseException& x) {
+            if (x.ErrorCode() == 2) {
+                ShowInformationMessage(QStringLiteral("Entry %1 does not exist.\n\rUpdates the contents in %2.").arg(text, folder));
+                refresh = true;
+            } else {
+                ShowInformationMessage(QStringLiteral("Could not delete entry %1 because: %2").arg(text, x.Message()));
+            }
+        } catch (const Exception& x) {
+            const QString message = QStringLiteral("Could not delete entry %1 because: %2").arg(text, x.Message());
+            if (i == selected.size() - 1) {
+                ShowInformationMessage(message);
+                break;
+            }
+            if (!AskYesNo(message + QStringLiteral("\n\rContinue?")))
+                break;
+        }
+    }
+    FMultiDel = false;
+    if (refresh)
+        if (QTreeWidgetItem* node = tvBooks->currentItem())
+            RefreshNode(node);
+}
+
+void TPhonebookAdminFrm::DeleteTreeNode(QTreeWidgetItem* Node)
+{
+    FYesToAll = false;
+    FMultiDel = false;
+    TQxPhonebookObject* object = ObjectOf(Node);
+    const bool book = IsBook(object);
+    if (book && !FCanCreateDeleteBook) {
+        ShowInformationMessage(QStringLiteral("Not authorised to delete the address book."));
+        return;
+    }
+    const QString text = object->DisplayText();
+    try {
+        if (!ConfirmAndDelete(object))
+            return;
+        if (book) {
+            ClearList();
+            DropBook(Node);
+            FillEntriesFromSelected();
+        } else {
+            QTreeWidgetItem* parent = Node->parent();
+            tvBooks->setCurrentItem(parent);
+            ClearList();
+            DeleteNode(Node);
+            FillEntriesFromSelected();
+        }
+    } catch (const EQxDatabaseException& e) {
+        if (book) {
+            if (e.ErrorCode() == 2)
+                DropBook(Node);
+            else
+                ShowInformationMessage(QStringLiteral("Could not delete the address book %1 because: %2").arg(text, e.Message()));
+        } else if (e.ErrorCode() == 3) {
+            ShowInformationMessage(QStringLiteral("The folder %1 does not exist.").arg(text));
+            RefreshParentOrRemoveBook(Node);
+        } else {
+            ShowInformationMessage(QStringLiteral("Could not delete the folder %1 because: %2").arg(text, e.Message()));
+            if (e.ErrorCode() == 2)
+                RefreshNode(Node);
+        }
+    } catch (const Exception& e) {
+        ShowInformationMessage((book ? QStringLiteral("Could not delete the address book %1 because: %2")
+                                     : QStringLiteral("Could not delete the folder %1 because: %2"))
+                                   .arg(text, e.Message()));
+    }
+}
+
+void TPhonebookAdminFrm::actDelBookExecute()
+{
+    if (QTreeWidgetItem* node = tvBooks->currentItem(); node && IsBook(ObjectOf(node)))
+        DeleteTreeNode(node);
+}
+
+void TPhonebookAdminFrm::actDelFolderExecute()
+{
+    QTreeWidgetItem* node = TargetNode();
+    if (!node) {
+        ShowInformationMessage(QStringLiteral("No folder or entry has been selected for deletion."));
+        return;
+    }
+    DeleteTreeNode(node);
+}
+
+void TPhonebookAdminFrm::actDelExecute()
+{
+    if (FActiveControl == lvItems) {
+        if (pgcTreeSearch->currentWidget() == tbsTree && !lvItems->selectedItems().isEmpty())
+            DeleteSelectedEntries();
+        return;
+    }
+    QTreeWidgetItem* node = TargetNode();
+    if (!node)
+        return;
+    if (IsBook(ObjectOf(node)))
+        actDelBookExecute();
+    else
+        actDelFolderExecute();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Export
+
+void TPhonebookAdminFrm::actExportExecute()
+{
+    QTreeWidgetItem* target = TargetNode();
+    if (!target)
+        return;
+    // Everything below is loaded first; one failed load exports nothing.
+    std::vector<QTreeWidgetItem*> todo{target};
+    while (!todo.empty()) {
+        QTreeWidgetItem* node = todo.back();
+        todo.pop_back();
+        if (!ExpandNodeFolders(node)) {
+            ShowInformationMessage(QStringLiteral("It is not possible to view all the entries in the folder."));
+            return;
+        }
+        for (int i = node->childCount() - 1; i >= 0; --i)
+            todo.push_back(node->child(i));
+    }
+    TQxGridFrame grid;
+    grid.SetColCount(22);
+    const QStringList titles{QStringLiteral("Path"),        QStringLiteral("First name"),
+                             QStringLiteral("Surname"),     QStringLiteral("Username"),
+                             QStringLiteral("Work"),        QStringLiteral("Exchange"),
+                             QStringLiteral("Mobile"),      QStringLiteral("Home"),
+                             QStringLiteral("Pager"),       QStringLiteral("Fax"),
+                             QStringLiteral("Email"),       QStringLiteral("Common Name"),
+                             QStringLiteral("Title"),       QStringLiteral("Notes"),
+                             QStringLiteral("Company/Organisation"), QStringLiteral("Department"),
+                             QStringLiteral("Address"),     QStringLiteral("PO Box"),
+                             QStringLiteral("Postal code"), QStringLiteral("Town"),
+                             QStringLiteral("Country"),     QStringLiteral("Picture bytes")};
+    for (int c = 0; c < titles.size(); ++c)
+        grid.SetCaptions(c, titles[c]);
+    const auto pathOf = [](const TQxPhonebookObject* Folder) {
+        QStringList parts;
+        for (const TQxPhonebookObject* at = Folder; at; at = at->ParentFolder())
+            parts.prepend(at->DisplayText());
+        return parts.join(QLatin1Char('\\'));
+    };
+    std::vector<TQxPhonebookFolder*> folders{FolderOf(ObjectOf(target))};
+    // In the contents' order, descending into each sub-folder where it occurs.
+    const std::function<void(TQxPhonebookFolder*)> walk = [&](TQxPhonebookFolder* Folder) {
+        for (TQxObject* o : Folder->Contents()) {
+            if (auto* sub = dynamic_cast<TQxPhonebookFolder*>(o)) {
+                walk(sub);
+                continue;
+            }
+            auto* e = dynamic_cast<TQxPhonebookEntry*>(o);
+            if (!e)
+                continue;
+            e->GetAttributes();
+            const int row = grid.AddRow(nullptr);
+            const QStringList cells{pathOf(Folder),   e->GivenName(),    e->SurName(),  e->UserId(),
+                                    e->TelephoneNo(), e->Exchange(),     e->Mobile(),   e->HomePhoneNo(),
+                                    e->Pager(),       e->FacsimilePhoneNo(), e->Mail(), e->CommonName(),
+                                    e->Title(),       e->Notes(),        e->Org(),      e->OrgUnit(),
+                                    e->Street(),      e->POBox(),        e->PostalCode(), e->PostalAddress(),
+                                    e->Country(),     QString::number(e->Photo() ? e->Photo()->size() : 0)};
+            for (int c = 0; c < cells.size(); ++c)
+                grid.SetCell(c, row, cells[c]);
+        }
+    };
+    try {
+        walk(folders.front());
+    } catch (const Exception& e) {
+        ShowInformationMessage(e.Message());
+        return;
+    }
+    QStringList header;
+    if (rbSystem->isChecked())
+        header << QStringLiteral("System global");
+    else if (rbOrgArea->isChecked())
+        header << QStringLiteral("Organisation area: ") + cbOrgAreas->currentText();
+    else
+        header << QStringLiteral("Personal: ") + FUser.UserName();
+    if (ExportDialogFactory)
+        grid.SaveDialogFactory = ExportDialogFactory;
+    grid.FileExport(QString(windowTitle()).remove(QLatin1Char('&')), &header, QString(), {});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dragging
+
+void TPhonebookAdminFrm::PrepareDrag(QTreeWidgetItem* FromNode, bool RightButton)
+{
+    FRightDrag = RightButton;
+    FTarget = nullptr;
+    FDragSource = FromNode;
+    FDragging = true;
+    FDragToken = QUuid::createUuid().toString();
+}
+
+void TPhonebookAdminFrm::BeginDrag(QTreeWidgetItem* FromNode, bool RightButton)
+{
+    PrepareDrag(FromNode, RightButton);
+    auto* drag = new QDrag(this);
+    auto* data = new QMimeData;
+    data->setData(DragMimeType(), FDragToken.toLatin1());
+    drag->setMimeData(data);
+    // One entry or several: the cursor's picture says which.
+    const bool many = !FromNode && lvItems->selectedItems().size() >= 2;
+    QPixmap cursor = Image(FromNode ? imFolder : imEntry).pixmap(16, 16);
+    if (many) {
+        QPixmap two(22, 22);
+        two.fill(Qt::transparent);
+        QPainter g(&two);
+        g.drawPixmap(6, 6, cursor);
+        g.drawPixmap(0, 0, cursor);
+        cursor = two;
+    }
+    drag->setPixmap(cursor);
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    EndDrag();
+}
+
+void TPhonebookAdminFrm::EndDrag()
+{
+    FDragging = false;
+    FDragSource = nullptr;
+    FDragToken.clear();
+}
+
+bool TPhonebookAdminFrm::DropAccepted(QTreeWidgetItem* Node) const
+{
+    const TQxPhonebookObject* target = ObjectOf(Node);
+    if (!target)
+        return false;
+    if (FDragSource)
+        return ObjectOf(FDragSource)->IsLegalMove(target);
+    const QList<QTreeWidgetItem*> selected = lvItems->selectedItems();
+    if (selected.isEmpty())
+        return false;
+    for (const QTreeWidgetItem* item : selected)
+        if (!ObjectOf(item) || !ObjectOf(item)->IsLegalMove(target))
+            return false;
+    return true;
+}
+
+void TPhonebookAdminFrm::PrepareDropMenu(QTreeWidgetItem* Node)
+{
+    const TQxPhonebookObject* target = ObjectOf(Node);
+    const TQxPhonebookObject* dragged = ObjectOf(FDragSource);
+    pmiDropCopy->setEnabled(dragged && FolderOf(const_cast<TQxPhonebookObject*>(target))
+                            && dragged->PhonebookId() != target->PhonebookId());
+}
+
+void TPhonebookAdminFrm::DropOn(QTreeWidgetItem* Node, bool RightButton, const QPoint& Where)
+{
+    if (!RightButton) {
+        if (FDragSource)
+            MoveFolderNode(FDragSource, Node);
+        else
+            MoveSelectedEntries(Node);
+        return;
+    }
+    FTarget = Node;
+    tvBooks->setCurrentItem(tvBooks->currentItem()); // the selection stays; the target is highlighted
+    Node->setBackground(0, palette().color(QPalette::Highlight).lighter(160));
+    PrepareDropMenu(Node);
+    QPointer<QTreeWidget> tree = tvBooks;
+    QTreeWidgetItem* source = FDragSource;
+    QAction* chosen = pumDrop->exec(Where);
+    // Nodes are found again after the menu's own event loop.
+    if (!tree || !NodeOf(ObjectOf(Node)))
+        return;
+    Node->setBackground(0, QBrush());
+    if (chosen == pmiDropMove) {
+        if (source && NodeOf(ObjectOf(source)))
+            MoveFolderNode(source, Node);
+        else if (!source)
+            MoveSelectedEntries(Node);
+    } else if (chosen == pmiDropCopy && source && NodeOf(ObjectOf(source))) {
+        CopyFolderNode(source, Node);
+    }
+    FTarget = nullptr;
+}
+
+void TPhonebookAdminFrm::MoveSelectedEntries(QTreeWidgetItem* Node)
+{
+    TQxPhonebookFolder* dest = FolderOf(ObjectOf(Node));
+    const QString destText = Node->text(0);
+    const TQxPhonebookObject* destObject = ObjectOf(Node);
+    QList<QTreeWidgetItem*> selected;
+    for (int i = 0; i < lvItems->topLevelItemCount(); ++i)
+        if (lvItems->topLevelItem(i)->isSelected())
+            selected << lvItems->topLevelItem(i);
+    bool gone = false, destGone = false;
+    for (int i = selected.size() - 1; i >= 0; --i) {
+        QTreeWidgetItem* item = selected[i];
+        TQxPhonebookEntry* e = EntryOf(item);
+        if (!e)
+            continue;
+        try {
+            e->MoveTo(dest);
+            DeleteListItem(item);
+        } catch (const EQxDatabaseException& x) {
+            gone = gone || x.ErrorCode() == 2;
+            destGone = destGone || x.ErrorCode() == 3;
+            const QString message = QStringLiteral("An attempt to transfer %1 to %2 failed because: \n\r%3")
+                                        .arg(item->text(0), destText, x.Message());
+            if (i == 0) {
+                ShowInformationMessage(message);
+                break;
+            }
+            if (!AskYesNo(message + QStringLiteral("\n\rContinue?")))
+                break;
+        }
+    }
+    if (gone)
+        if (QTreeWidgetItem* node = tvBooks->currentItem())
+            RefreshNode(node);
+    if (destGone)
+        if (QTreeWidgetItem* node = NodeOf(destObject))
+            RefreshParentOrRemoveBook(node);
+}
+
+void TPhonebookAdminFrm::MoveFolderNode(QTreeWidgetItem* Source, QTreeWidgetItem* Node)
+{
+    auto* folder = FolderOf(ObjectOf(Source));
+    const QString text = Source->text(0);
+    try {
+        folder->MoveTo(ObjectOf(Node));
+        if (QTreeWidgetItem* parent = Source->parent())
+            parent->removeChild(Source);
+        Node->addChild(Source);
+    } catch (const EQxDatabaseException& e) {
+        if (e.ErrorCode() == 2) {
+            ShowInformationMessage(QStringLiteral("The folder %1 does not exist.").arg(text));
+            RefreshParentOrRemoveBook(Source);
+        } else if (e.ErrorCode() == 3) {
+            ShowInformationMessage(QStringLiteral("The folder %1 does not exist.").arg(text));
+            RefreshParentOrRemoveBook(Node);
+        } else {
+            ShowInformationMessage(QStringLiteral("An attempt to transfer %1 to %2 failed because: \n\r%3")
+                                       .arg(text, Node->text(0), e.Message()));
+        }
+    }
+}
+
+void TPhonebookAdminFrm::CopyFolderNode(QTreeWidgetItem* Source, QTreeWidgetItem* Node)
+{
+    auto* folder = FolderOf(ObjectOf(Source));
+    const QString text = Source->text(0);
+    try {
+        auto* copy = FolderOf(folder->CopyTo(ObjectOf(Node)));
+        AddFolderNode(Node, copy);
+        tvBooks->sortItems(0, Qt::AscendingOrder);
+    } catch (const EQxDatabaseException& e) {
+        if (e.ErrorCode() == 2) {
+            ShowInformationMessage(QStringLiteral("The folder %1 does not exist.").arg(text));
+            RefreshParentOrRemoveBook(Source);
+        } else if (e.ErrorCode() == 3) {
+            ShowInformationMessage(QStringLiteral("The folder %1 does not exist.").arg(text));
+            RefreshParentOrRemoveBook(Node);
+        } else {
+            ShowInformationMessage(QStringLiteral("An attempt to copy %1 to %2 failed because: \n\r%3")
+                                       .arg(text, Node->text(0), e.Message()));
+        }
+    }
+}
