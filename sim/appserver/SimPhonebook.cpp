@@ -387,6 +387,21 @@ std::optional<TBook> ChangeableBook(const TBookCall& A, qint64 BookId, int& Code
     return b;
 }
 
+// The folder of an entry the agent may change; nullopt with Code 2 when the entry is gone, or the
+// refusal's code.
+std::optional<TFolder> ChangeableEntryFolder(const TBookCall& A, qint64 Entry, int& Code)
+{
+    const std::optional<qint64> folder = EntryFolder(A.Db(), Entry);
+    if (!folder) {
+        Code = 2;
+        return std::nullopt;
+    }
+    std::optional<TFolder> f = Folder(A.Db(), *folder);
+    if (!ChangeableBook(A, f->Book, Code))
+        return std::nullopt;
+    return f;
+}
+
 int PhonebookAddFolder(TSimCall& C)
 {
     BOOK_CALL("PhonebookAddFolder", 4)
@@ -553,12 +568,9 @@ int PhonebookAddEntry(TSimCall& C)
 int PhonebookChangeEntry(TSimCall& C)
 {
     BOOK_CALL("PhonebookChangeEntry", 23)
-    const std::optional<qint64> folder = EntryFolder(a.Db(), a.Int(1));
-    if (!folder)
-        return 2;
-    const std::optional<TFolder> f = Folder(a.Db(), *folder);
     int code = 0;
-    if (!ChangeableBook(a, f->Book, code))
+    const std::optional<TFolder> f = ChangeableEntryFolder(a, a.Int(1), code);
+    if (!f)
         return code;
     QVariantMap m = EntryValues(a, 2);
     if (CommonNameTaken(a.Db(), f->Book, m.value(QStringLiteral("@cn")).toString(), a.Int(1)))
@@ -577,12 +589,9 @@ int PhonebookChangeEntry(TSimCall& C)
 int PhonebookDelEntry(TSimCall& C)
 {
     BOOK_CALL("PhonebookDelEntry", 2)
-    const std::optional<qint64> folder = EntryFolder(a.Db(), a.Int(1));
-    if (!folder)
-        return 2;
-    const std::optional<TFolder> f = Folder(a.Db(), *folder);
     int code = 0;
-    if (!ChangeableBook(a, f->Book, code))
+    const std::optional<TFolder> f = ChangeableEntryFolder(a, a.Int(1), code);
+    if (!f)
         return code;
     a.Db().Query(QStringLiteral("DELETE FROM phonebook_entries WHERE entry_id = @e"), P({{"@e", a.Int(1)}}));
     Touch(a.Db(), f->Book);

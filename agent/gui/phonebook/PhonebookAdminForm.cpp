@@ -2183,44 +2183,39 @@ void TPhonebookAdminFrm::MoveSelectedEntries(QTreeWidgetItem* Node)
 void TPhonebookAdminFrm::MoveFolderNode(QTreeWidgetItem* Source, QTreeWidgetItem* Node)
 {
     auto* folder = FolderOf(ObjectOf(Source));
-    const QString text = Source->text(0);
     try {
         folder->MoveTo(ObjectOf(Node));
         if (QTreeWidgetItem* parent = Source->parent())
             parent->removeChild(Source);
         Node->addChild(Source);
     } catch (const EQxDatabaseException& e) {
-        if (e.ErrorCode() == 2) {
-            ShowInformationMessage(QStringLiteral("The folder %1 does not exist.").arg(text));
-            RefreshParentOrRemoveBook(Source);
-        } else if (e.ErrorCode() == 3) {
-            ShowInformationMessage(QStringLiteral("The folder %1 does not exist.").arg(text));
-            RefreshParentOrRemoveBook(Node);
-        } else {
-            ShowInformationMessage(QStringLiteral("An attempt to transfer %1 to %2 failed because: \n\r%3")
-                                       .arg(text, Node->text(0), e.Message()));
-        }
+        FolderDropFailed(e, Source, Node, QStringLiteral("An attempt to transfer %1 to %2 failed because: \n\r%3"));
     }
 }
 
 void TPhonebookAdminFrm::CopyFolderNode(QTreeWidgetItem* Source, QTreeWidgetItem* Node)
 {
     auto* folder = FolderOf(ObjectOf(Source));
-    const QString text = Source->text(0);
     try {
         auto* copy = FolderOf(folder->CopyTo(ObjectOf(Node)));
         AddFolderNode(Node, copy);
         tvBooks->sortItems(0, Qt::AscendingOrder);
     } catch (const EQxDatabaseException& e) {
-        if (e.ErrorCode() == 2) {
-            ShowInformationMessage(QStringLiteral("The folder %1 does not exist.").arg(text));
-            RefreshParentOrRemoveBook(Source);
-        } else if (e.ErrorCode() == 3) {
-            ShowInformationMessage(QStringLiteral("The folder %1 does not exist.").arg(text));
-            RefreshParentOrRemoveBook(Node);
-        } else {
-            ShowInformationMessage(QStringLiteral("An attempt to copy %1 to %2 failed because: \n\r%3")
-                                       .arg(text, Node->text(0), e.Message()));
-        }
+        FolderDropFailed(e, Source, Node, QStringLiteral("An attempt to copy %1 to %2 failed because: \n\r%3"));
+    }
+}
+
+void TPhonebookAdminFrm::FolderDropFailed(const EQxDatabaseException& E, QTreeWidgetItem* Source, QTreeWidgetItem* Node,
+                                          const QString& OtherText)
+{
+    const QString text = Source->text(0);
+    if (E.ErrorCode() == 2) {
+        ShowInformationMessage(QStringLiteral("The folder %1 does not exist.").arg(text));
+        RefreshParentOrRemoveBook(Source);
+    } else if (E.ErrorCode() == 3) {
+        ShowInformationMessage(QStringLiteral("The folder %1 does not exist.").arg(text));
+        RefreshParentOrRemoveBook(Node);
+    } else {
+        ShowInformationMessage(OtherText.arg(text, Node->text(0), E.Message()));
     }
 }

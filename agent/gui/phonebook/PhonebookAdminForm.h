@@ -27,6 +27,7 @@ class QStackedWidget;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+class EQxDatabaseException;
 class ISaveDialog;
 class TAgentUser;
 class TOrgArea;
@@ -138,6 +139,9 @@ public:
     void MoveSelectedEntries(QTreeWidgetItem* Node);
     void MoveFolderNode(QTreeWidgetItem* Source, QTreeWidgetItem* Node);
     void CopyFolderNode(QTreeWidgetItem* Source, QTreeWidgetItem* Node);
+    // A folder's move or copy by drag refused: the message, and the gone folder's parent re-read.
+    void FolderDropFailed(const EQxDatabaseException& E, QTreeWidgetItem* Source, QTreeWidgetItem* Node,
+                          const QString& OtherText);
     // The drop menu's items as they would be for a drop on Node now.
     void PrepareDropMenu(QTreeWidgetItem* Node);
     static QString DragMimeType() { return QStringLiteral("application/x-ixo-phonebook-drag"); }

@@ -13,6 +13,7 @@
 #include "agent/model/tests/ModelFixture.h"
 #include "agent/session/CurrentUserU.h"
 #include "gui/dialogs/InformationForm.h"
+#include "agent/gui/phonebook/tests/StandInMainFrm.h"
 #include "gui/dialogs/QxMainFrmIntf.h"
 #include "gui/dialogs/SaveDialogU.h"
 
@@ -38,21 +39,6 @@
 
 namespace {
 
-class StandInMainFrm : public IQxMainFrm {
-public:
-    TContactDataPanelKey* GetPanelKey(const QString&, int) override { return nullptr; }
-    TContactDataPanelKey* GetPanelKey(const QString&, const QString&) override { return nullptr; }
-    int GetPanelKeyCount(const QString&) override { return 0; }
-    bool GetHasValueSet(const QString&) override { return false; }
-    TValueSet* GetValueSet(const QString&) override { return nullptr; }
-    TQxContact* GetCurrentContact(int) override { return nullptr; }
-    TQxContact* GetActiveContact() override { return nullptr; }
-    QWidget* Widget() override { return &Window; }
-    bool IsVisible() override { return Window.isVisible(); }
-    void PostCloseRequest() override {}
-    void DestroyObject(QObject* Object) override { Object->deleteLater(); }
-    QWidget Window;
-};
 
 class CsvSaveDialog : public ISaveDialog {
 public:
