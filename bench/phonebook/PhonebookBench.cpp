@@ -52,19 +52,21 @@ struct TBenchWorld {
         o.Tls = simappserver::TTlsMode::Off;
         Server = std::make_unique<simappserver::TSimAppServer>(o);
         // agent1's personal book gains "Bench" (folder 100) with 20 sub-folders of 200 entries.
-        Server->Db().Exec(QStringLiteral(
-            "INSERT INTO phonebook_folders(folder_id, phonebook_id, parent_id, gui_description) "
-            "  VALUES (100, 2, 3, 'Bench');"
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-            "INSERT INTO phonebook_folders(folder_id, phonebook_id, parent_id, gui_description) "
-            "  SELECT 100 + i, 2, 100, printf('Sub %02d', i) FROM n;"
-            "WITH RECURSIVE f(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM f WHERE i < %1), "
-            "  e(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM e WHERE j < %2) "
-            "INSERT INTO phonebook_entries(folder_id, cn, sn, givenName, uid, telephoneNumber) "
-            "  SELECT 100 + i, printf('Given%03d Sur%03d', j, j), printf('Sur%03d', j), printf('Given%03d', j), "
-            "  printf('u%d_%d', i, j), printf('+46 8 555 %04d', j) FROM f, e;")
-                              .arg(SubFolders)
-                              .arg(Entries));
+        // The counts are put in by concatenation: QString::arg would take SQLite's "%02d" for its own
+        // place marker 2.
+        const QString folders = QString::number(SubFolders), entries = QString::number(Entries);
+        Server->Db().Exec(
+            QStringLiteral("INSERT INTO phonebook_folders(folder_id, phonebook_id, parent_id, gui_description) "
+                           "  VALUES (100, 2, 3, 'Bench');"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ")
+            + folders
+            + QStringLiteral(") INSERT INTO phonebook_folders(folder_id, phonebook_id, parent_id, gui_description) "
+                             "  SELECT 100 + i, 2, 100, printf('Sub %02d', i) FROM n;"
+                             "WITH RECURSIVE f(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM f WHERE i < ")
+            + folders + QStringLiteral("), e(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM e WHERE j < ") + entries
+            + QStringLiteral(") INSERT INTO phonebook_entries(folder_id, cn, sn, givenName, uid, telephoneNumber) "
+                             "  SELECT 100 + i, printf('Given%03d Sur%03d', j, j), printf('Sur%03d', j), "
+                             "  printf('Given%03d', j), printf('u%d_%d', i, j), printf('+46 8 555 %04d', j) FROM f, e;"));
         Server->Start();
         Conn = std::make_unique<TAppSrvConn>();
         appserver::TTransportSettings s;

@@ -12,26 +12,28 @@ namespace ccsim {
 
 namespace {
 
-// The model a scenario installed on a server. The server keeps it alive (an action of its own
-// holds it); the table only finds it again, and a server made later at the same address finds
-// the old entry expired.
+// The model a scenario installed on a server, found again by the server's address and serial (a
+// server made later at the same address is another server, whatever the table still holds).
+template <class T>
+struct TInstalled {
+    std::uint64_t Serial = 0;
+    std::weak_ptr<T> Object;
+};
 std::mutex ModelsLock;
-std::map<const TCcServer*, std::weak_ptr<TCcContactModel>> Models;
-std::map<const TCcServer*, std::weak_ptr<TCcChat>> Chats;
+std::map<const TCcServer*, TInstalled<TCcContactModel>> Models;
+std::map<const TCcServer*, TInstalled<TCcChat>> Chats;
 
-std::shared_ptr<TCcChat> ChatOf(TCcServer& Server)
+template <class T>
+std::shared_ptr<T> Installed(const std::map<const TCcServer*, TInstalled<T>>& Table, const TCcServer& Server)
 {
     std::lock_guard lock(ModelsLock);
-    const auto it = Chats.find(&Server);
-    return it == Chats.end() ? nullptr : it->second.lock();
+    const auto it = Table.find(&Server);
+    return it == Table.end() || it->second.Serial != Server.Serial() ? nullptr : it->second.Object.lock();
 }
 
-std::shared_ptr<TCcContactModel> ModelOf(TCcServer& Server)
-{
-    std::lock_guard lock(ModelsLock);
-    const auto it = Models.find(&Server);
-    return it == Models.end() ? nullptr : it->second.lock();
-}
+std::shared_ptr<TCcChat> ChatOf(TCcServer& Server) { return Installed(Chats, Server); }
+
+std::shared_ptr<TCcContactModel> ModelOf(TCcServer& Server) { return Installed(Models, Server); }
 
 // Words apart by blanks; a double-quoted stretch ("Anna Lind", customerName="Anna Lind") is part
 // of one word and loses its quotes.
@@ -169,8 +171,8 @@ bool ParseContactLine(TCcServer& Server, const QString& Key, const QString& Rest
         auto chat = std::shared_ptr<TCcChat>(new TCcChat(Server, *model), [model](TCcChat* C) { delete C; });
         {
             std::lock_guard lock(ModelsLock);
-            Models[&Server] = model;
-            Chats[&Server] = chat;
+            Models[&Server] = {Server.Serial(), model};
+            Chats[&Server] = {Server.Serial(), chat};
         }
         // Held by the server from now on.
         Server.On(QStringLiteral("connect"), [model, chat](TCcSession&) {});

@@ -1,5 +1,7 @@
 #include "sim/ccserver/CcServer.h"
 
+#include <atomic>
+
 #include "agent/link/protocol/ParserU.h"
 
 #include "QxCommon/md5.h"
@@ -115,6 +117,12 @@ void TCcSession::Drop()
 
 // ---------------------------------------------------------------------------------------------
 // TCcServer
+
+std::uint64_t TCcServer::NextSerial()
+{
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
+}
 
 TCcServer::TCcServer() : FWakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {

@@ -213,6 +213,9 @@ public:
     // An action run after the handler whenever a message with the identifier arrives ("connect":
     // when a connection is accepted).
     void On(const QString& Identifier, TCcAction Action);
+    // A number no other server of this process had: a server made later at the same address is
+    // told from the one before.
+    std::uint64_t Serial() const { return FSerial; }
     // An action run once, Ms after the next connection is accepted.
     void After(int Ms, TCcAction Action);
     // From an action or handler (the server's thread): Action runs once, Ms from now, on the
@@ -335,6 +338,8 @@ private:
     quint16 FPort = 0;
     int FListenFd = -1;
     int FWakeFd = -1;
+    const std::uint64_t FSerial = NextSerial();
+    static std::uint64_t NextSerial();
     bool FStop = false; // guarded by FLock
     std::thread FThread;
 

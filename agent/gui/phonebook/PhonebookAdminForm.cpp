@@ -55,8 +55,19 @@ QPointer<TPhonebookAdminFrm> GWindow;
 enum TImage { imBook, imFolder, imOpenFolder, imEntry, imExport, imDupEntry, imEditEntry, imDelBook, imDelFolder,
               imDelEntry };
 
-// The window's pictures, drawn in code.
+QIcon DrawImage(TImage Which);
+
+// The window's pictures, drawn in code once.
 QIcon Image(TImage Which)
+{
+    static std::array<QIcon, imDelEntry + 1> drawn;
+    QIcon& icon = drawn[size_t(Which)];
+    if (icon.isNull())
+        icon = DrawImage(Which);
+    return icon;
+}
+
+QIcon DrawImage(TImage Which)
 {
     QPixmap p(16, 16);
     p.fill(Qt::transparent);
@@ -727,6 +738,7 @@ void TPhonebookAdminFrm::ClearBooks()
     {
         const QSignalBlocker block(tvBooks);
         tvBooks->clear();
+        FOpenNode = nullptr;
     }
     PhonebookSearch->cbPhonebookSearch->clear();
     FTarget = nullptr;
@@ -842,6 +854,8 @@ void TPhonebookAdminFrm::DeleteNode(QTreeWidgetItem* Node)
             FTarget = nullptr;
         if (FEditNode == n)
             FEditNode = nullptr;
+        if (FOpenNode == n)
+            FOpenNode = nullptr;
         for (int i = 0; i < n->childCount(); ++i)
             todo.push_back(n->child(i));
     }
@@ -920,9 +934,12 @@ void TPhonebookAdminFrm::tvBooksChange()
 {
     FTarget = nullptr;
     QTreeWidgetItem* node = tvBooks->currentItem();
-    for (QTreeWidgetItemIterator it(tvBooks); *it; ++it)
-        if (!IsBook(ObjectOf(*it)))
-            (*it)->setIcon(0, Image(*it == node ? imOpenFolder : imFolder));
+    // The open-folder picture moves from the node selected before to this one.
+    if (FOpenNode && FOpenNode != node)
+        FOpenNode->setIcon(0, Image(imFolder));
+    FOpenNode = node && !IsBook(ObjectOf(node)) ? node : nullptr;
+    if (FOpenNode)
+        FOpenNode->setIcon(0, Image(imOpenFolder));
     if (node) {
         ExpandNodeFolders(node);
         if (tvBooks->currentItem() == node)
@@ -1293,8 +1310,11 @@ void TPhonebookAdminFrm::UpdateMarkLook()
         const TColor c = BlendColors(toT(A), toT(B), std::uint8_t(Alpha));
         return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
     };
-    // List items: the cut ones dimmed, the other marked ones blended with the highlight (128).
-    for (int i = 0; i < lvItems->topLevelItemCount(); ++i) {
+    // List items: the cut ones dimmed, the other marked ones blended with the highlight (128). A
+    // list just filled without marks has nothing to restyle.
+    const bool restyle = FMarked.Count() > 0 || FStyled;
+    FStyled = FMarked.Count() > 0;
+    for (int i = 0; i < lvItems->topLevelItemCount() && restyle; ++i) {
         QTreeWidgetItem* item = lvItems->topLevelItem(i);
         const bool marked = FMarked.IndexOfItem(item) >= 0;
         for (int c = 0; c < lvItems->columnCount(); ++c) {
@@ -1313,7 +1333,7 @@ void TPhonebookAdminFrm::UpdateMarkLook()
         }
     }
     // Tree nodes: a marked node and everything below a marked folder blended (200).
-    for (QTreeWidgetItemIterator it(tvBooks); *it; ++it) {
+    for (QTreeWidgetItemIterator it(tvBooks); *it && restyle; ++it) {
         bool marked = false;
         for (QTreeWidgetItem* at = *it; at && !marked; at = at->parent())
             marked = FMarked.IndexOfItem(at) >= 0;

@@ -244,6 +244,8 @@ private:
     bool FSuspended = false;
     bool FShownOnce = false;
     bool FBuilt = false;
+    QTreeWidgetItem* FOpenNode = nullptr; // the folder node drawn open (the selected one)
+    bool FStyled = false;                 // items may carry a mark's look
     QPoint FMouseDown;
     bool FRightDrag = false;
     bool FDragging = false;

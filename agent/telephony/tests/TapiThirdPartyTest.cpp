@@ -166,6 +166,11 @@ TEST(TapiThirdParty, Cs1000WaitsForTheDigitsOnItsClockAndStopsWaitingWhenTelepho
             replied = true;
         });
         ASSERT_TRUE(driver.WaitFor(1)) << "the digits go to the driver first";
+        // The machine's wait reads the clock when it starts and at every look after: two reads
+        // after the digits went out, and the wait is running (a move of the clock before it
+        // would be missed).
+        const std::int64_t reads = clock.reads();
+        ASSERT_TRUE(ixotest::waitFor([&] { return clock.reads() >= reads + 2; }));
         EXPECT_FALSE(replied.load());
         if (stop) {
             tel::EndTapiMachineWaits();
