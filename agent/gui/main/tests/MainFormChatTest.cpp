@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace ixotest;
 using namespace mainformtest;
 
@@ -315,6 +317,8 @@ struct HeaderCase {
     std::vector<std::pair<const char*, const char*>> Entries; // source, stamp
     std::vector<bool> Headers;
 };
+
+void PrintTo(const HeaderCase& C, std::ostream* Os) { *Os << C.Name; }
 
 class ChatHeaders : public MainFormHarness, public ::testing::WithParamInterface<HeaderCase> {};
 
