@@ -292,6 +292,16 @@ int BookNameCode(TSimAppServerDb& Db, const QString& Scope, const QString& Area,
     return 0;
 }
 
+// A new book gets its main folder; both ids go back in the out arguments 4 and 5.
+int SetMainFolder(TBookCall& A, qint64 Book, qint64 Folder)
+{
+    A.Db().Query(QStringLiteral("UPDATE phonebooks SET folder_id = @f WHERE phonebook_id = @b"),
+                 P({{"@f", Folder}, {"@b", Book}}));
+    A.Set(4, Book);
+    A.Set(5, Folder);
+    return 0;
+}
+
 int PhonebookAdd2(TSimCall& C)
 {
     BOOK_CALL("PhonebookAdd2", 6)
@@ -315,11 +325,7 @@ int PhonebookAdd2(TSimCall& C)
                     {"@u", scope == QLatin1String("user") ? QVariant(a.User()) : QVariant()}}));
     const qint64 book = a.Db().LastInsertId();
     const qint64 folder = AddFolder(a.Db(), book, QVariant(), name);
-    a.Db().Query(QStringLiteral("UPDATE phonebooks SET folder_id = @f WHERE phonebook_id = @b"),
-                 P({{"@f", folder}, {"@b", book}}));
-    a.Set(4, book);
-    a.Set(5, folder);
-    return 0;
+    return SetMainFolder(a, book, folder);
 }
 
 int PhonebookCopy(TSimCall& C)
@@ -342,11 +348,7 @@ int PhonebookCopy(TSimCall& C)
                     {"@b", src->Id}}));
     const qint64 book = a.Db().LastInsertId();
     const qint64 folder = CopyFolderTree(a.Db(), src->RootFolder, book, QVariant(), name);
-    a.Db().Query(QStringLiteral("UPDATE phonebooks SET folder_id = @f WHERE phonebook_id = @b"),
-                 P({{"@f", folder}, {"@b", book}}));
-    a.Set(4, book);
-    a.Set(5, folder);
-    return 0;
+    return SetMainFolder(a, book, folder);
 }
 
 int PhonebookDel(TSimCall& C)

@@ -1571,37 +1571,51 @@ void TPhonebookAdminFrm::actNewItemExecute()
     FEntryForm->CreateNewEntry(FItemParent);
 }
 
+TQxPhonebookEntry* TPhonebookAdminFrm::SelectedEntry()
+{
+    QTreeWidgetItem* item = lvItems->currentItem();
+    if (!item || !item->isSelected()) {
+        ShowInformationMessage(QStringLiteral("No entry is selected."));
+        return nullptr;
+    }
+    TQxPhonebookEntry* e = EntryOf(item);
+    if (!e)
+        ShowInformationMessage(QStringLiteral("%1 is not an entry.").arg(ObjectOf(item)->DisplayText()));
+    return e;
+}
+
+bool TPhonebookAdminFrm::ReadEntry(TQxPhonebookEntry* Entry, const std::function<void()>& Gone)
+{
+    try {
+        Entry->GetAttributes();
+        return true;
+    } catch (const EQxDatabaseException& x) {
+        if (x.ErrorCode() == 2) {
+            ShowEntryError(Entry);
+            Gone();
+        } else {
+            ShowInformationMessage(QStringLiteral("Could not open entry information because: %1").arg(x.Message()));
+        }
+    } catch (const Exception& x) {
+        ShowInformationMessage(QStringLiteral("Could not open entry information because: %1").arg(x.Message()));
+    }
+    return false;
+}
+
 void TPhonebookAdminFrm::actCopyItemExecute()
 {
     if (EntryFormBusy())
         return;
-    QTreeWidgetItem* item = lvItems->currentItem();
-    if (!item || !item->isSelected()) {
-        ShowInformationMessage(QStringLiteral("No entry is selected."));
-        return;
-    }
     FItemParent = FolderOf(ObjectOf(TargetNode()));
-    TQxPhonebookEntry* e = EntryOf(item);
-    if (!e) {
-        ShowInformationMessage(QStringLiteral("%1 is not an entry.").arg(ObjectOf(item)->DisplayText()));
+    TQxPhonebookEntry* e = SelectedEntry();
+    if (!e)
         return;
-    }
-    try {
-        e->GetAttributes();
-    } catch (const EQxDatabaseException& x) {
-        if (x.ErrorCode() == 2) {
-            ShowEntryError(e);
-            if (QTreeWidgetItem* node = NodeOf(FItemParent))
-                RefreshNode(node);
-        } else {
-            ShowInformationMessage(QStringLiteral("Could not open entry information because: %1").arg(x.Message()));
-        }
-        return;
-    } catch (const Exception& x) {
-        ShowInformationMessage(QStringLiteral("Could not open entry information because: %1").arg(x.Message()));
-        return;
-    }
-    FEntryForm->CreateEntryCopy(e);
+    const bool read = ReadEntry(e, [this] {
+        if (QTreeWidgetItem* node = NodeOf(FItemParent))
+            RefreshNode(node);
+    });
+    if (read)
+        FEntryForm->CreateEntryCopy(e);
 }
 
 void TPhonebookAdminFrm::actEditItemExecute()
@@ -1609,37 +1623,19 @@ void TPhonebookAdminFrm::actEditItemExecute()
     if (EntryFormBusy())
         return;
     QTreeWidgetItem* item = lvItems->currentItem();
-    if (!item || !item->isSelected()) {
-        ShowInformationMessage(QStringLiteral("No entry is selected."));
+    TQxPhonebookEntry* e = SelectedEntry();
+    if (!e)
         return;
-    }
-    TQxPhonebookEntry* e = EntryOf(item);
-    if (!e) {
-        ShowInformationMessage(QStringLiteral("%1 is not an entry.").arg(ObjectOf(item)->DisplayText()));
-        return;
-    }
     FItemToChange = e;
     FItemParent = FolderOf(ObjectOf(TargetNode()));
-    try {
-        e->GetAttributes();
-    } catch (const EQxDatabaseException& x) {
-        if (x.ErrorCode() == 2) {
-            ShowEntryError(e);
-            if (pgcTreeSearch->currentWidget() == tbsTree) {
-                if (QTreeWidgetItem* node = tvBooks->currentItem())
-                    RefreshNode(node);
-            } else {
-                DeleteListItem(item);
-            }
-        } else {
-            ShowInformationMessage(QStringLiteral("Could not open entry information because: %1").arg(x.Message()));
-        }
-        return;
-    } catch (const Exception& x) {
-        ShowInformationMessage(QStringLiteral("Could not open entry information because: %1").arg(x.Message()));
-        return;
-    }
-    FEntryForm->ChangeEntry(e);
+    const bool read = ReadEntry(e, [this, item] {
+        if (pgcTreeSearch->currentWidget() != tbsTree)
+            DeleteListItem(item);
+        else if (QTreeWidgetItem* node = tvBooks->currentItem())
+            RefreshNode(node);
+    });
+    if (read)
+        FEntryForm->ChangeEntry(e);
 }
 
 void TPhonebookAdminFrm::NewEntryCreated(int CreationResultCode)

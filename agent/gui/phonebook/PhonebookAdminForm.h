@@ -221,6 +221,10 @@ private:
     void RenameFolder(QTreeWidgetItem* Node, const QString& Name);
     void LayoutEntryButtons();
     void ShowEntryError(const TQxPhonebookEntry* Entry);
+    // The list's selected entry; nullptr (with the message) when none or not an entry.
+    TQxPhonebookEntry* SelectedEntry();
+    // Reads the entry's attributes; a gone entry (2) is told and Gone runs; false on any failure.
+    bool ReadEntry(TQxPhonebookEntry* Entry, const std::function<void()>& Gone);
 
     TAgentUser& FUser;
     QWidget* FActiveControl = nullptr;
