@@ -336,7 +336,10 @@ TEST_F(PeopleFinderOnServer, PresenceAskedThenChangedIsPushed)
     std::mutex lock;
     Server.SetOnSent([&](const QString& Text, bool) {
         std::lock_guard g(lock);
-        if (Text.contains(QStringLiteral("operationFailed")) || Text.contains(QStringLiteral("userPresence")))
+        // The refusal, or a push naming one of the two agents (a late push for agent2 is no answer).
+        if (Text.contains(QStringLiteral("operationFailed"))
+            || (Text.contains(QStringLiteral("userPresence"))
+                && (Text.contains(QStringLiteral("agent3")) || Text.contains(QStringLiteral("nobody")))))
             sent << Text;
     });
     Agent->Send(std::make_unique<MSetPresenceMessage>(QStringLiteral("agent3"), 12, QString(), QString()));
@@ -345,7 +348,8 @@ TEST_F(PeopleFinderOnServer, PresenceAskedThenChangedIsPushed)
         std::lock_guard g(lock);
         return !sent.isEmpty();
     }));
-    std::lock_guard g(lock);
+    // The hook goes before the list and its lock do.
+    Server.SetOnSent({});
     ASSERT_EQ(sent.size(), 1);
     EXPECT_TRUE(sent[0].contains(QStringLiteral("operationFailed"))) << sent[0].toStdString();
     EXPECT_TRUE(sent[0].contains(QStringLiteral("unknown agent")));
