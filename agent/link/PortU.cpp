@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <utility>
 
 // ---------------------------------------------------------------------------------------------
 // TQxPort
@@ -213,6 +214,10 @@ void TQxPort::WaitForActivity(int TimeoutMs)
     if (behind)
         TimeoutMs = std::min(TimeoutMs, BacklogWaitMs);
     const int sock = FSocketObj && !behind ? FSocketObj->Handle() : -1;
+    if (behind && !FHeldBack && FSocketObj && FSocketObj->Handle() >= 0) {
+        pollfd unread{FSocketObj->Handle(), POLLIN, 0};
+        FHeldBack = ::poll(&unread, 1, 0) > 0 && (unread.revents & POLLIN);
+    }
     if (sock >= 0)
         fds[n++] = pollfd{sock, POLLIN, 0};
     int r;
@@ -605,6 +610,7 @@ void TQxPort::StopKeepAlive()
 {
     FServerPingTimer = 0;
     FServerPingCount = 0;
+    FHeldBack = false;
 }
 
 void TQxPort::CheckKeepAliveDue()
@@ -617,6 +623,16 @@ void TQxPort::CheckKeepAliveDue()
     // A timer does not catch up: ticks missed while the thread was busy count as one.
     while (FNextPingMs <= now)
         FNextPingMs += std::max(FServerPingTime, 1);
+    // Unread bytes held back for the owner may hold the answer: this tick judges nothing, and
+    // the keep-alive still goes out (the server may watch for it).
+    const bool heldBack = std::exchange(FHeldBack, false);
+    if (heldBack && FServerPingCount > 0) {
+        if (SendToServer(QByteArray(KeepAliveText), false))
+            PortLog(false, QStringLiteral("HandleCheckAlive"),
+                    QStringLiteral("CheckAlive sent, the answers held back behind unread messages"),
+                    {QString::number(FServerPingCount.load())});
+        return;
+    }
     HandleCheckAlive();
 }
 

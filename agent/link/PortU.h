@@ -12,7 +12,9 @@
 // (the sender gave up), the request is answered with nothing and the queue moves on.
 //
 // The keep-alive runs on the port's clock: every ServerPingTime ms a keep-alive goes out; three
-// without an answer end the connection with "KeepAlive Failed" on the next tick.
+// without an answer end the connection with "KeepAlive Failed" on the next tick. A tick during
+// which the port left the server's bytes unread (the owner far behind) counts no missing answer:
+// the answer may be among them, and the server was evidently sending.
 
 #include "agent/link/Des3EncryptU.h"
 #include "agent/link/EngineMessagesU.h"
@@ -216,6 +218,7 @@ private:
     int FServerPingTime = 0;
     std::atomic<int> FServerPingCount{0};
     int FServerPingTimer = 0;          // 1 while the keep-alive runs
+    bool FHeldBack = false;            // bytes waited unread for the owner since the last tick
     std::int64_t FNextPingMs = 0;      // when the next tick is due, on FClock
     std::unique_ptr<TQxSocket> FSocketObj;
     bool FUnregisterReceived = false;

@@ -4,6 +4,7 @@
 #include "agent/link/ConnectRegisterMessagesU.h"
 #include "agent/link/GuiPortU.h"
 
+#include "sim/ccserver/CcMessages.h"
 #include "sim/ccserver/CcServer.h"
 
 #include "QxCommon/CodePagesU.h"
@@ -659,4 +660,47 @@ TEST_F(PortFixture, AFloodWaitsInTheSocketNotInTheOwnersQueue)
     Port.reset();
     ::close(peer);
     ::close(listener);
+}
+
+// The owner far behind a flood (the GUI thread slowed down): the keep-alive's answers wait in the
+// socket behind the messages the port leaves unread, so the ticks meanwhile count no missing
+// answer and the link holds however long the owner takes; once it catches up the answers are read.
+TEST_F(PortFixture, KeepAliveAnswersBehindAHeldBackFloodDoNotBreakTheLink)
+{
+    StartSession();
+    constexpr int Count = 20000;
+    ccsim::TCcState state;
+    state.StateName = QStringLiteral("paused");
+    state.AgentStatus = QStringLiteral("paused");
+    Server.Flood(state.Text(), Count);
+    ASSERT_TRUE(ixotest::waitFor([&] { return Owner.Queued() >= TQxPort::MaxOwnerBacklog; }));
+
+    // The owner takes nothing for six ticks; the keep-alives still go out.
+    for (int tick = 1; tick <= 6; ++tick) {
+        Clock.advance(30000);
+        ASSERT_TRUE(Server.WaitForCount(QStringLiteral("keepAlive"), tick)) << "tick " << tick;
+    }
+    EXPECT_TRUE(Server.Connected());
+
+    // Taken at last: the whole flood, no broken link, and the answers reach the port.
+    int taken = 0;
+    while (taken < Count) {
+        auto m = OwnerMsg(10000);
+        ASSERT_TRUE(m) << "after " << taken;
+        ASSERT_FALSE(dynamic_cast<TConnectionBrokenMsg*>(m.get())) << "after " << taken;
+        ++taken;
+    }
+    ASSERT_TRUE(ixotest::waitFor([&] { return Port->ServerPingCount() == 0; }));
+    EXPECT_TRUE(Server.Connected());
+
+    // A server silent with nothing held back still fails on the fourth tick.
+    Server.SetAnswerKeepAlive(false);
+    for (int tick = 7; tick <= 9; ++tick) {
+        Clock.advance(30000);
+        ASSERT_TRUE(Server.WaitForCount(QStringLiteral("keepAlive"), tick));
+    }
+    Clock.advance(30000);
+    auto broken = As<TConnectionBrokenMsg>(OwnerMsg());
+    ASSERT_TRUE(broken);
+    EXPECT_EQ(broken->Result, QStringLiteral("KeepAlive Failed"));
 }
