@@ -303,6 +303,13 @@ void TForm1::FormCreate(const QStringList& Params)
     setWindowTitle(DefaultApplicationTitle() + QStringLiteral(" ") + QStringLiteral(IXO_VERSION_STRING));
     setWindowIcon(VistrelIcon());
 
+    // The end asked for while a rule runs (Exit, from the window's menu or the tray) stops the
+    // rule, so the program ends now rather than at the rule's time-out.
+    connect(this, &TForm1::EndRequested, this, [] {
+        if (script::TScriptControl* running = script::TScriptControl::Current())
+            running->Interrupt();
+    });
+
     FTrayMenu = new QMenu(this);
     FTrayMenu->addAction(ActionOpen);
     FTrayMenu->addAction(ActionExit);
@@ -556,8 +563,10 @@ script::TScriptControl& TForm1::ScriptControl()
             FScriptUi = std::make_unique<TVistrelScriptUi>(FAutomationServer.get());
         FScriptControl->SetUi(FScriptUi.get());
         // A rule that loops leaves the window alive: it paints, its timers run and it takes the
-        // user's input. Calls from the bus wait meanwhile, as while a script's box is open: one
-        // could otherwise start another pop on the control whose rule is running.
+        // user's input (VBScript yields between statements, JScript while its own thread runs
+        // the rule). Calls from the bus wait meanwhile, as while a script's box is open: one
+        // could otherwise start another pop on the control whose rule is running, or reach the
+        // rule's objects while the script thread uses them.
         FScriptControl->SetYield([this] {
             automation::TAutomationServer* server = FAutomationServer.get();
             if (server)

@@ -11,8 +11,14 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 
 namespace script {
 
@@ -314,9 +320,10 @@ private:
     size_t FPruneAt = 64;
 };
 
-class TJScriptEngine : public IScriptEngine {
+// The engine proper. It lives on the control's script thread and is used only there.
+class TJScriptCore {
 public:
-    explicit TJScriptEngine(TScriptControl& Control) : FControl(Control), FFactory(Control)
+    explicit TJScriptCore(TScriptControl& Control) : FControl(Control), FFactory(Control)
     {
         QJSEngine::setObjectOwnership(&FFactory, QJSEngine::CppOwnership);
         FEngine.globalObject().setProperty(QStringLiteral("__ixoFactory"), FEngine.newQObject(&FFactory));
@@ -326,16 +333,15 @@ public:
         FEngine.evaluate(QString::fromUtf8(HelperCode));
         FFactory.SetEngine(&FEngine);
     }
-    ~TJScriptEngine() override { FFactory.Release(); }
+    ~TJScriptCore() { FFactory.Release(); }
 
-    void AddObject(const QString& Name, QObject* Object, bool AddMembers) override;
-    void AddCode(const QString& Code) override;
-    QVariant Run(const QString& Name, const QVariantList& Args) override;
-    QVariant Eval(const QString& Expression) override;
-    void Interrupt() override { FEngine.setInterrupted(true); }
-    void ClearInterrupt() override { FEngine.setInterrupted(false); }
-    // QJSEngine offers no point between statements to call back at.
-    void SetYield(std::function<void()>, int) override {}
+    void AddObject(const QString& Name, QObject* Object, bool AddMembers);
+    void AddCode(const QString& Code);
+    QVariant Run(const QString& Name, const QVariantList& Args);
+    QVariant Eval(const QString& Expression);
+    // Any thread.
+    void Interrupt() { FEngine.setInterrupted(true); }
+    void ClearInterrupt() { FEngine.setInterrupted(false); }
 
 private:
     TScriptError ErrorFromValue(const QJSValue& Value, bool Compiling) const;
@@ -356,7 +362,7 @@ private:
     QStringList FGlobalMembers;
 };
 
-TScriptError TJScriptEngine::ErrorFromValue(const QJSValue& Value, bool Compiling) const
+TScriptError TJScriptCore::ErrorFromValue(const QJSValue& Value, bool Compiling) const
 {
     TScriptError e;
     const QJSValue& v = Value;
@@ -394,7 +400,7 @@ TScriptError TJScriptEngine::ErrorFromValue(const QJSValue& Value, bool Compilin
     return e;
 }
 
-void TJScriptEngine::Check(const QJSValue& Value, bool Threw, bool Compiling)
+void TJScriptCore::Check(const QJSValue& Value, bool Threw, bool Compiling)
 {
     if (FEngine.isInterrupted()) {
         TEngineFailure f;
@@ -408,7 +414,7 @@ void TJScriptEngine::Check(const QJSValue& Value, bool Threw, bool Compiling)
     }
 }
 
-void TJScriptEngine::AddObject(const QString& Name, QObject* Object, bool AddMembers)
+void TJScriptCore::AddObject(const QString& Name, QObject* Object, bool AddMembers)
 {
     QJSEngine::setObjectOwnership(Object, QJSEngine::CppOwnership);
     QJSValue global = FEngine.globalObject();
@@ -446,7 +452,7 @@ void TJScriptEngine::AddObject(const QString& Name, QObject* Object, bool AddMem
     }
 }
 
-void TJScriptEngine::AddCode(const QString& Code)
+void TJScriptCore::AddCode(const QString& Code)
 {
     const int piece = FCode.isEmpty() ? 0 : static_cast<int>(FCode.count(QChar(0))) + 1;
     FCode = FCode.isEmpty() ? Code : FCode + QChar(0) + Code;
@@ -457,7 +463,7 @@ void TJScriptEngine::AddCode(const QString& Code)
     Check(result, !stack.isEmpty(), true);
 }
 
-QVariant TJScriptEngine::Run(const QString& Name, const QVariantList& Args)
+QVariant TJScriptCore::Run(const QString& Name, const QVariantList& Args)
 {
     QJSValue fn = FEngine.globalObject().property(Name);
     if (!fn.isCallable()) {
@@ -484,7 +490,7 @@ QVariant TJScriptEngine::Run(const QString& Name, const QVariantList& Args)
     return ToHost(result);
 }
 
-QVariant TJScriptEngine::Eval(const QString& Expression)
+QVariant TJScriptCore::Eval(const QString& Expression)
 {
     QStringList stack;
     const QJSValue result = FEngine.evaluate(Expression, QStringLiteral("eval"), 1, &stack);
@@ -493,6 +499,166 @@ QVariant TJScriptEngine::Eval(const QString& Expression)
     Check(result, !stack.isEmpty(), true);
     return ToHost(result);
 }
+
+// JScript as the control sees it. QJSEngine has no point between statements where the host
+// could handle its events, so the engine runs on the control's script thread, and the host's
+// thread waits for each call meanwhile: it calls the host's yield every interval (a window keeps
+// painting and taking input while a rule loops), and carries out what the script thread hands it
+// (the user interface of MsgBox and Popup). The watchdog stops a run through the engine's
+// interruption, which any thread may set.
+//
+// The objects a host adds are called from the script thread while the host's thread waits (or
+// yields with its other callers held, as Vistrel does), so the host hands over plain objects;
+// whatever touches its windows goes through TScriptControl::OnHostThread.
+class TJScriptEngine : public IScriptEngine {
+public:
+    explicit TJScriptEngine(TScriptControl& Control) : FControl(Control)
+    {
+        Call(false, [&] {
+            FCore = std::make_unique<TJScriptCore>(Control);
+            return 0;
+        });
+        FControl.SetHostCall([this](const std::function<void()>& Body) { HostCall(Body); });
+    }
+    ~TJScriptEngine() override
+    {
+        FControl.SetHostCall(nullptr);
+        Call(false, [&] {
+            FCore.reset();
+            return 0;
+        });
+    }
+
+    void AddObject(const QString& Name, QObject* Object, bool AddMembers) override
+    {
+        Call(false, [&] {
+            FCore->AddObject(Name, Object, AddMembers);
+            return 0;
+        });
+    }
+    void AddCode(const QString& Code) override
+    {
+        Call(true, [&] {
+            FCore->AddCode(Code);
+            return 0;
+        });
+    }
+    QVariant Run(const QString& Name, const QVariantList& Args) override
+    {
+        return Call(true, [&] { return FCore->Run(Name, Args); });
+    }
+    QVariant Eval(const QString& Expression) override
+    {
+        return Call(true, [&] { return FCore->Eval(Expression); });
+    }
+    void Interrupt() override { FCore->Interrupt(); }
+    void ClearInterrupt() override { FCore->ClearInterrupt(); }
+    void SetYield(std::function<void()> Yield, int IntervalMs) override
+    {
+        FYield = std::move(Yield);
+        FYieldIntervalMs = std::max(IntervalMs, 1);
+    }
+
+private:
+    // Runs Job on the script thread and waits for it on this one; its failure is raised here.
+    // While it waits: the calls handed over are carried out, and with Yielding the host's yield
+    // is called every interval.
+    template <class F>
+    auto Call(bool Yielding, F&& Job) -> decltype(Job())
+    {
+        using R = decltype(Job());
+        std::optional<R> result;
+        std::exception_ptr failure;
+        bool done = false;
+        // The hand-over goes through FLock as well as the event queue: what this thread wrote
+        // before is seen by the script thread, also by a checker that does not see into Qt.
+        { std::lock_guard<std::mutex> l(FLock); }
+        QMetaObject::invokeMethod(
+            FControl.ScriptThreadContext(),
+            [&] {
+                { std::lock_guard<std::mutex> l(FLock); }
+                try {
+                    result.emplace(Job());
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                std::lock_guard<std::mutex> l(FLock);
+                done = true;
+                FWake.notify_all();
+            },
+            Qt::QueuedConnection);
+        Wait(Yielding, done);
+        if (failure)
+            std::rethrow_exception(failure);
+        return std::move(*result);
+    }
+
+    void Wait(bool Yielding, const bool& Done)
+    {
+        using Clock = std::chrono::steady_clock;
+        std::unique_lock<std::mutex> l(FLock);
+        ++FWaiting;
+        auto nextYield = Clock::now() + std::chrono::milliseconds(FYieldIntervalMs);
+        while (!Done) {
+            if (FHostCall) {
+                const std::function<void()>* call = std::exchange(FHostCall, nullptr);
+                l.unlock();
+                std::exception_ptr failure;
+                try {
+                    (*call)();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                l.lock();
+                FHostCallFailure = failure;
+                FHostCallDone = true;
+                FWake.notify_all();
+                continue;
+            }
+            if (Yielding && FYield) {
+                if (Clock::now() >= nextYield) {
+                    l.unlock();
+                    FYield();
+                    l.lock();
+                    nextYield = Clock::now() + std::chrono::milliseconds(FYieldIntervalMs);
+                    continue;
+                }
+                FWake.wait_until(l, nextYield);
+            } else {
+                FWake.wait(l);
+            }
+        }
+        --FWaiting;
+    }
+
+    // From the script thread: Body runs on the host's thread, which is waiting for the engine.
+    void HostCall(const std::function<void()>& Body)
+    {
+        std::unique_lock<std::mutex> l(FLock);
+        if (FWaiting == 0) {
+            l.unlock();
+            Body();
+            return;
+        }
+        FHostCall = &Body;
+        FHostCallDone = false;
+        FWake.notify_all();
+        FWake.wait(l, [&] { return FHostCallDone; });
+        if (std::exception_ptr failure = std::exchange(FHostCallFailure, nullptr))
+            std::rethrow_exception(failure);
+    }
+
+    TScriptControl& FControl;
+    std::unique_ptr<TJScriptCore> FCore;
+    std::function<void()> FYield;
+    int FYieldIntervalMs = TScriptControl::YieldIntervalMs;
+    std::mutex FLock;
+    std::condition_variable FWake;
+    int FWaiting = 0;                                 // calls of the host's waiting for the engine
+    const std::function<void()>* FHostCall = nullptr; // handed over, not yet taken
+    bool FHostCallDone = false;
+    std::exception_ptr FHostCallFailure;
+};
 
 } // namespace
 

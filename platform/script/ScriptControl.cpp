@@ -2,6 +2,8 @@
 
 #include "platform/script/Engines.h"
 
+#include <QThread>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -149,12 +151,86 @@ private:
     std::thread FThread;
 };
 
-TScriptControl::TScriptControl(QObject* Parent) : QObject(Parent) {}
+// The user interface as the script thread reaches it: each call carried out on the host's thread.
+class TScriptControl::TUiOnHost : public IScriptUi {
+public:
+    explicit TUiOnHost(const TScriptControl& Control) : FControl(Control) {}
+    int MsgBox(const QString& Prompt, int Buttons, const QString& Title) override
+    {
+        int r = 0;
+        FControl.OnHostThread([&] { r = FControl.FUi->MsgBox(Prompt, Buttons, Title); });
+        return r;
+    }
+    std::optional<QString> InputBox(const QString& Prompt, const QString& Title, const QString& Default) override
+    {
+        std::optional<QString> r;
+        FControl.OnHostThread([&] { r = FControl.FUi->InputBox(Prompt, Title, Default); });
+        return r;
+    }
+    int Popup(const QString& Text, int Seconds, const QString& Title, int Buttons) override
+    {
+        int r = -1;
+        FControl.OnHostThread([&] { r = FControl.FUi->Popup(Text, Seconds, Title, Buttons); });
+        return r;
+    }
+
+private:
+    const TScriptControl& FControl;
+};
+
+// A thread with an event loop, and an object on it to post work to.
+class TScriptControl::TScriptThread {
+public:
+    TScriptThread()
+    {
+        FThread.setObjectName(QStringLiteral("script"));
+        FContext.moveToThread(&FThread);
+        FThread.start();
+    }
+    ~TScriptThread()
+    {
+        FThread.quit();
+        FThread.wait();
+    }
+    QObject* Context() { return &FContext; }
+
+private:
+    QThread FThread;
+    QObject FContext;
+};
+
+TScriptControl::TScriptControl(QObject* Parent) : QObject(Parent), FUiOnHost(std::make_unique<TUiOnHost>(*this)) {}
 
 TScriptControl::~TScriptControl()
 {
     FWatchdog.reset();
-    FEngine.reset();
+    {
+        std::lock_guard<std::mutex> l(FEngineLock);
+        FEngine.reset();
+    }
+    FScriptThread.reset();
+}
+
+IScriptUi* TScriptControl::Ui() const
+{
+    if (!FAllowUI || !FUi)
+        return nullptr;
+    return QThread::currentThread() == thread() ? FUi : FUiOnHost.get();
+}
+
+void TScriptControl::OnHostThread(const std::function<void()>& Body) const
+{
+    if (QThread::currentThread() == thread() || !FHostCall)
+        Body();
+    else
+        FHostCall(Body);
+}
+
+QObject* TScriptControl::ScriptThreadContext()
+{
+    if (!FScriptThread)
+        FScriptThread = std::make_unique<TScriptThread>();
+    return FScriptThread->Context();
 }
 
 void TScriptControl::SetLanguage(const QString& Value)

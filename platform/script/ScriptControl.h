@@ -8,8 +8,10 @@
 // user), the run's deadline for host waits, the factory of the objects a script may create, a log
 // callback and the user interface of MsgBox, InputBox and Popup.
 //
-// A host belongs to the thread that created it (the engine does). Only the time-out watchdog runs
-// on a thread of its own: it interrupts a run that takes longer than TimeOut milliseconds.
+// A host belongs to the thread that created it. The time-out watchdog runs on a thread of its own:
+// it interrupts a run that takes longer than TimeOut milliseconds. The JScript engine runs on the
+// host's script thread while the host's thread waits for it (and yields meanwhile, see SetYield);
+// the VBScript interpreter runs on the host's thread.
 
 #include "QxCommon/SystemU.h"
 
@@ -52,8 +54,8 @@ public:
     // Any thread: stop the run in progress at its next statement.
     virtual void Interrupt() = 0;
     virtual void ClearInterrupt() = 0;
-    // Called now and then during a run, between statements, where the engine can (VBScript; the
-    // JScript engine runs without such a point).
+    // Called now and then during a run on the host's thread: between statements (VBScript), or
+    // while the host's thread waits for the engine's own thread (JScript).
     virtual void SetYield(std::function<void()> Yield, int IntervalMs) = 0;
 };
 
@@ -119,7 +121,9 @@ public:
     void SetAllowUI(bool Value) { FAllowUI = Value; }
     // The user interface of MsgBox, InputBox and Popup (not owned); none: 70 as without AllowUI.
     void SetUi(IScriptUi* Ui) { FUi = Ui; }
-    IScriptUi* Ui() const { return FAllowUI ? FUi : nullptr; }
+    // From another thread (the JScript engine's), the answer is a user interface whose calls are
+    // carried out on the host's thread.
+    IScriptUi* Ui() const;
     // Calls Body while the user answers: the watchdog is paused meanwhile.
     template <class F>
     auto WhileUserAnswers(F&& Body) -> decltype(Body());
@@ -130,15 +134,24 @@ public:
     QObject* CreateObject(const QString& ProgId);
     // A line for the host's log ("Script: " is prepended by the host's callback).
     void SetLog(std::function<void(const QString&)> Log) { FLog = std::move(Log); }
-    // Called between statements about every YieldIntervalMs while a run goes on, where the engine
-    // has such a point (VBScript): a host on its GUI thread handles its events there, so its
-    // windows paint and its timers run while a rule loops. None by default.
+    // Called on the host's thread about every YieldIntervalMs while a run goes on (VBScript between
+    // statements, JScript while the host waits for the script thread): a host on its GUI thread
+    // handles its events there, so its windows paint and its timers run while a rule loops. None
+    // by default.
     void SetYield(std::function<void()> Yield);
     void Log(const QString& Text) const
     {
         if (FLog)
             FLog(Text);
     }
+    // Runs Body on the host's thread and returns when it has run: at once on that thread; from the
+    // script thread while the host waits for the engine, handed to the host's thread.
+    void OnHostThread(const std::function<void()>& Body) const;
+    // For the engine that runs on the script thread: how it hands a call to the host's thread.
+    void SetHostCall(std::function<void(const std::function<void()>&)> Call) { FHostCall = std::move(Call); }
+    // An object living on the host's script thread (started at the first use; it ends with the
+    // host), for the engine's work to be posted to.
+    QObject* ScriptThreadContext();
     // Stops the run in progress (any thread); it fails as at its time-out.
     void Interrupt();
     // When the run in progress must end; host waits (a program, a request) end there too.
@@ -171,6 +184,8 @@ public:
 
 private:
     class TWatchdog;
+    class TUiOnHost;
+    class TScriptThread;
 
     void CreateEngine();
     void RequireEngine(const QString& What);
@@ -196,6 +211,9 @@ private:
     // Guards FEngine's replacement against Interrupt, which another thread may call.
     std::mutex FEngineLock;
     std::unique_ptr<TWatchdog> FWatchdog;
+    std::function<void(const std::function<void()>&)> FHostCall;
+    std::unique_ptr<TUiOnHost> FUiOnHost;
+    std::unique_ptr<TScriptThread> FScriptThread;
 };
 
 // How an engine fails: the error, and whether the run was stopped for its time-out.

@@ -655,16 +655,44 @@ public:
 
 } // namespace
 
+namespace {
+
+// A rule that never ends, in each language: VBScript's interpreter yields between statements,
+// JScript runs on the script thread while the window's thread waits for it.
+struct TEndlessRule {
+    const char* Name;
+    const char* File;
+    const char* Code;
+};
+void PrintTo(const TEndlessRule& R, std::ostream* Os) { *Os << R.Name; }
+
+const TEndlessRule EndlessRules[] = {
+    {"VBScript", "endless.vbs", "Sub Vistrel\r\n  n = 0\r\n  Do\r\n    n = n + 1\r\n  Loop\r\nEnd Sub\r\n"},
+    {"JScript", "endless.js", "function Vistrel() {\r\n  var n = 0;\r\n  while (true) { n++; }\r\n}\r\n"},
+};
+
+class VistrelEndlessRuleTest : public VistrelScriptWindowTest, public ::testing::WithParamInterface<TEndlessRule> {
+protected:
+    ~VistrelEndlessRuleTest() override { TTQxVistrel::SetScriptTimeOutForTests(0); }
+    TForm1& StartWithTheRule()
+    {
+        TForm1& f = Start();
+        f.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+        const QString file = hives.Path(QString::fromLatin1(GetParam().File));
+        WriteFile(file, GetParam().Code);
+        Load(file);
+        return f;
+    }
+};
+
+} // namespace
+
 // A rule that never ends leaves the window alive: its timers fire and it paints while the rule
 // runs; a "terminate" from the listener's side stops the rule at once, long before its time-out.
-TEST_F(VistrelScriptWindowTest, AnEndlessRuleLeavesTheWindowPaintingUntilTerminateStopsIt)
+TEST_P(VistrelEndlessRuleTest, TheWindowPaintsUntilTerminateStopsTheRule)
 {
-    TForm1& f = Start();
-    f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-    const QString file = hives.Path("endless.vbs");
-    WriteFile(file, "Sub Vistrel\r\n  n = 0\r\n  Do\r\n    n = n + 1\r\n  Loop\r\nEnd Sub\r\n");
-    Load(file);
+    TForm1& f = StartWithTheRule();
     TPaintCounter counter;
     View()->viewport()->installEventFilter(&counter);
     int ticks = 0;
@@ -699,3 +727,63 @@ TEST_F(VistrelScriptWindowTest, AnEndlessRuleLeavesTheWindowPaintingUntilTermina
     // The listener's thread hands its log line to the window's thread.
     EXPECT_TRUE(ixotest::waitFor([this] { return Logged("Vistrel recieved terminate message"); }));
 }
+
+// Left alone, the rule is stopped by its time-out with the error the log shows for it, and the
+// window handled its events until then; the next run starts as usual.
+TEST_P(VistrelEndlessRuleTest, TheTimeOutStopsTheRuleWithItsError)
+{
+    TTQxVistrel::SetScriptTimeOutForTests(1500);
+    StartWithTheRule();
+    int ticksWhileRunning = 0;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (form->ScriptWindow().SimulatingPop())
+            ++ticksWhileRunning;
+    });
+    timer.start();
+    Action("ActionRunScript1")->trigger();
+    timer.stop();
+    EXPECT_GT(ticksWhileRunning, 0);
+    EXPECT_TRUE(Logged("Pop - Error: Script host: The script did not end within 1500 ms and was stopped"));
+    EXPECT_TRUE(Logged("Description : The script did not end within 1500 ms and was stopped"));
+    EXPECT_FALSE(form->ScriptWindow().SimulatingPop());
+    EXPECT_TRUE(Action("ActionRunScript1")->isEnabled());
+}
+
+// Exit chosen from the window's menu while the rule loops ends the program now: the rule is
+// stopped rather than left to its time-out.
+TEST_P(VistrelEndlessRuleTest, ExitWhileTheRuleLoopsEndsTheProgram)
+{
+    TTQxVistrel::SetScriptTimeOutForTests(120000);
+    TForm1& f = StartWithTheRule();
+    EndProgramWithForm(f);
+    QTimer::singleShot(0, Action("ActionRunScript1"), &QAction::trigger);
+    bool exitChosen = false;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!exitChosen && form->ScriptWindow().SimulatingPop()) {
+            exitChosen = true;
+            Action("ActionExit")->trigger();
+        }
+    });
+    timer.start();
+    // A guard against a hang, far below the rule's time-out: the program would otherwise end
+    // only when the rule does.
+    bool guardFired = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&guardFired] {
+        guardFired = true;
+        QCoreApplication::exit(99);
+    });
+    guard.start(30000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(exitChosen);
+    EXPECT_FALSE(guardFired);
+    EXPECT_FALSE(form->ScriptWindow().SimulatingPop());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, VistrelEndlessRuleTest, ::testing::ValuesIn(EndlessRules),
+                         [](const ::testing::TestParamInfo<TEndlessRule>& I) { return std::string(I.param.Name); });

@@ -49,6 +49,14 @@ void Keep(QProcess* Process)
     QObject::connect(Process, &QProcess::finished, Process, &QObject::deleteLater);
 }
 
+// The desktop's services belong to the GUI thread, not to a script thread.
+bool OpenOnHostThread(TScriptControl& Control, const QUrl& Url)
+{
+    bool opened = false;
+    Control.OnHostThread([&] { opened = ShellOpener().Open(Url); });
+    return opened;
+}
+
 } // namespace
 
 QStringList SplitWinArguments(const QString& S)
@@ -145,7 +153,7 @@ int RunCommandLine(const QString& Command, bool Wait, TScriptControl& Control, c
         }
         const QUrl url(text);
         Control.Log(QStringLiteral("open ") + LoggableUrl(url));
-        if (!ShellOpener().Open(url))
+        if (!OpenOnHostThread(Control, url))
             RaiseHostError(FileNotFound, QStringLiteral("The system cannot find the file specified."));
         return 0;
     }
@@ -161,7 +169,7 @@ int RunCommandLine(const QString& Command, bool Wait, TScriptControl& Control, c
     if (info.exists() && (info.isDir() || !info.isExecutable())) {
         const QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
         Control.Log(QStringLiteral("open ") + LoggableUrl(url));
-        if (!ShellOpener().Open(url))
+        if (!OpenOnHostThread(Control, url))
             RaiseHostError(FileNotFound, QStringLiteral("The system cannot find the file specified."));
         return 0;
     }

@@ -29,7 +29,10 @@ bool HasScheme(const QString& Text)
 bool OpenUrl(const QUrl& Url, bool Choose, TScriptControl& Control)
 {
     Control.Log(QStringLiteral("open ") + LoggableUrl(Url));
-    if (!(Choose ? ShellOpener().OpenWith(Url) : ShellOpener().Open(Url))) {
+    // The desktop's services belong to the GUI thread, not to a script thread.
+    bool opened = false;
+    Control.OnHostThread([&] { opened = Choose ? ShellOpener().OpenWith(Url) : ShellOpener().Open(Url); });
+    if (!opened) {
         RaiseHostError(FileNotFound, QStringLiteral("The system cannot find the file specified."));
         return false;
     }
