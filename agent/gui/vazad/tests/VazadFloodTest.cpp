@@ -100,8 +100,8 @@ QString FloodState(const QStringList& Functions, bool Unlock, const QString& Sta
 // Floods Count states (activate allowed) while the window's own loop runs; once half the flood
 // is out and the window shows its states, F7 is pressed (queued behind what the loop has to do,
 // as a key is) and timed to the server's record of "activateAgent" (answered by an unlocking
-// state). Once the flood is out, a marker state (pause allowed) tells that the window has handled
-// it all. Memory is sampled
+// state). Once the flood is out and F7 answered, a marker state (pause allowed) tells that the
+// window has handled it all. Memory is sampled
 // every few milliseconds meanwhile; real time only bounds the whole run.
 TFloodFigures RunFlood(ccsim::TCcServer& Cc, TMainFrm& Frm, qint64 Count)
 {
@@ -130,7 +130,10 @@ TFloodFigures RunFlood(ccsim::TCcServer& Cc, TMainFrm& Frm, qint64 Count)
             keyPressed = NowMs();
             QCoreApplication::postEvent(&Frm, new QKeyEvent(QEvent::KeyPress, Qt::Key_F7, Qt::NoModifier));
         }
-        if (!markerSent && f.Sent >= Count && keyPressed >= 0) {
+        // Only once the server has answered F7: its answer (a paused state without pause
+        // allowed) must not overtake the marker, or the window would wait in vain for the marker's
+        // pause until the automatic log-out after a minute's pause ended the session.
+        if (!markerSent && f.Sent >= Count && keyArrived.load() >= 0) {
             markerSent = true;
             Cc.Send(FloodState({QStringLiteral("pauseAgent")}, true, QStringLiteral("ready")));
         }
