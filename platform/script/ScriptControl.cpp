@@ -193,6 +193,7 @@ public:
         FThread.wait();
     }
     QObject* Context() { return &FContext; }
+    bool IsCurrent() const { return QThread::currentThread() == &FThread; }
 
 private:
     QThread FThread;
@@ -215,15 +216,20 @@ IScriptUi* TScriptControl::Ui() const
 {
     if (!FAllowUI || !FUi)
         return nullptr;
-    return QThread::currentThread() == thread() ? FUi : FUiOnHost.get();
+    return OnScriptThread() ? FUiOnHost.get() : FUi;
+}
+
+bool TScriptControl::OnScriptThread() const
+{
+    return FScriptThread && FScriptThread->IsCurrent();
 }
 
 void TScriptControl::OnHostThread(const std::function<void()>& Body) const
 {
-    if (QThread::currentThread() == thread() || !FHostCall)
-        Body();
-    else
+    if (OnScriptThread() && FHostCall)
         FHostCall(Body);
+    else
+        Body();
 }
 
 QObject* TScriptControl::ScriptThreadContext()

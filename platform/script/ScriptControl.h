@@ -121,7 +121,7 @@ public:
     void SetAllowUI(bool Value) { FAllowUI = Value; }
     // The user interface of MsgBox, InputBox and Popup (not owned); none: 70 as without AllowUI.
     void SetUi(IScriptUi* Ui) { FUi = Ui; }
-    // From another thread (the JScript engine's), the answer is a user interface whose calls are
+    // On the script thread (the JScript engine's), the answer is a user interface whose calls are
     // carried out on the host's thread.
     IScriptUi* Ui() const;
     // Calls Body while the user answers: the watchdog is paused meanwhile.
@@ -193,6 +193,7 @@ private:
     [[noreturn]] void Fail(const TScriptError& Error);
     template <class F>
     auto Guarded(F&& Body) -> decltype(Body());
+    bool OnScriptThread() const;
     void PauseWatchdog();
     void ResumeWatchdog();
 
