@@ -92,6 +92,20 @@ TEST(MailClasses, AddressListsThroughTheLibrary)
     EXPECT_EQ(L.Count(), 4);
 }
 
+// A hostile header nests groups without end: the library recurses per level and overflowed the
+// stack (300,000 levels; found by fuzzing). Such a piece reads as no address; the pieces beside
+// it and a few levels of nesting still read. The library loses a buffer on a domain literal
+// followed by an open comment, which the leak checker reported once the stack below it was deep.
+TEST(MailClasses, DeeplyNestedGroups)
+{
+    const QString Deep = QStringLiteral("a:").repeated(300000) + QStringLiteral("x@y.se");
+    EXPECT_TRUE(ParseMailAddressList(Deep).isEmpty());
+    EXPECT_EQ(MailAddressListToStr(ParseMailAddressList(Deep + QStringLiteral("; b@y.se"))), QStringLiteral("b@y.se"));
+    EXPECT_EQ(MailAddressListToStr(ParseMailAddressList(QStringLiteral("a:").repeated(200) + QStringLiteral("x@y.se"))),
+              QStringLiteral("x@y.se"));
+    (void)ParseMailAddressList(QStringLiteral("a:").repeated(200) + QStringLiteral("M@[x]("));
+}
+
 TEST(MailClasses, SameMailAddress)
 {
     EXPECT_TRUE(SameMailAddress(QStringLiteral("Anna <ANNA@x.se>"), QStringLiteral("anna@x.se")));
