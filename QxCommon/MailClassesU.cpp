@@ -101,9 +101,9 @@ bool IsValidDomain(const QString& Text) { return Text.size() <= 255 && (IsDotAto
 
 // A display name as a phrase the address library reads back to the same name: as it is when it
 // holds only atoms (non-ASCII letters included) with single blanks between them, else quoted with
-// "\\" and "\"" escaped. The library's own formatting escapes a backslash without quoting the
-// name, and the next parse dropped that mailbox. Control characters become blanks (no header
-// carries them), and blanks at either end go.
+// "\\" and "\"" escaped (or encoded, see below). The library's own formatting escapes a
+// backslash without quoting the name, and the next parse dropped that mailbox. Control
+// characters become blanks (no header carries them), and blanks at either end go.
 QString MailboxPhrase(const QString& Name)
 {
     QString Clean = Name;
@@ -112,6 +112,10 @@ QString MailboxPhrase(const QString& Name)
             C = u' ';
     // The library drops blanks around a name, quoted or not.
     Clean = Clean.trimmed();
+    // The library decodes whatever looks like an encoded word, quoted or not ("=?utf-8?q?a?="
+    // read back as "a"): such a name goes as one encoded word of its own.
+    if (Clean.contains(QStringLiteral("=?")))
+        return QStringLiteral("=?UTF-8?B?") + QString::fromLatin1(Clean.toUtf8().toBase64()) + QStringLiteral("?=");
     bool Plain = !Clean.contains(QStringLiteral("  "));
     for (QChar C : Clean)
         if (!(IsAtext(C) || C == u' ' || C.unicode() >= 128))

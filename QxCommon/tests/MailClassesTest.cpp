@@ -83,6 +83,15 @@ TEST(MailClasses, AddressListsThroughTheLibrary)
     EXPECT_EQ(Odd, QStringLiteral("\"Bo \\\\ B\" <bo@y.se>; Ann <ann@x.se>; a@[1<;2]"));
     EXPECT_EQ(MailAddressListToStr(ParseMailAddressList(Odd)), Odd);
     EXPECT_EQ(MailAddressListToStr(ParseMailAddressList(QStringLiteral("\"\x02\x02\" <c@x.se>"))), QStringLiteral("c@x.se"));
+    // A name that still looks like an encoded word once decoded (found by fuzzing) is not decoded
+    // a second time on the next reading.
+    const QList<TMailAddressItem> Encoded =
+        ParseMailAddressList(QStringLiteral("=?utf-8?q?=3D=3Futf-8=3Fq=3Fa=3F=3D?= <b@x.se>"));
+    ASSERT_EQ(Encoded.size(), 1);
+    EXPECT_EQ(Encoded.front().Name, QStringLiteral("=?utf-8?q?a?="));
+    const QString EncodedText = MailAddressListToStr(Encoded);
+    EXPECT_EQ(ParseMailAddressList(EncodedText).front().Name, QStringLiteral("=?utf-8?q?a?="));
+    EXPECT_EQ(MailAddressListToStr(ParseMailAddressList(EncodedText)), EncodedText);
 
     TStringList L;
     L.Add(QStringLiteral("ANNA@x.se"));
