@@ -7,7 +7,22 @@
 
 #include <mutex>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define IXO_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define IXO_LSAN 1
+#endif
+#endif
+#ifdef IXO_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+// Colons one ";"-separated piece of an address list may hold (a group opener, a route, an
+// IPv6 literal and colons in quoted names are far fewer).
+constexpr qsizetype MaxColonsPerPiece = 256;
 
 const char* const FormatNames[] = {"mime", "text", "html", "rtf"};
 const char* const ContentTypes[] = {"text/plain", "text/html", "application/rtf", "message/rfc822",
@@ -86,9 +101,9 @@ bool IsValidDomain(const QString& Text) { return Text.size() <= 255 && (IsDotAto
 
 // A display name as a phrase the address library reads back to the same name: as it is when it
 // holds only atoms (non-ASCII letters included) with single blanks between them, else quoted with
-// "\\" and "\"" escaped. The library's own formatting escapes a backslash without quoting the
-// name, and the next parse dropped that mailbox. Control characters become blanks (no header
-// carries them), and blanks at either end go.
+// "\\" and "\"" escaped (or encoded, see below). The library's own formatting escapes a
+// backslash without quoting the name, and the next parse dropped that mailbox. Control
+// characters become blanks (no header carries them), and blanks at either end go.
 QString MailboxPhrase(const QString& Name)
 {
     QString Clean = Name;
@@ -97,6 +112,10 @@ QString MailboxPhrase(const QString& Name)
             C = u' ';
     // The library drops blanks around a name, quoted or not.
     Clean = Clean.trimmed();
+    // The library decodes whatever looks like an encoded word, quoted or not ("=?utf-8?q?a?="
+    // read back as "a"): such a name goes as one encoded word of its own.
+    if (Clean.contains(QStringLiteral("=?")))
+        return QStringLiteral("=?UTF-8?B?") + QString::fromLatin1(Clean.toUtf8().toBase64()) + QStringLiteral("?=");
     bool Plain = !Clean.contains(QStringLiteral("  "));
     for (QChar C : Clean)
         if (!(IsAtext(C) || C == u' ' || C.unicode() >= 128))
@@ -170,15 +189,17 @@ QStringList SplitAtSemicolons(const QString& Value)
     return Pieces;
 }
 
-// The address library's parse, alone in a frame of its own: GMime 3.2.13 loses a 128-byte
-// buffer inside it on some broken addresses, and its frames have no names to suppress that by
-// (scripts/sanitizers/lsan.supp names this one; the stack reaches it through GLib only with
-// ASan's slow unwinder, fast_unwind_on_malloc=0).
-[[gnu::noinline]] InternetAddressList* GMimeAddressListParse(const char* Text)
+// The address library's parse. GMime 3.2.13 loses a 128-byte buffer inside it on some broken
+// addresses (e.g. "M@[\"…\"](…utf…"); Debian's GLib and GMime are built without frame pointers,
+// so ASan's fast unwinder stops at g_realloc and no suppression can name the caller. Under the
+// leak checker, what the library allocates during this one call is therefore not reported; the
+// list it returns is ours to free, and everything else stays checked.
+InternetAddressList* GMimeAddressListParse(const char* Text)
 {
-    InternetAddressList* List = internet_address_list_parse(nullptr, Text);
-    asm volatile("" ::: "memory"); // no tail call: this frame stays on the stack
-    return List;
+#ifdef IXO_LSAN
+    __lsan::ScopedDisabler LibraryAllocations;
+#endif
+    return internet_address_list_parse(nullptr, Text);
 }
 
 } // namespace
@@ -246,6 +267,12 @@ TMailAddressList ParseMailAddressList(const QString& Value)
     TMailAddressList Out;
     for (const QString& Piece : SplitAtSemicolons(Value)) {
         if (Piece.trimmed().isEmpty())
+            continue;
+        // The address library reads "a: b: c: …" as groups nested one in another and recurses
+        // per level: a hostile header of a few hundred kilobytes overflows the stack. Groups do
+        // not nest in a mail address list, so a piece with more colons than any real one is
+        // not handed to it (and reads as no address).
+        if (Piece.count(u':') > MaxColonsPerPiece)
             continue;
         const QByteArray Utf8 = Piece.toUtf8();
         InternetAddressList* L = GMimeAddressListParse(Utf8.constData());

@@ -242,8 +242,8 @@ endfunction()
 # (IXO_FUZZ=ON). Each target compiles the parser it drives itself, so coverage guides the fuzzer
 # through that parser and nothing else of its folder has to build with clang. scripts/fuzz finds
 # the target, its seed corpus and its dictionary in build-fuzz/fuzz-targets/<name>. ASAN_OPTIONS
-# are the sanitizer options the target runs with (say, the slow unwinder where a leak suppression
-# must see frames below a library built without frame pointers).
+# are the sanitizer options the target runs with. (Avoid fast_unwind_on_malloc=0: the slow unwinder
+# on every allocation makes a target many times slower.)
 function(ixo_add_fuzz)
   cmake_parse_arguments(A "" "NAME;CORPUS;DICT;MAX_LEN;ASAN_OPTIONS" "SOURCES;LIBS" ${ARGN})
   if(NOT (IXO_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))

@@ -83,6 +83,15 @@ TEST(MailClasses, AddressListsThroughTheLibrary)
     EXPECT_EQ(Odd, QStringLiteral("\"Bo \\\\ B\" <bo@y.se>; Ann <ann@x.se>; a@[1<;2]"));
     EXPECT_EQ(MailAddressListToStr(ParseMailAddressList(Odd)), Odd);
     EXPECT_EQ(MailAddressListToStr(ParseMailAddressList(QStringLiteral("\"\x02\x02\" <c@x.se>"))), QStringLiteral("c@x.se"));
+    // A name that still looks like an encoded word once decoded (found by fuzzing) is not decoded
+    // a second time on the next reading.
+    const QList<TMailAddressItem> Encoded =
+        ParseMailAddressList(QStringLiteral("=?utf-8?q?=3D=3Futf-8=3Fq=3Fa=3F=3D?= <b@x.se>"));
+    ASSERT_EQ(Encoded.size(), 1);
+    EXPECT_EQ(Encoded.front().Name, QStringLiteral("=?utf-8?q?a?="));
+    const QString EncodedText = MailAddressListToStr(Encoded);
+    EXPECT_EQ(ParseMailAddressList(EncodedText).front().Name, QStringLiteral("=?utf-8?q?a?="));
+    EXPECT_EQ(MailAddressListToStr(ParseMailAddressList(EncodedText)), EncodedText);
 
     TStringList L;
     L.Add(QStringLiteral("ANNA@x.se"));
@@ -90,6 +99,20 @@ TEST(MailClasses, AddressListsThroughTheLibrary)
     EXPECT_EQ(L.ToStringList(), (QStringList{"ANNA@x.se", "bo@y.se", "c@z.se", "d@z.se"}));
     AddMailAddressesToList(QString(), L);
     EXPECT_EQ(L.Count(), 4);
+}
+
+// A hostile header nests groups without end: the library recurses per level and overflowed the
+// stack (300,000 levels; found by fuzzing). Such a piece reads as no address; the pieces beside
+// it and a few levels of nesting still read. The library loses a buffer on a domain literal
+// followed by an open comment, which the leak checker reported once the stack below it was deep.
+TEST(MailClasses, DeeplyNestedGroups)
+{
+    const QString Deep = QStringLiteral("a:").repeated(300000) + QStringLiteral("x@y.se");
+    EXPECT_TRUE(ParseMailAddressList(Deep).isEmpty());
+    EXPECT_EQ(MailAddressListToStr(ParseMailAddressList(Deep + QStringLiteral("; b@y.se"))), QStringLiteral("b@y.se"));
+    EXPECT_EQ(MailAddressListToStr(ParseMailAddressList(QStringLiteral("a:").repeated(200) + QStringLiteral("x@y.se"))),
+              QStringLiteral("x@y.se"));
+    (void)ParseMailAddressList(QStringLiteral("a:").repeated(200) + QStringLiteral("M@[x]("));
 }
 
 TEST(MailClasses, SameMailAddress)

@@ -213,6 +213,59 @@ void WarnParser(gint64 Offset, GMimeParserWarning Code, const gchar* /*Item*/, g
         QStringLiteral("MIME parser warning %1 at %2").arg(int(Code)).arg(Offset));
 }
 
+// Colons an address header of a received mail may hold. GMime reads each colon after a word as
+// a group opened one level deeper and recurses per level while it builds the message (for the
+// mails inside it too): a To of some 40,000 nested groups, 80 KB, overflowed the stack. Groups do
+// not nest in mail, and no real address header holds this many colons.
+constexpr qsizetype kMaxAddressColons = 256;
+
+bool IsAddressHeaderName(QByteArrayView Name)
+{
+    Name = Name.trimmed();
+    if (Name.size() > 7 && Name.first(7).compare("resent-", Qt::CaseInsensitive) == 0)
+        Name = Name.sliced(7);
+    for (const char* n : {"from", "sender", "reply-to", "to", "cc", "bcc"})
+        if (Name.compare(n, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Bytes with the value of every address header holding more than kMaxAddressColons colons
+// emptied (the name stays); Bytes itself, uncopied, when none does. A field is a line and the
+// lines after it that begin with a blank.
+QByteArray WithoutDeepAddressGroups(const QByteArray& Bytes)
+{
+    if (Bytes.count(':') <= kMaxAddressColons)
+        return Bytes;
+    const QByteArrayView all(Bytes);
+    const qsizetype n = all.size();
+    QByteArray out;
+    bool changed = false;
+    auto lineEnd = [&](qsizetype from) {
+        const qsizetype e = all.indexOf('\n', from);
+        return e < 0 ? n : e + 1;
+    };
+    for (qsizetype pos = 0; pos < n;) {
+        const qsizetype end = lineEnd(pos);
+        qsizetype fieldEnd = end;
+        while (fieldEnd < n && (all[fieldEnd] == ' ' || all[fieldEnd] == '\t'))
+            fieldEnd = lineEnd(fieldEnd);
+        const qsizetype colon = all.sliced(pos, end - pos).indexOf(':');
+        const QByteArrayView value = colon > 0 ? all.sliced(pos + colon + 1, fieldEnd - pos - colon - 1) : QByteArrayView();
+        if (colon > 0 && value.count(':') > kMaxAddressColons && IsAddressHeaderName(all.sliced(pos, colon))) {
+            if (!changed)
+                out = Bytes.left(pos);
+            changed = true;
+            out += all.sliced(pos, colon + 1);
+            out += value.endsWith("\r\n") ? "\r\n" : "\n";
+        } else if (changed) {
+            out += all.sliced(pos, fieldEnd - pos);
+        }
+        pos = fieldEnd;
+    }
+    return changed ? out : Bytes;
+}
+
 } // namespace
 
 TMailPanelCore::TMailPanelCore(IMailPanelView& View, QString ClassName)
@@ -389,7 +442,8 @@ void TMailPanelCore::LoadFromStream(const QByteArray& Bytes)
     const char* fallback[] = {"utf-8", "windows-1252", nullptr};
     g_mime_parser_options_set_fallback_charsets(options, fallback);
     g_mime_parser_options_set_warning_callback(options, WarnParser, nullptr);
-    TGRef stream(g_mime_stream_mem_new_with_buffer(Bytes.constData(), static_cast<size_t>(Bytes.size())));
+    const QByteArray mail = WithoutDeepAddressGroups(Bytes);
+    TGRef stream(g_mime_stream_mem_new_with_buffer(mail.constData(), static_cast<size_t>(mail.size())));
     TGRef parser(g_mime_parser_new_with_stream(GMIME_STREAM(stream.P)));
     TGRef message(g_mime_parser_construct_message(GMIME_PARSER(parser.P), options));
     g_mime_parser_options_free(options);

@@ -240,6 +240,26 @@ TEST_F(MailRead, ManySameNamedPartsAndDeepNestingEnd)
     SUCCEED();
 }
 
+// A customer's To nesting groups without end, plain and folded, in the mail and in a mail inside
+// it: GMime recursed per level while building the message and overflowed the stack. The header
+// reads as empty; the rest of the mail as always.
+TEST_F(MailRead, AddressHeaderNestingGroupsWithoutEndIsEmptied)
+{
+    const QByteArray deep = QByteArray("a:").repeated(200000);
+    Core->LoadFromStream("From: a@x.se\r\nTo: " + deep + "x@y.se\r\nCc: c@x.se\r\nSubject: s\r\n\r\nbody\r\n");
+    EXPECT_EQ(View.To, QString());
+    EXPECT_EQ(View.Cc, Q("c@x.se"));
+    EXPECT_EQ(View.Text(), Q("body"));
+    QByteArray folded = "From: a@x.se\nContent-Type: multipart/mixed; boundary=\"b\"\n\n--b\nContent-Type: text/plain\n\n"
+                        "hi: there\n--b\nContent-Type: message/rfc822\n\nFrom: b@x.se\ncc: ";
+    for (int i = 0; i < 20000; ++i)
+        folded += "a:a:a:a:a:a:a:a:a:a:\n ";
+    folded += "x@y.se\nSubject: inner\n\ninner body\n--b--\n";
+    Core->LoadFromStream(folded);
+    EXPECT_EQ(View.Text(), Q("hi: there"));
+    EXPECT_EQ(View.Items.size(), 1);
+}
+
 TEST_F(MailRead, TooLargeIsRefused)
 {
     QByteArray big(kMaxMailSize + 1, 'a');
