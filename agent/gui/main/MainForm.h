@@ -396,6 +396,7 @@ protected:
 public:
     void actWorkLevelExecute();
     void actWorkLevelChangeExecute();
+    void actSettingsExecute();
     void actChangePMGuiModeExecute();
     void actMaxMinSupFuncExecute();
     void actCloseSupFuncExecute();
@@ -461,6 +462,9 @@ protected:
     // The chat window, made with its number of visible panels (none until it is built).
     virtual QWidget* CreateChatMainForm(int VisiblePanels);
     virtual TBasePanelClass WorkLevelPanelClass() const;
+    virtual TBasePanelClass SettingsPanelClass() const;
+    // The finder's searched phone books follow the agent's choice (the finder brings it).
+    virtual void UpdateSearchedPhonebooks();
     std::unique_ptr<ISessionPanelsHost> CreateSessionPanelsHost();
     virtual QWidget* QueueStatusForm() const;
     virtual void QueueStatusSetPosition();
