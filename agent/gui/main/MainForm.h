@@ -221,6 +221,10 @@ public:
     bool QStatusOn() const { return !FQueueStatusFrm.isNull(); }
     // The window's close: frees it and resets the tray icon.
     void QueueFormClose();
+    // The chat window's panels follow the number of chats to display.
+    void RefreshChatPanelManagerPanels();
+    // The finder's searched phone books follow the agent's choice (the finder brings it).
+    virtual void UpdateSearchedPhonebooks();
     // Shows the queue-status window's hidden domains again.
     void QueueFormResetHiddenDomains();
     QString TrayHint() const;
@@ -463,8 +467,6 @@ protected:
     virtual QWidget* CreateChatMainForm(int VisiblePanels);
     virtual TBasePanelClass WorkLevelPanelClass() const;
     virtual TBasePanelClass SettingsPanelClass() const;
-    // The finder's searched phone books follow the agent's choice (the finder brings it).
-    virtual void UpdateSearchedPhonebooks();
     std::unique_ptr<ISessionPanelsHost> CreateSessionPanelsHost();
     virtual QWidget* QueueStatusForm() const;
     virtual void QueueStatusSetPosition();
@@ -658,7 +660,6 @@ protected:
     int ChatEntryMaxLength() const override;
     QString ChatCacheValue(const QString& Section, const QString& Name) const override;
     void PutChatCacheValue(const QString& Section, const QString& Name, const QString& Value) override;
-    void RefreshChatPanelManagerPanels();
     void actSwitchToChatFormExecute();
     void actSwitchToMainFormExecute();
     void actSwitchWindowExecute();
