@@ -88,7 +88,7 @@ std::unique_ptr<TAgentDomainList> TAgentDomainList::CreateFromDb(const QString& 
     return list;
 }
 
-void TAgentDomainList::FillFromDB(const QString& Media, const QString& Direction, const QString& Distribution)
+bool TAgentDomainList::FillFromDB(const QString& Media, const QString& Direction, const QString& Distribution)
 {
     FreeObjects();
     try {
@@ -100,5 +100,7 @@ void TAgentDomainList::FillFromDB(const QString& Media, const QString& Direction
             Add(new TAgentDomain(cds));
     } catch (const EQxDatabaseException& e) {
         LogDatabaseError(ClassName(), QStringLiteral("FillFromDB"), QStringLiteral("Failed to get domains"), e);
+        return false;
     }
+    return true;
 }

@@ -66,8 +66,8 @@ public:
     static std::unique_ptr<TAgentDomainList> CreateFromDb(const QString& Media, const QString& Direction,
                                                          const QString& Distribution);
     // Frees the rows, then reads them afresh; an empty text asks for every domain. A database
-    // error is logged and the rows read so far are kept.
-    void FillFromDB(const QString& Media, const QString& Direction, const QString& Distribution);
+    // error is logged and the rows read so far are kept; the result is then false.
+    bool FillFromDB(const QString& Media, const QString& Direction, const QString& Distribution);
 
     TAgentDomain* Domain(int Index) const { return static_cast<TAgentDomain*>(Objects(Index)); }
 };

@@ -26,7 +26,17 @@ INSERT INTO client_params(application, agent_name, param_name, param_value)
   SELECT 'agent', 'agent1', 'companyName', 'Demo Company'
   WHERE NOT EXISTS (SELECT 1 FROM client_params WHERE agent_name = 'agent1' AND param_name = 'companyName');
 INSERT OR REPLACE INTO client_settings(agent_name, name, value) VALUES
-  ('agent1', 'max_vis_sup_func', '3'), ('agent1', 'tray_q_info', 'on');
+  ('agent1', 'max_vis_sup_func', '3'), ('agent1', 'tray_q_info', 'on'), ('agent1', 'queueStatusFrequency', '10'),
+  ('agent1', 'guide', '4'), ('agent1', 'paus_time_noansw', '45');
+-- The demo agent changes its own settings, sees the guides and the interaction view, and may hide
+-- queues in the queue status.
+INSERT INTO access_functions(agent_name, object_class_name, right_name, right_gui_description,
+  object_class_gui_description)
+  SELECT * FROM (VALUES ('agent1', 'clientSetOwn', 'modify', 'Modify', 'Own client settings'),
+                        ('agent1', 'guide', 'view', 'View', 'Information guide'),
+                        ('agent1', 'ivAll', 'view', 'View', 'Interaction view'),
+                        ('agent1', 'hideInQStatus', 'execute', 'Execute', 'Hide in queue status'))
+  WHERE NOT EXISTS (SELECT 1 FROM access_functions WHERE agent_name = 'agent1' AND object_class_name = 'clientSetOwn');
 INSERT INTO access_functions(agent_name, object_class_name, right_name, right_gui_description,
   object_class_gui_description)
   SELECT * FROM (VALUES ('agent1', 'callIncPush', 'execute', 'Execute', 'Calls queue'),

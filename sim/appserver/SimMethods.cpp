@@ -114,6 +114,9 @@ int ClientSettingsChangeByAgent(TSimCall& C)
     a.Db().Query(QStringLiteral("INSERT OR REPLACE INTO client_settings(agent_name, name, value) "
                                 "VALUES (@a, @k, @v)"),
                  P({{"@a", a.Str(0)}, {"@k", a.Str(1)}, {"@v", a.Str(2)}}));
+    // The record shows which setting was written, in the order written.
+    if (C.Record)
+        C.Record(QStringLiteral("setting %1 = %2").arg(a.Str(1), a.Str(2)));
     return 0;
 }
 

@@ -78,6 +78,12 @@ CREATE TABLE IF NOT EXISTS access_functions(
   agent_name TEXT NOT NULL, object_class_name TEXT NOT NULL, right_name TEXT, right_gui_description TEXT,
   object_class_gui_description TEXT);
 CREATE TABLE IF NOT EXISTS client_params(application TEXT NOT NULL, agent_name TEXT NOT NULL, param_name TEXT, param_value TEXT);
+CREATE TABLE IF NOT EXISTS guides(
+  agent_name TEXT NOT NULL, guide_id INTEGER NOT NULL, gui_description_guide TEXT,
+  udata_key_1 TEXT, gui_description_1 TEXT, udata_key_2 TEXT, gui_description_2 TEXT,
+  udata_key_3 TEXT, gui_description_3 TEXT, udata_key_4 TEXT, gui_description_4 TEXT,
+  udata_key_5 TEXT, gui_description_5 TEXT, udata_key_6 TEXT, gui_description_6 TEXT,
+  udata_key_7 TEXT, gui_description_7 TEXT);
 CREATE TABLE IF NOT EXISTS errand_limitations(
   agent_name TEXT NOT NULL, errand_id TEXT, udata_key TEXT, set_value TEXT);
 )SQL";
@@ -226,6 +232,17 @@ INSERT INTO mail_public_addresses(account, public_address)
   SELECT * FROM (VALUES ('support', 'info@example.com'), ('support', 'support@example.com'),
                         ('sales', 'info@example.com'), ('press', 'press@example.com'))
   WHERE NOT EXISTS (SELECT 1 FROM mail_public_addresses);
+-- Two guides: one searched by seven keys, one whose third key is empty (the keys after it are not
+-- the guide's).
+INSERT INTO guides(agent_name, guide_id, gui_description_guide, udata_key_1, gui_description_1,
+  udata_key_2, gui_description_2, udata_key_3, gui_description_3, udata_key_4, gui_description_4,
+  udata_key_5, gui_description_5, udata_key_6, gui_description_6, udata_key_7, gui_description_7)
+  SELECT * FROM (VALUES
+    ('agent1', 4, 'Products', 'Errand', 'Errand', 'Ani', 'Caller number', 'Product', 'Product',
+     'Model', 'Model', 'Region', 'Region', 'Language', 'Language', 'Channel', 'Channel'),
+    ('agent1', 9, 'Opening hours', 'Region', 'Region', 'Office', 'Office', '', '', 'Weekday', 'Weekday',
+     NULL, NULL, NULL, NULL, NULL, NULL))
+  WHERE NOT EXISTS (SELECT 1 FROM guides);
 INSERT OR IGNORE INTO providers(name, sql, user_param) VALUES
   ('EmailGetAccountReturnAddressByCurrentProvider',
    'SELECT account, return_address FROM mail_return_addresses
@@ -237,6 +254,11 @@ INSERT OR IGNORE INTO providers(name, sql, user_param) VALUES
     WHERE (@account IS NULL AND account IN (SELECT account FROM mail_account_agents WHERE agent_name = @active_user))
       OR account = @account
     ORDER BY rowid', '@active_user'),
+  ('GuideGetByCurrentProvider',
+   'SELECT guide_id, gui_description_guide, udata_key_1, gui_description_1, udata_key_2, gui_description_2,
+      udata_key_3, gui_description_3, udata_key_4, gui_description_4, udata_key_5, gui_description_5,
+      udata_key_6, gui_description_6, udata_key_7, gui_description_7
+    FROM guides WHERE agent_name = @active_user ORDER BY rowid', '@active_user'),
   ('AccessFunctionGetByCurrentProvider',
    'SELECT object_class_name, right_name, right_gui_description, object_class_gui_description
     FROM access_functions WHERE agent_name = @active_user ORDER BY object_class_name, rowid', '@active_user'),
@@ -338,6 +360,7 @@ INSERT OR IGNORE INTO provider_params(provider, position, name, type) VALUES
   ('EmailGetAccountReturnAddressByCurrentProvider', 2, '@account', 'text'),
   ('EmailGetAccountPublicAddressByCurrentProvider', 1, '@active_user', 'text'),
   ('EmailGetAccountPublicAddressByCurrentProvider', 2, '@account', 'text'),
+  ('GuideGetByCurrentProvider', 1, '@active_user', 'text'),
   ('AccessFunctionGetByCurrentProvider', 1, '@active_user', 'text'),
   ('ParamGetByAppCurrentProvider', 1, '@application', 'text'),
   ('ParamGetByAppCurrentProvider', 2, '@active_user', 'text'),

@@ -221,6 +221,10 @@ public:
     bool QStatusOn() const { return !FQueueStatusFrm.isNull(); }
     // The window's close: frees it and resets the tray icon.
     void QueueFormClose();
+    // The chat window's panels follow the number of chats to display.
+    void RefreshChatPanelManagerPanels();
+    // The finder's searched phone books follow the agent's choice (the finder brings it).
+    virtual void UpdateSearchedPhonebooks();
     // Shows the queue-status window's hidden domains again.
     void QueueFormResetHiddenDomains();
     QString TrayHint() const;
@@ -396,6 +400,7 @@ protected:
 public:
     void actWorkLevelExecute();
     void actWorkLevelChangeExecute();
+    void actSettingsExecute();
     void actChangePMGuiModeExecute();
     void actMaxMinSupFuncExecute();
     void actCloseSupFuncExecute();
@@ -461,6 +466,7 @@ protected:
     // The chat window, made with its number of visible panels (none until it is built).
     virtual QWidget* CreateChatMainForm(int VisiblePanels);
     virtual TBasePanelClass WorkLevelPanelClass() const;
+    virtual TBasePanelClass SettingsPanelClass() const;
     std::unique_ptr<ISessionPanelsHost> CreateSessionPanelsHost();
     virtual QWidget* QueueStatusForm() const;
     virtual void QueueStatusSetPosition();
@@ -654,7 +660,6 @@ protected:
     int ChatEntryMaxLength() const override;
     QString ChatCacheValue(const QString& Section, const QString& Name) const override;
     void PutChatCacheValue(const QString& Section, const QString& Name, const QString& Value) override;
-    void RefreshChatPanelManagerPanels();
     void actSwitchToChatFormExecute();
     void actSwitchToMainFormExecute();
     void actSwitchWindowExecute();

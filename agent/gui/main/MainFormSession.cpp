@@ -13,7 +13,7 @@
 #include "agent/core/QxAgentU.h"
 #include "agent/model/WorkLevelU.h"
 #include "gui/dialogs/SplashBaseForm.h"
-#include "agent/gui/main/ClientSettingsTextU.h"
+#include "agent/gui/sessionpanels/ClientSettingsFrame.h"
 #include "agent/model/AttendantMessageU.h"
 #include "agent/model/PersonU.h"
 
@@ -176,7 +176,7 @@ QString TMainFrm::ClientSettingsText() const
 {
     if (!FAgent || !FAgent->AgentUser())
         return QString();
-    return clientsettings::GetAllSettingsAsString(*FAgent->AgentUser());
+    return TClientSettingsFrm::GetAllSettingsAsString(*FAgent->AgentUser());
 }
 
 // ---- caches -------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "agent/model/WorkLevelU.h"
 #include "gui/panels/BasePanelU.h"
 #include "agent/gui/main/MainImagesU.h"
+#include "agent/gui/sessionpanels/ClientSettingsFrame.h"
 #include "agent/gui/sessionpanels/WorkLevelFrame.h"
 #include "agent/gui/phonebook/PhonebookAdminForm.h"
 #include "agent/model/AttendantMessageU.h"
@@ -162,6 +163,7 @@ void TMainFrm::BindWorkLevelAndLayout()
         Action(QLatin1String(Name))->OnExecute = std::move(Handler);
     };
     bind("actWorkLevel", [this] { actWorkLevelExecute(); });
+    bind("actSettings", [this] { actSettingsExecute(); });
     bind("actWorkLevelChange", [this] { actWorkLevelChangeExecute(); });
     bind("actChangePMGuiMode", [this] { actChangePMGuiModeExecute(); });
     bind("actMaxMinSupFunc", [this] { actMaxMinSupFuncExecute(); });
@@ -198,6 +200,25 @@ void TMainFrm::actWorkLevelExecute()
     if (panel && isVisible())
         panel->setFocus();
 }
+
+void TMainFrm::actSettingsExecute()
+{
+    const QString name = QStringLiteral("Settings");
+    TBasePanel* panel = pmFuncArea->GetPanel(name, true);
+    if (panel) {
+        pmFuncArea->ShowPanel(panel);
+    } else if (const TBasePanelClass kind = SettingsPanelClass()) {
+        panel = pmFuncArea->RegisterPanel(kind, name, nullptr, ppRRBal, true);
+        if (panel)
+            panel->SetCaption(QStringLiteral("Settings"));
+    }
+    if (panel && isVisible())
+        panel->setFocus();
+}
+
+TBasePanelClass TMainFrm::SettingsPanelClass() const { return PanelClass<TClientSettingsFrm>(); }
+
+void TMainFrm::UpdateSearchedPhonebooks() { NotBuilt(QStringLiteral("UpdateSearchedPhonebooks")); }
 
 void TMainFrm::actWorkLevelChangeExecute()
 {
@@ -247,6 +268,8 @@ public:
     void ResetTrayIcon() override { FFrm->ResetTrayIcon(); }
     void QueueFormClose() override { FFrm->QueueFormClose(); }
     void QueueFormResetHiddenDomains() override { FFrm->QueueFormResetHiddenDomains(); }
+    void RefreshChatPanelManagerPanels() override { FFrm->RefreshChatPanelManagerPanels(); }
+    void UpdateSearchedPhonebooks() override { FFrm->UpdateSearchedPhonebooks(); }
 
 private:
     TMainFrm* FFrm;

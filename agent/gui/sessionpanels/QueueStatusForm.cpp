@@ -312,7 +312,10 @@ void TQueueFrm::RefreshDomainStatusTimerTimer()
 void TQueueFrm::RefreshDomainStatus()
 {
     try {
-        FUpdateDomainList->FillFromDB(QString(), QString(), QString());
+        // A failed read (logged) leaves the rows as they are: an empty list would clear the grid
+        // and close every waiting list the agent serves.
+        if (!FUpdateDomainList->FillFromDB(QString(), QString(), QString()))
+            return;
         TStringGrid* g = sgQueueStatus->Grid;
         QString topDomain;
         if (g->TopRow() > FirstDataRow())

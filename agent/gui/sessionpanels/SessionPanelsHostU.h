@@ -38,6 +38,10 @@ public:
     virtual void QueueFormClose() = 0;
     // Shows the queue-status window's hidden domains again.
     virtual void QueueFormResetHiddenDomains() = 0;
+    // The number of chats to display changed: the chat window's panels follow.
+    virtual void RefreshChatPanelManagerPanels() = 0;
+    // The phone books the finder searches changed.
+    virtual void UpdateSearchedPhonebooks() = 0;
 };
 
 // The installed host (not owned); nullptr uninstalls.

@@ -23,7 +23,10 @@
 
 #include "testsupport/TestSupport.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPushButton>
@@ -226,6 +229,70 @@ TEST_F(QueueStatusWindow, RefreshClosesWaitingListsNoLongerServedAndKeepsTheScro
     Frm->RefreshDomainStatus();
     EXPECT_EQ(Grid()->Cells(2, g->TopRow()), top);
     EXPECT_EQ(g->TopRow(), 13);
+}
+
+// A refresh whose read fails leaves the rows as they were and closes no waiting list (an empty
+// read would clear the grid and close every served one); the next refresh reads again.
+TEST_F(QueueStatusWindow, AProviderFaultKeepsTheRows)
+{
+    Open();
+    Frm->RefreshDomainStatus();
+    const QStringList rows = Rows();
+    const int closes = int(Host.Closed.size());
+    const int trays = int(Host.Tray.size());
+    ASSERT_GE(rows.size(), 4);
+    simappserver::TSimFault fault;
+    fault.Target = QStringLiteral("RealGetDomainStatusByAgentProvider");
+    fault.Code = 5;
+    fault.Remaining = 1;
+    AppServer.AddFault(fault);
+    AppServer.Db().Exec(QStringLiteral("DELETE FROM domain_status WHERE domain_name = 'd_back'"));
+    Frm->RefreshDomainStatus();
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(int(Host.Closed.size()), closes);
+    EXPECT_EQ(int(Host.Tray.size()), trays);
+    EXPECT_TRUE(LogFile.Text().contains(QStringLiteral("Failed to get domains")));
+    // A tip over a kept row still reads its domain.
+    EXPECT_NE(Domain(QStringLiteral("d_pullin")), nullptr);
+    Frm->RefreshDomainStatus();
+    EXPECT_EQ(RowOf(QStringLiteral("Callbacks")), 0);
+    EXPECT_EQ(Rows().size(), rows.size() - 1);
+}
+
+// The rebuild frees the domains the rows pointed to: a tip and a screen reader's reading of the
+// cells before and after it read only the new rows (the sanitizer builds catch a stale one).
+TEST_F(QueueStatusWindow, ARebuildBetweenATipAndAnAccessibilityQueryReadsOnlyTheNewRows)
+{
+    Open();
+    const int row = RowOf(QStringLiteral("Calls waiting"));
+    ASSERT_GT(row, 0);
+    QWidget* view = Grid()->Grid->viewport();
+    auto tip = [&] {
+        const QPoint at = Grid()->Grid->CellRect(3, RowOf(QStringLiteral("Calls waiting"))).center();
+        QHelpEvent e(QEvent::ToolTip, at, view->mapToGlobal(at));
+        QApplication::sendEvent(view, &e);
+        return QToolTip::text();
+    };
+    auto cells = [&] {
+        QStringList r;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(Grid()->Grid);
+        for (int i = 0; a && i < a->childCount(); ++i)
+            if (QAccessibleInterface* c = a->child(i))
+                r << c->text(QAccessible::Name);
+        return r;
+    };
+    EXPECT_TRUE(tip().contains(QStringLiteral("-/01:15"))) << tip().toStdString();
+    EXPECT_TRUE(cells().contains(QStringLiteral("Calls waiting")));
+    SetStatus(QStringLiteral("d_pullin"), QStringLiteral("longest_q_time = 125, domain_desc = 'Calls held'"));
+    Frm->RefreshDomainStatus();
+    const QStringList after = cells();
+    EXPECT_TRUE(after.contains(QStringLiteral("Calls held")));
+    EXPECT_FALSE(after.contains(QStringLiteral("Calls waiting")));
+    const QPoint at = Grid()->Grid->CellRect(3, RowOf(QStringLiteral("Calls held"))).center();
+    QHelpEvent e(QEvent::ToolTip, at, view->mapToGlobal(at));
+    QApplication::sendEvent(view, &e);
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("-/02:05"))) << QToolTip::text().toStdString();
+    QToolTip::hideText();
 }
 
 TEST_F(QueueStatusWindow, HidingByMenuConfigureModeAndTheResetDialog)

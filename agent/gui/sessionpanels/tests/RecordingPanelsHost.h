@@ -25,7 +25,9 @@ public:
     TCustomWorkLevel* CurrentCustomWorkLevel() const override { return Current; }
     void SetRequestedCustomWorkLevel(TCustomWorkLevel* Level) override { Requested << Level; }
     void ExecuteAction(const QString& Name) override { Actions << Name; }
-    bool QStatusOn() const override { return false; }
+    bool QStatusShown = false;
+    bool QStatusOn() const override { return QStatusShown; }
+    void ResetTrayIcon() override { Actions << QStringLiteral("ResetTrayIcon"); }
     // No main window: every place is free, the offsets are the window's own place.
     TGluePos GetGluePos(const QWidget* Form, int& XPos, int& YPos) const override
     {
@@ -42,7 +44,8 @@ public:
     }
     void CloseDomains(const QStringList& DomainNames) override { Closed << DomainNames; }
     void UpdateTrayIconDomainStatus(const QString& Col) override { Tray << Col; }
-    void ResetTrayIcon() override {}
     void QueueFormClose() override { ++QueueCloses; }
     void QueueFormResetHiddenDomains() override { ++Resets; }
+    void RefreshChatPanelManagerPanels() override { Actions << QStringLiteral("RefreshChatPanelManagerPanels"); }
+    void UpdateSearchedPhonebooks() override { Actions << QStringLiteral("UpdateSearchedPhonebooks"); }
 };

@@ -14,6 +14,8 @@
 #include "gui/grid/Grids.h"
 #include "agent/gui/main/MainForm.h"
 #include "agent/gui/phonebook/PhonebookAdminForm.h"
+#include "agent/gui/sessionpanels/ClientSettingsFrame.h"
+#include "gui/panels/PanelManagerU.h"
 
 #include "QxCommon/AgentConstantsU.h"
 #include "QxCommon/LogU.h"
@@ -28,6 +30,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -509,6 +512,30 @@ TEST_F(VazadMainWindow, CtrlTOpensTheAddressBooks)
     EXPECT_TRUE(books->isVisible());
     Close();
     EXPECT_EQ(PhonebookAdminWindow(), nullptr);
+}
+
+// The settings command opens the settings panel in the function area; a setting changed there and
+// confirmed reaches the application server, and the panel closes while the window stays.
+TEST_F(VazadMainWindow, ShiftCtrlOOpensTheSettingsAndOkWritesThem)
+{
+    Right(QStringLiteral("clientSetOwn"), QStringLiteral("modify"));
+    Start();
+    Frm->show();
+    QApplication::setActiveWindow(Frm);
+    QTest::keyClick(Frm, Qt::Key_O, Qt::ShiftModifier | Qt::ControlModifier);
+    TPanelManager* area = Frm->PanelManager();
+    ASSERT_TRUE(waitFor([area] { return area->GetPanel(QStringLiteral("Settings"), false) != nullptr; }));
+    auto* panel = qobject_cast<TClientSettingsFrm*>(area->GetPanel(QStringLiteral("Settings"), false));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->Caption(), QStringLiteral("Settings"));
+    const bool flash = panel->cbFlash->isChecked();
+    QTest::mouseClick(panel->cbFlash, Qt::LeftButton, {}, QPoint(6, panel->cbFlash->height() / 2));
+    QTest::mouseClick(panel->btnClose, Qt::LeftButton);
+    const QString written = QStringLiteral("setting flash_tl = %1").arg(flash ? "off" : "on");
+    EXPECT_TRUE(waitFor([&] { return Peers.AppServer.Received().contains(written); }));
+    EXPECT_TRUE(waitFor([area] { return !area->GetPanel(QStringLiteral("Settings"), false); }));
+    EXPECT_TRUE(Frm->isVisible());
+    Close();
 }
 
 } // namespace
