@@ -8,6 +8,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -84,6 +85,10 @@ TSetAttMsgFrm::TSetAttMsgFrm(TSetAttMsgSession Session, QWidget* Parent)
     rbChangeActivity->setAccessibleName(gbSetActivity->title());
     rbChangeActivity->move(6, 0);
     rbChangeActivity->setChecked(true);
+    // The two choices live on different parents: one group keeps them exclusive.
+    auto* choices = new QButtonGroup(this);
+    choices->addButton(rbRemoveActivity);
+    choices->addButton(rbChangeActivity);
     auto* grid = new QGridLayout(gbSetActivity);
     grid->setContentsMargins(8, 20, 8, 8);
     lblAttMsg = PlainLabel(QStringLiteral("Activity"), gbSetActivity);
@@ -340,12 +345,6 @@ void TSetAttMsgFrm::SetAvailableAttendantMessages()
         cbAttendantMsgType->addItem(t->GuiName());
 }
 
-void TSetAttMsgFrm::SelectType(int Index)
-{
-    cbAttendantMsgType->setCurrentIndex(Index);
-    cbAttendantMsgTypeChange();
-}
-
 void TSetAttMsgFrm::ApplyDuration(const TAttendantMessage& Type)
 {
     const QString unit = DurationUnitTextToDurationUnit(Type.PresenceDurationUnitAsText());
@@ -400,28 +399,33 @@ void TSetAttMsgFrm::UpdateAttMsgForm(bool CreateNew)
     TPerson* person = FPersonsToSetPresenceFor.size() == 1 ? FPersonsToSetPresenceFor.front() : nullptr;
     TPresenceData* presence = person ? person->Presence() : nullptr;
     auto indexOf = [&](const QString& GuiName) { return cbAttendantMsgType->findText(GuiName, Qt::MatchExactly); };
+    int index = cbAttendantMsgType->count() > 0 ? 0 : -1;
+    bool stopChecked = FutureMode() && Telepo();
+    QString comment;
+    QString stop;
     if (FPersonsToSetPresenceFor.size() <= 1 && !CreateNew && presence) {
-        const bool stopChecked = !presence->StopTime().isEmpty() || (FutureMode() && Telepo());
+        const bool presenceStop = !presence->StopTime().isEmpty() || (FutureMode() && Telepo());
         if (FSession.UcPresenceTypesEnabled) {
-            int i = indexOf(presence->PresenceGuiName());
-            if (i < 0 && cbAttendantMsgType->count() > 0)
-                i = 0;
-            SelectType(i);
-            SetStopTimeChecked(stopChecked);
-            edtComment->setText(presence->Comment());
-        } else if (presence->PresenceType() < 0) {
-            SelectType(cbAttendantMsgType->count() > 0 ? 0 : -1);
-        } else {
-            SelectType(indexOf(presence->PresenceGuiName()));
-            SetStopTimeChecked(stopChecked);
-            if (!presence->StopTime().isEmpty())
-                SetAttMsgStopTime(presence->StopTime());
-            edtComment->setText(presence->Comment());
+            if (indexOf(presence->PresenceGuiName()) >= 0)
+                index = indexOf(presence->PresenceGuiName());
+            stopChecked = presenceStop;
+            comment = presence->Comment();
+        } else if (presence->PresenceType() >= 0) {
+            index = indexOf(presence->PresenceGuiName());
+            stopChecked = presenceStop;
+            stop = presence->StopTime();
+            comment = presence->Comment();
         }
-    } else {
-        SelectType(cbAttendantMsgType->count() > 0 ? 0 : -1);
-        edtComment->clear();
     }
+    // The type-change rule runs for the selection, then the person's own stop and comment apply.
+    cbAttendantMsgType->setCurrentIndex(index);
+    cbAttendantMsgTypeChange();
+    if (presence && FPersonsToSetPresenceFor.size() <= 1 && !CreateNew && presence->PresenceType() >= 0) {
+        SetStopTimeChecked(stopChecked || StopTimeChecked());
+        if (!stop.isEmpty())
+            SetAttMsgStopTime(stop);
+    }
+    edtComment->setText(comment);
     cbAttendantMsgType->setEnabled(true);
     edtComment->setEnabled(true);
     dtpStartDate->setEnabled(FStartTimeVisible);

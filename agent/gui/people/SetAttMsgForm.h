@@ -99,7 +99,6 @@ private:
     TDateTime StopValue() const;
     void SetStartValue(TDateTime Value);
     void SetStopValue(TDateTime Value);
-    void SelectType(int Index);
     void ApplyDuration(const TAttendantMessage& Type);
     void FollowStart();
     void UpdateTimePickers();
