@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -200,4 +201,62 @@ int ColorLuminance(TColor C)
 TColor ColorToGray(TColor C)
 {
     return TColor(ColorLuminance(C) * 0x010101);
+}
+
+namespace {
+
+constexpr int HlsMax = 240;
+constexpr int RgbMax = 255;
+
+int HueToRgb(int N1, int N2, int Hue)
+{
+    if (Hue < 0)
+        Hue += HlsMax;
+    if (Hue > HlsMax)
+        Hue -= HlsMax;
+    if (Hue < HlsMax / 6)
+        return N1 + (((N2 - N1) * Hue + HlsMax / 12) / (HlsMax / 6));
+    if (Hue < HlsMax / 2)
+        return N2;
+    if (Hue < HlsMax * 2 / 3)
+        return N1 + (((N2 - N1) * (HlsMax * 2 / 3 - Hue) + HlsMax / 12) / (HlsMax / 6));
+    return N1;
+}
+
+} // namespace
+
+TColor GetHighLightColor(TColor Color, int Luminance)
+{
+    const TColor c = ColorToRGB(Color);
+    const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+    const int cMax = std::max({r, g, b}), cMin = std::min({r, g, b});
+    int h = HlsMax * 2 / 3, s = 0;
+    int l = ((cMax + cMin) * HlsMax + RgbMax) / (2 * RgbMax);
+    if (cMax != cMin) {
+        const int sum = cMax + cMin, span = cMax - cMin;
+        s = l <= HlsMax / 2 ? (span * HlsMax + sum / 2) / sum
+                            : (span * HlsMax + (2 * RgbMax - sum) / 2) / (2 * RgbMax - sum);
+        const int rd = ((cMax - r) * (HlsMax / 6) + span / 2) / span;
+        const int gd = ((cMax - g) * (HlsMax / 6) + span / 2) / span;
+        const int bd = ((cMax - b) * (HlsMax / 6) + span / 2) / span;
+        if (r == cMax)
+            h = bd - gd;
+        else if (g == cMax)
+            h = HlsMax / 3 + rd - bd;
+        else
+            h = HlsMax * 2 / 3 + gd - rd;
+        if (h < 0)
+            h += HlsMax;
+        if (h > HlsMax)
+            h -= HlsMax;
+    }
+    l = std::clamp(l + Luminance, 0, HlsMax);
+    if (s == 0) {
+        const int v = (l * RgbMax + HlsMax / 2) / HlsMax;
+        return RGB(v, v, v);
+    }
+    const int m2 = l <= HlsMax / 2 ? (l * (HlsMax + s) + HlsMax / 2) / HlsMax : l + s - (l * s + HlsMax / 2) / HlsMax;
+    const int m1 = 2 * l - m2;
+    auto byte = [&](int Hue) { return std::clamp((HueToRgb(m1, m2, Hue) * RgbMax + HlsMax / 2) / HlsMax, 0, RgbMax); };
+    return RGB(byte(h + HlsMax / 3), byte(h), byte(h - HlsMax / 3));
 }

@@ -98,3 +98,8 @@ double ColorDifference(TColor C1, TColor C2);
 int ColorLuminance(TColor C);
 // The grey of the same luminance.
 TColor ColorToGray(TColor C);
+
+// Color (a system colour resolved first) with its luminance moved by Luminance steps on the
+// 0-240 hue, luminance and saturation scale of the platform's colour dialogs, clamped to the
+// scale; hue and saturation kept.
+TColor GetHighLightColor(TColor Color, int Luminance);

@@ -310,6 +310,26 @@ void TAttendantMessageList::AddMessage(std::unique_ptr<TAttendantMessage> Msg)
     AddObject(m->DBName(), m);
 }
 
+std::unique_ptr<TAttendantMessageList> CopyAttendantMessages(const TAttendantMessageList& List)
+{
+    auto out = std::make_unique<TAttendantMessageList>();
+    for (int i = 0; i < List.Count(); ++i) {
+        const TAttendantMessage* m = List.Message(i);
+        auto c = std::make_unique<TAttendantMessage>(m->PresenceTypeId(), m->GuiName(), m->PresenceMappedId(),
+                                                     m->PresenceDurationHard());
+        c->AllowedWhenQueue = m->AllowedWhenQueue;
+        c->AllowedWhenInquiry = m->AllowedWhenInquiry;
+        c->AllowedWhenPrivate = m->AllowedWhenPrivate;
+        c->AllowedWhenLogout = m->AllowedWhenLogout;
+        c->PresenceDurationType = m->PresenceDurationType;
+        c->PresenceDurationUnit = m->PresenceDurationUnit;
+        c->PresenceDuration = m->PresenceDuration;
+        c->AutoLogoutDelay = m->AutoLogoutDelay;
+        out->AddMessage(std::move(c));
+    }
+    return out;
+}
+
 QString TAttendantMessageList::MappedGuiName(const QString& PresenceCasId, bool PresenceHard) const
 {
     QString hard;

@@ -209,6 +209,10 @@ private:
     mutable int FMaxGuiNameLength = 0;
 };
 
+// A copy of every type of List with its rules and duration, for the view the person and message
+// constructors read on the port thread.
+std::unique_ptr<TAttendantMessageList> CopyAttendantMessages(const TAttendantMessageList& List);
+
 // The user's presence rules. The pause limits are minutes, -1 when not limited.
 class TAttendantMessageConfig : public TObject {
 public:

@@ -17,7 +17,8 @@ INSERT OR IGNORE INTO provider_params(provider, position, name, type) VALUES
   ('AgentCasUserIdGetAllByCurrentProvider', 1, '@active_user', 'text');
 INSERT INTO agent_cas_user_ids(orgarea_name, agent_name, cas_type, cas_user_id)
   SELECT * FROM (VALUES ('Root', 'agent1', 'marvin', 'm1001'), ('Root', 'agent1', 'cmg', 'c1001'),
-                        ('Root', 'agent2', 'marvin', 'm1002'), ('Sales', 'agent9', 'cmg', 'c9009'))
+                        ('Root', 'agent2', 'marvin', 'm1002'), ('Sales', 'agent9', 'cmg', 'c9009'),
+                        ('Root', 'agent2', 'marvin', ''))
   WHERE NOT EXISTS (SELECT 1 FROM agent_cas_user_ids);
 )SQL";
 

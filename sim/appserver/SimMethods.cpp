@@ -130,7 +130,9 @@ int AgentEvalSurveyPasswordGet(TSimCall& C)
 int DateTimeGetNow(TSimCall& C)
 {
     TArgs a(C, 1);
-    a.Set(0, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd HH:mm:ss")));
+    // The setting "now" (the database form) fixes the server's clock; the local time otherwise.
+    const QString now = a.Db().Setting(QStringLiteral("now"), QString());
+    a.Set(0, now.isEmpty() ? QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd HH:mm:ss")) : now);
     return 0;
 }
 

@@ -209,6 +209,13 @@ INSERT INTO client_params(application, agent_name, param_name, param_value)
 INSERT INTO client_params(application, agent_name, param_name, param_value)
   SELECT 'agent', 'agent1', 'attendantMsgEndTime', '17:00'
   WHERE NOT EXISTS (SELECT 1 FROM client_params WHERE param_name = 'attendantMsgEndTime');
+INSERT INTO client_params(application, agent_name, param_name, param_value)
+  SELECT 'agent', 'agent1', 'callToVoiceMail', 'true'
+  WHERE NOT EXISTS (SELECT 1 FROM client_params WHERE param_name = 'callToVoiceMail');
+INSERT INTO access_functions(agent_name, object_class_name, right_name, right_gui_description,
+  object_class_gui_description)
+  SELECT 'agent1', 'futureActivity', 'execute', 'Execute', 'Future activities'
+  WHERE NOT EXISTS (SELECT 1 FROM access_functions WHERE object_class_name = 'futureActivity');
 INSERT INTO quicktexts(agent_name, quicktext_name, acronym, quicktext)
   SELECT * FROM (VALUES ('agent1', 'qt_thanks', 'ty', 'Thank you, ^. Regards ^'),
                         ('agent1', 'qt_hello', 'hi', 'Hello ^!'), ('agent1', 'qt_bye', 'bye', 'Goodbye'))

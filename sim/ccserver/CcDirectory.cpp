@@ -140,6 +140,32 @@ public:
         return item;
     }
 
+    // "futureActivities" of one person, by start.
+    QString FutureActivitiesText(const QString& RecordId, const QString& Source, const QString& Uc)
+    {
+        QString text = QStringLiteral("{[event~ok~\"F\"]~futureActivities=[(unLock=false~recordId=%1~source=%2~"
+                                      "resultCode=0~calendarSyncStatus=ok%3)")
+                           .arg(Lit(RecordId), Lit(Source),
+                                Uc.isEmpty() ? QString() : QStringLiteral("~ucDirectoryName=") + Lit(Uc));
+        Query(QStringLiteral("SELECT activity_id, presence_gui_desc, presence_comment, start_time, stop_time, "
+                             "forwarded, modifiable, recurring FROM future_activities WHERE source = ? AND "
+                             "record_id = ? ORDER BY start_time, activity_id"),
+              {Source, RecordId}, [&](sqlite3_stmt* St) {
+                  auto col = [&](int I) {
+                      const unsigned char* t = sqlite3_column_text(St, I);
+                      return t ? QString::fromUtf8(reinterpret_cast<const char*>(t)) : QString();
+                  };
+                  auto flag = [&](int I) {
+                      return sqlite3_column_int(St, I) ? QStringLiteral("true") : QStringLiteral("false");
+                  };
+                  text += QStringLiteral("~(activityId=%1~presenceGuiDesc=%2~presenceComment=%3~presenceStartTime=%4~"
+                                         "presenceStopTime=%5~forwarded=%6~modifiable=%7~recurring=%8)")
+                              .arg(Lit(col(0)), Lit(col(1)), Lit(col(2)), Lit(col(3)), Lit(col(4)), flag(5), flag(6),
+                                   flag(7));
+              });
+        return text + QStringLiteral("]}");
+    }
+
     void Exec(const QString& Sql)
     {
         char* err = nullptr;
@@ -769,8 +795,175 @@ std::vector<QString> TCcDirectory::AnswerPresenceChange(const TVevodavevMsg& Msg
     return out;
 }
 
+namespace {
+
+// The request's "yyyy-mm-dd hh:nn:ss" as the database keeps times; other texts as they came.
+QString DbTime(const QString& Text)
+{
+    const QDateTime t = QDateTime::fromString(Text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return t.isValid() ? t.toString(QStringLiteral("yyyyMMdd HH:mm:ss")) : Text;
+}
+
+} // namespace
+
+std::vector<QString> TCcDirectory::AnswerAttendantChange(const TVevodavevMsg& Msg)
+{
+    const TMetaList& d = *Msg.Data();
+    const QString request = d.Identifier();
+    const TKeyValueList& head = *d.GetAsKeyValueList(0);
+    const QString source = head.GetAsString(QStringLiteral("casType"));
+    QStringList ids;
+    if (request.endsWith(QLatin1StringView("Multi"))) {
+        if (d.Count() > 1 && d.GetItemType(1) == itValueList)
+            for (int i = 0; i < d.GetAsValueList(1)->Count(); ++i)
+                ids << d.GetAsValueList(1)->GetAsString(i);
+    } else {
+        ids << head.GetAsString(QStringLiteral("casId"));
+    }
+    auto has = [&](const QString& Key) {
+        for (int i = 0; i < head.Count(); ++i)
+            if (head.GetName(i) == Key)
+                return true;
+        return false;
+    };
+    const bool byText = has(QStringLiteral("casPresenceStrId"));
+    const bool byType = has(QStringLiteral("type"));
+    const QString strId = head.GetAsString(QStringLiteral("casPresenceStrId"));
+    const QString type = head.GetAsString(QStringLiteral("type"));
+    bool typeOk = true;
+    if (byType && !byText)
+        type.toInt(&typeOk);
+    if (byText)
+        typeOk = !strId.isEmpty();
+    const bool clear = !byText && !byType;
+    const QString comment = head.GetAsString(QStringLiteral("comment"));
+    const QString stop = DbTime(head.GetAsString(QStringLiteral("stopTime")));
+    std::vector<QString> out;
+    std::lock_guard lock(*F->Lock);
+    for (const QString& id : ids) {
+        bool known = false;
+        F->Query(QStringLiteral("SELECT 1 FROM directory_persons WHERE source = ? AND record_id = ?"), {source, id},
+                 [&](sqlite3_stmt*) { known = true; });
+        if (!known || !typeOk) {
+            out.push_back(OperationFailedText(request, known ? QStringLiteral("unknown presence type")
+                                                             : QStringLiteral("unknown person"),
+                                              0, QString(), {{QStringLiteral("casId"), id}}));
+            continue;
+        }
+        // Cleared: available (-1) without texts; by text: the UC type's description is what the
+        // directory shows.
+        F->Query(QStringLiteral("UPDATE directory_persons SET a_presenceId = ?, a_presenceGuiDesc = ?, "
+                                "a_presenceComment = ?, a_presenceStopTime = ? WHERE source = ? AND record_id = ?"),
+                 {clear ? QStringLiteral("-1") : byText ? QStringLiteral("0") : type, clear ? QString() : strId,
+                  clear ? QString() : comment, clear ? QString() : stop, source, id},
+                 nullptr);
+        for (const QString& p : PresencePushes(source, id))
+            out.push_back(p);
+    }
+    return out;
+}
+
+QString TCcDirectory::AnswerFutureActivities(const TVevodavevMsg& Msg)
+{
+    const TKeyValueList& head = *Msg.Data()->GetAsKeyValueList(0);
+    std::lock_guard lock(*F->Lock);
+    return F->FutureActivitiesText(head.GetAsString(QStringLiteral("recordId")), head.GetAsString(QStringLiteral("source")),
+                                   head.GetAsString(QStringLiteral("ucDirectoryName")));
+}
+
+std::vector<QString> TCcDirectory::AnswerFutureActivityChange(const TVevodavevMsg& Msg, const QString& Agent)
+{
+    const TMetaList& d = *Msg.Data();
+    const QString request = d.Identifier();
+    const TKeyValueList& head = *d.GetAsKeyValueList(0);
+    const QString userId = head.GetAsString(QStringLiteral("casUserId"));
+    const QString source = head.GetAsString(QStringLiteral("casType"));
+    const QString activity = head.GetAsString(QStringLiteral("activityId"));
+    auto failed = [&](const QString& Reason) {
+        return std::vector<QString>{
+            OperationFailedText(request, Reason, 0, QString(), {{QStringLiteral("casUserId"), userId}})};
+    };
+    std::lock_guard lock(*F->Lock);
+    bool allowed = false;
+    try {
+        F->Query(QStringLiteral("SELECT 1 FROM access_functions WHERE agent_name = ? AND "
+                                "object_class_name = 'futureActivity'"),
+                 {Agent}, [&](sqlite3_stmt*) { allowed = true; });
+    } catch (const std::runtime_error&) {
+        allowed = false; // a database without rights grants none
+    }
+    if (!allowed)
+        return failed(QStringLiteral("no access to futureActivity"));
+    bool known = false;
+    F->Query(QStringLiteral("SELECT 1 FROM directory_persons WHERE source = ? AND record_id = ?"), {source, userId},
+             [&](sqlite3_stmt*) { known = true; });
+    if (!known)
+        return failed(QStringLiteral("unknown person"));
+    if (request == QLatin1StringView("addFutureActivity")) {
+        QString desc = head.GetAsString(QStringLiteral("casPresenceStrId"));
+        if (desc.isEmpty()) {
+            const QString id = head.GetAsString(QStringLiteral("presenceId"));
+            bool number = false;
+            id.toInt(&number);
+            if (!number)
+                return failed(QStringLiteral("unknown presence type"));
+            // The type's name as the agent's presence types give it, else its number.
+            desc = id;
+            try {
+                F->Query(QStringLiteral("SELECT gui_description FROM presence_types WHERE presence_type_id = ? "
+                                        "AND gui_description IS NOT NULL LIMIT 1"),
+                         {id}, [&](sqlite3_stmt* St) {
+                             desc = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(St, 0)));
+                         });
+            } catch (const std::runtime_error&) {
+            }
+        }
+        F->Query(QStringLiteral("INSERT INTO future_activities(source, record_id, presence_gui_desc, presence_comment, "
+                                "start_time, stop_time) VALUES(?, ?, ?, ?, ?, ?)"),
+                 {source, userId, desc, head.GetAsString(QStringLiteral("presenceComment")),
+                  DbTime(head.GetAsString(QStringLiteral("startTime"))),
+                  DbTime(head.GetAsString(QStringLiteral("stopTime")))},
+                 nullptr);
+    } else {
+        bool modifiable = false, found = false;
+        F->Query(QStringLiteral("SELECT modifiable FROM future_activities WHERE activity_id = ? AND source = ? AND "
+                                "record_id = ?"),
+                 {activity, source, userId}, [&](sqlite3_stmt* St) {
+                     found = true;
+                     modifiable = sqlite3_column_int(St, 0) != 0;
+                 });
+        if (!found)
+            return failed(QStringLiteral("unknown activity"));
+        if (!modifiable)
+            return failed(QStringLiteral("activity not modifiable"));
+        if (request == QLatin1StringView("changeFutureActivity"))
+            F->Query(QStringLiteral("UPDATE future_activities SET presence_comment = ?, start_time = ?, stop_time = ? "
+                                    "WHERE activity_id = ?"),
+                     {head.GetAsString(QStringLiteral("presenceComment")),
+                      DbTime(head.GetAsString(QStringLiteral("startTime"))),
+                      DbTime(head.GetAsString(QStringLiteral("stopTime"))), activity},
+                     nullptr);
+        else
+            F->Query(QStringLiteral("DELETE FROM future_activities WHERE activity_id = ?"), {activity}, nullptr);
+    }
+    return {F->FutureActivitiesText(userId, source, head.GetAsString(QStringLiteral("ucDirectoryName")))};
+}
+
 void TCcDirectory::Install(TCcServer& Server)
 {
+    for (const char* name : {"setAttendantMsgCas", "setAttendantMsgCasMulti"})
+        Server.SetHandler(QString::fromLatin1(name), [this](TCcSession& S, const TVevodavevMsg& Msg) {
+            for (const QString& t : AnswerAttendantChange(Msg))
+                S.Send(t);
+        });
+    for (const char* name : {"addFutureActivity", "changeFutureActivity", "deleteFutureActivity"})
+        Server.SetHandler(QString::fromLatin1(name), [this](TCcSession& S, const TVevodavevMsg& Msg) {
+            for (const QString& t : AnswerFutureActivityChange(Msg, S.UserName()))
+                S.Send(t);
+        });
+    Server.SetHandler(QStringLiteral("getFutureActivities"), [this](TCcSession& S, const TVevodavevMsg& Msg) {
+        S.Send(AnswerFutureActivities(Msg));
+    });
     Server.SetHandler(QStringLiteral("getUserPresence"), [this](TCcSession& S, const TVevodavevMsg& Msg) {
         S.Send(AnswerUserPresence(Msg));
     });

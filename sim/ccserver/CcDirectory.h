@@ -78,6 +78,15 @@ public:
     // "userPresence" pushes for watched ones, or an "operationFailed" for an unknown agent or a
     // type that is no number.
     std::vector<QString> AnswerPresenceChange(const TVevodavevMsg& Msg);
+    // "setAttendantMsgCas(Multi)": attendance users' presences change (set by type number or by
+    // the UC type's text, cleared without either); pushes for watched ones, an "operationFailed"
+    // for an unknown person or a type that is neither.
+    std::vector<QString> AnswerAttendantChange(const TVevodavevMsg& Msg);
+    // "add/change/deleteFutureActivity" by Agent (who needs the access function
+    // "futureActivity"): the answer is the person's "futureActivities", or an "operationFailed".
+    std::vector<QString> AnswerFutureActivityChange(const TVevodavevMsg& Msg, const QString& Agent);
+    // "futureActivities" of the person asked about, by start.
+    QString AnswerFutureActivities(const TVevodavevMsg& Msg);
     // The pushes due for a person whose presence changed (empty when nobody watches it).
     std::vector<QString> PresencePushes(const QString& Source, const QString& RecordId);
 

@@ -97,3 +97,14 @@ TEST(QxColors, SystemColoursResolveThroughThePalette)
 
     QApplication::setPalette(saved);
 }
+
+// The luminance step on the 0-240 scale: greys stay grey, hue and saturation are kept, the scale's
+// ends clamp.
+TEST(QxColors, HighLightColor)
+{
+    EXPECT_EQ(GetHighLightColor(RGB(160, 160, 160), 19), RGB(181, 181, 181));
+    EXPECT_EQ(GetHighLightColor(RGB(0, 200, 0), 19), RGB(0, 240, 0));
+    EXPECT_EQ(GetHighLightColor(RGB(255, 255, 255), 19), RGB(255, 255, 255));
+    EXPECT_EQ(GetHighLightColor(RGB(0, 0, 0), -19), RGB(0, 0, 0));
+    EXPECT_EQ(GetHighLightColor(RGB(0, 200, 0), -240), RGB(0, 0, 0));
+}

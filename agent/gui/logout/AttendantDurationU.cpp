@@ -5,36 +5,6 @@
 
 #include <cmath>
 
-QString TimeUnitIdentifier(TTimeUnit Unit)
-{
-    switch (Unit) {
-    case tuDay: return QStringLiteral("day");
-    case tuHour: return QStringLiteral("hour");
-    case tuMinute: return QStringLiteral("minute");
-    case tuUnknown: break;
-    }
-    return {};
-}
-
-QString TimeUnitText(TTimeUnit Unit)
-{
-    switch (Unit) {
-    case tuDay: return QStringLiteral("days (today included)");
-    case tuHour: return QStringLiteral("hours");
-    case tuMinute: return QStringLiteral("minutes");
-    case tuUnknown: break;
-    }
-    return {};
-}
-
-TTimeUnit TimeUnitOfText(const QString& Text)
-{
-    for (TTimeUnit u : {tuDay, tuHour, tuMinute})
-        if (TimeUnitText(u) == Text)
-            return u;
-    return tuUnknown;
-}
-
 TDateTime DurationStopTime(TTimeUnit Unit, int Value, TDateTime DbNow, const QString& EndTimeConfig,
                            const TFormatSettings& Settings)
 {
@@ -73,12 +43,6 @@ TStopTimeRead ReadStopTime(const QString& Text, TDateTime DbNow)
         r.Invalid = true;
     }
     return r;
-}
-
-QString StopTimeText(TDateTime Date, TDateTime Time)
-{
-    const TDateTime whole = std::trunc(Date) + (Time - std::trunc(Time));
-    return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn"), whole) + QStringLiteral(":00");
 }
 
 std::unique_ptr<MSetAttendantMessage> AttendantMessageRequest(int TypeId, const QString& Comment,

@@ -3,6 +3,8 @@
 // database's time, reading and writing the stop-time text, and the request that sets an
 // activity. The duration frame shows what these compute.
 
+#include "agent/model/AttendantTimeU.h"
+
 #include "QxCommon/SystemU.h"
 #include "QxCommon/SysUtilsU.h"
 
@@ -11,15 +13,6 @@
 #include <memory>
 
 class MSetAttendantMessage;
-
-enum TTimeUnit { tuUnknown = 0, tuDay = 1, tuHour = 2, tuMinute = 3 };
-
-// "day", "hour", "minute"; empty for tuUnknown.
-QString TimeUnitIdentifier(TTimeUnit Unit);
-// "days (today included)", "hours", "minutes"; empty for tuUnknown.
-QString TimeUnitText(TTimeUnit Unit);
-// The unit whose text equals Text; tuUnknown for any other.
-TTimeUnit TimeUnitOfText(const QString& Text);
 
 // The end of a duration of Value units from DbNow. Days end on the day Value days on at the time
 // of day EndTimeConfig gives (read as a time in Settings, 07:00 when empty or no time); hours and
@@ -39,8 +32,6 @@ struct TStopTimeRead {
     bool Invalid = false;
 };
 TStopTimeRead ReadStopTime(const QString& Text, TDateTime DbNow);
-// Date and time of the pickers as the request carries them: "yyyy-mm-dd hh:nn:00".
-QString StopTimeText(TDateTime Date, TDateTime Time);
 
 enum TDurationChoice { dcUnlimited, dcDuration, dcStopTime };
 

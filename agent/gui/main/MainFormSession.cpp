@@ -273,6 +273,11 @@ void TMainFrm::LoadAgentMappings()
     view->UserName = u->UserName();
     view->AttendanceSystem = u->CustomerAttendanceSystem();
     view->CallToVoiceMail = GetClientConfig(QStringLiteral("callToVoiceMail")) == QLatin1StringView("true");
+    // The user's presence types give "cmg" persons their mapped presence names.
+    view->AttendantMessages = u->FAvailableAttendantMessages
+                                  ? std::shared_ptr<const TAttendantMessageList>(
+                                        CopyAttendantMessages(*u->FAvailableAttendantMessages))
+                                  : nullptr;
     view->AgentMappings.clear();
     for (int i = 0; i < FAgentMappings->Count(); ++i)
         view->AgentMappings.emplace_back(FAgentMappings->Mapping(i)->DBName(), FAgentMappings->Mapping(i)->Ids());

@@ -66,6 +66,25 @@ TEST(AttendantMessageRules, WorkLevelsAndLogout)
     EXPECT_FALSE(list.HasActiveBasedOnWorkLevel(wlInquiry));
 }
 
+// The copy the published view carries maps attendance types to the same names and keeps the rules.
+TEST(AttendantMessageRules, CopyForTheViewMapsAsTheOriginal)
+{
+    TAttendantMessageList list;
+    auto hard = std::make_unique<TAttendantMessage>(4, QStringLiteral("Sick"), QStringLiteral("5"), true);
+    hard->AllowedWhenLogout = true;
+    hard->PresenceDuration = 2;
+    hard->PresenceDurationUnit = QStringLiteral("day");
+    list.AddMessage(std::move(hard));
+    list.AddMessage(std::make_unique<TAttendantMessage>(6, QStringLiteral("Away"), QStringLiteral("5"), false));
+    const auto copy = CopyAttendantMessages(list);
+    ASSERT_EQ(copy->Count(), 2);
+    for (bool h : {true, false})
+        EXPECT_EQ(copy->MappedGuiName(QStringLiteral("5"), h), list.MappedGuiName(QStringLiteral("5"), h));
+    EXPECT_TRUE(copy->Message(0)->AllowedWhenLogout);
+    EXPECT_EQ(copy->Message(0)->DurationDisplayText(), list.Message(0)->DurationDisplayText());
+    EXPECT_EQ(copy->Message(0)->ParentList(), nullptr);
+}
+
 TEST(AttendantMessageRules, UcPresenceTypeIsAllowedEverywhereWithoutLimit)
 {
     TUcAttendantMessage m(QStringLiteral("dnd"), QStringLiteral("Do not disturb"), false);
