@@ -376,6 +376,7 @@ std::map<QString, TPbxProfile>& Profiles()
         m.emplace(meridian.Name, meridian);
         // The compiled-in profiles, each on a profile named before it.
         for (const char* file : {"MeridianCTIA.json", "Meridian3rd.json", "CS1000.json", "MD1101st.json", "MD1103rd.json",
+                                 "MD1103rdMobX.json",
                                  "Alcatel3rd.json", "dApc.json"}) {
             QFile f(QStringLiteral(":/tapi/profiles/") + QString::fromLatin1(file));
             QString error;
