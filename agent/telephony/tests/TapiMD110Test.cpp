@@ -3,6 +3,7 @@
 
 #include "agent/telephony/FSMTAPIMD1101stU.h"
 #include "agent/telephony/FSMTAPIMD1103rdU.h"
+#include "agent/telephony/FSMTAPIMD1103rdMobXU.h"
 #include "agent/telephony/TapiDriverU.h"
 #include "agent/telephony/tests/TapiRowHarness.h"
 #include "agent/telephony/tests/TelephonyLogCapture.h"
@@ -267,6 +268,50 @@ std::vector<TTapiCase> MD1103rdCases()
     };
 }
 
+// The mobile extension: third party's machine whose initial state keeps no record of the make
+// call, whose hold makes no call, and whose parked call refuses an inquiry.
+std::vector<TTapiCase> Md110MobileCases()
+{
+    using namespace tel;
+    const auto queue = Fields({{"FOperation", QStringLiteral("MPlaceInQueue")},
+                               {"FPlaceInQueueMethod", QStringLiteral("dropCall")}});
+    return {
+        {"initialNormal_makeCall_noRecord", "SInitialNormal", {}, P<MMakeCall>(5, QStringLiteral("5002")),
+         {"MLineMakeCall"}, "MAck", "SInitialNormal",
+         [](TQxMessage*, TRecorder&, TState* S) {
+             EXPECT_FALSE(static_cast<TTapiState*>(S)->Field(QStringLiteral("FMakeCallSent")).isValid());
+         }},
+        {"initialNormal_drop_telephony", "SInitialNormal", {}, P<MDropCall>(5, TOrigin::telephony), None, "MAck",
+         "SDropInitiated"},
+        {"initialNormal_drop_gui", "SInitialNormal", {}, P<MDropCall>(5, TOrigin::gui), None, "MNotifyOfDrop",
+         "SDropInitiated"},
+        {"initialNormal_replyError_stays", "SInitialNormal", {},
+         P<MLineReplyError>(5, 11010, QStringLiteral("MLineMakeCall")), None, "TOperationFailedMsg",
+         "SInitialNormal", TapiFailure},
+        {"offHook_dialtone_acknowledged", "SOffHook", {}, P<MDialtone>(5), None, "MAck", "SOffHook"},
+        {"established_inquiry_holdsOnly", "SCallEstablished", {}, P<MInitiateInquiry>(5, 6, QStringLiteral("5002")),
+         {"MLineHold"}, "MAck", "SInquiryInitiated"},
+        {"inquiryInitiated_onHold_makesNoCall", "SInquiryInitiated",
+         Fields({{"FContactIdInquiry", 6}, {"FDestAddress", QStringLiteral("5002")}}), P<MOnHold>(5), None,
+         "MCallMuted", "SParked"},
+        {"inquiryInitiated_holdRefused_backToEstablished", "SInquiryInitiated",
+         Fields({{"FContactIdInquiry", 6}, {"FDestAddress", QStringLiteral("5002")}}),
+         P<MLineReplyError>(5, 11002, QStringLiteral("MLineHold")), None, "TOperationFailedMsg", "SCallEstablished",
+         TapiFailure},
+        {"parked_inquiry_refused", "SParked", {}, P<MInitiateInquiry>(5, 6, QStringLiteral("5002")), None,
+         "TOperationFailedMsg", "SParked", Refused},
+        {"parked_directTransfer_refused", "SParked", {}, P<MDirectTransferCall>(5, QStringLiteral("5005")), None,
+         "TOperationFailedMsg", "SParked", Refused},
+        {"parked_placeInQueue_dropCall_unholds", "SParked", {}, P<MPlaceInQueue>(5, 0, QStringLiteral("dropCall")),
+         {"MLineUnhold"}, "MAck", "SPlaceInQInitiated"},
+        {"placeInQ_unholdRefused_backToParked", "SPlaceInQInitiated", queue,
+         P<MLineReplyError>(5, 11002, QStringLiteral("MLineUnhold")), None, "TOperationFailedMsg", "SParked",
+         TapiFailure},
+        {"initialInquiry_dialtone_dials", "SInitialInquiry", Fields({{"FDestAddress", QStringLiteral("5002")}}),
+         P<MDialtone>(5), {"MLineDial"}, "MOffHook", "SOffHook"},
+    };
+}
+
 class TapiRows : public ::testing::TestWithParam<TTapiCase>
 {
 protected:
@@ -285,6 +330,9 @@ class MD1101stRows : public TapiRows
 {
 };
 class MD1103rdRows : public TapiRows
+{
+};
+class Md110MobileRows : public TapiRows
 {
 };
 
@@ -306,6 +354,15 @@ TEST_P(MD1103rdRows, PayloadInStateGivesRequestsReplyAndNextState)
 }
 
 INSTANTIATE_TEST_SUITE_P(MD1103rd, MD1103rdRows, ::testing::ValuesIn(MD1103rdCases()),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_P(Md110MobileRows, PayloadInStateGivesRequestsReplyAndNextState)
+{
+    RunTapiCase(GetParam(), tel::TFSMTAPIMD1103rdMobX::CreateCall(), FDriver);
+    EXPECT_FALSE(FLog.Text().contains(QStringLiteral("LineReplyError in SInitialNormal")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Md110Mobile, Md110MobileRows, ::testing::ValuesIn(Md110MobileCases()),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 // The failed make call's fallback writes its Debug entry; a first call dropped before it made a
@@ -357,7 +414,8 @@ TEST(TapiMD110, EveryCallOfTheProviderGetsItsMachine)
         const char* Class;
     };
     for (const TCase& c :
-         {TCase{"MD110 1:st party", "TFSMTAPIMD1101st"}, TCase{"MD110 3:rd party", "TFSMTAPIMD1103rd"}}) {
+         {TCase{"MD110 1:st party", "TFSMTAPIMD1101st"}, TCase{"MD110 3:rd party", "TFSMTAPIMD1103rd"},
+          TCase{"MD110 Mobile Extension", "TFSMTAPIMD1103rdMobX"}}) {
         SetTapiProvider(QString::fromLatin1(c.Provider));
         for (tel::TCallKind kind : {tel::TCallKind::Normal, tel::TCallKind::Conference,
                                     tel::TCallKind::InquiryDial, tel::TCallKind::Inquiry}) {
