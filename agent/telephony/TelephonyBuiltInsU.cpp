@@ -3,6 +3,7 @@
 
 #include "agent/telephony/FSMCallControllerAlcatel3rdU.h"
 #include "agent/telephony/FSMCallControllerCS1000U.h"
+#include "agent/telephony/FSMCallControllerCentrexU.h"
 #include "agent/telephony/FSMCallControllerMD1101stU.h"
 #include "agent/telephony/FSMCallControllerMD1103rdU.h"
 #include "agent/telephony/FSMCallControllerMD1103rdMobXU.h"
@@ -12,6 +13,7 @@
 #include "agent/telephony/FSMCallControllerdApcU.h"
 #include "agent/telephony/FSMTAPIAlcatel3rdU.h"
 #include "agent/telephony/FSMTAPICS1000U.h"
+#include "agent/telephony/FSMTAPICentrexU.h"
 #include "agent/telephony/FSMTAPIMD1101stU.h"
 #include "agent/telephony/FSMTAPIMD1103rdU.h"
 #include "agent/telephony/FSMTAPIMD1103rdMobXU.h"
@@ -33,6 +35,7 @@ void RegisterBuiltInTapiMachines()
     RegisterTapiMachine(QStringLiteral("MD110 1:st party"), &TFSMTAPIMD1101st::Create);
     RegisterTapiMachine(QStringLiteral("MD110 3:rd party"), &TFSMTAPIMD1103rd::Create);
     RegisterTapiMachine(QStringLiteral("MD110 Mobile Extension"), &TFSMTAPIMD1103rdMobX::Create);
+    RegisterTapiMachine(QStringLiteral("Centrex 1:st party"), &TFSMTAPICentrex::Create);
     RegisterTapiMachine(QStringLiteral("Alcatel 3:rd party"), &TFSMTAPIAlcatel3rd::Create);
     RegisterTapiMachine(QStringLiteral("dApc"), &TFSMTAPIdApc::Create);
     RegisterTapiMachine(QStringLiteral("Cisco IP"), &TFSMTAPICiscoIP::Create);
@@ -50,6 +53,7 @@ void RegisterBuiltInCallControllers()
     RegisterCallController(QStringLiteral("MD110 1:st party"), &TFSMCallControllerMD1101st::Create);
     RegisterCallController(QStringLiteral("MD110 3:rd party"), &TFSMCallControllerMD1103rd::Create);
     RegisterCallController(QStringLiteral("MD110 Mobile Extension"), &TFSMCallControllerMD1103rdMobX::Create);
+    RegisterCallController(QStringLiteral("Centrex 1:st party"), &TFSMCallControllerCentrex::Create);
     RegisterCallController(QStringLiteral("Alcatel 3:rd party"), &TFSMCallControllerAlcatel3rd::Create);
     RegisterCallController(QStringLiteral("dApc"), &TFSMCallControllerdApc::Create);
 }

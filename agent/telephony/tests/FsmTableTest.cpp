@@ -7,6 +7,7 @@
 #include "agent/telephony/StatesFSMCallControllerAlcatel3rdU.h"
 #include "agent/telephony/StatesFSMCallControllerdApcU.h"
 #include "agent/telephony/StatesFSMCallControllerCS1000U.h"
+#include "agent/telephony/StatesFSMCallControllerCentrexU.h"
 #include "agent/telephony/StatesFSMCallControllerMD1101stU.h"
 #include "agent/telephony/StatesFSMCallControllerMD1103rdU.h"
 #include "agent/telephony/StatesFSMCallControllerMD1103rdMobXU.h"
@@ -17,6 +18,7 @@
 #include "agent/telephony/StatesFSMTAPIdApcU.h"
 #include "agent/telephony/StatesFSMTAPICiscoIPU.h"
 #include "agent/telephony/StatesFSMTAPICS1000U.h"
+#include "agent/telephony/StatesFSMTAPICentrexU.h"
 #include "agent/telephony/StatesFSMTAPIMD1101stU.h"
 #include "agent/telephony/StatesFSMTAPIMD1103rdU.h"
 #include "agent/telephony/StatesFSMTAPIMD1103rdMobXU.h"
@@ -263,6 +265,10 @@ TEST(FsmTable, Md110MobileAndCentrexDifferFromTheirBasesAsTheirGoldenTextsSay)
          [] { return tel::MD1103rdMobXControllerDefinition()->Describe(); }},
         {"TapiMD1103rdMobX", [] { return tel::MD1103rdTapiDefinition()->Describe(); },
          [] { return tel::MD1103rdMobXTapiDefinition()->Describe(); }},
+        {"ControllerCentrex", [] { return tel::MeridianMCA1stControllerDefinition()->Describe(); },
+         [] { return tel::CentrexControllerDefinition()->Describe(); }},
+        {"TapiCentrex", [] { return tel::MeridianMCA1stTapiDefinition()->Describe(); },
+         [] { return tel::CentrexTapiDefinition()->Describe(); }},
     };
     for (const TCase& c : cases) {
         const QString actual = Diff(c.Base(), c.Variant()).join(QLatin1Char('\n')) + QLatin1Char('\n');
@@ -274,4 +280,6 @@ TEST(FsmTable, Md110MobileAndCentrexDifferFromTheirBasesAsTheirGoldenTextsSay)
     EXPECT_EQ(tel::MD1103rdTapiDefinition()->Describe(), thirdTapi);
     EXPECT_EQ(tel::MD1103rdMobXControllerDefinition()->Check(), QStringList());
     EXPECT_EQ(tel::MD1103rdMobXTapiDefinition()->Check(), QStringList());
+    EXPECT_EQ(tel::CentrexControllerDefinition()->Check(), QStringList());
+    EXPECT_EQ(tel::CentrexTapiDefinition()->Check(), QStringList());
 }
