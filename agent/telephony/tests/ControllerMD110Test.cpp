@@ -2,6 +2,7 @@
 // placeholder call, the server's drop ignored, the inquiry call made without a destination, the
 // one-step conference and transfer, and the rows that differ in the two-call states.
 
+#include "agent/telephony/FSMCallControllerCentrexU.h"
 #include "agent/telephony/StatesFSMCallControllerMD1101stU.h"
 #include "agent/telephony/StatesFSMCallControllerMD1103rdU.h"
 #include "agent/telephony/StatesFSMCallControllerMD1103rdMobXU.h"
@@ -384,4 +385,100 @@ TEST_F(Md110MobileController, TheInquiryCallIsMadeWithItsDestination)
     auto inquiry = FMachines[FMachines.Count() - 1];
     EXPECT_EQ(inquiry->Kind, tel::TCallKind::InquiryDial);
     EXPECT_EQ(inquiry->DestAddress, QStringLiteral("5002"));
+}
+
+// --- Centrex ----------------------------------------------------------------------------------
+
+namespace
+{
+
+class CentrexController : public MD1103rdController
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FLog.Started());
+        SetTelePort(std::make_unique<TTelePort>(nullptr));
+        FController = std::make_unique<tel::TFSMCallControllerCentrex>(FClock);
+        FList = tel::CreateGlobalCallList(FMachines.Factory());
+    }
+};
+
+} // namespace
+
+// Only a notice whose top byte is 2 is about line current: bit 2 set is current detected. Nothing
+// reaches the server or the calls.
+TEST_F(CentrexController, LineCurrentNoticesAreLoggedAndRecorded)
+{
+    auto* centrex = static_cast<tel::TFSMCallControllerCentrex*>(FController.get());
+    struct TCase {
+        std::uint32_t Param1;
+        const char* Entry; // nullptr: none
+        bool LostAfter;
+    };
+    for (const TCase& c : {TCase{0x02000000u, "Got Line current lost", true}, TCase{0x01000004u, nullptr, true},
+                           TCase{0x02000004u, "Got Line current detected", false},
+                           TCase{0x03000004u, nullptr, false}}) {
+        const int before = int(FLog.Text().count(QStringLiteral("Got Line current")));
+        Do(std::make_unique<tel::MDevSpecific>(nullptr, c.Param1, 0, 0));
+        EXPECT_EQ(int(FLog.Text().count(QStringLiteral("Got Line current"))), before + (c.Entry ? 1 : 0)) << c.Param1;
+        if (c.Entry) {
+            EXPECT_TRUE(FLog.Text().contains(QString::fromLatin1(c.Entry))) << c.Param1;
+        }
+        EXPECT_EQ(centrex->LineCurrentLostSent(), c.LostAfter) << c.Param1;
+        EXPECT_EQ(SentText(), QStringList()) << c.Param1;
+    }
+    EXPECT_TRUE(FLog.Text().contains(QStringLiteral("Got DevSpecificMsg")));
+}
+
+TEST_F(CentrexController, InquiryIsAMakeCallToTheNewInquiryCall)
+{
+    FA = Call(A, LINECALLSTATE_CONNECTED, First);
+    In("SCall");
+    Do(std::make_unique<tel::MInitiateInquiry>(nullptr, A, B, QStringLiteral("6002")));
+    EXPECT_EQ(FA->Count(), 0u) << "no request for A";
+    ASSERT_EQ(FList->InquiryCallContactId(), B);
+    auto inquiry = FMachines[FMachines.Count() - 1];
+    EXPECT_EQ(inquiry->Kind, tel::TCallKind::Inquiry);
+    ASSERT_EQ(inquiry->Names(), QStringList{QStringLiteral("MMakeCall")});
+    EXPECT_EQ(inquiry->At<tel::MMakeCall>(0)->DestAddress(), QStringLiteral("6002"));
+}
+
+// The retrieve never unholds: with A connected again it is reported at once; else B is dropped
+// and the switch's reconnection of A completes it.
+TEST_F(CentrexController, RetrieveNeverUnholdsTheFirstCall)
+{
+    FA = Call(A, LINECALLSTATE_CONNECTED, First);
+    FB = Call(B, LINECALLSTATE_IDLE, TControllerHarness::Inquiry);
+    In("SCall");
+    Do(std::make_unique<tel::MRetrieveCall>(nullptr, A, B));
+    EXPECT_EQ(SentText(), QStringList{QStringLiteral("MCallRetrieved 7,8")});
+    EXPECT_EQ(FList->InquiryCallContactId(), 0) << "the inquiry call removed";
+    EXPECT_EQ(StateName(), QStringLiteral("SCall"));
+    EXPECT_TRUE(FLog.Text().contains(QStringLiteral("Retrieve Call - First call already reestablished")));
+    FList->RemoveAllCalls();
+
+    Inquiry("SCall");
+    Do(std::make_unique<tel::MRetrieveCall>(nullptr, A, B));
+    EXPECT_EQ(FB->Names(), QStringList{QStringLiteral("MDropCall")});
+    EXPECT_EQ(FA->Count(), 0u);
+    EXPECT_EQ(StateName(), QStringLiteral("SRetrieveInitiated"));
+    State(B, LINECALLSTATE_IDLE);
+    Do(std::make_unique<tel::MCallDropped>(nullptr, B));
+    EXPECT_EQ(SentText(), QStringList()) << "B's end is discarded";
+    EXPECT_EQ(FA->Count(), 0u) << "no unhold";
+    Do(std::make_unique<tel::MCallUnMuted>(nullptr, A));
+    EXPECT_EQ(SentText(), QStringList{QStringLiteral("MCallRetrieved 7,8")});
+    EXPECT_EQ(StateName(), QStringLiteral("SCall"));
+}
+
+TEST_F(CentrexController, OnlyTheFirstCallIsDroppedInSCall)
+{
+    Inquiry("SCall");
+    Do(std::make_unique<tel::MDropCall>(nullptr, B));
+    EXPECT_EQ(Refusal(), QStringLiteral("TOperationFailedMsg 11003 notSupported dropCall"));
+    EXPECT_EQ(FB->Count(), 0u);
+    EXPECT_TRUE(FLog.Text().contains(QStringLiteral("Operation not supported in state")));
+    Do(std::make_unique<tel::MDropCall>(nullptr, A));
+    EXPECT_EQ(FA->Names(), QStringList{QStringLiteral("MDropCall")});
 }
