@@ -1,6 +1,7 @@
 // The Centrex line end to end: the real module, the simulated telephony server and the simulated
-// PBX playing the switch (its device comes into service 1500 ms after it is opened), on a clock
-// the test moves.
+// PBX playing the switch (its device comes into service 1500 ms after it is opened, it holds the
+// connected call itself for a new call and reconnects it when that call ends), on a clock the test
+// moves. First call A (2000), inquiry B (2001).
 
 #include "agent/telephony/tests/EndToEndHarness.h"
 
@@ -12,6 +13,8 @@ namespace
 
 using namespace endtoend;
 
+constexpr int A = 2000;
+constexpr int B = 2001;
 const QString kCentrex = QStringLiteral("Centrex 1:st party");
 
 class Centrex : public EndToEnd
@@ -71,6 +74,29 @@ protected:
         return out;
     }
 
+    int Count(const QString& Identifier) const { return int(Received({Identifier}).size()); }
+    tapi::HCALL Connected()
+    {
+        FTel->MakeCall(A, QStringLiteral("6100"));
+        EXPECT_TRUE(WaitFor(QStringLiteral("ringbackDetected")));
+        const tapi::HCALL a = FPbx->LastCall();
+        FPbx->FarEndAnswers(a);
+        EXPECT_TRUE(WaitFor(QStringLiteral("callConnected")));
+        return a;
+    }
+    // The inquiry to 6002, answered: B's handle.
+    tapi::HCALL Inquiry()
+    {
+        const int made = FPbx->CountRequests(QStringLiteral("lineMakeCall"));
+        FTel->InitiateInquiry(A, B, QStringLiteral("6002"));
+        EXPECT_TRUE(WaitForRequest(QStringLiteral("lineMakeCall"), made + 1));
+        const tapi::HCALL b = FPbx->LastCall();
+        EXPECT_TRUE(WaitFor(QStringLiteral("ringbackDetected"), 2));
+        FPbx->FarEndAnswers(b);
+        EXPECT_TRUE(WaitFor(QStringLiteral("callConnected"), 2));
+        return b;
+    }
+
     int FInServiceAfterOpenMs = 1500;
 };
 
@@ -86,4 +112,30 @@ TEST_F(Centrex, TheDeviceIsAskedFor2000MsAfterItWasOpened)
     ASSERT_FALSE(status.isEmpty());
     EXPECT_GE(status.front().AtMs - open.front().AtMs, 2000);
     EXPECT_EQ(FTel->Dn(), QStringLiteral("6001")) << "the trimmed address";
+}
+
+// The inquiry is dialled by the inquiry call itself; the switch holds A on its own and reconnects
+// it when B ends, so the retrieve only drops B.
+TEST_F(Centrex, InquiryAndRetrieveLeaveTheHoldAndTheReconnectionToTheSwitch)
+{
+    OpenInService();
+    const tapi::HCALL a = Connected();
+    FPbx->ClearRequests();
+    const tapi::HCALL b = Inquiry();
+    EXPECT_EQ(FPbx->RequestNames().value(0), QStringLiteral("lineMakeCall")) << "no request for A";
+    EXPECT_EQ(FPbx->Requests().front().Args.value(1), QStringLiteral("6002"));
+    EXPECT_EQ(tel::GlobalCallList()->GetTAPICallId(B), b);
+    EXPECT_EQ(FPbx->CallState(a), tapi::DWORD(tapi::LINECALLSTATE_ONHOLD));
+    ASSERT_TRUE(FPbx->WaitUntilDrained());
+    EXPECT_EQ(Count(QStringLiteral("callMuted")), 0);
+    EXPECT_EQ(Count(QStringLiteral("ringbackDetected")), 2) << "A's, and B's once";
+    FPbx->ClearRequests();
+    FTel->RetrieveCall(A, B);
+    ASSERT_TRUE(WaitFor(QStringLiteral("callRetrieved")));
+    ASSERT_TRUE(FPbx->WaitUntilDrained());
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineDrop")), 1);
+    EXPECT_EQ(Of(QStringLiteral("lineDrop")).value(0).Args.value(0), QString::number(b));
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineUnhold")), 0);
+    EXPECT_EQ(FPbx->CallState(a), tapi::DWORD(tapi::LINECALLSTATE_CONNECTED));
+    EXPECT_EQ(Count(QStringLiteral("callRetrieved")), 1);
 }
