@@ -116,6 +116,8 @@ public:
 
     void HandleDevSpecificMsg(const MDevSpecific& Msg) override;
     using TFSMCallController::StopTelephony;
+    // A row's wait on the controller's clock (the thread handles nothing meanwhile).
+    using TFSMCallController::Pause;
 
 protected:
     void Execute() override;

@@ -10,6 +10,7 @@
 #include "QxCommon/CodePagesU.h"
 #include "QxCommon/LogU.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -624,12 +625,10 @@ void TFSMCallController::SetTransferTimeoutTime()
 
 void TFSMCallController::Pause(int Ms)
 {
-    if (dynamic_cast<const TQxSystemClock*>(&Clock())) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
-        return;
-    }
-    // A clock moved by hand is looked at every 2 ms.
+    // The wait ends early when the controller is told to end (telephony stops); a clock moved by
+    // hand is looked at every 2 ms.
+    const bool system = dynamic_cast<const TQxSystemClock*>(&Clock()) != nullptr;
     const std::int64_t until = Clock().NowMs() + Ms;
-    while (Clock().NowMs() < until && !Terminated())
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (std::int64_t left = Ms; left > 0 && !Terminated(); left = until - Clock().NowMs())
+        std::this_thread::sleep_for(std::chrono::milliseconds(system ? std::min<std::int64_t>(left, 20) : 2));
 }

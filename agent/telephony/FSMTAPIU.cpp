@@ -112,6 +112,8 @@ QStringList TTapiMachineDef::Describe() const
     for (const auto& f : ReplyErrorFallbackLog.Entries())
         lines << QStringLiteral("after MLineReplyError in ") + f.Key + QStringLiteral(", Debug: ") + f.Value;
     lines << QStringLiteral("MIdle deallocates except in: ") + IdleStates.join(QLatin1Char(','));
+    if (IdlePauseMs > 0)
+        lines << QStringLiteral("MIdle pauses before the deallocation: ") + QString::number(IdlePauseMs) + QStringLiteral(" ms");
     if (InquiryFlag) {
         QStringList kinds;
         for (const auto& [kind, name] : {std::pair{TCallKind::Normal, "Normal"}, std::pair{TCallKind::Inquiry, "Inquiry"},
@@ -269,8 +271,11 @@ void TFSMTAPI::HandleOne(std::unique_ptr<TQxMessage> Msg)
         sync->SendReply(HandleDisconnectedMessage(*disconnected));
         return;
     }
-    if (dynamic_cast<MIdle*>(p.get()) && !FDef->IdleStates.contains(state->ClassName()))
-        PostToTAPIDriver(std::make_unique<MLineDeallocateCall>(this, p->ContactId(), 0));
+    if (dynamic_cast<MIdle*>(p.get()) && !FDef->IdleStates.contains(state->ClassName())) {
+        auto deallocate = std::make_unique<MLineDeallocateCall>(this, p->ContactId(), 0);
+        Pause(FDef->IdlePauseMs);
+        PostToTAPIDriver(std::move(deallocate));
+    }
 
     const QString before = state->ClassName();
     const QString pClass = p ? p->ClassName() : QStringLiteral("NIL");

@@ -81,6 +81,9 @@ struct TTapiMachineDef {
     QStringList IdleStates{QStringLiteral("SIdle")};
     // IsInquiryCall as the constructor sets it, per kind (empty: false for every kind).
     std::function<bool(TCallKind Kind)> InquiryFlag;
+    // The MIdle rule's pause (ms, on the machine's clock) between building MLineDeallocateCall
+    // and posting it (0: none).
+    int IdlePauseMs = 0;
 
     // Machine rows, then the hooks, one line each.
     QStringList Describe() const;

@@ -358,7 +358,7 @@ TQxCall* TQxCallList::FindCall(int ContactId) const
     return nullptr;
 }
 
-TQxCall* TQxCallList::FindCallByTAPICallId(tapi::HCALL TAPICallId, bool ExplicitCallId) const
+TQxCall* TQxCallList::FindCallByTAPICallId(tapi::HCALL TAPICallId, bool ExplicitCallId, int NewTAPICallState) const
 {
     std::lock_guard<std::recursive_mutex> guard(FCS);
     for (const auto& c : FSlots)
@@ -373,8 +373,12 @@ TQxCall* TQxCallList::FindCallByTAPICallId(tapi::HCALL TAPICallId, bool Explicit
         }
         return nullptr;
     }
+    // Only a dial tone: a second caller's OFFERING between the inquiry's hold and the
+    // consultation's dial tone would take the inquiry call (never presented, and the
+    // consultation then found no call).
     const auto& inquiry = FSlots[Inquiry];
-    if (TapiProvider() == QLatin1String("MD110 Mobile Extension") && inquiry
+    if (TapiProvider() == QLatin1String("MD110 Mobile Extension") && NewTAPICallState == int(tapi::LINECALLSTATE_DIALTONE)
+        && inquiry
         && inquiry->TapiCallId() == 0 && inquiry->ContactId() != 0) {
         inquiry->SetTapiCallId(TAPICallId);
         return inquiry.get();
@@ -405,7 +409,7 @@ bool TQxCallList::SendToTAPICallId(std::unique_ptr<TQxMessage>& Msg, tapi::HCALL
                                    int NewTAPICallState, bool ExplicitCallId)
 {
     std::lock_guard<std::recursive_mutex> guard(FCS);
-    TQxCall* call = FindCallByTAPICallId(Recipient, ExplicitCallId);
+    TQxCall* call = FindCallByTAPICallId(Recipient, ExplicitCallId, NewTAPICallState);
     if (call && call->TAPICallState() != 1)
         call->SetTAPICallState(NewTAPICallState);
     return PostToTAPICall(call, Msg, Recipient);

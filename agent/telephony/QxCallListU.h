@@ -109,7 +109,10 @@ private:
     enum TSlot { First, Inquiry, Conference, SlotCount };
 
     TQxCall* FindCall(int ContactId) const;
-    TQxCall* FindCallByTAPICallId(tapi::HCALL TAPICallId, bool ExplicitCallId) const;
+    // With ExplicitCallId only the handle's own call, except that the mobile extension's waiting
+    // inquiry call adopts the switch's consultation call, which it knows by its dial tone
+    // (NewTAPICallState tapi::LINECALLSTATE_DIALTONE).
+    TQxCall* FindCallByTAPICallId(tapi::HCALL TAPICallId, bool ExplicitCallId, int NewTAPICallState = 0) const;
     void RemoveCall(TSlot Slot);
     void Place(TSlot Slot, std::shared_ptr<TQxCall> Call);
     int SlotContactId(TSlot Slot) const;

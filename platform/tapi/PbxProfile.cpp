@@ -115,8 +115,18 @@ std::optional<TSimStep> ReadStep(const QJsonObject& O, QString& Error)
             Error = QStringLiteral("bad generate");
             return std::nullopt;
         }
+    } else if (O.contains(QStringLiteral("devSpecific"))) {
+        step.Kind = TSimStep::DevSpecific;
+        const QJsonArray params = O.value(QStringLiteral("devSpecific")).toArray();
+        if (params.size() != 3) {
+            Error = QStringLiteral("bad devSpecific");
+            return std::nullopt;
+        }
+        step.Value = DWORD(params[0].toDouble());
+        step.Mode = DWORD(params[1].toDouble());
+        step.Param3 = DWORD(params[2].toDouble());
     } else {
-        Error = QStringLiteral("step without reply, state, callInfo or generate");
+        Error = QStringLiteral("step without reply, state, callInfo, generate or devSpecific");
         return std::nullopt;
     }
     return step;
@@ -206,6 +216,7 @@ std::optional<TPbxProfile> ReadProfile(const QByteArray& Json, const std::map<QS
             return fail(QStringLiteral("bad recallMs"));
     }
     for (const auto& [key, field] : {std::pair{"reconnectsHeld", &TPbxProfile::ReconnectsHeld},
+                                     std::pair{"holdsConnectedOnMakeCall", &TPbxProfile::HoldsConnectedOnMakeCall},
                                      std::pair{"refusesConsultDropWhileDialling", &TPbxProfile::RefusesConsultDropWhileDialling},
                                      std::pair{"ownership", &TPbxProfile::Ownership}})
         if (root.contains(QLatin1String(key)))
@@ -376,6 +387,7 @@ std::map<QString, TPbxProfile>& Profiles()
         m.emplace(meridian.Name, meridian);
         // The compiled-in profiles, each on a profile named before it.
         for (const char* file : {"MeridianCTIA.json", "Meridian3rd.json", "CS1000.json", "MD1101st.json", "MD1103rd.json",
+                                 "MD1103rdMobX.json", "Centrex.json",
                                  "Alcatel3rd.json", "dApc.json"}) {
             QFile f(QStringLiteral(":/tapi/profiles/") + QString::fromLatin1(file));
             QString error;

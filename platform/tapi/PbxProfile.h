@@ -14,7 +14,8 @@
 // and the far-end events "offering", "farEndAnswers", "farEndBusy", "farEndHangsUp". A step is a
 // reply ({"reply": true}; the request's LINE_REPLY, success), a call state ({"state": name or
 // number, "mode": name or number}), a call-information notice ({"callInfo": fields}) or the end of
-// digit generation ({"generate": "DONE"|"CANCEL"}), for the role's call ("call": the request's
+// digit generation ({"generate": "DONE"|"CANCEL"}) or a device-specific notice on the call's line
+// ({"devSpecific": [p1, p2, p3]}, LINE_DEVSPECIFIC), for the role's call ("call": the request's
 // call or the new call of lineMakeCall; "consult": the consultation or held call; "conference":
 // the conference call; "new": a call the switch makes itself), "delayMs" after the request on the
 // provider's clock. A request whose
@@ -40,12 +41,13 @@ namespace tapi {
 enum class TSimRole { Call, Consult, Conference, New };
 
 struct TSimStep {
-    enum TKind { Reply, CallState, CallInfo, Generate };
+    enum TKind { Reply, CallState, CallInfo, Generate, DevSpecific };
     TKind Kind = CallState;
     TSimRole Role = TSimRole::Call;
     DWORD Value = 0; // the call state, the changed call-information fields, the generate end
     DWORD Mode = 0;  // the call state's mode
     int DelayMs = 0;
+    DWORD Param3 = 0; // LINE_DEVSPECIFIC's third parameter (the first two: Value, Mode)
 
     static TSimStep ReplyStep() { return TSimStep{Reply, TSimRole::Call, 0, 0, 0}; }
     static TSimStep State(TSimRole Role, DWORD State, DWORD Mode = 0, int DelayMs = 0)
@@ -82,6 +84,9 @@ struct TPbxProfile {
     // The dApc switch's rules. A held call reconnects by itself (CONNECTED) once its consultation
     // call ends.
     bool ReconnectsHeld = false;
+    // The Centrex switch: lineMakeCall while a call is CONNECTED holds it first (ONHOLD) and makes
+    // it the new call's consulted call (with ReconnectsHeld it reconnects when the new call ends).
+    bool HoldsConnectedOnMakeCall = false;
     // A consultation call's lineDrop fails LINEERR_INVALCALLSTATE while it is DIALTONE, DIALING or
     // PROCEEDING.
     bool RefusesConsultDropWhileDialling = false;
@@ -102,7 +107,7 @@ struct TPbxProfile {
     // field is read: "sequences", "requiredStates" ({function: {role: states}}), "digitMs",
     // "replyCarriesHandle", "unavailable", "refusedWhileOtherConnected",
     // "freesUnconnectedOutgoing", "recallMs", "reconnectsHeld", "refusesConsultDropWhileDialling",
-    // "dialToneTimeoutMs", "offeredMediaMode", "ownership"; with "base" (a registered profile) the profile is that one with
+    // "dialToneTimeoutMs", "offeredMediaMode", "ownership", "holdsConnectedOnMakeCall"; with "base" (a registered profile) the profile is that one with
     // the sequences and rules named here replaced.
     static std::optional<TPbxProfile> FromJson(const QByteArray& Json, QString* Error = nullptr);
 };

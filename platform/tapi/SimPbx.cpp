@@ -442,6 +442,14 @@ void TSimPbxProvider::RunSequence(const QString& Key, const TRoles& Roles, int R
                 Queue(LineOfCall(c->second), LINE_CALLINFO, call, s.Value, 0, 0, s.DelayMs);
             break;
         }
+        case TSimStep::DevSpecific: {
+            auto c = FCalls.find(call);
+            if (c != FCalls.end()) {
+                const HLINE line = LineOfCall(c->second);
+                Queue(line, LINE_DEVSPECIFIC, line, s.Value, s.Mode, s.Param3, s.DelayMs);
+            }
+            break;
+        }
         case TSimStep::Generate: {
             auto c = FCalls.find(call);
             if (c != FCalls.end()) {
@@ -1065,7 +1073,7 @@ LONG TSimPbxProvider::lineOpen(HLINEAPP hLineApp, DWORD dwDeviceID, HLINE* lphLi
     if (!lphLine)
         return Logged(fn, args, LINEERR_INVALPOINTER);
     const HLINE line = FNextLine++;
-    FLines[line] = TLine{hLineApp, dwDeviceID, dwCallbackInstance, 0, dwMediaModes, dwPrivileges};
+    FLines[line] = TLine{hLineApp, dwDeviceID, dwCallbackInstance, 0, dwMediaModes, dwPrivileges, FClock.NowMs()};
     *lphLine = line;
     return Logged(fn, args, 0);
 }
@@ -1132,7 +1140,8 @@ LONG TSimPbxProvider::lineGetLineDevStatus(HLINE hLine, LINEDEVSTATUS* lpLineDev
     }
     s.dwLineFeatures = LINEFEATURE_MAKECALL;
     s.dwRoamMode = LINEROAMMODE_UNAVAIL;
-    s.dwDevStatusFlags = d.InService ? (LINEDEVSTATUSFLAGS_CONNECTED | LINEDEVSTATUSFLAGS_INSERVICE) : 0;
+    const bool inService = d.InService && FClock.NowMs() >= it->second.OpenedAtMs + d.InServiceAfterOpenMs;
+    s.dwDevStatusFlags = inService ? (LINEDEVSTATUSFLAGS_CONNECTED | LINEDEVSTATUSFLAGS_INSERVICE) : 0;
     s.dwAvailableMediaModes = LINEMEDIAMODE_INTERACTIVEVOICE;
     FillStrings<LINEDEVSTATUS>(lpLineDevStatus, {});
     return Logged(fn, {Num(hLine)}, 0);
@@ -1234,11 +1243,21 @@ LONG TSimPbxProvider::lineMakeCall(HLINE hLine, HCALL* lphCall, LPCSTR lpszDestA
     const bool holds = std::any_of(FCalls.begin(), FCalls.end(), [device](const auto& e) {
         return e.second.Device == device && e.second.State == LINECALLSTATE_ONHOLD;
     });
+    // The Centrex switch holds the connected call first; the new call consults it.
+    HCALL connected = 0;
+    if (FProfile.HoldsConnectedOnMakeCall)
+        for (const auto& [h, c] : FCalls)
+            if (c.Device == device && c.State == LINECALLSTATE_CONNECTED)
+                connected = h;
+    if (connected != 0)
+        QueueCallState(connected, LINECALLSTATE_ONHOLD, 0, 0);
     const QString held = QStringLiteral("lineMakeCall.lineHoldsCall");
     const LONG id = Async(fn, args, holds && FProfile.Sequence(held) ? held : fn, TRoles{}, device, true, false, false,
                           lphCall, nullptr, nullptr);
-    if (id > 0 && FCalls.count(FLastCall))
+    if (id > 0 && FCalls.count(FLastCall)) {
         FCalls[FLastCall].CalledId = args[1];
+        FCalls[FLastCall].Consults = connected;
+    }
     return id;
 }
 

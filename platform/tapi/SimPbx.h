@@ -49,6 +49,9 @@ struct TSimDevice {
     QStringList Addresses{QStringLiteral("1000")};
     QStringList Terminals;
     bool InService = true;
+    // The device comes into service this long after lineOpen (provider clock): before,
+    // lineGetLineDevStatus shows it neither CONNECTED nor INSERVICE.
+    int InServiceAfterOpenMs = 0;
     // The errors the device's functions give (0: none).
     LONG NegotiateError = 0;
     LONG DevCapsError = 0;
@@ -240,6 +243,7 @@ private:
         DWORD LineStates = 0;
         DWORD MediaModes = 0;
         DWORD Privileges = 0;
+        std::int64_t OpenedAtMs = 0;
     };
     struct TQueued {
         LINEMESSAGE Msg{};

@@ -135,7 +135,8 @@ TEST_F(CallListTest, SendByHandleWritesTheCallsContactIdIntoTheMessage)
 }
 
 // A handle no call carries: without ExplicitCallId the first call that has a contact id and no
-// handle takes it; with it, only an inquiry call, and only on "MD110 Mobile Extension".
+// handle takes it; with it, only an inquiry call, only on "MD110 Mobile Extension" and only
+// at a dial tone.
 TEST_F(CallListTest, AdoptionOfUnknownHandles)
 {
     ASSERT_TRUE(list.CreateFirstCall(tapi::HCALL(0), -1)); // contact id 0, no handle
@@ -154,8 +155,15 @@ TEST_F(CallListTest, AdoptionOfUnknownHandles)
     list.RemoveInquiryCall();
     ASSERT_TRUE(list.CreateInquiryCall(21, QStringLiteral("2001")));
     SetTapiProvider(QStringLiteral("MD110 Mobile Extension"));
+    // The switch's consultation call is known by its dial tone: a second caller's OFFERING (or
+    // any other state) of an unknown handle is not the inquiry's.
+    for (int state : {int(tapi::LINECALLSTATE_OFFERING), int(tapi::LINECALLSTATE_DIALING)}) {
+        msg = Event();
+        EXPECT_FALSE(list.SendToTAPICallId(msg, 0x99, state, true)) << state;
+        EXPECT_EQ(list.InquiryCallTAPICallId(), 0u) << state;
+    }
     msg = Event();
-    ASSERT_TRUE(list.SendToTAPICallId(msg, 0x88, 16, true));
+    ASSERT_TRUE(list.SendToTAPICallId(msg, 0x88, int(tapi::LINECALLSTATE_DIALTONE), true));
     EXPECT_EQ(list.InquiryCallTAPICallId(), 0x88u);
 }
 

@@ -2,9 +2,13 @@
 // placeholder call, the server's drop ignored, the inquiry call made without a destination, the
 // one-step conference and transfer, and the rows that differ in the two-call states.
 
+#include "agent/telephony/FSMCallControllerCentrexU.h"
 #include "agent/telephony/StatesFSMCallControllerMD1101stU.h"
 #include "agent/telephony/StatesFSMCallControllerMD1103rdU.h"
+#include "agent/telephony/StatesFSMCallControllerMD1103rdMobXU.h"
 #include "agent/telephony/tests/ControllerHarness.h"
+
+#include <thread>
 
 namespace tel = telephony;
 using namespace tapi;
@@ -267,3 +271,214 @@ TEST_F(MD1103rdController, ConferenceWithTheFirstCallActiveIsOneStep)
 }
 
 } // namespace
+
+// --- MD110 mobile extension -------------------------------------------------------------------
+
+namespace
+{
+
+class Md110MobileController : public MD1103rdController
+{
+protected:
+    void SetUp() override { SetUpHarness(tel::MD1103rdMobXControllerDefinition()); }
+    // The last entry with the description, up to its thread id (empty when none).
+    QString Entry(const QString& Description) const
+    {
+        const QString text = FLog.Text();
+        const qsizetype at = text.lastIndexOf(Description);
+        return at < 0 ? QString() : text.mid(at, text.indexOf(QStringLiteral("<ThreadId>"), at) - at);
+    }
+    // Runs Msg on a thread of its own (a row may pause on the fake clock); returns when B's
+    // machine got MDropCall, and then checks that A gets its unhold only once the clock moved
+    // KMobXUnholdPauseMs.
+    void DropPauseUnhold(std::unique_ptr<TQxMessage> Msg)
+    {
+        std::thread row([&] { Do(std::move(Msg)); });
+        ASSERT_TRUE(ixotest::waitFor([&] { return FB->Names().contains(QStringLiteral("MDropCall")); }));
+        FClock.advance(tel::KMobXUnholdPauseMs - 1);
+        EXPECT_EQ(FA->Count(), 0u) << "no unhold before the pause ended";
+        FClock.advance(1);
+        row.join();
+        EXPECT_EQ(FA->Names(), QStringList{QStringLiteral("MUnMuteCall")});
+        EXPECT_EQ(FA->At<tel::MUnMuteCall>(0)->Origin(), tel::TOrigin::gui);
+    }
+};
+
+} // namespace
+
+TEST_F(Md110MobileController, RetrieveDropsTheInquiryAndUnholdsTheFirstCall4000MsLater)
+{
+    for (const char* state : {"SCall", "SInquiryCallActive"}) {
+        Inquiry(state);
+        DropPauseUnhold(std::make_unique<tel::MRetrieveCall>(nullptr, A, B));
+        EXPECT_EQ(FB->Names(), QStringList{QStringLiteral("MDropCall")}) << state;
+        EXPECT_EQ(StateName(), QStringLiteral("SRetrieveInitiated")) << state;
+        EXPECT_EQ(SentText(), QStringList()) << state;
+        FList->RemoveAllCalls();
+    }
+}
+
+// The retrieve is reported once the unhold and the inquiry call's end both came, in either order;
+// the entry's first parameter says whether the unhold came first.
+TEST_F(Md110MobileController, RetrieveIsReportedOnceTheUnholdAndTheInquirysEndBothCame)
+{
+    const tel::TStateArgs retrieving{{QStringLiteral("FDropCallPerformed"), true},
+                                     {QStringLiteral("FContactIdInquiry"), B}};
+    Inquiry("SRetrieveInitiated");
+    In("SRetrieveInitiated", retrieving);
+    Do(std::make_unique<tel::MCallUnMuted>(nullptr, A));
+    EXPECT_EQ(SentText(), QStringList());
+    EXPECT_EQ(StateName(), QStringLiteral("SRetrieveInitiated"));
+    EXPECT_NE(Entry(QStringLiteral("Waiting for CallDropped on inquiryCall before transfer to SCall")), QString());
+    State(B, LINECALLSTATE_IDLE);
+    Do(std::make_unique<tel::MCallDropped>(nullptr, B));
+    EXPECT_EQ(SentText(), QStringList{QStringLiteral("MCallRetrieved 7,8")});
+    EXPECT_EQ(StateName(), QStringLiteral("SCall"));
+    EXPECT_TRUE(Entry(QStringLiteral("CallDropped on inquiryCall now transfer to SCall")).contains(QStringLiteral("<Parameters>:-1, ")));
+    FList->RemoveAllCalls();
+
+    Inquiry("SRetrieveInitiated");
+    In("SRetrieveInitiated", retrieving);
+    State(B, LINECALLSTATE_IDLE);
+    Do(std::make_unique<tel::MCallDropped>(nullptr, B));
+    EXPECT_EQ(SentText(), QStringList());
+    EXPECT_EQ(StateName(), QStringLiteral("SRetrieveInitiated"));
+    const QString entry = Entry(QStringLiteral("CallDropped on inquiryCall now transfer to SCall"));
+    EXPECT_TRUE(entry.contains(QStringLiteral("<Parameters>:0, "))) << entry.toStdString();
+    Do(std::make_unique<tel::MCallUnMuted>(nullptr, A));
+    EXPECT_EQ(SentText(), QStringList{QStringLiteral("MCallRetrieved 7,8")});
+    EXPECT_EQ(StateName(), QStringLiteral("SCall"));
+}
+
+TEST_F(Md110MobileController, InSCallTheInquirysDropTakesTheFirstCallBackAndMuteIsRefused)
+{
+    Inquiry("SCall");
+    DropPauseUnhold(std::make_unique<tel::MDropCall>(nullptr, B, tel::TOrigin::server));
+    EXPECT_EQ(FB->Names(), QStringList{QStringLiteral("MDropCall")});
+    EXPECT_EQ(StateName(), QStringLiteral("SCall"));
+    FList->RemoveAllCalls();
+
+    // The first call's drop is only forwarded.
+    Inquiry("SCall");
+    Do(std::make_unique<tel::MDropCall>(nullptr, A, tel::TOrigin::server));
+    EXPECT_EQ(FA->Names(), QStringList{QStringLiteral("MDropCall")});
+    EXPECT_EQ(FB->Count(), 0u);
+    FList->RemoveAllCalls();
+
+    for (const char* state : {"SCall", "SInquiryOriginalPartDropped"}) {
+        FA = Call(A, LINECALLSTATE_CONNECTED, First);
+        In(state);
+        Do(std::make_unique<tel::MMuteCall>(nullptr, A));
+        EXPECT_EQ(Refusal(), QStringLiteral("TOperationFailedMsg 11003 notSupported muteCall")) << state;
+        EXPECT_EQ(FA->Count(), 0u) << state;
+        FList->RemoveAllCalls();
+    }
+}
+
+TEST_F(Md110MobileController, TheInquiryCallIsMadeWithItsDestination)
+{
+    FA = Call(A, LINECALLSTATE_CONNECTED, First);
+    In("SCall");
+    Do(std::make_unique<tel::MInitiateInquiry>(nullptr, A, B, QStringLiteral("5002")));
+    EXPECT_EQ(FA->Names(), QStringList{QStringLiteral("MInitiateInquiry")});
+    ASSERT_EQ(FList->InquiryCallContactId(), B);
+    auto inquiry = FMachines[FMachines.Count() - 1];
+    EXPECT_EQ(inquiry->Kind, tel::TCallKind::InquiryDial);
+    EXPECT_EQ(inquiry->DestAddress, QStringLiteral("5002"));
+}
+
+// --- Centrex ----------------------------------------------------------------------------------
+
+namespace
+{
+
+class CentrexController : public MD1103rdController
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FLog.Started());
+        SetTelePort(std::make_unique<TTelePort>(nullptr));
+        FController = std::make_unique<tel::TFSMCallControllerCentrex>(FClock);
+        FList = tel::CreateGlobalCallList(FMachines.Factory());
+    }
+};
+
+} // namespace
+
+// Only a notice whose top byte is 2 is about line current: bit 2 set is current detected. Nothing
+// reaches the server or the calls.
+TEST_F(CentrexController, LineCurrentNoticesAreLoggedAndRecorded)
+{
+    auto* centrex = static_cast<tel::TFSMCallControllerCentrex*>(FController.get());
+    struct TCase {
+        std::uint32_t Param1;
+        const char* Entry; // nullptr: none
+        bool LostAfter;
+    };
+    for (const TCase& c : {TCase{0x02000000u, "Got Line current lost", true}, TCase{0x01000004u, nullptr, true},
+                           TCase{0x02000004u, "Got Line current detected", false},
+                           TCase{0x03000004u, nullptr, false}}) {
+        const int before = int(FLog.Text().count(QStringLiteral("Got Line current")));
+        Do(std::make_unique<tel::MDevSpecific>(nullptr, c.Param1, 0, 0));
+        EXPECT_EQ(int(FLog.Text().count(QStringLiteral("Got Line current"))), before + (c.Entry ? 1 : 0)) << c.Param1;
+        if (c.Entry) {
+            EXPECT_TRUE(FLog.Text().contains(QString::fromLatin1(c.Entry))) << c.Param1;
+        }
+        EXPECT_EQ(centrex->LineCurrentLostSent(), c.LostAfter) << c.Param1;
+        EXPECT_EQ(SentText(), QStringList()) << c.Param1;
+    }
+    EXPECT_TRUE(FLog.Text().contains(QStringLiteral("Got DevSpecificMsg")));
+}
+
+TEST_F(CentrexController, InquiryIsAMakeCallToTheNewInquiryCall)
+{
+    FA = Call(A, LINECALLSTATE_CONNECTED, First);
+    In("SCall");
+    Do(std::make_unique<tel::MInitiateInquiry>(nullptr, A, B, QStringLiteral("6002")));
+    EXPECT_EQ(FA->Count(), 0u) << "no request for A";
+    ASSERT_EQ(FList->InquiryCallContactId(), B);
+    auto inquiry = FMachines[FMachines.Count() - 1];
+    EXPECT_EQ(inquiry->Kind, tel::TCallKind::Inquiry);
+    ASSERT_EQ(inquiry->Names(), QStringList{QStringLiteral("MMakeCall")});
+    EXPECT_EQ(inquiry->At<tel::MMakeCall>(0)->DestAddress(), QStringLiteral("6002"));
+}
+
+// The retrieve never unholds: with A connected again it is reported at once; else B is dropped
+// and the switch's reconnection of A completes it.
+TEST_F(CentrexController, RetrieveNeverUnholdsTheFirstCall)
+{
+    FA = Call(A, LINECALLSTATE_CONNECTED, First);
+    FB = Call(B, LINECALLSTATE_IDLE, TControllerHarness::Inquiry);
+    In("SCall");
+    Do(std::make_unique<tel::MRetrieveCall>(nullptr, A, B));
+    EXPECT_EQ(SentText(), QStringList{QStringLiteral("MCallRetrieved 7,8")});
+    EXPECT_EQ(FList->InquiryCallContactId(), 0) << "the inquiry call removed";
+    EXPECT_EQ(StateName(), QStringLiteral("SCall"));
+    EXPECT_TRUE(FLog.Text().contains(QStringLiteral("Retrieve Call - First call already reestablished")));
+    FList->RemoveAllCalls();
+
+    Inquiry("SCall");
+    Do(std::make_unique<tel::MRetrieveCall>(nullptr, A, B));
+    EXPECT_EQ(FB->Names(), QStringList{QStringLiteral("MDropCall")});
+    EXPECT_EQ(FA->Count(), 0u);
+    EXPECT_EQ(StateName(), QStringLiteral("SRetrieveInitiated"));
+    State(B, LINECALLSTATE_IDLE);
+    Do(std::make_unique<tel::MCallDropped>(nullptr, B));
+    EXPECT_EQ(SentText(), QStringList()) << "B's end is discarded";
+    EXPECT_EQ(FA->Count(), 0u) << "no unhold";
+    Do(std::make_unique<tel::MCallUnMuted>(nullptr, A));
+    EXPECT_EQ(SentText(), QStringList{QStringLiteral("MCallRetrieved 7,8")});
+    EXPECT_EQ(StateName(), QStringLiteral("SCall"));
+}
+
+TEST_F(CentrexController, OnlyTheFirstCallIsDroppedInSCall)
+{
+    Inquiry("SCall");
+    Do(std::make_unique<tel::MDropCall>(nullptr, B));
+    EXPECT_EQ(Refusal(), QStringLiteral("TOperationFailedMsg 11003 notSupported dropCall"));
+    EXPECT_EQ(FB->Count(), 0u);
+    EXPECT_TRUE(FLog.Text().contains(QStringLiteral("Operation not supported in state")));
+    Do(std::make_unique<tel::MDropCall>(nullptr, A));
+    EXPECT_EQ(FA->Names(), QStringList{QStringLiteral("MDropCall")});
+}

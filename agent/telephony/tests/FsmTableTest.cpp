@@ -7,8 +7,10 @@
 #include "agent/telephony/StatesFSMCallControllerAlcatel3rdU.h"
 #include "agent/telephony/StatesFSMCallControllerdApcU.h"
 #include "agent/telephony/StatesFSMCallControllerCS1000U.h"
+#include "agent/telephony/StatesFSMCallControllerCentrexU.h"
 #include "agent/telephony/StatesFSMCallControllerMD1101stU.h"
 #include "agent/telephony/StatesFSMCallControllerMD1103rdU.h"
+#include "agent/telephony/StatesFSMCallControllerMD1103rdMobXU.h"
 #include "agent/telephony/StatesFSMCallControllerMeridian3rdU.h"
 #include "agent/telephony/StatesFSMCallControllerMeridianCTIA1stU.h"
 #include "agent/telephony/StatesFSMCallControllerMeridianMCA1stU.h"
@@ -16,8 +18,10 @@
 #include "agent/telephony/StatesFSMTAPIdApcU.h"
 #include "agent/telephony/StatesFSMTAPICiscoIPU.h"
 #include "agent/telephony/StatesFSMTAPICS1000U.h"
+#include "agent/telephony/StatesFSMTAPICentrexU.h"
 #include "agent/telephony/StatesFSMTAPIMD1101stU.h"
 #include "agent/telephony/StatesFSMTAPIMD1103rdU.h"
+#include "agent/telephony/StatesFSMTAPIMD1103rdMobXU.h"
 #include "agent/telephony/StatesFSMTAPIMeridian3rdU.h"
 #include "agent/telephony/StatesFSMTAPIMeridianMCA1stU.h"
 
@@ -244,4 +248,38 @@ TEST(FsmTable, EachMeridianVariantDiffersFromItsBaseAsItsGoldenTextSays)
                             tel::MD1103rdTapiDefinition(), tel::AlcatelThirdTapiDefinition(),
                             tel::DapcTapiDefinition(), tel::CiscoIPTapiDefinition()})
         EXPECT_EQ(def->Check(), QStringList()) << def->Machine.Name.toStdString();
+}
+
+// The MD110 mobile extension is patched from third party, Centrex from the reference: each differs
+// from its base as its golden text says, and deriving leaves the base as it was.
+TEST(FsmTable, Md110MobileAndCentrexDifferFromTheirBasesAsTheirGoldenTextsSay)
+{
+    struct TCase {
+        const char* Golden;
+        std::function<QStringList()> Base, Variant;
+    };
+    const QStringList thirdController = tel::MD1103rdControllerDefinition()->Describe();
+    const QStringList thirdTapi = tel::MD1103rdTapiDefinition()->Describe();
+    const std::vector<TCase> cases = {
+        {"ControllerMD1103rdMobX", [] { return tel::MD1103rdControllerDefinition()->Describe(); },
+         [] { return tel::MD1103rdMobXControllerDefinition()->Describe(); }},
+        {"TapiMD1103rdMobX", [] { return tel::MD1103rdTapiDefinition()->Describe(); },
+         [] { return tel::MD1103rdMobXTapiDefinition()->Describe(); }},
+        {"ControllerCentrex", [] { return tel::MeridianMCA1stControllerDefinition()->Describe(); },
+         [] { return tel::CentrexControllerDefinition()->Describe(); }},
+        {"TapiCentrex", [] { return tel::MeridianMCA1stTapiDefinition()->Describe(); },
+         [] { return tel::CentrexTapiDefinition()->Describe(); }},
+    };
+    for (const TCase& c : cases) {
+        const QString actual = Diff(c.Base(), c.Variant()).join(QLatin1Char('\n')) + QLatin1Char('\n');
+        QFile golden(QStringLiteral(TELEPHONY_TEST_DATA "/") + QString::fromLatin1(c.Golden) + QStringLiteral(".diff"));
+        ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << c.Golden << "\n" << actual.toStdString();
+        EXPECT_EQ(actual.toStdString(), QString::fromUtf8(golden.readAll()).toStdString()) << c.Golden;
+    }
+    EXPECT_EQ(tel::MD1103rdControllerDefinition()->Describe(), thirdController);
+    EXPECT_EQ(tel::MD1103rdTapiDefinition()->Describe(), thirdTapi);
+    EXPECT_EQ(tel::MD1103rdMobXControllerDefinition()->Check(), QStringList());
+    EXPECT_EQ(tel::MD1103rdMobXTapiDefinition()->Check(), QStringList());
+    EXPECT_EQ(tel::CentrexControllerDefinition()->Check(), QStringList());
+    EXPECT_EQ(tel::CentrexTapiDefinition()->Check(), QStringList());
 }

@@ -19,6 +19,8 @@ struct TPbxRecord {
     // The request that makes the inquiry's call, and the DN the line tells at connect.
     const char* InquiryRequest = "lineDial";
     const char* DnAtConnect = "";
+    // "muteCall" on one call: 11003 notSupported, no request at the PBX.
+    bool MuteRefused = false;
 };
 
 void PrintTo(const TPbxRecord& R, std::ostream* Os)
@@ -38,6 +40,7 @@ const std::vector<TPbxRecord>& Records()
         {"MD110 3:rd party (site F)", "MD110 3:rd party", false, "lineSwapHold", 1, "lineMakeCall", ""},
         {"Alcatel 3:rd party (site G)", "Alcatel 3:rd party", false, "lineSwapHold", 1},
         {"dApc (site H)", "dApc", false, "lineSwapHold", 1},
+        {"MD110 Mobile Extension (site J)", "MD110 Mobile Extension", false, "lineSwapHold", 1, "lineDial", "", true},
     };
     return records;
 }
@@ -87,11 +90,20 @@ TEST_P(PbxTypes, LineCallsHoldDigitsTwoCallsAndTheStop)
     FPbx->FarEndAnswers(FPbx->LastCall());
     ASSERT_TRUE(Until("callConnected", 2));
 
-    // Hold and back; digits in two runs.
+    // Hold and back (or the refusal); digits in two runs.
     FTel->MuteCall(2000);
-    ASSERT_TRUE(Until("callMuted", 1));
-    FTel->UnmuteCall(2000);
-    ASSERT_TRUE(Until("callUnmuted", 1));
+    if (r.MuteRefused) {
+        ASSERT_TRUE(Until("operationFailed", 1));
+        const QString failed = Last(QStringLiteral("operationFailed"));
+        EXPECT_TRUE(failed.contains(QStringLiteral("errorNum=11003")) && failed.contains(QStringLiteral("notSupported"))
+                    && failed.contains(QStringLiteral("muteCall")))
+            << failed.toStdString();
+        EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineHold")), 0);
+    } else {
+        ASSERT_TRUE(Until("callMuted", 1));
+        FTel->UnmuteCall(2000);
+        ASSERT_TRUE(Until("callUnmuted", 1));
+    }
     FTel->SendDtmf(2000, QStringLiteral("1,2"));
     // Third party answers before its driver has made the request: both are waited for.
     ASSERT_TRUE(ixotest::waitFor([&] {
@@ -111,7 +123,7 @@ TEST_P(PbxTypes, LineCallsHoldDigitsTwoCallsAndTheStop)
     FPbx->ClearRequests();
     FTel->AlternateCalls(2001, 2000);
     if (r.AlternateRefused) {
-        ASSERT_TRUE(Until("operationFailed", 1));
+        ASSERT_TRUE(Until("operationFailed", r.MuteRefused ? 2 : 1));
         const QString failed = Last(QStringLiteral("operationFailed"));
         EXPECT_TRUE(failed.contains(QStringLiteral("errorNum=11003")) && failed.contains(QStringLiteral("notSupported"))
                     && failed.contains(QStringLiteral("alternateCalls")))

@@ -3,11 +3,17 @@
 
 #include "agent/telephony/FSMTAPIMD1101stU.h"
 #include "agent/telephony/FSMTAPIMD1103rdU.h"
+#include "agent/telephony/FSMTAPIMD1103rdMobXU.h"
+#include "agent/telephony/FSMTAPICentrexU.h"
+#include "agent/telephony/StatesFSMTAPICentrexU.h"
 #include "agent/telephony/TapiDriverU.h"
 #include "agent/telephony/tests/TapiRowHarness.h"
 #include "agent/telephony/tests/TelephonyLogCapture.h"
 
+#include "testsupport/FakeClock.h"
 #include "testsupport/TestSupport.h"
+
+#include <thread>
 
 namespace tel = telephony;
 
@@ -267,6 +273,110 @@ std::vector<TTapiCase> MD1103rdCases()
     };
 }
 
+// The mobile extension: third party's machine whose initial state keeps no record of the make
+// call, whose hold makes no call, and whose parked call refuses an inquiry.
+std::vector<TTapiCase> Md110MobileCases()
+{
+    using namespace tel;
+    const auto queue = Fields({{"FOperation", QStringLiteral("MPlaceInQueue")},
+                               {"FPlaceInQueueMethod", QStringLiteral("dropCall")}});
+    return {
+        {"initialNormal_makeCall_noRecord", "SInitialNormal", {}, P<MMakeCall>(5, QStringLiteral("5002")),
+         {"MLineMakeCall"}, "MAck", "SInitialNormal",
+         [](TQxMessage*, TRecorder&, TState* S) {
+             EXPECT_FALSE(static_cast<TTapiState*>(S)->Field(QStringLiteral("FMakeCallSent")).isValid());
+         }},
+        {"initialNormal_drop_telephony", "SInitialNormal", {}, P<MDropCall>(5, TOrigin::telephony), None, "MAck",
+         "SDropInitiated"},
+        {"initialNormal_drop_gui", "SInitialNormal", {}, P<MDropCall>(5, TOrigin::gui), None, "MNotifyOfDrop",
+         "SDropInitiated"},
+        {"initialNormal_replyError_stays", "SInitialNormal", {},
+         P<MLineReplyError>(5, 11010, QStringLiteral("MLineMakeCall")), None, "TOperationFailedMsg",
+         "SInitialNormal", TapiFailure},
+        {"offHook_dialtone_acknowledged", "SOffHook", {}, P<MDialtone>(5), None, "MAck", "SOffHook"},
+        {"established_inquiry_holdsOnly", "SCallEstablished", {}, P<MInitiateInquiry>(5, 6, QStringLiteral("5002")),
+         {"MLineHold"}, "MAck", "SInquiryInitiated"},
+        {"inquiryInitiated_onHold_makesNoCall", "SInquiryInitiated",
+         Fields({{"FContactIdInquiry", 6}, {"FDestAddress", QStringLiteral("5002")}}), P<MOnHold>(5), None,
+         "MCallMuted", "SParked"},
+        {"inquiryInitiated_holdRefused_backToEstablished", "SInquiryInitiated",
+         Fields({{"FContactIdInquiry", 6}, {"FDestAddress", QStringLiteral("5002")}}),
+         P<MLineReplyError>(5, 11002, QStringLiteral("MLineHold")), None, "TOperationFailedMsg", "SCallEstablished",
+         TapiFailure},
+        {"parked_inquiry_refused", "SParked", {}, P<MInitiateInquiry>(5, 6, QStringLiteral("5002")), None,
+         "TOperationFailedMsg", "SParked", Refused},
+        {"parked_directTransfer_refused", "SParked", {}, P<MDirectTransferCall>(5, QStringLiteral("5005")), None,
+         "TOperationFailedMsg", "SParked", Refused},
+        {"parked_placeInQueue_dropCall_unholds", "SParked", {}, P<MPlaceInQueue>(5, 0, QStringLiteral("dropCall")),
+         {"MLineUnhold"}, "MAck", "SPlaceInQInitiated"},
+        {"placeInQ_unholdRefused_backToParked", "SPlaceInQInitiated", queue,
+         P<MLineReplyError>(5, 11002, QStringLiteral("MLineUnhold")), None, "TOperationFailedMsg", "SParked",
+         TapiFailure},
+        {"initialInquiry_dialtone_dials", "SInitialInquiry", Fields({{"FDestAddress", QStringLiteral("5002")}}),
+         P<MDialtone>(5), {"MLineDial"}, "MOffHook", "SOffHook"},
+    };
+}
+
+// Centrex, a normal call's machine.
+std::vector<TTapiCase> CentrexCases()
+{
+    using namespace tel;
+    return {
+        {"initialNormal_drop_telephony", "SInitialNormal", {}, P<MDropCall>(5, TOrigin::telephony), None, "MAck",
+         "SDropInitiated"},
+        {"initialNormal_drop_gui", "SInitialNormal", {}, P<MDropCall>(5, TOrigin::gui), None, "MNotifyOfDrop",
+         "SDropInitiated"},
+        {"initialNormal_offering_answerFlagCleared", "SInitialNormal", {}, P<MOffering>(5, QString()), None,
+         "MRingingDetected", "SIncomingCall"},
+        {"offHook_drop_normalCall", "SOffHook", {}, P<MDropCall>(5), {"MLineDrop"}, "MAck", "SOffHook"},
+        {"offHook_busy_normalCall_stays", "SOffHook", {}, P<MBusy>(5), None, "MBusyDetected", "SOffHook"},
+        {"onePart_ringback_acknowledged", "SOnePart", {}, P<MRingback>(5), None, "MAck", "SOnePart"},
+        {"incoming_serverDrop_beforeAnswer_dropsAtOnce", "SIncomingCall", Fields({{"FAcceptInitiated", false}}),
+         P<MDropCall>(5, TOrigin::server), {"MLineDrop"}, "MAck", "SDropInitiated",
+         [](TQxMessage*, TRecorder&, TState* S) {
+             EXPECT_TRUE(static_cast<TTapiState*>(S)->Field(QStringLiteral("FDropMsgSent")).toBool());
+         }},
+        {"incoming_serverDrop_afterAnswer_waits", "SIncomingCall", Fields({{"FAcceptInitiated", true}}),
+         P<MDropCall>(5, TOrigin::server), None, "MAck", "SDropInitiated"},
+        {"incoming_guiDrop_drops", "SIncomingCall", {}, P<MDropCall>(5, TOrigin::gui), {"MLineDrop"}, "MAck",
+         "SIncomingCall"},
+        {"incoming_accept_remembered", "SIncomingCall", {}, P<MAcceptIncCall>(5), {"MLineAnswer"}, "MAck",
+         "SIncomingCall",
+         [](TQxMessage*, TRecorder&, TState* S) {
+             EXPECT_TRUE(static_cast<TTapiState*>(S)->Field(QStringLiteral("FAcceptInitiated")).toBool());
+         }},
+        {"dropInitiated_lateAnswer_noCall", "SDropInitiated", {}, P<MAcceptIncCall>(5), None, "TOperationFailedMsg",
+         "SDropInitiated",
+         [](TQxMessage* R, TRecorder&, TState*) {
+             auto* f = dynamic_cast<TOperationFailedMsg*>(R);
+             ASSERT_NE(f, nullptr);
+             EXPECT_EQ(f->ErrorNum(), 11001);
+             EXPECT_EQ(f->Reason(), TReason::noCall);
+         }},
+        {"dropInitiated_dropSent_noSecondDrop", "SDropInitiated", Fields({{"FDropMsgSent", true}}), P<MConnected>(5),
+         None, "MAck", "SDropInitiated"},
+        {"parked_inquiry_refused", "SParked", {}, P<MInitiateInquiry>(5, 6, QStringLiteral("6002")), None,
+         "TOperationFailedMsg", "SParked", Refused},
+        {"parked_directTransfer_unholds", "SParked", {}, P<MDirectTransferCall>(5, QStringLiteral("6005")),
+         {"MLineUnhold"}, "MAck", "SDirectTransferPlaceInQInitiated"},
+        {"initialInquiry_drop_refused", "SInitialInquiry", Fields({{"FDestAddress", QStringLiteral("6002")}}),
+         P<MDropCall>(5), None, "TOperationFailedMsg", "SInitialInquiry", Refused},
+    };
+}
+
+// Centrex, an inquiry call's machine (IsInquiryCall).
+std::vector<TTapiCase> CentrexInquiryCases()
+{
+    using namespace tel;
+    return {
+        {"offHook_drop_refused", "SOffHook", {}, P<MDropCall>(5), None, "TOperationFailedMsg", "SOffHook", Refused},
+        {"offHook_busy_movesOn", "SOffHook", {}, P<MBusy>(5), None, "MBusyDetected", "SOnePart"},
+        {"offHook_specialInfo_movesOn", "SOffHook", {}, P<MSpecialInfo>(5), None, "MSpecialInfoDetected", "SOnePart"},
+        {"initialNormal_makeCall", "SInitialNormal", {}, P<MMakeCall>(5, QStringLiteral("6002")), {"MLineMakeCall"},
+         "MAck", "SInitialNormal"},
+    };
+}
+
 class TapiRows : public ::testing::TestWithParam<TTapiCase>
 {
 protected:
@@ -285,6 +395,15 @@ class MD1101stRows : public TapiRows
 {
 };
 class MD1103rdRows : public TapiRows
+{
+};
+class Md110MobileRows : public TapiRows
+{
+};
+class CentrexRows : public TapiRows
+{
+};
+class CentrexInquiryRows : public TapiRows
 {
 };
 
@@ -307,6 +426,75 @@ TEST_P(MD1103rdRows, PayloadInStateGivesRequestsReplyAndNextState)
 
 INSTANTIATE_TEST_SUITE_P(MD1103rd, MD1103rdRows, ::testing::ValuesIn(MD1103rdCases()),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_P(Md110MobileRows, PayloadInStateGivesRequestsReplyAndNextState)
+{
+    RunTapiCase(GetParam(), tel::TFSMTAPIMD1103rdMobX::CreateCall(), FDriver);
+    EXPECT_FALSE(FLog.Text().contains(QStringLiteral("LineReplyError in SInitialNormal")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Md110Mobile, Md110MobileRows, ::testing::ValuesIn(Md110MobileCases()),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_P(CentrexRows, PayloadInStateGivesRequestsReplyAndNextState)
+{
+    RunTapiCase(GetParam(), tel::TFSMTAPICentrex::CreateCall(false), FDriver);
+}
+
+INSTANTIATE_TEST_SUITE_P(Centrex, CentrexRows, ::testing::ValuesIn(CentrexCases()),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_P(CentrexInquiryRows, PayloadInStateGivesRequestsReplyAndNextState)
+{
+    RunTapiCase(GetParam(), tel::TFSMTAPICentrex::CreateCall(true), FDriver);
+    if (std::string(GetParam().Name) == "offHook_drop_refused") {
+        EXPECT_TRUE(FLog.Text().contains(QStringLiteral("Operation invalid in state since this is an inquiryCall")));
+        EXPECT_FALSE(FLog.Text().contains(QStringLiteral("<Level>: Error")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Centrex, CentrexInquiryRows, ::testing::ValuesIn(CentrexInquiryCases()),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// An idle call is deallocated 100 ms after its MIdle, on the machine's clock: the reply waits.
+TEST(TapiMD110, CentrexDeallocatesAnIdleCallAfter100Ms)
+{
+    TRecorder driver;
+    tel::SetTAPIDriverStandIn(&driver);
+    ixotest::FakeClock clock;
+    auto machine = tel::TFSMTAPICentrex::CreateCall(clock);
+    machine->Start();
+    TQxMsgHandler generic;
+    std::unique_ptr<TQxMessage> reply;
+    std::thread idle([&] {
+        reply = generic.SendSync(std::make_unique<tel::TTelephonySyncMsg>(std::make_unique<tel::MIdle>(nullptr, 5)),
+                                 machine.get());
+    });
+    // The clock moves a millisecond at a time until the request is posted: not before 100 ms.
+    const std::int64_t sent = clock.NowMs();
+    ASSERT_TRUE(ixotest::waitFor([&] {
+        if (!driver.Names().isEmpty())
+            return true;
+        clock.advance(1);
+        return false;
+    }));
+    EXPECT_GE(clock.NowMs() - sent, tel::KCentrexIdlePauseMs);
+    idle.join();
+    machine->Shutdown();
+    EXPECT_EQ(driver.Names(), QStringList{QStringLiteral("MLineDeallocateCall")});
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->ClassName(), QStringLiteral("MCallDropped"));
+    tel::SetTAPIDriverStandIn(nullptr);
+}
+
+TEST(TapiMD110, CentrexSetsIsInquiryCallForInquiryCalls)
+{
+    EXPECT_FALSE(tel::TFSMTAPICentrex::CreateCall()->IsInquiryCall());
+    EXPECT_FALSE(tel::TFSMTAPICentrex::CreateCall(false)->IsInquiryCall());
+    EXPECT_TRUE(tel::TFSMTAPICentrex::CreateCall(true)->IsInquiryCall());
+    EXPECT_TRUE(tel::TFSMTAPICentrex::CreateInquiryCall(QStringLiteral("6002"))->IsInquiryCall());
+    EXPECT_FALSE(tel::TFSMTAPICentrex::CreateConferenceCall()->IsInquiryCall());
+}
 
 // The failed make call's fallback writes its Debug entry; a first call dropped before it made a
 // call asks nothing of the driver, a machine made for an inquiry call waits for the call's first
@@ -357,7 +545,8 @@ TEST(TapiMD110, EveryCallOfTheProviderGetsItsMachine)
         const char* Class;
     };
     for (const TCase& c :
-         {TCase{"MD110 1:st party", "TFSMTAPIMD1101st"}, TCase{"MD110 3:rd party", "TFSMTAPIMD1103rd"}}) {
+         {TCase{"MD110 1:st party", "TFSMTAPIMD1101st"}, TCase{"MD110 3:rd party", "TFSMTAPIMD1103rd"},
+          TCase{"MD110 Mobile Extension", "TFSMTAPIMD1103rdMobX"}, TCase{"Centrex 1:st party", "TFSMTAPICentrex"}}) {
         SetTapiProvider(QString::fromLatin1(c.Provider));
         for (tel::TCallKind kind : {tel::TCallKind::Normal, tel::TCallKind::Conference,
                                     tel::TCallKind::InquiryDial, tel::TCallKind::Inquiry}) {
