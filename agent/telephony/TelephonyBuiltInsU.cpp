@@ -3,6 +3,7 @@
 
 #include "agent/telephony/FSMCallControllerAlcatel3rdU.h"
 #include "agent/telephony/FSMCallControllerCS1000U.h"
+#include "agent/telephony/FSMCallControllerCiscoIPU.h"
 #include "agent/telephony/FSMCallControllerMD1101stU.h"
 #include "agent/telephony/FSMCallControllerMD1103rdU.h"
 #include "agent/telephony/FSMCallControllerMeridian3rdU.h"
@@ -48,6 +49,7 @@ void RegisterBuiltInCallControllers()
     RegisterCallController(QStringLiteral("MD110 3:rd party"), &TFSMCallControllerMD1103rd::Create);
     RegisterCallController(QStringLiteral("Alcatel 3:rd party"), &TFSMCallControllerAlcatel3rd::Create);
     RegisterCallController(QStringLiteral("dApc"), &TFSMCallControllerdApc::Create);
+    RegisterCallController(QStringLiteral("Cisco IP"), &TFSMCallControllerCiscoIP::Create);
 }
 
 } // namespace telephony
