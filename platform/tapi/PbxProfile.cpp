@@ -207,7 +207,8 @@ std::optional<TPbxProfile> ReadProfile(const QByteArray& Json, const std::map<QS
     }
     for (const auto& [key, field] : {std::pair{"reconnectsHeld", &TPbxProfile::ReconnectsHeld},
                                      std::pair{"refusesConsultDropWhileDialling", &TPbxProfile::RefusesConsultDropWhileDialling},
-                                     std::pair{"ownership", &TPbxProfile::Ownership}})
+                                     std::pair{"ownership", &TPbxProfile::Ownership},
+                                     std::pair{"holdsConnectedOnMakeCall", &TPbxProfile::HoldsConnectedOnMakeCall}})
         if (root.contains(QLatin1String(key)))
             profile.*field = root.value(QLatin1String(key)).toBool();
     if (root.contains(QStringLiteral("dialToneTimeoutMs"))) {
@@ -376,7 +377,7 @@ std::map<QString, TPbxProfile>& Profiles()
         m.emplace(meridian.Name, meridian);
         // The compiled-in profiles, each on a profile named before it.
         for (const char* file : {"MeridianCTIA.json", "Meridian3rd.json", "CS1000.json", "MD1101st.json", "MD1103rd.json",
-                                 "Alcatel3rd.json", "dApc.json"}) {
+                                 "Alcatel3rd.json", "dApc.json", "CiscoIP.json"}) {
             QFile f(QStringLiteral(":/tapi/profiles/") + QString::fromLatin1(file));
             QString error;
             std::optional<TPbxProfile> p;

@@ -87,6 +87,8 @@ struct TPbxProfile {
     bool RefusesConsultDropWhileDialling = false;
     // A consultation call still at dial tone this long after it was set up gets BUSY (0: never).
     int DialToneTimeoutMs = 0;
+    // The Cisco switch's rule: lineMakeCall first holds the line's connected call (ONHOLD).
+    bool HoldsConnectedOnMakeCall = false;
     // The media mode an offered call has (0: INTERACTIVEVOICE).
     DWORD OfferedMediaMode = 0;
     // Call ownership as TAPI has it: a new call is owned by a line opened with OWNER whose media
@@ -102,7 +104,7 @@ struct TPbxProfile {
     // field is read: "sequences", "requiredStates" ({function: {role: states}}), "digitMs",
     // "replyCarriesHandle", "unavailable", "refusedWhileOtherConnected",
     // "freesUnconnectedOutgoing", "recallMs", "reconnectsHeld", "refusesConsultDropWhileDialling",
-    // "dialToneTimeoutMs", "offeredMediaMode", "ownership"; with "base" (a registered profile) the profile is that one with
+    // "dialToneTimeoutMs", "offeredMediaMode", "ownership", "holdsConnectedOnMakeCall"; with "base" (a registered profile) the profile is that one with
     // the sequences and rules named here replaced.
     static std::optional<TPbxProfile> FromJson(const QByteArray& Json, QString* Error = nullptr);
 };
@@ -119,7 +121,7 @@ constexpr int MeridianDigitMs = 100;
 
 // Profiles by name: the generic one, Meridian first party and the profiles compiled in from
 // profiles/*.json ("Meridian 1:st party CTIA", "Meridian 3:rd party", "Communication Server 1000",
-// "Alcatel 3:rd party", "dApc").
+// "Alcatel 3:rd party", "dApc", "Cisco IP").
 // Registering a name again replaces it.
 void RegisterPbxProfile(const TPbxProfile& Profile);
 std::optional<TPbxProfile> FindPbxProfile(const QString& Name);

@@ -1231,6 +1231,10 @@ LONG TSimPbxProvider::lineMakeCall(HLINE hLine, HCALL* lphCall, LPCSTR lpszDestA
     if (!lphCall)
         return Logged(fn, args, LINEERR_INVALPOINTER);
     const DWORD device = line->second.Device;
+    if (FProfile.HoldsConnectedOnMakeCall)
+        for (auto& [h, c] : FCalls)
+            if (c.Device == device && c.State == LINECALLSTATE_CONNECTED)
+                QueueCallState(h, LINECALLSTATE_ONHOLD, 0, 0);
     const bool holds = std::any_of(FCalls.begin(), FCalls.end(), [device](const auto& e) {
         return e.second.Device == device && e.second.State == LINECALLSTATE_ONHOLD;
     });
