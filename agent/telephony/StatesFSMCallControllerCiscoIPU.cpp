@@ -101,6 +101,16 @@ void PatchNoCall(TMachineDef<C>& M)
         row.PatchedBy.clear();
         M.ReplaceRow(noCall, QString::fromLatin1(key), row);
     }
+    // The placeholder's own end after the calls' end was reported (the first call's drop saw no
+    // call active any more): not the first call's drop a second time.
+    M.InsertRowBefore(noCall, QStringLiteral("dropped.valid"), QStringLiteral("dropped.placeholder"),
+                      Row(Is<MCallDropped>(),
+                          [](C& X) {
+                              X.LogState(TLogType::Debug, QStringLiteral("Placeholder inquiry call dropped"));
+                              X.Discard();
+                              RemoveBoth(X);
+                          },
+                          Same<C>(), G(QStringLiteral("contact id 42"), [](C& X) { return X.Cid() == KPlaceholder; })));
     M.InsertRowBefore(noCall, QStringLiteral("ringbackSpecialBusy"), QStringLiteral("ringbackSpecialBusy.invalid"),
                       Row(Is<MRingbackDetected, MSpecialInfoDetected, MBusyDetected>(
                               QStringLiteral("MRingbackDetected|MSpecialInfoDetected|MBusyDetected")),

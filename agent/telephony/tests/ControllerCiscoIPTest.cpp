@@ -214,6 +214,19 @@ TEST_F(CiscoIP, TheEndOfTheCallsReachesTheServerOnceUnderTheFirstCallsId)
         EXPECT_EQ(FList->ConferenceCallContactId(), 0);
     }
 
+    // Both ended before the first call's drop reached the controller: that drop reports the end,
+    // and the placeholder's own drop after it is not reported again as the first call's.
+    TearDown();
+    SetUp();
+    Connected();
+    SentText();
+    PlaceholderIn(LINECALLSTATE_IDLE);
+    State(A, LINECALLSTATE_IDLE);
+    Do(std::make_unique<tel::MCallDropped>(nullptr, A));
+    Do(std::make_unique<tel::MCallDropped>(nullptr, P));
+    EXPECT_EQ(SentText(), QStringList{QStringLiteral("MCallDropped 7")});
+    EXPECT_EQ(StateName(), QStringLiteral("SNoCall"));
+
     // While a real inquiry is set up the first call's end goes at once; the inquiry stays listed.
     TearDown();
     SetUp();

@@ -268,9 +268,10 @@ TEST_F(CiscoIP, DigitsOnTheSetsCallAndTheEndReportedOnceAsTheFirstCalls)
     EXPECT_EQ(CountOn(QStringLiteral("lineGenerateDigits"), h), 1);
     EXPECT_NE(FSMCallController(), nullptr) << "telephony runs on";
 
+    // A's end has reached the controller before the other call ends: nothing is sent yet.
     FPbx->FarEndHangsUp(a);
-    ASSERT_TRUE(ixotest::waitFor([&] { return FPbx->CallState(a) == tapi::DWORD(tapi::LINECALLSTATE_IDLE); }));
-    ASSERT_TRUE(FPbx->WaitUntilDrained());
+    ASSERT_TRUE(ixotest::waitFor([&] { return LogText().contains(QStringLiteral("There are still active calls")); }));
+    EXPECT_EQ(Count(QStringLiteral("callDropped")), 0);
     FPbx->FarEndHangsUp(h);
     ASSERT_TRUE(WaitFor(QStringLiteral("callDropped")));
     EXPECT_TRUE(Last(QStringLiteral("callDropped")).contains(Cid(A)));
