@@ -38,6 +38,7 @@ const std::vector<TPbxRecord>& Records()
         {"MD110 3:rd party (site F)", "MD110 3:rd party", false, "lineSwapHold", 1, "lineMakeCall", ""},
         {"Alcatel 3:rd party (site G)", "Alcatel 3:rd party", false, "lineSwapHold", 1},
         {"dApc (site H)", "dApc", false, "lineSwapHold", 1},
+        {"Cisco IP (site Cisco)", "Cisco IP", false, "lineHold", 1, "lineMakeCall", ""},
     };
     return records;
 }
