@@ -80,6 +80,14 @@ protected:
         EXPECT_TRUE(WaitFor(QStringLiteral("callConnected"), N));
         return call;
     }
+    // The messages the server received, keep-alives left out.
+    int Events() const
+    {
+        int n = 0;
+        for (const auto& r : FServer.Received())
+            n += r.Identifier != QLatin1StringView("keepAlive");
+        return n;
+    }
     // What the telephony threads logged so far.
     QString LogText() const
     {
@@ -231,7 +239,7 @@ TEST_F(CiscoIP, ACallStartedAtTheSetIsDroppedByThePlaceholder)
 {
     StartAndOpen();
     OutgoingConnected();
-    const int sent = int(FServer.Received().size());
+    const int sent = Events();
     const tapi::HCALL h = AtTheSet();
     FPbx->SetCallState(h, tapi::LINECALLSTATE_DIALTONE);
     // Dropped, and its handle freed once its end reached the placeholder's machines.
@@ -241,7 +249,7 @@ TEST_F(CiscoIP, ACallStartedAtTheSetIsDroppedByThePlaceholder)
     // A hold and its report still work: telephony runs on, and nothing else was sent.
     FTel->MuteCall(A);
     ASSERT_TRUE(WaitFor(QStringLiteral("callMuted")));
-    EXPECT_EQ(int(FServer.Received().size()), sent + 1);
+    EXPECT_EQ(Events(), sent + 1);
     NeverSentPlaceholders();
 }
 
