@@ -7,8 +7,8 @@ namespace telephony
 
 std::unique_ptr<TFSMCallController> TFSMCallControllerCiscoIP::Create(const IQxClock& Clock)
 {
-    static const TCallControllerFactory factory = CallControllerFactory(
-        CiscoIPControllerDefinition(), QStringLiteral("TFSMCallControllerCiscoIP"));
+    static const TCallControllerFactory factory =
+        CallControllerFactory(CiscoIPControllerDefinition(), QStringLiteral("TFSMCallControllerCiscoIP"));
     return factory(Clock);
 }
 

@@ -86,7 +86,8 @@ void PatchNoCall(TMachineDef<C>& M)
                          return InquirysEvent(X) && TFSMCallController::IsValidBriskoContactId(X.Cid());
                      })));
     M.InsertRowAfter(noCall, QStringLiteral("connected.inquiry"), QStringLiteral("connected.inquiry.invalid"),
-                     Row(Is<MCallConnected>(), Discard, Same<C>(), G(QStringLiteral("inquiry call's event"), InquirysEvent)));
+                     Row(Is<MCallConnected>(), Discard, Same<C>(),
+                         G(QStringLiteral("inquiry call's event"), InquirysEvent)));
     M.ReplaceRow(noCall, QStringLiteral("connected"), Row(Is<MCallConnected>(), [](C& X) {
                      X.LogState(TLogType::Error, QStringLiteral("EventMsg for unknown call"));
                      X.Discard();
@@ -104,15 +105,19 @@ void PatchNoCall(TMachineDef<C>& M)
     // The placeholder's own end after the calls' end was reported (the first call's drop saw no
     // call active any more): not the first call's drop a second time.
     M.InsertRowBefore(noCall, QStringLiteral("dropped.valid"), QStringLiteral("dropped.placeholder"),
-                      Row(Is<MCallDropped>(),
+                      Row(
+                          Is<MCallDropped>(),
                           [](C& X) {
                               X.LogState(TLogType::Debug, QStringLiteral("Placeholder inquiry call dropped"));
                               X.Discard();
                               RemoveBoth(X);
                           },
-                          Same<C>(), G(QStringLiteral("contact id 42"), [](C& X) { return X.Cid() == KPlaceholder; })));
-    M.InsertRowBefore(noCall, QStringLiteral("ringbackSpecialBusy"), QStringLiteral("ringbackSpecialBusy.invalid"),
-                      Row(Is<MRingbackDetected, MSpecialInfoDetected, MBusyDetected>(
+                          Same<C>(),
+                          G(QStringLiteral("contact id 42"), [](C& X) { return X.Cid() == KPlaceholder; })));
+    M.InsertRowBefore(noCall, QStringLiteral("ringbackSpecialBusy"),
+                      QStringLiteral("ringbackSpecialBusy.invalid"),
+                      Row(
+                          Is<MRingbackDetected, MSpecialInfoDetected, MBusyDetected>(
                               QStringLiteral("MRingbackDetected|MSpecialInfoDetected|MBusyDetected")),
                           [](C& X) {
                               const int id = X.Cid();
@@ -168,55 +173,74 @@ void AddCallDroppedRows(TStateDef<C>& S, const TMachineDef<C>& M)
         return G(QStringLiteral("inquiry call's, contact id 42; ") + Name,
                  [More](C& X) { return InquirysEvent(X) && X.Cid() == KPlaceholder && More(X); });
     };
-    const auto add = [&](const char* Key, std::function<void(C&)> Action, TNext<C> Next, TNamedTest<C> Guard) {
-        S.Rows.Add(QString::fromLatin1(Key), M.Stamp(Row(Is<MCallDropped>(), std::move(Action), std::move(Next), std::move(Guard))));
+    const auto add = [&](const char* Key, std::function<void(C&)> Action, TNext<C> Next,
+                         TNamedTest<C> Guard) {
+        S.Rows.Add(QString::fromLatin1(Key),
+                   M.Stamp(Row(Is<MCallDropped>(), std::move(Action), std::move(Next), std::move(Guard))));
     };
-    add("dropped.first.inquiry", DroppedEntry(first, [](C& X) {
-            RemoveConference(X);
-            X.ToPort();
-        }),
+    add("dropped.first.inquiry",
+        DroppedEntry(first,
+                     [](C& X) {
+                         RemoveConference(X);
+                         X.ToPort();
+                     }),
         ToS(noCall), firstAnd(QStringLiteral("active MInitiateInquiry"), Active<MInitiateInquiry>));
-    add("dropped.first.special", DroppedEntry(first, [](C& X) {
-            const int id = X.InquiryCid();
-            auto drop = BuildDrop(X, id, TOrigin::telephony);
-            RemoveConference(X);
-            X.Failure(11001, TReason::noCall);
-            X.Discard();
-            X.ForwardNew(std::move(drop), id);
-        }),
+    add("dropped.first.special",
+        DroppedEntry(first,
+                     [](C& X) {
+                         const int id = X.InquiryCid();
+                         auto drop = BuildDrop(X, id, TOrigin::telephony);
+                         RemoveConference(X);
+                         X.Failure(11001, TReason::noCall);
+                         X.Discard();
+                         X.ForwardNew(std::move(drop), id);
+                     }),
         ToS(noCall), firstAnd(QStringLiteral("initiate-special"), InitiateSpecial));
-    add("dropped.first.park", DroppedEntry(first, [](C& X) {
-            Send(X, std::make_unique<MContactParked>(&X.C, X.Cid()));
-            X.Discard();
-            RemoveBoth(X);
-        }),
+    add("dropped.first.park",
+        DroppedEntry(first,
+                     [](C& X) {
+                         Send(X, std::make_unique<MContactParked>(&X.C, X.Cid()));
+                         X.Discard();
+                         RemoveBoth(X);
+                     }),
         ToS(noCall), firstAnd(QStringLiteral("active MParkContact"), Active<MParkContact>));
-    add("dropped.first.placeInQueue", DroppedEntry(first, [](C& X) {
-            Send(X, std::make_unique<MPlacedInQueue>(&X.C, X.Cid()));
-            X.Discard();
-            RemoveBoth(X);
-        }),
+    add("dropped.first.placeInQueue",
+        DroppedEntry(first,
+                     [](C& X) {
+                         Send(X, std::make_unique<MPlacedInQueue>(&X.C, X.Cid()));
+                         X.Discard();
+                         RemoveBoth(X);
+                     }),
         ToS(noCall), firstAnd(QStringLiteral("active MPlaceInQueue"), Active<MPlaceInQueue>));
     add("dropped.first.waiting", DroppedEntry(first, StillActive(first, Discard)), Same<C>(),
         firstAnd(QStringLiteral("a call still active; inquiry call 42"),
                  [](C& X) { return AnyActive(X) && PlaceholderInquiry(X); }));
-    add("dropped.first.stillActive", DroppedEntry(first, StillActive(first, [](C& X) {
-            RemoveConference(X);
-            X.ToPort();
-        })),
+    add("dropped.first.stillActive",
+        DroppedEntry(first, StillActive(first,
+                                        [](C& X) {
+                                            RemoveConference(X);
+                                            X.ToPort();
+                                        })),
         ToS(noCall), firstAnd(QStringLiteral("a call still active"), AnyActive));
-    add("dropped.first", DroppedEntry(first, [](C& X) {
-            RemoveBoth(X);
-            X.ToPort();
-        }),
+    add("dropped.first",
+        DroppedEntry(first,
+                     [](C& X) {
+                         RemoveBoth(X);
+                         X.ToPort();
+                     }),
         ToS(noCall), G(QStringLiteral("first call's"), FirstsEvent));
-    add("dropped.inquiry.special", DroppedEntry(inquiry, [](C& X) {
-            X.Failure(11001, TReason::tapiError);
-            X.Discard();
-        }),
-        Same<C>(), G(QStringLiteral("inquiry call's; initiate-special"), [](C& X) { return InquirysEvent(X) && InitiateSpecial(X); }));
+    add("dropped.inquiry.special",
+        DroppedEntry(inquiry,
+                     [](C& X) {
+                         X.Failure(11001, TReason::tapiError);
+                         X.Discard();
+                     }),
+        Same<C>(), G(QStringLiteral("inquiry call's; initiate-special"), [](C& X) {
+            return InquirysEvent(X) && InitiateSpecial(X);
+        }));
     add("dropped.inquiry", DroppedEntry(inquiry, ToPort), Same<C>(),
-        G(QStringLiteral("inquiry call's; contact id not 42"), [](C& X) { return InquirysEvent(X) && X.Cid() != KPlaceholder; }));
+        G(QStringLiteral("inquiry call's; contact id not 42"),
+          [](C& X) { return InquirysEvent(X) && X.Cid() != KPlaceholder; }));
     add("dropped.placeholder.waiting", DroppedEntry(inquiry, StillActive(inquiry, Discard)), Same<C>(),
         placeholderAnd(QStringLiteral("a call still active or first call not dropped"), Waiting));
     add("dropped.placeholder", DroppedEntry(inquiry, EndAsFirst), ToS(noCall),
@@ -234,7 +258,9 @@ void RebuildCall(TMachineDef<C>& M)
     S.Rows = {};
     const auto add = [&](const QString& Key, TCtlRow R) { S.Rows.Add(Key, M.Stamp(std::move(R))); };
     // A row the state keeps as the reference has it.
-    const auto keep = [&](const char* Key) { S.Rows.Add(QString::fromLatin1(Key), ref.Rows.At(QString::fromLatin1(Key))); };
+    const auto keep = [&](const char* Key) {
+        S.Rows.Add(QString::fromLatin1(Key), ref.Rows.At(QString::fromLatin1(Key)));
+    };
 
     add(QStringLiteral("sendDtmf"), Row(Is<MSendDtmf>(), [](C& X) {
             int id = 0;
@@ -249,14 +275,16 @@ void RebuildCall(TMachineDef<C>& M)
                 X.Msg->SetContactId(id);
             X.Forward();
         }));
-    add(QStringLiteral("dropMute"), Row(Is<MDropCall, MMuteCall>(QStringLiteral("MDropCall|MMuteCall")), [](C& X) {
+    add(QStringLiteral("dropMute"),
+        Row(Is<MDropCall, MMuteCall>(QStringLiteral("MDropCall|MMuteCall")), [](C& X) {
             int id = 0;
             if (FindConnected(X, id))
                 X.Msg->SetContactId(id);
             X.Forward();
         }));
     add(QStringLiteral("initiateInquiry.busy"),
-        Row(Is<MInitiateInquiry>(),
+        Row(
+            Is<MInitiateInquiry>(),
             [](C& X) {
                 X.Discard();
                 auto failure = X.C.CreateOpFailedMsg(11201, TReason::resourceUnavailable);
@@ -278,7 +306,8 @@ void RebuildCall(TMachineDef<C>& M)
             const QString dest = op->DestAddress();
             auto list = X.List();
             if (list && list->IsActiveCall(list->ConferenceCallContactId())) {
-                X.LogState(TLogType::Debug, QStringLiteral("Trying to swap firstCall for conferenceCall"), {QString()});
+                X.LogState(TLogType::Debug, QStringLiteral("Trying to swap firstCall for conferenceCall"),
+                           {QString()});
                 list->SwapFirstCallForConferenceCall();
             }
             X.Discard();
@@ -288,9 +317,9 @@ void RebuildCall(TMachineDef<C>& M)
             }
             X.ForwardNew(std::make_unique<MMakeCall>(&X.C, inquiry, dest), inquiry);
         }));
-    for (const char* key : {"retrieve.unhold", "retrieve.drop", "parkContact.dropCall", "parkContact", "placeInQueue",
-                            "twoCallOperation", "busySpecial.special", "busySpecial", "offHook.special", "offHook",
-                            "muted.inquiry", "muted.directTransfer"})
+    for (const char* key : {"retrieve.unhold", "retrieve.drop", "parkContact.dropCall", "parkContact",
+                            "placeInQueue", "twoCallOperation", "busySpecial.special", "busySpecial",
+                            "offHook.special", "offHook", "muted.inquiry", "muted.directTransfer"})
         keep(key);
     add(QStringLiteral("muted"), Row(Is<MCallMuted>(), ToPortAsFirst));
     keep("unmuted.placeInQueue");
@@ -300,19 +329,22 @@ void RebuildCall(TMachineDef<C>& M)
     keep("ringback.special");
     keep("ringback");
     add(QStringLiteral("connected.placeholder"),
-        Row(Is<MCallConnected>(), Discard, Same<C>(), G(QStringLiteral("inquiry call's; contact id 42"), [](C& X) {
-                return InquirysEvent(X) && X.Cid() == KPlaceholder;
-            })));
+        Row(Is<MCallConnected>(), Discard, Same<C>(),
+            G(QStringLiteral("inquiry call's; contact id 42"),
+              [](C& X) { return InquirysEvent(X) && X.Cid() == KPlaceholder; })));
     add(QStringLiteral("connected.special"),
-        Row(Is<MCallConnected>(),
+        Row(
+            Is<MCallConnected>(),
             [](C& X) {
                 Send(X, std::make_unique<MSpecialInquiryInitiated>(&X.C, X.FirstCid(), X.InquiryCid()));
                 X.Discard();
             },
             ToS(QStringLiteral("SInquiryCallActive")),
-            G(QStringLiteral("inquiry call's; initiate-special"), [](C& X) { return InquirysEvent(X) && InitiateSpecial(X); })));
+            G(QStringLiteral("inquiry call's; initiate-special"),
+              [](C& X) { return InquirysEvent(X) && InitiateSpecial(X); })));
     add(QStringLiteral("connected.inquiry"),
-        Row(Is<MCallConnected>(), ToPort, ToS(QStringLiteral("SInquiryCallActive")), G(QStringLiteral("inquiry call's"), InquirysEvent)));
+        Row(Is<MCallConnected>(), ToPort, ToS(QStringLiteral("SInquiryCallActive")),
+            G(QStringLiteral("inquiry call's"), InquirysEvent)));
     add(QStringLiteral("connected"), Row(Is<MCallConnected>(), Discard));
     keep("failed");
     AddControllerDefaultRows(S);
@@ -350,7 +382,8 @@ void PatchTwoCalls(TMachineDef<C>& M)
                          }
                      },
                      Choose<C>(QStringLiteral("SMuted|same"), [](C& X) {
-                         return InquirysEvent(X) && !Active<MMakeConference>(X) ? QStringLiteral("SMuted") : QStringLiteral("same");
+                         return InquirysEvent(X) && !Active<MMakeConference>(X) ? QStringLiteral("SMuted")
+                                                                                : QStringLiteral("same");
                      })));
 
     const QString firstActive = QStringLiteral("SFirstCallActive");
@@ -386,7 +419,8 @@ void PatchTwoCalls(TMachineDef<C>& M)
                           G(QStringLiteral("first call's; active MMakeConference or MAlternateCalls"),
                             [](C& X) { return FirstsEvent(X) && ConferenceOrAlternate(X); })));
     M.InsertRowBefore(firstActive, QStringLiteral("muted"), QStringLiteral("muted.first"),
-                      Row(Is<MCallMuted>(), ToPort, ToS(QStringLiteral("SMuted")), G(QStringLiteral("first call's"), FirstsEvent)));
+                      Row(Is<MCallMuted>(), ToPort, ToS(QStringLiteral("SMuted")),
+                          G(QStringLiteral("first call's"), FirstsEvent)));
     M.ReplaceRow(firstActive, QStringLiteral("muted"), Row(Is<MCallMuted>(), [](C& X) {
                      if (ConferenceOrAlternate(X))
                          X.Discard();
@@ -399,24 +433,26 @@ void PatchTwoCalls(TMachineDef<C>& M)
 // first call's (with 42 or 56 the port would take it for a broken contact and stop telephony).
 TCtlDispatch PlaceholderDtmfSent()
 {
-    return TCtlDispatch{
-        [](const TQxMessage& M) {
-            auto* dtmf = dynamic_cast<const MDtmfSent*>(&M);
-            return dtmf && (dtmf->ContactId() == KPlaceholder || dtmf->ContactId() == KConference);
-        },
-        [](TFSMCallControllerMeridianMCA1st& Ctl, std::unique_ptr<TQxMessage> M) {
-            if (auto list = GlobalCallList())
-                static_cast<MDtmfSent*>(M.get())->SetContactId(list->FirstCallContactId());
-            Ctl.SendMsgToTelePort(std::move(M));
-        }};
+    return TCtlDispatch{[](const TQxMessage& M) {
+                            auto* dtmf = dynamic_cast<const MDtmfSent*>(&M);
+                            return dtmf &&
+                                   (dtmf->ContactId() == KPlaceholder || dtmf->ContactId() == KConference);
+                        },
+                        [](TFSMCallControllerMeridianMCA1st& Ctl, std::unique_ptr<TQxMessage> M) {
+                            if (auto list = GlobalCallList())
+                                static_cast<MDtmfSent*>(M.get())->SetContactId(list->FirstCallContactId());
+                            Ctl.SendMsgToTelePort(std::move(M));
+                        }};
 }
 
 TControllerDef Build()
 {
-    TControllerDef def = DeriveMeridianMCA1stControllerDefinition(QStringLiteral("TFSMCallControllerCiscoIP"));
+    TControllerDef def =
+        DeriveMeridianMCA1stControllerDefinition(QStringLiteral("TFSMCallControllerCiscoIP"));
     TMachineDef<C>& M = def.Machine;
     def.StartedText = QStringLiteral(" Switch: Cisco 3:rd party");
-    def.Dispatch.InsertBefore(QStringLiteral("toPort"), QStringLiteral("dtmfSent.placeholder"), PlaceholderDtmfSent());
+    def.Dispatch.InsertBefore(QStringLiteral("toPort"), QStringLiteral("dtmfSent.placeholder"),
+                              PlaceholderDtmfSent());
     PatchNoCall(M);
     RebuildCall(M);
     PatchTwoCalls(M);

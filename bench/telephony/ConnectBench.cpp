@@ -111,8 +111,8 @@ double RunLine(const QString& Provider, const QString& Profile, int Calls, ccsim
         if (pbx.CallState(h) != tapi::LINECALLSTATE_IDLE)
             ++live;
     std::printf("%-28s threads %d (line open %d, a call connected %d) -> %d, live handles %d -> %d\n",
-                qPrintable(Provider + QStringLiteral(":")), threadsBefore, threadsIdle, threadsConnected, Threads(),
-                handlesBefore, live);
+                qPrintable(Provider + QStringLiteral(":")), threadsBefore, threadsIdle, threadsConnected,
+                Threads(), handlesBefore, live);
     tapi::InstallProvider(nullptr);
     return p99;
 }
@@ -138,11 +138,12 @@ int main(int argc, char** argv)
     ccsim::TCcTelephony telephonyServer(server);
     TBenchClock clock;
     SetTelephonyClock(&clock);
-    const double meridian = RunLine(QStringLiteral("Meridian 1:st party MCA"), QStringLiteral("Meridian 1:st party"),
-                                    calls, server, telephonyServer, arrivals, clock);
+    const double meridian =
+        RunLine(QStringLiteral("Meridian 1:st party MCA"), QStringLiteral("Meridian 1:st party"), calls,
+                server, telephonyServer, arrivals, clock);
     const double cisco = meridian < 0 ? -1
-                                      : RunLine(QStringLiteral("Cisco IP"), QStringLiteral("Cisco IP"), calls, server,
-                                                telephonyServer, arrivals, clock);
+                                      : RunLine(QStringLiteral("Cisco IP"), QStringLiteral("Cisco IP"), calls,
+                                                server, telephonyServer, arrivals, clock);
     SetTelephonyClock(nullptr);
     if (meridian < 0 || cisco < 0) {
         std::printf("a run did not go through\n");

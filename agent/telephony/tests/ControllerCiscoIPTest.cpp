@@ -38,11 +38,13 @@ protected:
         FList->SetTAPICallId(P, tapi::HCALL(0x100 + P));
         State(P, TapiState);
     }
-    static std::unique_ptr<tel::TOperationFailedMsg> SentFailure(std::vector<std::unique_ptr<TQxMessage>>& Sent)
+    static std::unique_ptr<tel::TOperationFailedMsg>
+    SentFailure(std::vector<std::unique_ptr<TQxMessage>>& Sent)
     {
         if (Sent.size() != 1)
             return nullptr;
-        return std::unique_ptr<tel::TOperationFailedMsg>(dynamic_cast<tel::TOperationFailedMsg*>(Sent[0].release()));
+        return std::unique_ptr<tel::TOperationFailedMsg>(
+            dynamic_cast<tel::TOperationFailedMsg*>(Sent[0].release()));
     }
 
     std::shared_ptr<TMachineJournal> FA, FP, FConf;
@@ -94,10 +96,13 @@ TEST_F(CiscoIP, CallOperationsInSCallGoToTheConnectedOrHeldCall)
     const auto unmute = [] { return std::make_unique<tel::MUnMuteCall>(nullptr, A); };
     for (const TCase& c : {
              TCase{"drop for the placeholder, A connected", LINECALLSTATE_CONNECTED, -1, drop, 1, 0},
-             TCase{"drop, A held, the set's call connected", LINECALLSTATE_ONHOLD, LINECALLSTATE_CONNECTED, drop, 0, 1},
+             TCase{"drop, A held, the set's call connected", LINECALLSTATE_ONHOLD, LINECALLSTATE_CONNECTED,
+                   drop, 0, 1},
              TCase{"drop, nothing connected", LINECALLSTATE_ONHOLD, -1, drop, 0, 1},
-             TCase{"mute for A, the set's call connected", LINECALLSTATE_ONHOLD, LINECALLSTATE_CONNECTED, mute, 0, 1},
-             TCase{"unmute for A, the set's call held", LINECALLSTATE_CONNECTED, LINECALLSTATE_ONHOLD, unmute, 0, 1},
+             TCase{"mute for A, the set's call connected", LINECALLSTATE_ONHOLD, LINECALLSTATE_CONNECTED,
+                   mute, 0, 1},
+             TCase{"unmute for A, the set's call held", LINECALLSTATE_CONNECTED, LINECALLSTATE_ONHOLD, unmute,
+                   0, 1},
              TCase{"unmute, nothing held", LINECALLSTATE_CONNECTED, -1, unmute, 1, 0},
          }) {
         SCOPED_TRACE(c.Name);
@@ -124,8 +129,9 @@ TEST_F(CiscoIP, InquiryIsAFreshCallOrRefusedWhileOneIsActive)
         int AState, PState;
         const char* State1;
     };
-    for (const TCase& c : {TCase{"inquiry connected", LINECALLSTATE_ONHOLD, LINECALLSTATE_CONNECTED, "connected"},
-                           TCase{"inquiry dialling, A held", LINECALLSTATE_ONHOLD, LINECALLSTATE_DIALING, "onhold"}}) {
+    for (const TCase& c :
+         {TCase{"inquiry connected", LINECALLSTATE_ONHOLD, LINECALLSTATE_CONNECTED, "connected"},
+          TCase{"inquiry dialling, A held", LINECALLSTATE_ONHOLD, LINECALLSTATE_DIALING, "onhold"}}) {
         SCOPED_TRACE(c.Name);
         TearDown();
         SetUp();

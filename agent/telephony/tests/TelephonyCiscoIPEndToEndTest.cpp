@@ -120,8 +120,10 @@ TEST_F(CiscoIP, MakeCallListsThePlaceholderButTheServerNeverHearsOfIt)
 {
     StartAndOpen();
     OutgoingConnected();
-    EXPECT_EQ(Received({QStringLiteral("offHook"), QStringLiteral("ringbackDetected"), QStringLiteral("callConnected")}),
-              (QStringList{QStringLiteral("offHook"), QStringLiteral("ringbackDetected"), QStringLiteral("callConnected")}));
+    EXPECT_EQ(Received({QStringLiteral("offHook"), QStringLiteral("ringbackDetected"),
+                        QStringLiteral("callConnected")}),
+              (QStringList{QStringLiteral("offHook"), QStringLiteral("ringbackDetected"),
+                           QStringLiteral("callConnected")}));
     auto list = tel::GlobalCallList();
     ASSERT_TRUE(list);
     EXPECT_EQ(list->InquiryCallContactId(), 42);
@@ -278,7 +280,8 @@ TEST_F(CiscoIP, DigitsOnTheSetsCallAndTheEndReportedOnceAsTheFirstCalls)
 
     // A's end has reached the controller before the other call ends: nothing is sent yet.
     FPbx->FarEndHangsUp(a);
-    ASSERT_TRUE(ixotest::waitFor([&] { return LogText().contains(QStringLiteral("There are still active calls")); }));
+    ASSERT_TRUE(
+        ixotest::waitFor([&] { return LogText().contains(QStringLiteral("There are still active calls")); }));
     EXPECT_EQ(Count(QStringLiteral("callDropped")), 0);
     FPbx->FarEndHangsUp(h);
     ASSERT_TRUE(WaitFor(QStringLiteral("callDropped")));

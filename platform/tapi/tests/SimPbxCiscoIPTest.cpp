@@ -30,7 +30,9 @@ protected:
         params.dwOptions = LINEINITIALIZEEXOPTION_USEEVENT;
         DWORD devices = 0;
         ASSERT_EQ(lineInitializeExA(&app, nullptr, nullptr, "test", &devices, &version, &params), 0);
-        ASSERT_EQ(lineOpen(app, 0, &line, version, 0, 77, LINECALLPRIVILEGE_OWNER, LINEMEDIAMODE_INTERACTIVEVOICE, nullptr), 0);
+        ASSERT_EQ(lineOpen(app, 0, &line, version, 0, 77, LINECALLPRIVILEGE_OWNER,
+                           LINEMEDIAMODE_INTERACTIVEVOICE, nullptr),
+                  0);
     }
     void TearDown() override { InstallProvider(nullptr); }
 
@@ -53,9 +55,9 @@ protected:
         EXPECT_GT(lineMakeCall(line, &b, "2002", 0, nullptr), 0);
         const TStates made = States(); // the handle is written when its reply is read
         EXPECT_EQ(made, (TStates{{a, LINECALLSTATE_ONHOLD},
-                                     {b, LINECALLSTATE_DIALING},
-                                     {b, LINECALLSTATE_PROCEEDING},
-                                     {b, LINECALLSTATE_RINGBACK}}));
+                                 {b, LINECALLSTATE_DIALING},
+                                 {b, LINECALLSTATE_PROCEEDING},
+                                 {b, LINECALLSTATE_RINGBACK}}));
         pbx->FarEndAnswers(b);
         States();
         return {a, b};
@@ -102,8 +104,8 @@ TEST_F(CiscoIPPbxTest, TwoOrdinaryCallsAreTransferredOrJoined)
     ASSERT_GT(lineCompleteTransfer(a, b, &conference, LINETRANSFERMODE_CONFERENCE), 0);
     const TStates joined = States();
     EXPECT_EQ(joined, (TStates{{a, LINECALLSTATE_CONFERENCED},
-                                 {b, LINECALLSTATE_CONFERENCED},
-                                 {conference, LINECALLSTATE_CONNECTED}}));
+                               {b, LINECALLSTATE_CONFERENCED},
+                               {conference, LINECALLSTATE_CONNECTED}}));
 }
 
 // A held call is transferred blind; its end follows the new leg's.
