@@ -4,6 +4,7 @@
 #include "agent/telephony/FSMCallControllerAlcatel3rdU.h"
 #include "agent/telephony/FSMCallControllerCS1000U.h"
 #include "agent/telephony/FSMCallControllerCentrexU.h"
+#include "agent/telephony/FSMCallControllerCiscoIPU.h"
 #include "agent/telephony/FSMCallControllerMD1101stU.h"
 #include "agent/telephony/FSMCallControllerMD1103rdU.h"
 #include "agent/telephony/FSMCallControllerMD1103rdMobXU.h"
@@ -56,6 +57,7 @@ void RegisterBuiltInCallControllers()
     RegisterCallController(QStringLiteral("Centrex 1:st party"), &TFSMCallControllerCentrex::Create);
     RegisterCallController(QStringLiteral("Alcatel 3:rd party"), &TFSMCallControllerAlcatel3rd::Create);
     RegisterCallController(QStringLiteral("dApc"), &TFSMCallControllerdApc::Create);
+    RegisterCallController(QStringLiteral("Cisco IP"), &TFSMCallControllerCiscoIP::Create);
 }
 
 } // namespace telephony

@@ -388,7 +388,7 @@ std::map<QString, TPbxProfile>& Profiles()
         // The compiled-in profiles, each on a profile named before it.
         for (const char* file : {"MeridianCTIA.json", "Meridian3rd.json", "CS1000.json", "MD1101st.json", "MD1103rd.json",
                                  "MD1103rdMobX.json", "Centrex.json",
-                                 "Alcatel3rd.json", "dApc.json"}) {
+                                 "Alcatel3rd.json", "dApc.json", "CiscoIP.json"}) {
             QFile f(QStringLiteral(":/tapi/profiles/") + QString::fromLatin1(file));
             QString error;
             std::optional<TPbxProfile> p;

@@ -84,7 +84,7 @@ struct TPbxProfile {
     // The dApc switch's rules. A held call reconnects by itself (CONNECTED) once its consultation
     // call ends.
     bool ReconnectsHeld = false;
-    // The Centrex switch: lineMakeCall while a call is CONNECTED holds it first (ONHOLD) and makes
+    // The Centrex and Cisco switches: lineMakeCall while a call is CONNECTED holds it first (ONHOLD) and makes
     // it the new call's consulted call (with ReconnectsHeld it reconnects when the new call ends).
     bool HoldsConnectedOnMakeCall = false;
     // A consultation call's lineDrop fails LINEERR_INVALCALLSTATE while it is DIALTONE, DIALING or
@@ -124,7 +124,7 @@ constexpr int MeridianDigitMs = 100;
 
 // Profiles by name: the generic one, Meridian first party and the profiles compiled in from
 // profiles/*.json ("Meridian 1:st party CTIA", "Meridian 3:rd party", "Communication Server 1000",
-// "Alcatel 3:rd party", "dApc").
+// "Alcatel 3:rd party", "dApc", "Cisco IP").
 // Registering a name again replaces it.
 void RegisterPbxProfile(const TPbxProfile& Profile);
 std::optional<TPbxProfile> FindPbxProfile(const QString& Name);

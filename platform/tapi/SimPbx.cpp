@@ -1243,7 +1243,7 @@ LONG TSimPbxProvider::lineMakeCall(HLINE hLine, HCALL* lphCall, LPCSTR lpszDestA
     const bool holds = std::any_of(FCalls.begin(), FCalls.end(), [device](const auto& e) {
         return e.second.Device == device && e.second.State == LINECALLSTATE_ONHOLD;
     });
-    // The Centrex switch holds the connected call first; the new call consults it.
+    // The Centrex and Cisco switches hold the connected call first; the new call consults it.
     HCALL connected = 0;
     if (FProfile.HoldsConnectedOnMakeCall)
         for (const auto& [h, c] : FCalls)

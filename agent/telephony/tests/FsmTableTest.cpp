@@ -5,6 +5,7 @@
 #include "agent/telephony/FSMTAPIMeridianMCA1stU.h"
 #include "agent/telephony/FsmTableU.h"
 #include "agent/telephony/StatesFSMCallControllerAlcatel3rdU.h"
+#include "agent/telephony/StatesFSMCallControllerCiscoIPU.h"
 #include "agent/telephony/StatesFSMCallControllerdApcU.h"
 #include "agent/telephony/StatesFSMCallControllerCS1000U.h"
 #include "agent/telephony/StatesFSMCallControllerCentrexU.h"
@@ -229,6 +230,8 @@ TEST(FsmTable, EachMeridianVariantDiffersFromItsBaseAsItsGoldenTextSays)
          [] { return tel::DapcTapiDefinition()->Describe(); }},
         {"TapiCiscoIP", [] { return tel::MeridianMCA1stTapiDefinition()->Describe(); },
          [] { return tel::CiscoIPTapiDefinition()->Describe(); }},
+        {"ControllerCiscoIP", [] { return tel::MeridianMCA1stControllerDefinition()->Describe(); },
+         [] { return tel::CiscoIPControllerDefinition()->Describe(); }},
     };
     for (const TCase& c : cases) {
         const QString actual = Diff(c.Base(), c.Variant()).join(QLatin1Char('\n')) + QLatin1Char('\n');
@@ -241,7 +244,8 @@ TEST(FsmTable, EachMeridianVariantDiffersFromItsBaseAsItsGoldenTextSays)
     for (const auto& def : {tel::MeridianMCA1stControllerDefinition(), tel::MeridianCTIA1stControllerDefinition(),
                             tel::MeridianThirdControllerDefinition(), tel::CS1000ControllerDefinition(),
                             tel::MD1101stControllerDefinition(), tel::MD1103rdControllerDefinition(),
-                            tel::AlcatelThirdControllerDefinition(), tel::DapcControllerDefinition()})
+                            tel::AlcatelThirdControllerDefinition(), tel::DapcControllerDefinition(),
+                            tel::CiscoIPControllerDefinition()})
         EXPECT_EQ(def->Check(), QStringList()) << def->Machine.Name.toStdString();
     for (const auto& def : {tel::MeridianMCA1stTapiDefinition(), tel::MeridianCTIA1stTapiDefinition(), tel::MeridianThirdTapiDefinition(),
                             tel::CS1000TapiDefinition(), tel::MD1101stTapiDefinition(),

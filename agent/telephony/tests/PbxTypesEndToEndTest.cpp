@@ -41,6 +41,7 @@ const std::vector<TPbxRecord>& Records()
         {"Alcatel 3:rd party (site G)", "Alcatel 3:rd party", false, "lineSwapHold", 1},
         {"dApc (site H)", "dApc", false, "lineSwapHold", 1},
         {"MD110 Mobile Extension (site J)", "MD110 Mobile Extension", false, "lineSwapHold", 1, "lineDial", "", true},
+        {"Cisco IP (site Cisco)", "Cisco IP", false, "lineHold", 1, "lineMakeCall", ""},
     };
     return records;
 }

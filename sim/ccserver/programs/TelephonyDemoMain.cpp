@@ -1,7 +1,7 @@
 // The telephony module against the simulated telephony server and the simulated Meridian PBX: an
 // incoming call answered and hung up by the caller, then an outgoing call answered and dropped by
-// the agent; then on each line of the Meridian family an inquiry, an alternate (or its refusal), a
-// conference and a transfer. Prints what the server received. Settings come from the registry hives the
+// the agent; then on each line of the Meridian family, Alcatel, dApc and Cisco IP an inquiry, an
+// alternate (or its refusal), a conference and a transfer. Prints what the server received. Settings come from the registry hives the
 // environment names (the demo script points them at a scratch folder).
 
 #include "agent/telephony/FSMCallControllerU.h"
@@ -81,6 +81,9 @@ int main(int argc, char** argv)
         bool Alternates;
         bool Recalls = false; // the switch rings a held call back when its inquiry ends
         bool Reconnects = false; // the switch takes a held call off hold itself when its inquiry ends
+        // The inquiry is a new call (lineMakeCall); the first call's connect lists a placeholder
+        // inquiry call (42) and the conference call (56) the server never hears of.
+        bool Placeholder = false;
     };
     int next = 3000;
     for (const TLineKind& kind : {TLineKind{"Meridian 1:st party", "Meridian 1:st party", true},
@@ -88,7 +91,8 @@ int main(int argc, char** argv)
                                   TLineKind{"Meridian 3:rd party", "Meridian 3:rd party", false},
                                   TLineKind{"Communication Server 1000", "Communication Server 1000", false},
                                   TLineKind{"Alcatel 3:rd party", "Alcatel 3:rd party", true, true},
-                                  TLineKind{"dApc", "dApc", true, false, true}}) {
+                                  TLineKind{"dApc", "dApc", true, false, true},
+                                  TLineKind{"Cisco IP", "Cisco IP", true, false, false, true}}) {
         std::printf("\n-- %s --\n", kind.Provider);
         ccsim::TSimLineSetup setup;
         setup.Provider = QString::fromLatin1(kind.Provider);
@@ -102,6 +106,7 @@ int main(int argc, char** argv)
             return server.WaitForCount(QString::fromLatin1(Identifier), Before + 1, std::chrono::seconds(10));
         };
         auto count = [&](const char* Identifier) { return server.Count(QString::fromLatin1(Identifier)); };
+        bool placeholderListed = false;
         // A connected call and an answered inquiry; the first call's and the inquiry's ids.
         auto inquiry = [&](int& First, int& Inquiry) {
             First = next++;
@@ -112,15 +117,20 @@ int main(int argc, char** argv)
             bool done = two.Pbx->WaitForRequests(QStringLiteral("lineMakeCall"), made + 1, 10000);
             two.Pbx->FarEndAnswers(two.Pbx->LastCall());
             done = done && wait("callConnected", connected);
+            if (auto list = telephony::GlobalCallList())
+                placeholderListed = list->InquiryCallContactId() == 42 && list->ConferenceCallContactId() == 56;
             connected = count("callConnected");
-            const int dials = two.Pbx->CountRequests(QStringLiteral("lineDial"));
+            const QString dial = kind.Placeholder ? QStringLiteral("lineMakeCall") : QStringLiteral("lineDial");
+            const int dials = two.Pbx->CountRequests(dial);
             telephonyServer.InitiateInquiry(First, Inquiry, QStringLiteral("2002"));
-            done = done && two.Pbx->WaitForRequests(QStringLiteral("lineDial"), dials + 1, 10000);
+            done = done && two.Pbx->WaitForRequests(dial, dials + 1, 10000);
             two.Pbx->FarEndAnswers(two.Pbx->LastCall());
             return done && wait("callConnected", connected);
         };
         int a = 0, b = 0;
         ok = Step("initiateInquiry \"2002\", answered: callConnected", inquiry(a, b)) && ok;
+        if (kind.Placeholder)
+            ok = Step("the call list held the placeholder 42 and the conference call 56", placeholderListed) && ok;
         if (kind.Alternates) {
             const int before = count("callsAlternated");
             telephonyServer.AlternateCalls(b, a);
@@ -164,6 +174,13 @@ int main(int argc, char** argv)
             ok = Step("retrieveCall: the inquiry dropped, the switch reconnects: callRetrieved",
                       wait("callRetrieved", before)) && ok;
             ok = Step("no lineUnhold", two.Pbx->CountRequests(QStringLiteral("lineUnhold")) == 0) && ok;
+        }
+        if (kind.Placeholder) {
+            bool kept = true;
+            for (const auto& r : server.Received())
+                kept = kept && !r.Text.contains(QStringLiteral("contactId=42")) && !r.Text.contains(QStringLiteral("contactId=56"));
+            ok = Step("neither 42 nor 56 reached the server; no lineSetupTransfer",
+                      kept && two.Pbx->CountRequests(QStringLiteral("lineSetupTransfer")) == 0) && ok;
         }
         telephonyServer.Unregister(QStringLiteral("demo end"));
         for (int i = 0; i < 400 && (FSMCallController() || two.Pbx->IsInitialized()); ++i)
