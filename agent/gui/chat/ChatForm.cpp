@@ -6,7 +6,11 @@
 #include "agent/model/ChatU.h"
 #include "agent/model/ContactU.h"
 
+#include "agent/gui/writing/QuickTextSelectorFormU.h"
+
 #include "gui/panels/PanelManagerU.h"
+
+#include <QApplication>
 
 #include <QCloseEvent>
 #include <QVBoxLayout>
@@ -40,6 +44,8 @@ TChatMainFrm::TChatMainFrm(QWidget* Parent) : QWidget(Parent, Qt::Tool), pmChat(
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(pmChat);
+    if (IChatMainFrm* m = ChatMainFrm(); m && m->QuickTextEnabled())
+        FQTSelectorForChat = new TQTSelectForm(this);
 }
 
 TChatMainFrm::~TChatMainFrm() = default;
@@ -154,5 +160,8 @@ void TChatMainFrm::changeEvent(QEvent* Event)
     if (Event->type() == QEvent::ActivationChange && isActiveWindow())
         if (IChatMainFrm* m = ChatMainFrm())
             m->ChatFormActivate();
+    if (Event->type() == QEvent::ActivationChange && !isActiveWindow() && FQTSelectorForChat
+        && QApplication::activeWindow() != FQTSelectorForChat)
+        FQTSelectorForChat->FormHide();
     QWidget::changeEvent(Event);
 }

@@ -11,6 +11,7 @@
 class QMenu;
 class TChatFrm;
 class TPanelManager;
+class TQTSelectForm;
 
 class TChatMainFrm : public QWidget, public IChatWindow {
     Q_OBJECT
@@ -36,6 +37,8 @@ public:
     int ChatCount() const;
     TChatFrm* Panel(int ContactId) const;
     TPanelManager* PanelManager() const { return pmChat; }
+    // The quick-text selector of the chat inputs (nullptr when the agent has no quick texts).
+    TQTSelectForm* QTSelectorForChat() const { return FQTSelectorForChat; }
     // The main window lets it go: from then on a close request is granted.
     void Release() { FReleased = true; }
 
@@ -52,4 +55,5 @@ private:
     int FActivePanelId = 0;
     int FPanelCount = 2;
     bool FReleased = false;
+    TQTSelectForm* FQTSelectorForChat = nullptr;
 };
