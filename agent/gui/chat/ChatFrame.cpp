@@ -35,6 +35,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -81,6 +82,7 @@ TChatFrm::TChatFrm(TPanelManager* Owner)
       btnSend(new QPushButton(pnlButtons)),
       btnTermWrapup(new QPushButton(pnlButtons)),
       btnDrop(new QPushButton(pnlButtons)),
+      activationTimer(new QTimer(this)),
       pumChatLog(new QMenu(this)),
       miCopy(pumChatLog->addAction(QString())),
       miPaste(pumChatLog->addAction(QString())),
@@ -89,6 +91,18 @@ TChatFrm::TChatFrm(TPanelManager* Owner)
       miLang(nullptr),
       pmiFontSize(nullptr)
 {
+    activationTimer->setObjectName(QStringLiteral("activationTimer"));
+    activationTimer->setInterval(500);
+    connect(activationTimer, &QTimer::timeout, this, [this] { activationTimerTimer(); });
+    // The panel is entered when the focus comes into it from elsewhere.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* Old, QWidget* Now) {
+        const bool wasIn = Old && isAncestorOf(Old);
+        const bool isIn = Now && isAncestorOf(Now);
+        if (isIn && !wasIn)
+            PanelEnter();
+        else if (wasIn && !isIn)
+            PanelExit();
+    });
     pumChatLog->setObjectName(QStringLiteral("pumChatLog"));
     pumChatLog->addSeparator();
     miSpell = pumChatLog->addAction(QString());
@@ -525,6 +539,7 @@ void TChatFrm::SetLogText(const QString& Text) { reChatLog->setPlainText(Text); 
 void TChatFrm::SetActive(bool Value)
 {
     if (Value != FActive) {
+        activationTimer->stop();
         FActive = Value;
         QPalette p = reChatLog->palette();
         p.setColor(QPalette::Base, palette().color(Value ? QPalette::Base : QPalette::Button));
@@ -704,8 +719,31 @@ void TChatFrm::btnDropClick()
         m->DropContactFromChat();
 }
 
+void TChatFrm::PanelEnter()
+{
+    activationTimer->start();
+}
+
+void TChatFrm::PanelExit() { activationTimer->stop(); }
+
+void TChatFrm::OnDeactivate()
+{
+    if (FHint)
+        FHint->Hide();
+}
+
+void TChatFrm::OnMove()
+{
+    if (FHint && FHint->isVisible())
+        if (TTabSheet* sheet = PanelTab(); sheet && sheet->PageControl()) {
+            TPageControlEx* pages = sheet->PageControl();
+            FHint->SetHotSpot(pages->mapToGlobal(pages->TabRect(pages->IndexOf(sheet)).center()));
+        }
+}
+
 void TChatFrm::reInputClick()
 {
+    activationTimer->stop();
     if (!FActive)
         if (IChatMainFrm* m = ChatMainFrm())
             m->ActivateChatContact(FContactId);

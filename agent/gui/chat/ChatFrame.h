@@ -20,6 +20,7 @@ class QLabel;
 class QMenu;
 
 class QPlainTextEdit;
+class QTimer;
 class QPushButton;
 class QTextEdit;
 class QToolButton;
@@ -75,6 +76,15 @@ public:
     void ChangeFontSize(int Size);
     void SpellCheckDone(int Position, int Result);
 
+    // Entering the panel starts the activation timer; leaving stops it.
+    void PanelEnter();
+    void PanelExit();
+    // The activation timer's tick.
+    void activationTimerTimer() { reInputClick(); }
+    // Hides the new-entry balloon; re-places a shown one.
+    void OnDeactivate();
+    void OnMove() override;
+
     void btnSendClick();
     void btnTermWrapupClick();
     void btnDropClick();
@@ -92,6 +102,7 @@ public:
     QPushButton* btnTermWrapup;
     QPushButton* btnDrop;
 
+    QTimer* activationTimer;
     QMenu* pumChatLog;
     QAction* miCopy;
     QAction* miPaste;

@@ -657,6 +657,7 @@ protected:
     QString ChatCacheValue(const QString& Section, const QString& Name) const override;
     void PutChatCacheValue(const QString& Section, const QString& Name, const QString& Value) override;
     QStringList ChatLanguages() const override;
+    QString ChatClientConfig(const QString& Name) const override { return GetClientConfig(Name); }
     TSpellCheckForm* SpellChecker() override;
     // ---- writing aids (MainFormChat.cpp)
     QString AgentGivenName() const override;

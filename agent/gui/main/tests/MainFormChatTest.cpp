@@ -26,6 +26,8 @@
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -68,7 +70,7 @@ protected:
     {
         Chat.OfferChat(Id, {{QStringLiteral("customerName"), QStringLiteral("Anna Lind")},
                             {QStringLiteral("Entrance"), QStringLiteral("Ordinarie")},
-                            {QStringLiteral("Cid"), Cid}});
+                            {QStringLiteral("Cid"), Cid}, {QStringLiteral("contactSourceType"), QStringLiteral("chat")}});
         if (!waitFor([this] { return Agent->GetFuncIsActive(afAcceptContact); }))
             return nullptr;
         Frm->Action(QStringLiteral("actAcceptContact"))->trigger();
@@ -487,6 +489,82 @@ TEST_F(MainFormChat, TheWindowComesBackGluedAsLeft)
     ASSERT_TRUE(waitFor([this] { return Window() != nullptr; }));
     EXPECT_EQ(Window()->size(), QSize(300, 200));
     EXPECT_EQ(Window()->pos(), QPoint(main.left() + 40, main.top() + main.height()));
+}
+
+TEST_F(MainFormChat, RollingUpFollowsThePanelManagersMode)
+{
+    StartWithChat();
+    TChatMainFrm* window = Window();
+    ASSERT_TRUE(Accepted(501, QStringLiteral("C-501")));
+    window->resize(600, 300);
+    const int minimum = window->minimumHeight();
+    window->btnRollUp->click();
+    EXPECT_TRUE(window->RolledUp());
+    EXPECT_EQ(window->pmChat->GuiMode(), gmMin);
+    EXPECT_EQ(window->height(), window->pmChat->TabHeight());
+    // A press released outside the button does nothing.
+    QTest::mousePress(window->btnRollUp, Qt::LeftButton);
+    QTest::mouseRelease(window->btnRollUp, Qt::LeftButton, {}, QPoint(-20, -20));
+    EXPECT_TRUE(window->RolledUp());
+    window->btnRollUp->click();
+    EXPECT_FALSE(window->RolledUp());
+    EXPECT_EQ(window->pmChat->GuiMode(), gmMax);
+    EXPECT_EQ(window->height(), 300);
+    EXPECT_EQ(window->minimumHeight(), minimum);
+    // The mode set from outside rolls the window as well.
+    window->pmChat->SetGuiMode(gmMin);
+    EXPECT_TRUE(window->RolledUp());
+    window->pmChat->SetGuiMode(gmMax);
+    EXPECT_FALSE(window->RolledUp());
+    EXPECT_EQ(window->height(), 300);
+
+    // "max_vis_chat_pan" read again: the manager rebuilds its columns; not a number reads as 2.
+    Frm->ClientConfigs[QStringLiteral("max_vis_chat_pan")] = QStringLiteral("3");
+    window->RefreshChatPanelManagerPanels();
+    EXPECT_EQ(window->PanelCount(), 3);
+    ASSERT_TRUE(waitFor([window] { return window->pmChat->ColumnCount() == 3; }));
+    Frm->ClientConfigs[QStringLiteral("max_vis_chat_pan")] = QStringLiteral("many");
+    window->RefreshChatPanelManagerPanels();
+    ASSERT_TRUE(waitFor([window] { return window->pmChat->ColumnCount() == 2; }));
+}
+
+TEST_F(MainFormChat, TheParkedChatMenuAndTheActivationTimerSwitchChats)
+{
+    StartWithChat();
+    TChatMainFrm* window = Window();
+    TChatFrm* first = Accepted(501, QStringLiteral("C-501"));
+    ASSERT_TRUE(first);
+    // One chat: nothing to switch to, no heading.
+    window->pumChatListPopup();
+    EXPECT_TRUE(window->pumChatList->isEmpty());
+
+    Model.SetStatus(501, QStringLiteral("parked"));
+    ASSERT_TRUE(waitFor([first] { return !first->Active(); }));
+    TChatFrm* second = Accepted(502, QStringLiteral("C-502"));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(window->ActivePanelId(), 502);
+    window->pumChatListPopup();
+    const QList<QAction*> items = window->pumChatList->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->objectName(), "miSwitchTo");
+    EXPECT_EQ(items[0]->text(), "Switch to:");
+    EXPECT_EQ(items[1]->text(), first->Caption());
+    EXPECT_TRUE(items[1]->isEnabled());
+
+    // Entering the parked chat's panel starts its 500 ms timer; the tick (moved by hand: no test
+    // waits for real time) asks for the chat.
+    first->PanelEnter();
+    EXPECT_TRUE(first->activationTimer->isActive());
+    EXPECT_EQ(first->activationTimer->interval(), 500);
+    first->activationTimerTimer();
+    ASSERT_TRUE(waitFor([first, second] { return first->Active() && !second->Active(); }));
+    EXPECT_EQ(window->ActivePanelId(), 501);
+
+    // The menu's item asks for the chat as well.
+    window->pumChatListPopup();
+    ASSERT_EQ(window->pumChatList->actions().size(), 2);
+    window->pumChatList->actions()[1]->trigger();
+    ASSERT_TRUE(waitFor([first, second] { return second->Active() && !first->Active(); }));
 }
 
 struct HeaderCase {
