@@ -27,6 +27,7 @@ const TMaskRule CustomerDataRules[] = {
     {{"agentGUIState=["}, {}, "udataDistributed=", TMaskMode::ToListEnd},
     {{"announceContact=["}, {}, "domainName=", TMaskMode::ToListEnd},
     {{"contactDataKeyChanged=["}, {}, "keyName=", TMaskMode::ToListEnd},
+    {{"addPersonalWord=["}, {}, "wordToAdd", TMaskMode::FieldValue},
     {{"deliverChatEntry=["}, {}, "alias=", TMaskMode::EveryNextField},
     {{"deliverData=[", "deliverMail=["}, {}, "soFar=", TMaskMode::ToListEnd},
     {{"message=["}, {}, "lastName=", TMaskMode::NextField},

@@ -1,6 +1,6 @@
 #pragma once
 // The agent's quick texts (prepared answers with macros) as the session loads them. Evaluation,
-// the window and the selector come with the mail-and-chat side.
+// the window and the selector live with the writing aids (agent/gui/writing).
 
 #include "QxCommon/QxObjectListU.h"
 #include "QxCommon/QxObjectU.h"
@@ -39,6 +39,7 @@ public:
     const QString& Acronym() const { return GuiName(); }
     QString Text() const { return Value(); }
     TQuickTextMacroList& MacroList() { return FMacroList; }
+    const TQuickTextMacroList& MacroList() const { return FMacroList; }
 
 private:
     TQuickText(const QString& Name, const QString& Acronym, const QString& Text);

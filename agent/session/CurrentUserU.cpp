@@ -150,6 +150,13 @@ TAgentUser::TAgentUser(ISessionDialogs* Dialogs) : FDialogs(Dialogs)
     SetRequestAgentUser(this);
 }
 
+TQuickTextList* TAgentUser::QuickTextList()
+{
+    if (!FQuickTextList)
+        FQuickTextList = TQuickTextList::CreateFromDb();
+    return FQuickTextList.get();
+}
+
 TAgentUser::~TAgentUser()
 {
     if (RequestAgentUser() == this)

@@ -18,6 +18,8 @@
 #include "agent/session/QxUserU.h"
 #include "agent/session/SessionDialogsU.h"
 
+#include "agent/model/QuickTextU.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -229,6 +231,9 @@ public:
     bool FCMGEnabled = false;
     QStringList FLanguages;
     bool FUcPresenceTypesEnabled = false;
+    // The agent's quick texts, read from the application server on first use.
+    TQuickTextList* QuickTextList();
+    std::unique_ptr<TQuickTextList> FQuickTextList;
 
     // Settings and session values.
     QString FAgentStatus;

@@ -6,9 +6,21 @@
 #include "agent/model/ChatU.h"
 #include "agent/model/ContactU.h"
 
+#include "agent/gui/writing/QuickTextSelectorFormU.h"
+
+#include "gui/panels/PageControlExU.h"
 #include "gui/panels/PanelManagerU.h"
 
+#include <QApplication>
+
+#include "QxCommon/LogU.h"
+#include "platform/winmsg/WinMsg.h"
+
+#include <QAction>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -31,8 +43,28 @@ std::optional<TEntranceKeys> FindEntrance(const QString& Name)
 
 } // namespace
 
-TChatMainFrm::TChatMainFrm(QWidget* Parent) : QWidget(Parent, Qt::Tool), pmChat(new TPanelManager(this))
+TChatMainFrm::TChatMainFrm(QWidget* Parent)
+    : TRollUpForm(Parent),
+      pmChat(new TPanelManager(this)),
+      pumChatList(new QMenu(this)),
+      actShowChatList(new QAction(this))
 {
+    pumChatList->setObjectName(QStringLiteral("pumChatList"));
+    actShowChatList->setObjectName(QStringLiteral("actShowChatList"));
+    actShowChatList->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    actShowChatList->setShortcutContext(Qt::WindowShortcut);
+    addAction(actShowChatList);
+    connect(actShowChatList, &QAction::triggered, this, [this] { actShowChatListExecute(); });
+    pmChat->OnGuiModeChange = [this](TGuiMode Mode, int W, int H) { GuiModeChange(Mode, W, H); };
+    // A tab switched to starts that panel's activation.
+    pmChat->OnPageControlChange = [this](TPageControlEx* Sender) {
+        if (TTabSheet* page = Sender ? Sender->ActivePage() : nullptr)
+            if (auto* panel = qobject_cast<TChatFrm*>(pmChat->PanelOf(page)))
+                panel->PanelEnter();
+    };
+    // The rolled-up window is its caption and the tab row.
+    SetSmallHeight(0);
+    OnRollUp = [this](TRollUpForm*) { pmChat->SetGuiMode(RolledUp() ? gmMin : gmMax); };
     setObjectName(QStringLiteral("ChatMainFrm"));
     setWindowTitle(QStringLiteral("Ixo Vazad - Chat"));
     pmChat->setObjectName(QStringLiteral("pmChat"));
@@ -40,6 +72,8 @@ TChatMainFrm::TChatMainFrm(QWidget* Parent) : QWidget(Parent, Qt::Tool), pmChat(
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(pmChat);
+    if (IChatMainFrm* m = ChatMainFrm(); m && m->QuickTextEnabled())
+        FQTSelectorForChat = new TQTSelectForm(this);
 }
 
 TChatMainFrm::~TChatMainFrm() = default;
@@ -131,7 +165,114 @@ void TChatMainFrm::UpdateAllChatPanelButtons()
 
 void TChatMainFrm::RefreshChatPanelManagerPanels()
 {
-    // Rebuilt by the main window with the count it computes (Initialize).
+    IChatMainFrm* m = ChatMainFrm();
+    bool ok = false;
+    int count = m ? m->ChatClientConfig(QStringLiteral("max_vis_chat_pan")).toInt(&ok) : 0;
+    if (!ok)
+        count = 2;
+    // The manager rebuilds its columns when the message comes.
+    winmsg::PostMessage(pmChat->Handle(), winmsg::WM_USER + 2, 0, count);
+    FPanelCount = count;
+}
+
+void TChatMainFrm::GuiModeChange(TGuiMode Mode, int, int)
+{
+    // Rolled first, then sized: rolling up after the mode's size would keep the strip's height as
+    // the height to roll down to.
+    SetRolledUp(Mode == gmMin);
+    FApplyingMode = true;
+    setMaximumHeight(QWIDGETSIZE_MAX);
+    setMinimumHeight(0);
+    setMaximumWidth(QWIDGETSIZE_MAX);
+    if (Mode == gmMin) {
+        const int h = pmChat->TabHeight();
+        resize(width(), h);
+        setMinimumHeight(h);
+        setMaximumHeight(h);
+    } else if (Mode == gmMax || Mode == gmHide) {
+        int h = FSavedFrmHeight;
+        if (h == 0) {
+            const int pm = pmChat->height();
+            h = pm <= 0 ? 382 : pm < 350 ? 354 : pm + 4;
+        }
+        resize(width(), h);
+        // The bottom stays on the screen.
+        if (QScreen* s = screen()) {
+            const int bottom = s->geometry().bottom();
+            if (frameGeometry().bottom() > bottom)
+                move(x(), std::max(0, y() - (frameGeometry().bottom() - bottom)));
+        }
+    }
+    FApplyingMode = false;
+}
+
+void TChatMainFrm::resizeEvent(QResizeEvent* Event)
+{
+    TRollUpForm::resizeEvent(Event);
+    // The height to come back to after rolling down: the user's, not the mode's.
+    if (!RolledUp() && !FApplyingMode && isVisible())
+        FSavedFrmHeight = height();
+}
+
+void TChatMainFrm::pumChatListPopup()
+{
+    Log(TLogType::Error, QStringLiteral("TChatMainFrm"), QStringLiteral("pumChatListPopup"),
+        QStringLiteral("Creating list of parked chats"));
+    pumChatList->clear();
+    IChatMainFrm* m = ChatMainFrm();
+    for (int i = 0; i < pmChat->Count(); ++i) {
+        auto* panel = qobject_cast<TChatFrm*>(pmChat->GetPanel(i));
+        if (!panel || panel->ContactId() == FActivePanelId)
+            continue;
+        TQxContact* c = m ? m->ChatCurrentContact(panel->ContactId()) : nullptr;
+        const bool parked = c && (c->ContactStatus() == csParked || c->ContactStatus() == csParkedDropped);
+        QAction* item = pumChatList->addAction(panel->Caption());
+        item->setData(panel->objectName());
+        item->setEnabled(parked && m->ActivateContactEnabled());
+        const QString name = panel->objectName();
+        connect(item, &QAction::triggered, this, [this, name] { ChatSelected(name); });
+    }
+    if (!pumChatList->isEmpty()) {
+        auto* heading = new QAction(QStringLiteral("Switch to:"), pumChatList);
+        heading->setObjectName(QStringLiteral("miSwitchTo"));
+        pumChatList->insertAction(pumChatList->actions().first(), heading);
+    }
+}
+
+void TChatMainFrm::ChatSelected(const QString& Name)
+{
+    const QString fn = QStringLiteral("ChatSelected");
+    Log(TLogType::Error, QStringLiteral("TChatMainFrm"), fn, QStringLiteral("chat selected"));
+    Log(TLogType::Error, QStringLiteral("TChatMainFrm"), fn, QStringLiteral("chat name is"), {Name});
+    auto* panel = qobject_cast<TChatFrm*>(pmChat->GetPanel(Name, false));
+    if (IChatMainFrm* m = ChatMainFrm(); m && panel)
+        m->ActivateChatContact(panel->ContactId());
+}
+
+void TChatMainFrm::actShowChatListExecute()
+{
+    pumChatListPopup();
+    pumChatList->popup(pos() + QPoint(25, 25));
+}
+
+void TChatMainFrm::contextMenuEvent(QContextMenuEvent* Event)
+{
+    pumChatListPopup();
+    pumChatList->popup(Event->globalPos());
+}
+
+void TChatMainFrm::HidePanelHints(int First)
+{
+    for (int i = First; i < pmChat->Count(); ++i)
+        if (auto* panel = qobject_cast<TChatFrm*>(pmChat->GetPanel(i)))
+            panel->OnDeactivate();
+}
+
+void TChatMainFrm::moveEvent(QMoveEvent* Event)
+{
+    TRollUpForm::moveEvent(Event);
+    // A balloon does not follow a moving window.
+    HidePanelHints(0);
 }
 
 void TChatMainFrm::FocusActiveEntryField()
@@ -154,5 +295,10 @@ void TChatMainFrm::changeEvent(QEvent* Event)
     if (Event->type() == QEvent::ActivationChange && isActiveWindow())
         if (IChatMainFrm* m = ChatMainFrm())
             m->ChatFormActivate();
-    QWidget::changeEvent(Event);
+    if (Event->type() == QEvent::ActivationChange && !isActiveWindow() && FQTSelectorForChat
+        && QApplication::activeWindow() != FQTSelectorForChat)
+        FQTSelectorForChat->FormHide();
+    if (Event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible())
+        HidePanelHints(1);
+    TRollUpForm::changeEvent(Event);
 }

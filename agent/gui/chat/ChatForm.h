@@ -4,15 +4,20 @@
 // when the work level takes chats, drives it through IChatWindow and releases it; the user cannot
 // close it.
 
+#include "agent/gui/chat/RollUpFormU.h"
 #include "agent/gui/maincores/MainPanelsU.h"
+
+#include "gui/panels/PanelManagerU.h"
 
 #include <QWidget>
 
+class QAction;
 class QMenu;
 class TChatFrm;
 class TPanelManager;
+class TQTSelectForm;
 
-class TChatMainFrm : public QWidget, public IChatWindow {
+class TChatMainFrm : public TRollUpForm, public IChatWindow {
     Q_OBJECT
 public:
     explicit TChatMainFrm(QWidget* Parent = nullptr);
@@ -36,20 +41,41 @@ public:
     int ChatCount() const;
     TChatFrm* Panel(int ContactId) const;
     TPanelManager* PanelManager() const { return pmChat; }
+    // The quick-text selector of the chat inputs (nullptr when the agent has no quick texts).
+    TQTSelectForm* QTSelectorForChat() const { return FQTSelectorForChat; }
     // The main window lets it go: from then on a close request is granted.
     void Release() { FReleased = true; }
 
     static QString PanelName(int ContactId) { return QStringLiteral("x_") + QString::number(ContactId); }
 
+    // The panel manager's mode: the window's height follows it, and gmMin rolls the window up.
+    void GuiModeChange(TGuiMode Mode, int Width, int Height);
+    int SavedFrmHeight() const { return FSavedFrmHeight; }
+    // The parked-chat menu rebuilt: every chat but the active one, parked ones selectable.
+    void pumChatListPopup();
+    void ChatSelected(const QString& PanelName);
+    // The parked-chat menu at the window's left + 25, top + 25.
+    void actShowChatListExecute();
+
     TPanelManager* pmChat;
+    QMenu* pumChatList;
+    QAction* actShowChatList;
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
     void changeEvent(QEvent* Event) override;
+    void contextMenuEvent(QContextMenuEvent* Event) override;
+    void moveEvent(QMoveEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
 
 private:
     int FChatCount = 0;
     int FActivePanelId = 0;
     int FPanelCount = 2;
     bool FReleased = false;
+    TQTSelectForm* FQTSelectorForChat = nullptr;
+    int FSavedFrmHeight = 0;
+    bool FApplyingMode = false;
+    // The hints of the panels from First on hidden.
+    void HidePanelHints(int First);
 };

@@ -1,6 +1,9 @@
 #include "agent/gui/chat/ChatFrame.h"
 
+#include "agent/gui/chat/ChatForm.h"
 #include "agent/gui/chat/ChatMainFrmIntf.h"
+#include "agent/gui/writing/QuickTextSelectorFormU.h"
+#include "agent/gui/writing/SpellCheckFormU.h"
 
 #include "agent/core/QxAgentU.h"
 #include "agent/link/EngineMessagesU.h"
@@ -15,7 +18,12 @@
 #include "QxCommon/QxDateTimeU.h"
 #include "QxCommon/SysUtilsU.h"
 
+#include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
+#include <QLocale>
+#include <QMenu>
+#include <QMimeData>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -27,6 +35,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -56,6 +65,8 @@ bool Granted(TAgentFunction F)
 
 void LogError(const QString& Function, const QString& Text) { Log(TLogType::Error, Module, Function, Text); }
 
+const int FontSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28};
+
 } // namespace
 
 TChatFrm::TChatFrm(TPanelManager* Owner)
@@ -70,8 +81,60 @@ TChatFrm::TChatFrm(TPanelManager* Owner)
       pbnCoBrowse(new QToolButton(pnlButtons)),
       btnSend(new QPushButton(pnlButtons)),
       btnTermWrapup(new QPushButton(pnlButtons)),
-      btnDrop(new QPushButton(pnlButtons))
+      btnDrop(new QPushButton(pnlButtons)),
+      activationTimer(new QTimer(this)),
+      pumChatLog(new QMenu(this)),
+      miCopy(pumChatLog->addAction(QString())),
+      miPaste(pumChatLog->addAction(QString())),
+      miSpell(nullptr),
+      miAutoSpell(nullptr),
+      miLang(nullptr),
+      pmiFontSize(nullptr)
 {
+    activationTimer->setObjectName(QStringLiteral("activationTimer"));
+    activationTimer->setInterval(500);
+    connect(activationTimer, &QTimer::timeout, this, [this] { activationTimerTimer(); });
+    // The panel is entered when the focus comes into it from elsewhere.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* Old, QWidget* Now) {
+        const bool wasIn = Old && isAncestorOf(Old);
+        const bool isIn = Now && isAncestorOf(Now);
+        if (isIn && !wasIn)
+            PanelEnter();
+        else if (wasIn && !isIn)
+            PanelExit();
+    });
+    pumChatLog->setObjectName(QStringLiteral("pumChatLog"));
+    pumChatLog->addSeparator();
+    miSpell = pumChatLog->addAction(QString());
+    miAutoSpell = pumChatLog->addAction(QString());
+    miAutoSpell->setCheckable(true);
+    miLang = pumChatLog->addMenu(QString());
+    pmiFontSize = pumChatLog->addMenu(QString());
+    pumChatLog->setToolTipsVisible(true);
+    auto* sizes = new QActionGroup(this);
+    for (int size : FontSizes) {
+        QAction* a = pmiFontSize->addAction(QString::number(size));
+        a->setObjectName(QStringLiteral("pmi%1").arg(size));
+        a->setData(size);
+        a->setCheckable(true);
+        sizes->addAction(a);
+        connect(a, &QAction::triggered, this, [this, size] { ChangeFontSize(size); });
+    }
+    connect(miCopy, &QAction::triggered, this, [this] {
+        if (auto* e = qobject_cast<QPlainTextEdit*>(FMenuOpener))
+            e->copy();
+        else if (auto* l = qobject_cast<QTextEdit*>(FMenuOpener))
+            l->copy();
+    });
+    connect(miPaste, &QAction::triggered, this, [this] {
+        // Plain text only, then the length check.
+        const QMimeData* d = QApplication::clipboard()->mimeData();
+        if (d && d->hasText() && !reInput->isReadOnly())
+            reInput->insertPlainText(d->text());
+    });
+    connect(miSpell, &QAction::triggered, this, [this] { miSpellClick(); });
+    connect(miAutoSpell, &QAction::triggered, this, [this] { miAutoSpellClick(); });
+
     for (auto [w, name] : {std::pair<QObject*, const char*>{lblSubject, "lblSubject"}, {reChatLog, "reChatLog"},
                            {pnlOtherPartyActions, "pnlOtherPartyActions"}, {lblIsTyping, "lblIsTyping"},
                            {lblNewMess, "lblNewMess"}, {reInput, "reInput"}, {pnlButtons, "pnlButtons"},
@@ -127,6 +190,161 @@ TChatFrm::TChatFrm(TPanelManager* Owner)
     reInput->installEventFilter(this);
     reInput->viewport()->installEventFilter(this);
     reChatLog->viewport()->installEventFilter(this);
+    for (QWidget* w : {static_cast<QWidget*>(reInput), static_cast<QWidget*>(reChatLog)}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& At) {
+            pumChatLogPopup(w);
+            pumChatLog->popup(w->mapToGlobal(At));
+        });
+    }
+}
+
+QString TChatFrm::SpellSetting(const QString& Key) const
+{
+    IChatMainFrm* m = ChatMainFrm();
+    return m ? m->ChatCacheValue(QStringLiteral("spelling"), Key) : QString();
+}
+
+void TChatFrm::SetSpellSetting(const QString& Key, const QString& Value)
+{
+    if (IChatMainFrm* m = ChatMainFrm())
+        m->PutChatCacheValue(QStringLiteral("spelling"), Key, Value);
+}
+
+void TChatFrm::InitSpelling()
+{
+    IChatMainFrm* m = ChatMainFrm();
+    const QStringList languages = m ? m->ChatLanguages() : QStringList();
+    miSpell->setVisible(!languages.isEmpty());
+    miAutoSpell->setVisible(!languages.isEmpty());
+    miLang->menuAction()->setVisible(languages.size() > 1);
+    if (languages.isEmpty())
+        return;
+    miAutoSpell->setChecked(SpellSetting(QStringLiteral("auto")) == QLatin1String("on"));
+    miSpell->setEnabled(!miAutoSpell->isChecked());
+    QStringList names;
+    for (const QString& l : languages)
+        names << l.section(QLatin1Char('='), 0, 0);
+    FLangIndex = names.indexOf(SpellSetting(QStringLiteral("lang")));
+    if (FLangIndex < 0)
+        // The desktop's language, as the locale names it ("en_US").
+        FLangIndex = names.indexOf(QLocale::system().name().replace(QLatin1Char('-'), QLatin1Char('_')));
+    if (FLangIndex < 0)
+        FLangIndex = 0;
+    if (languages.size() > 1) {
+        auto* group = new QActionGroup(miLang);
+        for (int i = 0; i < languages.size(); ++i) {
+            QAction* a = miLang->addAction(languages[i].section(QLatin1Char('='), 1));
+            a->setData(i);
+            a->setCheckable(true);
+            a->setChecked(i == FLangIndex);
+            group->addAction(a);
+            connect(a, &QAction::triggered, this, [this, i] { LangClick(i); });
+        }
+    }
+    miSpell->setToolTip(languages[FLangIndex].section(QLatin1Char('='), 1));
+}
+
+void TChatFrm::pumChatLogPopup(QWidget* Opener)
+{
+    FMenuOpener = Opener;
+    miCopy->setEnabled(true);
+    miPaste->setEnabled(Opener == reInput);
+}
+
+void TChatFrm::miAutoSpellClick()
+{
+    miSpell->setEnabled(!miAutoSpell->isChecked());
+    SetSpellSetting(QStringLiteral("auto"), miAutoSpell->isChecked() ? QStringLiteral("on") : QString());
+}
+
+void TChatFrm::LangClick(int Index)
+{
+    IChatMainFrm* m = ChatMainFrm();
+    const QStringList languages = m ? m->ChatLanguages() : QStringList();
+    if (Index < 0 || Index >= languages.size())
+        return;
+    const QList<QAction*> items = miLang->actions();
+    if (Index < items.size())
+        items[Index]->setChecked(true);
+    FLangIndex = Index;
+    miSpell->setToolTip(QStringLiteral("Check the spelling (%1).").arg(languages[Index].section(QLatin1Char('='), 1)));
+    SetSpellSetting(QStringLiteral("lang"), languages[Index].section(QLatin1Char('='), 0, 0));
+}
+
+void TChatFrm::StartSpellCheck()
+{
+    IChatMainFrm* m = ChatMainFrm();
+    TSpellCheckForm* speller = m ? m->SpellChecker() : nullptr;
+    if (!speller)
+        return;
+    const QStringList languages = m->ChatLanguages();
+    const QString display
+        = FLangIndex < languages.size() ? languages[FLangIndex].section(QLatin1Char('='), 1) : QString();
+    QPointer<TChatFrm> self(this);
+    speller->SetOnDone([self](int Position, int Result) {
+        if (self)
+            self->SpellCheckDone(Position, Result);
+    });
+    speller->CheckSpelling(reInput, FLangIndex, display, QStringLiteral("Send"), miAutoSpell->isChecked());
+}
+
+void TChatFrm::SpellCheckDone(int, int Result)
+{
+    if (miAutoSpell->isChecked() && Result == TSpellCheckForm::mrOk) {
+        // Not inside the server's answer that ended the check: the send waits on the server.
+        QPointer<TChatFrm> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self)
+                    self->DoSend();
+            },
+            Qt::QueuedConnection);
+    }
+    else if (reInput->isVisible())
+        reInput->setFocus(Qt::OtherFocusReason);
+}
+
+void TChatFrm::ApplyFontSize(int Size)
+{
+    for (QWidget* w : {static_cast<QWidget*>(reInput), static_cast<QWidget*>(reChatLog)}) {
+        QFont f = w->font();
+        f.setPointSize(Size);
+        w->setFont(f);
+    }
+    reChatLog->document()->setDefaultFont(reChatLog->font());
+    reInput->document()->setDefaultFont(reInput->font());
+}
+
+void TChatFrm::LoadFontSize()
+{
+    IChatMainFrm* m = ChatMainFrm();
+    const int size = m ? m->ChatCacheValue(QStringLiteral("chat"), QStringLiteral("FontSize")).toInt() : 0;
+    if (size != 0) {
+        ApplyFontSize(size);
+        // A size without an item checks "10".
+        QAction* item = pmiFontSize->findChild<QAction*>(QStringLiteral("pmi%1").arg(size));
+        if (!item)
+            item = pmiFontSize->findChild<QAction*>(QStringLiteral("pmi10"));
+        for (QAction* a : pmiFontSize->actions())
+            if (a->objectName() == (item ? item->objectName() : QString()))
+                a->setChecked(true);
+    }
+    FWantedFontSize = reInput->font().pointSize();
+}
+
+void TChatFrm::ChangeFontSize(int Size)
+{
+    for (QAction* a : pmiFontSize->actions())
+        if (a->data().toInt() == Size)
+            a->setChecked(true);
+    if (Size == reInput->font().pointSize())
+        return;
+    ApplyFontSize(Size);
+    if (IChatMainFrm* m = ChatMainFrm())
+        m->PutChatCacheValue(QStringLiteral("chat"), QStringLiteral("FontSize"), QString::number(Size));
+    FWantedFontSize = Size;
 }
 
 void TChatFrm::OnCreate()
@@ -144,6 +362,15 @@ void TChatFrm::OnCreate()
     pbnCoBrowse->setToolTip(QStringLiteral("Start co-browsing"));
     pbnCoBrowse->setAccessibleName(QStringLiteral("Start co-browsing"));
     lblSubject->clear();
+    pmiFontSize->setTitle(QStringLiteral("Font size"));
+    miCopy->setText(QStringLiteral("Copy"));
+    miPaste->setText(QStringLiteral("Paste"));
+    miSpell->setText(QStringLiteral("Spelling..."));
+    miLang->setTitle(QStringLiteral("Language"));
+    miAutoSpell->setText(QStringLiteral("Automatic"));
+    miAutoSpell->setToolTip(QStringLiteral("Check the spelling automatically before sending the email."));
+    LoadFontSize();
+    InitSpelling();
     const QPalette p = reChatLog->palette();
     const QColor window = p.color(QPalette::Base);
     clAgentNameColor = Blend(window, AgentTextColor);
@@ -157,6 +384,8 @@ void TChatFrm::OnCreate()
 void TChatFrm::OnDestroy()
 {
     delete FHint;
+    if (auto* chat = qobject_cast<TChatMainFrm*>(window()); chat && chat->QTSelectorForChat())
+        chat->QTSelectorForChat()->DeassociateEditor(reInput);
 }
 
 void TChatFrm::SetClientName(const QString& Value)
@@ -310,6 +539,7 @@ void TChatFrm::SetLogText(const QString& Text) { reChatLog->setPlainText(Text); 
 void TChatFrm::SetActive(bool Value)
 {
     if (Value != FActive) {
+        activationTimer->stop();
         FActive = Value;
         QPalette p = reChatLog->palette();
         p.setColor(QPalette::Base, palette().color(Value ? QPalette::Base : QPalette::Button));
@@ -436,7 +666,15 @@ void TChatFrm::ApplyLimit()
     FIgnoreReInputChange = false;
 }
 
-void TChatFrm::btnSendClick() { DoSend(); }
+void TChatFrm::btnSendClick()
+{
+    // With automatic spelling the text goes once the check ends with OK (an empty input or the
+    // cue is never checked: there is nothing to send).
+    if (miAutoSpell->isVisible() && miAutoSpell->isChecked() && !InputIsEmpty())
+        StartSpellCheck();
+    else
+        DoSend();
+}
 
 void TChatFrm::DoSend()
 {
@@ -481,8 +719,31 @@ void TChatFrm::btnDropClick()
         m->DropContactFromChat();
 }
 
+void TChatFrm::PanelEnter()
+{
+    activationTimer->start();
+}
+
+void TChatFrm::PanelExit() { activationTimer->stop(); }
+
+void TChatFrm::OnDeactivate()
+{
+    if (FHint)
+        FHint->Hide();
+}
+
+void TChatFrm::OnMove()
+{
+    if (FHint && FHint->isVisible())
+        if (TTabSheet* sheet = PanelTab(); sheet && sheet->PageControl()) {
+            TPageControlEx* pages = sheet->PageControl();
+            FHint->SetHotSpot(pages->mapToGlobal(pages->TabRect(pages->IndexOf(sheet)).center()));
+        }
+}
+
 void TChatFrm::reInputClick()
 {
+    activationTimer->stop();
     if (!FActive)
         if (IChatMainFrm* m = ChatMainFrm())
             m->ActivateChatContact(FContactId);
@@ -501,13 +762,22 @@ void TChatFrm::FocusOnEntryField()
 
 bool TChatFrm::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Watched == reInput && Event->type() == QEvent::FocusIn) {
+        // The chat window's quick-text selector works on the input with the focus.
+        if (auto* chat = qobject_cast<TChatMainFrm*>(window()); chat && chat->QTSelectorForChat())
+            chat->QTSelectorForChat()->AssociateEditor(reInput, nullptr);
+        ShowHideInputCueText();
+    } else if (Watched == reInput && Event->type() == QEvent::FocusOut) {
+        Log(TLogType::Debug, Module, QStringLiteral("reInputExit"), QStringLiteral("Calling ShowHideInputCueText"));
+        ShowHideInputCueText();
+    }
     if (Watched == reInput && Event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(Event);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
             if (k->modifiers() == Qt::NoModifier || k->modifiers() == Qt::KeypadModifier) {
                 // Enter sends; it never makes a line.
                 if ((FActive || MayWriteDuringCall()) && Granted(afSendChatEntry))
-                    DoSend();
+                    btnSendClick();
                 return true;
             }
             if (k->modifiers() == Qt::ControlModifier) {

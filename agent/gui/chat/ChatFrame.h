@@ -15,9 +15,12 @@
 
 #include <optional>
 
+class QAction;
 class QLabel;
+class QMenu;
 
 class QPlainTextEdit;
+class QTimer;
 class QPushButton;
 class QTextEdit;
 class QToolButton;
@@ -59,6 +62,29 @@ public:
     // The cue an input that may not be written shows.
     static QString CueText();
 
+    // The user cache's section "spelling" ("lang", "auto").
+    QString SpellSetting(const QString& Key) const;
+    void SetSpellSetting(const QString& Key, const QString& Value);
+    int LangIndex() const { return FLangIndex; }
+    int WantedFontSize() const { return FWantedFontSize; }
+
+    // The log's and input's menu, as opened on Opener.
+    void pumChatLogPopup(QWidget* Opener);
+    void miSpellClick() { StartSpellCheck(); }
+    void miAutoSpellClick();
+    void LangClick(int Index);
+    void ChangeFontSize(int Size);
+    void SpellCheckDone(int Position, int Result);
+
+    // Entering the panel starts the activation timer; leaving stops it.
+    void PanelEnter();
+    void PanelExit();
+    // The activation timer's tick.
+    void activationTimerTimer() { reInputClick(); }
+    // Hides the new-entry balloon; re-places a shown one.
+    void OnDeactivate();
+    void OnMove() override;
+
     void btnSendClick();
     void btnTermWrapupClick();
     void btnDropClick();
@@ -76,6 +102,15 @@ public:
     QPushButton* btnTermWrapup;
     QPushButton* btnDrop;
 
+    QTimer* activationTimer;
+    QMenu* pumChatLog;
+    QAction* miCopy;
+    QAction* miPaste;
+    QAction* miSpell;
+    QAction* miAutoSpell;
+    QMenu* miLang;
+    QMenu* pmiFontSize;
+
     QColor clAgentNameColor;
     QColor clCustomerNameColor;
 
@@ -89,6 +124,14 @@ private:
     bool InputIsEmpty() const;
     bool MayWriteDuringCall() const;
     void ApplyLimit();
+    void StartSpellCheck();
+    void LoadFontSize();
+    void ApplyFontSize(int Size);
+    void InitSpelling();
+    // The menu's opener: the log or the input.
+    QWidget* FMenuOpener = nullptr;
+    int FLangIndex = 0;
+    int FWantedFontSize = 0;
 
     bool FActive = false;
     int FContactId = -1;

@@ -4,8 +4,10 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 class TQxContact;
+class TSpellCheckForm;
 
 class IChatMainFrm {
 public:
@@ -34,6 +36,12 @@ public:
     // The agent user's cache (section "chat": "FontSize", "InputHeight").
     virtual QString ChatCacheValue(const QString& Section, const QString& Name) const = 0;
     virtual void PutChatCacheValue(const QString& Section, const QString& Name, const QString& Value) = 0;
+    // A client setting of the agent ("max_vis_chat_pan"); empty when missing.
+    virtual QString ChatClientConfig(const QString& Name) const = 0;
+    // The agent's spelling languages, "name=display" in the server's order.
+    virtual QStringList ChatLanguages() const = 0;
+    // The one spelling dialog, made on first use (nullptr when there can be none).
+    virtual TSpellCheckForm* SpellChecker() = 0;
 };
 
 void SetChatMainFrm(IChatMainFrm* Frm);

@@ -256,6 +256,7 @@ void TMainFrm::CreateActions()
     FActions[QStringLiteral("actSwitchToChatForm")]->OnExecute = [this] { actSwitchToChatFormExecute(); };
     FActions[QStringLiteral("actSwitchToMainForm")]->OnExecute = [this] { actSwitchToMainFormExecute(); };
     FActions[QStringLiteral("actSwitchWindow")]->OnExecute = [this] { actSwitchWindowExecute(); };
+    FActions[QStringLiteral("actQuickText")]->OnExecute = [this] { actQuickTextExecute(); };
     FActions[QStringLiteral("actTerminate")]->OnExecute = nullptr;
     FActions[QStringLiteral("actShowHints")]->setCheckable(true);
     FActions[QStringLiteral("actShowHints")]->setChecked(true);
@@ -644,6 +645,7 @@ void TMainFrm::FormCreate(TQxAgentFacades Facades, std::unique_ptr<TQxAgent>& Ag
     FFacades = Facades;
     SetMainFrm(this);
     SetChatMainFrm(this);
+    SetWritingHost(this);
     AgentOwner = std::make_unique<TQxAgent>(Facades);
     FAgent = AgentOwner.get();
     SetQxAgent(FAgent);
@@ -1396,6 +1398,8 @@ void TMainFrm::FormDestroy()
     ReleaseChatWindow();
     if (ChatMainFrm() == this)
         SetChatMainFrm(nullptr);
+    if (WritingHost() == this)
+        SetWritingHost(nullptr);
     // The address-book window works for this session's agent user: it goes with the window.
     delete PhonebookAdminWindow();
     if (!FWindow)

@@ -24,6 +24,7 @@
 #include "agent/gui/sessionpanels/SessionPanelsHostU.h"
 #include "agent/gui/maincores/MainPanelsU.h"
 #include "agent/gui/chat/ChatMainFrmIntf.h"
+#include "agent/gui/writing/WritingHostU.h"
 #include "agent/gui/maincores/OperatorKeysU.h"
 
 #include "agent/model/CSTContactDataPanelU.h"
@@ -108,7 +109,8 @@ private:
 };
 
 class TAgentMappingList;
-class TMainFrm : public QWidget, public IMainFrm, public IQxMainFrm, public ILogFilesGui, public IChatMainFrm {
+class TMainFrm : public QWidget, public IMainFrm, public IQxMainFrm, public ILogFilesGui, public IChatMainFrm,
+                 public IWritingHost {
     Q_OBJECT
 public:
     // The program's title in boxes, tray and sound scheme (the caption is built apart).
@@ -660,6 +662,19 @@ protected:
     int ChatEntryMaxLength() const override;
     QString ChatCacheValue(const QString& Section, const QString& Name) const override;
     void PutChatCacheValue(const QString& Section, const QString& Name, const QString& Value) override;
+    QStringList ChatLanguages() const override;
+    QString ChatClientConfig(const QString& Name) const override { return GetClientConfig(Name); }
+    TSpellCheckForm* SpellChecker() override;
+    // ---- writing aids (MainFormChat.cpp)
+    QString AgentGivenName() const override;
+    QString AgentSurName() const override;
+    QString ActiveContactValue(const QString& Key) const override;
+    TQuickTextList* QuickTexts() override;
+    QString WritingCacheValue(const QString& Section, const QString& Name) const override;
+    void PutWritingCacheValue(const QString& Section, const QString& Name, const QString& Value) override;
+    void DelWritingCache(const QString& Section) override;
+    // The quick-text window for copying.
+    void actQuickTextExecute();
     void actSwitchToChatFormExecute();
     void actSwitchToMainFormExecute();
     void actSwitchWindowExecute();
@@ -803,6 +818,7 @@ protected:
     // ---- work level, layout and tray
     QMenu* mmAttendantMsg = nullptr;
     QPointer<QWidget> FChatMainFrm;
+    QPointer<TSpellCheckForm> FSpellChecker; // made on first use
     QPointer<QWidget> FAboutFrm; // made on first use
     // A resize the program did not make ends when no other follows within this timer.
     QTimer* FSizeMoveTimer = nullptr;

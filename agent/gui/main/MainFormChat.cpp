@@ -3,6 +3,8 @@
 #include "agent/gui/main/MainForm.h"
 
 #include "agent/gui/chat/ChatForm.h"
+#include "agent/gui/writing/QuickTextFormU.h"
+#include "agent/gui/writing/SpellCheckFormU.h"
 
 #include "agent/core/QxAgentU.h"
 #include "agent/link/AgentRegistryU.h"
@@ -197,6 +199,82 @@ QString TMainFrm::ChatCacheValue(const QString& Section, const QString& Name) co
 void TMainFrm::PutChatCacheValue(const QString& Section, const QString& Name, const QString& Value)
 {
     PutCache(Section, Name, Value);
+}
+
+QStringList TMainFrm::ChatLanguages() const
+{
+    const TAgentUser* u = SessionAgentUser();
+    return u ? u->FLanguages : QStringList();
+}
+
+TSpellCheckForm* TMainFrm::SpellChecker()
+{
+    if (!FSpellChecker) {
+        FSpellChecker = new TSpellCheckForm(this);
+        // The language's name: the name part of its entry in the agent's list.
+        const auto language = [this](int Index) {
+            const QStringList languages = ChatLanguages();
+            return Index >= 0 && Index < languages.size() ? languages[Index].section(QLatin1Char('='), 0, 0) : QString();
+        };
+        FSpellChecker->SetCheckProc([this, language](int LangIndex, const QStringList& Words) {
+            if (FAgent)
+                FAgent->Send(std::make_unique<MSpellCheck>(language(LangIndex), Words));
+        });
+        FSpellChecker->SetAddProc([this, language](int LangIndex, const QString& Word) {
+            if (FAgent)
+                FAgent->Send(std::make_unique<MAddPersonalWord>(language(LangIndex), Word));
+        });
+    }
+    return FSpellChecker;
+}
+
+void TMainFrm::AddSpellCheckResult(const QString& Word, const QStringList& Suggestions)
+{
+    if (FSpellChecker)
+        FSpellChecker->AddBadWord(Word, Suggestions);
+}
+
+QString TMainFrm::AgentGivenName() const
+{
+    const TAgentUser* u = SessionAgentUser();
+    return u ? u->FGivenName : QString();
+}
+
+QString TMainFrm::AgentSurName() const
+{
+    const TAgentUser* u = SessionAgentUser();
+    return u ? u->FSurName : QString();
+}
+
+QString TMainFrm::ActiveContactValue(const QString& Key) const
+{
+    TQxContact* c = FAgent ? FAgent->ActiveContact() : nullptr;
+    return c ? c->GetUdataValue(Key) : QString();
+}
+
+TQuickTextList* TMainFrm::QuickTexts()
+{
+    TAgentUser* u = SessionAgentUser();
+    return u ? u->QuickTextList() : nullptr;
+}
+
+QString TMainFrm::WritingCacheValue(const QString& Section, const QString& Name) const
+{
+    return GetCacheValue(Section, Name);
+}
+
+void TMainFrm::PutWritingCacheValue(const QString& Section, const QString& Name, const QString& Value)
+{
+    PutCache(Section, Name, Value);
+}
+
+void TMainFrm::DelWritingCache(const QString& Section) { DelCache(Section); }
+
+void TMainFrm::actQuickTextExecute()
+{
+    auto* w = new TQuickTextFrm(this);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->Open(false, nullptr, nullptr, nullptr);
 }
 
 void TMainFrm::actSwitchToChatFormExecute()

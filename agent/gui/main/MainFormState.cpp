@@ -212,7 +212,6 @@ void TMainFrm::UpdateInquiryAgentInfo(const MInquiryAgentInfo&) { NotBuilt(QStri
 void TMainFrm::UpdateUserPresence(const MUserPresence&) { NotBuilt(QStringLiteral("UpdateUserPresence")); }
 void TMainFrm::UpdateUserFutureActivities(const MFutureActivities&) { NotBuilt(QStringLiteral("UpdateUserFutureActivities")); }
 void TMainFrm::UpdateUserOperatorMessages(const MOperatorMessages&) { NotBuilt(QStringLiteral("UpdateUserOperatorMessages")); }
-void TMainFrm::AddSpellCheckResult(const QString&, const QStringList&) { NotBuilt(QStringLiteral("AddSpellCheckResult")); }
 void TMainFrm::DialerAgentBorrowed(const QString&, const QString&) { NotBuilt(QStringLiteral("DialerAgentBorrowed")); }
 void TMainFrm::DialerAgentReturned(const QString&, const QString&) { NotBuilt(QStringLiteral("DialerAgentReturned")); }
 void TMainFrm::CloseDomains(const QStringList&) { NotBuilt(QStringLiteral("CloseDomains")); }

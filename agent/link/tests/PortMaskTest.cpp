@@ -52,6 +52,8 @@ const TMaskRow MaskRows[] = {
      R"(createCallToAAP=[(destinationAddress="555"~delay=2~digits=***~cryptMethod=none)])"},
     {"SpellCheckWords", R"(spellCheck=[(language="en")~<"secret"~"wrods">])",
      R"(spellCheck=[(language="en")~<***>])"},
+    {"PersonalWord", R"(addPersonalWord=[(language="en"~wordToAdd="Lindqvist")])",
+     R"(addPersonalWord=[(language="en"~wordToAdd=***)])"},
     {"SpellCheckResult", R"(spellCheckResult=[(result=false~word="wrods")~<"words"~"swords">])",
      R"(spellCheckResult=[(result=false~word=***)~<***>])"},
     {"EveryMatchingRuleApplies",

@@ -5,19 +5,29 @@
 
 #include "agent/gui/chat/ChatForm.h"
 #include "agent/gui/chat/ChatFrame.h"
+#include "agent/gui/chat/ChatMainFrmIntf.h"
+#include "agent/gui/writing/SpellCheckFormU.h"
 
 #include "agent/link/AgentRegistryU.h"
 #include "agent/link/EngineMessagesU.h"
 #include "sim/ccserver/CcChat.h"
 #include "sim/ccserver/CcContactModel.h"
+#include "sim/ccserver/CcSpell.h"
 
 #include "QxCommon/OSAPIU.h"
 #include "platform/sound/SoundPlayer.h"
 
+#include <QAction>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -60,7 +70,7 @@ protected:
     {
         Chat.OfferChat(Id, {{QStringLiteral("customerName"), QStringLiteral("Anna Lind")},
                             {QStringLiteral("Entrance"), QStringLiteral("Ordinarie")},
-                            {QStringLiteral("Cid"), Cid}});
+                            {QStringLiteral("Cid"), Cid}, {QStringLiteral("contactSourceType"), QStringLiteral("chat")}});
         if (!waitFor([this] { return Agent->GetFuncIsActive(afAcceptContact); }))
             return nullptr;
         Frm->Action(QStringLiteral("actAcceptContact"))->trigger();
@@ -100,7 +110,176 @@ protected:
 
     ccsim::TCcContactModel Model{Server};
     ccsim::TCcChat Chat{Server, Model};
+    ccsim::TCcSpell Spell{Server};
 };
+
+// ---- spelling against the simulated server's Hunspell dictionary
+
+class MainFormChatSpelling : public MainFormChat {
+protected:
+    TChatFrm* Ready()
+    {
+        StartWithChat();
+        return Accepted(501, QStringLiteral("C-501"));
+    }
+    static TSpellCheckForm* Speller() { return ChatMainFrm()->SpellChecker(); }
+    std::vector<QStringList> Batches() const
+    {
+        std::vector<QStringList> r;
+        for (const ccsim::TCcSpellRequest& q : Spell.Requests())
+            if (q.WordToAdd.isEmpty())
+                r.push_back(q.Words);
+        return r;
+    }
+    static void SetInput(TChatFrm* P, const QString& Text)
+    {
+        P->reInput->setPlainText(Text);
+        QTextCursor c = P->reInput->textCursor();
+        c.movePosition(QTextCursor::End);
+        P->reInput->setTextCursor(c);
+    }
+    bool Showing(const QString& Word) const
+    {
+        return waitFor([Word] { return Speller()->isVisible() && Speller()->edtOld->text() == Word; });
+    }
+};
+
+TEST_F(MainFormChatSpelling, AutomaticSpellingSendsAKnownTextAtOnceAndAChangedOneOnOk)
+{
+    TChatFrm* panel = Ready();
+    ASSERT_TRUE(panel);
+    // One language: spelling without a language menu.
+    EXPECT_TRUE(panel->miSpell->isVisible());
+    EXPECT_FALSE(panel->miLang->menuAction()->isVisible());
+    panel->miAutoSpell->trigger();
+    EXPECT_FALSE(panel->miSpell->isEnabled());
+    EXPECT_EQ(panel->SpellSetting("auto"), "on");
+
+    // All known (numbers never asked, a hyphenated word as one): sent without the dialog.
+    Type(panel->reInput, QStringLiteral("Your well-known parcel 42 is here"));
+    Enter(panel->reInput);
+    ASSERT_TRUE(waitFor([this] { return EntriesSent().size() == 1; }));
+    EXPECT_EQ(EntriesSent().back(), "Your well-known parcel 42 is here");
+    ASSERT_EQ(Batches().size(), 1u);
+    EXPECT_EQ(Batches()[0], (QStringList{"Your", "well-known", "parcel", "is", "here"}));
+    EXPECT_EQ(Spell.Requests()[0].Language, "en");
+    EXPECT_FALSE(Speller()->isVisible());
+
+    // An unknown word: the dialog offers the dictionary's suggestions; Change, then OK sends.
+    Type(panel->reInput, QStringLiteral("The parcle is late"));
+    Enter(panel->reInput);
+    ASSERT_TRUE(Showing("parcle"));
+    EXPECT_EQ(EntriesSent().size(), 1u);
+    EXPECT_TRUE(Speller()->btnOK->isVisible());
+    EXPECT_EQ(Speller()->btnOK->text(), "&OK - Send");
+    EXPECT_EQ(Speller()->btnCancel->text(), "&Cancel");
+    EXPECT_EQ(panel->reInput->textCursor().selectedText(), "parcle");
+    ASSERT_GT(Speller()->lbSubst->count(), 0);
+    EXPECT_EQ(Speller()->edtNew->text(), Speller()->lbSubst->item(0)->text());
+    Speller()->edtNew->setText(QStringLiteral("parcel"));
+    Speller()->btnChange->click();
+    ASSERT_TRUE(waitFor([] { return Speller()->pnlDone->isVisible(); }));
+    EXPECT_EQ(Speller()->lblOK->text(), "The spelling check is complete.");
+    EXPECT_EQ(panel->reInput->toPlainText(), "The parcel is late");
+    Speller()->btnOK->click();
+    ASSERT_TRUE(waitFor([this] { return EntriesSent().size() == 2; }));
+    EXPECT_EQ(EntriesSent().back(), "The parcel is late");
+
+    // Cancel sends nothing and keeps the text.
+    Type(panel->reInput, QStringLiteral("Teh end"));
+    Enter(panel->reInput);
+    ASSERT_TRUE(Showing("Teh"));
+    Speller()->btnCancel->click();
+    EXPECT_FALSE(Speller()->isVisible());
+    EXPECT_EQ(panel->reInput->toPlainText(), "Teh end");
+    EXPECT_EQ(EntriesSent().size(), 2u);
+}
+
+TEST_F(MainFormChatSpelling, BatchesOfAHundredAWordTooLongIgnoreAndAdd)
+{
+    TChatFrm* panel = Ready();
+    ASSERT_TRUE(panel);
+    // 250 distinct words the dictionary knows, an unknown one as the 121st.
+    QFile dic(QStringLiteral("/usr/share/hunspell/en_US.dic"));
+    ASSERT_TRUE(dic.open(QIODevice::ReadOnly));
+    QStringList words;
+    dic.readLine();
+    while (words.size() < 250 && !dic.atEnd()) {
+        const QString w = QString::fromUtf8(dic.readLine()).section(QLatin1Char('/'), 0, 0).trimmed();
+        static const QRegularExpression plain(QStringLiteral("^[a-z]{4,}$"));
+        if (plain.match(w).hasMatch() && !words.contains(w))
+            words << w;
+    }
+    ASSERT_EQ(words.size(), 250);
+    QStringList text = words;
+    text.insert(120, QStringLiteral("qzxvw"));
+    SetInput(panel, text.join(QLatin1Char(' ')));
+    panel->miSpell->trigger();
+    ASSERT_TRUE(Showing("qzxvw"));
+    EXPECT_EQ(Speller()->btnCancel->text(), "Close");
+    EXPECT_FALSE(Speller()->btnOK->isVisible());
+    ASSERT_EQ(Batches().size(), 2u);
+    EXPECT_EQ(Batches()[0].size(), 100);
+    EXPECT_EQ(Batches()[1].size(), 100);
+    // The words sent behind the unknown one go again.
+    Speller()->btnIgnoreAll->click();
+    ASSERT_TRUE(waitFor([] { return Speller()->pnlDone->isVisible(); }));
+    ASSERT_EQ(Batches().size(), 4u);
+    EXPECT_EQ(Batches()[2].first(), words[120]);
+    EXPECT_EQ(Batches()[2].size(), 100);
+    EXPECT_EQ(Batches()[3].size(), 30);
+    Speller()->btnCancel->click();
+
+    // A word of 101 letters is unknown without asking and cannot be added; Ignore flags "Lindqvist"
+    // again further on, Add puts it in the dictionary for good.
+    const QString longWord(101, QLatin1Char('a'));
+    SetInput(panel, longWord + QStringLiteral(" Lindqvist and Lindqvist"));
+    const size_t before = Batches().size();
+    panel->miSpell->trigger();
+    ASSERT_TRUE(Showing(longWord));
+    EXPECT_FALSE(Speller()->btnAdd->isEnabled());
+    Speller()->btnIgnoreAll->click();
+    ASSERT_TRUE(Showing("Lindqvist"));
+    EXPECT_EQ(Batches().size(), before + 1);
+    EXPECT_FALSE(Batches().back().contains(longWord));
+    EXPECT_EQ(panel->reInput->textCursor().selectionStart(), 102);
+    Speller()->btnIgnore->click();
+    ASSERT_TRUE(waitFor([panel] { return panel->reInput->textCursor().selectionStart() == 116; }));
+    EXPECT_EQ(Speller()->edtOld->text(), "Lindqvist");
+    EXPECT_TRUE(Speller()->btnAdd->isEnabled());
+    Speller()->btnAdd->click();
+    ASSERT_TRUE(waitFor([this] { return !Spell.Requests().back().WordToAdd.isEmpty(); }));
+    EXPECT_EQ(Spell.Requests().back().WordToAdd, "Lindqvist");
+    ASSERT_TRUE(waitFor([] { return Speller()->pnlDone->isVisible(); }));
+    Speller()->btnCancel->click();
+    EXPECT_TRUE(Spell.FirstUnknown(QStringLiteral("en"), {QStringLiteral("Lindqvist")}, nullptr).isEmpty());
+}
+
+TEST_F(MainFormChatSpelling, AnAnswerAfterTheDialogClosedIsIgnored)
+{
+    TChatFrm* panel = Ready();
+    ASSERT_TRUE(panel);
+    Spell.Hold(true);
+    SetInput(panel, QStringLiteral("Helo there"));
+    panel->miSpell->trigger();
+    ASSERT_TRUE(waitFor([this] { return Batches().size() == 1; }));
+    EXPECT_TRUE(Speller()->isVisible());
+    EXPECT_EQ(Speller()->windowTitle(), "Analysing text. Please wait...");
+    Speller()->btnCancel->click();
+    Spell.Release();
+    Spell.Hold(false);
+    // The late answer finds the dialog closed: nothing is shown (an entry sent behind it arrives
+    // after it). A fresh check goes on as usual.
+    Chat.ChatWrite(501, {QStringLiteral("ping")});
+    ASSERT_TRUE(waitFor([panel] { return panel->reChatLog->toPlainText().contains("ping"); }));
+    EXPECT_FALSE(Speller()->isVisible());
+    EXPECT_TRUE(Speller()->edtOld->text().isEmpty());
+    SetInput(panel, QStringLiteral("Wrold"));
+    panel->miSpell->trigger();
+    ASSERT_TRUE(Showing("Wrold"));
+    EXPECT_EQ(Speller()->windowTitle(), "Spelling");
+    Speller()->btnCancel->click();
+}
 
 TEST_F(MainFormChat, AChatOfferedAcceptedWrittenBothWaysDroppedAndTerminated)
 {
@@ -310,6 +489,82 @@ TEST_F(MainFormChat, TheWindowComesBackGluedAsLeft)
     ASSERT_TRUE(waitFor([this] { return Window() != nullptr; }));
     EXPECT_EQ(Window()->size(), QSize(300, 200));
     EXPECT_EQ(Window()->pos(), QPoint(main.left() + 40, main.top() + main.height()));
+}
+
+TEST_F(MainFormChat, RollingUpFollowsThePanelManagersMode)
+{
+    StartWithChat();
+    TChatMainFrm* window = Window();
+    ASSERT_TRUE(Accepted(501, QStringLiteral("C-501")));
+    window->resize(600, 300);
+    const int minimum = window->minimumHeight();
+    window->btnRollUp->click();
+    EXPECT_TRUE(window->RolledUp());
+    EXPECT_EQ(window->pmChat->GuiMode(), gmMin);
+    EXPECT_EQ(window->height(), window->pmChat->TabHeight());
+    // A press released outside the button does nothing.
+    QTest::mousePress(window->btnRollUp, Qt::LeftButton);
+    QTest::mouseRelease(window->btnRollUp, Qt::LeftButton, {}, QPoint(-20, -20));
+    EXPECT_TRUE(window->RolledUp());
+    window->btnRollUp->click();
+    EXPECT_FALSE(window->RolledUp());
+    EXPECT_EQ(window->pmChat->GuiMode(), gmMax);
+    EXPECT_EQ(window->height(), 300);
+    EXPECT_EQ(window->minimumHeight(), minimum);
+    // The mode set from outside rolls the window as well.
+    window->pmChat->SetGuiMode(gmMin);
+    EXPECT_TRUE(window->RolledUp());
+    window->pmChat->SetGuiMode(gmMax);
+    EXPECT_FALSE(window->RolledUp());
+    EXPECT_EQ(window->height(), 300);
+
+    // "max_vis_chat_pan" read again: the manager rebuilds its columns; not a number reads as 2.
+    Frm->ClientConfigs[QStringLiteral("max_vis_chat_pan")] = QStringLiteral("3");
+    window->RefreshChatPanelManagerPanels();
+    EXPECT_EQ(window->PanelCount(), 3);
+    ASSERT_TRUE(waitFor([window] { return window->pmChat->ColumnCount() == 3; }));
+    Frm->ClientConfigs[QStringLiteral("max_vis_chat_pan")] = QStringLiteral("many");
+    window->RefreshChatPanelManagerPanels();
+    ASSERT_TRUE(waitFor([window] { return window->pmChat->ColumnCount() == 2; }));
+}
+
+TEST_F(MainFormChat, TheParkedChatMenuAndTheActivationTimerSwitchChats)
+{
+    StartWithChat();
+    TChatMainFrm* window = Window();
+    TChatFrm* first = Accepted(501, QStringLiteral("C-501"));
+    ASSERT_TRUE(first);
+    // One chat: nothing to switch to, no heading.
+    window->pumChatListPopup();
+    EXPECT_TRUE(window->pumChatList->isEmpty());
+
+    Model.SetStatus(501, QStringLiteral("parked"));
+    ASSERT_TRUE(waitFor([first] { return !first->Active(); }));
+    TChatFrm* second = Accepted(502, QStringLiteral("C-502"));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(window->ActivePanelId(), 502);
+    window->pumChatListPopup();
+    const QList<QAction*> items = window->pumChatList->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->objectName(), "miSwitchTo");
+    EXPECT_EQ(items[0]->text(), "Switch to:");
+    EXPECT_EQ(items[1]->text(), first->Caption());
+    EXPECT_TRUE(items[1]->isEnabled());
+
+    // Entering the parked chat's panel starts its 500 ms timer; the tick (moved by hand: no test
+    // waits for real time) asks for the chat.
+    first->PanelEnter();
+    EXPECT_TRUE(first->activationTimer->isActive());
+    EXPECT_EQ(first->activationTimer->interval(), 500);
+    first->activationTimerTimer();
+    ASSERT_TRUE(waitFor([first, second] { return first->Active() && !second->Active(); }));
+    EXPECT_EQ(window->ActivePanelId(), 501);
+
+    // The menu's item asks for the chat as well.
+    window->pumChatListPopup();
+    ASSERT_EQ(window->pumChatList->actions().size(), 2);
+    window->pumChatList->actions()[1]->trigger();
+    ASSERT_TRUE(waitFor([first, second] { return second->Active() && !first->Active(); }));
 }
 
 struct HeaderCase {

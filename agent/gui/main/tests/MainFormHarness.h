@@ -84,6 +84,9 @@ public:
     // The chat entry limit of the registration, which these tests leave out (-1: the session's).
     int ChatLimit = -1;
     int ChatEntryMaxLength() const override { return ChatLimit >= 0 ? ChatLimit : TMainFrm::ChatEntryMaxLength(); }
+    // The spelling languages of the registration, left out here as well (the simulator's own).
+    QStringList SpellLanguages = {QStringLiteral("en=English")};
+    QStringList ChatLanguages() const override { return SpellLanguages; }
     // The session's custom work levels, and the level current when the session was saved.
     std::unique_ptr<TCustomWorkLevelList> Levels;
     TCustomWorkLevelList* CustomWorkLevels() const override { return Levels.get(); }
