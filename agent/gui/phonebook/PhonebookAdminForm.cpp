@@ -23,12 +23,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUuid>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -1136,6 +1138,25 @@ bool TPhonebookAdminFrm::eventFilter(QObject* Watched, QEvent* Event)
         if (m->button() == Qt::LeftButton || m->button() == Qt::RightButton)
             FMouseDown = m->position().toPoint();
     }
+    // X11 asks for the context menu at the right button's press, but a right press may start a
+    // drag: the menu waits for the release, and a drag started in between drops it.
+    if ((treePort || listPort) && Event->type() == QEvent::ContextMenu) {
+        const auto* c = static_cast<QContextMenuEvent*>(Event);
+        if (c->reason() == QContextMenuEvent::Mouse && (QGuiApplication::mouseButtons() & Qt::RightButton)) {
+            FContextMenuHeld = true;
+            return true;
+        }
+    }
+    if ((treePort || listPort) && Event->type() == QEvent::MouseButtonRelease && FContextMenuHeld) {
+        const auto* m = static_cast<QMouseEvent*>(Event);
+        if (m->button() == Qt::RightButton) {
+            FContextMenuHeld = false;
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, m->position().toPoint(),
+                                   m->globalPosition().toPoint(), m->modifiers());
+            QCoreApplication::sendEvent(Watched, &menu);
+            return true;
+        }
+    }
     if ((treePort || listPort) && Event->type() == QEvent::MouseMove && !FDragging) {
         const auto* m = static_cast<QMouseEvent*>(Event);
         const QPoint d = m->position().toPoint() - FMouseDown;
@@ -2046,6 +2067,7 @@ void TPhonebookAdminFrm::PrepareDrag(QTreeWidgetItem* FromNode, bool RightButton
 
 void TPhonebookAdminFrm::BeginDrag(QTreeWidgetItem* FromNode, bool RightButton)
 {
+    FContextMenuHeld = false;
     PrepareDrag(FromNode, RightButton);
     auto* drag = new QDrag(this);
     auto* data = new QMimeData;
