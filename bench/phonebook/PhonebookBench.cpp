@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -86,10 +87,16 @@ struct TBenchWorld {
     bool Connected = false;
 };
 
+// Made on first use and ended while the application object still stands (the server's thread is
+// stopped through its event queue; a static ended after the application's end waited for ever).
 TBenchWorld& World()
 {
-    static TBenchWorld w;
-    return w;
+    static std::unique_ptr<TBenchWorld> w;
+    if (!w) {
+        w = std::make_unique<TBenchWorld>();
+        qAddPostRoutine([] { w.reset(); });
+    }
+    return *w;
 }
 
 QTreeWidgetItem* Child(QTreeWidgetItem* Parent, const QString& Text)
