@@ -11,9 +11,11 @@
 #include "bench/support/GuiBenchMain.h"
 #include "gui/dialogs/QxMainFrmIntf.h"
 #include "sim/appserver/SimAppServer.h"
+#include "sim/appserver/SimPhonebook.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -51,22 +53,8 @@ struct TBenchWorld {
         o.DatabasePath = Dir.filePath(QStringLiteral("bench.db"));
         o.Tls = simappserver::TTlsMode::Off;
         Server = std::make_unique<simappserver::TSimAppServer>(o);
-        // agent1's personal book gains "Bench" (folder 100) with 20 sub-folders of 200 entries.
-        // The counts are put in by concatenation: QString::arg would take SQLite's "%02d" for its own
-        // place marker 2.
-        const QString folders = QString::number(SubFolders), entries = QString::number(Entries);
-        Server->Db().Exec(
-            QStringLiteral("INSERT INTO phonebook_folders(folder_id, phonebook_id, parent_id, gui_description) "
-                           "  VALUES (100, 2, 3, 'Bench');"
-                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ")
-            + folders
-            + QStringLiteral(") INSERT INTO phonebook_folders(folder_id, phonebook_id, parent_id, gui_description) "
-                             "  SELECT 100 + i, 2, 100, printf('Sub %02d', i) FROM n;"
-                             "WITH RECURSIVE f(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM f WHERE i < ")
-            + folders + QStringLiteral("), e(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM e WHERE j < ") + entries
-            + QStringLiteral(") INSERT INTO phonebook_entries(folder_id, cn, sn, givenName, uid, telephoneNumber) "
-                             "  SELECT 100 + i, printf('Given%03d Sur%03d', j, j), printf('Sur%03d', j), "
-                             "  printf('Given%03d', j), printf('u%d_%d', i, j), printf('+46 8 555 %04d', j) FROM f, e;"));
+        // agent1's personal book (main folder 3) gains "Bench" with 20 sub-folders of 200 entries.
+        Generated = simappserver::GeneratePhonebookFolders(Server->Db(), 3, QStringLiteral("Bench"), SubFolders, Entries);
         Server->Start();
         Conn = std::make_unique<TAppSrvConn>();
         appserver::TTransportSettings s;
@@ -93,15 +81,22 @@ struct TBenchWorld {
     ixotest::FakeSessionDialogs Dialogs;
     TBenchMainFrm Main;
     std::unique_ptr<simappserver::TSimAppServer> Server;
+    simappserver::TGeneratedFolders Generated;
     std::unique_ptr<TAppSrvConn> Conn;
     std::unique_ptr<TAgentUser> User;
     bool Connected = false;
 };
 
+// Made on first use and ended while the application object still stands (the server's thread is
+// stopped through its event queue; a static ended after the application's end waited for ever).
 TBenchWorld& World()
 {
-    static TBenchWorld w;
-    return w;
+    static std::unique_ptr<TBenchWorld> w;
+    if (!w) {
+        w = std::make_unique<TBenchWorld>();
+        qAddPostRoutine([] { w.reset(); });
+    }
+    return *w;
 }
 
 QTreeWidgetItem* Child(QTreeWidgetItem* Parent, const QString& Text)
@@ -168,8 +163,8 @@ void BM_ExpandFolderOf20x200_DirectCalls(benchmark::State& State)
     int rows = 0;
     for (auto _ : State) {
         rows = 0;
-        for (int i = 1; i <= SubFolders; ++i) {
-            appserver::TClientDataSet& ds = w.Conn->PhonebookGetFolderContent(QStringLiteral("agent1"), 100 + i);
+        for (const qint64 sub : w.Generated.SubFolders) {
+            appserver::TClientDataSet& ds = w.Conn->PhonebookGetFolderContent(QStringLiteral("agent1"), int(sub));
             for (ds.First(); !ds.Eof(); ds.Next()) {
                 benchmark::DoNotOptimize(ds.FieldByName(QStringLiteral("folder_id")).AsInteger());
                 benchmark::DoNotOptimize(ds.FieldByName(QStringLiteral("gui_description")).AsString());

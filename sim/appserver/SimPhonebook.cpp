@@ -784,6 +784,44 @@ bool PhonebookFilterToSql(const QString& Filter, QString& Condition, QVariantMap
     return true;
 }
 
+TGeneratedFolders GeneratePhonebookFolders(TSimAppServerDb& Db, qint64 Parent, const QString& Name, int Folders,
+                                           int EntriesPerFolder)
+{
+    const std::optional<TFolder> parent = Folder(Db, Parent);
+    if (!parent)
+        throw ESimDbError(QStringLiteral("generate: no folder %1").arg(Parent));
+    if (FolderNameTaken(Db, Parent, Name))
+        throw ESimDbError(QStringLiteral("generate: \"%1\" is taken in folder %2").arg(Name).arg(Parent));
+    const auto number = [](int N, int Width) { return QStringLiteral("%1").arg(N, Width, 10, QLatin1Char('0')); };
+    TGeneratedFolders out;
+    Db.Exec(QStringLiteral("BEGIN"));
+    try {
+        out.Folder = AddFolder(Db, parent->Book, Parent, Name);
+        for (int i = 1; i <= Folders; ++i) {
+            const qint64 sub = AddFolder(Db, parent->Book, out.Folder, QStringLiteral("Sub ") + number(i, 2));
+            out.SubFolders.push_back(sub);
+            for (int j = 1; j <= EntriesPerFolder; ++j) {
+                const QString given = QStringLiteral("Given") + number(j, 3);
+                const QString sur = QStringLiteral("Sur") + number(j, 3);
+                Db.Query(QStringLiteral("INSERT INTO phonebook_entries(folder_id, cn, sn, givenName, uid, "
+                                        "telephoneNumber) VALUES (@f, @cn, @sn, @g, @u, @t)"),
+                         P({{"@f", sub},
+                            {"@cn", given + QLatin1Char(' ') + sur},
+                            {"@sn", sur},
+                            {"@g", given},
+                            {"@u", QStringLiteral("u%1_%2").arg(i).arg(j)},
+                            {"@t", QStringLiteral("+46 8 555 ") + number(j, 4)}}));
+            }
+        }
+        Touch(Db, parent->Book);
+        Db.Exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        Db.Exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    return out;
+}
+
 const std::map<QString, TMethod>& PhonebookMethods()
 {
     static const std::map<QString, TMethod> m = {

@@ -14,6 +14,7 @@
 #include <QVariantMap>
 
 #include <map>
+#include <vector>
 
 namespace simappserver {
 
@@ -35,5 +36,20 @@ bool CheckPhonebookProvider(const QString& Provider, TSimCall& Call, QVariantMap
 // into an SQL condition over the entry table aliased "e", every value a bound parameter added to
 // Bind. False (and nothing added) when the text does not follow the grammar.
 bool PhonebookFilterToSql(const QString& Filter, QString& Condition, QVariantMap& Bind);
+
+class TSimAppServerDb;
+
+// Generated address-book data (for benchmarks and demos): a folder named Name under the folder
+// Parent (in Parent's book), holding Folders sub-folders "Sub 01", "Sub 02", ... each with
+// EntriesPerFolder entries "Given001 Sur001", ... (uid "u<folder>_<entry>", work number
+// "+46 8 555 0001", ...). Values are bound, the whole in one transaction, the book's stamp raised.
+// Run it before the server starts or while no client calls. Raises ESimDbError when Parent is
+// gone or a name is taken under it.
+struct TGeneratedFolders {
+    qint64 Folder = 0;
+    std::vector<qint64> SubFolders; // in order of their names
+};
+TGeneratedFolders GeneratePhonebookFolders(TSimAppServerDb& Db, qint64 Parent, const QString& Name, int Folders,
+                                           int EntriesPerFolder);
 
 } // namespace simappserver

@@ -1,5 +1,6 @@
 #include "agent/gui/phonebook/PhonebookAdminForm.h"
 
+#include "agent/gui/phonebook/PhonebookAdminRulesU.h"
 #include "agent/gui/phonebook/PhonebookEntryAttributeFrame.h"
 #include "agent/gui/phonebook/PhonebookEntryForm.h"
 #include "agent/gui/phonebook/PhonebookNewFolderForm.h"
@@ -22,12 +23,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUuid>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -611,14 +614,10 @@ void TPhonebookAdminFrm::LayoutEntryButtons()
 {
     QWidget* panel = btnNewItem->parentWidget();
     const int margin = 4;
-    const int available = panel->width() - 2 * margin;
-    const int quarter = available / 4;
-    int x = margin;
+    const auto places = PhonebookAdminRules::EntryButtonLayout(panel->width(), margin, FItemBtnMinCapW);
     for (size_t i = 0; i < FItemBtns.size(); ++i) {
-        const int w = i < 3 ? quarter : available - 3 * quarter;
-        FItemBtns[i]->setGeometry(x, margin, w, FItemBtns[i]->sizeHint().height());
-        FItemBtns[i]->setText(w >= FItemBtnMinCapW[i] ? FItemBtnCaption[i] : QString());
-        x += w;
+        FItemBtns[i]->setGeometry(places[i].X, margin, places[i].Width, FItemBtns[i]->sizeHint().height());
+        FItemBtns[i]->setText(places[i].ShowCaption ? FItemBtnCaption[i] : QString());
     }
 }
 
@@ -948,18 +947,22 @@ void TPhonebookAdminFrm::tvBooksChange()
         ClearList();
     }
     node = tvBooks->currentItem();
-    const TQxPhonebookObject* o = ObjectOf(node);
-    actCopy->setEnabled(node && !IsBook(o));
-    for (QAction* a : {actDel, actCut, actNewItem, actExport, actNewFolder})
-        a->setEnabled(node != nullptr);
-    actPaste->setEnabled(PasteAllowedOnSelection());
-    const bool item = lvItems->currentItem() && lvItems->currentItem()->isSelected();
-    actDelItem->setEnabled(item);
-    actCopyItem->setEnabled(item);
-    actEditItem->setEnabled(item);
-    actNewBook->setEnabled(FCanCreateDeleteBook);
-    actDelBook->setEnabled(FCanCreateDeleteBook && node && IsBook(o));
-    actDelFolder->setEnabled(actNewFolder->isEnabled() && node && node->parent());
+    const auto a = PhonebookAdminRules::TreeSelectionActions(
+        node != nullptr, IsBook(ObjectOf(node)), node && node->parent(), PasteAllowedOnSelection(),
+        lvItems->currentItem() && lvItems->currentItem()->isSelected(), FCanCreateDeleteBook);
+    actCopy->setEnabled(a.Copy);
+    actDel->setEnabled(a.Del);
+    actCut->setEnabled(a.Cut);
+    actNewItem->setEnabled(a.NewItem);
+    actExport->setEnabled(a.Export);
+    actNewFolder->setEnabled(a.NewFolder);
+    actPaste->setEnabled(a.Paste);
+    actDelItem->setEnabled(a.DelItem);
+    actCopyItem->setEnabled(a.CopyItem);
+    actEditItem->setEnabled(a.EditItem);
+    actNewBook->setEnabled(a.NewBook);
+    actDelBook->setEnabled(a.DelBook);
+    actDelFolder->setEnabled(a.DelFolder);
 }
 
 void TPhonebookAdminFrm::FillEntriesFromSelected()
@@ -1003,18 +1006,17 @@ void TPhonebookAdminFrm::SortColumn(int Column)
 
 void TPhonebookAdminFrm::lvItemsSelectItem()
 {
-    const QList<QTreeWidgetItem*> selected = lvItems->selectedItems();
-    const bool one = selected.size() == 1;
-    const bool any = !selected.isEmpty();
-    const bool treePage = pgcTreeSearch->currentWidget() == tbsTree;
-    actCopyItem->setEnabled(one && treePage);
-    actEditItem->setEnabled(one);
-    actCopy->setEnabled(treePage && any);
-    actCut->setEnabled(treePage && any);
-    actDel->setEnabled(any);
-    actPaste->setEnabled(treePage && FMarked.Count() > 0);
-    actNewItem->setEnabled(treePage && tvBooks->currentItem());
-    actDelItem->setEnabled(any);
+    const auto a = PhonebookAdminRules::ListSelectionActions(int(lvItems->selectedItems().size()),
+                                                            pgcTreeSearch->currentWidget() == tbsTree,
+                                                            FMarked.Count(), tvBooks->currentItem() != nullptr);
+    actCopyItem->setEnabled(a.CopyItem);
+    actEditItem->setEnabled(a.EditItem);
+    actCopy->setEnabled(a.Copy);
+    actCut->setEnabled(a.Cut);
+    actDel->setEnabled(a.Del);
+    actPaste->setEnabled(a.Paste);
+    actNewItem->setEnabled(a.NewItem);
+    actDelItem->setEnabled(a.DelItem);
 }
 
 void TPhonebookAdminFrm::TreeEntered()
@@ -1022,11 +1024,13 @@ void TPhonebookAdminFrm::TreeEntered()
     FActiveControl = tvBooks;
     SuspendActions(false);
     QTreeWidgetItem* node = tvBooks->currentItem();
-    actNewBook->setEnabled(FCanCreateDeleteBook);
-    actNewFolder->setEnabled(node != nullptr);
-    actNewItem->setEnabled(node != nullptr);
-    actDelBook->setEnabled(node && IsBook(ObjectOf(node)));
-    actDelFolder->setEnabled(node && !IsBook(ObjectOf(node)));
+    const auto a = PhonebookAdminRules::TreeEnteredActions(node != nullptr, IsBook(ObjectOf(node)),
+                                                          FCanCreateDeleteBook);
+    actNewBook->setEnabled(a.NewBook);
+    actNewFolder->setEnabled(a.NewFolder);
+    actNewItem->setEnabled(a.NewItem);
+    actDelBook->setEnabled(a.DelBook);
+    actDelFolder->setEnabled(a.DelFolder);
 }
 
 void TPhonebookAdminFrm::SetListView(QAction* Item)
@@ -1096,38 +1100,7 @@ QString TPhonebookAdminFrm::EntryTip(QTreeWidgetItem* Item)
     if (!e)
         return QString();
     e->GetAttributes();
-    const QString crlf = QStringLiteral("\r\n");
-    const auto section = [&crlf](std::initializer_list<std::pair<QString, QString>> Lines) {
-        QStringList l;
-        for (const auto& [caption, value] : Lines)
-            if (!value.isEmpty())
-                l << caption + QStringLiteral(": ") + value;
-        return l.join(crlf);
-    };
-    const QString twoNames = e->GivenName() + QLatin1Char(' ') + e->SurName();
-    const QString cn = !e->StoredCommonName().isEmpty() && e->StoredCommonName() != twoNames ? e->StoredCommonName()
-                                                                                            : QString();
-    QStringList sections{
-        section({{QStringLiteral("First name"), e->GivenName()},
-                 {QStringLiteral("Surname"), e->SurName()},
-                 {QStringLiteral("Common Name"), cn}}),
-        section({{QStringLiteral("Home"), e->HomePhoneNo()},
-                 {QStringLiteral("Work"), e->TelephoneNo()},
-                 {QStringLiteral("Exchange"), e->Exchange()},
-                 {QStringLiteral("Fax"), e->FacsimilePhoneNo()},
-                 {QStringLiteral("Pager"), e->Pager()}}),
-        section({{QStringLiteral("Email"), e->Mail()},
-                 {QStringLiteral("Title"), e->Title()},
-                 {QStringLiteral("Company/Organisation"), e->Org()},
-                 {QStringLiteral("Department"), e->OrgUnit()},
-                 {QStringLiteral("Address"), e->Street()},
-                 {QStringLiteral("PO Box"), e->POBox()},
-                 {QStringLiteral("Postal code"), e->PostalCode()},
-                 {QStringLiteral("Town"), e->PostalAddress()},
-                 {QStringLiteral("Country"), e->Country()}}),
-        section({{QStringLiteral("Notes"), e->Notes()}})};
-    sections.removeAll(QString());
-    return sections.join(crlf + QString(12, QChar(0x2014)) + crlf);
+    return PhonebookAdminRules::EntryTip(e->Values());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1164,6 +1137,25 @@ bool TPhonebookAdminFrm::eventFilter(QObject* Watched, QEvent* Event)
         const auto* m = static_cast<QMouseEvent*>(Event);
         if (m->button() == Qt::LeftButton || m->button() == Qt::RightButton)
             FMouseDown = m->position().toPoint();
+    }
+    // X11 asks for the context menu at the right button's press, but a right press may start a
+    // drag: the menu waits for the release, and a drag started in between drops it.
+    if ((treePort || listPort) && Event->type() == QEvent::ContextMenu) {
+        const auto* c = static_cast<QContextMenuEvent*>(Event);
+        if (c->reason() == QContextMenuEvent::Mouse && (QGuiApplication::mouseButtons() & Qt::RightButton)) {
+            FContextMenuHeld = true;
+            return true;
+        }
+    }
+    if ((treePort || listPort) && Event->type() == QEvent::MouseButtonRelease && FContextMenuHeld) {
+        const auto* m = static_cast<QMouseEvent*>(Event);
+        if (m->button() == Qt::RightButton) {
+            FContextMenuHeld = false;
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, m->position().toPoint(),
+                                   m->globalPosition().toPoint(), m->modifiers());
+            QCoreApplication::sendEvent(Watched, &menu);
+            return true;
+        }
     }
     if ((treePort || listPort) && Event->type() == QEvent::MouseMove && !FDragging) {
         const auto* m = static_cast<QMouseEvent*>(Event);
@@ -1254,33 +1246,37 @@ void TPhonebookAdminFrm::PreparePopup()
     FTarget = tvBooks->currentItem();
     actPaste->setEnabled(PasteAllowedOnTarget());
     const TQxPhonebookObject* target = ObjectOf(FTarget);
-    QAction* del = actDel;
-    if (FActiveControl == tvBooks) {
-        bool anyCut = false;
-        for (QTreeWidgetItemIterator it(tvBooks); *it; ++it)
-            anyCut = anyCut || IsCut(*it);
-        actCancelCut->setEnabled(anyCut && !edtName->isVisible());
-        pmiNew->setEnabled(actNewBook->isEnabled() || actNewFolder->isEnabled());
-        pmiView->setEnabled(false);
-        actRename->setEnabled(FTarget != nullptr);
-        actCut->setEnabled(FTarget && !IsBook(target));
-        pmiNoAnalysis->setEnabled(IsBook(target));
-        pmiNoAnalysis->setChecked(IsBook(target) && !static_cast<const TQxPhonebookRootFolder*>(target)->AnalyzeNumbers());
-        pmiProperties->setEnabled(false);
-        del->setIcon(IsBook(target) ? Image(imDelBook) : Image(imDelFolder));
+    PhonebookAdminRules::TPopupFacts f;
+    f.TreeActive = FActiveControl == tvBooks;
+    if (f.TreeActive) {
+        for (QTreeWidgetItemIterator it(tvBooks); *it && !f.AnyCut; ++it)
+            f.AnyCut = IsCut(*it);
     } else {
-        bool anyCut = false;
-        for (int i = 0; i < lvItems->topLevelItemCount(); ++i)
-            anyCut = anyCut || IsCut(lvItems->topLevelItem(i));
-        actCancelCut->setEnabled(anyCut);
-        pmiNew->setEnabled(false);
-        pmiView->setEnabled(true);
-        actRename->setEnabled(false);
-        const bool item = !lvItems->selectedItems().isEmpty();
-        actCut->setEnabled(item);
-        pmiProperties->setEnabled(item);
-        pmiNoAnalysis->setEnabled(false);
-        del->setIcon(item ? Image(imDelEntry) : QIcon());
+        for (int i = 0; i < lvItems->topLevelItemCount() && !f.AnyCut; ++i)
+            f.AnyCut = IsCut(lvItems->topLevelItem(i));
+    }
+    f.Renaming = edtName->isVisible();
+    f.NewBookEnabled = actNewBook->isEnabled();
+    f.NewFolderEnabled = actNewFolder->isEnabled();
+    f.HasTarget = FTarget != nullptr;
+    f.TargetIsBook = IsBook(target);
+    f.TargetAnalyzes = !f.TargetIsBook || static_cast<const TQxPhonebookRootFolder*>(target)->AnalyzeNumbers();
+    f.ListItemSelected = !lvItems->selectedItems().isEmpty();
+    const PhonebookAdminRules::TPopupItems p = PhonebookAdminRules::PopupItems(f);
+    actCancelCut->setEnabled(p.CancelCut);
+    pmiNew->setEnabled(p.New);
+    pmiView->setEnabled(p.View);
+    actRename->setEnabled(p.Rename);
+    actCut->setEnabled(p.Cut);
+    pmiNoAnalysis->setEnabled(p.NoAnalysis);
+    if (f.TreeActive)
+        pmiNoAnalysis->setChecked(p.NoAnalysisChecked);
+    pmiProperties->setEnabled(p.Properties);
+    switch (p.DelImage) {
+    case PhonebookAdminRules::TDelImage::Book: actDel->setIcon(Image(imDelBook)); break;
+    case PhonebookAdminRules::TDelImage::Folder: actDel->setIcon(Image(imDelFolder)); break;
+    case PhonebookAdminRules::TDelImage::Entry: actDel->setIcon(Image(imDelEntry)); break;
+    case PhonebookAdminRules::TDelImage::None: actDel->setIcon(QIcon()); break;
     }
     // Every item is visible exactly when it is enabled.
     for (QAction* a : pumMain->actions())
@@ -1404,38 +1400,35 @@ void TPhonebookAdminFrm::actCancelCutExecute()
     CancelCut(true, true);
 }
 
+// The marks as the paste rules see them; HoldsTarget: a shown folder node at or above Target.
+static std::vector<PhonebookAdminRules::TMarkFacts> MarkFacts(const TMarkList& Marks, const QTreeWidgetItem* Target)
+{
+    std::vector<PhonebookAdminRules::TMarkFacts> facts;
+    for (int i = 0; i < Marks.Count(); ++i) {
+        const TPBRef& r = Marks.GetItem(i);
+        bool holds = false;
+        if (!r.IsItem && r.Item)
+            for (const QTreeWidgetItem* at = Target; at && !holds; at = at->parent())
+                holds = at == r.Item;
+        facts.push_back({r.Move, r.IsItem, r.Object->PhonebookId(), holds});
+    }
+    return facts;
+}
+
 bool TPhonebookAdminFrm::PasteAllowedOnSelection() const
 {
-    const TQxPhonebookObject* target = ObjectOf(tvBooks->currentItem());
-    if (!target)
-        return false;
-    for (int i = 0; i < FMarked.Count(); ++i) {
-        const TPBRef& r = FMarked.GetItem(i);
-        if (r.Move || (r.IsItem && r.Object->PhonebookId() != target->PhonebookId()))
-            return true;
-    }
-    return false;
+    QTreeWidgetItem* node = tvBooks->currentItem();
+    const TQxPhonebookObject* target = ObjectOf(node);
+    return PhonebookAdminRules::PasteAllowedOnSelection(MarkFacts(FMarked, node), target != nullptr,
+                                                        target ? target->PhonebookId() : -1);
 }
 
 bool TPhonebookAdminFrm::PasteAllowedOnTarget() const
 {
-    QTreeWidgetItem* targetNode = TargetNode();
-    const TQxPhonebookObject* target = ObjectOf(targetNode);
-    if (!target || FMarked.Count() == 0)
-        return false;
-    for (int i = FMarked.Count() - 1; i >= 0; --i) {
-        const TPBRef& r = FMarked.GetItem(i);
-        if (r.Move || (r.IsItem && r.Object->PhonebookId() != target->PhonebookId()))
-            return true;
-        if (!r.IsItem && r.Item) {
-            bool below = false;
-            for (QTreeWidgetItem* at = targetNode; at && !below; at = at->parent())
-                below = at == r.Item;
-            if (!below)
-                return true;
-        }
-    }
-    return false;
+    QTreeWidgetItem* node = TargetNode();
+    const TQxPhonebookObject* target = ObjectOf(node);
+    return PhonebookAdminRules::PasteAllowedOnTarget(MarkFacts(FMarked, node), target != nullptr,
+                                                     target ? target->PhonebookId() : -1);
 }
 
 void TPhonebookAdminFrm::actPasteExecute()
@@ -2074,6 +2067,7 @@ void TPhonebookAdminFrm::PrepareDrag(QTreeWidgetItem* FromNode, bool RightButton
 
 void TPhonebookAdminFrm::BeginDrag(QTreeWidgetItem* FromNode, bool RightButton)
 {
+    FContextMenuHeld = false;
     PrepareDrag(FromNode, RightButton);
     auto* drag = new QDrag(this);
     auto* data = new QMimeData;
@@ -2107,23 +2101,21 @@ bool TPhonebookAdminFrm::DropAccepted(QTreeWidgetItem* Node) const
     const TQxPhonebookObject* target = ObjectOf(Node);
     if (!target)
         return false;
-    if (FDragSource)
-        return ObjectOf(FDragSource)->IsLegalMove(target);
-    const QList<QTreeWidgetItem*> selected = lvItems->selectedItems();
-    if (selected.isEmpty())
-        return false;
-    for (const QTreeWidgetItem* item : selected)
-        if (!ObjectOf(item) || !ObjectOf(item)->IsLegalMove(target))
-            return false;
-    return true;
+    std::vector<bool> entries;
+    if (!FDragSource)
+        for (const QTreeWidgetItem* item : lvItems->selectedItems())
+            entries.push_back(ObjectOf(item) && ObjectOf(item)->IsLegalMove(target));
+    return PhonebookAdminRules::DropAccepted(true, FDragSource != nullptr,
+                                             FDragSource && ObjectOf(FDragSource)->IsLegalMove(target), entries);
 }
 
 void TPhonebookAdminFrm::PrepareDropMenu(QTreeWidgetItem* Node)
 {
     const TQxPhonebookObject* target = ObjectOf(Node);
     const TQxPhonebookObject* dragged = ObjectOf(FDragSource);
-    pmiDropCopy->setEnabled(dragged && FolderOf(const_cast<TQxPhonebookObject*>(target))
-                            && dragged->PhonebookId() != target->PhonebookId());
+    pmiDropCopy->setEnabled(PhonebookAdminRules::DropCopyEnabled(
+        dragged != nullptr, FolderOf(const_cast<TQxPhonebookObject*>(target)) != nullptr,
+        dragged ? dragged->PhonebookId() : -1, target ? target->PhonebookId() : -1));
 }
 
 void TPhonebookAdminFrm::DropOn(QTreeWidgetItem* Node, bool RightButton, const QPoint& Where)

@@ -252,6 +252,7 @@ private:
     bool FStyled = false;                 // items may carry a mark's look
     QPoint FMouseDown;
     bool FRightDrag = false;
+    bool FContextMenuHeld = false; // a right press's context menu, waiting for the release
     bool FDragging = false;
     QTreeWidgetItem* FDragSource = nullptr; // the dragged folder node; nullptr: the list's entries
     QString FDragToken;

@@ -1,5 +1,6 @@
 #include "agent/gui/phonebook/PhonebookEntryAttributeFrame.h"
 
+#include "agent/gui/phonebook/PhonebookAdminRulesU.h"
 #include "agent/model/QxPhonebookEntryU.h"
 #include "gui/dialogs/InformationForm.h"
 
@@ -336,13 +337,7 @@ QString TPhonebookEntryAttributeFrm::GetSelectedPhoneNumber(bool AnalyzeNumber) 
             tag = n.Tag->text();
             break;
         }
-    if (number.isEmpty())
-        return QString();
-    if (!AnalyzeNumber)
-        number.prepend(QLatin1Char('='));
-    if (edtCommonName->text().isEmpty())
-        return number;
-    return number + QLatin1Char(' ') + tag + QLatin1Char(' ') + edtCommonName->text();
+    return PhonebookAdminRules::DialledNumber(number, tag, edtCommonName->text(), AnalyzeNumber);
 }
 
 QString TPhonebookEntryAttributeFrm::GetSelectedPhoneNumberField() const

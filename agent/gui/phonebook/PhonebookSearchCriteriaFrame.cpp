@@ -1,14 +1,12 @@
 #include "agent/gui/phonebook/PhonebookSearchCriteriaFrame.h"
 
+#include "agent/gui/phonebook/PhonebookAdminRulesU.h"
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
 
 namespace {
-
-// The six number attributes a telephone-number criterion stands for, in the filter's order.
-const char* const NumberAttributes[] = {"telephoneNumber", "mobile", "homePhone", "exchange", "facsimilePhoneNumber",
-                                        "pager"};
 
 constexpr int Margin = 4;
 
@@ -69,15 +67,6 @@ void TPhonebookSearchCriteriaFrm::chCriteriaClick()
 
 QString TPhonebookSearchCriteriaFrm::GetSearchString() const
 {
-    if (!chCriteria->isChecked())
-        return QString();
-    const QString start = rbBeginsWith->isChecked() ? QStringLiteral("'") : QStringLiteral("'%");
-    QString value = edtValue->text();
-    value.replace(QLatin1Char('\''), QStringLiteral("''"));
-    if (FCriteriaDBName != QLatin1String("telephoneNumber"))
-        return FCriteriaDBName + QStringLiteral(" LIKE ") + start + value + QStringLiteral("%'");
-    QStringList parts;
-    for (const char* a : NumberAttributes)
-        parts << QLatin1String(a) + QStringLiteral(" LIKE ") + start + value + QStringLiteral("%'");
-    return QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    return PhonebookAdminRules::CriterionFilter(chCriteria->isChecked(), FCriteriaDBName, rbBeginsWith->isChecked(),
+                                                edtValue->text());
 }

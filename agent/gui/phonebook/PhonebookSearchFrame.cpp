@@ -1,5 +1,6 @@
 #include "agent/gui/phonebook/PhonebookSearchFrame.h"
 
+#include "agent/gui/phonebook/PhonebookAdminRulesU.h"
 #include "agent/gui/phonebook/PhonebookSearchCriteriaFrame.h"
 #include "agent/model/QxPhonebookEntryU.h"
 #include "agent/model/QxPhonebookRootFolderU.h"
@@ -92,11 +93,10 @@ std::array<TPhonebookSearchCriteriaFrm*, 9> TPhonebookSearchFrm::Criteria() cons
 
 QString TPhonebookSearchFrm::SearchString() const
 {
-    QStringList parts;
+    QStringList filters;
     for (const TPhonebookSearchCriteriaFrm* c : Criteria())
-        if (const QString s = c->GetSearchString(); !s.isEmpty())
-            parts << s;
-    return parts.join(QStringLiteral(" AND "));
+        filters << c->GetSearchString();
+    return PhonebookAdminRules::JoinFilters(filters);
 }
 
 void TPhonebookSearchFrm::AddBook(TQxPhonebookRootFolder* Book)

@@ -4,6 +4,7 @@
 #include "agent/model/QxPhonebookListU.h"
 #include "agent/model/QxPhonebookSearchEntriesU.h"
 #include "agent/model/tests/ModelFixture.h"
+#include "sim/appserver/SimPhonebook.h"
 
 #include "QxCommon/ErrorCodesU.h"
 #include "QxCommon/QxExceptionU.h"
@@ -113,6 +114,30 @@ TEST_F(PhonebookModel, AFolderShowsTwoHundredObjects)
     suppliers->RefreshContent();
     EXPECT_EQ(suppliers->Contents().Count(), 200);
     EXPECT_TRUE(suppliers->GetContent()) << "exactly 200: all of them";
+}
+
+TEST_F(PhonebookModel, GeneratedFoldersReadLikeAnyOther)
+{
+    const auto made = simappserver::GeneratePhonebookFolders(Server.Db(), 3, QStringLiteral("Bulk"), 3, 201);
+    ASSERT_EQ(made.SubFolders.size(), 3u);
+    auto books = Personal();
+    auto* mine = books->FindPhonebook(2);
+    ASSERT_TRUE(mine->GetContent());
+    TQxPhonebookFolder* bulk = SubFolder(*mine, QStringLiteral("Bulk"));
+    ASSERT_NE(bulk, nullptr);
+    ASSERT_TRUE(bulk->GetContent());
+    EXPECT_EQ(Names(*bulk), (QStringList{QStringLiteral("Sub 01"), QStringLiteral("Sub 02"), QStringLiteral("Sub 03")}));
+    TQxPhonebookFolder* sub = SubFolder(*bulk, QStringLiteral("Sub 02"));
+    EXPECT_FALSE(sub->GetContent()) << "201 entries: one too many to show";
+    EXPECT_EQ(sub->Contents().Objects(0)->DisplayText(), QStringLiteral("Given001 Sur001"));
+    EXPECT_EQ(Server.Db().Scalar(QStringLiteral("SELECT last_changed FROM phonebooks WHERE phonebook_id = 2")).toInt(), 2);
+    // A name taken under the parent: nothing is made.
+    const QVariant before = Server.Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM phonebook_folders"));
+    EXPECT_THROW(simappserver::GeneratePhonebookFolders(Server.Db(), 3, QStringLiteral("Bulk"), 1, 1),
+                 simappserver::ESimDbError);
+    EXPECT_THROW(simappserver::GeneratePhonebookFolders(Server.Db(), 999, QStringLiteral("X"), 1, 1),
+                 simappserver::ESimDbError);
+    EXPECT_EQ(Server.Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM phonebook_folders")), before);
 }
 
 TEST_F(PhonebookModel, EntriesAreMadeChangedAndReadOnlyAfterTheServerAgreed)

@@ -1,5 +1,6 @@
 // ixo-sim-appserver: the simulated application server as a program.
 #include "sim/appserver/SimAppServer.h"
+#include "sim/appserver/SimPhonebook.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -65,7 +66,13 @@ int main(int argc, char** argv)
     const QCommandLineOption portsFile(QStringLiteral("ports-file"),
                                        QStringLiteral("Write \"<port> <file-port>\" here once listening."),
                                        QStringLiteral("file"));
-    cl.addOptions({address, port, filePort, db, noSeed, seedSql, tls, cert, key, certOut, uploads, portsFile});
+    const QCommandLineOption generate(
+        QStringLiteral("generate-folders"),
+        QStringLiteral("Adds generated address-book data: under folder PARENT a folder NAME with FOLDERS "
+                       "sub-folders of ENTRIES entries each (may be repeated)."),
+        QStringLiteral("PARENT,NAME,FOLDERS,ENTRIES"));
+    cl.addOptions(
+        {address, port, filePort, db, noSeed, seedSql, tls, cert, key, certOut, uploads, portsFile, generate});
     cl.process(app);
 
     simappserver::TSimAppServerOptions o;
@@ -108,6 +115,17 @@ int main(int argc, char** argv)
                 return 2;
             }
             server.Db().Exec(QString::fromUtf8(f.readAll()));
+        }
+        for (const QString& g : cl.values(generate)) {
+            const QStringList v = g.split(QLatin1Char(','));
+            bool okParent = false, okFolders = false, okEntries = false;
+            const qint64 parent = v.value(0).toLongLong(&okParent);
+            const int folders = v.value(2).toInt(&okFolders), entries = v.value(3).toInt(&okEntries);
+            if (v.size() != 4 || !okParent || !okFolders || !okEntries || folders < 0 || entries < 0) {
+                std::fprintf(stderr, "--generate-folders: PARENT,NAME,FOLDERS,ENTRIES\n");
+                return 2;
+            }
+            simappserver::GeneratePhonebookFolders(server.Db(), parent, v[1], folders, entries);
         }
         server.Start();
         if (cl.isSet(certOut) && !WriteFile(cl.value(certOut), server.CertificatePem())) {

@@ -225,6 +225,12 @@ TEST_F(PhonebookFrames, CallModeChoosesANumberToDial)
     // Entering a number's edit chooses it.
     QTest::mouseClick(frame.edtExchange, Qt::LeftButton);
     EXPECT_TRUE(frame.rbExchange->isChecked());
+    // No window of the program shows call mode yet (the call dialog builds on this frame): with
+    // IXO_PICTURES set, the frame as it stands is left there to be looked at.
+    if (const QString pictures = qEnvironmentVariable("IXO_PICTURES"); !pictures.isEmpty()) {
+        frame.resize(frame.sizeHint().expandedTo(QSize(420, 300)));
+        EXPECT_TRUE(frame.grab().save(pictures + QStringLiteral("/call-mode-frame.png")));
+    }
 }
 
 TEST_F(PhonebookFrames, TheEditorFiltersTypingAndLimitsThePicture)

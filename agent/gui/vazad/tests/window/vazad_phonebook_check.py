@@ -3,9 +3,13 @@ centre and the application server it starts: Ctrl+T typed through the X server o
 scope buttons, the tree's nodes, the entry rows and the entry buttons read by name over the
 accessibility bus; Ctrl+X on two entries, a click on another folder and Ctrl+V move both (two
 "PhonebookMoveEntry" in the application server's record); F2 renames a folder; a text on the
-clipboard survives Ctrl+C and Ctrl+X in the window (its marks never touch the clipboard).
+clipboard survives Ctrl+C and Ctrl+X in the window (its marks never touch the clipboard); a left
+drag (press, moves, release through the X server) moves an entry into a folder; a right drag of a
+folder onto the agent's other book pops the drop menu, and "Copy here" makes a "Copy of" node.
 With IXO_PICTURES set to a folder it leaves pictures there: the cut entries dimmed, copied entries
-blended, the entry dialog with a photo. Arguments: vazad, ixo-sim-contactcentre, ixo-reg."""
+blended, the entry dialog with a photo, the drop menu, the context menu (the call-mode frame's
+picture comes from PhonebookFramesTest: no window of the program shows call mode yet). Arguments:
+vazad, ixo-sim-contactcentre, ixo-reg."""
 import os
 import subprocess
 import sys
@@ -19,8 +23,13 @@ SCENARIO = """contacts on
 set passwordEnabled off
 set emailAddress agent1@demo.example
 """
-# agent1's personal book gains a folder "Team" and two entries, one with a (GIF) photo.
-SEED = """INSERT OR IGNORE INTO phonebook_folders(folder_id, phonebook_id, parent_id, gui_description)
+# agent1's personal book gains a folder "Team" and two entries, one with a (GIF) photo; agent1 gains
+# a second personal book, "Family", to drag a folder onto.
+SEED = """INSERT OR IGNORE INTO phonebooks(phonebook_id, orgarea_name, gui_description, phonebook_scope,
+  analyze_phone_number, folder_id, owner, last_changed) VALUES (7, NULL, 'Family', 'user', 0, 21, 'agent1', 1);
+INSERT OR IGNORE INTO phonebook_folders(folder_id, phonebook_id, parent_id, gui_description)
+  VALUES (21, 7, NULL, 'Family');
+INSERT OR IGNORE INTO phonebook_folders(folder_id, phonebook_id, parent_id, gui_description)
   VALUES (20, 2, 3, 'Team');
 INSERT OR IGNORE INTO phonebook_entries(entry_id, folder_id, cn, sn, givenName, telephoneNumber, mail, jpegPhoto)
   VALUES (50, 3, 'Olle Nord', 'Nord', 'Olle', '+46 8 555 0150', 'olle@example.com',
@@ -66,6 +75,26 @@ def click(node, *mods, button=1):
     args += ["click", str(button)]
     for m in mods:
         args += ["keyup", m]
+    run(*args)
+
+
+def middle(node):
+    e = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
+    return e.x + e.width // 2, e.y + min(e.height // 2, 10)
+
+
+def drag(source, target, button):
+    """A drag through the X server: press on source, moves in steps to target, release there. The
+    steps are paced (the drag starts after 5 pixels, and the drop target answers each move before
+    the release may drop); what the drag did is waited for by the caller."""
+    (sx, sy), (tx, ty) = middle(source), middle(target)
+    args = ["xdotool", "mousemove", "--sync", str(sx), str(sy), "mousedown", str(button)]
+    steps = 12
+    for k in range(1, steps + 1):
+        args += ["sleep", "0.05", "mousemove", str(sx + (tx - sx) * k // steps), str(sy + (ty - sy) * k // steps)]
+    for dx in (1, 0, 1, 0):  # a few moves over the target so its answer arrives before the release
+        args += ["sleep", "0.1", "mousemove", str(tx + dx), str(ty)]
+    args += ["sleep", "0.2", "mouseup", str(button)]
     run(*args)
 
 
@@ -166,6 +195,43 @@ def main():
         run("xdotool", "key", "Return")
         check(wait_until(lambda: find(tree, "Crew"), "the renamed node") is not None, "F2 renames Team to Crew")
 
+        # A left drag of Eva Falk from the book onto Crew moves her.
+        click(find(tree, "My contacts"))
+        eva = wait_until(lambda: find(lst, "Eva"), "Eva Falk's row in the book")
+        drag(eva, find(tree, "Crew"), 1)
+        wait_until(lambda: find(lst, "Eva") is None, "Eva Falk gone from the book's list after the drag")
+        click(find(tree, "Crew"))
+        check(wait_until(lambda: find(lst, "Eva"), "Eva Falk in Crew") is not None,
+              "a left drag moves Eva Falk into Crew")
+
+        # A right drag of Crew onto the other book: the drop menu, "Copy here". Qt keeps pop-up menus
+        # off the accessibility tree, so a menu is seen as a new window of the program on the X
+        # server and its item chosen with the keys ("Copy here" is the first; Down then Return). X11
+        # asks for the context menu at the right press: the window holds it back until the release,
+        # else that menu would open here and no right drag could start.
+        def popups():
+            return set(run("xdotool", "search", "--onlyvisible", "--class", ".").split())
+        family = wait_until(lambda: find(tree, "Family"), "the second book's node")
+        before = popups()
+        drag(find(tree, "Crew"), family, 3)
+        menu = wait_until(lambda: sorted(popups() - before), "the drop menu")
+        shot("drop-menu.png")
+        run("xdotool", "key", "Down", "Return")
+        wait_until(lambda: not set(menu) & popups(), "the drop menu closed")
+        click(family)
+        press(pb_win, "Right")
+        check(wait_until(lambda: find(tree, "Copy of Crew"), "the copy's node") is not None,
+              "\"Copy here\" from the drop menu of a right drag onto the other book makes \"Copy of Crew\"")
+        check(find(tree, "Crew") is not None, "the dragged folder stays where it was")
+
+        # A right click without a drag still opens the context menu (at the release).
+        before = popups()
+        click(find(tree, "Crew"), button=3)
+        menu = wait_until(lambda: sorted(popups() - before), "the context menu")
+        shot("context-menu.png")
+        run("xdotool", "key", "Escape")
+        wait_until(lambda: not set(menu) & popups(), "the context menu closed")
+
         click(find(win, "OK", (Atspi.Role.PUSH_BUTTON,)))  # "&OK" hides the window
         wait_until(lambda: pb_win not in run("xdotool", "search", "--onlyvisible", "--name", ".").split(),
                    "the window hidden")
@@ -176,7 +242,9 @@ def main():
         with open(work + "/sim.log", errors="replace") as f:
             record = [line.strip() for line in f if line.startswith("appsrv ")]
         moves = [line for line in record if line == "appsrv call PhonebookMoveEntry"]
-        check(len(moves) == 2, "two PhonebookMoveEntry in the application server's record: %r" % moves)
+        check(len(moves) == 3, "three PhonebookMoveEntry (the paste's two, the drag's one) in the application "
+              "server's record: %r" % moves)
+        check("appsrv call PhonebookCopyFolder" in record, "the right drag's copy is a PhonebookCopyFolder")
         check("appsrv call PhonebookChangeFolder" in record, "the rename is a PhonebookChangeFolder in the record")
     finally:
         stop(procs, work)
