@@ -14,6 +14,7 @@
 #include "gui/grid/Grids.h"
 #include "agent/gui/main/MainForm.h"
 #include "agent/gui/phonebook/PhonebookAdminForm.h"
+#include "agent/gui/maincores/MainPanelsU.h"
 
 #include "QxCommon/AgentConstantsU.h"
 #include "QxCommon/LogU.h"
@@ -28,6 +29,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QAbstractButton>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -509,6 +511,109 @@ TEST_F(VazadMainWindow, CtrlTOpensTheAddressBooks)
     EXPECT_TRUE(books->isVisible());
     Close();
     EXPECT_EQ(PhonebookAdminWindow(), nullptr);
+}
+
+
+// ---- the feedback menu -----------------------------------------------------------------------------
+
+// The feedback panel as the window drives it (the panel itself comes with the feedback room).
+class RecordingFeedbackPanel : public TBasePanel, public IFeedbackPanel {
+public:
+    explicit RecordingFeedbackPanel(TPanelManager* Owner) : TBasePanel(Owner) {}
+    QStringList Calls;
+    void EnableSendFeedback() override {}
+    void UpdateContactKeys(int) override {}
+    void SetReestablishLaterMinutes(int Minutes) override { Calls << QStringLiteral("minutes %1").arg(Minutes); }
+    void ConfigForCampaign(int Status) override { Calls << QStringLiteral("campaign %1").arg(Status); }
+    void ConfigForCallBack(int Status) override { Calls << QStringLiteral("callback %1").arg(Status); }
+    void SetValuesForReschedule() override {}
+    void SetAvailableFeedbackTypes(const QStringList& Types) override
+    {
+        Calls << QStringLiteral("types ") + Types.join(QLatin1Char(','));
+    }
+    void RestoreFromCache() override { Calls << QStringLiteral("restore"); }
+    void SaveFeedbackData() override { Calls << QStringLiteral("save"); }
+};
+
+ccsim::TCcContact FeedbackContact(int Id, const char* Source)
+{
+    ccsim::TCcContact c;
+    c.ContactId = Id;
+    c.Status = QStringLiteral("active");
+    c.Type = QLatin1String(Source);
+    c.Data = {{QStringLiteral("contactSourceType"), QLatin1String(Source)}, {QStringLiteral("campaignName"), QStringLiteral("Spring")}};
+    return c;
+}
+
+RecordingFeedbackPanel* FeedbackPanel(TMainFrm* Frm, int Id)
+{
+    return dynamic_cast<RecordingFeedbackPanel*>(
+        Frm->PanelManager()->GetPanel(QStringLiteral("Feedback%1").arg(Id), false));
+}
+
+// The menu lists the campaign's own outcomes from the application server; busy goes to the server
+// at once, re-establish later opens the contact's panel; a call-back's outcomes open its panel.
+TEST_F(VazadMainWindow, FeedbackMenuSendsACampaignOutcomeAtOnceAndOpensTheCallBacksPanel)
+{
+    struct Factory {
+        Factory() { SetMainPanelFactory(TMainPanelKind::mpkFeedback, PanelClass<RecordingFeedbackPanel>()); }
+        ~Factory() { SetMainPanelFactory(TMainPanelKind::mpkFeedback, nullptr); }
+    } factory;
+    Peers.AppServer.Db().Exec(QStringLiteral(
+        "INSERT INTO campaign_feedback_reasons(campaign_name, feedback, reason, gui_description) VALUES "
+        "('Spring', 'declined', 'dear', 'Too dear'), ('Spring', 'close', 'sold', 'Sold')"));
+    Start();
+    Model.SetFeedbackTypes(QStringList{"reestablishLater", "busy", "close", "noAnswer"}, 30);
+    Model.SetExtraFunctions({QStringLiteral("feedback")});
+    Model.SetContacts({FeedbackContact(12, "campaign")});
+    Model.SendState();
+    QMenu* menu = Frm->FeedbackMenu();
+    ASSERT_TRUE(waitFor([menu] { return menu->actions().size() == 10; }));
+    QStringList items;
+    for (QAction* a : menu->actions())
+        items << a->text() + (a->isEnabled() ? "" : " (off)");
+    EXPECT_EQ(items, (QStringList{"No answer", "Answering machine (off)", "Busy", "Fax or modem tone... (off)",
+                                  "Number changed... (off)", "Reestablish later...", "Call refusal... (off)",
+                                  "Telephony error (off)", "Close - Sold", "Declined - Too dear (off)"}));
+    ASSERT_TRUE(Frm->FeedbackCache().HasCacheData(12));
+    EXPECT_EQ(*Frm->FeedbackCache().CacheData(12).FeedbackTypes(),
+              (QStringList{"busy", "close", "noAnswer", "reestablishLater"}));
+    EXPECT_EQ(Frm->FeedbackCache().CacheData(12).ReestablishLaterMinutes(), 30);
+
+    // F11 pops the menu up under the feedback button.
+    QTest::keyClick(Frm->MainButton(3), Qt::Key_F11);
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+
+    // "Reestablish later..." asks for more: the contact's panel with the cached minutes.
+    menu->actions().at(5)->trigger();
+    RecordingFeedbackPanel* panel = FeedbackPanel(Frm, 12);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->Caption(), "Feedback");
+    EXPECT_EQ(panel->Calls, (QStringList{"minutes 30", QStringLiteral("campaign %1").arg(fsReestablishLater)}));
+    EXPECT_TRUE(Frm->FeedbackCache().CacheData(12).WindowOpened());
+
+    // Shift+Ctrl+B: busy goes to the server at once; the panel and the cache entry go.
+    QTest::keyClick(Frm->MainButton(3), Qt::Key_B, Qt::ShiftModifier | Qt::ControlModifier);
+    ASSERT_EQ(Requests(QStringLiteral("feedback")), 1);
+    EXPECT_EQ(Model.Received().back().Fields,
+              (std::map<QString, QString>{{"status", "busy"}, {"contactId", "12"}, {"reason", ""}}));
+    EXPECT_FALSE(Frm->FeedbackCache().HasCacheData(12));
+    EXPECT_TRUE(waitFor([this] { return !FeedbackPanel(Frm, 12); }));
+
+    // A call-back's feedback types open its panel with them; its busy opens that panel again and
+    // sends nothing.
+    Model.SetFeedbackTypes(QStringList{"busy", "wrongNumber"});
+    Model.SetContacts({FeedbackContact(13, "callback")});
+    Model.SendState();
+    ASSERT_TRUE(waitFor([this] { return FeedbackPanel(Frm, 13) != nullptr; }));
+    EXPECT_EQ(FeedbackPanel(Frm, 13)->Calls,
+              (QStringList{"types busy,wrongNumber", QStringLiteral("callback %1").arg(fsUnknown)}));
+    ASSERT_EQ(menu->actions().size(), 11);
+    EXPECT_EQ(menu->actions().at(6)->text(), "End contact - Wrong number...");
+    QTest::keyClick(Frm->MainButton(3), Qt::Key_B, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(FeedbackPanel(Frm, 13)->Calls.last(), QStringLiteral("callback %1").arg(fsBusy));
+    EXPECT_EQ(Requests(QStringLiteral("feedback")), 1);
 }
 
 } // namespace
