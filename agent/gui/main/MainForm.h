@@ -124,6 +124,7 @@ private:
 class TAgentMappingList;
 class TMainFrm : public QWidget, public IMainFrm, public IQxMainFrm, public ILogFilesGui, public IChatMainFrm {
     Q_OBJECT
+    friend class TLightReminderFrm; // runs the pause and drop handlers as the window's keys do
 public:
     // The program's title in boxes, tray and sound scheme (the caption is built apart).
     static const QString AppTitle;
@@ -540,8 +541,8 @@ protected:
     void AlertStateChanged(const TSetStateEffects& Effects);
     // The window became active (Qt's WindowActivate).
     void FormActivate();
-    // The light-mode call reminder (none until its room makes one).
-    virtual ILightReminder* LightReminder() const { return nullptr; }
+    // A new light-mode call reminder (LightReminderForm), freed by itself.
+    virtual ILightReminder* LightReminder();
     // An open universal finder panel, null when none.
     virtual IUniFinderPanel* OpenUniFinder() const;
     // Minimises the application (after an automatic answer with "deact_on_accept").

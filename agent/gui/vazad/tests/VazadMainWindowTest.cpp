@@ -13,6 +13,7 @@
 #include "agent/session/QxUserU.h"
 #include "gui/grid/Grids.h"
 #include "agent/gui/main/MainForm.h"
+#include "agent/gui/main/LightReminderForm.h"
 #include "agent/gui/phonebook/PhonebookAdminForm.h"
 #include "agent/gui/maincores/MainPanelsU.h"
 
@@ -30,7 +31,9 @@
 #include <QEvent>
 #include <QAbstractButton>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -299,6 +302,92 @@ TEST_F(VazadMainWindow, LightModeRemindsOfACallInProgress)
     Reread();
     Apply(Named("talk"), {QStringLiteral("dropCall")});
     EXPECT_EQ(reminder->interval(), 180000);
+}
+
+// The reminder itself: a new dialog each time; no answer in time pauses, then drops; "Yes" asks
+// again while the call is still the active one and goes quietly once it has ended; "No" drops.
+TEST_F(VazadMainWindow, LightModeReminderDropsOnNoOrTimeOutAndGoesQuietlyAfterTheCall)
+{
+    Cc([](ccsim::TCcSettings& S) { S.TelephonyResult = QStringLiteral("lightMode"); });
+    Config(QStringLiteral("reminderDialogTimeout"), QStringLiteral("0"));
+    Start();
+    Reread();
+    ccsim::TCcContact call;
+    call.ContactId = 31;
+    call.Status = QStringLiteral("active");
+    call.Type = QStringLiteral("inbound");
+    const auto reminder = [this, call]() -> TLightReminderFrm* {
+        Model.SetContacts({call});
+        Model.SendState();
+        if (!waitFor([this] { return Frm->GetActiveContact() && Frm->GetActiveContact()->ContactId() == 31; })) {
+            ADD_FAILURE() << "call 31 not active: " << Boxes.Texts().join(QLatin1Char('|')).toStdString();
+            return nullptr;
+        }
+        const QWidgetList tops = QApplication::topLevelWidgets();
+        const QSet<QWidget*> before(tops.begin(), tops.end());
+        Frm->RunTimer(QStringLiteral("ReminderDialogTimer"));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TLightReminderFrm*>(w); d && !before.contains(w) && d->isVisible()) {
+                // Their ticks are the test's to give.
+                d->ReminderTimeoutTimer->blockSignals(true);
+                d->ReminderRepeatTimer->blockSignals(true);
+                return d;
+            }
+        return nullptr;
+    };
+    auto ids = [this] {
+        QStringList out;
+        for (const ccsim::TCcRequest& r : Model.Received())
+            if (r.Identifier == QLatin1String("pauseAgent") || r.Identifier == QLatin1String("dropCall"))
+                out << r.Identifier;
+        return out;
+    };
+
+    TLightReminderFrm* first = reminder();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->ContactId(), 31);
+    EXPECT_EQ(first->Lines(), "Is there still a call in progress?");
+    EXPECT_EQ(first->btnOk->text(), "Yes");
+    EXPECT_EQ(first->btnCancel->text(), "No");
+    // A time-out below 1 s counts as 15 s, for both timers.
+    EXPECT_TRUE(first->ReminderTimeoutTimer->isActive());
+    EXPECT_EQ(first->ReminderTimeoutTimer->interval(), 15000);
+    EXPECT_EQ(first->ReminderRepeatTimer->interval(), 15000);
+    first->ReminderTimeoutTimerTimer();
+    ASSERT_TRUE(waitFor([&] { return ids().size() == 2; }));
+    EXPECT_EQ(ids(), (QStringList{"pauseAgent", "dropCall"}));
+    EXPECT_FALSE(first->isVisible());
+    // Back from the pause (a long one logs the agent out).
+    Model.SetPaused(false);
+
+    // "Yes", then the call ends: the next repeat tick lets the dialog go, sending nothing.
+    TLightReminderFrm* second = reminder();
+    ASSERT_TRUE(second);
+    ASSERT_NE(second, first);
+    second->btnOk->click();
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_TRUE(second->ReminderRepeatTimer->isActive());
+    EXPECT_FALSE(second->ReminderTimeoutTimer->isActive());
+    // Still the active call: it asks again.
+    second->ReminderRepeatTimerTimer();
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_TRUE(second->ReminderTimeoutTimer->isActive());
+    second->btnOk->click();
+    Model.SetContacts({});
+    Model.SendState();
+    ASSERT_TRUE(waitFor([this] { return !Frm->GetActiveContact(); }));
+    second->ReminderRepeatTimerTimer();
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_FALSE(second->ReminderTimeoutTimer->isActive());
+    EXPECT_EQ(ids().size(), 2);
+
+    // "No" drops the call.
+    TLightReminderFrm* third = reminder();
+    ASSERT_TRUE(third);
+    third->btnCancel->click();
+    ASSERT_TRUE(waitFor([&] { return ids().size() == 3; }));
+    EXPECT_EQ(ids().last(), "dropCall");
+    EXPECT_FALSE(third->isVisible());
 }
 
 // Associate with three contacts joins the contact of the grid's focused row to the active one.
