@@ -328,6 +328,18 @@ int FirstNonLatin1Pos(const QString& Text)
     return 0;
 }
 
+bool OccursAfterAt(const QString& Text, const QString& Address)
+{
+    const qsizetype at = Address.indexOf(QLatin1Char('@'));
+    const qsizetype text = Address.indexOf(Text);
+    return at >= 0 && text >= 0 && at < text;
+}
+
+bool IsFacebookMailAddress(const QString& Address)
+{
+    return OccursAfterAt(QStringLiteral("facebookmail"), Address);
+}
+
 int HexDigitValue(QChar Ch)
 {
     const char16_t c = Ch.unicode();

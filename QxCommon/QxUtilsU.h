@@ -158,6 +158,12 @@ QByteArray UnicodeToCodePage(const QString& Text, int CodePage);
 // 1-based position of the first character above U+00FF, 0 when there is none.
 int FirstNonLatin1Pos(const QString& Text);
 
+// Whether Address holds an "@" and Text, the first "@" coming before the first Text: the test of
+// a mail address at a domain ("a@facebookmail.com" yes, "facebookmail@facebookmail.com" no).
+bool OccursAfterAt(const QString& Text, const QString& Address);
+// OccursAfterAt of "facebookmail": a mail sent through Facebook.
+bool IsFacebookMailAddress(const QString& Address);
+
 // 0..15 for a hexadecimal digit of either case, -1 for any other character.
 int HexDigitValue(QChar Ch);
 

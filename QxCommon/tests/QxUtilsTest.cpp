@@ -460,3 +460,22 @@ TEST(QxUtilsFiles, LaunchProgramPassesTheParameterAsOneArgument)
     EXPECT_FALSE(LaunchProgram(QString(), dir.path(QStringLiteral("no-such-program"))));
     EXPECT_FALSE(LaunchProgram(QString(), QString()));
 }
+
+TEST(QxUtilsTest, FacebookMailAddressesByTheAtBeforeTheDomainWord)
+{
+    const struct {
+        const char* address;
+        bool facebook;
+    } cases[] = {
+        {"a@facebookmail.com", true},
+        {"Name <x.y@reply.facebookmail.com>", true},
+        {"facebookmail@facebookmail.com", false}, // the first "facebookmail" comes before the "@"
+        {"facebookmail.com", false},
+        {"a@example.com", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsFacebookMailAddress(QString::fromLatin1(c.address)), c.facebook) << c.address;
+    EXPECT_TRUE(OccursAfterAt(QStringLiteral("example"), QStringLiteral("a@example.com")));
+    EXPECT_FALSE(OccursAfterAt(QStringLiteral("a"), QStringLiteral("a@example.com")));
+}

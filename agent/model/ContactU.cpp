@@ -2,6 +2,7 @@
 
 #include "QxCommon/AgentConstantsU.h"
 #include "QxCommon/LogU.h"
+#include "QxCommon/QxUtilsU.h"
 #include "QxCommon/SysUtilsU.h"
 #include "agent/model/AgentSessionFactsU.h"
 #include "agent/model/ValueSetU.h"
@@ -431,10 +432,7 @@ bool TQxContact::IsBasicWorkItem() const
 
 bool TQxContact::IsFacebookEmail() const
 {
-    const QString from = GetUdataValue(QStringLiteral("emailHdrFrom"));
-    const qsizetype at = from.indexOf(QLatin1Char('@'));
-    const qsizetype fb = from.indexOf(QLatin1String("facebookmail"));
-    return at >= 0 && fb >= 0 && fb > at;
+    return IsFacebookMailAddress(GetUdataValue(QStringLiteral("emailHdrFrom")));
 }
 
 bool TQxContact::IsTweet() const

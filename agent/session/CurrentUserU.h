@@ -146,6 +146,8 @@ public:
     TOrgAreaList& OwnedOrgAreas();
     // The agent's preferred area: its own, when it is among the known ones.
     TOrgArea* PreferredOrgArea() const;
+    // The agent's own area, read in full at log-in (nullptr before).
+    TOrgArea* MyOrgArea() const { return FMyOrgArea.get(); }
 
     // ---- password
     void ChangePassword() override;

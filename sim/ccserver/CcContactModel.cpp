@@ -19,7 +19,7 @@ const char* const Handled[] = {
     "unmuteCall", "cancelInquiry", "cancelOutCall", "acceptContact", "neverArrived", "assocCalls",
     "startRecordCall", "stopRecordCall", "createCallToAAP", "createCall", "initiateInquiry",
     "createCallByRequirement", "initiateInquiryByRequirement", "createCallBreakThrough", "directTransferCall",
-    "activateContact",
+    "activateContact", "feedback",
 
     "setWorkLevel", "terminateWrapup", "getServiceDomainStatus", "logoutStatusRequest",
 };
@@ -238,6 +238,12 @@ void TCcContactModel::Apply(const TCcRequest& R)
     } else if (id == QLatin1String("dropContact") && Find(contact) && Find(contact)->Media == QLatin1String("chat")) {
         // A chat the agent drops stays in wrap-up until the agent terminates it.
         Find(contact)->C.Status = QStringLiteral("wrapup");
+    } else if (id == QLatin1String("feedback")) {
+        // The outcome ends the contact's work: it leaves the agent, and what the server offered
+        // for it with it.
+        Remove(contact);
+        FFeedbackTypes.reset();
+        FReestablishLaterMinutes.reset();
     } else if (id == QLatin1String("dropCall") || id == QLatin1String("dropContact") || id == QLatin1String("cancelOutCall")
                || id == QLatin1String("neverArrived") || id == QLatin1String("directTransferCall")
         || id == QLatin1String("terminateWrapup")) {
@@ -397,6 +403,8 @@ TCcState TCcContactModel::StateLocked(bool Unlock) const
     }
     if (FStartAutoAnswer)
         s.StartAutoAnswer = true;
+    s.FeedbackTypes = FFeedbackTypes;
+    s.ReestablishLaterMinutes = FReestablishLaterMinutes;
     s.WithContactList = true;
     for (const TModelContact& c : FContacts)
         s.Contacts.push_back(c.C);
@@ -556,6 +564,13 @@ void TCcContactModel::SetExtraFunctions(const QStringList& Functions)
 {
     std::lock_guard lock(FLock);
     FExtraFunctions = Functions;
+}
+
+void TCcContactModel::SetFeedbackTypes(const std::optional<QStringList>& Types, std::optional<int> ReestablishLaterMinutes)
+{
+    std::lock_guard lock(FLock);
+    FFeedbackTypes = Types;
+    FReestablishLaterMinutes = ReestablishLaterMinutes;
 }
 
 void TCcContactModel::SetPaused(bool Paused)

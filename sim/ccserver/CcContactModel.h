@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class TVevodavevMsg;
@@ -86,6 +87,9 @@ public:
                 int Count = -1);
     // Functions granted in every state besides the switch's own ("createCallToAAP", ...).
     void SetExtraFunctions(const QStringList& Functions);
+    // The feedback types (wire codes) and re-establish minutes every state carries as function
+    // data, until a "feedback" ends the contact; none: no feedback data.
+    void SetFeedbackTypes(const std::optional<QStringList>& Types, std::optional<int> ReestablishLaterMinutes = {});
     // The agent is paused (pauseAgent/activateAgent change it too).
     void SetPaused(bool Paused);
     // What "getServiceDomainStatus" reports, service by service (default: the simulated
@@ -152,6 +156,8 @@ private:
     QString FLogoutResult;
     bool FPaused = false;
     bool FStartAutoAnswer = false;
+    std::optional<QStringList> FFeedbackTypes;
+    std::optional<int> FReestablishLaterMinutes;
     // A dropped call entered wrap-up: the next state carries the wrap-up time.
     mutable bool FWrapupStarted = false;
     // The status of the last state built: a new one restarts the agent's status clock.

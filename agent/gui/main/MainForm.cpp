@@ -261,6 +261,7 @@ void TMainFrm::CreateActions()
     FActions[QStringLiteral("actShowHints")]->setCheckable(true);
     FActions[QStringLiteral("actShowHints")]->setChecked(true);
     FActions[QStringLiteral("actShowHints")]->OnExecute = [this] { actShowHintsExecute(); };
+    CreateFeedbackMenu();
     // Design state: these start disabled (InitActionStates does the rest).
     for (const char* n : {"actWriteMail", "actChangePassword", "actShowHideMainForm", "actShowHelp"})
         FActions[QLatin1String(n)]->setEnabled(false);

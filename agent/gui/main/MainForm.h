@@ -33,6 +33,10 @@
 #include "agent/model/ContactU.h"
 #include "agent/model/ValueSetU.h"
 #include "agent/gui/maincores/CurrentContactsCoreU.h"
+#include "agent/gui/maincores/ContactIconsU.h"
+#include "agent/gui/maincores/FeedbackCacheU.h"
+#include "agent/gui/maincores/FeedbackMenuU.h"
+#include "agent/gui/PictureHandleU.h"
 
 #include "agent/gui/maincores/ContactOperationsU.h"
 #include "agent/gui/maincores/MakeCallBuilderU.h"
@@ -108,10 +112,21 @@ private:
     int FTag = 0;
 };
 
+// An item of the feedback menu: the outcome it reports (status, and the campaign's reason).
+class TFeedbackMenuItem : public QAction {
+public:
+    TFeedbackMenuItem(const TFeedbackMenuEntry& Entry, QObject* Owner);
+    const TFeedbackMenuEntry& FeedbackReason() const { return FFeedbackReason; }
+
+private:
+    TFeedbackMenuEntry FFeedbackReason;
+};
+
 class TAgentMappingList;
 class TMainFrm : public QWidget, public IMainFrm, public IQxMainFrm, public ILogFilesGui, public IChatMainFrm,
                  public IWritingHost {
     Q_OBJECT
+    friend class TLightReminderFrm; // runs the pause and drop handlers as the window's keys do
 public:
     // The program's title in boxes, tray and sound scheme (the caption is built apart).
     static const QString AppTitle;
@@ -130,6 +145,8 @@ public:
 
     // ---- IMainWindowFacade
     TPicture GetIcon(const TQxContact* Contact) override;
+    // The icon of a waiting-list contact, by its domain among the agent's area's domains.
+    TPicture GetIcon(const TWaitingListContact* Contact);
     bool GetHasValueSet(const QString& Key) override;
     TValueSet* GetValueSet(const QString& Key) override;
     TPicture GetDomainIcon(const QString& Media, const QString& Direction, const QString& Distribution,
@@ -329,7 +346,8 @@ protected:
     virtual void UpdateMailPanels();
     virtual void UpdateWorkItemPanel(const QString& PopEvent);
     virtual void UpdateDialerCampaignState();
-    virtual void BuildFeedbackMenu();
+    // The feedback menu from the allowed wire codes (MainFormFeedbackMenu.cpp).
+    virtual void BuildFeedbackMenu(const QStringList& Allowed);
     virtual void UpdateAssociateAction();
     virtual void UpdateCallAndInquiryButtons();
     virtual void UpdateContactGrid();
@@ -531,8 +549,8 @@ protected:
     void AlertStateChanged(const TSetStateEffects& Effects);
     // The window became active (Qt's WindowActivate).
     void FormActivate();
-    // The light-mode call reminder (none until its room makes one).
-    virtual ILightReminder* LightReminder() const { return nullptr; }
+    // A new light-mode call reminder (LightReminderForm), freed by itself.
+    virtual ILightReminder* LightReminder();
     // An open universal finder panel, null when none.
     virtual IUniFinderPanel* OpenUniFinder() const;
     // Minimises the application (after an automatic answer with "deact_on_accept").
@@ -817,6 +835,27 @@ protected:
 
     // ---- work level, layout and tray
     QMenu* mmAttendantMsg = nullptr;
+    // ---- feedback menu (MainFormFeedbackMenu.cpp)
+    QMenu* mmFeedback = nullptr;
+    TCachedFeedbacks FFeedbackCache;
+    void CreateFeedbackMenu();
+    void actFeedbackExecute();
+    void actSendFeedbackExecute(QObject* Sender);
+    void FeedbackSelected(QObject* Item);
+    void SendFeedback(TFeedbackStatus Status, const QString& Reason);
+    // The contact's feedback panel, shown, or registered and remembered as the current one.
+    IFeedbackPanel* ShowFeedbackPanel(int ContactId);
+    // Registers "Feedback" + id as the current feedback panel, captioned (focused while shown).
+    IFeedbackPanel* RegisterFeedbackPanel(int ContactId);
+    void ApplyFeedbackStep(TFeedbackStep Step);
+    // The feedback types of function data: the menu, the cache and a call-back's panel.
+    void ApplyFeedbackTypes(const TFunctionData& Data);
+
+public:
+    TCachedFeedbacks& FeedbackCache() { return FFeedbackCache; }
+    QMenu* FeedbackMenu() const { return mmFeedback; }
+
+protected:
     QPointer<QWidget> FChatMainFrm;
     QPointer<TSpellCheckForm> FSpellChecker; // made on first use
     QPointer<QWidget> FAboutFrm; // made on first use
@@ -848,6 +887,10 @@ protected:
     std::unique_ptr<TMyContactsList> FMyContactsList = std::make_unique<TMyContactsList>();
     bool FAllowAssociation = false;
     QString FCurrentFeedbackFrameName;
+    // The contact and domain icons, made once by LoadContactIcons (MainFormIcons.cpp).
+    std::array<TPictureHandle, size_t(TContactIcon::Count)> FContactIcons;
+    bool FContactIconsLoaded = false;
+    TPicture ContactIconPicture(TContactIcon Icon) const;
 
     // ---- automation (MainFormAutomation.cpp)
     std::unique_ptr<TCOMLink, TCOMLinkDeleter> FCOMLink;

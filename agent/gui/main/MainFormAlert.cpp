@@ -3,6 +3,7 @@
 // and the numeric keypad as operator keys. SetState and CheckFunctionData start and stop the
 // timers; their handlers are here.
 #include "agent/gui/main/MainForm.h"
+#include "agent/gui/main/LightReminderForm.h"
 #include "agent/gui/main/AnnouncerU.h"
 
 #include "agent/link/AgentMessagesU.h"
@@ -251,6 +252,13 @@ void TMainFrm::ReminderDialogTimerTimer()
     if (!active || !reminder)
         return;
     reminder->ShowReminder(active->ContactId(), QStringLiteral("Is there still a call in progress?"));
+}
+
+ILightReminder* TMainFrm::LightReminder()
+{
+    bool ok = false;
+    const int seconds = UserConfig(QStringLiteral("reminderDialogTimeout")).toInt(&ok);
+    return new TLightReminderFrm(*this, ok ? seconds : 0);
 }
 
 IUniFinderPanel* TMainFrm::OpenUniFinder() const

@@ -54,35 +54,7 @@ TQxContact* RowContact(const TStringGrid* Grid, int Row)
 
 int TMainFrm::GetContactImageIndex(const TQxContact& Contact)
 {
-    const QString distribution = Contact.Distribution();
-    const int d = distribution == QLatin1String("push") ? 0 : distribution == QLatin1String("pull") ? 1 : 2;
-    auto pick = [d](int Push, int Pull, int Other) { return d == 0 ? Push : d == 1 ? Pull : Other; };
-    switch (Contact.CurrentContactsType()) {
-    case ctIvr: return pick(0, 3, 14);
-    case ctInbound: return 14;
-    case ctOutbound:
-    case ctConsultOutbound:
-    case ctConference: return 15;
-    case ctAgentToAgentIn:
-    case ctConsultAgentIn: return 12;
-    case ctAgentToAgentOut:
-    case ctConsultAgentOut: return 13;
-    case ctCallback: return pick(1, 4, 15);
-    case ctCampaign: return pick(6, 8, 16);
-    case ctMailServer:
-        if (Contact.IsTwitterWorkItem())
-            return pick(25, 26, 25);
-        if (Contact.IsFacebookWorkItem() || Contact.IsFacebookEmail())
-            return 27;
-        if (Contact.IsWorkItem())
-            return pick(23, 24, 23);
-        return pick(2, 5, 17);
-    case ctDialer: return 10;
-    case ctChat: return pick(19, 20, 19);
-    case ctDialerCalling:
-    case ctUnknown: return -1;
-    }
-    return -1;
+    return ContactImageIndex(TContactIconFacts::Of(Contact));
 }
 
 void TMainFrm::CreateCurrentContactsGrid()

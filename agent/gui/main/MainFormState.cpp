@@ -58,6 +58,9 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     in.DialerServiceOn = ServiceOn(QStringLiteral("callCampDialer"));
     in.EmailNotReceivedDelay = UserConfig(QStringLiteral("emailNotReceivedDelay"));
     in.ReminderDialogInterval = UserConfig(QStringLiteral("reminderDialogInterval"));
+    in.FeedbackPanelOpen = !FCurrentFeedbackFrameName.isEmpty() && FindMainPanel(FCurrentFeedbackFrameName);
+    in.FeedbackCachedForActive = active && FFeedbackCache.HasCacheData(active->ContactId())
+                                 && FFeedbackCache.CacheData(active->ContactId()).WindowOpened();
     TSetStateResult result = ComputeSetState(in, FActionState);
     FActionState = std::move(result.State);
     FAnnounceAAPMessage = result.Effects.AnnounceAAPMessage;
@@ -77,6 +80,7 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
             campaign->UpdateButtons();
     if (result.Effects.CallIncomingContact)
         IncomingContact();
+    ApplyFeedbackStep(result.Effects.Feedback);
     const auto apply = [this](TMainAction A) {
         TFrmAction* act = MainActionObject(A);
         if (!act)
@@ -133,7 +137,9 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     ApplyButtonFunctions(false);
     UpdateCallAndInquiryButtons();
     UpdateAssociateAction();
-    BuildFeedbackMenu();
+    if (result.Effects.FeedbackEnableSendingNoReschedule)
+        if (auto* feedback = dynamic_cast<IFeedbackPanel*>(FindMainPanel(FCurrentFeedbackFrameName)))
+            feedback->EnableSendFeedback();
     UpdateMailPanels();
     UpdateChatPanelsForState(result.Effects.ActivateChatPanels);
     // The pop event is the work-item panel's alone: it never alerts.
@@ -173,15 +179,11 @@ TFrmAction* TMainFrm::MainActionObject(TMainAction A)
 
 // ---- seams: what the later views fill in ---------------------------------------------------------
 
-void TMainFrm::LoadContactIcons() { NotBuilt(QStringLiteral("LoadContactIcons")); }
 void TMainFrm::ReopenSupportFunctions() { NotBuilt(QStringLiteral("ReopenSupportFunctions")); }
 void TMainFrm::UpdateMailPanels() { NotBuilt(QStringLiteral("UpdateMailPanels")); }
 void TMainFrm::UpdateWorkItemPanel(const QString&) { NotBuilt(QStringLiteral("UpdateWorkItemPanel")); }
 void TMainFrm::UpdateDialerCampaignState() { NotBuilt(QStringLiteral("UpdateDialerCampaignState")); }
-void TMainFrm::BuildFeedbackMenu() { NotBuilt(QStringLiteral("BuildFeedbackMenu")); }
 
-TPicture TMainFrm::GetIcon(const TQxContact*) { return nullptr; }
-TPicture TMainFrm::GetDomainIcon(const QString&, const QString&, const QString&, const QString&) { return nullptr; }
 void TMainFrm::OpenDomain(const QString&, const QString&) { NotBuilt(QStringLiteral("OpenDomain")); }
 
 void TMainFrm::AnnounceContact(const QString&, std::unique_ptr<TWaitingListContact> Contact)

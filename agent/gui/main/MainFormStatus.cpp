@@ -282,4 +282,6 @@ void TMainFrm::CheckFunctionData(const TFunctionData* Data)
         never->setInterval(r.NeverArrivedInterval);
         never->start();
     }
+    // 4. the feedback types
+    ApplyFeedbackTypes(*Data);
 }

@@ -42,6 +42,12 @@ public:
     virtual void ConfigForCampaign(int Status) = 0;
     virtual void ConfigForCallBack(int Status) = 0;
     virtual void SetValuesForReschedule() = 0;
+    // The server's feedback types (wire codes) for the status box.
+    virtual void SetAvailableFeedbackTypes(const QStringList& Types) = 0;
+    // Rebuilds the panel from the contact's record in the main window's feedback cache, and
+    // writes it there.
+    virtual void RestoreFromCache() = 0;
+    virtual void SaveFeedbackData() = 0;
 };
 
 class ICampaignDataPanel {

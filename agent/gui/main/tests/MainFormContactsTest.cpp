@@ -462,6 +462,9 @@ public:
     void ConfigForCampaign(int) override {}
     void ConfigForCallBack(int) override {}
     void SetValuesForReschedule() override {}
+    void SetAvailableFeedbackTypes(const QStringList&) override {}
+    void RestoreFromCache() override {}
+    void SaveFeedbackData() override {}
     bool Throw = false;
     QList<int> Ids;
 };
@@ -783,3 +786,36 @@ TEST_F(MainFormContacts, RowsDrawBoldGreyTheBracketHalvesAndOverlays)
 }
 
 } // namespace
+
+// ---- icons ------------------------------------------------------------------------------------------
+
+TEST_F(MainFormContacts, ContactsAndDomainRowsGetTheirKindsPictures)
+{
+    Start();
+    auto with = [](Contact C, std::initializer_list<QPair<QString, QString>> Data) {
+        for (const auto& d : Data)
+            C.Data << d;
+        return C;
+    };
+    const Contact mail = with({11, "active", "emailserver"}, {{"distribution", "pull"}});
+    const Contact facebook = with({12, "parked", "emailserver"}, {{"emailHdrFrom", "Ann <a@facebookmail.com>"}});
+    const Contact ivr = with({13, "parked", "ivr"}, {{"distribution", "extension"}});
+    const Contact chat = with({14, "parked", "chat"}, {{"distribution", "qwl"}});
+    Show(StateWith({}, {mail, facebook, ivr, chat}), {11, 12, 13, 14});
+    const auto picture = [this](int Id) { return PicturePixmap(Frm->GetCurrentContact(Id)->Icon()).toImage(); };
+    const auto image = [](TMainImageList List, int Index) { return MainPixmap(List, Index).toImage(); };
+    EXPECT_EQ(picture(11), image(TMainImageList::pilCurrentContacts, 5));
+    EXPECT_EQ(picture(12), image(TMainImageList::pilCurrentContacts, 27));
+    EXPECT_EQ(picture(13), image(TMainImageList::pilCurrentContacts, 22));
+    // A chat of another distribution: the grid draws 19, the icon is 21's.
+    EXPECT_EQ(picture(14), image(TMainImageList::pilCurrentContacts, 21));
+    EXPECT_EQ(TMainFrm::GetContactImageIndex(*Frm->GetCurrentContact(14)), 19);
+    // A finished contact in "My contacts" keeps its picture.
+    Show(StateWith({}, {mail}), {11});
+    ASSERT_NE(Frm->MyContactsList()->GetByContactId(12), nullptr);
+    EXPECT_EQ(PicturePixmap(Frm->MyContactsList()->GetByContactId(12)->Icon()).toImage(),
+              image(TMainImageList::pilCurrentContacts, 27));
+    EXPECT_EQ(PicturePixmap(Frm->GetDomainIcon("call", "campaign", "dialer", "started")).toImage(),
+              image(TMainImageList::pilCurrentContacts, 10));
+    EXPECT_EQ(Frm->GetDomainIcon("call", "incoming", "qwl", ""), nullptr);
+}

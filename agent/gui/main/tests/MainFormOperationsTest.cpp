@@ -641,6 +641,12 @@ public:
     void ConfigForCampaign(int Status) override { Calls << QStringLiteral("campaign %1").arg(Status); }
     void ConfigForCallBack(int Status) override { Calls << QStringLiteral("callback %1").arg(Status); }
     void SetValuesForReschedule() override { Calls << QStringLiteral("reschedule"); }
+    void SetAvailableFeedbackTypes(const QStringList& Types) override
+    {
+        Calls << QStringLiteral("types ") + Types.join(QLatin1Char(','));
+    }
+    void RestoreFromCache() override { Calls << QStringLiteral("restore"); }
+    void SaveFeedbackData() override { Calls << QStringLiteral("save"); }
 };
 
 TEST_F(MainFormOperations, ReschedulePausesThenOpensTheFeedbackOrTheScheduleForm)

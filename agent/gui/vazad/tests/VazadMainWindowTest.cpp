@@ -13,9 +13,11 @@
 #include "agent/session/QxUserU.h"
 #include "gui/grid/Grids.h"
 #include "agent/gui/main/MainForm.h"
+#include "agent/gui/main/LightReminderForm.h"
 #include "agent/gui/phonebook/PhonebookAdminForm.h"
 #include "agent/gui/sessionpanels/ClientSettingsFrame.h"
 #include "gui/panels/PanelManagerU.h"
+#include "agent/gui/maincores/MainPanelsU.h"
 
 #include "QxCommon/AgentConstantsU.h"
 #include "QxCommon/LogU.h"
@@ -31,7 +33,10 @@
 #include <QEvent>
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -302,6 +307,92 @@ TEST_F(VazadMainWindow, LightModeRemindsOfACallInProgress)
     EXPECT_EQ(reminder->interval(), 180000);
 }
 
+// The reminder itself: a new dialog each time; no answer in time pauses, then drops; "Yes" asks
+// again while the call is still the active one and goes quietly once it has ended; "No" drops.
+TEST_F(VazadMainWindow, LightModeReminderDropsOnNoOrTimeOutAndGoesQuietlyAfterTheCall)
+{
+    Cc([](ccsim::TCcSettings& S) { S.TelephonyResult = QStringLiteral("lightMode"); });
+    Config(QStringLiteral("reminderDialogTimeout"), QStringLiteral("0"));
+    Start();
+    Reread();
+    ccsim::TCcContact call;
+    call.ContactId = 31;
+    call.Status = QStringLiteral("active");
+    call.Type = QStringLiteral("inbound");
+    const auto reminder = [this, call]() -> TLightReminderFrm* {
+        Model.SetContacts({call});
+        Model.SendState();
+        if (!waitFor([this] { return Frm->GetActiveContact() && Frm->GetActiveContact()->ContactId() == 31; })) {
+            ADD_FAILURE() << "call 31 not active: " << Boxes.Texts().join(QLatin1Char('|')).toStdString();
+            return nullptr;
+        }
+        const QWidgetList tops = QApplication::topLevelWidgets();
+        const QSet<QWidget*> before(tops.begin(), tops.end());
+        Frm->RunTimer(QStringLiteral("ReminderDialogTimer"));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TLightReminderFrm*>(w); d && !before.contains(w) && d->isVisible()) {
+                // Their ticks are the test's to give.
+                d->ReminderTimeoutTimer->blockSignals(true);
+                d->ReminderRepeatTimer->blockSignals(true);
+                return d;
+            }
+        return nullptr;
+    };
+    auto ids = [this] {
+        QStringList out;
+        for (const ccsim::TCcRequest& r : Model.Received())
+            if (r.Identifier == QLatin1String("pauseAgent") || r.Identifier == QLatin1String("dropCall"))
+                out << r.Identifier;
+        return out;
+    };
+
+    TLightReminderFrm* first = reminder();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->ContactId(), 31);
+    EXPECT_EQ(first->Lines(), "Is there still a call in progress?");
+    EXPECT_EQ(first->btnOk->text(), "Yes");
+    EXPECT_EQ(first->btnCancel->text(), "No");
+    // A time-out below 1 s counts as 15 s, for both timers.
+    EXPECT_TRUE(first->ReminderTimeoutTimer->isActive());
+    EXPECT_EQ(first->ReminderTimeoutTimer->interval(), 15000);
+    EXPECT_EQ(first->ReminderRepeatTimer->interval(), 15000);
+    first->ReminderTimeoutTimerTimer();
+    ASSERT_TRUE(waitFor([&] { return ids().size() == 2; }));
+    EXPECT_EQ(ids(), (QStringList{"pauseAgent", "dropCall"}));
+    EXPECT_FALSE(first->isVisible());
+    // Back from the pause (a long one logs the agent out).
+    Model.SetPaused(false);
+
+    // "Yes", then the call ends: the next repeat tick lets the dialog go, sending nothing.
+    TLightReminderFrm* second = reminder();
+    ASSERT_TRUE(second);
+    ASSERT_NE(second, first);
+    second->btnOk->click();
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_TRUE(second->ReminderRepeatTimer->isActive());
+    EXPECT_FALSE(second->ReminderTimeoutTimer->isActive());
+    // Still the active call: it asks again.
+    second->ReminderRepeatTimerTimer();
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_TRUE(second->ReminderTimeoutTimer->isActive());
+    second->btnOk->click();
+    Model.SetContacts({});
+    Model.SendState();
+    ASSERT_TRUE(waitFor([this] { return !Frm->GetActiveContact(); }));
+    second->ReminderRepeatTimerTimer();
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_FALSE(second->ReminderTimeoutTimer->isActive());
+    EXPECT_EQ(ids().size(), 2);
+
+    // "No" drops the call.
+    TLightReminderFrm* third = reminder();
+    ASSERT_TRUE(third);
+    third->btnCancel->click();
+    ASSERT_TRUE(waitFor([&] { return ids().size() == 3; }));
+    EXPECT_EQ(ids().last(), "dropCall");
+    EXPECT_FALSE(third->isVisible());
+}
+
 // Associate with three contacts joins the contact of the grid's focused row to the active one.
 TEST_F(VazadMainWindow, AssociateJoinsTheFocusedRow)
 {
@@ -536,6 +627,108 @@ TEST_F(VazadMainWindow, ShiftCtrlOOpensTheSettingsAndOkWritesThem)
     EXPECT_TRUE(waitFor([area] { return !area->GetPanel(QStringLiteral("Settings"), false); }));
     EXPECT_TRUE(Frm->isVisible());
     Close();
+}
+
+// ---- the feedback menu -----------------------------------------------------------------------------
+
+// The feedback panel as the window drives it (the panel itself comes with the feedback room).
+class RecordingFeedbackPanel : public TBasePanel, public IFeedbackPanel {
+public:
+    explicit RecordingFeedbackPanel(TPanelManager* Owner) : TBasePanel(Owner) {}
+    QStringList Calls;
+    void EnableSendFeedback() override {}
+    void UpdateContactKeys(int) override {}
+    void SetReestablishLaterMinutes(int Minutes) override { Calls << QStringLiteral("minutes %1").arg(Minutes); }
+    void ConfigForCampaign(int Status) override { Calls << QStringLiteral("campaign %1").arg(Status); }
+    void ConfigForCallBack(int Status) override { Calls << QStringLiteral("callback %1").arg(Status); }
+    void SetValuesForReschedule() override {}
+    void SetAvailableFeedbackTypes(const QStringList& Types) override
+    {
+        Calls << QStringLiteral("types ") + Types.join(QLatin1Char(','));
+    }
+    void RestoreFromCache() override { Calls << QStringLiteral("restore"); }
+    void SaveFeedbackData() override { Calls << QStringLiteral("save"); }
+};
+
+ccsim::TCcContact FeedbackContact(int Id, const char* Source)
+{
+    ccsim::TCcContact c;
+    c.ContactId = Id;
+    c.Status = QStringLiteral("active");
+    c.Type = QLatin1String(Source);
+    c.Data = {{QStringLiteral("contactSourceType"), QLatin1String(Source)}, {QStringLiteral("campaignName"), QStringLiteral("Spring")}};
+    return c;
+}
+
+RecordingFeedbackPanel* FeedbackPanel(TMainFrm* Frm, int Id)
+{
+    return dynamic_cast<RecordingFeedbackPanel*>(
+        Frm->PanelManager()->GetPanel(QStringLiteral("Feedback%1").arg(Id), false));
+}
+
+// The menu lists the campaign's own outcomes from the application server; busy goes to the server
+// at once, re-establish later opens the contact's panel; a call-back's outcomes open its panel.
+TEST_F(VazadMainWindow, FeedbackMenuSendsACampaignOutcomeAtOnceAndOpensTheCallBacksPanel)
+{
+    struct Factory {
+        Factory() { SetMainPanelFactory(TMainPanelKind::mpkFeedback, PanelClass<RecordingFeedbackPanel>()); }
+        ~Factory() { SetMainPanelFactory(TMainPanelKind::mpkFeedback, nullptr); }
+    } factory;
+    Peers.AppServer.Db().Exec(QStringLiteral(
+        "INSERT INTO campaign_feedback_reasons(campaign_name, feedback, reason, gui_description) VALUES "
+        "('Spring', 'declined', 'dear', 'Too dear'), ('Spring', 'close', 'sold', 'Sold')"));
+    Start();
+    Model.SetFeedbackTypes(QStringList{"reestablishLater", "busy", "close", "noAnswer"}, 30);
+    Model.SetExtraFunctions({QStringLiteral("feedback")});
+    Model.SetContacts({FeedbackContact(12, "campaign")});
+    Model.SendState();
+    QMenu* menu = Frm->FeedbackMenu();
+    ASSERT_TRUE(waitFor([menu] { return menu->actions().size() == 10; }));
+    QStringList items;
+    for (QAction* a : menu->actions())
+        items << a->text() + (a->isEnabled() ? "" : " (off)");
+    EXPECT_EQ(items, (QStringList{"No answer", "Answering machine (off)", "Busy", "Fax or modem tone... (off)",
+                                  "Number changed... (off)", "Reestablish later...", "Call refusal... (off)",
+                                  "Telephony error (off)", "Close - Sold", "Declined - Too dear (off)"}));
+    ASSERT_TRUE(Frm->FeedbackCache().HasCacheData(12));
+    EXPECT_EQ(*Frm->FeedbackCache().CacheData(12).FeedbackTypes(),
+              (QStringList{"busy", "close", "noAnswer", "reestablishLater"}));
+    EXPECT_EQ(Frm->FeedbackCache().CacheData(12).ReestablishLaterMinutes(), 30);
+
+    // F11 pops the menu up under the feedback button.
+    QTest::keyClick(Frm->MainButton(3), Qt::Key_F11);
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+
+    // "Reestablish later..." asks for more: the contact's panel with the cached minutes.
+    menu->actions().at(5)->trigger();
+    RecordingFeedbackPanel* panel = FeedbackPanel(Frm, 12);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->Caption(), "Feedback");
+    EXPECT_EQ(panel->Calls, (QStringList{"minutes 30", QStringLiteral("campaign %1").arg(fsReestablishLater)}));
+    EXPECT_TRUE(Frm->FeedbackCache().CacheData(12).WindowOpened());
+
+    // Shift+Ctrl+B: busy goes to the server at once; the panel and the cache entry go.
+    QTest::keyClick(Frm->MainButton(3), Qt::Key_B, Qt::ShiftModifier | Qt::ControlModifier);
+    ASSERT_EQ(Requests(QStringLiteral("feedback")), 1);
+    EXPECT_EQ(Model.Received().back().Fields,
+              (std::map<QString, QString>{{"status", "busy"}, {"contactId", "12"}, {"reason", ""}}));
+    EXPECT_FALSE(Frm->FeedbackCache().HasCacheData(12));
+    EXPECT_TRUE(waitFor([this] { return !FeedbackPanel(Frm, 12); }));
+
+    // A call-back's feedback types open its panel with them; its busy opens that panel again and
+    // sends nothing.
+    Model.SetFeedbackTypes(QStringList{"busy", "wrongNumber"});
+    Model.SetContacts({FeedbackContact(13, "callback")});
+    Model.SendState();
+    ASSERT_TRUE(waitFor([this] { return FeedbackPanel(Frm, 13) != nullptr; }));
+    EXPECT_EQ(FeedbackPanel(Frm, 13)->Calls,
+              (QStringList{"types busy,wrongNumber", QStringLiteral("callback %1").arg(fsUnknown)}));
+    ASSERT_EQ(menu->actions().size(), 11);
+    EXPECT_EQ(menu->actions().at(6)->text(), "End contact - Wrong number...");
+    QTest::keyClick(Frm->MainButton(3), Qt::Key_B, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(FeedbackPanel(Frm, 13)->Calls.last(), QStringLiteral("callback %1").arg(fsBusy));
+    EXPECT_EQ(Requests(QStringLiteral("feedback")), 1);
 }
 
 } // namespace
