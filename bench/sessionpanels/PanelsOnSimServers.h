@@ -5,7 +5,7 @@
 #include "agent/gui/sessionpanels/SessionPanelsHostU.h"
 
 #include "agent/core/QxAgentU.h"
-#include "agent/core/testsupport/AgentOnSimServer.h"
+#include "agent/core/testsupport/AgentOnSimServers.h"
 #include "agent/core/testsupport/AgentUserSupport.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
 #include "agent/core/testsupport/FakeSessionDialogs.h"
@@ -83,26 +83,7 @@ struct TPanelsWorld {
             "'emailIncPush', 'execute' UNION SELECT 'callIncPull', 'execute')"));
         if (!CcServer.Listen())
             return;
-        ccsim::TCcSettings st = CcServer.Settings();
-        st.AppSrvPortNumber = AppServer.Port();
-        st.AppSrvPingTime = 30;
-        CcServer.SetSettings(st);
-        CcServer.AddUser({QStringLiteral("agent1"), QStringLiteral("secret")});
-        auto f = W.Facades();
-        f.AgentUserFactory = ixotest::AgentUserInto(&Dialogs, User);
-        Agent = std::make_unique<TQxAgent>(f);
-        SetQxAgent(Agent.get());
-        User->FConnectionName = QStringLiteral("Conn");
-        ixotest::TrustAppServerCertificate(AppServer.CertificatePem());
-        Agent->SetAppSrvAddress(QStringLiteral("localhost"));
-        if (!ixotest::ConnectAgentToServer(*Agent, CcServer))
-            return;
-        ixotest::FakeSessionDialogs::TLoginAnswer a;
-        a.Info.UserId = QStringLiteral("agent1");
-        a.Info.Password = QStringLiteral("secret");
-        a.Info.Dn = QStringLiteral("1001");
-        Dialogs.LoginAnswers.push_back(a);
-        Connected = Agent->ConnectAndRegister();
+        Connected = ixotest::LogInToSimServers(W.Facades(), Dialogs, Agent, User, AppServer, CcServer);
         SetSessionPanelsHost(&Host);
     }
     QTemporaryDir Dir;

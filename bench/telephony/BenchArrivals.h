@@ -1,12 +1,18 @@
 #pragma once
-// What the telephony benchmarks share: a steady clock in microseconds and the arrival times at the
+// What the telephony benchmarks share: a steady clock in microseconds, the clock a bench moves,
+// percentiles, the process's thread count, and the arrival times at the
 // simulated server by identifier, recorded as the server takes each message in (a copy of the
 // server's whole record per look-up grows with the run and skews nothing measured, but makes
 // 10,000 rounds slow).
+#include "QxCommon/QxClockU.h"
 #include "sim/ccserver/CcServer.h"
+
+#include <QDir>
 
 #include <QString>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -15,6 +21,28 @@
 #include <vector>
 
 namespace telephonybench {
+
+// The clock the bench moves.
+class TBenchClock final : public IQxClock {
+public:
+    std::int64_t NowMs() const override { return FNow.load(); }
+    void advance(std::int64_t Ms) { FNow += Ms; }
+
+private:
+    std::atomic<std::int64_t> FNow{0};
+};
+
+// The Q-quantile of times in microseconds, in milliseconds.
+inline double P(std::vector<std::int64_t> Us, double Q)
+{
+    std::sort(Us.begin(), Us.end());
+    return Us.empty() ? 0 : double(Us[std::min(Us.size() - 1, std::size_t(Q * double(Us.size())))]) / 1000.0;
+}
+
+inline int Threads()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
 
 inline std::int64_t NowUs()
 {

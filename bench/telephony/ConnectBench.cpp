@@ -28,31 +28,13 @@
 #include <vector>
 
 using telephonybench::NowUs;
+using telephonybench::P;
+using telephonybench::TBenchClock;
+using telephonybench::Threads;
 using telephonybench::TArrivals;
 
 namespace
 {
-
-class TBenchClock final : public IQxClock
-{
-public:
-    std::int64_t NowMs() const override { return FNow.load(); }
-    void advance(std::int64_t Ms) { FNow += Ms; }
-
-private:
-    std::atomic<std::int64_t> FNow{0};
-};
-
-double P(std::vector<std::int64_t> Us, double Q)
-{
-    std::sort(Us.begin(), Us.end());
-    return Us.empty() ? 0 : double(Us[std::min(Us.size() - 1, std::size_t(Q * double(Us.size())))]) / 1000.0;
-}
-
-int Threads()
-{
-    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-}
 
 // One line from start to stop: the p99 in ms, or -1 when it did not run through.
 double RunLine(const QString& Provider, const QString& Profile, int Calls, ccsim::TCcServer& Server,

@@ -29,32 +29,13 @@
 #include <vector>
 
 using telephonybench::NowUs;
+using telephonybench::P;
+using telephonybench::TBenchClock;
+using telephonybench::Threads;
 using telephonybench::TArrivals;
 
 namespace
 {
-
-// The clock the bench moves.
-class TBenchClock final : public IQxClock
-{
-public:
-    std::int64_t NowMs() const override { return FNow.load(); }
-    void advance(std::int64_t Ms) { FNow += Ms; }
-
-private:
-    std::atomic<std::int64_t> FNow{0};
-};
-
-double P(std::vector<std::int64_t> Us, double Q)
-{
-    std::sort(Us.begin(), Us.end());
-    return Us.empty() ? 0 : double(Us[std::min(Us.size() - 1, std::size_t(Q * double(Us.size())))]) / 1000.0;
-}
-
-int Threads()
-{
-    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-}
 
 // The real time of the Count-th request of the function (waiting for it); -1 after 10 s.
 std::int64_t RequestAt(const tapi::TSimPbxProvider& Pbx, const QString& Function, int Count)

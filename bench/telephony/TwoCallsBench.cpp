@@ -35,6 +35,7 @@
 
 using telephonybench::NowUs;
 using telephonybench::TArrivals;
+using telephonybench::Threads;
 
 namespace {
 
@@ -50,11 +51,6 @@ struct TStats {
         std::printf("%-52s n=%-6zu p50=%6.3f ms  p99=%6.3f ms\n", qPrintable(What), Us.size(), At(0.50), At(0.99));
     }
 };
-
-int Threads()
-{
-    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-}
 
 struct TLine {
     ccsim::TCcServer& Server;

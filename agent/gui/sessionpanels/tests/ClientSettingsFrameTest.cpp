@@ -22,6 +22,7 @@
 #include "gui/dialogs/QxMainFrmIntf.h"
 #include "gui/panels/PanelManagerU.h"
 #include "QxCommon/tests/LogCapture.h"
+#include "agent/core/testsupport/AgentOnSimServers.h"
 #include "sim/appserver/SimAppServer.h"
 #include "sim/ccserver/CcServer.h"
 
@@ -107,25 +108,7 @@ protected:
                                            "'ccq' UNION SELECT 'ccwl' UNION SELECT 'chiq' UNION SELECT 'chiwl')"));
         TAgentRegistry().SetSupportFunctionDesiredHeight(QStringLiteral("WorkLevel"), 260);
         ASSERT_TRUE(CcServer.Listen());
-        ccsim::TCcSettings st = CcServer.Settings();
-        st.AppSrvPortNumber = AppServer.Port();
-        st.AppSrvPingTime = 30;
-        CcServer.SetSettings(st);
-        CcServer.AddUser({QStringLiteral("agent1"), QStringLiteral("secret")});
-        auto f = W.Facades();
-        f.AgentUserFactory = AgentUserInto(&Dialogs, User);
-        Agent = std::make_unique<TQxAgent>(f);
-        SetQxAgent(Agent.get());
-        User->FConnectionName = QStringLiteral("Conn");
-        TrustAppServerCertificate(AppServer.CertificatePem());
-        Agent->SetAppSrvAddress(QStringLiteral("localhost"));
-        ASSERT_TRUE(ConnectAgentToServer(*Agent, CcServer));
-        FakeSessionDialogs::TLoginAnswer a;
-        a.Info.UserId = QStringLiteral("agent1");
-        a.Info.Password = QStringLiteral("secret");
-        a.Info.Dn = QStringLiteral("1001");
-        Dialogs.LoginAnswers.push_back(a);
-        ASSERT_TRUE(Agent->ConnectAndRegister());
+        ASSERT_TRUE(LogInToSimServers(W.Facades(), Dialogs, Agent, User, AppServer, CcServer));
         User->FExcludedDomainsOnServiceLogin.AddNoChange(QStringLiteral("d_mail"));
         SetSessionPanelsHost(&Host);
         SetMainFrm(&Main);

@@ -18,6 +18,7 @@
 #include "agent/model/AgentDomainsU.h"
 #include "agent/session/CurrentUserU.h"
 #include "gui/grid/QxGridFrameU.h"
+#include "agent/core/testsupport/AgentOnSimServers.h"
 #include "sim/appserver/SimAppServer.h"
 #include "sim/ccserver/CcServer.h"
 
@@ -66,25 +67,7 @@ protected:
                            "('agent1', 'd_back', 'Callbacks', 1, 1, 1, 0, 0, 'outgoing', 'push', 'call', 1, "
                            "1, 0, 0, NULL)"));
         ASSERT_TRUE(CcServer.Listen());
-        ccsim::TCcSettings st = CcServer.Settings();
-        st.AppSrvPortNumber = AppServer.Port();
-        st.AppSrvPingTime = 30;
-        CcServer.SetSettings(st);
-        CcServer.AddUser({QStringLiteral("agent1"), QStringLiteral("secret")});
-        auto f = W.Facades();
-        f.AgentUserFactory = AgentUserInto(&Dialogs, User);
-        Agent = std::make_unique<TQxAgent>(f);
-        SetQxAgent(Agent.get());
-        User->FConnectionName = QStringLiteral("Conn");
-        TrustAppServerCertificate(AppServer.CertificatePem());
-        Agent->SetAppSrvAddress(QStringLiteral("localhost"));
-        ASSERT_TRUE(ConnectAgentToServer(*Agent, CcServer));
-        FakeSessionDialogs::TLoginAnswer a;
-        a.Info.UserId = QStringLiteral("agent1");
-        a.Info.Password = QStringLiteral("secret");
-        a.Info.Dn = QStringLiteral("1001");
-        Dialogs.LoginAnswers.push_back(a);
-        ASSERT_TRUE(Agent->ConnectAndRegister());
+        ASSERT_TRUE(LogInToSimServers(W.Facades(), Dialogs, Agent, User, AppServer, CcServer));
         SetSessionPanelsHost(&Host);
     }
     void TearDown() override
