@@ -308,13 +308,14 @@ TEST_F(Ctia, ConferenceIsHoldThenUnholdAndReportsOnce)
 {
     StartAndOpen();
     Inquiry();
-    const int muted = Count(QStringLiteral("callMuted"));
     FTel->MakeConference(A, B);
     ASSERT_TRUE(WaitFor(QStringLiteral("conferenceCompleted")));
     EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineSwapHold")), 0);
     EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineCompleteTransfer")), 1);
     EXPECT_EQ(Count(QStringLiteral("conferenceCompleted")), 1);
-    EXPECT_EQ(Count(QStringLiteral("callMuted")), muted);
+    // The conference mutes nothing: at most the inquiry's hold of A, whose report may reach the
+    // controller after B's ringback (so it can arrive at any time before this point).
+    EXPECT_LE(Count(QStringLiteral("callMuted")), 1);
     EXPECT_EQ(Count(QStringLiteral("callsAlternated")), 0);
 }
 
