@@ -8,7 +8,7 @@
 #include <QTimer>
 
 TLightReminderFrm::TLightReminderFrm(TMainFrm& Main, int TimeoutSeconds)
-    : TInformationFrm(nullptr), FMain(Main)
+    : TInformationFrm(&Main), FMain(Main)
 {
     setObjectName(QStringLiteral("LightReminderFrm"));
     btnCancel->setVisible(true);
