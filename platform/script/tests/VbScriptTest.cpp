@@ -367,6 +367,9 @@ TEST_F(VbScriptTest, CompileErrorsAndLeftOutConstructsNameTheirLine)
 // stays usable. Nesting and chains of a reasonable depth still compile and run.
 TEST_F(VbScriptTest, DeepNestingIsACompileErrorNotACrash)
 {
+    // Compiling the long chains takes seconds under the sanitizers on a loaded machine: the
+    // run-time limit is not what is tested here.
+    sc.SetTimeOut(TScriptControl::NoTimeOut);
     auto repeat = [](const QString& Text, int Times) {
         QString out;
         for (int i = 0; i < Times; ++i)
