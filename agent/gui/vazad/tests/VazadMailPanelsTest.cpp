@@ -40,21 +40,31 @@ using namespace ixotest;
 
 namespace {
 
+// Every recording panel's calls as "name call", kept after the panel is gone.
+QStringList Journal;
+
+// The journal's entries since Mark.
+QStringList JournalSince(qsizetype Mark) { return Journal.mid(Mark); }
+
 // What the window did to a panel, in order ("ReadOnly 1", "SaveToServer", "close", ...).
 class TRecordingPanel : public TBasePanel {
 public:
     using TBasePanel::TBasePanel;
     QStringList Calls;
-    void Note(const QString& Text) { Calls << Text; }
+    void Note(const QString& Text)
+    {
+        Calls << Text;
+        Journal << Name() + QLatin1Char(' ') + Text;
+    }
     void Note(const char* Name, bool Value) { Calls << QStringLiteral("%1 %2").arg(QLatin1String(Name)).arg(int(Value)); }
     void SelfClose() override
     {
-        Calls << QStringLiteral("close");
+        Note(QStringLiteral("close"));
         TBasePanel::SelfClose();
     }
     void ShowPanel() override
     {
-        Calls << QStringLiteral("show");
+        Note(QStringLiteral("show"));
         TBasePanel::ShowPanel();
     }
     // The calls since Mark.
@@ -322,11 +332,10 @@ TEST_F(VazadMailPanels, AnEmailOpensItsReadAndReplyPanelsByItsAccount)
     // Another e-mail, on the agent's own account "support": W saves and closes, R closes; the new
     // mail's panels may reply and send.
     TRecordingReader* old = r;
-    const qsizetype wMark = w->Calls.size();
-    QPointer<TRecordingWriter> oldWriter = w;
+    const qsizetype mark = Journal.size();
     Apply(std::vector{MailContact(6, "support")}, ShowWithReply);
-    ASSERT_TRUE(oldWriter);
-    EXPECT_EQ(oldWriter->Since(wMark), (QStringList{"SaveToServer", "close"}));
+    const QStringList since = JournalSince(mark);
+    EXPECT_EQ(since.mid(0, 3), (QStringList{"MailWriter5 SaveToServer", "MailWriter5 close", "MailReader close"}));
     r = Reader();
     ASSERT_TRUE(r); // the closing reader is taken up again for the new mail
     EXPECT_EQ(r, old);
@@ -377,14 +386,11 @@ TEST_F(VazadMailPanels, CallsConsultationsAndTheEndOfTheMailDecideWhatItsPanelsM
     EXPECT_FALSE(r->Closing());
 
     // R's contact gone: W saves, then closes (its close waits for the save); R closes.
-    rMark = r->Calls.size();
-    wMark = w->Calls.size();
+    const qsizetype mark = Journal.size();
     QPointer<TRecordingReader> rp = r;
     QPointer<TRecordingWriter> wp = w;
     Apply(std::vector<ccsim::TCcContact>{}, ShowWithReply);
-    ASSERT_TRUE(rp && wp);
-    EXPECT_EQ(wp->Since(wMark), (QStringList{"SaveToServer", "close"}));
-    EXPECT_EQ(rp->Since(rMark), QStringList{"close"});
+    EXPECT_EQ(JournalSince(mark), (QStringList{"MailWriter5 SaveToServer", "MailWriter5 close", "MailReader close"}));
     EXPECT_TRUE(waitFor([&] { return !rp && !wp; }));
 }
 
