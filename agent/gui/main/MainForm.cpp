@@ -988,8 +988,10 @@ void TMainFrm::Initialize()
     Action(QStringLiteral("actShowHelp"))->setEnabled(!FHelpURL.isEmpty());
     // 19.
     FreeSplash();
-    // 21. The agent's mail sender accounts (read on first use).
-    FMailSenderAddresses = std::make_unique<TMailAccountAddressList>();
+    // 21. The agent user's mail sender accounts (read on first use; a session without its agent
+    // user has none).
+    if (SessionAgentUser())
+        FMailSenderAddresses = std::make_unique<TMailAccountAddressList>();
     // 22. The states that came before the window was ready.
     LogDebug(fn, QStringLiteral("mainFrm created"));
     AttachAutomation();
