@@ -230,16 +230,15 @@ protected:
     // Sends a state with these contacts and functions and waits until the window has applied it
     // (a marker function the window shows flips with every state).
     void Apply(std::optional<std::vector<ccsim::TCcContact>> Contacts, QStringList Functions,
-               const QString& PopEvent = QString(), int PopContactId = 0)
+               std::optional<QString> DialerDomain = std::nullopt)
     {
         ccsim::TCcState st;
         st.StateName = QStringLiteral("mail");
+        st.DialerDomain = DialerDomain;
         if (Contacts) {
             st.WithContactList = true;
             st.Contacts = *Contacts;
         }
-        st.PopEvent = PopEvent;
-        st.PopContactId = PopContactId;
         const bool pause = !Frm->Action(QStringLiteral("actPause"))->isEnabled();
         Functions << (pause ? QStringLiteral("pauseAgent") : QStringLiteral("activateAgent"));
         st.Functions = Functions;
@@ -346,6 +345,11 @@ TEST_F(VazadMailPanels, AnEmailOpensItsReadAndReplyPanelsByItsAccount)
     EXPECT_FALSE(Writer(6)->ReadOnly());
     EXPECT_TRUE(Writer(6)->CanSend());
     EXPECT_EQ(Frm->NotBuiltCalls().count("StartMailBodyDownload"), 2);
+
+    // The next state grants closing the contact: not while its reply panel is open.
+    Apply(std::vector{MailContact(6, "support")}, ShowWithReply + QStringList{"dropContact"});
+    EXPECT_FALSE(Frm->Action(QStringLiteral("actDropContact"))->isEnabled());
+    EXPECT_EQ(Frm->Action(QStringLiteral("actDropContact"))->text(), "Close");
 }
 
 // The rows of the table through the window, after an e-mail on "support" opened R and W.
@@ -428,6 +432,10 @@ TEST_F(VazadMailPanels, TheDialerCallingRowIsAddedOnceAndItsIconCyclesSixFrames)
     ASSERT_TRUE(dialer);
     EXPECT_EQ(dialer->Caption(), "Dialer campaign");
     EXPECT_EQ(dialer->Calls.count("SetState 000110"), 3);
+    // The function data's dialer domain is the campaign the agent is logged in on.
+    Apply(std::nullopt, {"dialerCalling", "showCampStat"}, QStringLiteral("Spring"));
+    EXPECT_EQ(dialer->Calls.mid(dialer->Calls.size() - 3),
+              (QStringList{"LoggedIn Spring", "show", "SetState 000110"}));
 
     // Each tick: the next frame, and a repaint of cell (0, 0) alone.
     struct TPaints : QObject {
