@@ -19,6 +19,7 @@
 #include "agent/session/QxUserU.h"
 #include "agent/model/WorkLevelU.h"
 #include "agent/gui/main/MainImagesU.h"
+#include "agent/mail/MailAccountAddressListU.h"
 
 #include "QxCommon/LogU.h"
 #include "QxCommon/gui/ApplicationEventsU.h"
@@ -282,8 +283,7 @@ void TMainFrm::CreateTimers()
     AddTimer(QStringLiteral("NeverArrivedTimer"), 1000, [this] { NeverArrivedTimerTimer(); });
     AddTimer(QStringLiteral("ReminderDialogTimer"), 180000,
              [this] { ReminderDialogTimerTimer(); });
-    AddTimer(QStringLiteral("imgDialerCallingTimer"), 300,
-             [this] { NotBuilt(QStringLiteral("imgDialerCallingTimerTimer")); });
+    AddTimer(QStringLiteral("imgDialerCallingTimer"), 300, [this] { imgDialerCallingTimerTimer(); });
     AddTimer(QStringLiteral("DomainStatusDelayTimer"), 7000, [this] { DomainStatusDelayTimerTimer(); });
     AddTimer(QStringLiteral("ActivateContactGrayedOutTimer"), 1000,
              [this] { ActivateContactGrayedOutTimerTimer(); });
@@ -908,6 +908,8 @@ void TMainFrm::InitPanelManager()
     pmFuncArea->OnGuiModeChange = [this](TGuiMode Mode, int Width, int Height) { GuiModeChange(Mode, Width, Height); };
     pmFuncArea->SetAutoMaximizePanels(IsSettingOn(QStringLiteral("auto_max_supfun")));
     pmFuncArea->SetPanelMinWidth(325);
+    if (HasAccess(alUse, QStringLiteral("writeDuringCall")))
+        pmFuncArea->OnPageControlChange = [this](TPageControlEx*) { FuncAreaPageControlChange(); };
     const QString widths = GetCacheValue(QStringLiteral("panelManager"), QStringLiteral("pageWidths"));
     if (!widths.isEmpty())
         pmFuncArea->SetPageWidthStr(widths);
@@ -986,6 +988,10 @@ void TMainFrm::Initialize()
     Action(QStringLiteral("actShowHelp"))->setEnabled(!FHelpURL.isEmpty());
     // 19.
     FreeSplash();
+    // 21. The agent user's mail sender accounts (read on first use; a session without its agent
+    // user has none).
+    if (SessionAgentUser())
+        FMailSenderAddresses = std::make_unique<TMailAccountAddressList>();
     // 22. The states that came before the window was ready.
     LogDebug(fn, QStringLiteral("mainFrm created"));
     AttachAutomation();

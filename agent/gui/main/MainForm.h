@@ -36,6 +36,7 @@
 #include "agent/gui/maincores/ContactIconsU.h"
 #include "agent/gui/maincores/FeedbackCacheU.h"
 #include "agent/gui/maincores/FeedbackMenuU.h"
+#include "agent/gui/maincores/MailPanelRulesU.h"
 #include "agent/gui/PictureHandleU.h"
 
 #include "agent/gui/maincores/ContactOperationsU.h"
@@ -93,6 +94,7 @@ class TQueueFrm;
 class TAgentUser;
 class TAttendantMessageConfig;
 class TPresenceData;
+class TMailAccountAddressList;
 
 class IUniFinderPanel;
 
@@ -343,9 +345,9 @@ protected:
     virtual void SetUpSoundEvents();
     virtual void ReopenSupportFunctions();
     virtual void IncomingContact();
-    virtual void UpdateMailPanels();
+    virtual void UpdateMailPanels(const TFunctionList& Functions);
     virtual void UpdateWorkItemPanel(const QString& PopEvent);
-    virtual void UpdateDialerCampaignState();
+    virtual void UpdateDialerCampaignState(const TFunctionList& Functions);
     // The feedback menu from the allowed wire codes (MainFormFeedbackMenu.cpp).
     virtual void BuildFeedbackMenu(const QStringList& Allowed);
     virtual void UpdateAssociateAction();
@@ -916,4 +918,42 @@ protected:
     void CreateWidgets();
     void CreateActions();
     void CreateTimers();
+
+    // ---- mail and dialer panels by state (MainFormMailPanels.cpp)
+public:
+    // The read panel: without ForceNew the one named PanelId ("MailReader" when empty), else a new
+    // one (an External one numbered "MailReader" + the first free number).
+    IMailReadPanel* GetReadPanel(bool ForceNew, bool External, const QString& PanelId, bool Reuse);
+    // The reply panel of Reader ("MailWriter" + its contact id), made with Create.
+    IMailWritePanel* GetReplyPanel(IMailReadPanel* Reader, bool Create, bool Reuse);
+    // A mail write panel other than ExceptPanel shows ContactId (and, with OnlySending, can send).
+    bool HasOtherWritePanel(int ContactId, const IMailWritePanel* ExceptPanel, bool OnlySending) const;
+    // The agent's sender account Account (any account for an empty one).
+    bool HasMailSenderAccount(const QString& Account) const;
+    // The dialer-calling icon shows frame Frame (0-5) of its animation; the grid's first cell is
+    // drawn again.
+    void SetDialerCallingFrame(int Frame);
+    int DialerCallingFrame() const { return FDialerCallingTag; }
+    // The seams run so far that later work fills ("StartMailBodyDownload", ...), oldest first.
+    const QStringList& NotBuiltCalls() const { return FSeamCalls; }
+
+protected:
+    TMailPanelsFacts MailPanelsFacts(const TFunctionList& Functions, IMailReadPanel* Reader, IMailWritePanel* Writer) const;
+    void OpenMailPanels(const TFunctionList& Functions);
+    void UpdateOpenMailPanels(IMailReadPanel* Reader, IMailWritePanel* Writer, const TFunctionList& Functions);
+    void CloseMailPanels(IMailReadPanel* Reader, IMailWritePanel* Writer);
+    // The panel manager's page change (with "writeDuringCall"): a work item's read panel focused.
+    void FuncAreaPageControlChange();
+    void imgDialerCallingTimerTimer();
+    // Seams of the mail panels (each logs "not built"): the body's chunked download into Reader
+    // (completed by LoadReadPanelMail), the reader's reply, a sent reply, the abandoned download, a
+    // new mail.
+    virtual void StartMailBodyDownload(IMailReadPanel* Reader);
+    virtual void ReadPanelReply(IMailReadPanel* Reader, TReplyTargetType Target);
+    virtual void ReplySent(IMailWritePanel* Panel);
+    virtual void AbortMailDownload();
+    virtual void WriteNewMail(const QString& Recipient);
+    std::unique_ptr<TMailAccountAddressList> FMailSenderAddresses;
+    bool FAbortMailDownload = false;
+    int FDialerCallingTag = 0;
 };

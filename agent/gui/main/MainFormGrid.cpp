@@ -285,7 +285,8 @@ void TMainFrm::sgCurrentContactsDrawCell(int ACol, int ARow, const QRect& Rect)
     }
     const QPoint at(Rect.left() + (Rect.width() - 16) / 2, Rect.top());
     if (c->CurrentContactsType() == ctDialerCalling) {
-        p->drawPixmap(at, MainPixmap(TMainImageList::pilDialerCalling, 0));
+        // The animation's current frame (imgDialerCallingTimer).
+        p->drawPixmap(at, PicturePixmap(ContactIconPicture(TContactIcon::DialerCalling)));
         return;
     }
     const int index = GetContactImageIndex(*c);

@@ -38,6 +38,14 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
         in.ActiveType = active->CurrentContactsType();
         in.ActiveContactId = active->ContactId();
         in.ActiveMedia = active->Media();
+        in.ActiveIsWorkItem = active->IsWorkItem();
+        // A mail contact is closed by sending its reply: while its read panel has one, or another
+        // write panel of the contact can send, it may not be closed.
+        if (in.ActiveType == ctMailServer && !in.ActiveIsWorkItem)
+            if (IMailReadPanel* reader = GetReadPanel(false, false, QString(), false)) {
+                IMailWritePanel* writer = GetReplyPanel(reader, false, false);
+                in.MailMayClose = !writer && !HasOtherWritePanel(active->ContactId(), nullptr, true);
+            }
     }
     // Made once: each state asks for all of them. The right "execute" is level "use".
     static const QString rights[] = {QStringLiteral("parkEmail"),      QStringLiteral("parkCall"),
@@ -131,6 +139,12 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
         FlashTaskbar(false);
     AlertStateChanged(result.Effects);
     SetAttendantMsgEnabled(result.Effects.AttendantMsgEnabled);
+    UpdateChatPanelsForState(result.Effects.ActivateChatPanels);
+    // The contact panels by state: dialer, mail, then the work item (the pop event is its alone:
+    // it never alerts).
+    UpdateDialerCampaignState(*Functions);
+    UpdateMailPanels(*Functions);
+    UpdateWorkItemPanel(PopEvent);
     if (TWorkLevelFrm* panel = WorkLevelPanel())
         panel->SetDomainStateEnabled(FActionState.IsEnabled(TMainAction::actDomainState));
     RestoreFocusAfterState(rememberedFocus, hadFocus);
@@ -140,11 +154,6 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     if (result.Effects.FeedbackEnableSendingNoReschedule)
         if (auto* feedback = dynamic_cast<IFeedbackPanel*>(FindMainPanel(FCurrentFeedbackFrameName)))
             feedback->EnableSendFeedback();
-    UpdateMailPanels();
-    UpdateChatPanelsForState(result.Effects.ActivateChatPanels);
-    // The pop event is the work-item panel's alone: it never alerts.
-    UpdateWorkItemPanel(PopEvent);
-    UpdateDialerCampaignState();
 }
 
 void TMainFrm::RestoreFocusAfterState(QWidget* Remembered, bool HadFocus)
@@ -180,9 +189,7 @@ TFrmAction* TMainFrm::MainActionObject(TMainAction A)
 // ---- seams: what the later views fill in ---------------------------------------------------------
 
 void TMainFrm::ReopenSupportFunctions() { NotBuilt(QStringLiteral("ReopenSupportFunctions")); }
-void TMainFrm::UpdateMailPanels() { NotBuilt(QStringLiteral("UpdateMailPanels")); }
 void TMainFrm::UpdateWorkItemPanel(const QString&) { NotBuilt(QStringLiteral("UpdateWorkItemPanel")); }
-void TMainFrm::UpdateDialerCampaignState() { NotBuilt(QStringLiteral("UpdateDialerCampaignState")); }
 
 void TMainFrm::OpenDomain(const QString&, const QString&) { NotBuilt(QStringLiteral("OpenDomain")); }
 

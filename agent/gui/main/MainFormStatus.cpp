@@ -284,4 +284,7 @@ void TMainFrm::CheckFunctionData(const TFunctionData* Data)
     }
     // 4. the feedback types
     ApplyFeedbackTypes(*Data);
+    // 5. the dialer campaign the agent is logged in on
+    if (auto* dialer = dynamic_cast<IDialerCampaignPanel*>(FindMainPanel(QStringLiteral("DialerCampaign"))))
+        dialer->SetLoggedInCampaign(Data->DialerDomain);
 }

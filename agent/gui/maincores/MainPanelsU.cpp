@@ -31,6 +31,8 @@ QString MainPanelKindName(TMainPanelKind Kind)
     case TMainPanelKind::mpkChatWindow: return QStringLiteral("ChatWindow");
     case TMainPanelKind::mpkLightReminder: return QStringLiteral("LightReminder");
     case TMainPanelKind::mpkMailWriter: return QStringLiteral("MailWriter");
+    case TMainPanelKind::mpkMailReader: return QStringLiteral("MailReader");
+    case TMainPanelKind::mpkDialerCampaign: return QStringLiteral("DialerCampaign");
     }
     return {};
 }

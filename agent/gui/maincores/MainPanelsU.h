@@ -7,6 +7,8 @@
 
 #include "gui/panels/BasePanelU.h"
 
+#include "QxCommon/MailClassesU.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +16,10 @@
 
 class TPanelManager;
 class TChatEntry;
+class TMailAccountAddressList;
+class MDeliverMail;
+class MServiceDomainStatus;
+class MCampInfo;
 
 enum class TMainPanelKind {
     mpkFeedback,          // "Feedback" + contact id
@@ -27,6 +33,8 @@ enum class TMainPanelKind {
     mpkChatWindow,        // the chat window
     mpkLightReminder,     // the light-mode call reminder dialog
     mpkMailWriter,        // "MailWriter" + contact id (SaveMailReply)
+    mpkMailReader,        // "MailReader" (+ a number)
+    mpkDialerCampaign,    // "DialerCampaign"
 };
 
 // The kind's name in log entries ("Feedback").
@@ -129,6 +137,91 @@ public:
     virtual ~IMailReplyPanel() = default;
     // Saves the reply on the server; OnDone runs once it is saved (or could not be).
     virtual void SaveToServer(std::function<void()> OnDone) = 0;
+};
+
+// ---- mail panels: the read panel of a contact's received mail and the panels that write mail
+
+class IMailReadPanel {
+public:
+    virtual ~IMailReadPanel() = default;
+    virtual int ContactID() const = 0;
+    virtual void SetContactID(int Value) = 0;
+    virtual QString Subject() const = 0;
+    virtual void SetSubject(const QString& Value) = 0;
+    virtual void SetDateStr(const QString& Value) = 0;
+    // Shows an HTML body at once (a Facebook mail).
+    virtual void SetAutoPopHTML(bool Value) = 0;
+    virtual QString From() const = 0;
+    virtual void SetFrom(const QString& Value) = 0;
+    virtual QString Recipient() const = 0;
+    virtual void SetRecipient(const QString& Value) = 0;
+    virtual void SetMailFormat(TMailFormat Value) = 0;
+    virtual void SetAttMode(TAttMode Value) = 0;
+    virtual bool ReadOnly() const = 0;
+    virtual void SetReadOnly(bool Value) = 0;
+    virtual bool CanReply() const = 0;
+    virtual void SetCanReply(bool Value) = 0;
+    // The message is loaded and shown.
+    virtual bool MimeLoaded() const = 0;
+    // The panel shows a work item.
+    virtual bool WorkItem() const = 0;
+    // False hides the load progress.
+    virtual void SetLoading(bool Value) = 0;
+    // One delivered chunk of the message.
+    virtual void AddChunk(const MDeliverMail& Msg) = 0;
+    virtual void SetMimeText(const QString& Value) = 0;
+    virtual void SetMimeFile(const QString& FileName) = 0;
+    virtual void SetAddrHistory(TMailAddrHistory* History) = 0;
+    // Events: reply (to whom), forward (as attachment or inline), copy to a recipient, open a
+    // mail file, edit as a new mail.
+    virtual void SetOnReply(std::function<void(TReplyTargetType Target)> Handler) = 0;
+    virtual void SetOnForward(std::function<void(bool Attached)> Handler) = 0;
+    virtual void SetOnCopyTo(std::function<bool(const QString& Recipient)> Handler) = 0;
+    virtual void SetOnOpenMail(TOpenMailFileEvent Handler) = 0;
+    virtual void SetOnEdit(std::function<void()> Handler) = 0;
+};
+
+class IMailWritePanel : public IMailReplyPanel {
+public:
+    virtual int ContactID() const = 0;
+    virtual void SetContactID(int Value) = 0;
+    virtual bool ReadOnly() const = 0;
+    virtual void SetReadOnly(bool Value) = 0;
+    virtual bool CanSend() const = 0;
+    virtual void SetCanSend(bool Value) = 0;
+    // Whether the agent may close the panel.
+    virtual void AllowClose(bool Allow) = 0;
+    // Activates its contact when the agent turns to it (writing during a call).
+    virtual void SetTryActOnChange(bool Value) = 0;
+    // The reply saved on the server, if any.
+    virtual void LoadFromServer() = 0;
+    virtual bool Saved() const = 0;
+    // The mail a reply or forward belongs to (empty for a new mail).
+    virtual QString XMailUID() const = 0;
+    virtual void BeginUpdate() = 0;
+    virtual void EndUpdate() = 0;
+    // The sender address: of Account from the agent's accounts, the one matching Match first.
+    virtual void SetFromAddress(TMailAccountAddressList* Accounts, const QString& Account, const QStringList& Match) = 0;
+    virtual void ReplyingTo(IMailReadPanel* Reader) = 0;
+    virtual void SetOnReplySent(std::function<void()> Handler) = 0;
+    virtual void SetOnClose(std::function<void()> Handler) = 0;
+    virtual void SetOnOpenMail(TOpenMailFileEvent Handler) = 0;
+    virtual void SetAddrHistory(TMailAddrHistory* History) = 0;
+};
+
+// ---- the dialer campaign panel ("DialerCampaign")
+
+class IDialerCampaignPanel {
+public:
+    virtual ~IDialerCampaignPanel() = default;
+    // The six dialer functions of a function list.
+    virtual void SetState(bool ConnectDialer, bool DialerConnecting, bool VerifyDialerConnection, bool ShowCampStat,
+                          bool DialerCalling, bool VerifyDialerDisconnected) = 0;
+    virtual void SetAvailableCampaigns(const MServiceDomainStatus& Msg) = 0;
+    virtual void SetLoggedInCampaign(const QString& Name) = 0;
+    virtual void SetSelectButtonEnabled(bool Value) = 0;
+    virtual void CampaignConnect(const QString& DBName, const QString& GuiName) = 0;
+    virtual void UpdateWithCurrentCampInfo(const MCampInfo& Msg) = 0;
 };
 
 // A panel kind's factory: the class the panel manager instantiates. Windows that are not panels

@@ -290,10 +290,11 @@ TEST_F(MainFormContacts, AVanishedContactGoesToMyContactsOnceWithoutItsCountdown
 TEST_F(MainFormContacts, TheDialerPlaceholderMovesIntoAListWithoutActiveContact)
 {
     Start();
-    Show(StateWith({}, {Contact{5, "parked", "inbound", "allowed"}}), {5});
-    auto* dialing = new TDialerCallingContact;
-    Frm->Agent()->CurrentContactList()->Add(dialing);
-    Show(StateWith({}, {Contact{5, "parked", "inbound", "allowed"}}), {5, 0});
+    // The window adds the placeholder while the dialer calls.
+    Show(StateWith({"dialerCalling"}, {Contact{5, "parked", "inbound", "allowed"}}), {5, 0});
+    TQxContact* dialing = Frm->Agent()->CurrentContactList()->DialerCallingContact();
+    ASSERT_TRUE(dialing);
+    Show(StateWith({"dialerCalling"}, {Contact{5, "parked", "inbound", "allowed"}}), {5, 0});
     EXPECT_EQ(Frm->Agent()->CurrentContactList()->DialerCallingContact(), dialing);
     EXPECT_EQ(Frm->MyContactsList()->Count(), 0);
     // An active contact ends it: the placeholder goes with the old list.
