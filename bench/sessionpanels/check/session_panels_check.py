@@ -41,6 +41,25 @@ def find(root, name, roles=None):
     return None
 
 
+def labelled(root, label, roles):
+    """The control of one of roles that a screen reader announces as label: named so, or labelled by
+    a label with that text (a list box reads its current item as its name)."""
+    for role, name, n in named(root):
+        if role not in roles:
+            continue
+        if name == label:
+            return n
+        try:
+            for rel in n.get_relation_set():
+                if rel.get_relation_type() == Atspi.RelationType.LABELLED_BY:
+                    for k in range(rel.get_n_targets()):
+                        if rel.get_target(k).get_name() == label:
+                            return n
+        except GLib.Error:
+            pass
+    return None
+
+
 def top_level(app, title):
     for i in range(app.get_child_count()):
         w = app.get_child_at_index(i)
@@ -128,8 +147,11 @@ def main():
         other = find(panels, "On other errors after", (Atspi.Role.CHECK_BOX,))
         check(other is not None and not state(other, Atspi.StateType.CHECKED),
               "\"On other errors after\" reads unchecked (its pause not stored)")
-        for caption in ("Handle Ixo calls in", "Address books to search in", "Signature"):
-            check(find(panels, caption) is not None, "the control labelled %r reads by its label" % caption)
+        for caption, roles in (("Handle Ixo calls in", (Atspi.Role.COMBO_BOX,)),
+                               ("Address books to search in", (Atspi.Role.LIST, Atspi.Role.LIST_BOX, Atspi.Role.TABLE,
+                                                               Atspi.Role.TREE, Atspi.Role.TREE_TABLE)),
+                               ("Signature", (Atspi.Role.TEXT, Atspi.Role.ENTRY, Atspi.Role.PUSH_BUTTON))):
+            check(labelled(panels, caption, roles) is not None, "the control labelled %r reads by its label" % caption)
         # The panel's own buttons (the work-level panel below has an OK and a Cancel too): those
         # under the nearest ancestor of the pause's delay that holds an OK.
         settings = spin
