@@ -25,10 +25,20 @@ namespace {
 using panelsworld::Domains;
 constexpr int Attention = 20;
 
+// Made on first use and ended with the application object (a post routine): the simulated
+// servers stop through their threads' event loops, which a static's destructor after the
+// application object would wait on for ever.
 panelsworld::TPanelsWorld& World()
 {
-    static panelsworld::TPanelsWorld w;
-    return w;
+    static std::unique_ptr<panelsworld::TPanelsWorld> w;
+    if (!w) {
+        w = std::make_unique<panelsworld::TPanelsWorld>();
+        qAddPostRoutine([] {
+            SetSessionPanelsHost(nullptr);
+            w.reset();
+        });
+    }
+    return *w;
 }
 
 std::unique_ptr<TQueueFrm> OpenWindow()
@@ -149,7 +159,5 @@ BENCHMARK(BM_BlinkTick20Of200_PlainTable)->Unit(benchmark::kMicrosecond)->Repeti
 
 int main(int argc, char** argv)
 {
-    const int rc = RunGuiBenchmarks(argc, argv);
-    SetSessionPanelsHost(nullptr);
-    return rc;
+    return RunGuiBenchmarks(argc, argv);
 }

@@ -2,7 +2,8 @@
 // the queue-status window over 200 queues (service levels met, missed and unknown, a hidden queue's
 // marker, a VIP blinking), the settings panel and the work-level panel, logged in as agent1 to the
 // simulated servers. With --grab the three are saved as PNG files into the folder given (default
-// ".") and the program ends; without it they stay open until both windows are closed.
+// ".") and the program ends; without it they stay open, the settings panel in front, until both
+// windows are closed.
 #include "agent/gui/sessionpanels/ClientSettingsFrame.h"
 #include "agent/gui/sessionpanels/QueueStatusForm.h"
 #include "agent/gui/sessionpanels/WorkLevelFrame.h"
@@ -57,7 +58,8 @@ int main(int argc, char** argv)
     mgr->Initialize(1);
     window.move(400, 0);
     window.show();
-    mgr->RegisterPanel(PanelClass<TClientSettingsFrm>(), QStringLiteral("Settings"), nullptr, ppRRBal, true);
+    TBasePanel* settings =
+        mgr->RegisterPanel(PanelClass<TClientSettingsFrm>(), QStringLiteral("Settings"), nullptr, ppRRBal, true);
     Settle(400);
     if (grab) {
         queue->grab().save(out.filePath(QStringLiteral("queue-status.png")));
@@ -69,5 +71,7 @@ int main(int argc, char** argv)
         window.grab().save(out.filePath(QStringLiteral("work-level-panel.png")));
         return 0;
     }
+    // By hand (and for the screen-reader check) the settings panel is the one in front.
+    mgr->ShowPanel(settings);
     return app.exec();
 }

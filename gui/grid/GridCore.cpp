@@ -355,6 +355,29 @@ QRect TGridCore::BoxRect(int ALeft, int ATop, int ARight, int ABottom) const
 
 QRect TGridCore::CellRect(int ACol, int ARow) const { return BoxRect(ACol, ARow, ACol, ARow); }
 
+std::vector<TGridLineSpan> TGridCore::VisibleSpans(bool Horz) const
+{
+    const TGridAxisInfo A = CalcAxisInfo(Horz);
+    std::vector<TGridLineSpan> Spans;
+    // The same positions LinePos gives, accumulated: a line starting at or beyond the client
+    // area has none, nor has any after it in its group.
+    auto Walk = [&](int First, int Last, int Pos) {
+        for (int I = First; I <= Last; ++I) {
+            if (Pos >= A.GridExtent)
+                return;
+            const int Ext = Extent(Horz, I);
+            const int End = std::min(Pos + Ext, A.GridExtent);
+            if (End > Pos)
+                Spans.push_back(TGridLineSpan{I, Pos, End});
+            Pos += Ext + A.EffectiveLineWidth;
+        }
+    };
+    Walk(0, std::min(A.FixedCellCount, A.GridCellCount) - 1, 0);
+    Walk(std::max(A.FirstGridCell, A.FixedCellCount), std::min(A.LastFullVisibleCell + 1, A.GridCellCount - 1),
+         A.FixedBoundary);
+    return Spans;
+}
+
 int TGridCore::CoordOnAxis(const TGridAxisInfo& A, bool Horz, int N) const
 {
     if (N < 0 || N >= A.GridExtent)

@@ -110,6 +110,14 @@ struct TGridAxisInfo {
     int GridCellCount = 0;
 };
 
+// A column or row drawn on screen: its index and where it starts and ends on its axis (the end
+// clipped to the client area), as CellRect gives it.
+struct TGridLineSpan {
+    int Index = 0;
+    int Start = 0;
+    int End = 0;
+};
+
 enum class TGridSizingState { gsNormal, gsColSizing, gsRowSizing };
 
 struct TGridSizingInfo {
@@ -188,6 +196,9 @@ public:
     TGridAxisInfo HorzInfo() const { return CalcAxisInfo(true); }
     TGridAxisInfo VertInfo() const { return CalcAxisInfo(false); }
     QRect CellRect(int ACol, int ARow) const;
+    // Every column (Horz) or row with a non-empty cell rectangle, fixed ones first, in one pass
+    // over the axis (CellRect per cell walks the axis again for each).
+    std::vector<TGridLineSpan> VisibleSpans(bool Horz) const;
     QRect BoxRect(int ALeft, int ATop, int ARight, int ABottom) const;
     TGridCoord MouseCoord(int X, int Y) const;
     void MouseToCell(int X, int Y, int& ACol, int& ARow) const;

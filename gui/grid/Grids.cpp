@@ -487,7 +487,7 @@ bool TCustomGrid::viewportEvent(QEvent* Event)
 
 // ---- painting -----------------------------------------------------------------------------
 
-void TCustomGrid::paintEvent(QPaintEvent*)
+void TCustomGrid::paintEvent(QPaintEvent* Event)
 {
     QPainter P(viewport());
     const QPalette& Pal = palette();
@@ -498,22 +498,22 @@ void TCustomGrid::paintEvent(QPaintEvent*)
     P.fillRect(viewport()->rect(), Pal.color(QPalette::Window));
     P.fillRect(QRect(0, 0, Horz.GridBoundary, Vert.GridBoundary), Pal.color(QPalette::Mid));
 
-    auto Visible = [](const TGridAxisInfo& A) {
-        std::vector<int> V;
-        for (int I = 0; I < A.FixedCellCount; ++I)
-            V.push_back(I);
-        for (int I = A.FirstGridCell; I <= std::min(A.LastFullVisibleCell + 1, A.GridCellCount - 1); ++I)
-            V.push_back(I);
-        return V;
-    };
-    const std::vector<int> Cols = Visible(Horz);
-    const std::vector<int> Rows = Visible(Vert);
-    for (int R : Rows)
-        for (int C : Cols) {
-            const QRect CellR = FCore.CellRect(C, R);
-            if (!CellR.isEmpty())
-                PaintCell(P, C, R, CellR);
+    // Only the cells the update touches are drawn (a blink marks a few rows among many): the
+    // painter is clipped to the update region anyway, so the rest would be drawn for nothing.
+    const QRegion& Dirty = Event->region();
+    const QRect DirtyBounds = Dirty.boundingRect();
+    const std::vector<TGridLineSpan> Cols = FCore.VisibleSpans(true);
+    const std::vector<TGridLineSpan> Rows = FCore.VisibleSpans(false);
+    for (const TGridLineSpan& R : Rows) {
+        if (R.End <= DirtyBounds.top() || R.Start > DirtyBounds.bottom()
+            || !Dirty.intersects(QRect(DirtyBounds.left(), R.Start, DirtyBounds.width(), R.End - R.Start)))
+            continue;
+        for (const TGridLineSpan& C : Cols) {
+            const QRect CellR(C.Start, R.Start, C.End - C.Start, R.End - R.Start);
+            if (Dirty.intersects(CellR))
+                PaintCell(P, C.Index, R.Index, CellR);
         }
+    }
 }
 
 void TCustomGrid::PaintCell(QPainter& P, int ACol, int ARow, const QRect& R)

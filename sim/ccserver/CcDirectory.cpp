@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -271,8 +272,38 @@ TCcDirectory::TCcDirectory(sqlite3* Db, std::recursive_mutex* Lock) : F(std::mak
     F->CreateSchema();
 }
 
+namespace {
+
+// The directory installed on each server, for the server's scenario lines; the serial tells a
+// server made later at the same address from the one before.
+std::mutex InstalledLock;
+std::map<const TCcServer*, std::pair<std::uint64_t, TCcDirectory*>> Installed;
+
+// A stored time ("yyyyMMdd hh:mm:ss", or "yyyy-MM-dd hh:mm:ss" as the agents' requests carry it).
+QDateTime StoredTime(const QString& Text)
+{
+    QDateTime t = QDateTime::fromString(Text, QStringLiteral("yyyyMMdd HH:mm:ss"));
+    if (!t.isValid())
+        t = QDateTime::fromString(Text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return t;
+}
+
+} // namespace
+
+TCcDirectory* TCcDirectory::Of(const TCcServer& Server)
+{
+    std::lock_guard lock(InstalledLock);
+    const auto it = Installed.find(&Server);
+    return it != Installed.end() && it->second.first == Server.Serial() ? it->second.second : nullptr;
+}
+
 TCcDirectory::~TCcDirectory()
 {
+    {
+        std::lock_guard lock(InstalledLock);
+        for (auto it = Installed.begin(); it != Installed.end();)
+            it = it->second.second == this ? Installed.erase(it) : std::next(it);
+    }
     if (F->OwnDb)
         sqlite3_close(F->Db);
 }
@@ -612,8 +643,73 @@ std::vector<QString> TCcDirectory::AnswerSearch(const TVevodavevMsg& Msg)
 
 void TCcDirectory::SetNow(const QString& DbTime)
 {
-    std::lock_guard lock(F->SettingsLock);
-    F->FixedNow = DbTime;
+    {
+        std::lock_guard lock(F->SettingsLock);
+        F->FixedNow = DbTime;
+    }
+    const QDateTime now = StoredTime(DbTime);
+    if (!now.isValid())
+        return;
+    // Presences whose stop time has passed end: cleared as a clear request clears them.
+    std::vector<QString> pushes;
+    {
+        std::lock_guard lock(*F->Lock);
+        std::vector<std::pair<QString, QString>> ended;
+        F->Query(QStringLiteral("SELECT source, record_id, a_presenceStopTime FROM directory_persons WHERE "
+                                "a_presenceStopTime IS NOT NULL AND a_presenceStopTime <> ''"),
+                 {}, [&](sqlite3_stmt* St) {
+                     auto col = [&](int I) {
+                         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(St, I)));
+                     };
+                     const QDateTime stop = StoredTime(col(2));
+                     if (stop.isValid() && stop <= now)
+                         ended.emplace_back(col(0), col(1));
+                 });
+        for (const auto& [source, id] : ended) {
+            QString error;
+            SetPresence(source, id, QStringLiteral("-"), QString(), QString(), pushes, error);
+        }
+    }
+    const TCcServer* server = nullptr;
+    {
+        std::lock_guard lock(InstalledLock);
+        for (const auto& [s, entry] : Installed)
+            if (entry.second == this)
+                server = s;
+    }
+    for (const QString& p : pushes)
+        if (server)
+            const_cast<TCcServer*>(server)->Send(p);
+}
+
+bool TCcDirectory::SetPresence(const QString& Source, const QString& RecordId, const QString& Type,
+                               const QString& StopTime, const QString& Comment, std::vector<QString>& Pushes,
+                               QString& Error)
+{
+    const bool clear = Type == QLatin1StringView("-");
+    bool numberOk = true;
+    if (!clear)
+        Type.toInt(&numberOk);
+    if (!numberOk) {
+        Error = QStringLiteral("presence type \"%1\" is no number").arg(Type);
+        return false;
+    }
+    std::lock_guard lock(*F->Lock);
+    bool known = false;
+    F->Query(QStringLiteral("SELECT 1 FROM directory_persons WHERE source = ? AND record_id = ?"), {Source, RecordId},
+             [&](sqlite3_stmt*) { known = true; });
+    if (!known) {
+        Error = QStringLiteral("no person %1 %2").arg(Source, RecordId);
+        return false;
+    }
+    const QString cleared = Source == QLatin1StringView("agent") ? QStringLiteral("0") : QStringLiteral("-1");
+    F->Query(QStringLiteral("UPDATE directory_persons SET a_presenceId = ?, a_presenceGuiDesc = NULL, "
+                            "a_presenceComment = ?, a_presenceStopTime = ? WHERE source = ? AND record_id = ?"),
+             {clear ? cleared : Type, clear ? QString() : Comment, clear ? QString() : StopTime, Source, RecordId},
+             nullptr);
+    for (const QString& p : PresencePushes(Source, RecordId))
+        Pushes.push_back(p);
+    return true;
 }
 
 QString TCcDirectory::Now() const
@@ -951,6 +1047,10 @@ std::vector<QString> TCcDirectory::AnswerFutureActivityChange(const TVevodavevMs
 
 void TCcDirectory::Install(TCcServer& Server)
 {
+    {
+        std::lock_guard lock(InstalledLock);
+        Installed[&Server] = {Server.Serial(), this};
+    }
     for (const char* name : {"setAttendantMsgCas", "setAttendantMsgCasMulti"})
         Server.SetHandler(QString::fromLatin1(name), [this](TCcSession& S, const TVevodavevMsg& Msg) {
             for (const QString& t : AnswerAttendantChange(Msg))

@@ -89,10 +89,21 @@ public:
     QString AnswerFutureActivities(const TVevodavevMsg& Msg);
     // The pushes due for a person whose presence changed (empty when nobody watches it).
     std::vector<QString> PresencePushes(const QString& Source, const QString& RecordId);
+    // A person's presence set as a scenario's `presence` line sets it: Type a presence type
+    // number, or "-" to clear (agents 0, other sources -1, without texts); StopTime as the
+    // database keeps times or empty. The pushes for a watched person; false (Error) for an
+    // unknown person or a type that is no number.
+    bool SetPresence(const QString& Source, const QString& RecordId, const QString& Type, const QString& StopTime,
+                     const QString& Comment, std::vector<QString>& Pushes, QString& Error);
 
     // The directory's clock, as "yyyyMMdd hh:mm:ss" (the system's local time when none is set).
+    // Moving it past a presence's stop time clears that presence, and a watched person's change
+    // is pushed on the installed server's current connection.
     void SetNow(const QString& DbTime);
     QString Now() const;
+
+    // The directory installed on Server (null when none): what its scenario lines change.
+    static TCcDirectory* Of(const TCcServer& Server);
 
     // The wire keys stored as numbers (the rest go as literals).
     static bool IsNumberKey(const QString& Key);

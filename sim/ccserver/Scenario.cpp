@@ -1,10 +1,14 @@
 #include "sim/ccserver/Scenario.h"
 
 #include "sim/ccserver/CcContactModel.h"
+#include "sim/ccserver/CcDirectory.h"
 #include "sim/ccserver/CcMessages.h"
 #include "sim/ccserver/MessageCatalogue.h"
 
+#include <QDateTime>
 #include <QFile>
+
+#include <functional>
 
 namespace ccsim {
 
@@ -33,6 +37,54 @@ bool OnOff(const QString& Word, bool& Value)
         return true;
     }
     return false;
+}
+
+// `presence SOURCE ID TYPE [until yyyyMMdd hh:mm:ss] [COMMENT...]`'s words after the keyword,
+// checked; TYPE a number or "-" (cleared).
+struct TPresenceLine {
+    QString Source, Id, Type, Stop, Comment;
+};
+
+bool ParsePresence(QString Rest, TPresenceLine& P, QString& Error)
+{
+    P.Source = TakeWord(Rest);
+    P.Id = TakeWord(Rest);
+    P.Type = TakeWord(Rest);
+    bool number = false;
+    P.Type.toInt(&number);
+    if (P.Type.isEmpty() || (!number && P.Type != QLatin1StringView("-"))) {
+        Error = QStringLiteral("presence takes a source, a record id, a type number or - and optionally "
+                               "until yyyyMMdd hh:mm:ss and a comment");
+        return false;
+    }
+    if (Rest.startsWith(QLatin1StringView("until "))) {
+        TakeWord(Rest);
+        const QString day = TakeWord(Rest);
+        P.Stop = day + QLatin1Char(' ') + TakeWord(Rest);
+        if (!QDateTime::fromString(P.Stop, QStringLiteral("yyyyMMdd HH:mm:ss")).isValid()) {
+            Error = QStringLiteral("bad stop time \"%1\"").arg(P.Stop);
+            return false;
+        }
+    }
+    P.Comment = Rest;
+    return true;
+}
+
+// Sets the presence on the server's directory; the pushes for watchers go by Send.
+bool ApplyPresence(const TCcServer& Server, const TPresenceLine& P, const std::function<void(const QString&)>& Send,
+                   QString& Error)
+{
+    TCcDirectory* directory = TCcDirectory::Of(Server);
+    if (!directory) {
+        Error = QStringLiteral("presence needs the server's directory");
+        return false;
+    }
+    std::vector<QString> pushes;
+    if (!directory->SetPresence(P.Source, P.Id, P.Type, P.Stop, P.Comment, pushes, Error))
+        return false;
+    for (const QString& t : pushes)
+        Send(t);
+    return true;
 }
 
 // An action: send <text> | catalogue <name> | raw <text> | drop | encrypt | keepalive answer|ignore
@@ -88,6 +140,16 @@ bool ParseAction(TCcServer& Server, QString Rest, TCcAction& Action, QString& Er
         }
         TCcServer* server = &Server;
         Action = [server, answer](TCcSession&) { server->SetAnswerKeepAlive(answer); };
+    } else if (verb == QLatin1StringView("presence")) {
+        TPresenceLine p;
+        if (!ParsePresence(Rest, p, Error))
+            return false;
+        const TCcServer* server = &Server;
+        Action = [server, p](TCcSession& S) {
+            QString error;
+            if (!ApplyPresence(*server, p, [&S](const QString& T) { S.Send(T); }, error))
+                qWarning("presence: %s", qPrintable(error));
+        };
     } else if (IsContactAction(verb)) {
         return ParseContactAction(Server, verb, Rest, Action, Error);
     } else {
@@ -235,6 +297,11 @@ bool LoadScenario(TCcServer& Server, const QString& Text, quint16& Port, QString
                 Server.After(ms, std::move(action));
             else if (err.isEmpty())
                 err = QStringLiteral("after takes milliseconds and an action");
+        } else if (key == QLatin1StringView("presence")) {
+            // Now: the pushes go to the current connection, if any.
+            TPresenceLine p;
+            ok = ParsePresence(line, p, err)
+                 && ApplyPresence(Server, p, [&Server](const QString& T) { Server.Send(T); }, err);
         } else if (key == QLatin1StringView("contacts") || key == QLatin1StringView("script")) {
             ok = ParseContactLine(Server, key, line, err);
         } else {

@@ -17,6 +17,7 @@
 #include "sim/appserver/SimAppServerDb.h"
 #include "sim/ccserver/CcDirectory.h"
 #include "sim/ccserver/CcServer.h"
+#include "sim/ccserver/Scenario.h"
 
 #include "testsupport/TestSupport.h"
 
@@ -354,6 +355,63 @@ TEST_F(PeopleFinderOnServer, PresenceAskedThenChangedIsPushed)
     EXPECT_TRUE(sent[0].contains(QStringLiteral("operationFailed"))) << sent[0].toStdString();
     EXPECT_TRUE(sent[0].contains(QStringLiteral("unknown agent")));
     EXPECT_EQ(seen.size(), 3);
+}
+
+// A scenario's presence lines and actions and the directory's clock change watched presences and
+// push them: a line at once, a stop time once the clock reaches it (not a second before), an
+// action when its message arrives; bad lines are refused with the reason.
+TEST_F(PeopleFinderOnServer, ScenarioPresenceLinesAndPassingStopTimesArePushed)
+{
+    QStringList seen;
+    W.Main.OnUserPresence = [&](const MUserPresence& M) {
+        for (int i = 0; i < M.PersonCount(); ++i) {
+            const TPerson* p = M.Person(i);
+            seen << p->DBName() + QLatin1Char(' ')
+                        + (p->Presence() ? QString::number(p->Presence()->PresenceType()) + QLatin1Char(' ')
+                                               + p->Presence()->Comment() + QLatin1Char(' ') + p->PresenceStopTime()
+                                         : QStringLiteral("none"));
+        }
+    };
+    auto ask = [this] {
+        Agent->Send(std::make_unique<MGetUserPresence>(QStringLiteral("agent"), QString(), QString(),
+                                                       QStringList{QStringLiteral("agent2")}));
+    };
+    auto load = [this](const char* Text) {
+        quint16 port = 0;
+        QString error;
+        const bool ok = ccsim::LoadScenario(Server, QString::fromUtf8(Text), port, error);
+        return ok ? QStringLiteral("ok") : error;
+    };
+    Directory.SetNow(QStringLiteral("20261215 12:00:00"));
+    ask();
+    ASSERT_TRUE(waitFor([&] { return seen.size() == 1; }));
+    EXPECT_EQ(seen[0], QStringLiteral("1|agent2 -1  "));
+
+    EXPECT_EQ(load("presence agent agent2 12 until 20261215 13:00:00 Out for lunch"), QStringLiteral("ok"));
+    ASSERT_TRUE(waitFor([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen[1], QStringLiteral("1|agent2 12 Out for lunch 20261215 13:00:00"));
+
+    Directory.SetNow(QStringLiteral("20261215 12:59:59"));
+    ask();
+    ASSERT_TRUE(waitFor([&] { return seen.size() == 3; }));
+    EXPECT_EQ(seen[2], seen[1]) << "a second before its stop time the presence stands";
+    Directory.SetNow(QStringLiteral("20261215 13:00:00"));
+    ASSERT_TRUE(waitFor([&] { return seen.size() == 4; }));
+    EXPECT_EQ(seen[3], QStringLiteral("1|agent2 -1  ")) << "ended at its stop time";
+
+    EXPECT_EQ(load("on getUserPresence presence agent agent2 7 Meeting"), QStringLiteral("ok"));
+    ask();
+    ASSERT_TRUE(waitFor([&] { return seen.size() == 6; }));
+    EXPECT_EQ(seen[4], QStringLiteral("1|agent2 -1  ")) << "the answer first";
+    EXPECT_EQ(seen[5], QStringLiteral("1|agent2 7 Meeting ")) << "then the action's push";
+
+    const std::vector<std::pair<const char*, const char*>> refused = {
+        {"presence agent nobody 3", "line 1: no person agent nobody"},
+        {"presence agent agent2 away", "line 1: presence takes a source"},
+        {"presence agent agent2 3 until 2026-12-15 13:00", "line 1: bad stop time"},
+    };
+    for (const auto& [line, reason] : refused)
+        EXPECT_TRUE(load(line).startsWith(QString::fromUtf8(reason))) << line << ": " << load(line).toStdString();
 }
 
 } // namespace

@@ -594,12 +594,15 @@ void TSetAttMsgFrm::ShowRecipients()
         if (!(recipients && none) && recipients)
             memRecipients->setMaximumHeight(QWIDGETSIZE_MAX);
     }
-    // 7. Width fixed; height fixed without the information panel, else it may only grow.
+    // 7. Width fixed; height fixed without the information panel, else it may only grow. The dialog
+    // is not shown yet at its first use: the panel counts when it is visible within the dialog.
     layout()->activate();
-    const int h = pnlCenter->sizeHint().height() + (pnlInfo->isVisible() ? pnlInfo->sizeHint().height() : 0)
+    const bool info = pnlInfo->isVisibleTo(this);
+    // The memos' fitted heights count (a memo's own hint would be far taller than a line of names).
+    const int h = pnlCenter->sizeHint().height() + (info ? pnlInfo->minimumSizeHint().height() : 0)
                   + pnlButtons->height();
     setFixedWidth(DesignWidth);
-    if (pnlInfo->isVisible()) {
+    if (info) {
         setMinimumHeight(h);
         setMaximumHeight(QWIDGETSIZE_MAX);
     } else {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+
 namespace {
 
 struct RecordingHost : IGridCoreHost {
@@ -46,6 +49,54 @@ TEST_F(GridCoreTest, CellRectanglesFollowWidthsLinesAndScrolling)
     EXPECT_TRUE(G.CellRect(1, 2).isEmpty()) << "a row scrolled out above";
     EXPECT_EQ(G.CellRect(1, 3), QRect(65, 25, 64, 24)) << "the top row follows the fixed row";
     EXPECT_EQ(G.CellRect(0, 0), QRect(0, 0, 64, 24)) << "fixed cells never scroll";
+}
+
+// The spans painting walks give exactly the rectangles CellRect gives, cell for cell: fixed and
+// scrolled lines, a partly visible last line, a zero-width column, no lines, a tiny client area.
+TEST_F(GridCoreTest, VisibleSpansMatchCellRectangles)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TGridCore&)> Set;
+    };
+    const std::vector<Case> Cases = {
+        {"defaults", [](TGridCore& C) { C.SetClientSize(200, 100); }},
+        {"scrolled", [](TGridCore& C) {
+             C.SetClientSize(200, 100);
+             C.SetRowCount(20);
+             C.SetColCount(9);
+             C.SetTopRow(3);
+             C.SetLeftCol(2);
+         }},
+        {"zero-width column, two fixed rows", [](TGridCore& C) {
+             C.SetClientSize(300, 130);
+             C.SetRowCount(30);
+             C.SetFixedRows(2);
+             C.SetColWidths(2, 0);
+             C.SetRowHeights(4, 7);
+         }},
+        {"no lines", [](TGridCore& C) {
+             C.SetClientSize(250, 90);
+             C.SetOptions(C.Options() & ~TGridOptions(goFixedVertLine | goVertLine | goFixedHorzLine | goHorzLine));
+         }},
+        {"client smaller than the fixed cells", [](TGridCore& C) { C.SetClientSize(30, 10); }},
+        {"no client area", [](TGridCore& C) { C.SetClientSize(0, 0); }},
+    };
+    for (const Case& K : Cases) {
+        TGridCore C(&Host);
+        K.Set(C);
+        std::set<std::pair<int, int>> FromSpans;
+        for (const TGridLineSpan& R : C.VisibleSpans(false))
+            for (const TGridLineSpan& Col : C.VisibleSpans(true)) {
+                FromSpans.emplace(Col.Index, R.Index);
+                EXPECT_EQ(QRect(Col.Start, R.Start, Col.End - Col.Start, R.End - R.Start), C.CellRect(Col.Index, R.Index))
+                    << K.Name << " cell " << Col.Index << "," << R.Index;
+            }
+        for (int R = 0; R < C.RowCount(); ++R)
+            for (int Col = 0; Col < C.ColCount(); ++Col)
+                EXPECT_EQ(FromSpans.count({Col, R}) != 0, !C.CellRect(Col, R).isEmpty())
+                    << K.Name << " cell " << Col << "," << R;
+    }
 }
 
 TEST_F(GridCoreTest, MouseCoordFindsCellsAndNothingBesideThem)

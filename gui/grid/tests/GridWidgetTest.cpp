@@ -138,4 +138,20 @@ TEST_F(GridWidgetTest, PaintingDrawsEveryVisibleCellThroughTheOwner)
     EXPECT_EQ(Grid->Canvas(), nullptr);
 }
 
+TEST_F(GridWidgetTest, AnInvalidatedRowRepaintsOnlyItsOwnCells)
+{
+    Grid->SetDefaultDrawing(false);
+    Grid->viewport()->repaint();
+    std::set<std::pair<int, int>> Drawn;
+    Grid->OnDrawCell = [&](QObject*, int C, int R, const QRect&, TGridDrawState) { Drawn.emplace(C, R); };
+    Grid->InvalidateRow(3);
+    Grid->InvalidateCell(2, 6);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    std::set<std::pair<int, int>> Expected{{2, 6}};
+    for (int C = 0; C < Grid->ColCount(); ++C)
+        if (!Grid->CellRect(C, 3).isEmpty())
+            Expected.emplace(C, 3);
+    EXPECT_EQ(Drawn, Expected);
+}
+
 } // namespace

@@ -19,7 +19,9 @@
 
 #include "testsupport/TestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -251,6 +253,10 @@ TEST_F(SetAttMsgDialog, RecipientsOfSeveral)
     EXPECT_TRUE(f->pnlInfo->isVisible());
     EXPECT_EQ(f->lblRecipients->text(), QStringLiteral("Activity will be set for: 3 person(s)"));
     EXPECT_EQ(f->memRecipients->toPlainText(), QStringLiteral("Bertil Berg, Bertil Berg, David Dahl"));
+    // The panel made the dialog taller: the fields above keep their height.
+    QApplication::processEvents();
+    EXPECT_GE(f->gbSetActivity->height(), f->gbSetActivity->minimumSizeHint().height());
+    EXPECT_GE(f->memRecipients->height(), f->memRecipients->minimumHeight());
     EXPECT_EQ(f->lblNoActivity->text(), QStringLiteral("Activity will not be set for: 1 person(s)"));
     EXPECT_EQ(f->memNoActivity->toPlainText(), QStringLiteral("Erik Ek"));
     EXPECT_EQ(f->width(), 366);

@@ -7,6 +7,7 @@
 #include "agent/gui/vazad/VazadWindowU.h"
 #include "agent/gui/vazad/tests/VazadPeers.h"
 
+#include "agent/model/AgentUserViewU.h"
 #include "agent/model/ContactU.h"
 #include "agent/session/CurrentUserU.h"
 #include "agent/core/QxAgentU.h"
@@ -475,6 +476,40 @@ TEST_F(VazadMainWindow, SessionActionsFollowTheAgentUser)
         EXPECT_EQ(Frm->Action(QStringLiteral("actAgentEvalSurvey"))->isEnabled(), r.Survey);
         Close();
     }
+}
+
+// The window's start loads the agent mappings of the user's area and publishes them, with a copy
+// of the user's presence types (the "cmg" persons' presence names come from it), in the user view
+// the message readers use.
+TEST_F(VazadMainWindow, StartPublishesTheMappingsAndACopyOfThePresenceTypes)
+{
+    Start();
+    const TAgentUserViewPtr view = CurrentAgentUserView();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->UserName, QStringLiteral("agent1"));
+    QStringList mapped;
+    for (const auto& [agent, ids] : view->AgentMappings) {
+        QStringList pairs;
+        for (auto it = ids.cbegin(); it != ids.cend(); ++it)
+            pairs << it.key() + QLatin1Char('=') + it.value();
+        pairs.sort();
+        mapped << agent + QLatin1Char(':') + pairs.join(QLatin1Char(','));
+    }
+    mapped.sort();
+    // The user's area only (not agent9 of "Sales"); agent2's later empty "marvin" id removed its entry.
+    EXPECT_EQ(mapped, (QStringList{QStringLiteral("agent1:cmg=c1001,marvin=m1001"), QStringLiteral("agent2:")}));
+    EXPECT_EQ(Frm->GetAgentMapping(QStringLiteral("agent1")),
+              std::optional(QStringList{QStringLiteral("marvin=m1001"), QStringLiteral("cmg=c1001")}));
+    EXPECT_EQ(Frm->GetAgentMapping(QStringLiteral("agent9")), std::nullopt);
+    TAgentUser* u = dynamic_cast<TAgentUser*>(Frm->Agent()->AgentUser());
+    ASSERT_TRUE(u && u->FAvailableAttendantMessages);
+    ASSERT_TRUE(view->AttendantMessages);
+    EXPECT_NE(view->AttendantMessages.get(), u->FAvailableAttendantMessages.get()) << "a copy, not the user's own";
+    ASSERT_EQ(view->AttendantMessages->Count(), u->FAvailableAttendantMessages->Count());
+    ASSERT_GT(view->AttendantMessages->Count(), 0);
+    for (int i = 0; i < view->AttendantMessages->Count(); ++i)
+        EXPECT_EQ(view->AttendantMessages->Message(i)->GuiName(), u->FAvailableAttendantMessages->Message(i)->GuiName());
+    Close();
 }
 
 // Counts the window's close events: those during its creation and those after.
