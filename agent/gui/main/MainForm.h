@@ -916,4 +916,13 @@ protected:
     void CreateWidgets();
     void CreateActions();
     void CreateTimers();
+
+    // ---- the schedule and my-contacts panels (ScheduleNewContactFrame.cpp, MyContactsFrame.cpp)
+    friend class TScheduleNewContactFrm;
+    friend class TMyContactsFrm;
+    // Their factories, set at construction unless one is set already.
+    static void RegisterContactViewPanels();
+public:
+    // When the queue-status window is shown, its first domain with an announced VIP contact opens.
+    void OpenAnnouncedDomain();
 };
