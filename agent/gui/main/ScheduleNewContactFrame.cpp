@@ -312,10 +312,9 @@ void TScheduleNewContactFrm::UpdateTimeMinimums()
     // selectable).
     const QDate today = FNow.date();
     for (auto [date, time] : {std::pair{dtpStartDate, dtpStartTime}, std::pair{dtpStopDate, dtpStopTime}}) {
-        if (date->date() == today)
-            time->setMinimumTime(FNow.time());
-        else
-            time->clearMinimumTime();
+        // A time picker keeps a day of its own: its earliest moment is on that day.
+        const QTime earliest = date->date() == today ? FNow.time() : QTime(0, 0);
+        time->setMinimumDateTime(QDateTime(time->date(), earliest));
     }
 }
 
