@@ -21,6 +21,7 @@
 #include "agent/session/QxUserU.h"
 #include "gui/dialogs/DateTimePickerU.h"
 #include "gui/dialogs/InformationForm.h"
+#include "gui/dialogs/SaveDialogU.h"
 #include "gui/grid/Grids.h"
 #include "gui/grid/QxGridFrameU.h"
 #include "gui/panels/PanelManagerU.h"
@@ -36,6 +37,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -508,6 +511,45 @@ TEST_F(VazadContactViews, MyContactsNewestFirstAndTheDetailsOfAConsultation)
     EXPECT_EQ(Frm->FindMainPanel(QStringLiteral("MyContacts")), p);
     p->btnOkClick();
     EXPECT_TRUE(waitFor([this] { return Frm->FindMainPanel(QStringLiteral("MyContacts")) == nullptr; }));
+}
+
+// The user's answer to the export's save dialog: the name proposed, confirmed in Folder.
+class TConfirmingSaveDialog : public ISaveDialog {
+public:
+    TConfirmingSaveDialog(QString Folder, QString& Proposed) : FFolder(std::move(Folder)), FProposed(Proposed) {}
+    bool Execute(QWidget*) override
+    {
+        FProposed = FileName + QLatin1Char('|') + Filters.value(FilterIndex - 1);
+        FileName = QDir(FFolder).filePath(FileName);
+        if (OnAccept)
+            OnAccept();
+        return true;
+    }
+    QString TypedName() const override { return QFileInfo(FileName).fileName(); }
+    void SetTypedName(const QString& Name) override { FileName = QDir(QFileInfo(FileName).path()).filePath(Name); }
+
+private:
+    QString FFolder;
+    QString& FProposed;
+};
+
+// The export proposes "MyContacts.xls" as a workbook, which is written as .xlsx.
+TEST_F(VazadContactViews, MyContactsExportWritesAWorkbook)
+{
+    Start();
+    Put({Contact(41, "inbound", {{"Cid", "Z"}})}, 41);
+    Put({}, 0);
+    TMyContactsFrm* p = OpenMyContacts();
+    ASSERT_TRUE(p);
+    TempFolder out;
+    QString proposed;
+    p->cggMyContacts->SaveDialogFactory = [&] { return std::make_unique<TConfirmingSaveDialog>(out.path(), proposed); };
+    p->cggMyContacts->pmiStdExportClick();
+    EXPECT_TRUE(proposed.startsWith(QStringLiteral("MyContacts"))) << proposed.toStdString();
+    EXPECT_TRUE(proposed.contains(QStringLiteral("xlsx"))) << proposed.toStdString();
+    EXPECT_TRUE(QFileInfo(out.path(QStringLiteral("MyContacts.xlsx"))).size() > 0)
+        << QDir(out.path()).entryList(QDir::Files).join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(Information(), QStringList{});
 }
 
 // The screen-pop program's result as the agent reports it: the manual pop of the selected contact,
