@@ -256,6 +256,10 @@ void TMyContactsFrm::ShowDetails()
         top += editor->height();
         editor->Label()->setText(key->GuiDescription());
         editor->Label()->adjustSize();
+        if (auto* edit = dynamic_cast<TEditFrm*>(editor))
+            editor->Label()->setBuddy(edit->Edit1);
+        else if (auto* memo = dynamic_cast<TMemoFrm*>(editor))
+            editor->Label()->setBuddy(memo->Memo1);
         editor->SetEditorValue(contact->GetUdataValueGUIName(key->UdataKey()));
         editor->SetEntryPrinciple(epLocked);
         editor->SetEnabled(true);

@@ -356,6 +356,7 @@ void TScheduleNewContactFrm::LoadContactData(const TQxContact* Contact)
         cbfrmErrand->SetValueSet(main ? main->GetValueSet(QStringLiteral("Errand")) : nullptr);
         cbfrmErrand->SetEnabled(true);
         cbfrmErrand->SetContactData();
+        cbfrmErrand->Label()->setBuddy(cbfrmErrand->ComboBox1);
         if (cbfrmErrand->ComboBox1->currentText().isEmpty())
             cbfrmErrand->ComboBox1->setCurrentIndex(-1);
     }
@@ -406,7 +407,13 @@ void TScheduleNewContactFrm::AddEditor(const QString& Key, int Lines)
     editor->SetContactDataItem(Item(Key));
     editor->SetEnabled(true);
     editor->SetContactData();
-    editor->Label()->setBuddy(editor->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    // The label names its field (what a screen reader reads for it).
+    if (auto* edit = dynamic_cast<TEditFrm*>(editor))
+        editor->Label()->setBuddy(edit->Edit1);
+    else if (auto* memo = dynamic_cast<TMemoFrm*>(editor))
+        editor->Label()->setBuddy(memo->Memo1);
+    else if (auto* combo = dynamic_cast<TComboFrm*>(editor))
+        editor->Label()->setBuddy(combo->ComboBox1);
     FEditorsLayout->insertWidget(int(FEditors.size()), editor);
     FEditors.push_back(editor);
     ++FFrameNumber;

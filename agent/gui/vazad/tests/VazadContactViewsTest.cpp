@@ -240,6 +240,7 @@ TEST_F(VazadContactViews, ScheduleRefusesInOrderThenSendsTheCallBackFieldByField
                                                       "comboFrm2:Entrance", "memoFrm3:Comment"}));
     EXPECT_EQ(p->Editors()[0]->EditorValue(), "C1");
     EXPECT_EQ(p->Editors()[3]->height(), 3 * 15 + 22);
+    EXPECT_EQ(p->Editors()[3]->Label()->buddy(), static_cast<TMemoFrm*>(p->Editors()[3])->Memo1) << "named by its label";
     EXPECT_EQ(ComboItems(static_cast<TComboFrm*>(p->Editors()[2])->ComboBox1),
               (QStringList{"", "Web form", "Telephone"}));
     // The server's now: start now, stop an hour later, today the earliest day.
