@@ -260,9 +260,20 @@ TEST_F(VazadContactViews, ScheduleRefusesInOrderThenSendsTheCallBackFieldByField
     const QString order = QStringLiteral("Start time must be before stop time.");
     const Refusal refusals[] = {
         {"start equals stop", [p] { p->dtpStopTime->setTime(QTime(10, 0)); }, order},
-        {"stop before start, no route either", [p] { p->dtpStopTime->setTime(QTime(10, 0)); p->dtpStartTime->setTime(QTime(10, 30)); p->dtpStopTime->setTime(QTime(10, 15)); }, order},
-        {"no route", [p] { p->dtpStopTime->setTime(QTime(12, 0)); }, "A queue or waiting list to which the contact should be routed must be selected."},
-        {"a number without digits", [p] { p->cbDomain->setCurrentIndex(0); p->edtOutgoingAddress->setText(QStringLiteral("+")); }, "No phone number is entered for the contact to be scheduled"},
+        {"stop before start, no route either",
+         [p] {
+             p->dtpStartTime->setTime(QTime(10, 30));
+             p->dtpStopTime->setTime(QTime(10, 15));
+         },
+         order},
+        {"no route", [p] { p->dtpStopTime->setTime(QTime(12, 0)); },
+         "A queue or waiting list to which the contact should be routed must be selected."},
+        {"a number without digits",
+         [p] {
+             p->cbDomain->setCurrentIndex(0);
+             p->edtOutgoingAddress->setText(QStringLiteral("+"));
+         },
+         "No phone number is entered for the contact to be scheduled"},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.Name);
