@@ -38,6 +38,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -155,6 +157,20 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* d = qobject_cast<TInformationFrm*>(w); d && d->isVisible())
                 d->hide();
+    }
+
+    // Everything the program's log files hold so far.
+    QString LogText() const
+    {
+        QString text;
+        QDirIterator it(Folder.path(QStringLiteral("logs")), {QStringLiteral("*.log")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(f.readAll());
+        }
+        return text;
     }
 
     // The routes of the agent's area as the panel must offer them: static outgoing call domains in
@@ -393,6 +409,7 @@ TEST_F(VazadContactViews, ScheduleTimesAfterNowOnlyToday)
     ASSERT_TRUE(p);
     EXPECT_GE(p->DefaultNow(), before);
     EXPECT_LE(p->DefaultNow(), QDateTime::currentDateTime().addSecs(1));
+    EXPECT_TRUE(waitFor([this] { return LogText().contains(QStringLiteral("Failed to get database time")); }));
 }
 
 // The reschedule of the active call: the personal queue and errand "999" preset; OK sends the
