@@ -14,6 +14,8 @@
 #include "agent/gui/main/MyContactsFrame.h"
 #include "agent/gui/main/ScheduleNewContactFrame.h"
 #include "agent/gui/maincores/MainPanelsU.h"
+#include "agent/gui/sessionpanels/QueueStatusForm.h"
+#include "agent/model/AgentDomainsU.h"
 #include "agent/model/AreaU.h"
 #include "agent/model/ContactU.h"
 #include "agent/model/DomainU.h"
@@ -438,6 +440,15 @@ TEST_F(VazadContactViews, RescheduleSendsTheCallBackThenDropsTheActiveCall)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(p->findChildren<TBaseControlFrm*>().size(), 5) << "four editors and the errand box";
 
+    // The queue-status window shows a waiting list with an announced VIP contact.
+    Peers.AppServer.Db().Exec(QStringLiteral("UPDATE domain_status SET agent_logged_in = 1 WHERE domain_name = 'd_mail'"));
+    TQueueFrm* queue = Frm->EnsureQueueStatusForm();
+    queue->show();
+    queue->RefreshDomainStatus();
+    queue->AnnounceVIP(QStringLiteral("d_mail"), 1, true);
+    ASSERT_TRUE(queue->GetAgentDomain(QStringLiteral("d_mail")));
+    ASSERT_TRUE(queue->GetAgentDomain(QStringLiteral("d_mail"))->WantsAttention());
+
     const size_t before = Model.Received().size();
     p->btnOkClick();
     ASSERT_TRUE(waitFor([this] { return !Requests(QStringLiteral("dropCall")).empty(); }));
@@ -450,6 +461,8 @@ TEST_F(VazadContactViews, RescheduleSendsTheCallBackThenDropsTheActiveCall)
     EXPECT_EQ(after[0].Field(QStringLiteral("Errand")), "999");
     EXPECT_EQ(after[0].Field(QStringLiteral("predefTargetAgentName")), "agent1");
     EXPECT_EQ(after[1].Field(QStringLiteral("contactId")), "12");
+    // Then the announced waiting list is opened.
+    EXPECT_FALSE(queue->GetAgentDomain(QStringLiteral("d_mail"))->WantsAttention());
     EXPECT_TRUE(waitFor([this] { return SchedulePanel() == nullptr; }));
 }
 
