@@ -1,4 +1,5 @@
 #include "sim/appserver/SimAppServerDb.h"
+#include "sim/appserver/SimCallbackData.h"
 
 #include "sim/appserver/SimModelData.h"
 #include "sim/appserver/SimPopAgentData.h"
@@ -338,6 +339,7 @@ void TSimAppServerDb::SeedData()
 {
     Exec(QString::fromUtf8(SeedSql));
     Exec(QString::fromUtf8(SimModelSeed));
+    Exec(QString::fromUtf8(SimCallbackSeed));
     Exec(QString::fromUtf8(SimSessionSeed));
     SeedPopAgent(*this);
     Exec(QString::fromUtf8(SimAgentMappingSeed));

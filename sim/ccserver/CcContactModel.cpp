@@ -20,6 +20,8 @@ const char* const Handled[] = {
     "startRecordCall", "stopRecordCall", "createCallToAAP", "createCall", "initiateInquiry",
     "createCallByRequirement", "initiateInquiryByRequirement", "createCallBreakThrough", "directTransferCall",
     "activateContact", "feedback",
+    // A scheduled call-back is recorded field by field, with each field's kind.
+    "addCallback",
 
     "setWorkLevel", "terminateWrapup", "getServiceDomainStatus", "logoutStatusRequest",
 };
@@ -81,8 +83,14 @@ void TCcContactModel::Handle(TCcSession& S, const TVevodavevMsg& Msg)
     r.Identifier = Msg.Data()->Identifier();
     if (Msg.Data()->Count() > 0 && Msg.Data()->GetItemType(0) == itKeyValueList) {
         const TKeyValueList& head = *Msg.Data()->GetAsKeyValueList(0);
-        for (int i = 0; i < head.Count(); ++i)
+        for (int i = 0; i < head.Count(); ++i) {
             r.Fields[head.GetName(i)] = head.GetAsString(head.GetName(i));
+            const TMetaItemType kind = head.GetItemType(i);
+            r.Kinds[head.GetName(i)] = kind == itIdentifier ? QStringLiteral("identifier")
+                                       : kind == itLiteral  ? QStringLiteral("literal")
+                                       : kind == itNum      ? QStringLiteral("number")
+                                                            : QStringLiteral("other");
+        }
     }
     QString answer;
     {

@@ -34,6 +34,8 @@ class TCcSession;
 struct TCcRequest {
     QString Identifier;
     std::map<QString, QString> Fields;
+    // Each field's kind as written: "identifier", "literal", "number" (a call-back's fields).
+    std::map<QString, QString> Kinds;
     QString Field(const QString& Name) const
     {
         const auto it = Fields.find(Name);

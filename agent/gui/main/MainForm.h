@@ -956,4 +956,12 @@ protected:
     std::unique_ptr<TMailAccountAddressList> FMailSenderAddresses;
     bool FAbortMailDownload = false;
     int FDialerCallingTag = 0;
+    // ---- the schedule and my-contacts panels (ScheduleNewContactFrame.cpp, MyContactsFrame.cpp)
+    friend class TScheduleNewContactFrm;
+    friend class TMyContactsFrm;
+    // Their factories, set at construction unless one is set already.
+    static void RegisterContactViewPanels();
+public:
+    // When the queue-status window is shown, its first domain with an announced VIP contact opens.
+    void OpenAnnouncedDomain();
 };

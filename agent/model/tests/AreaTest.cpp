@@ -82,7 +82,8 @@ TEST_F(AreaTest, OwnAreaReadInFull)
     EXPECT_TRUE(LogFile.Text().contains(QStringLiteral("g_ghost")));
 
     // Deleted domains are neither loaded nor listed by the object rows.
-    EXPECT_EQ(all->Domains().Count(), 3);
+    // Three queues and three outgoing call-back domains.
+    EXPECT_EQ(all->Domains().Count(), 6);
     EXPECT_EQ(all->Domains().GetByDBName(QStringLiteral("d_old")), nullptr);
     EXPECT_EQ(Names(support->Domains()), QStringList{QStringLiteral("d_support")});
     EXPECT_EQ(Names(without->Domains()), QStringList{QStringLiteral("d_mail")});

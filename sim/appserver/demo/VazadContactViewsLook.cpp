@@ -1,0 +1,238 @@
+// A look at the schedule-new-contact and my-contacts panels, run by hand and by scripts/demo (under
+// Xvfb with a window manager, or offscreen): Vazad's real main window logged in against the
+// simulated contact-centre and application servers in this process. An inbound call is rescheduled
+// through the schedule panel (route, comment, OK), which sends the call-back and drops the call;
+// the finished call is then looked at in My contacts with its details. Prints what the simulators
+// recorded (the call-back field by field with its kinds, the drop) and the My contacts row, and
+// saves two pictures. Usage: vazad-contact-views-look [picture folder]
+#include "agent/gui/vazad/VazadWindowU.h"
+#include "sim/appserver/SimAppServer.h"
+#include "sim/ccserver/CcServer.h"
+#include "QxCommon/QxRegistryU.h"
+#include "platform/registry/Registry.h"
+
+#include "agent/core/QxAgentU.h"
+#include "agent/gui/contactdata/ContactDataEditors.h"
+#include "agent/gui/main/MainForm.h"
+#include "agent/gui/main/MyContactsFrame.h"
+#include "agent/gui/main/ScheduleNewContactFrame.h"
+#include "agent/gui/maincores/MainPanelsU.h"
+#include "agent/model/ContactU.h"
+#include "agent/session/QxUserU.h"
+#include "gui/dialogs/DateTimePickerU.h"
+#include "gui/grid/Grids.h"
+#include "gui/grid/QxGridFrameU.h"
+#include "gui/panels/PanelManagerU.h"
+
+#include "QxCommon/AgentConstantsU.h"
+#include "QxCommon/LogU.h"
+#include "QxCommon/QxDialogsU.h"
+#include "sim/ccserver/CcContactModel.h"
+#include "sim/ccserver/CcMessages.h"
+
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+void Print(const QString& Line)
+{
+    std::printf("%s\n", qPrintable(Line));
+    std::fflush(stdout);
+}
+
+void Settle(int Ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < Ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool WaitFor(const std::function<bool()>& Done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!Done()) {
+        if (t.elapsed() > 60000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Both simulators for agent1 ("secret") and the settings that lead Vazad to them: connection
+// "Demo" with server-based telephony, logs in the scratch folder, the server's certificate trusted.
+bool StartPeers(simappserver::TSimAppServer& AppServer, ccsim::TCcServer& Cc, const QTemporaryDir& Scratch)
+{
+    AppServer.Start();
+    Cc.AddUser({QStringLiteral("agent1"), QStringLiteral("secret")});
+    ccsim::TCcSettings st = Cc.Settings();
+    st.AppSrvPortNumber = AppServer.Port();
+    st.PasswordEnabled = false;
+    Cc.SetSettings(st);
+    if (!Cc.Listen())
+        return false;
+    TQxRegistry reg;
+    reg.AddConnection(QStringLiteral("Demo"));
+    reg.SetTAPIProvider(QStringLiteral("Demo"), QString());
+    reg.AddConnectionEndPoint(QStringLiteral("Demo"), QStringLiteral("127.0.0.1"), Cc.Port());
+    reg.SetDefaultConnection(QStringLiteral("Demo"));
+    reg.SetLogFilePath(Scratch.filePath(QStringLiteral("logs")));
+    QFile ca(Scratch.filePath(QStringLiteral("ca.pem")));
+    if (!ca.open(QIODevice::WriteOnly))
+        return false;
+    ca.write(AppServer.CertificatePem());
+    ca.close();
+    TRegistry raw;
+    if (!raw.OpenKey(QStringLiteral("\\Software\\Ixo\\AppServer"), true))
+        return false;
+    raw.WriteString(QStringLiteral("CACertificates"), ca.fileName());
+    raw.CloseKey();
+    return true;
+}
+
+void Picture(QWidget* Window, const QString& Folder, const QString& Name)
+{
+    if (Folder.isEmpty())
+        return;
+    Settle(300);
+    QPixmap shot;
+    if (QScreen* screen = Window->screen(); screen && QGuiApplication::platformName() == QLatin1String("xcb"))
+        shot = screen->grabWindow(Window->winId());
+    if (shot.isNull())
+        shot = Window->grab();
+    const QString path = QDir(Folder).filePath(Name);
+    Print(shot.save(path) ? QStringLiteral("picture: ") + path : QStringLiteral("could not save ") + path);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The registry hives and the runtime folder are the run's own.
+    QTemporaryDir scratch;
+    qputenv("IXO_REGISTRY_HKLM", QFile::encodeName(scratch.filePath(QStringLiteral("HKLM.reg"))));
+    qputenv("IXO_REGISTRY_HKCU", QFile::encodeName(scratch.filePath(QStringLiteral("HKCU.reg"))));
+    QDir().mkpath(scratch.filePath(QStringLiteral("runtime")));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch.filePath(QStringLiteral("runtime"))));
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (!folder.isEmpty())
+        QDir().mkpath(folder);
+
+    TQxMasterLogger master{QStringLiteral("Vazad")};
+    simappserver::TSimAppServer appServer;
+    ccsim::TCcServer cc;
+    ccsim::TCcContactModel model{cc};
+    if (!StartPeers(appServer, cc, scratch)) {
+        Print(QStringLiteral("the simulators did not start"));
+        return 1;
+    }
+    appServer.Db().Exec(QStringLiteral("DELETE FROM login_messages"));
+    appServer.Db().Exec(QStringLiteral(
+        "INSERT INTO panel_keys(agent_name, contact_source_type, udata_key, gui_description, data_entry_principle, lines) "
+        "VALUES ('agent1', 'inbound', 'Ani', 'Caller number', 'optional', 1),"
+        "('agent1', 'inbound', 'Cid', 'Customer id', 'optional', 1),"
+        "('agent1', 'inbound', 'Errand', 'Errand', 'optional', 1),"
+        "('agent1', 'inbound', 'comment', 'What the customer asked about, in the agent''s words', 'optional', 2)"));
+    TQxUser::SetProgramParameters(QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
+    TQxScriptedDialogs boxes;
+    SetQxDialogs(&boxes);
+
+    TVazadWindow window;
+    window.Create();
+    TMainFrm* frm = window.Window();
+    if (window.Terminated() || !frm || !frm->Initialized()) {
+        Print(QStringLiteral("Vazad did not start: ") + boxes.Texts().join(QLatin1Char(' ')));
+        return 1;
+    }
+    frm->resize(760, 640);
+    frm->show();
+    WaitFor([frm] { return frm->Agent()->GetFuncIsActive(afSetWorkLevel); });
+    Print(QStringLiteral("Vazad logged in as agent1 against the simulated servers"));
+
+    ccsim::TCcContact call;
+    call.ContactId = 12;
+    call.Type = QStringLiteral("inbound");
+    call.Data << qMakePair(QStringLiteral("contactSourceType"), QStringLiteral("inbound"))
+              << qMakePair(QStringLiteral("customerAddressSrv"), QStringLiteral("+46 8-555 0102"))
+              << qMakePair(QStringLiteral("Ani"), QStringLiteral("+4685550102"))
+              << qMakePair(QStringLiteral("Cid"), QStringLiteral("CUST-4711"))
+              << qMakePair(QStringLiteral("customerName"), QStringLiteral("Carl Dahl"));
+    model.SetContacts({call});
+    model.SendState();
+    WaitFor([frm] { return frm->GetActiveContact() && frm->GetActiveContact()->ContactId() == 12; });
+    Print(QStringLiteral("inbound call 12 from +46 8-555 0102 is active; the agent reschedules it"));
+
+    frm->actRescheduleContactExecute();
+    auto* schedule = qobject_cast<TScheduleNewContactFrm*>(frm->FindMainPanel(QStringLiteral("ScheduleNewContact")));
+    if (!schedule) {
+        Print(QStringLiteral("no schedule panel"));
+        return 1;
+    }
+    schedule->cbDomain->setCurrentIndex(schedule->cbDomain->findText(QStringLiteral("Call-back queue")));
+    schedule->dtpStopTime->setTime(schedule->dtpStartTime->time().addSecs(2 * 3600));
+    for (TBaseControlFrm* e : schedule->Editors())
+        if (auto* memo = qobject_cast<TMemoFrm*>(e))
+            memo->Memo1->setPlainText(QStringLiteral("Wants the invoice explained"));
+    Picture(frm, folder, QStringLiteral("vazad-schedule-new-contact.png"));
+    QTest::mouseClick(schedule->btnOk, Qt::LeftButton);
+    WaitFor([&model] {
+        for (const ccsim::TCcRequest& r : model.Received())
+            if (r.Identifier == QLatin1String("dropCall"))
+                return true;
+        return false;
+    });
+    Print(QStringLiteral("-- the simulated contact centre's record --"));
+    for (const ccsim::TCcRequest& r : model.Received()) {
+        if (r.Identifier != QLatin1String("addCallback") && r.Identifier != QLatin1String("dropCall")
+            && r.Identifier != QLatin1String("pauseAgent"))
+            continue;
+        Print(r.Identifier);
+        for (const auto& [name, value] : r.Fields) {
+            const auto kind = r.Kinds.find(name);
+            Print(QStringLiteral("  %1 = \"%2\" (%3)").arg(name, value, kind == r.Kinds.end() ? QString() : kind->second));
+        }
+    }
+
+    // The dropped call has left the agent: My contacts lists it, and its details are looked at.
+    WaitFor([frm] { return frm->GetActiveContact() == nullptr && frm->MyContactsList()->Count() == 1; });
+    frm->PanelManager()->RegisterPanel(MainPanelFactory(TMainPanelKind::mpkMyContacts), QStringLiteral("MyContacts"),
+                                       nullptr, ppRRBal, true);
+    auto* my = qobject_cast<TMyContactsFrm*>(frm->FindMainPanel(QStringLiteral("MyContacts")));
+    if (!my) {
+        Print(QStringLiteral("no my-contacts panel"));
+        return 1;
+    }
+    Settle(200);
+    TQxGridFrame* grid = my->cggMyContacts;
+    Print(QStringLiteral("-- My contacts --"));
+    for (int r = 1; r < grid->RowCount(); ++r)
+        if (auto* c = dynamic_cast<TMyContactsContact*>(grid->QxObjects(r)))
+            Print(QStringLiteral("  contact %1: start time %2, identification %3").arg(c->ContactId()).arg(grid->Cells(1, r),
+                                                                                                             grid->Cells(2, r)));
+    Picture(frm, folder, QStringLiteral("vazad-my-contacts.png"));
+    QTest::mouseDClick(grid->Grid->viewport(), Qt::LeftButton, {}, grid->Grid->CellRect(1, 1).center());
+    for (TBaseControlFrm* e : my->DetailEditors())
+        Print(QStringLiteral("  %1: %2").arg(e->Label()->text(), e->EditorValue()));
+    Picture(frm, folder, QStringLiteral("vazad-my-contacts-details.png"));
+    window.Window()->hide();
+    return my->DetailsOpen() ? 0 : 1;
+}
