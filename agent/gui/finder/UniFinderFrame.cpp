@@ -124,7 +124,7 @@ TUniFinderFrm2::TUniFinderFrm2(TPanelManager* Owner, TFinderSession Session)
             FQuery = {};
         if (FQuickAction == qaDialNr)
             ClearResult();
-        if (!FSources.Busy().IsEmpty() || pbxSearch->isVisible())
+        if (!FSources.Busy().IsEmpty() || !pbxSearch->isHidden())
             SearchDone();
         SearchAreaActivated();
     });

@@ -167,7 +167,7 @@ void TUniFinderFrm2::SetUserPresence(const TQxObjectList* Persons, TPersonDataSo
                                      int ResultCode, const QString& UcDirName)
 {
     // 1. A running search brings fresh states itself.
-    if (FDestroyed || pbxSearch->isVisible())
+    if (FDestroyed || !pbxSearch->isHidden())
         return;
     // 2.
     const bool filter = dgbQxFilter->isChecked();
@@ -201,7 +201,7 @@ void TUniFinderFrm2::SetUserPresence(const TQxObjectList* Persons, TPersonDataSo
 
 void TUniFinderFrm2::SetExtendedUserInfo(const TQxObjectList* Persons, const QString&, bool, int)
 {
-    if (FDestroyed || pbxSearch->isVisible())
+    if (FDestroyed || !pbxSearch->isHidden())
         return;
     TGridRows rows(*qxgPersons);
     if (Persons && rows.RowCount() > 0 && rows.RowPerson(0))

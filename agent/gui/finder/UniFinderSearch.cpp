@@ -220,7 +220,7 @@ void TUniFinderFrm2::AddSearchResult(const QString&, TQxObjectList& Persons, TPe
     if (FDestroyed)
         return;
     // 8.
-    if (FSources.Busy().IsEmpty() && pbxSearch->isVisible()) {
+    if (FSources.Busy().IsEmpty() && !pbxSearch->isHidden()) {
         SearchDone();
         RequestLineStatus();
         if (FCanSearchUCSystem && FCasSource >= dsAD && FCasSource <= dsTelepo)
