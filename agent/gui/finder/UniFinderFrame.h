@@ -13,6 +13,8 @@
 #include "agent/gui/finder/PersonItemFieldU.h"
 #include "agent/model/PersonU.h"
 
+#include "agent/gui/maincores/MainPanelsU.h"
+
 #include "gui/panels/BasePanelU.h"
 
 #include "QxCommon/QxObjectListU.h"
@@ -36,7 +38,7 @@ class TQxGridFrame;
 
 enum TQuickAction { qaSearch, qaDialNr, qaDialUser, qaEmail };
 
-class TUniFinderFrm2 : public TBasePanel {
+class TUniFinderFrm2 : public TBasePanel, public IUniFinderPanel {
     Q_OBJECT
 public:
     // Session: the session facts and the sending; AgentFinderSession() when none is given.
@@ -49,7 +51,14 @@ public:
     void ShowPanel() override;
     using TBasePanel::Initialize;
     // After creation: the configuration, the sources fitted to the filter, the layout.
-    void Initialize();
+    void Initialize() override;
+    // The automatic search for the active contact and its data changes.
+    void RefreshData(bool ChangedActiveContact) override;
+    void UpdateContactKey(int ChangedContactId, const QString& Name, const QString& Value) override;
+    bool PreviewKey(int& Key, Qt::KeyboardModifiers Shift) override;
+    void UpdateButtons() override;
+    void SetOnComposeMail(std::function<void(const QString& Address)> Handler) override { OnComposeMail = std::move(Handler); }
+    void SetOnWriteSms(std::function<void(const QString& Numbers)> Handler) override { OnWriteSms = std::move(Handler); }
 
     // ---- controls of the Person tab
     QLineEdit* sbfFind = nullptr;
@@ -66,8 +75,8 @@ public:
     QTimer* tmrPresence = nullptr;
 
     // ---- the person search
-    TPersonDataSources GetSources() const { return FSources.GetSources(); }
-    void SetSources(const TPersonDataSources& Value);
+    TPersonDataSources GetSources() const override { return FSources.GetSources(); }
+    void SetSources(const TPersonDataSources& Value) override;
     bool PhoneticSearch() const { return FPhonetic; }
     void SetPhoneticSearch(bool Value);
     void StartSearch();
@@ -103,12 +112,13 @@ public:
 
     // ---- replies passed on by the main window (the lists stay the caller's)
     void SetUserPresence(const TQxObjectList* Persons, TPersonDataSource Source, bool LastPart, int ResultCode,
-                         const QString& UcDirName);
-    void SetExtendedUserInfo(const TQxObjectList* Persons, const QString& SourceType, bool Final, int ResultCode);
+                         const QString& UcDirName) override;
+    void SetExtendedUserInfo(const TQxObjectList* Persons, const QString& SourceType, bool Final,
+                             int ResultCode) override;
     void SetUserFutureActivities(const QString& UserId, const QString& SourceType, const QString& UcDirName,
-                                 const TQxObjectList* FutureActivities);
+                                 const TQxObjectList* FutureActivities) override;
     void SetUserOperatorMessages(const QString& UserId, const QString& UserSource, const QString& SourceType,
-                                 const QString& UcDirName, const TQxObjectList* OperatorMessages);
+                                 const QString& UcDirName, const TQxObjectList* OperatorMessages) override;
 
     // ---- the operator messages
     void RequestOperatorMessages(bool SkipAttendanceSources);
@@ -123,7 +133,6 @@ protected:
     void resizeEvent(QResizeEvent* E) override;
 
     // ---- members of the later features: "not built" here (logged), filled in place later
-    virtual void UpdateButtons();
     virtual void RequestQueueFigures(const QString& RecordId);
     virtual void UpdateButtonHints();
     virtual void RequestMarkedQueuePosition();

@@ -27,3 +27,6 @@ void TUniFinderFrm2::ShowFutureActivities(const TQxObjectList&, bool) { NotBuilt
 void TUniFinderFrm2::UpdatePresenceButtons() { NotBuilt(QStringLiteral("UpdatePresenceButtons")); }
 void TUniFinderFrm2::UpdateMessageMedia() { NotBuilt(QStringLiteral("UpdateMessageMedia")); }
 void TUniFinderFrm2::ReloadCallForward() { NotBuilt(QStringLiteral("ReloadCallForward")); }
+bool TUniFinderFrm2::PreviewKey(int& Key, Qt::KeyboardModifiers Shift) { return TBasePanel::PreviewKey(Key, Shift); }
+void TUniFinderFrm2::RefreshData(bool) { NotBuilt(QStringLiteral("RefreshData")); }
+void TUniFinderFrm2::UpdateContactKey(int, const QString&, const QString&) { NotBuilt(QStringLiteral("UpdateContactKey")); }
