@@ -223,6 +223,19 @@ TEST_F(FinderPanelOnServer, MarkingAMergedAgentAsksItsDataAfterTheTick)
     EXPECT_EQ(ReceivedSince(mark, QStringLiteral("getLineStatus")).size(), 1);
 }
 
+TEST_F(FinderPanelOnServer, ACompletionSearchDuringASearchLeavesTheSearchsRepliesDelivered)
+{
+    Panel->sbfFind->setText(QStringLiteral("Andersson Alice"));
+    Panel->pbnQuickFindClick();
+    ASSERT_TRUE(SearchRunning());
+    // Under the panel's own name this search would replace the running one, whose sources would
+    // stay busy for good.
+    Panel->RequestMergedPerson(dsMarvin, QStringLiteral("m1001"));
+    ASSERT_TRUE(waitFor([this] { return !SearchRunning(); }));
+    EXPECT_TRUE(RowKeys().contains(QStringLiteral("1|agent1")));
+    EXPECT_EQ(Panel->sbStatus[2]->text(), QStringLiteral("One match"));
+}
+
 TEST_F(FinderPanelOnServer, PresenceRepliesUpdateTheMergedRowOnly)
 {
     Search(QStringLiteral("Andersson Alice"));
