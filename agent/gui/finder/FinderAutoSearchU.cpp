@@ -5,13 +5,14 @@ QString NormaliseCalledNumber(const QString& Number)
     if (!Number.startsWith(QLatin1Char('+')))
         return Number;
     const QString rest = Number.mid(1);
-    const bool twoDigitCode = rest.size() >= 2 && rest[0] == QLatin1Char('4')
-                              && (rest[1] == QLatin1Char('5') || rest[1] == QLatin1Char('6') || rest[1] == QLatin1Char('7'));
+    const bool twoDigitCode =
+        rest.size() >= 2 && rest[0] == QLatin1Char('4') &&
+        (rest[1] == QLatin1Char('5') || rest[1] == QLatin1Char('6') || rest[1] == QLatin1Char('7'));
     return rest.mid(twoDigitCode ? 2 : 3);
 }
 
-TAutoSearchKeys ChooseAutoSearchKeys(const std::function<QString(const QString&)>& Udata, const QString& OwnUserName,
-                                     bool ConsultAgentIn)
+TAutoSearchKeys ChooseAutoSearchKeys(const std::function<QString(const QString&)>& Udata,
+                                     const QString& OwnUserName, bool ConsultAgentIn)
 {
     TAutoSearchKeys k;
     const QString recallType = Udata(QStringLiteral("recallType"));
@@ -56,8 +57,9 @@ TAutoSearchKeys ChooseAutoSearchKeys(const std::function<QString(const QString&)
         k.Number = number;
         const QString callSource = Udata(QStringLiteral("CallSource"));
         const QString subType = Udata(QStringLiteral("subContactType"));
-        const bool forwardedToOwn = callSource == QLatin1StringView("forwarded") && subType == QLatin1StringView("fwdDn")
-                                    && (called == QLatin1StringView("Ani") || called == QLatin1StringView("redirectedNumber"));
+        const bool forwardedToOwn =
+            callSource == QLatin1StringView("forwarded") && subType == QLatin1StringView("fwdDn") &&
+            (called == QLatin1StringView("Ani") || called == QLatin1StringView("redirectedNumber"));
         const bool operatorInternal =
             subType == QLatin1StringView("operatorInternal") && calling == QLatin1StringView("Ani");
         k.ForwardNumberSearch = forwardedToOwn || operatorInternal;
@@ -88,6 +90,6 @@ QString AutoSearchSourceText(const TAutoSourceContext& C)
 
 bool ForwardNumberSearchRuns(const TAutoSourceContext& C)
 {
-    return C.AttendanceSystem != QLatin1StringView("telepo") || C.HasMainDirectory || !C.HasExternalDirectories
-           || C.DirectoryChosen;
+    return C.AttendanceSystem != QLatin1StringView("telepo") || C.HasMainDirectory ||
+           !C.HasExternalDirectories || C.DirectoryChosen;
 }

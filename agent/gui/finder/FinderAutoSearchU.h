@@ -18,7 +18,7 @@ enum TAutoSearchKind { akNone, akRecord, akAgent, akNumber };
 struct TAutoSearchKeys {
     TAutoSearchKind Kind = akNone;
     QString RecordId;
-    QString RecordSource;  // the source wire name of a recall's person
+    QString RecordSource; // the source wire name of a recall's person
     QString Agent;
     QString Number;
     // The search is the contact's own (kept in FAutoSearchMadeForContactId).
@@ -32,8 +32,8 @@ struct TAutoSearchKeys {
 
 // Udata: the contact's data by key. OwnUserName: the logged-in agent's. ConsultAgentIn: the
 // contact is an agent's consultation.
-TAutoSearchKeys ChooseAutoSearchKeys(const std::function<QString(const QString&)>& Udata, const QString& OwnUserName,
-                                     bool ConsultAgentIn);
+TAutoSearchKeys ChooseAutoSearchKeys(const std::function<QString(const QString&)>& Udata,
+                                     const QString& OwnUserName, bool ConsultAgentIn);
 
 // The six phone fields a number search asks to end with the number.
 const QStringList& AutoSearchPhoneFields();

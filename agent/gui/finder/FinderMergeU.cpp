@@ -1,6 +1,7 @@
 #include "agent/gui/finder/FinderMergeU.h"
 
-namespace {
+namespace
+{
 
 TQxPerson* AgentAt(const TFinderRows& Rows, int Row)
 {
@@ -18,8 +19,8 @@ int MergeOcs(TFinderRows& Rows, const TPerson& P, bool AddWhenNew)
 {
     for (int r = 0; r < Rows.RowCount(); ++r) {
         TQxPerson* a = AgentAt(Rows, r);
-        if (a && a->CasPerson() && dynamic_cast<TADPerson*>(a->CasPerson()) && a->CasPerson()->Source() == dsAD
-            && a->CasPerson()->RecordID() == P.RecordID()) {
+        if (a && a->CasPerson() && dynamic_cast<TADPerson*>(a->CasPerson()) &&
+            a->CasPerson()->Source() == dsAD && a->CasPerson()->RecordID() == P.RecordID()) {
             a->SetCasFullInfo(false);
             a->UpdateFromPerson(P, false);
             return r;
@@ -62,16 +63,21 @@ void MergeSearchReply(TFinderRows& Rows, const TQxObjectList& Persons, TPersonDa
         if (!p)
             continue;
         switch (Source) {
-        case dsOCS: MergeOcs(Rows, *p, true); continue;
+        case dsOCS:
+            MergeOcs(Rows, *p, true);
+            continue;
         case dsAgent:
         case dsAD:
         case dsMarvin:
         case dsCmg:
-        case dsTelepo: break;
-        default: Rows.AddRow(p->ClonePerson()); continue;
+        case dsTelepo:
+            break;
+        default:
+            Rows.AddRow(p->ClonePerson());
+            continue;
         }
-        const bool merges = CarriesAgent(*p, CanSearchUCSystem)
-                            && ((Source != dsMarvin && Source != dsTelepo) || UcDirName.isEmpty());
+        const bool merges = CarriesAgent(*p, CanSearchUCSystem) &&
+                            ((Source != dsMarvin && Source != dsTelepo) || UcDirName.isEmpty());
         if (!merges) {
             Rows.AddRow(p->ClonePerson());
             continue;
@@ -79,7 +85,8 @@ void MergeSearchReply(TFinderRows& Rows, const TQxObjectList& Persons, TPersonDa
         bool updated = false;
         for (int r = 0; r < Rows.RowCount() && !updated; ++r) {
             TQxPerson* a = AgentAt(Rows, r);
-            if (a && !a->CasId().isEmpty() && (a->RecordID() == p->RecordID() || a->CasId() == p->RecordID())) {
+            if (a && !a->CasId().isEmpty() &&
+                (a->RecordID() == p->RecordID() || a->CasId() == p->RecordID())) {
                 a->UpdateFromPerson(*p, false);
                 updated = true;
             }
@@ -139,14 +146,15 @@ int FindPresenceRow(const TFinderRows& Rows, const TPerson& R, bool& ThroughMerg
         if (!p)
             continue;
         if (const auto* a = dynamic_cast<const TQxPerson*>(p)) {
-            const bool viaOcs = a->MappedSource() == dsOCS && a->CasPerson() && a->CasPerson()->SipUri() == R.RecordID();
+            const bool viaOcs =
+                a->MappedSource() == dsOCS && a->CasPerson() && a->CasPerson()->SipUri() == R.RecordID();
             if (viaOcs || (!a->CasId().isEmpty() && a->CasId() == R.RecordID())) {
                 ThroughMerged = true;
                 return r;
             }
         }
-        const bool direct = (typeid(*p) == typeid(R) && p->RecordID() == R.RecordID())
-                            || (dynamic_cast<const TOCSPerson*>(p) && p->SipUri() == R.RecordID());
+        const bool direct = (typeid(*p) == typeid(R) && p->RecordID() == R.RecordID()) ||
+                            (dynamic_cast<const TOCSPerson*>(p) && p->SipUri() == R.RecordID());
         if (direct) {
             ThroughMerged = false;
             return r;

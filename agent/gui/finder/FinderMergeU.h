@@ -16,7 +16,8 @@
 #include <memory>
 
 // The result rows as the merge sees them (the panel's grid; a plain list in tests).
-class TFinderRows {
+class TFinderRows
+{
 public:
     virtual ~TFinderRows() = default;
     virtual int RowCount() const = 0;

@@ -6,7 +6,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 void AddDistinct(QStringList& L, const QString& V)
 {
@@ -20,9 +21,11 @@ void AddDistinct(QStringList& L, const QString& V)
 
 QString OpMsgFailureCaption(const QString& Name)
 {
-    if (Name == QLatin1StringView("AgentOperatorMessageAdd") || Name == QLatin1StringView("UEOperatorMessageAdd2"))
+    if (Name == QLatin1StringView("AgentOperatorMessageAdd") ||
+        Name == QLatin1StringView("UEOperatorMessageAdd2"))
         return QStringLiteral("Could not add operator information message for user because:");
-    if (Name == QLatin1StringView("AgentOperatorMessageDel") || Name == QLatin1StringView("UEOperatorMessageDel"))
+    if (Name == QLatin1StringView("AgentOperatorMessageDel") ||
+        Name == QLatin1StringView("UEOperatorMessageDel"))
         return QStringLiteral("Could not delete operator information message for user because:");
     return QStringLiteral("Could not change operator information message for user because:");
 }
@@ -63,10 +66,12 @@ QString SmsHint(int TextLength)
     if (TextLength <= SmsPartLength)
         return QString();
     const int n = std::min(TextLength, SmsMaxLength);
-    QString hint = QStringLiteral("The message will be sent as %1 separate sms.").arg((n + SmsPartLength - 1) / SmsPartLength);
+    QString hint = QStringLiteral("The message will be sent as %1 separate sms.")
+                       .arg((n + SmsPartLength - 1) / SmsPartLength);
     if (TextLength > SmsMaxLength)
-        hint = QStringLiteral("The message was too long and is truncated to %1 characters.").arg(SmsMaxLength)
-               + QStringLiteral("\n\r") + hint;
+        hint =
+            QStringLiteral("The message was too long and is truncated to %1 characters.").arg(SmsMaxLength) +
+            QStringLiteral("\n\r") + hint;
     return hint;
 }
 
@@ -95,7 +100,8 @@ bool CanMessageOne(const TPerson& P, const QString& OwnUserName, bool OcsEnabled
     if (!P.CanReceiveMessage())
         return false;
     if (!OcsEnabled)
-        return dynamic_cast<const TMarvinPerson*>(&P) || (!dynamic_cast<const TOCSPerson*>(&P) && !dynamic_cast<const TADPerson*>(&P));
+        return dynamic_cast<const TMarvinPerson*>(&P) ||
+               (!dynamic_cast<const TOCSPerson*>(&P) && !dynamic_cast<const TADPerson*>(&P));
     return true;
 }
 
@@ -134,20 +140,31 @@ TImTarget InstantMessageTarget(const TPerson& P, const QString& CurrentUcDir, co
     switch (P.Source()) {
     case dsAgent: {
         const auto& a = static_cast<const TQxPerson&>(P);
-        const bool mobile = a.GuiType() == QLatin1StringView("mobileLogin") || a.GuiType() == QLatin1StringView("mobileAgent");
+        const bool mobile = a.GuiType() == QLatin1StringView("mobileLogin") ||
+                            a.GuiType() == QLatin1StringView("mobileAgent");
         if (!a.CasPerson() || (a.IsRegistered() && !mobile)) {
             if (a.IsRegistered())
                 t = {true, QStringLiteral("agent"), a.RecordID(), QString(), QString(), true};
         } else {
             const TPersonDataSource m = a.MappedSource();
             const bool cas = m == dsAD || m == dsOCS || m == dsMarvin || m == dsCmg || m == dsTelepo;
-            t = {true, cas ? PersonSourceName(m) : QString(), a.CasPerson()->MessageAddress(), QString(), QString(), false};
+            t = {true,
+                 cas ? PersonSourceName(m) : QString(),
+                 a.CasPerson()->MessageAddress(),
+                 QString(),
+                 QString(),
+                 false};
         }
         break;
     }
-    case dsOCS: t = {true, QStringLiteral("ocs"), P.SipUri(), QString(), QString(), false}; break;
-    case dsMarvin: t = {true, QStringLiteral("marvin"), P.MessageAddress(), CurrentUcDir, CurrentUcDirId, false}; break;
-    default: break;
+    case dsOCS:
+        t = {true, QStringLiteral("ocs"), P.SipUri(), QString(), QString(), false};
+        break;
+    case dsMarvin:
+        t = {true, QStringLiteral("marvin"), P.MessageAddress(), CurrentUcDir, CurrentUcDirId, false};
+        break;
+    default:
+        break;
     }
     return t;
 }

@@ -19,9 +19,9 @@ QString ExtractTelNumber(const QString& Word);
 
 // The links of a message text, each list distinct ignoring case.
 struct TOpMsgLinks {
-    QStringList Urls;       // lower-cased web links
-    QStringList Numbers;    // "tel:" numbers
-    QStringList Addresses;  // bare mail addresses
+    QStringList Urls;      // lower-cased web links
+    QStringList Numbers;   // "tel:" numbers
+    QStringList Addresses; // bare mail addresses
 };
 TOpMsgLinks OpMsgLinks(const QString& Text);
 

@@ -2,10 +2,11 @@
 
 #include "QxCommon/PopupListBoxText.h"
 
-namespace {
+namespace
+{
 
 struct TParsedTerm {
-    QString Name;  // empty: unnamed
+    QString Name; // empty: unnamed
     QString Value;
     TMatchType MatchType = mtBegins;
 };
@@ -18,11 +19,16 @@ bool IsPrefix(QChar C)
 TMatchType PrefixType(QChar C)
 {
     switch (C.unicode()) {
-    case '?': return mtContains;
-    case '>': return mtEnds;
-    case '=': return mtEquals;
-    case '^': return mtIn;
-    default: return mtBegins;
+    case '?':
+        return mtContains;
+    case '>':
+        return mtEnds;
+    case '=':
+        return mtEquals;
+    case '^':
+        return mtIn;
+    default:
+        return mtBegins;
     }
 }
 
@@ -63,9 +69,9 @@ TFinderQuery BuildFinderQuery(const TQueryInput& In)
                 type = PrefixType(s[i++]);
         };
         auto endTerm = [&] {
-            const bool nameFree = haveName && std::none_of(named.cbegin(), named.cend(), [&](const TParsedTerm& t) {
-                                      return t.Name == pendingName;
-                                  });
+            const bool nameFree =
+                haveName && std::none_of(named.cbegin(), named.cend(),
+                                         [&](const TParsedTerm& t) { return t.Name == pendingName; });
             if (nameFree)
                 named << TParsedTerm{pendingName, current, type};
             else
@@ -112,7 +118,7 @@ TFinderQuery BuildFinderQuery(const TQueryInput& In)
                 continue;
             }
             if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-                if (i + 1 < n && s[i + 1] == c) {  // a doubled quote outside a quoted part
+                if (i + 1 < n && s[i + 1] == c) { // a doubled quote outside a quoted part
                     current += c;
                     i += 2;
                     continue;
@@ -145,8 +151,10 @@ TFinderQuery BuildFinderQuery(const TQueryInput& In)
     }
     if (!cancelled) {
         if (named.isEmpty()) {
-            const QString first = In.NameOrder == noGivenFirst ? QStringLiteral("givenName") : QStringLiteral("sn");
-            const QString second = In.NameOrder == noGivenFirst ? QStringLiteral("sn") : QStringLiteral("givenName");
+            const QString first =
+                In.NameOrder == noGivenFirst ? QStringLiteral("givenName") : QStringLiteral("sn");
+            const QString second =
+                In.NameOrder == noGivenFirst ? QStringLiteral("sn") : QStringLiteral("givenName");
             if (unnamed.size() == 2) {
                 q.Op = opAnd;
                 if (!unnamed[0].Value.isEmpty())
@@ -154,9 +162,9 @@ TFinderQuery BuildFinderQuery(const TQueryInput& In)
                 if (!unnamed[1].Value.isEmpty())
                     q.Terms << TQueryTerm{second, unnamed[1].Value, unnamed[1].MatchType};
             } else if (unnamed.size() == 1 && !unnamed[0].Value.isEmpty()) {
-                const bool fieldHoldsText = std::any_of(In.Fields.cbegin(), In.Fields.cend(), [](const TQueryFieldText& f) {
-                    return !f.Text.trimmed().isEmpty();
-                });
+                const bool fieldHoldsText =
+                    std::any_of(In.Fields.cbegin(), In.Fields.cend(),
+                                [](const TQueryFieldText& f) { return !f.Text.trimmed().isEmpty(); });
                 if (fieldHoldsText || !In.OrSearch) {
                     q.Op = opAnd;
                     q.Terms << TQueryTerm{first, unnamed[0].Value, unnamed[0].MatchType};
@@ -196,7 +204,8 @@ TFinderQuery BuildFinderQuery(const TQueryInput& In)
             q.Dir = dir;
         }
         if (!q.HasField(f.DBName))
-            q.Terms << TQueryTerm{f.DBName, UnquoteUnescape(text, QLatin1Char('\\'), QStringLiteral("\"'")), type};
+            q.Terms << TQueryTerm{f.DBName, UnquoteUnescape(text, QLatin1Char('\\'), QStringLiteral("\"'")),
+                                  type};
     }
     return q;
 }

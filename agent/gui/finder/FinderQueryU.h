@@ -11,7 +11,7 @@
 enum TNameOrder { noGivenFirst, noSurnameFirst };
 
 struct TQueryTerm {
-    QString Field;  // the database name of a person item field
+    QString Field; // the database name of a person item field
     QString Value;
     TMatchType MatchType = mtBegins;
     bool operator==(const TQueryTerm&) const = default;

@@ -20,7 +20,7 @@ struct TFinderUcDirectory {
 
 struct TFinderSession {
     QString UserName;
-    QString AttendanceSystem;  // "none", "ad", "ocs", "marvin", "cmg", "telepo", "Lync" or empty
+    QString AttendanceSystem; // "none", "ad", "ocs", "marvin", "cmg", "telepo", "Lync" or empty
     bool OcsEnabled = false;
     bool MarvinEnabled = false;
     bool CMGEnabled = false;

@@ -1,8 +1,10 @@
 #include "agent/gui/finder/FinderSourcesU.h"
 
-namespace {
+namespace
+{
 
-const QString NotResponding = QStringLiteral("The presence system is not responding. \r\nThe search failed. [%1]");
+const QString NotResponding =
+    QStringLiteral("The presence system is not responding. \r\nThe search failed. [%1]");
 
 TSearchError Error(const QString& Text)
 {
@@ -72,7 +74,8 @@ TSearchError SearchErrorText(TPersonDataSource Source, int Code, bool DirectoryC
         if (Code >= 2 && Code <= 5)
             return Error(NotResponding.arg(14040 + Code));
         if (Code == 6)
-            return Error(QStringLiteral("You are not logged in to Lync. \r\nNo presence information is received. [14046]"));
+            return Error(QStringLiteral(
+                "You are not logged in to Lync. \r\nNo presence information is received. [14046]"));
         return Error(Coded(unknown, Code));
     case dsMarvin:
     case dsCmg:
@@ -83,27 +86,33 @@ TSearchError SearchErrorText(TPersonDataSource Source, int Code, bool DirectoryC
             return Error(NotResponding.arg(Source == dsMarvin ? 14052 : 14055));
         if (Source == dsMarvin && Code == 7)
             return Error(DirectoryChosen
-                             ? QStringLiteral("The Marvin id for this directory is not correctly configured. \r\nPlease "
-                                              "start application again. If the problem remains please contact "
-                                              "\r\nyour system administrator and report error code [14065]")
-                             : QStringLiteral("Your Marvin id is not correctly configured. You will not be able to see "
-                                              "presence for other users or to send messages, and your presence in "
-                                              "Marvin will not be automatically updated from Ixo Vazad. [14053]"));
+                             ? QStringLiteral(
+                                   "The Marvin id for this directory is not correctly configured. \r\nPlease "
+                                   "start application again. If the problem remains please contact "
+                                   "\r\nyour system administrator and report error code [14065]")
+                             : QStringLiteral(
+                                   "Your Marvin id is not correctly configured. You will not be able to see "
+                                   "presence for other users or to send messages, and your presence in "
+                                   "Marvin will not be automatically updated from Ixo Vazad. [14053]"));
         if (Source == dsCmg && Code == 7)
-            return Error(QStringLiteral("Your CMG id is not correctly configured. You will not be able to see presence "
-                                        "for other users, and your presence in CMG will not be automatically updated "
-                                        "from Ixo Vazad. [14057]"));
+            return Error(QStringLiteral(
+                "Your CMG id is not correctly configured. You will not be able to see presence "
+                "for other users, and your presence in CMG will not be automatically updated "
+                "from Ixo Vazad. [14057]"));
         if (Source == dsCmg && Code == 9)
-            return Error(QStringLiteral("The search directory is unknown. Try to specify a valid directory name. [14062]"));
+            return Error(QStringLiteral(
+                "The search directory is unknown. Try to specify a valid directory name. [14062]"));
         if (Source == dsTelepo) {
             if (Code == 8)
                 return Error(QStringLiteral("The search failed due to invalid configuration. [14076]"));
             if (Code == 10)
-                return {QStringLiteral("The data in the search result may be old or incomplete. [14068]"), svWarning};
+                return {QStringLiteral("The data in the search result may be old or incomplete. [14068]"),
+                        svWarning};
             if (Code == 11)
                 return Error(QStringLiteral("The search failed due to invalid configuration. [14069]"));
             if (Code == 12)
-                return Error(QStringLiteral("Phonetic search is not enabled. The search in Plenara failed. [14075]"));
+                return Error(
+                    QStringLiteral("Phonetic search is not enabled. The search in Plenara failed. [14075]"));
         }
         return Error(Coded(unknown, Code));
     default:
@@ -278,11 +287,19 @@ QString TFinderSources::SourceHint(TPersonDataSource Source, bool DirectoryChose
         lines << QStringLiteral("Searching...");
     QString name;
     switch (Source) {
-    case dsUnknown: name = QStringLiteral("Other"); break;
+    case dsUnknown:
+        name = QStringLiteral("Other");
+        break;
     case dsAgent:
-    case dsDomain: name = QStringLiteral("Ixo"); break;
-    case dsPhoneBook: name = QStringLiteral("Address book"); break;
-    default: name = QStringLiteral("Directory"); break;
+    case dsDomain:
+        name = QStringLiteral("Ixo");
+        break;
+    case dsPhoneBook:
+        name = QStringLiteral("Address book");
+        break;
+    default:
+        name = QStringLiteral("Directory");
+        break;
     }
     // OCS persons are counted with the directory's; OCS adds its presence count.
     const TSourceState& hitsOf = Source == dsOCS ? FStates[dsAD] : st;
@@ -294,8 +311,8 @@ QString TFinderSources::SourceHint(TPersonDataSource Source, bool DirectoryChose
     if (!hitsOf.WarningText.isEmpty())
         hits += QStringLiteral("\n\r") + hitsOf.WarningText;
     if (Source == dsOCS)
-        hits += QStringLiteral("\r\n") + QStringLiteral("(") + QStringLiteral("Presence for %1").arg(st.HitCount)
-                + QStringLiteral(")");
+        hits += QStringLiteral("\r\n") + QStringLiteral("(") +
+                QStringLiteral("Presence for %1").arg(st.HitCount) + QStringLiteral(")");
     lines << name + QStringLiteral(": ") + hits;
     if (st.LastError > 0)
         lines << SearchErrorText(Source, st.LastError, DirectoryChosen).Text;
@@ -318,8 +335,9 @@ TSourceChoice ChooseSearchSource(const TSourceContext& C)
         return {QStringLiteral("brisko"), true, false};
     if (C.DirectoryNamedOrChosen)
         return {C.AttendanceSystem, false, true};
-    if ((C.AttendanceSystem == QLatin1StringView("marvin") && !C.MarvinEnabled)
-        || (C.AttendanceSystem == QLatin1StringView("telepo") && C.HasExternalDirectories && !C.HasMainDirectory))
+    if ((C.AttendanceSystem == QLatin1StringView("marvin") && !C.MarvinEnabled) ||
+        (C.AttendanceSystem == QLatin1StringView("telepo") && C.HasExternalDirectories &&
+         !C.HasMainDirectory))
         return {QStringLiteral("brisko"), true, false};
     return {};
 }

@@ -34,13 +34,14 @@ QString HitText(int Count);
 
 // What a final reply of a source did to the states.
 struct TFinalOutcome {
-    bool ShowError = false;  // show Text in the "Search error" dialog
+    bool ShowError = false; // show Text in the "Search error" dialog
     QString Text;
-    bool InvalidMarvinId = false;  // the main window is told the "marvin" id is invalid
+    bool InvalidMarvinId = false; // the main window is told the "marvin" id is invalid
     bool InvalidCmgId = false;
 };
 
-class TFinderSources {
+class TFinderSources
+{
 public:
     static constexpr int Count = dsDomain + 1;
 
@@ -94,7 +95,7 @@ struct TSourceContext {
     bool FilterChecked = false;
     bool CanSearchUCSystem = true;
     bool DirectoryNamedOrChosen = false;
-    QString AttendanceSystem;  // the agent user's attendance system text
+    QString AttendanceSystem; // the agent user's attendance system text
     bool MarvinEnabled = false;
     bool HasExternalDirectories = false;
     bool HasMainDirectory = false;

@@ -8,7 +8,8 @@
 
 #include <array>
 
-namespace {
+namespace
+{
 
 struct TFieldRow {
     TFieldType Type;
@@ -32,8 +33,8 @@ const std::array<TFieldRow, DirectoryFieldCount>& FieldRows()
         set(fiEmail, ftMail, ivSearch);
         for (auto id : {fiSecretary, fiFax})
             set(id, ftPhone, ivHint);
-        for (auto id : {fiStreet, fiPOBox, fiPostalCode, fiCountry, fiRegion, fiManager, fiNotes, fiField4, fiField5,
-                        fiField6})
+        for (auto id : {fiStreet, fiPOBox, fiPostalCode, fiCountry, fiRegion, fiManager, fiNotes, fiField4,
+                        fiField5, fiField6})
             set(id, ftString, ivHint);
         set(fiWorkLevel, ftString, ivTable);
         set(fiCustWorkLevel, ftString, ivTable);
@@ -72,18 +73,23 @@ QString FieldColumnName(TDirectoryFieldID Id, const std::function<QString(const 
     if (Id >= DirectoryFieldCount)
         return QString();
     if (Id >= fiUfCustomField1 && Id <= fiUfCustomField10)
-        return Config ? Config(QStringLiteral("ufCustomField%1GuiDesc").arg(Id - fiUfCustomField1 + 1)) : QString();
+        return Config ? Config(QStringLiteral("ufCustomField%1GuiDesc").arg(Id - fiUfCustomField1 + 1))
+                      : QString();
     return DirectoryFieldLabels()[Id];
 }
 
 QString PersonSourceText(TPersonDataSource Source)
 {
     switch (Source) {
-    case dsUnknown: return QStringLiteral("Other");
+    case dsUnknown:
+        return QStringLiteral("Other");
     case dsAgent:
-    case dsDomain: return QStringLiteral("Ixo");
-    case dsPhoneBook: return QStringLiteral("Address book");
-    default: return QStringLiteral("Directory");
+    case dsDomain:
+        return QStringLiteral("Ixo");
+    case dsPhoneBook:
+        return QStringLiteral("Address book");
+    default:
+        return QStringLiteral("Directory");
     }
 }
 
@@ -102,11 +108,14 @@ QString TPersonItemField::GetPersonStrVal(const TPerson* Person) const
         if (Person->LineStatus() == lsBusy && (!p || !p->Forwarded()))
             return PresenceTokenText(ptOnThePhone);
         return Person->PresenceDisplayStatus();
-    case fiPresenceEnd: return p ? Person->PresenceDisplayStopTime() : QString();
-    case fiSource: return PersonSourceText(Person->Source());
+    case fiPresenceEnd:
+        return p ? Person->PresenceDisplayStopTime() : QString();
+    case fiSource:
+        return PersonSourceText(Person->Source());
     case fiSecondarySource:
         return Person->MappedSource() != dsUnknown ? PersonSourceText(Person->MappedSource()) : QString();
-    default: return Person->GetStrValue(FID);
+    default:
+        return Person->GetStrValue(FID);
     }
 }
 
@@ -120,14 +129,30 @@ QString ScreenReaderText(const TPerson& Person, const QList<const TQxObject*>& C
         out = QStringLiteral("9");
     else
         switch (p->OnlineState()) {
-        case osAvailable: out = QStringLiteral("1"); break;
-        case osInactive: out = QStringLiteral("2"); break;
-        case osBeRightBack: out = QStringLiteral("3"); break;
-        case osAway: out = QStringLiteral("4"); break;
-        case osBusyInactive: out = QStringLiteral("5"); break;
-        case osBusy: out = QStringLiteral("6"); break;
-        case osNoDisturb: out = QStringLiteral("7"); break;
-        default: out = QStringLiteral("9"); break;
+        case osAvailable:
+            out = QStringLiteral("1");
+            break;
+        case osInactive:
+            out = QStringLiteral("2");
+            break;
+        case osBeRightBack:
+            out = QStringLiteral("3");
+            break;
+        case osAway:
+            out = QStringLiteral("4");
+            break;
+        case osBusyInactive:
+            out = QStringLiteral("5");
+            break;
+        case osBusy:
+            out = QStringLiteral("6");
+            break;
+        case osNoDisturb:
+            out = QStringLiteral("7");
+            break;
+        default:
+            out = QStringLiteral("9");
+            break;
         }
     for (const TQxObject* c : Columns) {
         const auto* f = dynamic_cast<const TPersonItemField*>(c);
@@ -172,11 +197,20 @@ std::optional<TMarkSpan> TermMark(const QString& Cell, const QString& Value, TMa
         return std::nullopt;
     qsizetype p = -1;
     switch (MatchType) {
-    case mtContains: p = Cell.toUpper().indexOf(Value.toUpper()); break;
-    case mtBegins: p = Cell.startsWith(Value, Qt::CaseInsensitive) ? 0 : -1; break;
-    case mtEnds: p = Cell.endsWith(Value, Qt::CaseInsensitive) ? Cell.size() - Value.size() : -1; break;
-    case mtEquals: p = Cell.compare(Value, Qt::CaseInsensitive) == 0 ? 0 : -1; break;
-    case mtIn: break;
+    case mtContains:
+        p = Cell.toUpper().indexOf(Value.toUpper());
+        break;
+    case mtBegins:
+        p = Cell.startsWith(Value, Qt::CaseInsensitive) ? 0 : -1;
+        break;
+    case mtEnds:
+        p = Cell.endsWith(Value, Qt::CaseInsensitive) ? Cell.size() - Value.size() : -1;
+        break;
+    case mtEquals:
+        p = Cell.compare(Value, Qt::CaseInsensitive) == 0 ? 0 : -1;
+        break;
+    case mtIn:
+        break;
     }
     if (p < 0)
         return std::nullopt;

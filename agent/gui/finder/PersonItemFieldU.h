@@ -34,7 +34,8 @@ QString PersonSourceText(TPersonDataSource Source);
 
 // One directory field as a column object: GUI name the column name, database name the key, value
 // the column width (decimal text) while it stands in a column list.
-class TPersonItemField : public TQxObject {
+class TPersonItemField : public TQxObject
+{
 public:
     TPersonItemField(TDirectoryFieldID AnID, const QString& ColumnName);
     QString ClassName() const override { return QStringLiteral("TPersonItemField"); }

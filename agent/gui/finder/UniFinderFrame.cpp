@@ -18,13 +18,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 const char* const CasNames[] = {"none", "ad", "ocs", "marvin", "cmg", "telepo", "Lync"};
-const char* const SourceNames[] = {"", "agent", "phonebook", "ad", "ocs", "marvin", "cmg", "telepo", "domain"};
+const char* const SourceNames[] = {"",       "agent", "phonebook", "ad",    "ocs",
+                                   "marvin", "cmg",   "telepo",    "domain"};
 
-template <std::size_t N>
-int IndexOf(const char* const (&Names)[N], const QString& Text)
+template <std::size_t N> int IndexOf(const char* const (&Names)[N], const QString& Text)
 {
     for (std::size_t i = 0; i < N; ++i)
         if (Text == QLatin1StringView(Names[i]))
@@ -168,18 +169,20 @@ void TUniFinderFrm2::OnCreate()
     FCasSource = src < 0 ? dsUnknown : TPersonDataSource(src);
     FCanSendIM = FSession.CanUse(QStringLiteral("message"));
     const QString att = FSession.AttendanceSystem;
-    FCanSearchUCSystem = FSession.CanUse(QStringLiteral("ucSearch"))
-                         && (att != QLatin1StringView("cmg") || FSession.CMGEnabled)
-                         && (att != QLatin1StringView("marvin") || FSession.MarvinEnabled || FSession.HasExternalDirectories);
+    FCanSearchUCSystem =
+        FSession.CanUse(QStringLiteral("ucSearch")) &&
+        (att != QLatin1StringView("cmg") || FSession.CMGEnabled) &&
+        (att != QLatin1StringView("marvin") || FSession.MarvinEnabled || FSession.HasExternalDirectories);
     FPerformMultiTextSearch = att == QLatin1StringView("telepo");
     // 5.
-    sbfFind->setToolTip(QStringLiteral("Type:\r\nPhone number[Enter] to call entered number,\r\nText[Enter] to find "
-                                       "people or queues,\r\n?number[Enter] to find people with given number"));
+    sbfFind->setToolTip(
+        QStringLiteral("Type:\r\nPhone number[Enter] to call entered number,\r\nText[Enter] to find "
+                       "people or queues,\r\n?number[Enter] to find people with given number"));
     setMinimumHeight(600);
     SetCaption(QStringLiteral("Unifinder"));
     // 6.
-    FCanSendMail = !FSession.Setting(QStringLiteral("uf_email_adr")).trimmed().isEmpty()
-                   && !FSession.Setting(QStringLiteral("uf_email_subj")).trimmed().isEmpty();
+    FCanSendMail = !FSession.Setting(QStringLiteral("uf_email_adr")).trimmed().isEmpty() &&
+                   !FSession.Setting(QStringLiteral("uf_email_subj")).trimmed().isEmpty();
     // 7.
     qxgPersons->SetReadOnly(true);
     SetResultSelectionHidden(true);
@@ -210,12 +213,23 @@ void TUniFinderFrm2::OnCreate()
         FSources[TPersonDataSource(s)] = TSourceState{};
     FSources[dsAgent].Search = ssOkay;
     switch (FCasType) {
-    case casAD: FSources[dsAD].Search = ssOkay; break;
-    case casOCS: FSources[dsOCS].Search = ssOkay; break;
-    case casMarvin: FSources[dsMarvin].Search = ssOkay; break;
-    case casCmg: FSources[dsCmg].Search = ssOkay; break;
-    case casTelepo: FSources[dsTelepo].Search = ssOkay; break;
-    default: break;
+    case casAD:
+        FSources[dsAD].Search = ssOkay;
+        break;
+    case casOCS:
+        FSources[dsOCS].Search = ssOkay;
+        break;
+    case casMarvin:
+        FSources[dsMarvin].Search = ssOkay;
+        break;
+    case casCmg:
+        FSources[dsCmg].Search = ssOkay;
+        break;
+    case casTelepo:
+        FSources[dsTelepo].Search = ssOkay;
+        break;
+    default:
+        break;
     }
     // 11.
     ApplyColumns();

@@ -38,7 +38,8 @@ class TQxGridFrame;
 
 enum TQuickAction { qaSearch, qaDialNr, qaDialUser, qaEmail };
 
-class TUniFinderFrm2 : public TBasePanel, public IUniFinderPanel {
+class TUniFinderFrm2 : public TBasePanel, public IUniFinderPanel
+{
     Q_OBJECT
 public:
     // Session: the session facts and the sending; AgentFinderSession() when none is given.
@@ -57,8 +58,14 @@ public:
     void UpdateContactKey(int ChangedContactId, const QString& Name, const QString& Value) override;
     bool PreviewKey(int& Key, Qt::KeyboardModifiers Shift) override;
     void UpdateButtons() override;
-    void SetOnComposeMail(std::function<void(const QString& Address)> Handler) override { OnComposeMail = std::move(Handler); }
-    void SetOnWriteSms(std::function<void(const QString& Numbers)> Handler) override { OnWriteSms = std::move(Handler); }
+    void SetOnComposeMail(std::function<void(const QString& Address)> Handler) override
+    {
+        OnComposeMail = std::move(Handler);
+    }
+    void SetOnWriteSms(std::function<void(const QString& Numbers)> Handler) override
+    {
+        OnWriteSms = std::move(Handler);
+    }
 
     // ---- controls of the Person tab
     QLineEdit* sbfFind = nullptr;
@@ -111,8 +118,8 @@ public:
     void RequestMergedPerson(TPersonDataSource Source, const QString& RecordId);
 
     // ---- replies passed on by the main window (the lists stay the caller's)
-    void SetUserPresence(const TQxObjectList* Persons, TPersonDataSource Source, bool LastPart, int ResultCode,
-                         const QString& UcDirName) override;
+    void SetUserPresence(const TQxObjectList* Persons, TPersonDataSource Source, bool LastPart,
+                         int ResultCode, const QString& UcDirName) override;
     void SetExtendedUserInfo(const TQxObjectList* Persons, const QString& SourceType, bool Final,
                              int ResultCode) override;
     void SetUserFutureActivities(const QString& UserId, const QString& SourceType, const QString& UcDirName,
@@ -157,7 +164,8 @@ protected:
     class TGridRows;
 
     void AddSearchResult(const QString& Enquirer, TQxObjectList& Persons, TPersonDataSource Source,
-                         const QString& UcDirName, bool Complete, bool Final, int ResultCode, bool AutoSearch);
+                         const QString& UcDirName, bool Complete, bool Final, int ResultCode,
+                         bool AutoSearch);
     void AddSearchResultForPerson(const QString& Enquirer, TQxObjectList& Persons, TPersonDataSource Source,
                                   const QString& UcDirName, bool Complete, bool Final, int ResultCode);
     void RequestLineStatus();
@@ -192,7 +200,7 @@ protected:
     QString FCurrentUcDir, FCurrentUcDirId;
     QString FCurrentSelectedRecordId = QStringLiteral("-1");
     int FAutoSearchMadeForContactId = 0;
-    std::int64_t FLastSearch = 0;  // 0: no search gate
+    std::int64_t FLastSearch = 0; // 0: no search gate
     // StartSearch is processing events: a nested start is dropped.
     bool FStarting = false;
     // OnDestroy ran: nothing more is sent or touched.

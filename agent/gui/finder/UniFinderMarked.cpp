@@ -15,7 +15,8 @@
 #include <QPointer>
 #include <QTimer>
 
-namespace {
+namespace
+{
 
 bool IsCmgOrTelepo(TPersonDataSource S)
 {
@@ -105,12 +106,13 @@ void TUniFinderFrm2::RequestMergedPerson(TPersonDataSource Source, const QString
     QPointer<TUniFinderFrm2> self(this);
     PeopleFinder().Find(
         CompletionEnquirer(),
-        [self](const QString& E, TQxObjectList& P, TPersonDataSource S, const QString& D, bool C, bool F, int R) {
+        [self](const QString& E, TQxObjectList& P, TPersonDataSource S, const QString& D, bool C, bool F,
+               int R) {
             if (self)
                 self->AddSearchResultForPerson(E, P, S, D, C, F, R);
         },
-        TPeopleFinder::CreateQuery(QStringLiteral("recordId"), RecordId, mtEquals), opAnd, {}, PersonSourceName(Source),
-        {}, {}, {}, {}, {}, {}, {}, {}, pqsNone, true, true, false);
+        TPeopleFinder::CreateQuery(QStringLiteral("recordId"), RecordId, mtEquals), opAnd, {},
+        PersonSourceName(Source), {}, {}, {}, {}, {}, {}, {}, {}, pqsNone, true, true, false);
 }
 
 void TUniFinderFrm2::RequestPersonPresence(const TPerson& Person)
@@ -130,8 +132,9 @@ void TUniFinderFrm2::RequestFutureActivities(const TPerson& Person)
 {
     if (Person.PresenceUid().isEmpty() || !Person.Presence() || !FSession.Send)
         return;
-    FSession.Send(std::make_unique<MGetFutureActivities>(Person.PresenceUid(), PersonSourceName(Person.Source()),
-                                                         dgbQxFilter->isChecked() ? QString() : FCurrentUcDir));
+    FSession.Send(
+        std::make_unique<MGetFutureActivities>(Person.PresenceUid(), PersonSourceName(Person.Source()),
+                                               dgbQxFilter->isChecked() ? QString() : FCurrentUcDir));
 }
 
 void TUniFinderFrm2::RequestPersonLineStatus(const TPerson& Person)
@@ -214,8 +217,8 @@ void TUniFinderFrm2::SetExtendedUserInfo(const TQxObjectList* Persons, const QSt
     UpdateButtons();
 }
 
-void TUniFinderFrm2::SetUserFutureActivities(const QString& UserId, const QString& SourceType, const QString& UcDirName,
-                                             const TQxObjectList* FutureActivities)
+void TUniFinderFrm2::SetUserFutureActivities(const QString& UserId, const QString& SourceType,
+                                             const QString& UcDirName, const TQxObjectList* FutureActivities)
 {
     if (FDestroyed)
         return;

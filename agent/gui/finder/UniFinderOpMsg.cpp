@@ -9,7 +9,8 @@
 
 #include <QLabel>
 
-namespace {
+namespace
+{
 
 QString UserSourceOf(TPersonDataSource S)
 {
@@ -24,32 +25,36 @@ void TUniFinderFrm2::RequestOperatorMessages(bool SkipAttendanceSources)
     if (!p || !FSession.Send)
         return;
     if (const auto* a = dynamic_cast<const TQxPerson*>(p)) {
-        FSession.Send(std::make_unique<MGetOperatorMessages>(a->RecordID(), QStringLiteral("agent"), QString(), QString()));
+        FSession.Send(std::make_unique<MGetOperatorMessages>(a->RecordID(), QStringLiteral("agent"),
+                                                             QString(), QString()));
         const TPerson* m = a->CasPerson();
         if (FCanSearchUCSystem && m) {
             if (!SkipAttendanceSources && (m->Source() == dsMarvin || m->Source() == dsCmg))
-                FSession.Send(std::make_unique<MGetOperatorMessages>(m->RecordID(), PersonSourceName(m->Source()),
-                                                                     QString(), QString()));
+                FSession.Send(std::make_unique<MGetOperatorMessages>(
+                    m->RecordID(), PersonSourceName(m->Source()), QString(), QString()));
             FSession.Send(MGetOperatorMessages::CreateForUE(m->RecordID(), UserSourceOf(m->Source()),
                                                             QStringLiteral("userExtension"), QString()));
         }
         return;
     }
     const TPersonDataSource s = p->Source();
-    FSession.Send(MGetOperatorMessages::CreateForUE(p->RecordID(), UserSourceOf(s), QStringLiteral("userExtension"),
-                                                    s == dsMarvin || s == dsTelepo ? FCurrentUcDir : QString()));
+    FSession.Send(
+        MGetOperatorMessages::CreateForUE(p->RecordID(), UserSourceOf(s), QStringLiteral("userExtension"),
+                                          s == dsMarvin || s == dsTelepo ? FCurrentUcDir : QString()));
     if (s == dsMarvin || s == dsCmg)
-        FSession.Send(std::make_unique<MGetOperatorMessages>(p->RecordID(), PersonSourceName(s), FCurrentUcDir,
-                                                             FCurrentUcDirId));
+        FSession.Send(std::make_unique<MGetOperatorMessages>(p->RecordID(), PersonSourceName(s),
+                                                             FCurrentUcDir, FCurrentUcDirId));
 }
 
-void TUniFinderFrm2::SetUserOperatorMessages(const QString& UserId, const QString& UserSource, const QString& SourceType,
-                                             const QString& UcDirName, const TQxObjectList* OperatorMessages)
+void TUniFinderFrm2::SetUserOperatorMessages(const QString& UserId, const QString& UserSource,
+                                             const QString& SourceType, const QString& UcDirName,
+                                             const TQxObjectList* OperatorMessages)
 {
     if (FDestroyed)
         return;
     // 1.
-    if ((UserSource == QLatin1StringView("marvin") || UserSource == QLatin1StringView("telepo")) && UcDirName != FCurrentUcDir)
+    if ((UserSource == QLatin1StringView("marvin") || UserSource == QLatin1StringView("telepo")) &&
+        UcDirName != FCurrentUcDir)
         return;
     // 2. Only for the person of the current row.
     const TPerson* p = RowPerson(qxgPersons->Grid->Row());

@@ -5,7 +5,8 @@
 
 #include "gui/grid/QxGridFrameU.h"
 
-class TUniFinderFrm2::TGridRows : public TFinderRows {
+class TUniFinderFrm2::TGridRows : public TFinderRows
+{
 public:
     explicit TGridRows(TQxGridFrame& Grid) : FGrid(Grid) {}
     int RowCount() const override { return FGrid.IsEmpty() ? 0 : FGrid.RowCount() - 1; }

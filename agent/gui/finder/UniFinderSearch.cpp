@@ -83,8 +83,8 @@ void TUniFinderFrm2::StartSearch()
     const bool reSearching = tmrReSearch->isActive();
     tmrReSearch->stop();
     const bool filterAll = dgbQxFilter->isChecked() && sbfFind->text().isEmpty();
-    const bool something =
-        FPerformMultiTextSearch ? !FMultiSearchText.isEmpty() || filterAll : !FQuery.Terms.isEmpty() || filterAll;
+    const bool something = FPerformMultiTextSearch ? !FMultiSearchText.isEmpty() || filterAll
+                                                   : !FQuery.Terms.isEmpty() || filterAll;
     if (!something)
         return;
     // 2.
@@ -134,8 +134,10 @@ void TUniFinderFrm2::StartSearch()
     if (choice.OnlyCasSource)
         FSources.Busy() = TPersonDataSources{FCasSource};
     const bool filter = dgbQxFilter->isChecked();
-    const bool withQueues = !filter && (choice.SourceText.isEmpty() || choice.SourceText == QLatin1StringView("brisko"));
-    auto manual = [self](const QString& E, TQxObjectList& P, TPersonDataSource S, const QString& D, bool C, bool F, int R) {
+    const bool withQueues =
+        !filter && (choice.SourceText.isEmpty() || choice.SourceText == QLatin1StringView("brisko"));
+    auto manual = [self](const QString& E, TQxObjectList& P, TPersonDataSource S, const QString& D, bool C,
+                         bool F, int R) {
         if (self)
             self->AddSearchResult(E, P, S, D, C, F, R, false);
     };
@@ -149,13 +151,15 @@ void TUniFinderFrm2::StartSearch()
         // 10.
         auto fields = std::make_unique<TMetaList>();
         for (const TQueryTerm& t : FQuery.Terms) {
-            const bool phonetic = FPhonetic && !filter
-                                  && (t.Field == QLatin1StringView("givenName") || t.Field == QLatin1StringView("sn"));
+            const bool phonetic =
+                FPhonetic && !filter &&
+                (t.Field == QLatin1StringView("givenName") || t.Field == QLatin1StringView("sn"));
             TPeopleFinder::AddToQuery(*fields, t.Field, t.Value, t.MatchType, phonetic);
         }
         std::unique_ptr<TMetaList> queueFields = withQueues ? TMetaList::CreateCopy(*fields) : nullptr;
-        PeopleFinder().Find(objectName(), manual, std::move(fields), FQuery.Op, {}, choice.SourceText, FQuery.Dir,
-                            FCurrentUcDir, FCurrentUcDirId, {}, {}, {}, {}, {}, pqsNone, true, true, false);
+        PeopleFinder().Find(objectName(), manual, std::move(fields), FQuery.Op, {}, choice.SourceText,
+                            FQuery.Dir, FCurrentUcDir, FCurrentUcDirId, {}, {}, {}, {}, {}, pqsNone, true,
+                            true, false);
         if (queueFields && self)
             QueueFinder().Find(objectName(), manual, *queueFields);
     }
@@ -243,8 +247,8 @@ void TUniFinderFrm2::AddSearchResult(const QString&, TQxObjectList& Persons, TPe
     }
 }
 
-void TUniFinderFrm2::AddSearchResultForPerson(const QString&, TQxObjectList& Persons, TPersonDataSource Source,
-                                              const QString&, bool, bool Final, int)
+void TUniFinderFrm2::AddSearchResultForPerson(const QString&, TQxObjectList& Persons,
+                                              TPersonDataSource Source, const QString&, bool, bool Final, int)
 {
     if (FDestroyed)
         return;
@@ -300,16 +304,19 @@ void TUniFinderFrm2::RequestPresenceCompletion()
             QPointer<TUniFinderFrm2> self(this);
             PeopleFinder().Find(
                 CompletionEnquirer(),
-                [self](const QString& E, TQxObjectList& P, TPersonDataSource S, const QString& D, bool C, bool F, int R) {
+                [self](const QString& E, TQxObjectList& P, TPersonDataSource S, const QString& D, bool C,
+                       bool F, int R) {
                     if (self)
                         self->AddSearchResultForPerson(E, P, S, D, C, F, R);
                 },
-                TPeopleFinder::CreateQuery(QStringLiteral("recordId"), byCasId.join(QLatin1Char(';')), mtIn), opOr, {},
-                QStringLiteral("ocs"), {}, {}, {}, {}, {}, {}, {}, {}, pqsNone, true, true, false);
+                TPeopleFinder::CreateQuery(QStringLiteral("recordId"), byCasId.join(QLatin1Char(';')), mtIn),
+                opOr, {}, QStringLiteral("ocs"), {}, {}, {}, {}, {}, {}, {}, {}, pqsNone, true, true, false);
         }
         break;
     case dsAD:
-    case dsTelepo: presence(FCasSource, byCasId); break;
+    case dsTelepo:
+        presence(FCasSource, byCasId);
+        break;
     case dsMarvin:
         if (FSession.MarvinEnabled)
             presence(FCasSource, byCasId);
@@ -318,6 +325,7 @@ void TUniFinderFrm2::RequestPresenceCompletion()
         if (FSession.CMGEnabled)
             presence(FCasSource, byCasId);
         break;
-    default: break;
+    default:
+        break;
     }
 }

@@ -15,7 +15,8 @@ void TMainFrm::UpdateSearchResult(const MSearchResult& Msg)
 void TMainFrm::UpdateUserPresence(const MUserPresence& Msg)
 {
     if (IUniFinderPanel* f = UniFinder())
-        f->SetUserPresence(&Msg.PersonList(), Msg.Source(), Msg.LastPart(), Msg.ResultCode(), Msg.UcDirectoryName());
+        f->SetUserPresence(&Msg.PersonList(), Msg.Source(), Msg.LastPart(), Msg.ResultCode(),
+                           Msg.UcDirectoryName());
 }
 
 void TMainFrm::UpdateExtendedUserInfo(const MExtendedUserInfo& Msg)
@@ -27,7 +28,8 @@ void TMainFrm::UpdateExtendedUserInfo(const MExtendedUserInfo& Msg)
 void TMainFrm::UpdateUserFutureActivities(const MFutureActivities& Msg)
 {
     if (IUniFinderPanel* f = UniFinder())
-        f->SetUserFutureActivities(Msg.RecordId(), Msg.Source(), Msg.UcDirectoryName(), Msg.FutureActivitiesList());
+        f->SetUserFutureActivities(Msg.RecordId(), Msg.Source(), Msg.UcDirectoryName(),
+                                   Msg.FutureActivitiesList());
 }
 
 void TMainFrm::UpdateUserOperatorMessages(const MOperatorMessages& Msg)

@@ -12,7 +12,8 @@
 
 #include <ostream>
 
-namespace {
+namespace
+{
 
 std::unique_ptr<TPerson> PersonOf(const char* Source, const char* Attributes, const char* RecordId = "p1")
 {
@@ -35,15 +36,18 @@ TQxPerson& Agent(const std::unique_ptr<TPerson>& P)
     return static_cast<TQxPerson&>(*P);
 }
 
-class PersonMerge : public ::testing::Test {
+class PersonMerge : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         auto view = std::make_shared<TAgentUserView>();
         view->UserName = QStringLiteral("agent9");
         view->AttendanceSystem = QStringLiteral("cmg");
-        view->AgentMappings.push_back({QStringLiteral("agent1"), {{QStringLiteral("cmg"), QStringLiteral("c1001")}}});
-        view->AgentMappings.push_back({QStringLiteral("agent2"), {{QStringLiteral("ocs"), QStringLiteral("ad7")}}});
+        view->AgentMappings.push_back(
+            {QStringLiteral("agent1"), {{QStringLiteral("cmg"), QStringLiteral("c1001")}}});
+        view->AgentMappings.push_back(
+            {QStringLiteral("agent2"), {{QStringLiteral("ocs"), QStringLiteral("ad7")}}});
         auto types = std::make_shared<TAttendantMessageList>();
         types->AddMessage(std::make_unique<TAttendantMessage>(12, QStringLiteral("Lunch"), QString(), false));
         view->AttendantMessages = types;
@@ -61,16 +65,20 @@ void PrintTo(const OcsCase& C, std::ostream* Os)
     *Os << C.PresenceId;
 }
 
-class OcsPresence : public PersonMerge, public ::testing::WithParamInterface<OcsCase> {};
+class OcsPresence : public PersonMerge, public ::testing::WithParamInterface<OcsCase>
+{
+};
 
 TEST_P(OcsPresence, BoundsOfTheOnlineStates)
 {
-    const QByteArray attrs = "~presenceId=" + QByteArray::number(GetParam().PresenceId) + "~telephoneNumber=\"123\"";
+    const QByteArray attrs =
+        "~presenceId=" + QByteArray::number(GetParam().PresenceId) + "~telephoneNumber=\"123\"";
     auto p = PersonOf("ocs", attrs.constData());
     ASSERT_NE(p->Presence(), nullptr);
     EXPECT_EQ(p->Presence()->OnlineState(), GetParam().State);
     EXPECT_EQ(p->Status(), OnlineStateText(GetParam().State));
-    EXPECT_EQ(p->GetStrValue(fiPresence), QStringLiteral("%1=%2").arg(int(GetParam().State)).arg(OnlineStateText(GetParam().State)));
+    EXPECT_EQ(p->GetStrValue(fiPresence),
+              QStringLiteral("%1=%2").arg(int(GetParam().State)).arg(OnlineStateText(GetParam().State)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Bounds, OcsPresence,
@@ -95,7 +103,8 @@ TEST_F(PersonMerge, TelepoWithoutPresenceId)
     EXPECT_FALSE(p->CanChangePresence());
     EXPECT_EQ(p->Status(), QString());
     EXPECT_TRUE(p->CanReceiveCall());
-    auto fwd = PersonOf("telepo", R"(~presenceId=4~presenceGuiDesc="Away"~forwarded=1~telephoneNumber="123")");
+    auto fwd =
+        PersonOf("telepo", R"(~presenceId=4~presenceGuiDesc="Away"~forwarded=1~telephoneNumber="123")");
     EXPECT_TRUE(fwd->CanChangePresence());
     EXPECT_FALSE(fwd->CanReceiveCall());
     EXPECT_TRUE(fwd->CanReceiveCallThrough());
@@ -130,8 +139,10 @@ TEST_F(PersonMerge, AgentStatusFromTheUsersPresenceTypes)
 
 TEST_F(PersonMerge, UnregisteredAgentMadeFromItsCmgPerson)
 {
-    auto cmg = PersonOf("cmg", R"(~presenceId=5~presenceGuiDesc="Meeting"~givenName="Anna"~sn="Berg"~telephoneNumber="08 1"~messageAddress="anna@cmg")",
-                        "c1001");
+    auto cmg = PersonOf(
+        "cmg",
+        R"(~presenceId=5~presenceGuiDesc="Meeting"~givenName="Anna"~sn="Berg"~telephoneNumber="08 1"~messageAddress="anna@cmg")",
+        "c1001");
     ASSERT_EQ(cmg->MappedAgentName(), QStringLiteral("agent1"));
     auto a = TQxPerson::CreateFromPerson(*cmg);
     EXPECT_EQ(a->DBName(), QStringLiteral("1|agent1"));
@@ -188,7 +199,8 @@ TEST_F(PersonMerge, CopiesKeepTheClassAndGateOnIt)
 TEST_F(PersonMerge, AgentFoundThenItsAdPersonMergedIn)
 {
     auto a = PersonOf("agent", R"(~givenName="Anna"~presenceId=3~extension="100")", "agent2");
-    auto ad = PersonOf("ad", R"(~givenName="Annie"~sn="Berg"~office="B4"~telephoneNumber="08 7"~forwarded=1)", "ad7");
+    auto ad = PersonOf("ad", R"(~givenName="Annie"~sn="Berg"~office="B4"~telephoneNumber="08 7"~forwarded=1)",
+                       "ad7");
     EXPECT_EQ(ad->MappedAgentName(), QStringLiteral("agent2"));
     Agent(a).UpdateFromPerson(*ad, false);
     // Step 1: a search-found agent is complete; without the directory data it takes them now.
@@ -209,7 +221,8 @@ TEST_F(PersonMerge, AgentMadeFromDirectoryTakesFresherAgentThenOcs)
 {
     auto ad = PersonOf("ad", R"(~givenName="Annie"~telephoneNumber="08 7")", "ad7");
     auto a = TQxPerson::CreateFromPerson(*ad);
-    auto fresher = PersonOf("agent", R"(~givenName="Anna"~isRegistered=1~agentStatus="ready"~presenceId=0)", "agent2");
+    auto fresher =
+        PersonOf("agent", R"(~givenName="Anna"~isRegistered=1~agentStatus="ready"~presenceId=0)", "agent2");
     a->UpdateFromPerson(*fresher, false);
     EXPECT_TRUE(a->PresenceComplete());
     EXPECT_TRUE(a->IsRegistered());

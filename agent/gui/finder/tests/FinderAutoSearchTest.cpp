@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TAutoSearchKeys Keys(const QHash<QString, QString>& Data, bool Consult = false)
 {
-    return ChooseAutoSearchKeys([&](const QString& K) { return Data.value(K); }, QStringLiteral("agent9"), Consult);
+    return ChooseAutoSearchKeys([&](const QString& K) { return Data.value(K); }, QStringLiteral("agent9"),
+                                Consult);
 }
 
 TEST(FinderAutoSearch, NormalisedNumbers)
@@ -32,26 +34,36 @@ TEST(FinderAutoSearch, CalledPartyNumberMarksTheContact)
 
 TEST(FinderAutoSearch, CallingPartyDoesNotMarkTheContact)
 {
-    const auto k = Keys({{"ufSearchKeyCallingPart", "inquiryFrom"}, {"inquiryFrom", "agent2"}, {"ufSearchKeyCalledPart", "Ani"}});
+    const auto k = Keys({{"ufSearchKeyCallingPart", "inquiryFrom"},
+                         {"inquiryFrom", "agent2"},
+                         {"ufSearchKeyCalledPart", "Ani"}});
     EXPECT_EQ(k.Kind, akAgent);
     EXPECT_EQ(k.Agent, QStringLiteral("agent2"));
     EXPECT_FALSE(k.MarksContact);
     EXPECT_TRUE(k.AsksQueueStatus);
-    EXPECT_FALSE(Keys({{"ufSearchKeyCallingPart", "inquiryFrom"}, {"inquiryFrom", "agent2"}, {"ufSearchKeyCalledPart", "Ani"}},
+    EXPECT_FALSE(Keys({{"ufSearchKeyCallingPart", "inquiryFrom"},
+                       {"inquiryFrom", "agent2"},
+                       {"ufSearchKeyCalledPart", "Ani"}},
                       true)
                      .AsksQueueStatus);
-    EXPECT_EQ(Keys({{"ufSearchKeyCallingPart", "Other"}, {"ufSearchKeyCalledPart", "Ani"}, {"Ani", "1"}}).Kind, akNone);
+    EXPECT_EQ(
+        Keys({{"ufSearchKeyCallingPart", "Other"}, {"ufSearchKeyCalledPart", "Ani"}, {"Ani", "1"}}).Kind,
+        akNone);
 }
 
 TEST(FinderAutoSearch, DidOwnNameSearchesNothing)
 {
     EXPECT_EQ(Keys({{"ufSearchKeyCalledPart", "didAgentName"}, {"didAgentName", "agent9"}}).Kind, akNone);
-    EXPECT_EQ(Keys({{"ufSearchKeyCalledPart", "didAgentName"}, {"didAgentName", "agent3"}}).Agent, QStringLiteral("agent3"));
+    EXPECT_EQ(Keys({{"ufSearchKeyCalledPart", "didAgentName"}, {"didAgentName", "agent3"}}).Agent,
+              QStringLiteral("agent3"));
 }
 
 TEST(FinderAutoSearch, RecallByRecordThenAgent)
 {
-    const auto k = Keys({{"recallType", "x"}, {"ueRecordId", "m1001"}, {"ueRecordSource", "marvin"}, {"inquiryTo", "agent1"}});
+    const auto k = Keys({{"recallType", "x"},
+                         {"ueRecordId", "m1001"},
+                         {"ueRecordSource", "marvin"},
+                         {"inquiryTo", "agent1"}});
     EXPECT_EQ(k.Kind, akRecord);
     EXPECT_EQ(k.RecordSource, QStringLiteral("marvin"));
     EXPECT_TRUE(k.MarksContact);
@@ -62,10 +74,13 @@ TEST(FinderAutoSearch, RecallByRecordThenAgent)
 
 TEST(FinderAutoSearch, ForwardedToOwnNumberSearchesTheForwardNumber)
 {
-    const auto k = Keys({{"ufSearchKeyCalledPart", "redirectedNumber"}, {"redirectedNumber", "123"}, {"CallSource", "forwarded"},
+    const auto k = Keys({{"ufSearchKeyCalledPart", "redirectedNumber"},
+                         {"redirectedNumber", "123"},
+                         {"CallSource", "forwarded"},
                          {"subContactType", "fwdDn"}});
     EXPECT_TRUE(k.ForwardNumberSearch);
-    const auto op = Keys({{"ufSearchKeyCallingPart", "Ani"}, {"Ani", "123"}, {"subContactType", "operatorInternal"}});
+    const auto op =
+        Keys({{"ufSearchKeyCallingPart", "Ani"}, {"Ani", "123"}, {"subContactType", "operatorInternal"}});
     EXPECT_TRUE(op.ForwardNumberSearch);
 }
 

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class FinderMerge : public ::testing::Test {
+class FinderMerge : public ::testing::Test
+{
 protected:
     void SetUp() override { UseAttendanceSystem(QStringLiteral("marvin")); }
     // The agents' attendance ids are those of the user's attendance system.
@@ -16,8 +18,10 @@ protected:
         auto view = std::make_shared<TAgentUserView>();
         view->UserName = QStringLiteral("agent9");
         view->AttendanceSystem = System;
-        view->AgentMappings.push_back({QStringLiteral("agent1"), {{QStringLiteral("marvin"), QStringLiteral("m1001")}}});
-        view->AgentMappings.push_back({QStringLiteral("agent2"), {{QStringLiteral("ocs"), QStringLiteral("ad7")}}});
+        view->AgentMappings.push_back(
+            {QStringLiteral("agent1"), {{QStringLiteral("marvin"), QStringLiteral("m1001")}}});
+        view->AgentMappings.push_back(
+            {QStringLiteral("agent2"), {{QStringLiteral("ocs"), QStringLiteral("ad7")}}});
         PublishAgentUserView(view);
     }
     void TearDown() override { PublishAgentUserView(nullptr); }
@@ -65,9 +69,11 @@ TEST_F(FinderMerge, MarvinPersonFirstBecomesTheAgentsRow)
 TEST_F(FinderMerge, MarvinPersonOfADirectoryStaysApartAndOtherDirectoriesAreDropped)
 {
     Merge(dsAgent, PersonOf("agent", R"(~isRegistered=1)", "agent1"));
-    Merge(dsMarvin, PersonOf("marvin", R"(~sn="Berg")", "m1001"), QStringLiteral("north"), QStringLiteral("north"));
+    Merge(dsMarvin, PersonOf("marvin", R"(~sn="Berg")", "m1001"), QStringLiteral("north"),
+          QStringLiteral("north"));
     EXPECT_EQ(Rows.RowCount(), 2) << "with a directory name the mapped person is not merged";
-    Merge(dsMarvin, PersonOf("marvin", R"(~sn="Berg")", "m1002"), QStringLiteral("south"), QStringLiteral("north"));
+    Merge(dsMarvin, PersonOf("marvin", R"(~sn="Berg")", "m1002"), QStringLiteral("south"),
+          QStringLiteral("north"));
     EXPECT_EQ(Rows.RowCount(), 2) << "another directory's persons are not shown";
 }
 

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(FinderMessages, FailureCaptionsByProcedure)
 {
@@ -27,7 +28,8 @@ TEST(FinderMessages, TelNumbers)
 
 TEST(FinderMessages, LinksOfAText)
 {
-    const TOpMsgLinks l = OpMsgLinks(QStringLiteral("call tel:0-123-45 or TEL tel:012345 mail bo@x.se BO@X.SE www.X.se"));
+    const TOpMsgLinks l =
+        OpMsgLinks(QStringLiteral("call tel:0-123-45 or TEL tel:012345 mail bo@x.se BO@X.SE www.X.se"));
     EXPECT_EQ(l.Numbers, QStringList{QStringLiteral("012345")});
     EXPECT_EQ(l.Addresses, QStringList{QStringLiteral("bo@x.se")});
     EXPECT_EQ(l.Urls, QStringList{QStringLiteral("www.x.se")});
@@ -37,20 +39,23 @@ TEST(FinderMessages, SmsLimits)
 {
     EXPECT_EQ(SmsHint(160), QString());
     EXPECT_EQ(SmsHint(161), QStringLiteral("The message will be sent as 2 separate sms."));
-    EXPECT_EQ(SmsHint(1200), QStringLiteral("The message was too long and is truncated to 1000 characters.\n\r"
-                                            "The message will be sent as 7 separate sms."));
+    EXPECT_EQ(SmsHint(1200),
+              QStringLiteral("The message was too long and is truncated to 1000 characters.\n\r"
+                             "The message will be sent as 7 separate sms."));
     EXPECT_EQ(SmsTextToSend(QString(1200, QLatin1Char('a'))).size(), 1000);
     EXPECT_TRUE(MobileReachable(QStringLiteral(" 070; ")));
     EXPECT_FALSE(MobileReachable(QStringLiteral(" ; ")));
     EXPECT_FALSE(MobileReachable(QStringLiteral("  ")));
 }
 
-class FinderMessageTargets : public ::testing::Test {
+class FinderMessageTargets : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         auto view = std::make_shared<TAgentUserView>();
-        view->AgentMappings.push_back({QStringLiteral("agent1"), {{QStringLiteral("marvin"), QStringLiteral("m1001")}}});
+        view->AgentMappings.push_back(
+            {QStringLiteral("agent1"), {{QStringLiteral("marvin"), QStringLiteral("m1001")}}});
         PublishAgentUserView(view);
     }
     void TearDown() override { PublishAgentUserView(nullptr); }

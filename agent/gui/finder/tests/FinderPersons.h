@@ -11,7 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
-inline std::unique_ptr<TPerson> PersonOf(const char* Source, const char* Attributes, const char* RecordId = "p1")
+inline std::unique_ptr<TPerson> PersonOf(const char* Source, const char* Attributes,
+                                         const char* RecordId = "p1")
 {
     RegisterAgentMessages();
     const QString text =
@@ -37,7 +38,8 @@ inline std::unique_ptr<TQxObjectList> ReplyOf(std::vector<std::unique_ptr<TPerso
     return l;
 }
 
-class TRowList : public TFinderRows {
+class TRowList : public TFinderRows
+{
 public:
     int RowCount() const override { return int(Rows.size()); }
     TPerson* RowPerson(int Row) const override { return Rows[size_t(Row)].get(); }

@@ -6,16 +6,19 @@
 
 #include <ostream>
 
-namespace {
+namespace
+{
 
 QString Show(const TFinderQuery& Q)
 {
     static const char* const types[] = {"contains", "begins", "ends", "equals", "in"};
     QStringList parts;
     for (const TQueryTerm& t : Q.Terms)
-        parts << t.Field + QLatin1Char('/') + QString::fromLatin1(types[t.MatchType]) + QLatin1Char('/') + t.Value;
-    return parts.join(QLatin1Char(' ')) + (Q.Op == opAnd ? QStringLiteral(" [and]") : QStringLiteral(" [or]"))
-           + (Q.Dir.isEmpty() ? QString() : QStringLiteral(" <") + Q.Dir);
+        parts << t.Field + QLatin1Char('/') + QString::fromLatin1(types[t.MatchType]) + QLatin1Char('/') +
+                     t.Value;
+    return parts.join(QLatin1Char(' ')) +
+           (Q.Op == opAnd ? QStringLiteral(" [and]") : QStringLiteral(" [or]")) +
+           (Q.Dir.isEmpty() ? QString() : QStringLiteral(" <") + Q.Dir);
 }
 
 struct QueryCase {
@@ -23,7 +26,7 @@ struct QueryCase {
     const char* Text;
     TNameOrder Order;
     bool OrSearch;
-    const char* FieldText;  // the Department field's text, or nullptr
+    const char* FieldText; // the Department field's text, or nullptr
     const char* Expected;
 };
 void PrintTo(const QueryCase& C, std::ostream* Os)
@@ -31,7 +34,9 @@ void PrintTo(const QueryCase& C, std::ostream* Os)
     *Os << C.Name;
 }
 
-class FinderQuery : public ::testing::TestWithParam<QueryCase> {};
+class FinderQuery : public ::testing::TestWithParam<QueryCase>
+{
+};
 
 TEST_P(FinderQuery, Builds)
 {
@@ -54,8 +59,10 @@ TEST_P(FinderQuery, Builds)
 }
 
 const QueryCase Cases[] = {
-    {"TwoWordsSurnameFirst", "Anna Berg", noSurnameFirst, true, nullptr, "sn/begins/Anna givenName/begins/Berg [and]"},
-    {"TwoWordsGivenFirst", "Anna Berg", noGivenFirst, true, nullptr, "givenName/begins/Anna sn/begins/Berg [and]"},
+    {"TwoWordsSurnameFirst", "Anna Berg", noSurnameFirst, true, nullptr,
+     "sn/begins/Anna givenName/begins/Berg [and]"},
+    {"TwoWordsGivenFirst", "Anna Berg", noGivenFirst, true, nullptr,
+     "givenName/begins/Anna sn/begins/Berg [and]"},
     {"EqualsPrefix", "=Berg", noSurnameFirst, false, nullptr, "sn/equals/Berg [and]"},
     {"OneWordUnderOrSearchEveryShownSearchableColumn", "?ber", noSurnameFirst, true, nullptr,
      "sn/contains/ber givenName/contains/ber extension/contains/ber [or]"},
@@ -70,7 +77,8 @@ const QueryCase Cases[] = {
     {"TrailingBlankEndsAnEmptyTerm", "Anna ", noGivenFirst, true, nullptr, "givenName/begins/Anna [and]"},
     {"DirectoryAfterLetters", "berg<mar", noSurnameFirst, false, nullptr, "sn/begins/berg [and] <mar"},
     {"DigitAfterLtEmptiesAll", "berg<m4", noSurnameFirst, false, nullptr, " [or] <m"},
-    {"FieldPrefixDirectoryAndUnquote", "", noSurnameFirst, true, R"(?a"b"c<dir)", "ou/contains/abc [and] <dir"},
+    {"FieldPrefixDirectoryAndUnquote", "", noSurnameFirst, true, R"(?a"b"c<dir)",
+     "ou/contains/abc [and] <dir"},
     {"FieldDirectoryNotLetters", "", noSurnameFirst, true, "abc<d1", " [and]"},
 };
 

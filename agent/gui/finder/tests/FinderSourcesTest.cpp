@@ -6,7 +6,8 @@
 
 #include <ostream>
 
-namespace {
+namespace
+{
 
 struct ErrorCase {
     TPersonDataSource Source;
@@ -20,7 +21,9 @@ void PrintTo(const ErrorCase& C, std::ostream* Os)
     *Os << PersonSourceName(C.Source).toStdString() << '/' << C.Code << (C.Dir ? "/dir" : "");
 }
 
-class SearchErrors : public ::testing::TestWithParam<ErrorCase> {};
+class SearchErrors : public ::testing::TestWithParam<ErrorCase>
+{
+};
 
 TEST_P(SearchErrors, Text)
 {
@@ -32,25 +35,37 @@ TEST_P(SearchErrors, Text)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SearchErrors,
-    ::testing::Values(ErrorCase{dsAgent, 0, false, svNone, ""}, ErrorCase{dsAgent, 2, false, svError, "The subarea does not exist."},
-                      ErrorCase{dsAgent, 7, false, svError, "Invalid logic operator (7)."},
-                      ErrorCase{dsAgent, 12, false, svNone, ""}, ErrorCase{dsAgent, 101, false, svNone, ""},
-                      ErrorCase{dsAgent, 14, false, svError, "Unknown error (14)."},
-                      ErrorCase{dsPhoneBook, 7, false, svError, "Invalid field name (7)."},
-                      ErrorCase{dsPhoneBook, 8, false, svNone, ""},
-                      ErrorCase{dsPhoneBook, 9, false, svError, "Invalid phone book id list (9)."},
-                      ErrorCase{dsAD, 3, false, svError, "The presence system is not responding. \r\nThe search failed. [14043]"},
-                      ErrorCase{dsOCS, 6, false, svError, "You are not logged in to Lync. \r\nNo presence information is received. [14046]"},
-                      ErrorCase{dsMarvin, 5, false, svError, "The presence system is not responding. \r\nThe search failed. [14052]"},
-                      ErrorCase{dsMarvin, 7, true, svError,
-                                "The Marvin id for this directory is not correctly configured. \r\nPlease start application again. If the problem remains please contact \r\nyour system administrator and report error code [14065]"},
-                      ErrorCase{dsCmg, 5, false, svError, "The presence system is not responding. \r\nThe search failed. [14055]"},
-                      ErrorCase{dsCmg, 9, false, svError, "The search directory is unknown. Try to specify a valid directory name. [14062]"},
-                      ErrorCase{dsTelepo, 5, false, svError, "The presence system is not responding. \r\nThe search failed. [14055]"},
-                      ErrorCase{dsTelepo, 10, false, svWarning, "The data in the search result may be old or incomplete. [14068]"},
-                      ErrorCase{dsTelepo, 12, false, svError, "Phonetic search is not enabled. The search in Plenara failed. [14075]"},
-                      ErrorCase{dsDomain, 3, false, svError, "Unknow error (3) from source (8)."},
-                      ErrorCase{dsUnknown, 4, false, svError, "Unknow error (4) from source (0)."}));
+    ::testing::Values(
+        ErrorCase{dsAgent, 0, false, svNone, ""},
+        ErrorCase{dsAgent, 2, false, svError, "The subarea does not exist."},
+        ErrorCase{dsAgent, 7, false, svError, "Invalid logic operator (7)."},
+        ErrorCase{dsAgent, 12, false, svNone, ""}, ErrorCase{dsAgent, 101, false, svNone, ""},
+        ErrorCase{dsAgent, 14, false, svError, "Unknown error (14)."},
+        ErrorCase{dsPhoneBook, 7, false, svError, "Invalid field name (7)."},
+        ErrorCase{dsPhoneBook, 8, false, svNone, ""},
+        ErrorCase{dsPhoneBook, 9, false, svError, "Invalid phone book id list (9)."},
+        ErrorCase{dsAD, 3, false, svError,
+                  "The presence system is not responding. \r\nThe search failed. [14043]"},
+        ErrorCase{dsOCS, 6, false, svError,
+                  "You are not logged in to Lync. \r\nNo presence information is received. [14046]"},
+        ErrorCase{dsMarvin, 5, false, svError,
+                  "The presence system is not responding. \r\nThe search failed. [14052]"},
+        ErrorCase{dsMarvin, 7, true, svError,
+                  "The Marvin id for this directory is not correctly configured. \r\nPlease start "
+                  "application again. If the problem remains please contact \r\nyour system administrator "
+                  "and report error code [14065]"},
+        ErrorCase{dsCmg, 5, false, svError,
+                  "The presence system is not responding. \r\nThe search failed. [14055]"},
+        ErrorCase{dsCmg, 9, false, svError,
+                  "The search directory is unknown. Try to specify a valid directory name. [14062]"},
+        ErrorCase{dsTelepo, 5, false, svError,
+                  "The presence system is not responding. \r\nThe search failed. [14055]"},
+        ErrorCase{dsTelepo, 10, false, svWarning,
+                  "The data in the search result may be old or incomplete. [14068]"},
+        ErrorCase{dsTelepo, 12, false, svError,
+                  "Phonetic search is not enabled. The search in Plenara failed. [14075]"},
+        ErrorCase{dsDomain, 3, false, svError, "Unknow error (3) from source (8)."},
+        ErrorCase{dsUnknown, 4, false, svError, "Unknow error (4) from source (0)."}));
 
 TEST(FinderSources, HitTexts)
 {
@@ -85,9 +100,10 @@ TEST(FinderSources, WarningIsSuccessWithItsText)
     s.AddHits(dsTelepo, 50, false);
     EXPECT_FALSE(s.Final(dsTelepo, 10, false).ShowError);
     EXPECT_EQ(s[dsTelepo].Search, ssOkay);
-    EXPECT_EQ(s.SourceHint(dsTelepo, false),
-              QStringLiteral(">50 matches!\n\rThe data in the search result may be old or incomplete. [14068]")
-                  .prepend(QStringLiteral("Directory: ")));
+    EXPECT_EQ(
+        s.SourceHint(dsTelepo, false),
+        QStringLiteral(">50 matches!\n\rThe data in the search result may be old or incomplete. [14068]")
+            .prepend(QStringLiteral("Directory: ")));
 }
 
 TEST(FinderSources, OcsHintCountsTheDirectorysHits)
@@ -97,7 +113,8 @@ TEST(FinderSources, OcsHintCountsTheDirectorysHits)
     s.StartSearch();
     s.AddHits(dsAD, 3, true);
     s.AddHits(dsOCS, 2, true);
-    EXPECT_EQ(s.SourceHint(dsOCS, false), QStringLiteral("Searching...\r\nDirectory: 3 matches.\r\n(Presence for 2)"));
+    EXPECT_EQ(s.SourceHint(dsOCS, false),
+              QStringLiteral("Searching...\r\nDirectory: 3 matches.\r\n(Presence for 2)"));
     s.AddHits(dsAgent, 1, true);
     s.Final(dsAgent, 0, false);
     EXPECT_EQ(s.SourceHint(dsAgent, false), QStringLiteral("Ixo: One match."));

@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(PersonItemField, TableRowsAndCustomNames)
 {
@@ -32,16 +33,19 @@ TEST(PersonItemField, SecretMobileAndReaderText)
     auto p = PersonOf("ad", R"(~sn="Berg"~givenName="Anna"~mobile="070 1"~secretFields="mobile")");
     TPersonItemField sn(fiSurName, QStringLiteral("Surname")), mob(fiMobile, QStringLiteral("Mobile")),
         src(fiSource, QStringLiteral("Source"));
-    TQxObject reader(QStringLiteral("-16"), QStringLiteral("SR"), nullptr, QStringLiteral("Screen reader column"), true);
+    TQxObject reader(QStringLiteral("-16"), QStringLiteral("SR"), nullptr,
+                     QStringLiteral("Screen reader column"), true);
     EXPECT_EQ(mob.GetPersonStrVal(p.get()), QStringLiteral("070 1"));
     EXPECT_TRUE(p->SecretFields().Contains(fiMobile));
-    EXPECT_EQ(ScreenReaderText(*p, {&reader, &sn, &mob, &src}), QStringLiteral("9 | Berg | X070 1 | Directory"));
+    EXPECT_EQ(ScreenReaderText(*p, {&reader, &sn, &mob, &src}),
+              QStringLiteral("9 | Berg | X070 1 | Directory"));
     EXPECT_EQ(sn.GetPersonStrVal(nullptr), QString());
 }
 
 TEST(PersonItemField, StatusOfABusyLineAndTheComment)
 {
-    auto busy = PersonOf("marvin", R"(~presenceId=3~presenceGuiDesc="Lunch"~presenceComment="back 2"~lineStatus="busy")");
+    auto busy = PersonOf(
+        "marvin", R"(~presenceId=3~presenceGuiDesc="Lunch"~presenceComment="back 2"~lineStatus="busy")");
     TPersonItemField status(fiStatus, QStringLiteral("Status")), sn(fiSurName, QStringLiteral("Surname"));
     EXPECT_EQ(status.GetPersonStrVal(busy.get()), QStringLiteral("In a call"));
     EXPECT_EQ(ScreenReaderText(*busy, {&status, &sn}), QStringLiteral("4 | In a call, Comment: back 2 | "));

@@ -32,16 +32,19 @@
 
 using namespace ixotest;
 
-namespace {
+namespace
+{
 
-class FinderPanelOnServer : public ::testing::Test {
+class FinderPanelOnServer : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         auto view = std::make_shared<TAgentUserView>();
         view->UserName = QStringLiteral("agent9");
         view->AttendanceSystem = QStringLiteral("marvin");
-        view->AgentMappings.push_back({QStringLiteral("agent1"), {{QStringLiteral("marvin"), QStringLiteral("m1001")}}});
+        view->AgentMappings.push_back(
+            {QStringLiteral("agent1"), {{QStringLiteral("marvin"), QStringLiteral("m1001")}}});
         PublishAgentUserView(view);
         Directory.SeedFixture();
         ccsim::TCcDirectorySettings settings;
@@ -59,7 +62,8 @@ protected:
         };
         W.Main.OnUserPresence = [this](const MUserPresence& M) {
             if (Panel)
-                Panel->SetUserPresence(&M.PersonList(), M.Source(), M.LastPart(), M.ResultCode(), M.UcDirectoryName());
+                Panel->SetUserPresence(&M.PersonList(), M.Source(), M.LastPart(), M.ResultCode(),
+                                       M.UcDirectoryName());
         };
         Panel = MakePanel();
     }
@@ -78,7 +82,9 @@ protected:
         s.AttendanceSystem = QStringLiteral("marvin");
         s.MarvinEnabled = true;
         s.CanUse = [](const QString&) { return true; };
-        s.Config = [this](const QString& K) { return K == QLatin1StringView("lineStatusEnabled") ? LineStatus : QString(); };
+        s.Config = [this](const QString& K) {
+            return K == QLatin1StringView("lineStatusEnabled") ? LineStatus : QString();
+        };
         s.Send = [this](std::unique_ptr<TQxMessage> M) { Agent->Send(std::move(M)); };
         s.NowMs = [this] { return ClockMs; };
         auto* p = new TUniFinderFrm2(nullptr, s);
@@ -149,11 +155,13 @@ TEST_F(FinderPanelOnServer, TypedSearchMergesAnAgentWithItsMarvinPerson)
     // come after the search is done (they are not waited for).
     EXPECT_TRUE(waitFor([this] { return RowKeys().contains(QStringLiteral("6|c1001")); }));
     keys = RowKeys();
-    auto* agent = dynamic_cast<TQxPerson*>(Panel->RowPerson(int(keys.indexOf(QStringLiteral("1|agent1"))) + 1));
+    auto* agent =
+        dynamic_cast<TQxPerson*>(Panel->RowPerson(int(keys.indexOf(QStringLiteral("1|agent1"))) + 1));
     ASSERT_NE(agent, nullptr);
     ASSERT_NE(agent->CasPerson(), nullptr);
     EXPECT_EQ(agent->CasPerson()->RecordID(), QStringLiteral("m1001"));
-    EXPECT_EQ(Panel->sbStatus[2]->text(), QStringLiteral("One match")) << "the agent row, when the search was done";
+    EXPECT_EQ(Panel->sbStatus[2]->text(), QStringLiteral("One match"))
+        << "the agent row, when the search was done";
     // The grid shows the fields: Surname, First name, Status, Extension, Phone number, Email.
     EXPECT_EQ(Panel->qxgPersons->Captions(1), QStringLiteral("Surname"));
     EXPECT_EQ(Panel->qxgPersons->Captions(4), QStringLiteral("Extension"));
@@ -172,7 +180,9 @@ TEST_F(FinderPanelOnServer, ASecondSearchWithinASecondWaitsForTheTick)
     Panel->tmrReSearchTimer();
     ASSERT_TRUE(waitFor([this] { return !SearchRunning(); }, std::chrono::milliseconds(5000)))
         << Panel->pbxSearch->isHidden() << Panel->Sources().Busy().Contains(dsAgent)
-        << Panel->Sources().Busy().Contains(dsMarvin) << LastText(QStringLiteral("searchUserInfo")).toStdString() << W.J.With("main: UpdateSearchResult").size();
+        << Panel->Sources().Busy().Contains(dsMarvin)
+        << LastText(QStringLiteral("searchUserInfo")).toStdString()
+        << W.J.With("main: UpdateSearchResult").size();
     ASSERT_TRUE(waitFor([&] { return ReceivedSince(mark, QStringLiteral("searchUserInfo")).size() == 1; }));
     EXPECT_TRUE(RowKeys().contains(QStringLiteral("6|c2001")));
 }
@@ -213,7 +223,8 @@ TEST_F(FinderPanelOnServer, MarkingAMergedAgentAsksItsDataAfterTheTick)
     const QStringList sent = ReceivedSince(mark);
     EXPECT_EQ(sent.count(QStringLiteral("getUserPresence")), 1) << sent.join(QLatin1Char(',')).toStdString();
     // The agent's own, its marvin person's, and those this system keeps for the marvin person.
-    EXPECT_EQ(sent.count(QStringLiteral("getOperatorMessages")), 3) << sent.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(sent.count(QStringLiteral("getOperatorMessages")), 3)
+        << sent.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(LastText(QStringLiteral("getUserPresence")).contains(QStringLiteral("m1001")));
     EXPECT_TRUE(Panel->NotBuiltCalls.contains(QStringLiteral("RequestMarkedQueuePosition")));
     // Without "1" no line status is asked.
