@@ -4,9 +4,10 @@
 // server reply; the reply's source picks the class.
 //
 // Here: the class tree with what the constructors read, keys, sources, phone lists, secret fields,
-// presences, keywords, the OCS calendar and inactive time, and the reads that the presence dialog
-// and the activity rows use. The universal finder adds the remaining reads (what a person can
-// receive, status texts by class, field texts), copying and merging agents with directory persons.
+// presences, keywords, the OCS calendar and inactive time; the reads that differ by class (what a
+// person can receive, status texts, field texts); copying (every copy is of the template's own
+// class), handing a fresher instance's state over, and merging an agent with the directory or
+// attendance-system person that the agent mappings link to it.
 
 #include "agent/model/AgentUserViewU.h"
 #include "agent/model/AttendantMessageU.h"
@@ -202,6 +203,17 @@ public:
     // Given name and surname, one blank apart.
     QString GetDisplayText() const override;
 
+    // A copy of the receiver's own class (the copying rules of CopyFields over a blank person).
+    std::unique_ptr<TQxObject> Clone() const override;
+    std::unique_ptr<TPerson> ClonePerson() const;
+    // Takes Template's fields by the copying rules of the receiver's class.
+    virtual void CopyFields(const TPerson& Template);
+    // A fresher instance of the same person hands over its state (presence and the like).
+    virtual void AssignState(const TPerson& Source);
+    virtual void AssignExtendedUserInfo(const TPerson& /*Source*/) {}
+    // The value of a directory field as text.
+    virtual QString GetStrValue(TDirectoryFieldID FieldId) const;
+
     virtual TPersonDataSource Source() const { return FSource; }
     const QString& RecordID() const { return FRecID; }
 
@@ -289,6 +301,7 @@ public:
     TPersonDataSource MappedSource() const { return FMappedSource; }
     void SetMappedSource(TPersonDataSource Value) { FMappedSource = Value; }
     bool PresenceComplete() const { return FPresenceComplete; }
+    void SetPresenceComplete(bool Value) { FPresenceComplete = Value; }
     bool HasExtendedInfo() const { return FHasExtendedInfo; }
     int PrimaryPhoneIndex() const { return FPrimaryPhoneIndex; }
     void SetPrimaryPhoneIndex(int Value) { FPrimaryPhoneIndex = Value; }
@@ -298,6 +311,9 @@ public:
     void SetLineStatus(TLineStatus Value) { FLineStatus = Value; }
 
 protected:
+    // Picks the blank copying constructor that Clone runs before CopyFields.
+    struct TCloneTag {};
+    TPerson(const TPerson& Template, TCloneTag);
     // Source is the final class's: a C++ base cannot ask the derived class while it is built.
     TPerson(const TPersonReader& R, const TAgentUserView& View, TPersonDataSource Source);
     // Empty, with the record id as key (no source prefix).
@@ -331,6 +347,9 @@ class TADPerson : public TPerson {
 public:
     TADPerson(const TKeyValueList& APIList, const TAgentUserView& View);
     QString ClassName() const override { return QStringLiteral("TADPerson"); }
+    std::unique_ptr<TQxObject> Clone() const override;
+    void CopyFields(const TPerson& Template) override;
+    QString GetStrValue(TDirectoryFieldID FieldId) const override;
 
     const QString& Office() const { return FOffice; }
     const QString& Region() const { return FRegion; }
@@ -339,6 +358,7 @@ public:
 
 protected:
     TADPerson(const TPersonReader& R, const TAgentUserView& View, TPersonDataSource Source);
+    TADPerson(const TADPerson& Template, TCloneTag Tag) : TPerson(Template, Tag) {}
 
 private:
     QString FSecretaryPhone, FManager, FOffice, FRegion;
@@ -350,9 +370,12 @@ public:
     // integer, refuses the person.
     TPhonebookPerson(const TKeyValueList& APIList, const TAgentUserView& View);
     QString ClassName() const override { return QStringLiteral("TPhonebookPerson"); }
+    std::unique_ptr<TQxObject> Clone() const override;
+    void CopyFields(const TPerson& Template) override;
     bool AnalyseNumbers() const { return FAnalyseNumbers; }
 
 private:
+    TPhonebookPerson(const TPhonebookPerson& Template, TCloneTag Tag) : TPerson(Template, Tag) {}
     bool FAnalyseNumbers = true;
 };
 
@@ -371,6 +394,7 @@ public:
 
 protected:
     TCasBasePerson(const TPersonReader& R, const TAgentUserView& View, TPersonDataSource Source);
+    TCasBasePerson(const TCasBasePerson& Template, TCloneTag Tag) : TADPerson(Template, Tag) {}
     std::unique_ptr<TPresenceData> FPresence;
 };
 
@@ -385,9 +409,16 @@ public:
     // Refills the list: the text split at ";" only, parts as they are, empty ones too.
     virtual void ParseKeywords(const QString& Text);
 
+    bool CanReceiveCall() const override;
+    bool CanReceiveCallThrough() const override;
+    bool CanReceiveInquiryThrough() const override { return CanReceiveCallThrough(); }
+
 protected:
     // The final class fills the keyword list: a constructor here would reach only this class's rule.
     TCasPerson(const TPersonReader& R, const TAgentUserView& View, TPersonDataSource Source);
+    TCasPerson(const TCasPerson& Template, TCloneTag Tag) : TCasBasePerson(Template, Tag) {}
+    // The presence and keyword list of a template of exactly the receiver's class.
+    void CopyCasFields(const TPerson& Template);
     QStringList FKeywordList;
 };
 
@@ -395,9 +426,14 @@ class TMarvinPerson : public TCasPerson {
 public:
     TMarvinPerson(const TKeyValueList& APIList, const TAgentUserView& View);
     QString ClassName() const override { return QStringLiteral("TMarvinPerson"); }
+    std::unique_ptr<TQxObject> Clone() const override;
+    void CopyFields(const TPerson& Template) override;
     // "|" ends a keyword; blanks before a keyword are skipped, later ones kept; a keyword that
     // begins with "!" loses every "!" and goes to the top.
     void ParseKeywords(const QString& Text) override;
+
+private:
+    TMarvinPerson(const TMarvinPerson& Template, TCloneTag Tag) : TCasPerson(Template, Tag) {}
 };
 
 class TCmgPerson : public TCasPerson {
@@ -408,6 +444,13 @@ public:
     QString PresenceDisplayStopTime() const override;
     // Takes the aggregated presence texts of Person.
     void UpdateFromPerson(const TPerson& Person);
+    std::unique_ptr<TQxObject> Clone() const override;
+    void CopyFields(const TPerson& Template) override;
+    void AssignState(const TPerson& Source) override;
+    void AssignExtendedUserInfo(const TPerson& Source) override;
+
+private:
+    TCmgPerson(const TCmgPerson& Template, TCloneTag Tag);
 };
 
 class TTelepoPerson : public TCasBasePerson {
@@ -417,8 +460,15 @@ public:
     bool CanChangePresence() const override { return FPresence && FPresence->PresenceType() != -1; }
     TPresenceToken PresenceToken() const override { return FPresenceToken; }
     QString PresenceTokenDescription() const { return PresenceTokenText(FPresenceToken); }
+    std::unique_ptr<TQxObject> Clone() const override;
+    void CopyFields(const TPerson& Template) override;
+    void AssignState(const TPerson& Source) override;
+    bool CanReceiveCall() const override;
+    bool CanReceiveCallThrough() const override;
+    QString Status() const override;
 
 private:
+    TTelepoPerson(const TTelepoPerson& Template, TCloneTag Tag) : TCasBasePerson(Template, Tag) {}
     TPresenceToken FPresenceToken = ptUnknown;
 };
 
@@ -442,9 +492,18 @@ public:
     // The calendar text's entries; parts that do not convert are logged and skipped.
     std::vector<TLyncCalendarInfo> CalendarDataAsList() const;
     const QString& CalendarData() const { return FCalendarData; }
+    std::unique_ptr<TQxObject> Clone() const override;
+    void CopyFields(const TPerson& Template) override;
+    void AssignState(const TPerson& Source) override;
+    bool CanReceiveCall() const override;
+    bool CanReceiveCallThrough() const override;
+    QString Status() const override;
 
 private:
     TOCSPerson(const TPersonReader& R, const TAgentUserView& View);
+    TOCSPerson(const TOCSPerson& Template, TCloneTag Tag) : TADPerson(Template, Tag) {}
+    // The copy of Source's presence, token, inactive time and calendar.
+    void TakeOcsState(const TOCSPerson& Source);
     QString FInactiveTimePeriod;
     QString FCalendarData;
     std::unique_ptr<TPresenceData> FPresence;
@@ -458,6 +517,46 @@ public:
     TQxPerson(const TKeyValueList& APIList, const TAgentUserView& View);
     ~TQxPerson() override;
     QString ClassName() const override { return QStringLiteral("TQxPerson"); }
+    std::unique_ptr<TQxObject> Clone() const override;
+    void CopyFields(const TPerson& Template) override;
+    void AssignState(const TPerson& Source) override;
+    QString GetStrValue(TDirectoryFieldID FieldId) const override;
+
+    // An agent made from Person: a fresher agent, or a directory or attendance-system person that
+    // the mappings link to an agent (which becomes its merged person, a clone).
+    static std::unique_ptr<TQxPerson> CreateFromPerson(const TPerson& Person);
+    // Merges Person into the agent: a fresher instance of the agent, or its directory or
+    // attendance-system person; PresenceOnly leaves the directory data alone where it can.
+    void UpdateFromPerson(const TPerson& Person, bool PresenceOnly);
+
+    bool CanReceiveCall() const override;
+    bool CanReceiveCallThrough() const override;
+    bool CanReceiveInquiry() const override;
+    bool CanReceiveInquiryThrough() const override;
+    bool CanReceiveMessage() const override;
+    bool HasCallServices() const override;
+    bool HasChatServices() const override;
+    bool HasEmailServices() const override;
+    bool HasExtensionServices() const override;
+    bool HasInquiryServices() const override;
+    bool IsForwarded() const override;
+    TLineStatus LineStatus() const override;
+    QString GivenName() const override;
+    QString SurName() const override;
+    QString Mail() const override;
+    QString Uid() const override;
+    QString Keyword() const override;
+    int KeywordCount() const override;
+    QString Status() const override;
+    QString PresenceDisplayStatus() const override;
+    QString PresenceDisplayStopTime() const override;
+    // Registered, "ready" and the own presence not forwarded.
+    bool IsReadyForCall() const;
+    // Registered and neither "ready" nor "onCall".
+    bool IsBusyAgent() const;
+    // The agent's own presence, whatever the merged person shows; nullptr without one.
+    TPresenceData* OwnPresence() const { return FPresence.get(); }
+    void SetRegistered(bool Value) { FIsRegistered = Value; }
 
     // The merged person's presence when it is an attendance or OCS user that shows more than the
     // unregistered agent; else the agent's own.
@@ -493,6 +592,17 @@ public:
 
 private:
     TQxPerson(const TPersonReader& R, const TAgentUserView& View);
+    TQxPerson(const TQxPerson& Template, TCloneTag Tag) : TPerson(Template, Tag) {}
+    explicit TQxPerson(const QString& RecordId);
+    // The merged person's status shows instead of the own (unregistered, "cmg", no own presence).
+    bool ShowsCmgAggregate() const;
+    // The GUI name of the user's presence type of the own presence; empty when none is found.
+    QString OwnPresenceTypeName() const;
+    // CopyFields(Person) keeping RecordID, GivenName, SurName, Cn, Mail and Uid.
+    void CopyKeepingIdentity(const TPerson& Person);
+    // The merged person's numbers, the agent-name entry on top when registered.
+    void TakeMergedNumbers();
+    void PutAgentNameOnTop();
     TWorkLevel FWorklevel = wlUnknown;
     QString FAgentStatus;
     std::uint32_t FLoggedIn = 0;  // bit N: the N-th flag in declaration order
@@ -512,6 +622,10 @@ public:
     // Key and record id: the queue's database name.
     TQxDomainPerson(const QString& DBName, const QString& GuiName, const QString& InquiryInfoText);
     QString ClassName() const override { return QStringLiteral("TQxDomainPerson"); }
+    std::unique_ptr<TQxObject> Clone() const override;
+
+private:
+    TQxDomainPerson(const TQxDomainPerson& Template, TCloneTag Tag) : TPerson(Template, Tag) {}
 };
 
 // The person of the source's class: agent, phone book, OCS, "marvin", "cmg", "telepo"; directory

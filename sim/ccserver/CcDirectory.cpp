@@ -618,6 +618,9 @@ std::vector<QString> TCcDirectory::AnswerSearch(const TVevodavevMsg& Msg)
                      });
     }
     std::vector<QString> out;
+    if (source.isEmpty())
+        for (const QString& s : settings.EverySource)
+            bucket(s);
     if (bySource.empty())
         bySource.emplace_back(source.isEmpty() ? QStringLiteral("ad") : source, QStringList());
     for (std::size_t b = 0; b < bySource.size(); ++b) {

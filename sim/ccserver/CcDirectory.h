@@ -28,6 +28,10 @@ struct TCcDirectorySettings {
     int Cap = 1000;
     // The "resultCode" of every part.
     int ResultCode = 0;
+    // The sources a search of every source (source "") answers for, each with its own last part
+    // even without hits, as a server does for the sources it searches. Empty: only the sources
+    // with hits answer (one empty "ad" part when none has).
+    QStringList EverySource;
 };
 
 // One person as stored: source word, record id, UC directory, where an agent works, attributes

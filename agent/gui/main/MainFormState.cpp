@@ -213,14 +213,9 @@ void TMainFrm::UpdateUnifinderWithPlaceInQueueStatus(const QString&, int, int, i
 }
 void TMainFrm::UpdateCampInfo(const MCampInfo&) { NotBuilt(QStringLiteral("UpdateCampInfo")); }
 void TMainFrm::UpdateMailDeliveryProgress(const MDeliverMail&) { NotBuilt(QStringLiteral("UpdateMailDeliveryProgress")); }
-void TMainFrm::UpdateExtendedUserInfo(const MExtendedUserInfo&) { NotBuilt(QStringLiteral("UpdateExtendedUserInfo")); }
 void TMainFrm::UpdateLineStatus(const MLineStatus&) { NotBuilt(QStringLiteral("UpdateLineStatus")); }
-void TMainFrm::UpdateSearchResult(const MSearchResult&) { NotBuilt(QStringLiteral("UpdateSearchResult")); }
 void TMainFrm::UpdateQueueInfo(const MQueueInfo&) { NotBuilt(QStringLiteral("UpdateQueueInfo")); }
 void TMainFrm::UpdateInquiryAgentInfo(const MInquiryAgentInfo&) { NotBuilt(QStringLiteral("UpdateInquiryAgentInfo")); }
-void TMainFrm::UpdateUserPresence(const MUserPresence&) { NotBuilt(QStringLiteral("UpdateUserPresence")); }
-void TMainFrm::UpdateUserFutureActivities(const MFutureActivities&) { NotBuilt(QStringLiteral("UpdateUserFutureActivities")); }
-void TMainFrm::UpdateUserOperatorMessages(const MOperatorMessages&) { NotBuilt(QStringLiteral("UpdateUserOperatorMessages")); }
 void TMainFrm::DialerAgentBorrowed(const QString&, const QString&) { NotBuilt(QStringLiteral("DialerAgentBorrowed")); }
 void TMainFrm::DialerAgentReturned(const QString&, const QString&) { NotBuilt(QStringLiteral("DialerAgentReturned")); }
 void TMainFrm::CloseDomains(const QStringList&) { NotBuilt(QStringLiteral("CloseDomains")); }

@@ -5,6 +5,8 @@
 // interface; a panel or window that is not there makes the step do nothing, and a kind without a
 // factory is only noted in the log (CreateMainPanel gives null).
 
+#include "agent/model/PersonU.h"
+
 #include "gui/panels/BasePanelU.h"
 
 #include "QxCommon/MailClassesU.h"
@@ -84,6 +86,31 @@ public:
     virtual bool PreviewKey(int& Key, Qt::KeyboardModifiers Shift) = 0;
     virtual void ShowPanel() = 0;
     virtual void UpdateButtons() = 0;
+
+    // The finder's creation, its sources and events, and the replies the main window passes on
+    // (the lists stay the caller's). Defaults do nothing, for panels standing in for the finder.
+    virtual void Initialize() {}
+    virtual TPersonDataSources GetSources() const { return {}; }
+    virtual void SetSources(const TPersonDataSources&) {}
+    virtual void SetOnComposeMail(std::function<void(const QString& Address)>) {}
+    virtual void SetOnWriteSms(std::function<void(const QString& Numbers)>) {}
+    virtual void SetUserPresence(const TQxObjectList*, TPersonDataSource, bool /*LastPart*/, int /*ResultCode*/,
+                                 const QString& /*UcDirName*/)
+    {
+    }
+    virtual void SetExtendedUserInfo(const TQxObjectList*, const QString& /*SourceType*/, bool /*Final*/,
+                                     int /*ResultCode*/)
+    {
+    }
+    virtual void SetUserFutureActivities(const QString& /*UserId*/, const QString& /*SourceType*/,
+                                         const QString& /*UcDirName*/, const TQxObjectList*)
+    {
+    }
+    virtual void SetUserOperatorMessages(const QString& /*UserId*/, const QString& /*UserSource*/,
+                                         const QString& /*SourceType*/, const QString& /*UcDirName*/,
+                                         const TQxObjectList*)
+    {
+    }
 };
 
 class IMyContactsPanel {

@@ -1,0 +1,200 @@
+#include "agent/gui/finder/FinderMergeU.h"
+
+namespace
+{
+
+TQxPerson* AgentAt(const TFinderRows& Rows, int Row)
+{
+    return dynamic_cast<TQxPerson*>(Rows.RowPerson(Row));
+}
+
+const TPerson* PersonOf(const TQxObjectList& L, int I)
+{
+    return dynamic_cast<const TPerson*>(L.Objects(I));
+}
+
+// Step 4 of the merge: an OCS person updates the agent whose merged person is its directory twin,
+// or replaces the directory twin's row; else it is new. Returns the row touched or -1 (added).
+int MergeOcs(TFinderRows& Rows, const TPerson& P, bool AddWhenNew)
+{
+    for (int r = 0; r < Rows.RowCount(); ++r) {
+        TQxPerson* a = AgentAt(Rows, r);
+        if (a && a->CasPerson() && dynamic_cast<TADPerson*>(a->CasPerson()) &&
+            a->CasPerson()->Source() == dsAD && a->CasPerson()->RecordID() == P.RecordID()) {
+            a->SetCasFullInfo(false);
+            a->UpdateFromPerson(P, false);
+            return r;
+        }
+    }
+    for (int r = 0; r < Rows.RowCount(); ++r) {
+        const TPerson* q = Rows.RowPerson(r);
+        if (q && q->Source() == dsAD && !dynamic_cast<const TQxPerson*>(q) && q->RecordID() == P.RecordID()) {
+            Rows.ReplaceRow(r, P.ClonePerson());
+            return r;
+        }
+    }
+    if (AddWhenNew)
+        Rows.AddRow(P.ClonePerson());
+    return -1;
+}
+
+bool CarriesAgent(const TPerson& P, bool CanSearchUCSystem)
+{
+    if (!P.MappedAgentName().isEmpty())
+        return true;
+    const auto* a = dynamic_cast<const TQxPerson*>(&P);
+    return CanSearchUCSystem && a && !a->CasId().isEmpty();
+}
+
+} // namespace
+
+bool DropSearchReply(const TFinderSources& Sources, TPersonDataSource Source)
+{
+    return Sources[Source].Search != ssBusy && Source != dsAD && Sources[dsOCS].Search != ssNone;
+}
+
+void MergeSearchReply(TFinderRows& Rows, const TQxObjectList& Persons, TPersonDataSource Source,
+                      const QString& UcDirName, const QString& CurrentUcDir, bool CanSearchUCSystem)
+{
+    if ((Source == dsMarvin || Source == dsTelepo) && UcDirName != CurrentUcDir)
+        return;
+    for (int i = 0; i < Persons.Count(); ++i) {
+        const TPerson* p = PersonOf(Persons, i);
+        if (!p)
+            continue;
+        switch (Source) {
+        case dsOCS:
+            MergeOcs(Rows, *p, true);
+            continue;
+        case dsAgent:
+        case dsAD:
+        case dsMarvin:
+        case dsCmg:
+        case dsTelepo:
+            break;
+        default:
+            Rows.AddRow(p->ClonePerson());
+            continue;
+        }
+        const bool merges = CarriesAgent(*p, CanSearchUCSystem) &&
+                            ((Source != dsMarvin && Source != dsTelepo) || UcDirName.isEmpty());
+        if (!merges) {
+            Rows.AddRow(p->ClonePerson());
+            continue;
+        }
+        bool updated = false;
+        for (int r = 0; r < Rows.RowCount() && !updated; ++r) {
+            TQxPerson* a = AgentAt(Rows, r);
+            if (a && !a->CasId().isEmpty() &&
+                (a->RecordID() == p->RecordID() || a->CasId() == p->RecordID())) {
+                a->UpdateFromPerson(*p, false);
+                updated = true;
+            }
+        }
+        if (!updated)
+            Rows.AddRow(TQxPerson::CreateFromPerson(*p));
+    }
+}
+
+QList<int> MergeCompletionReply(TFinderRows& Rows, const TQxObjectList& Persons, TPersonDataSource Source)
+{
+    QList<int> touched;
+    if (Source == dsUnknown || Source == dsPhoneBook || Source == dsDomain)
+        return touched;
+    for (int i = 0; i < Persons.Count(); ++i) {
+        const TPerson* p = PersonOf(Persons, i);
+        if (!p)
+            continue;
+        if (Source == dsOCS) {
+            const int r = MergeOcs(Rows, *p, false);
+            if (r >= 0)
+                touched << r;
+            continue;
+        }
+        const auto* agent = dynamic_cast<const TQxPerson*>(p);
+        for (int r = 0; r < Rows.RowCount(); ++r) {
+            TPerson* row = Rows.RowPerson(r);
+            TQxPerson* a = dynamic_cast<TQxPerson*>(row);
+            bool hit = false;
+            if (!p->MappedAgentName().isEmpty()) {
+                hit = a && a->CasId() == p->RecordID();
+                if (hit)
+                    a->UpdateFromPerson(*p, false);
+            } else if (agent && !agent->CasId().isEmpty()) {
+                hit = a && a->RecordID() == p->RecordID() && !a->CasId().isEmpty() && a->CasFullInfo();
+                if (hit)
+                    a->UpdateFromPerson(*p, false);
+            } else if (const auto* cmg = dynamic_cast<const TCmgPerson*>(p)) {
+                auto* rowCmg = dynamic_cast<TCmgPerson*>(row);
+                hit = rowCmg && rowCmg->RecordID() == cmg->RecordID();
+                if (hit)
+                    rowCmg->UpdateFromPerson(*cmg);
+            }
+            if (hit) {
+                touched << r;
+                break;
+            }
+        }
+    }
+    return touched;
+}
+
+int FindPresenceRow(const TFinderRows& Rows, const TPerson& R, bool& ThroughMerged)
+{
+    for (int r = 0; r < Rows.RowCount(); ++r) {
+        const TPerson* p = Rows.RowPerson(r);
+        if (!p)
+            continue;
+        if (const auto* a = dynamic_cast<const TQxPerson*>(p)) {
+            const bool viaOcs =
+                a->MappedSource() == dsOCS && a->CasPerson() && a->CasPerson()->SipUri() == R.RecordID();
+            if (viaOcs || (!a->CasId().isEmpty() && a->CasId() == R.RecordID())) {
+                ThroughMerged = true;
+                return r;
+            }
+        }
+        const bool direct = (typeid(*p) == typeid(R) && p->RecordID() == R.RecordID()) ||
+                            (dynamic_cast<const TOCSPerson*>(p) && p->SipUri() == R.RecordID());
+        if (direct) {
+            ThroughMerged = false;
+            return r;
+        }
+    }
+    return -1;
+}
+
+int MergePresence(TFinderRows& Rows, const TPerson& R)
+{
+    bool through = false;
+    const int r = FindPresenceRow(Rows, R, through);
+    if (r < 0)
+        return -1;
+    TPerson* p = Rows.RowPerson(r);
+    auto* a = dynamic_cast<TQxPerson*>(p);
+    if (!p->PresenceComplete() && a)
+        a->UpdateFromPerson(R, true);
+    else if (R.Source() == dsAgent)
+        p->AssignState(R);
+    else if (through && a && a->CasPerson()) {
+        a->CasPerson()->AssignState(R);
+        if (a->OwnPresence())
+            a->OwnPresence()->SetForwarded(a->CasPerson()->IsForwarded());
+    } else
+        p->AssignState(R);
+    return r;
+}
+
+int MergeExtendedInfo(TFinderRows& Rows, const TPerson& R)
+{
+    bool through = false;
+    const int r = FindPresenceRow(Rows, R, through);
+    if (r < 0)
+        return -1;
+    TPerson* p = Rows.RowPerson(r);
+    auto* a = dynamic_cast<TQxPerson*>(p);
+    if (through && a && a->CasPerson())
+        a->CasPerson()->AssignExtendedUserInfo(R);
+    else
+        p->AssignExtendedUserInfo(R);
+    return r;
+}

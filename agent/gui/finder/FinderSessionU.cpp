@@ -1,0 +1,47 @@
+#include "agent/gui/finder/FinderSessionU.h"
+
+#include "agent/core/QxAgentU.h"
+#include "agent/model/AttendantMessageU.h"
+#include "agent/session/CurrentUserU.h"
+
+#include "QxCommon/QxClockU.h"
+
+TFinderSession AgentFinderSession()
+{
+    TFinderSession s;
+    TQxAgent* agent = QxAgent();
+    auto* u = agent ? dynamic_cast<TAgentUser*>(agent->AgentUser()) : nullptr;
+    if (u) {
+        s.UserName = u->UserName();
+        s.AttendanceSystem = u->FCustomerAttendanceSystem;
+        s.OcsEnabled = u->FOcsEnabled;
+        s.MarvinEnabled = u->FMarvinEnabled;
+        s.CMGEnabled = u->FCMGEnabled;
+        s.HasExternalDirectories = u->FHasExternalDirectories;
+        s.HasMainDirectory = u->FHasMainDirectory;
+        for (int i = 0; i < u->UcDirectories().Count(); ++i)
+            if (const auto* d = dynamic_cast<const TUcDirectory*>(u->UcDirectories().Objects(i)))
+                s.UcDirectories << TFinderUcDirectory{d->DBName(), d->GuiName(), d->UcDirectoryAccessId()};
+    }
+    s.CanUse = [](const QString& Function) {
+        TQxAgent* a = QxAgent();
+        auto* user = a ? dynamic_cast<TAgentUser*>(a->AgentUser()) : nullptr;
+        return user && user->HasFunction(Function, QStringLiteral("execute"));
+    };
+    s.Config = [](const QString& Name) {
+        TQxAgent* a = QxAgent();
+        auto* user = a ? dynamic_cast<TAgentUser*>(a->AgentUser()) : nullptr;
+        return user ? user->GetConfig(Name) : QString();
+    };
+    s.Setting = [](const QString& Name) {
+        TQxAgent* a = QxAgent();
+        auto* user = a ? dynamic_cast<TAgentUser*>(a->AgentUser()) : nullptr;
+        return user ? user->GetSetting(Name) : QString();
+    };
+    s.Send = [](std::unique_ptr<TQxMessage> M) {
+        if (TQxAgent* a = QxAgent())
+            a->Send(std::move(M));
+    };
+    s.NowMs = [] { return TQxSystemClock::Instance().NowMs(); };
+    return s;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// What the finder reads of the session and how it sends: the agent user's attendance system and
+// its flags, the access functions and settings it asks, the directories, and the agent's Send.
+// Built for the running program by AgentFinderSession; tests fill one themselves.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TQxMessage;
+
+struct TFinderUcDirectory {
+    QString DBName;
+    QString GuiName;
+    QString AccessId;
+};
+
+struct TFinderSession {
+    QString UserName;
+    QString AttendanceSystem; // "none", "ad", "ocs", "marvin", "cmg", "telepo", "Lync" or empty
+    bool OcsEnabled = false;
+    bool MarvinEnabled = false;
+    bool CMGEnabled = false;
+    bool HasExternalDirectories = false;
+    bool HasMainDirectory = true;
+    QList<TFinderUcDirectory> UcDirectories;
+    // The agent may use the access function.
+    std::function<bool(const QString&)> CanUse;
+    // The client configuration and the agent settings by name.
+    std::function<QString(const QString&)> Config;
+    std::function<QString(const QString&)> Setting;
+    std::function<void(std::unique_ptr<TQxMessage>)> Send;
+    // Milliseconds on a monotonic scale (the one-second gate between searches).
+    std::function<std::int64_t()> NowMs;
+};
+
+TFinderSession AgentFinderSession();

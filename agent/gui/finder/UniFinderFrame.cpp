@@ -1,0 +1,315 @@
+// The panel: creation, destruction, showing, the wide and narrow layout.
+#include "agent/gui/finder/UniFinderFrame.h"
+
+#include "agent/core/PeopleFinderU.h"
+
+#include "gui/grid/Grids.h"
+#include "gui/grid/QxGridFrameU.h"
+
+#include "QxCommon/LogU.h"
+#include "QxCommon/QxClockU.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace
+{
+
+const char* const CasNames[] = {"none", "ad", "ocs", "marvin", "cmg", "telepo", "Lync"};
+const char* const SourceNames[] = {"",       "agent", "phonebook", "ad",    "ocs",
+                                   "marvin", "cmg",   "telepo",    "domain"};
+
+template <std::size_t N> int IndexOf(const char* const (&Names)[N], const QString& Text)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (Text == QLatin1StringView(Names[i]))
+            return int(i);
+    return -1;
+}
+
+QTimer* MakeTimer(QObject* Parent, int Ms)
+{
+    auto* t = new QTimer(Parent);
+    t->setInterval(Ms);
+    t->setSingleShot(false);
+    return t;
+}
+
+} // namespace
+
+TUniFinderFrm2::TUniFinderFrm2(TPanelManager* Owner) : TUniFinderFrm2(Owner, AgentFinderSession()) {}
+
+TUniFinderFrm2::TUniFinderFrm2(TPanelManager* Owner, TFinderSession Session)
+    : TBasePanel(Owner), FSession(std::move(Session))
+{
+    if (!FSession.NowMs)
+        FSession.NowMs = [] { return TQxSystemClock::Instance().NowMs(); };
+    if (!FSession.CanUse)
+        FSession.CanUse = [](const QString&) { return false; };
+    if (!FSession.Config)
+        FSession.Config = [](const QString&) { return QString(); };
+    if (!FSession.Setting)
+        FSession.Setting = [](const QString&) { return QString(); };
+    setObjectName(QStringLiteral("UniFinder"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* search = new QWidget(this);
+    search->setObjectName(QStringLiteral("pnlMainSearch"));
+    auto* sl = new QHBoxLayout(search);
+    sl->setContentsMargins(2, 2, 2, 2);
+    pbxSearch = new QLabel(search);
+    pbxSearch->setObjectName(QStringLiteral("pbxSearch"));
+    pbxSearch->setFixedSize(16, 16);
+    pbxSearch->hide();
+    sbfFind = new QLineEdit(search);
+    sbfFind->setObjectName(QStringLiteral("sbfFind"));
+    pbnQuickFind = new QToolButton(search);
+    pbnQuickFind->setObjectName(QStringLiteral("pbnQuickFind"));
+    pbnQuickFind->setText(QStringLiteral("Find"));
+    sl->addWidget(pbxSearch);
+    sl->addWidget(sbfFind, 1);
+    sl->addWidget(pbnQuickFind);
+    outer->addWidget(search);
+    dgbQxFilter = new QGroupBox(QStringLiteral("Agents only"), this);
+    dgbQxFilter->setObjectName(QStringLiteral("dgbQxFilter"));
+    dgbQxFilter->setCheckable(true);
+    dgbQxFilter->setChecked(false);
+    outer->addWidget(dgbQxFilter);
+    auto* result = new QWidget(this);
+    result->setObjectName(QStringLiteral("pnlResult"));
+    auto* rl = new QVBoxLayout(result);
+    rl->setContentsMargins(0, 0, 0, 0);
+    qxgPersons = new TQxGridFrame(result);
+    qxgPersons->setObjectName(QStringLiteral("qxgPersons"));
+    rl->addWidget(qxgPersons);
+    pbnRefresh = new QToolButton(qxgPersons);
+    pbnRefresh->setObjectName(QStringLiteral("pbnRefresh"));
+    outer->addWidget(result, 1);
+    qxgOpMsg = new TQxGridFrame(this);
+    qxgOpMsg->setObjectName(QStringLiteral("qxgOpMsg"));
+    outer->addWidget(qxgOpMsg);
+    auto* status = new QWidget(this);
+    status->setObjectName(QStringLiteral("sbStatus"));
+    auto* stl = new QHBoxLayout(status);
+    stl->setContentsMargins(0, 0, 0, 0);
+    for (std::size_t i = 0; i < sbStatus.size(); ++i) {
+        sbStatus[i] = new QLabel(status);
+        sbStatus[i]->setObjectName(QStringLiteral("sbStatus%1").arg(i));
+        stl->addWidget(sbStatus[i], i == 2 ? 1 : 0);
+    }
+    sbStatus[0]->setFixedWidth(84);
+    sbStatus[1]->setFixedWidth(24);
+    outer->addWidget(status);
+
+    tmrSearch = MakeTimer(this, 30);
+    tmrReSearch = MakeTimer(this, 500);
+    tmrMarkedPerson = MakeTimer(this, 300);
+    tmrMarkedPerson->setSingleShot(true);
+    tmrPresence = MakeTimer(this, 3500);
+    tmrPresence->setSingleShot(true);
+    connect(tmrReSearch, &QTimer::timeout, this, [this] { tmrReSearchTimer(); });
+    connect(tmrMarkedPerson, &QTimer::timeout, this, [this] { tmrMarkedPersonTimer(); });
+    connect(pbnQuickFind, &QToolButton::clicked, this, [this] { pbnQuickFindClick(); });
+    connect(sbfFind, &QLineEdit::returnPressed, this, [this] { pbnQuickFindClick(); });
+    connect(sbfFind, &QLineEdit::textChanged, this, [this] {
+        FQuickAction = QuickActionFromText();
+        if (FQuickAction == qaSearch)
+            BuildQuery();
+        else
+            FQuery = {};
+        if (FQuickAction == qaDialNr)
+            ClearResult();
+        if (!FSources.Busy().IsEmpty() || !pbxSearch->isHidden())
+            SearchDone();
+        SearchAreaActivated();
+    });
+    connect(dgbQxFilter, &QGroupBox::toggled, this, [this](bool) {
+        SearchDone();
+        ClearResult();
+        FitSourcesToFilter();
+        StartSearch();
+    });
+    qxgPersons->OnSelChanged = [this](QObject*) { ResultSelectionChanged(); };
+}
+
+TUniFinderFrm2::~TUniFinderFrm2()
+{
+    if (!FDestroyed)
+        OnDestroy();
+}
+
+void TUniFinderFrm2::OnCreate()
+{
+    TBasePanel::OnCreate();
+    // 1, 2.
+    FScreenReaderCol = std::make_unique<TQxObject>(QStringLiteral("-16"), QStringLiteral("SR"), nullptr,
+                                                   QStringLiteral("Screen reader column"), true);
+    FCurrentUcDir.clear();
+    FCurrentUcDirId.clear();
+    FAutoSearchMadeForContactId = 0;
+    SetShouldBeRememberedOnClose(true);
+    FFindSamePerformed = false;
+    SetGuiModeControlVisible(true);
+    SetCloseBtnVisible(true);
+    FMaximized = false;
+    FPhonetic = false;
+    FCurrentSelectedRecordId = QStringLiteral("-1");
+    FOpMsgRestorationMemory = std::make_unique<TQxObjectList>();
+    FOpMsgRestorationMemory->SetOwnsObjects(true);
+    // 4.
+    const int cas = IndexOf(CasNames, FSession.AttendanceSystem);
+    FCasType = cas < 0 ? casNone : TCustomerAttendanceSystem(cas);
+    const int src = IndexOf(SourceNames, FSession.AttendanceSystem);
+    FCasSource = src < 0 ? dsUnknown : TPersonDataSource(src);
+    FCanSendIM = FSession.CanUse(QStringLiteral("message"));
+    const QString att = FSession.AttendanceSystem;
+    FCanSearchUCSystem =
+        FSession.CanUse(QStringLiteral("ucSearch")) &&
+        (att != QLatin1StringView("cmg") || FSession.CMGEnabled) &&
+        (att != QLatin1StringView("marvin") || FSession.MarvinEnabled || FSession.HasExternalDirectories);
+    FPerformMultiTextSearch = att == QLatin1StringView("telepo");
+    // 5.
+    sbfFind->setToolTip(
+        QStringLiteral("Type:\r\nPhone number[Enter] to call entered number,\r\nText[Enter] to find "
+                       "people or queues,\r\n?number[Enter] to find people with given number"));
+    setMinimumHeight(600);
+    SetCaption(QStringLiteral("Unifinder"));
+    // 6.
+    FCanSendMail = !FSession.Setting(QStringLiteral("uf_email_adr")).trimmed().isEmpty() &&
+                   !FSession.Setting(QStringLiteral("uf_email_subj")).trimmed().isEmpty();
+    // 7.
+    qxgPersons->SetReadOnly(true);
+    SetResultSelectionHidden(true);
+    // 8. The columns: every offered field in id order; shown at first 2, 1, 3, 33, 6, 11.
+    const TItemVisibility least = FPerformMultiTextSearch ? ivHint : ivTable;
+    QList<TQxObject*> first;
+    TQxObject* extension = nullptr;
+    for (int id = 0; id < DirectoryFieldCount; ++id) {
+        const auto fid = TDirectoryFieldID(id);
+        auto f = std::make_unique<TPersonItemField>(fid, FieldColumnName(fid, FSession.Config));
+        if (FieldLevel(fid) >= least && !f->GuiName().isEmpty()) {
+            FAllCols << f.get();
+            if (fid == fiGivenName || fid == fiStatus || fid == fiPhone || fid == fiEmail)
+                first << f.get();
+            else if (fid == fiSurName)
+                first.prepend(f.get());
+            else if (fid == fiExtension)
+                extension = f.get();
+        }
+        FAllData.push_back(std::move(f));
+    }
+    if (extension)
+        first.insert(std::min<qsizetype>(3, first.size()), extension);
+    FVisibleCols = first;
+    FAllCols.prepend(FScreenReaderCol.get());
+    // 10. The sources.
+    for (int s = 0; s < TFinderSources::Count; ++s)
+        FSources[TPersonDataSource(s)] = TSourceState{};
+    FSources[dsAgent].Search = ssOkay;
+    switch (FCasType) {
+    case casAD:
+        FSources[dsAD].Search = ssOkay;
+        break;
+    case casOCS:
+        FSources[dsOCS].Search = ssOkay;
+        break;
+    case casMarvin:
+        FSources[dsMarvin].Search = ssOkay;
+        break;
+    case casCmg:
+        FSources[dsCmg].Search = ssOkay;
+        break;
+    case casTelepo:
+        FSources[dsTelepo].Search = ssOkay;
+        break;
+    default:
+        break;
+    }
+    // 11.
+    ApplyColumns();
+    OnCloseQuery = [this](TBasePanel*, bool& CanClose) {
+        NotBuilt(QStringLiteral("SaveConfig"));
+        CanClose = true;
+    };
+    FNewCallFwd = true;
+    // 12.
+    dgbQxFilter->blockSignals(true);
+    dgbQxFilter->setChecked(false);
+    dgbQxFilter->blockSignals(false);
+}
+
+void TUniFinderFrm2::Initialize()
+{
+    LoadConfig();
+    FitSourcesToFilter();
+    ArrangeLayout(true);
+}
+
+void TUniFinderFrm2::OnDestroy()
+{
+    if (FDestroyed)
+        return;
+    FDestroyed = true;
+    tmrSearch->stop();
+    tmrReSearch->stop();
+    tmrMarkedPerson->stop();
+    tmrPresence->stop();
+    PeopleFinder().CancelSearch(objectName());
+    PeopleFinder().CancelSearch(CompletionEnquirer());
+    qxgPersons->OnSelChanged = nullptr;
+    for (int r = 1; r < qxgPersons->RowCount(); ++r)
+        delete qxgPersons->QxObjects(r);
+    qxgPersons->Clear();
+    for (int r = 1; r < qxgOpMsg->RowCount(); ++r)
+        delete qxgOpMsg->QxObjects(r);
+    qxgOpMsg->Clear();
+    FVisibleCols.clear();
+    FAllCols.clear();
+    FAllData.clear();
+    FScreenReaderCol.reset();
+    FOpMsgRestorationMemory.reset();
+    TBasePanel::OnDestroy();
+}
+
+void TUniFinderFrm2::ShowPanel()
+{
+    TBasePanel::ShowPanel();
+    sbfFind->setFocus();
+    UpdateButtons();
+}
+
+void TUniFinderFrm2::resizeEvent(QResizeEvent* E)
+{
+    TBasePanel::resizeEvent(E);
+    // Wide from 601; once wide, down to 590.
+    const int w = E->size().width();
+    const bool wide = w >= 601 || (FMaximized && w >= 590);
+    if (wide != FMaximized) {
+        FMaximized = wide;
+        ArrangeLayout(true);
+    }
+}
+
+void TUniFinderFrm2::ArrangeLayout(bool Changed)
+{
+    UpdateButtons();
+    if (Changed)
+        qxgOpMsg->setVisible(FMaximized);
+}
+
+void TUniFinderFrm2::NotBuilt(const QString& Member)
+{
+    NotBuiltCalls << Member;
+    Log(TLogType::Debug, QStringLiteral("TUniFinderFrm2"), Member, QStringLiteral("not built"));
+}
+
+void TUniFinderFrm2::UpdateStatusText(const QString& Text)
+{
+    sbStatus[2]->setText(Text);
+}

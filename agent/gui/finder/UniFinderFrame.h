@@ -1,0 +1,214 @@
+#pragma once
+// TUniFinderFrm2, the universal finder panel: the Person tab's search box, result grid, status
+// bar and the state every feature of the finder shares. Declared once here; each feature's
+// members are defined in a file of their own (UniFinderFrame.cpp the panel and its layout,
+// UniFinderSearch.cpp the person search, UniFinderGrid.cpp the result grid and its columns,
+// UniFinderMarked.cpp the marked person and presence, UniFinderOpMsg.cpp the operator messages,
+// UniFinderPart2.cpp the members of the later features, which are not built yet).
+
+#include "agent/gui/finder/FinderMergeU.h"
+#include "agent/gui/finder/FinderQueryU.h"
+#include "agent/gui/finder/FinderSessionU.h"
+#include "agent/gui/finder/FinderSourcesU.h"
+#include "agent/gui/finder/PersonItemFieldU.h"
+#include "agent/model/PersonU.h"
+
+#include "agent/gui/maincores/MainPanelsU.h"
+
+#include "gui/panels/BasePanelU.h"
+
+#include "QxCommon/QxObjectListU.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QTimer;
+class QToolButton;
+class TQxGridFrame;
+
+enum TQuickAction { qaSearch, qaDialNr, qaDialUser, qaEmail };
+
+class TUniFinderFrm2 : public TBasePanel, public IUniFinderPanel
+{
+    Q_OBJECT
+public:
+    // Session: the session facts and the sending; AgentFinderSession() when none is given.
+    explicit TUniFinderFrm2(TPanelManager* Owner);
+    TUniFinderFrm2(TPanelManager* Owner, TFinderSession Session);
+    ~TUniFinderFrm2() override;
+
+    void OnCreate() override;
+    void OnDestroy() override;
+    void ShowPanel() override;
+    using TBasePanel::Initialize;
+    // After creation: the configuration, the sources fitted to the filter, the layout.
+    void Initialize() override;
+    // The automatic search for the active contact and its data changes.
+    void RefreshData(bool ChangedActiveContact) override;
+    void UpdateContactKey(int ChangedContactId, const QString& Name, const QString& Value) override;
+    bool PreviewKey(int& Key, Qt::KeyboardModifiers Shift) override;
+    void UpdateButtons() override;
+    void SetOnComposeMail(std::function<void(const QString& Address)> Handler) override
+    {
+        OnComposeMail = std::move(Handler);
+    }
+    void SetOnWriteSms(std::function<void(const QString& Numbers)> Handler) override
+    {
+        OnWriteSms = std::move(Handler);
+    }
+
+    // ---- controls of the Person tab
+    QLineEdit* sbfFind = nullptr;
+    QToolButton* pbnQuickFind = nullptr;
+    QLabel* pbxSearch = nullptr;
+    QGroupBox* dgbQxFilter = nullptr;
+    TQxGridFrame* qxgPersons = nullptr;
+    QToolButton* pbnRefresh = nullptr;
+    std::array<QLabel*, 3> sbStatus{};
+    TQxGridFrame* qxgOpMsg = nullptr;
+    QTimer* tmrSearch = nullptr;
+    QTimer* tmrReSearch = nullptr;
+    QTimer* tmrMarkedPerson = nullptr;
+    QTimer* tmrPresence = nullptr;
+
+    // ---- the person search
+    TPersonDataSources GetSources() const override { return FSources.GetSources(); }
+    void SetSources(const TPersonDataSources& Value) override;
+    bool PhoneticSearch() const { return FPhonetic; }
+    void SetPhoneticSearch(bool Value);
+    void StartSearch();
+    void SearchDone();
+    void BuildQuery();
+    void ClearResult();
+    void ClearSearchFields();
+    const TFinderQuery& Query() const { return FQuery; }
+    const TFinderSources& Sources() const { return FSources; }
+    bool Maximized() const { return FMaximized; }
+    void pbnQuickFindClick();
+    void tmrReSearchTimer();
+
+    // ---- the result grid
+    void ApplyColumns();
+    void RefreshRow(int ARow);
+    void RefreshAllRows();
+    QString ScreenReaderText(const TPerson& Person) const;
+    void SetResultSelectionHidden(bool Value);
+    // The object of the marked row; nullptr while the grid hides its selection.
+    TPerson* MarkedPerson() const;
+    TPerson* RowPerson(int ARow) const;
+    QList<TQxObject*> VisibleCols() const { return FVisibleCols; }
+
+    // ---- the marked person and presence
+    void ResultSelectionChanged();
+    void tmrMarkedPersonTimer();
+    void RequestPersonPresence(const TPerson& Person);
+    void RequestFutureActivities(const TPerson& Person);
+    void RequestPersonLineStatus(const TPerson& Person);
+    void RequestExtendedInfo(const TPerson& Person);
+    void RequestMergedPerson(TPersonDataSource Source, const QString& RecordId);
+
+    // ---- replies passed on by the main window (the lists stay the caller's)
+    void SetUserPresence(const TQxObjectList* Persons, TPersonDataSource Source, bool LastPart,
+                         int ResultCode, const QString& UcDirName) override;
+    void SetExtendedUserInfo(const TQxObjectList* Persons, const QString& SourceType, bool Final,
+                             int ResultCode) override;
+    void SetUserFutureActivities(const QString& UserId, const QString& SourceType, const QString& UcDirName,
+                                 const TQxObjectList* FutureActivities) override;
+    void SetUserOperatorMessages(const QString& UserId, const QString& UserSource, const QString& SourceType,
+                                 const QString& UcDirName, const TQxObjectList* OperatorMessages) override;
+
+    // ---- the operator messages
+    void RequestOperatorMessages(bool SkipAttendanceSources);
+
+    // The enquirer name of the completion searches (the panel's own is its object name).
+    QString CompletionEnquirer() const { return objectName() + QStringLiteral(".completion"); }
+
+    std::function<void(const QString& Address)> OnComposeMail;
+    std::function<void(const QString& Numbers)> OnWriteSms;
+
+protected:
+    void resizeEvent(QResizeEvent* E) override;
+
+    // ---- members of the later features: "not built" here (logged), filled in place later
+    virtual void RequestQueueFigures(const QString& RecordId);
+    virtual void UpdateButtonHints();
+    virtual void RequestMarkedQueuePosition();
+    virtual void UpdateCallPersonState(const TPerson& Person);
+    virtual void RefreshMarkedPresenceLine();
+    virtual void RefreshCallInformation();
+    virtual void LoadDialBox();
+    virtual TQuickAction QuickActionFromText();
+    virtual void UpdateQuickButtons();
+    virtual void SearchAreaActivated();
+    virtual void LoadConfig();
+    virtual void RefreshDetails();
+    virtual void ClearFutureActivities();
+    virtual void ShowFutureActivities(const TQxObjectList& Activities, bool ReadOnly);
+    virtual void UpdatePresenceButtons();
+    virtual void UpdateMessageMedia();
+    virtual void ReloadCallForward();
+    // Records a member of a later feature that ran (the log's debug entry "not built").
+    void NotBuilt(const QString& Member);
+
+    // The grid's rows for the merge rules.
+    class TGridRows;
+
+    void AddSearchResult(const QString& Enquirer, TQxObjectList& Persons, TPersonDataSource Source,
+                         const QString& UcDirName, bool Complete, bool Final, int ResultCode,
+                         bool AutoSearch);
+    void AddSearchResultForPerson(const QString& Enquirer, TQxObjectList& Persons, TPersonDataSource Source,
+                                  const QString& UcDirName, bool Complete, bool Final, int ResultCode);
+    void RequestLineStatus();
+    void RequestLineStatusList(const QList<const TPerson*>& Persons);
+    void RequestPresenceCompletion();
+    void FitSourcesToFilter();
+    void ShowSearchError(const TFinalOutcome& Outcome);
+    void UpdateStatusText(const QString& Text);
+    void ArrangeLayout(bool Changed);
+
+    TFinderSession FSession;
+    TCustomerAttendanceSystem FCasType = casNone;
+    TPersonDataSource FCasSource = dsUnknown;
+    std::vector<std::unique_ptr<TPersonItemField>> FAllData;
+    QList<TQxObject*> FAllCols;
+    QList<TQxObject*> FVisibleCols;
+    std::unique_ptr<TQxObject> FScreenReaderCol;
+    TFinderQuery FQuery;
+    QString FMultiSearchText;
+    TFinderSources FSources;
+    TQuickAction FQuickAction = qaSearch;
+    TNameOrder FNameOrder = noSurnameFirst;
+    bool FMaximized = false;
+    bool FPhonetic = false;
+    bool FCanSearchUCSystem = false;
+    bool FPerformMultiTextSearch = false;
+    bool FCanSendIM = false;
+    bool FCanSendMail = false;
+    bool FNewCallFwd = true;
+    bool FFindSamePerformed = false;
+    bool FAutoSearch = false;
+    QString FCurrentUcDir, FCurrentUcDirId;
+    QString FCurrentSelectedRecordId = QStringLiteral("-1");
+    int FAutoSearchMadeForContactId = 0;
+    std::int64_t FLastSearch = 0; // 0: no search gate
+    // StartSearch is processing events: a nested start is dropped.
+    bool FStarting = false;
+    // OnDestroy ran: nothing more is sent or touched.
+    bool FDestroyed = false;
+    bool FSelectionHidden = true;
+    std::unique_ptr<TQxObjectList> FOpMsgRestorationMemory;
+    QString FOpMsgChangedText;
+    // Where the log's "not built" entries of this panel go (tests read it).
+public:
+    QStringList NotBuiltCalls;
+};

@@ -1,0 +1,92 @@
+// Members of the finder's later features (call and queue actions, the Competence tab, call
+// information, the dial box, the saved configuration, the details and activities pages, messages
+// and call forwarding): not built yet; each records that it ran.
+#include "agent/gui/finder/UniFinderFrame.h"
+
+#include <QLineEdit>
+
+void TUniFinderFrm2::UpdateButtons()
+{
+    NotBuilt(QStringLiteral("UpdateButtons"));
+}
+void TUniFinderFrm2::RequestQueueFigures(const QString&)
+{
+    NotBuilt(QStringLiteral("RequestQueueFigures"));
+}
+void TUniFinderFrm2::UpdateButtonHints()
+{
+    NotBuilt(QStringLiteral("UpdateButtonHints"));
+}
+void TUniFinderFrm2::RequestMarkedQueuePosition()
+{
+    NotBuilt(QStringLiteral("RequestMarkedQueuePosition"));
+}
+void TUniFinderFrm2::UpdateCallPersonState(const TPerson&)
+{
+    NotBuilt(QStringLiteral("UpdateCallPersonState"));
+}
+void TUniFinderFrm2::RefreshMarkedPresenceLine()
+{
+    NotBuilt(QStringLiteral("RefreshMarkedPresenceLine"));
+}
+void TUniFinderFrm2::RefreshCallInformation()
+{
+    NotBuilt(QStringLiteral("RefreshCallInformation"));
+}
+void TUniFinderFrm2::LoadDialBox()
+{
+    NotBuilt(QStringLiteral("LoadDialBox"));
+}
+TQuickAction TUniFinderFrm2::QuickActionFromText()
+{
+    NotBuilt(QStringLiteral("QuickActionFromText"));
+    return qaSearch;
+}
+void TUniFinderFrm2::UpdateQuickButtons()
+{
+    NotBuilt(QStringLiteral("UpdateQuickButtons"));
+}
+void TUniFinderFrm2::SearchAreaActivated()
+{
+    NotBuilt(QStringLiteral("SearchAreaActivated"));
+}
+void TUniFinderFrm2::LoadConfig()
+{
+    NotBuilt(QStringLiteral("LoadConfig"));
+}
+void TUniFinderFrm2::RefreshDetails()
+{
+    NotBuilt(QStringLiteral("RefreshDetails"));
+}
+void TUniFinderFrm2::ClearFutureActivities()
+{
+    NotBuilt(QStringLiteral("ClearFutureActivities"));
+}
+void TUniFinderFrm2::ShowFutureActivities(const TQxObjectList&, bool)
+{
+    NotBuilt(QStringLiteral("ShowFutureActivities"));
+}
+void TUniFinderFrm2::UpdatePresenceButtons()
+{
+    NotBuilt(QStringLiteral("UpdatePresenceButtons"));
+}
+void TUniFinderFrm2::UpdateMessageMedia()
+{
+    NotBuilt(QStringLiteral("UpdateMessageMedia"));
+}
+void TUniFinderFrm2::ReloadCallForward()
+{
+    NotBuilt(QStringLiteral("ReloadCallForward"));
+}
+bool TUniFinderFrm2::PreviewKey(int& Key, Qt::KeyboardModifiers Shift)
+{
+    return TBasePanel::PreviewKey(Key, Shift);
+}
+void TUniFinderFrm2::RefreshData(bool)
+{
+    NotBuilt(QStringLiteral("RefreshData"));
+}
+void TUniFinderFrm2::UpdateContactKey(int, const QString&, const QString&)
+{
+    NotBuilt(QStringLiteral("UpdateContactKey"));
+}

@@ -1,0 +1,273 @@
+// The finder panel offscreen with a real agent object and GUI port against the simulated
+// contact-centre server and its directory: typed searches and their requests, replies merged into
+// one grid, the one-second gate, a panel closed while its search processes events, marking a
+// merged agent and the requests of the marked-person tick, presence merged into the agent's row.
+// The main window's reply rows are stood in for by the fake main window's hooks (they pass the
+// replies on as the main window does). Timers are driven by their handlers.
+#include "agent/gui/finder/UniFinderFrame.h"
+
+#include "agent/core/PeopleFinderU.h"
+#include "agent/core/QxAgentU.h"
+#include "agent/core/testsupport/AgentOnSimServer.h"
+#include "agent/core/testsupport/FakeQxAgent.h"
+#include "agent/link/AgentMessagesU.h"
+
+#include "gui/grid/Grids.h"
+#include "gui/grid/QxGridFrameU.h"
+
+#include "platform/registry/tests/TempHives.h"
+#include "sim/appserver/SimAppServerDb.h"
+#include "sim/ccserver/CcDirectory.h"
+#include "sim/ccserver/CcServer.h"
+
+#include "testsupport/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace ixotest;
+
+namespace
+{
+
+class FinderPanelOnServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto view = std::make_shared<TAgentUserView>();
+        view->UserName = QStringLiteral("agent9");
+        view->AttendanceSystem = QStringLiteral("marvin");
+        view->AgentMappings.push_back(
+            {QStringLiteral("agent1"), {{QStringLiteral("marvin"), QStringLiteral("m1001")}}});
+        PublishAgentUserView(view);
+        Directory.SeedFixture();
+        ccsim::TCcDirectorySettings settings;
+        settings.EverySource = {QStringLiteral("agent"), QStringLiteral("marvin")};
+        Directory.SetSettings(settings);
+        Directory.Install(Server);
+        ASSERT_TRUE(Server.Listen());
+        Agent = std::make_unique<TQxAgent>(W.Facades());
+        SetQxAgent(Agent.get());
+        ASSERT_TRUE(ConnectAgentToServer(*Agent, Server));
+        // The main window's reply rows: search results to the people finder, presence to the panel.
+        W.Main.OnSearchResult = [](const MSearchResult& M) {
+            PeopleFinder().DispatchReply(M.SearchId(), M.PersonList(), M.Source(), M.UcDirectoryName(),
+                                         M.ResultComplete(), M.LastPart(), M.ResultCode());
+        };
+        W.Main.OnUserPresence = [this](const MUserPresence& M) {
+            if (Panel)
+                Panel->SetUserPresence(&M.PersonList(), M.Source(), M.LastPart(), M.ResultCode(),
+                                       M.UcDirectoryName());
+        };
+        Panel = MakePanel();
+    }
+    void TearDown() override
+    {
+        delete Panel;
+        Agent.reset();
+        SetQxAgent(nullptr);
+        PublishAgentUserView(nullptr);
+    }
+
+    TUniFinderFrm2* MakePanel()
+    {
+        TFinderSession s;
+        s.UserName = QStringLiteral("agent9");
+        s.AttendanceSystem = QStringLiteral("marvin");
+        s.MarvinEnabled = true;
+        s.CanUse = [](const QString&) { return true; };
+        s.Config = [this](const QString& K) {
+            return K == QLatin1StringView("lineStatusEnabled") ? LineStatus : QString();
+        };
+        s.Send = [this](std::unique_ptr<TQxMessage> M) { Agent->Send(std::move(M)); };
+        s.NowMs = [this] { return ClockMs; };
+        auto* p = new TUniFinderFrm2(nullptr, s);
+        p->OnCreate();
+        p->Initialize();
+        return p;
+    }
+
+    // The identifiers the server received since Mark, in order.
+    QStringList ReceivedSince(std::size_t Mark, const QString& Only = QString()) const
+    {
+        QStringList out;
+        const auto all = Server.Received();
+        for (std::size_t i = Mark; i < all.size(); ++i)
+            if (Only.isEmpty() || all[i].Identifier == Only)
+                out << all[i].Identifier;
+        return out;
+    }
+    QString LastText(const QString& Identifier) const
+    {
+        const auto all = Server.Received();
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (it->Identifier == Identifier)
+                return it->Text;
+        return QString();
+    }
+    bool SearchRunning() const { return !Panel->pbxSearch->isHidden() || !Panel->Sources().Busy().IsEmpty(); }
+    QStringList RowKeys() const
+    {
+        QStringList keys;
+        for (int r = 1; r < Panel->qxgPersons->RowCount(); ++r)
+            if (TPerson* p = Panel->RowPerson(r))
+                keys << p->DBName();
+        return keys;
+    }
+    void Search(const QString& Text)
+    {
+        Panel->sbfFind->setText(Text);
+        Panel->pbnQuickFindClick();
+        ASSERT_TRUE(waitFor([this] { return !SearchRunning(); }));
+    }
+
+    TTempHives Hives;
+    ccsim::TCcServer Server;
+    simappserver::TSimAppServerDb Db;
+    ccsim::TCcDirectory Directory{Db.Handle(), &Db.Lock()};
+    FakeAgentWorld W;
+    std::unique_ptr<TQxAgent> Agent;
+    TUniFinderFrm2* Panel = nullptr;
+    std::int64_t ClockMs = 100000;
+    QString LineStatus = QStringLiteral("1");
+};
+
+TEST_F(FinderPanelOnServer, TypedSearchMergesAnAgentWithItsMarvinPerson)
+{
+    const auto mark = Server.Received().size();
+    Search(QStringLiteral("Andersson Alice"));
+    const QString sent = LastText(QStringLiteral("searchUserInfo"));
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_TRUE(sent.contains(QStringLiteral("field=\"sn\""))) << sent.toStdString();
+    EXPECT_TRUE(sent.contains(QStringLiteral("field=\"givenName\""))) << sent.toStdString();
+    EXPECT_TRUE(sent.contains(QStringLiteral("and"))) << sent.toStdString();
+    EXPECT_EQ(ReceivedSince(mark, QStringLiteral("searchUserInfo")).size(), 1);
+    QStringList keys = RowKeys();
+    EXPECT_EQ(keys.count(QStringLiteral("1|agent1")), 1) << keys.join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(keys.contains(QStringLiteral("5|m1001"))) << "the marvin person is merged into its agent";
+    // The "cmg" source is not the user's attendance system: its persons come as plain rows, and may
+    // come after the search is done (they are not waited for).
+    EXPECT_TRUE(waitFor([this] { return RowKeys().contains(QStringLiteral("6|c1001")); }));
+    keys = RowKeys();
+    auto* agent =
+        dynamic_cast<TQxPerson*>(Panel->RowPerson(int(keys.indexOf(QStringLiteral("1|agent1"))) + 1));
+    ASSERT_NE(agent, nullptr);
+    ASSERT_NE(agent->CasPerson(), nullptr);
+    EXPECT_EQ(agent->CasPerson()->RecordID(), QStringLiteral("m1001"));
+    EXPECT_EQ(Panel->sbStatus[2]->text(), QStringLiteral("One match"))
+        << "the agent row, when the search was done";
+    // The grid shows the fields: Surname, First name, Status, Extension, Phone number, Email.
+    EXPECT_EQ(Panel->qxgPersons->Captions(1), QStringLiteral("Surname"));
+    EXPECT_EQ(Panel->qxgPersons->Captions(4), QStringLiteral("Extension"));
+}
+
+TEST_F(FinderPanelOnServer, ASecondSearchWithinASecondWaitsForTheTick)
+{
+    Search(QStringLiteral("Berg"));
+    const auto mark = Server.Received().size();
+    Panel->sbfFind->setText(QStringLiteral("Dahl"));
+    Panel->pbnQuickFindClick();
+    EXPECT_TRUE(Panel->tmrReSearch->isActive());
+    EXPECT_EQ(Panel->tmrReSearch->interval(), 500);
+    EXPECT_TRUE(ReceivedSince(mark, QStringLiteral("searchUserInfo")).isEmpty());
+    ClockMs += 1500;
+    Panel->tmrReSearchTimer();
+    ASSERT_TRUE(waitFor([this] { return !SearchRunning(); }, std::chrono::milliseconds(5000)))
+        << Panel->pbxSearch->isHidden() << Panel->Sources().Busy().Contains(dsAgent)
+        << Panel->Sources().Busy().Contains(dsMarvin)
+        << LastText(QStringLiteral("searchUserInfo")).toStdString()
+        << W.J.With("main: UpdateSearchResult").size();
+    ASSERT_TRUE(waitFor([&] { return ReceivedSince(mark, QStringLiteral("searchUserInfo")).size() == 1; }));
+    EXPECT_TRUE(RowKeys().contains(QStringLiteral("6|c2001")));
+}
+
+TEST_F(FinderPanelOnServer, PanelClosedWhileItsSearchProcessesEventsSendsNothing)
+{
+    const auto mark = Server.Received().size();
+    Panel->sbfFind->setText(QStringLiteral("Berg"));
+    QPointer<TUniFinderFrm2> p(Panel);
+    // An event waiting in the queue closes the panel while the search processes events.
+    QTimer::singleShot(0, [this] {
+        delete Panel;
+        Panel = nullptr;
+    });
+    p->StartSearch();
+    EXPECT_TRUE(p.isNull());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ReceivedSince(mark, QStringLiteral("searchUserInfo")).isEmpty());
+}
+
+TEST_F(FinderPanelOnServer, MarkingAMergedAgentAsksItsDataAfterTheTick)
+{
+    Search(QStringLiteral("Andersson Alice"));
+    const int row = int(RowKeys().indexOf(QStringLiteral("1|agent1"))) + 1;
+    ASSERT_GT(row, 0);
+    const auto mark = Server.Received().size();
+    Panel->SetResultSelectionHidden(false);
+    Panel->qxgPersons->SelectRow(row);
+    Panel->ResultSelectionChanged();
+    EXPECT_TRUE(Panel->tmrMarkedPerson->isActive());
+    EXPECT_EQ(Panel->tmrMarkedPerson->interval(), 300);
+    // Marking the same person again restarts nothing.
+    Panel->tmrMarkedPerson->stop();
+    Panel->ResultSelectionChanged();
+    EXPECT_FALSE(Panel->tmrMarkedPerson->isActive());
+    Panel->tmrMarkedPersonTimer();
+    ASSERT_TRUE(waitFor([&] { return ReceivedSince(mark, QStringLiteral("getLineStatus")).size() == 1; }));
+    const QStringList sent = ReceivedSince(mark);
+    EXPECT_EQ(sent.count(QStringLiteral("getUserPresence")), 1) << sent.join(QLatin1Char(',')).toStdString();
+    // The agent's own, its marvin person's, and those this system keeps for the marvin person.
+    EXPECT_EQ(sent.count(QStringLiteral("getOperatorMessages")), 3)
+        << sent.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(LastText(QStringLiteral("getUserPresence")).contains(QStringLiteral("m1001")));
+    EXPECT_TRUE(Panel->NotBuiltCalls.contains(QStringLiteral("RequestMarkedQueuePosition")));
+    // Without "1" no line status is asked.
+    LineStatus = QStringLiteral("true");
+    Panel->tmrMarkedPersonTimer();
+    ASSERT_TRUE(waitFor([&] { return ReceivedSince(mark, QStringLiteral("getUserPresence")).size() == 2; }));
+    EXPECT_EQ(ReceivedSince(mark, QStringLiteral("getLineStatus")).size(), 1);
+}
+
+TEST_F(FinderPanelOnServer, ACompletionSearchDuringASearchLeavesTheSearchsRepliesDelivered)
+{
+    Panel->sbfFind->setText(QStringLiteral("Andersson Alice"));
+    Panel->pbnQuickFindClick();
+    ASSERT_TRUE(SearchRunning());
+    // Under the panel's own name this search would replace the running one, whose sources would
+    // stay busy for good.
+    Panel->RequestMergedPerson(dsMarvin, QStringLiteral("m1001"));
+    ASSERT_TRUE(waitFor([this] { return !SearchRunning(); }));
+    EXPECT_TRUE(RowKeys().contains(QStringLiteral("1|agent1")));
+    EXPECT_EQ(Panel->sbStatus[2]->text(), QStringLiteral("One match"));
+}
+
+TEST_F(FinderPanelOnServer, PresenceRepliesUpdateTheMergedRowOnly)
+{
+    Search(QStringLiteral("Andersson Alice"));
+    const int row = int(RowKeys().indexOf(QStringLiteral("1|agent1"))) + 1;
+    ASSERT_GT(row, 0);
+    Panel->SetResultSelectionHidden(false);
+    Panel->qxgPersons->SelectRow(row);
+    Panel->ResultSelectionChanged();
+    Panel->tmrMarkedPersonTimer();
+    // The presence reply of the marvin person lands in the agent's merged person.
+    ASSERT_TRUE(waitFor([this] { return !Panel->Sources().Busy().Contains(dsMarvin); }));
+    auto* agent = dynamic_cast<TQxPerson*>(Panel->RowPerson(row));
+    ASSERT_NE(agent, nullptr);
+    ASSERT_NE(agent->CasPerson(), nullptr);
+    EXPECT_EQ(Panel->Sources()[dsMarvin].Search, ssOkay);
+    // A reply for another directory is ignored.
+    TQxObjectList other;
+    other.SetOwnsObjects(false);
+    const int before = agent->CasPerson()->Presence() ? agent->CasPerson()->Presence()->PresenceType() : -99;
+    Panel->SetUserPresence(&other, dsMarvin, true, 0, QStringLiteral("south"));
+    EXPECT_EQ(agent->CasPerson()->Presence() ? agent->CasPerson()->Presence()->PresenceType() : -99, before);
+}
+
+} // namespace

@@ -1,0 +1,40 @@
+// The finder's replies: search results to the program's people finder, the presence, extended
+// information, future activities and operator messages to the finder panel when it is open.
+#include "agent/gui/main/MainForm.h"
+
+#include "agent/core/PeopleFinderU.h"
+#include "agent/gui/maincores/MainPanelsU.h"
+#include "agent/link/AgentMessagesU.h"
+
+void TMainFrm::UpdateSearchResult(const MSearchResult& Msg)
+{
+    PeopleFinder().DispatchReply(Msg.SearchId(), Msg.PersonList(), Msg.Source(), Msg.UcDirectoryName(),
+                                 Msg.ResultComplete(), Msg.LastPart(), Msg.ResultCode());
+}
+
+void TMainFrm::UpdateUserPresence(const MUserPresence& Msg)
+{
+    if (IUniFinderPanel* f = UniFinder())
+        f->SetUserPresence(&Msg.PersonList(), Msg.Source(), Msg.LastPart(), Msg.ResultCode(),
+                           Msg.UcDirectoryName());
+}
+
+void TMainFrm::UpdateExtendedUserInfo(const MExtendedUserInfo& Msg)
+{
+    if (IUniFinderPanel* f = UniFinder())
+        f->SetExtendedUserInfo(&Msg.PersonList(), Msg.SourceType(), Msg.LastPart(), Msg.ResultCode());
+}
+
+void TMainFrm::UpdateUserFutureActivities(const MFutureActivities& Msg)
+{
+    if (IUniFinderPanel* f = UniFinder())
+        f->SetUserFutureActivities(Msg.RecordId(), Msg.Source(), Msg.UcDirectoryName(),
+                                   Msg.FutureActivitiesList());
+}
+
+void TMainFrm::UpdateUserOperatorMessages(const MOperatorMessages& Msg)
+{
+    if (IUniFinderPanel* f = UniFinder())
+        f->SetUserOperatorMessages(Msg.UserId(), Msg.UserSource(), Msg.SourceType(), Msg.UcDirectoryName(),
+                                   &Msg.OperatorMessageList());
+}
