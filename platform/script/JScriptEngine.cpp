@@ -570,23 +570,16 @@ private:
         std::optional<R> result;
         std::exception_ptr failure;
         bool done = false;
-        // The hand-over goes through FLock as well as the event queue: what this thread wrote
-        // before is seen by the script thread, also by a checker that does not see into Qt.
-        { std::lock_guard<std::mutex> l(FLock); }
-        QMetaObject::invokeMethod(
-            FControl.ScriptThreadContext(),
-            [&] {
-                { std::lock_guard<std::mutex> l(FLock); }
-                try {
-                    result.emplace(Job());
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                std::lock_guard<std::mutex> l(FLock);
-                done = true;
-                FWake.notify_all();
-            },
-            Qt::QueuedConnection);
+        FControl.PostToScriptThread([&] {
+            try {
+                result.emplace(Job());
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            std::lock_guard<std::mutex> l(FLock);
+            done = true;
+            FWake.notify_all();
+        });
         Wait(Yielding, done);
         if (failure)
             std::rethrow_exception(failure);

@@ -2,6 +2,8 @@
 
 #include "platform/script/Engines.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 
 #include <chrono>
@@ -178,7 +180,7 @@ private:
     const TScriptControl& FControl;
 };
 
-// A thread with an event loop, and an object on it to post work to.
+// A thread with an event loop, and an object on it that runs the work posted to it.
 class TScriptControl::TScriptThread {
 public:
     TScriptThread()
@@ -192,12 +194,40 @@ public:
         FThread.quit();
         FThread.wait();
     }
-    QObject* Context() { return &FContext; }
+    void Post(std::function<void()> Job)
+    {
+        // The job is made before the hand-over lock is passed and run after the script thread has
+        // passed it, so what this thread wrote is seen there, also by a race checker that does
+        // not see into the event queue's own locking.
+        auto* e = new TJobEvent(std::move(Job));
+        { std::lock_guard<std::mutex> l(FContext.HandOff); }
+        QCoreApplication::postEvent(&FContext, e);
+    }
     bool IsCurrent() const { return QThread::currentThread() == &FThread; }
 
 private:
+    struct TJobEvent : QEvent {
+        explicit TJobEvent(std::function<void()> J) : QEvent(Type()), Job(std::move(J)) {}
+        static QEvent::Type Type()
+        {
+            static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+            return type;
+        }
+        std::function<void()> Job;
+    };
+    struct TContext : QObject {
+        std::mutex HandOff;
+        bool event(QEvent* E) override
+        {
+            if (E->type() != TJobEvent::Type())
+                return QObject::event(E);
+            { std::lock_guard<std::mutex> l(HandOff); }
+            static_cast<TJobEvent*>(E)->Job();
+            return true;
+        }
+    };
     QThread FThread;
-    QObject FContext;
+    TContext FContext;
 };
 
 TScriptControl::TScriptControl(QObject* Parent) : QObject(Parent), FUiOnHost(std::make_unique<TUiOnHost>(*this)) {}
@@ -232,11 +262,11 @@ void TScriptControl::OnHostThread(const std::function<void()>& Body) const
         Body();
 }
 
-QObject* TScriptControl::ScriptThreadContext()
+void TScriptControl::PostToScriptThread(std::function<void()> Job)
 {
     if (!FScriptThread)
         FScriptThread = std::make_unique<TScriptThread>();
-    return FScriptThread->Context();
+    FScriptThread->Post(std::move(Job));
 }
 
 void TScriptControl::SetLanguage(const QString& Value)

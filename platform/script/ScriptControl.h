@@ -149,9 +149,9 @@ public:
     void OnHostThread(const std::function<void()>& Body) const;
     // For the engine that runs on the script thread: how it hands a call to the host's thread.
     void SetHostCall(std::function<void(const std::function<void()>&)> Call) { FHostCall = std::move(Call); }
-    // An object living on the host's script thread (started at the first use; it ends with the
-    // host), for the engine's work to be posted to.
-    QObject* ScriptThreadContext();
+    // Runs Job on the host's script thread (started at the first use; it ends with the host),
+    // after what this thread wrote before the call.
+    void PostToScriptThread(std::function<void()> Job);
     // Stops the run in progress (any thread); it fails as at its time-out.
     void Interrupt();
     // When the run in progress must end; host waits (a program, a request) end there too.
