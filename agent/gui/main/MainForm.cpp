@@ -102,6 +102,7 @@ TMainFrm::TMainFrm(QWidget* Parent, const IQxClock& Clock) : QWidget(Parent), FT
     CreateTimers();
     BindWorkLevelAndLayout();
     InitContactOperations();
+    BindWaitingListActions();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
         if (State == Qt::ApplicationInactive)
             Guard(QStringLiteral("ApplicationDeactivate"), [this] { ApplicationDeactivate(); });
@@ -1047,6 +1048,7 @@ void TMainFrm::FormShow()
         if (StoredMaximized())
             showMaximized();
         ReopenSupportFunctions();
+        RestoreQueueStatusWindow();
     }
 }
 

@@ -90,6 +90,7 @@ class TCustomWorkLevel;
 class TCustomWorkLevelList;
 class TWorkLevelFrm;
 class TQueueFrm;
+class TVipContactAnnounceFrm;
 class TAgentUser;
 class TAttendantMessageConfig;
 class TPresenceData;
@@ -877,6 +878,37 @@ protected:
     std::unique_ptr<ISessionPanelsHost> FSessionPanelsHost;
     QPointer<TQueueFrm> FQueueStatusFrm;
 
+
+    // ---- waiting lists, VIP announcements and the queue-status window (MainFormWaitingLists.cpp)
+public:
+    void actShowQStatusExecute();
+    void actHideQStatusExecute();
+    // Refreshes the queue-status window now (its timer stopped and started again).
+    void actUpdateQStatusExecute();
+    void actMergedWaitingListExecute();
+    // Opens the first domain with an announced VIP contact while the queue-status window shows.
+    void OpenAnnouncedDomain();
+    // The VIP dialog is gone (answered or cancelled).
+    void AnnounceVIPFormClosed();
+    TVipContactAnnounceFrm* VipAnnounceForm() const;
+    // Why the next pause is to start the automatic pause ("noAnswer", "contactDeliveryFailed"),
+    // empty for none.
+    void HandleDeliverContactFailed(const QString& Reason);
+    QString EngagePauseTimer() const { return FEngagePauseTimer; }
+    TQueueFrm* QueueStatusFrm() const;
+protected:
+    void BindWaitingListActions();
+    // FormShow's step: the queue-status window as it was at the last end (or hidden for the tray).
+    void RestoreQueueStatusWindow();
+    virtual bool StoredQueueStatusOpen() const;
+    // SetState's effects on the waiting lists and the login-specific queues panel.
+    void ApplyWaitingListEffects(const TSetStateEffects& Effects);
+    // Asking for contacts is allowed or not: the action and every waiting-list panel.
+    void SetAskForContactEnabled(bool Value);
+    // The running mail download of the active contact is abandoned (the mail panels bring it).
+    virtual void AbortMailDownload();
+    QPointer<TVipContactAnnounceFrm> vipAnnounceForm;
+    QString FEngagePauseTimer;
 
     // ---- current contacts and contact data (members)
     TStringGrid* sgCurrentContacts = nullptr;

@@ -133,6 +133,7 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     SetAttendantMsgEnabled(result.Effects.AttendantMsgEnabled);
     if (TWorkLevelFrm* panel = WorkLevelPanel())
         panel->SetDomainStateEnabled(FActionState.IsEnabled(TMainAction::actDomainState));
+    ApplyWaitingListEffects(result.Effects);
     RestoreFocusAfterState(rememberedFocus, hadFocus);
     ApplyButtonFunctions(false);
     UpdateCallAndInquiryButtons();
@@ -184,21 +185,6 @@ void TMainFrm::UpdateMailPanels() { NotBuilt(QStringLiteral("UpdateMailPanels"))
 void TMainFrm::UpdateWorkItemPanel(const QString&) { NotBuilt(QStringLiteral("UpdateWorkItemPanel")); }
 void TMainFrm::UpdateDialerCampaignState() { NotBuilt(QStringLiteral("UpdateDialerCampaignState")); }
 
-void TMainFrm::OpenDomain(const QString&, const QString&) { NotBuilt(QStringLiteral("OpenDomain")); }
-
-void TMainFrm::AnnounceContact(const QString&, std::unique_ptr<TWaitingListContact> Contact)
-{
-    // Handed over: freed here until the waiting lists take it.
-    Contact.reset();
-    NotBuilt(QStringLiteral("AnnounceContact"));
-}
-void TMainFrm::AnnounceVIPContact(const QString&, const QString&, const QString&, bool, int)
-{
-    NotBuilt(QStringLiteral("AnnounceVIPContact"));
-}
-void TMainFrm::RemoveContactFromDomain(const QString&, int) { NotBuilt(QStringLiteral("RemoveContactFromDomain")); }
-void TMainFrm::ContactDeliveryFailed(int) { NotBuilt(QStringLiteral("ContactDeliveryFailed")); }
-void TMainFrm::ServiceDomainStatus(const MServiceDomainStatus&) { NotBuilt(QStringLiteral("ServiceDomainStatus")); }
 void TMainFrm::IVCloseEmailStatus(const MDeleteEmailsStatus&) { NotBuilt(QStringLiteral("IVCloseEmailStatus")); }
 void TMainFrm::UpdateUnifinderWithPlaceInQueueStatus(const QString&, int, int, int)
 {
@@ -216,11 +202,8 @@ void TMainFrm::UpdateUserFutureActivities(const MFutureActivities&) { NotBuilt(Q
 void TMainFrm::UpdateUserOperatorMessages(const MOperatorMessages&) { NotBuilt(QStringLiteral("UpdateUserOperatorMessages")); }
 void TMainFrm::DialerAgentBorrowed(const QString&, const QString&) { NotBuilt(QStringLiteral("DialerAgentBorrowed")); }
 void TMainFrm::DialerAgentReturned(const QString&, const QString&) { NotBuilt(QStringLiteral("DialerAgentReturned")); }
-void TMainFrm::CloseDomains(const QStringList&) { NotBuilt(QStringLiteral("CloseDomains")); }
 void TMainFrm::SetMarvinInvalidUserId() { NotBuilt(QStringLiteral("SetMarvinInvalidUserId")); }
 void TMainFrm::SetCMGInvalidUserId() { NotBuilt(QStringLiteral("SetCMGInvalidUserId")); }
-void TMainFrm::AskForContactFailed(int) { NotBuilt(QStringLiteral("AskForContactFailed")); }
-void TMainFrm::ActivateContactFailed(int) { NotBuilt(QStringLiteral("ActivateContactFailed")); }
 
 namespace {
 const char* ActionName(TMainFrmAction A)

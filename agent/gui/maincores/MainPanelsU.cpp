@@ -31,6 +31,9 @@ QString MainPanelKindName(TMainPanelKind Kind)
     case TMainPanelKind::mpkChatWindow: return QStringLiteral("ChatWindow");
     case TMainPanelKind::mpkLightReminder: return QStringLiteral("LightReminder");
     case TMainPanelKind::mpkMailWriter: return QStringLiteral("MailWriter");
+    case TMainPanelKind::mpkWaitingList: return QStringLiteral("WaitingList");
+    case TMainPanelKind::mpkMergedWaitingList: return QStringLiteral("MergedWaitingList");
+    case TMainPanelKind::mpkDomainState: return QStringLiteral("DomainState");
     }
     return {};
 }
