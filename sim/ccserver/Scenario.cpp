@@ -2,6 +2,7 @@
 
 #include "sim/ccserver/CcContactModel.h"
 #include "sim/ccserver/CcMessages.h"
+#include "sim/ccserver/CcWaitingLists.h"
 #include "sim/ccserver/MessageCatalogue.h"
 
 #include <QFile>
@@ -90,6 +91,8 @@ bool ParseAction(TCcServer& Server, QString Rest, TCcAction& Action, QString& Er
         Action = [server, answer](TCcSession&) { server->SetAnswerKeepAlive(answer); };
     } else if (IsContactAction(verb)) {
         return ParseContactAction(Server, verb, Rest, Action, Error);
+    } else if (IsWaitingListAction(verb)) {
+        return ParseWaitingListAction(verb, Rest, Action, Error);
     } else {
         Error = QStringLiteral("unknown action \"%1\"").arg(verb);
         return false;
