@@ -89,6 +89,10 @@ TEST(CcWaitingLists, VipContactsAnnouncedAndRemoved)
     }
     auto typed = As<MAnnounceVIPContact>(ActionText(QStringLiteral("vip"), QStringLiteral("gold push 1 blink")));
     EXPECT_EQ(typed->AnnounceType(), QStringLiteral("blink"));
+    // No type: the dialogue's.
+    auto untyped = As<MAnnounceVIPContact>(VipContactsText({QStringLiteral("gold"), QStringLiteral("push"), 1, QString()}, true));
+    ASSERT_TRUE(untyped);
+    EXPECT_TRUE(untyped->AnnounceType().isEmpty());
 }
 
 TEST(CcWaitingLists, TheServiceAndDomainStatus)
