@@ -898,6 +898,8 @@ public:
     TQueueFrm* QueueStatusFrm() const;
 protected:
     void BindWaitingListActions();
+    // btnQueueStat shows and runs A (its picture and name are A's).
+    void SetQueueButtonAction(TFrmAction* A);
     // FormShow's step: the queue-status window as it was at the last end (or hidden for the tray).
     void RestoreQueueStatusWindow();
     virtual bool StoredQueueStatusOpen() const;

@@ -237,7 +237,7 @@ void TMainFrm::QueueFormClose()
         frm->deleteLater();
     }
     // The button shows and runs "show" again.
-    btnQueueStat->setDefaultAction(Action(QStringLiteral("actShowQStatus")));
+    SetQueueButtonAction(Action(QStringLiteral("actShowQStatus")));
     ResetTrayIcon();
 }
 

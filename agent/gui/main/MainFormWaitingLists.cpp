@@ -297,7 +297,7 @@ void TMainFrm::actShowQStatusExecute()
         ApplicationDeactivate();
     TFrmAction* hide = Action(QStringLiteral("actHideQStatus"));
     hide->setEnabled(true);
-    btnQueueStat->setDefaultAction(hide);
+    SetQueueButtonAction(hide);
     actUpdateQStatusExecute();
 }
 
@@ -306,8 +306,18 @@ void TMainFrm::actHideQStatusExecute()
     if (!FQueueStatusFrm)
         return;
     FQueueStatusFrm->hide();
-    btnQueueStat->setDefaultAction(Action(QStringLiteral("actShowQStatus")));
+    SetQueueButtonAction(Action(QStringLiteral("actShowQStatus")));
     Action(QStringLiteral("actHideQStatus"))->setEnabled(false);
+}
+
+void TMainFrm::SetQueueButtonAction(TFrmAction* A)
+{
+    // The button shows the action's picture and a screen reader names it by the action's hint:
+    // the name follows the action now on the button only.
+    for (const char* name : {"actShowQStatus", "actHideQStatus"})
+        disconnect(Action(QLatin1String(name)), &QAction::changed, btnQueueStat, nullptr);
+    btnQueueStat->setDefaultAction(A);
+    NameByHint(btnQueueStat);
 }
 
 void TMainFrm::actUpdateQStatusExecute()

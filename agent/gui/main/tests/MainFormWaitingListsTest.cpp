@@ -387,4 +387,32 @@ TEST_F(MainFormWaitingLists, TheStateEnablesAskingInEveryListAndClosesTheLoginSp
     EXPECT_FALSE(Frm->FindMainPanel(QStringLiteral("DomainState")));
 }
 
+// Which failed delivery starts the automatic pause: the reason's setting must be set and not
+// begin with "-".
+TEST_F(MainFormWaitingLists, AFailedDeliveryEngagesThePauseTimerOnlyWithItsSetting)
+{
+    StartWindow();
+    const struct {
+        const char* Reason;
+        const char* NoAnswer;
+        const char* DeliveryFailed;
+        const char* Engaged;
+    } rows[] = {
+        {"noAnswer", "30", "", "noAnswer"},
+        {"noAnswer", "-30", "30", ""},
+        {"noAnswer", "", "30", ""},
+        {"contactDeliveryFailed", "", "10", "contactDeliveryFailed"},
+        {"contactDeliveryFailed", "10", "-", ""},
+        {"other", "10", "10", ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.Reason) + " " + r.NoAnswer + " " + r.DeliveryFailed);
+        Frm->ClientConfigs[QStringLiteral("paus_time_noansw")] = QLatin1String(r.NoAnswer);
+        Frm->ClientConfigs[QStringLiteral("paus_time_delfai")] = QLatin1String(r.DeliveryFailed);
+        Frm->HandleDeliverContactFailed(QStringLiteral("noAnswer"));
+        Frm->HandleDeliverContactFailed(QLatin1String(r.Reason));
+        EXPECT_EQ(Frm->EngagePauseTimer(), QLatin1String(r.Engaged));
+    }
+}
+
 } // namespace

@@ -243,11 +243,13 @@ TEST_F(VazadWaitingLists, CtrlQShowsTheQueueWindowShiftCtrlQHidesItAndTheButtonF
     EXPECT_EQ(button->defaultAction(), hide);
     EXPECT_TRUE(hide->isEnabled());
     EXPECT_EQ(button->icon().cacheKey(), hide->icon().cacheKey());
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Hide queue status"));
     Key(Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_FALSE(queue->isVisible());
     EXPECT_TRUE(Frm->QStatusOn());
     EXPECT_EQ(button->defaultAction(), show);
     EXPECT_EQ(button->icon().cacheKey(), show->icon().cacheKey());
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("View queue status"));
     EXPECT_FALSE(hide->isEnabled());
     // The button runs "show" again; the window's close frees it and the button shows "show".
     button->click();
