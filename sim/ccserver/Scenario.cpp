@@ -3,6 +3,7 @@
 #include "sim/ccserver/CcContactModel.h"
 #include "sim/ccserver/CcDirectory.h"
 #include "sim/ccserver/CcMessages.h"
+#include "sim/ccserver/CcWaitingLists.h"
 #include "sim/ccserver/MessageCatalogue.h"
 
 #include <QDateTime>
@@ -152,6 +153,8 @@ bool ParseAction(TCcServer& Server, QString Rest, TCcAction& Action, QString& Er
         };
     } else if (IsContactAction(verb)) {
         return ParseContactAction(Server, verb, Rest, Action, Error);
+    } else if (IsWaitingListAction(verb)) {
+        return ParseWaitingListAction(verb, Rest, Action, Error);
     } else {
         Error = QStringLiteral("unknown action \"%1\"").arg(verb);
         return false;

@@ -104,6 +104,7 @@ TMainFrm::TMainFrm(QWidget* Parent, const IQxClock& Clock) : QWidget(Parent), FT
     BindWorkLevelAndLayout();
     InitContactOperations();
     RegisterContactViewPanels();
+    BindWaitingListActions();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
         if (State == Qt::ApplicationInactive)
             Guard(QStringLiteral("ApplicationDeactivate"), [this] { ApplicationDeactivate(); });
@@ -1054,6 +1055,7 @@ void TMainFrm::FormShow()
         if (StoredMaximized())
             showMaximized();
         ReopenSupportFunctions();
+        RestoreQueueStatusWindow();
     }
 }
 

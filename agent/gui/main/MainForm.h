@@ -91,6 +91,7 @@ class TCustomWorkLevel;
 class TCustomWorkLevelList;
 class TWorkLevelFrm;
 class TQueueFrm;
+class TVipContactAnnounceFrm;
 class TAgentUser;
 class TAttendantMessageConfig;
 class TPresenceData;
@@ -880,6 +881,37 @@ protected:
     QPointer<TQueueFrm> FQueueStatusFrm;
 
 
+    // ---- waiting lists, VIP announcements and the queue-status window (MainFormWaitingLists.cpp)
+public:
+    void actShowQStatusExecute();
+    void actHideQStatusExecute();
+    // Refreshes the queue-status window now (its timer stopped and started again).
+    void actUpdateQStatusExecute();
+    void actMergedWaitingListExecute();
+    // Opens the first domain with an announced VIP contact while the queue-status window shows.
+    void OpenAnnouncedDomain();
+    // The VIP dialog is gone (answered or cancelled).
+    void AnnounceVIPFormClosed();
+    TVipContactAnnounceFrm* VipAnnounceForm() const;
+    // Why the next pause is to start the automatic pause ("noAnswer", "contactDeliveryFailed"),
+    // empty for none.
+    void HandleDeliverContactFailed(const QString& Reason);
+    QString EngagePauseTimer() const { return FEngagePauseTimer; }
+    TQueueFrm* QueueStatusFrm() const;
+protected:
+    void BindWaitingListActions();
+    // btnQueueStat shows and runs A (its picture and name are A's).
+    void SetQueueButtonAction(TFrmAction* A);
+    // FormShow's step: the queue-status window as it was at the last end (or hidden for the tray).
+    void RestoreQueueStatusWindow();
+    virtual bool StoredQueueStatusOpen() const;
+    // SetState's effects on the waiting lists and the login-specific queues panel.
+    void ApplyWaitingListEffects(const TSetStateEffects& Effects);
+    // Asking for contacts is allowed or not: the action and every waiting-list panel.
+    void SetAskForContactEnabled(bool Value);
+    QPointer<TVipContactAnnounceFrm> vipAnnounceForm;
+    QString FEngagePauseTimer;
+
     // ---- current contacts and contact data (members)
     TStringGrid* sgCurrentContacts = nullptr;
     std::unique_ptr<TCSTCurrentKeysList> FCSTCurrentKeysList;
@@ -961,7 +993,4 @@ protected:
     friend class TMyContactsFrm;
     // Their factories, set at construction unless one is set already.
     static void RegisterContactViewPanels();
-public:
-    // When the queue-status window is shown, its first domain with an announced VIP contact opens.
-    void OpenAnnouncedDomain();
 };

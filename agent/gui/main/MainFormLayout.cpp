@@ -236,6 +236,8 @@ void TMainFrm::QueueFormClose()
         FQueueStatusFrm = nullptr;
         frm->deleteLater();
     }
+    // The button shows and runs "show" again.
+    SetQueueButtonAction(Action(QStringLiteral("actShowQStatus")));
     ResetTrayIcon();
 }
 

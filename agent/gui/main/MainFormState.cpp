@@ -147,6 +147,7 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     UpdateWorkItemPanel(PopEvent);
     if (TWorkLevelFrm* panel = WorkLevelPanel())
         panel->SetDomainStateEnabled(FActionState.IsEnabled(TMainAction::actDomainState));
+    ApplyWaitingListEffects(result.Effects);
     RestoreFocusAfterState(rememberedFocus, hadFocus);
     ApplyButtonFunctions(false);
     UpdateCallAndInquiryButtons();
@@ -191,21 +192,6 @@ TFrmAction* TMainFrm::MainActionObject(TMainAction A)
 void TMainFrm::ReopenSupportFunctions() { NotBuilt(QStringLiteral("ReopenSupportFunctions")); }
 void TMainFrm::UpdateWorkItemPanel(const QString&) { NotBuilt(QStringLiteral("UpdateWorkItemPanel")); }
 
-void TMainFrm::OpenDomain(const QString&, const QString&) { NotBuilt(QStringLiteral("OpenDomain")); }
-
-void TMainFrm::AnnounceContact(const QString&, std::unique_ptr<TWaitingListContact> Contact)
-{
-    // Handed over: freed here until the waiting lists take it.
-    Contact.reset();
-    NotBuilt(QStringLiteral("AnnounceContact"));
-}
-void TMainFrm::AnnounceVIPContact(const QString&, const QString&, const QString&, bool, int)
-{
-    NotBuilt(QStringLiteral("AnnounceVIPContact"));
-}
-void TMainFrm::RemoveContactFromDomain(const QString&, int) { NotBuilt(QStringLiteral("RemoveContactFromDomain")); }
-void TMainFrm::ContactDeliveryFailed(int) { NotBuilt(QStringLiteral("ContactDeliveryFailed")); }
-void TMainFrm::ServiceDomainStatus(const MServiceDomainStatus&) { NotBuilt(QStringLiteral("ServiceDomainStatus")); }
 void TMainFrm::IVCloseEmailStatus(const MDeleteEmailsStatus&) { NotBuilt(QStringLiteral("IVCloseEmailStatus")); }
 void TMainFrm::UpdateUnifinderWithPlaceInQueueStatus(const QString&, int, int, int)
 {
@@ -218,11 +204,8 @@ void TMainFrm::UpdateQueueInfo(const MQueueInfo&) { NotBuilt(QStringLiteral("Upd
 void TMainFrm::UpdateInquiryAgentInfo(const MInquiryAgentInfo&) { NotBuilt(QStringLiteral("UpdateInquiryAgentInfo")); }
 void TMainFrm::DialerAgentBorrowed(const QString&, const QString&) { NotBuilt(QStringLiteral("DialerAgentBorrowed")); }
 void TMainFrm::DialerAgentReturned(const QString&, const QString&) { NotBuilt(QStringLiteral("DialerAgentReturned")); }
-void TMainFrm::CloseDomains(const QStringList&) { NotBuilt(QStringLiteral("CloseDomains")); }
 void TMainFrm::SetMarvinInvalidUserId() { NotBuilt(QStringLiteral("SetMarvinInvalidUserId")); }
 void TMainFrm::SetCMGInvalidUserId() { NotBuilt(QStringLiteral("SetCMGInvalidUserId")); }
-void TMainFrm::AskForContactFailed(int) { NotBuilt(QStringLiteral("AskForContactFailed")); }
-void TMainFrm::ActivateContactFailed(int) { NotBuilt(QStringLiteral("ActivateContactFailed")); }
 
 namespace {
 const char* ActionName(TMainFrmAction A)

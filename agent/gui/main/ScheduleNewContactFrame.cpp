@@ -647,12 +647,3 @@ void TScheduleNewContactFrm::btnCloseClick()
 {
     SelfClose();
 }
-
-// ---- the main window's step after a reschedule ---------------------------------------------------
-
-void TMainFrm::OpenAnnouncedDomain()
-{
-    // The queue-status window, when shown, opens its first domain with an announced VIP contact.
-    if (FQueueStatusFrm && FQueueStatusFrm->isVisible())
-        FQueueStatusFrm->FindFirstAnnouncedVIPAndOpen();
-}

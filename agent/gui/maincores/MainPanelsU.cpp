@@ -33,6 +33,9 @@ QString MainPanelKindName(TMainPanelKind Kind)
     case TMainPanelKind::mpkMailWriter: return QStringLiteral("MailWriter");
     case TMainPanelKind::mpkMailReader: return QStringLiteral("MailReader");
     case TMainPanelKind::mpkDialerCampaign: return QStringLiteral("DialerCampaign");
+    case TMainPanelKind::mpkWaitingList: return QStringLiteral("WaitingList");
+    case TMainPanelKind::mpkMergedWaitingList: return QStringLiteral("MergedWaitingList");
+    case TMainPanelKind::mpkDomainState: return QStringLiteral("DomainState");
     }
     return {};
 }

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class TPanelManager;
 class TChatEntry;
@@ -22,6 +23,8 @@ class TMailAccountAddressList;
 class MDeliverMail;
 class MServiceDomainStatus;
 class MCampInfo;
+class TWaitingListContact;
+class MServiceDomainStatus;
 
 enum class TMainPanelKind {
     mpkFeedback,          // "Feedback" + contact id
@@ -37,6 +40,10 @@ enum class TMainPanelKind {
     mpkMailWriter,        // "MailWriter" + contact id (SaveMailReply)
     mpkMailReader,        // "MailReader" (+ a number)
     mpkDialerCampaign,    // "DialerCampaign"
+    // Waiting lists and the login-specific queues.
+    mpkWaitingList,       // one per domain, named by the domain's database name
+    mpkMergedWaitingList, // "MergedWaitingList"
+    mpkDomainState,       // "DomainState"
 };
 
 // The kind's name in log entries ("Feedback").
@@ -249,6 +256,46 @@ public:
     virtual void SetSelectButtonEnabled(bool Value) = 0;
     virtual void CampaignConnect(const QString& DBName, const QString& GuiName) = 0;
     virtual void UpdateWithCurrentCampInfo(const MCampInfo& Msg) = 0;
+};
+
+// ---- waiting lists and the login-specific queues
+
+// The waiting list of one domain.
+class IWaitingListPanel {
+public:
+    virtual ~IWaitingListPanel() = default;
+    // Takes the announced contact over.
+    virtual void AnnounceContact(std::unique_ptr<TWaitingListContact> Contact) = 0;
+    // Whether the panel shows that domain (its database name, exactly).
+    virtual bool HasDomain(const QString& Domain) const = 0;
+    virtual void RemoveContact(int ContactId) = 0;
+    // Subscribes the panel to its domain with the server.
+    virtual void Subscribe(const QString& Domain, const QString& GuiName) = 0;
+    virtual void SetAskForContactEnabled(bool Value) = 0;
+    // The server refused to hand out a contact asked for: false when the panel does not show it.
+    virtual bool AskForContactFailed(int ContactId) = 0;
+};
+
+// The merged waiting list: the contacts of several domains in one panel.
+class IMergedWaitingListPanel {
+public:
+    virtual ~IMergedWaitingListPanel() = default;
+    // Takes the contact over (and frees it when it shows no such domain).
+    virtual void AnnounceContact(std::unique_ptr<TWaitingListContact> Contact, const QString& Domain) = 0;
+    virtual bool HasDomain(const QString& Domain) const = 0;
+    virtual void RemoveContact(int ContactId) = 0;
+    // Shows exactly these domains (database names), subscribing and unsubscribing as they change.
+    virtual void Subscribe(const QStringList& Domains) = 0;
+    virtual void SetAskForContactEnabled(bool Value) = 0;
+};
+
+// The login-specific queues panel ("DomainState").
+class IDomainStatePanel {
+public:
+    virtual ~IDomainStatePanel() = default;
+    // Asks the server for the service and domain status (once, after the panel is made).
+    virtual void Init() = 0;
+    virtual void NewState(const MServiceDomainStatus& Msg) = 0;
 };
 
 // A panel kind's factory: the class the panel manager instantiates. Windows that are not panels

@@ -189,7 +189,7 @@ TEST_F(LayoutHarness, ChatServicesMakeAndReleaseTheChatWindow)
 TEST_F(LayoutHarness, TheDialerServiceDecidesWhichQueuePanelStays)
 {
     Server.On(QStringLiteral("getServiceDomainStatus"),
-              [](ccsim::TCcSession& S) { S.Send(State("ready", "pauseAgent", "", true)); });
+              [](ccsim::TCcSession& S) { S.Send(State("ready", "pauseAgent~showDomainStatus", "", true)); });
     Start();
     ASSERT_TRUE(Server.WaitForCount(QStringLiteral("setWorkLevel"), 1));
     TPanelManager* pm = Frm->PanelManager();
@@ -197,7 +197,8 @@ TEST_F(LayoutHarness, TheDialerServiceDecidesWhichQueuePanelStays)
     ASSERT_NE(pm->RegisterPanel(PanelClass<TPlainPanel>(), QStringLiteral("DialerCampaign"), nullptr, ppRRBal, false), nullptr);
     ASSERT_NE(pm->GetPanel(QStringLiteral("DomainState"), false), nullptr);
     auto dialer = [this](const char* On) {
-        Server.Send(H + QStringLiteral(R"(agentGUIState=[(stateName="ready"~unLock=false)~funList=[<pauseAgent>]~)"
+        // The queue panel stays open only while the server grants showing the domain status.
+        Server.Send(H + QStringLiteral(R"(agentGUIState=[(stateName="ready"~unLock=false)~funList=[<pauseAgent~showDomainStatus>]~)"
                                        R"(workLevelData=[(callCampDialer=%1)~(workLevel=queue~customWorkLevel="")]]})")
                             .arg(QLatin1String(On)));
     };

@@ -5,6 +5,7 @@
 
 #include "agent/link/AgentMessagesU.h"
 #include "agent/link/EngineMessagesU.h"
+#include "gui/panels/PanelManagerU.h"
 #include "sim/ccserver/CcContactModel.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,15 @@ using namespace ixotest;
 using namespace mainformtest;
 
 namespace {
+
+// The login-specific queues panel (its issue builds it): counts the states it is handed.
+class StatePanel : public TBasePanel, public IDomainStatePanel {
+public:
+    explicit StatePanel(TPanelManager* Owner) : TBasePanel(Owner) {}
+    void Init() override {}
+    void NewState(const MServiceDomainStatus&) override { ++States; }
+    int States = 0;
+};
 
 class MainFormModelAnswers : public MainFormHarness {
 protected:
@@ -68,9 +78,10 @@ TEST_F(MainFormModelAnswers, WorkLevelWrapupDomainsAndLogoutEndTheirWaits)
     EXPECT_FALSE(Agent->GetFuncIsActive(afTerminateWrapup));
 
     // The service/domain status reaches the window before the wait ends.
-    const qsizetype seen = Frm->Seams().count(QStringLiteral("ServiceDomainStatus"));
+    auto* state = static_cast<StatePanel*>(Frm->PanelManager()->RegisterPanel(
+        PanelClass<StatePanel>(), QStringLiteral("DomainState"), nullptr, ppRRBal, false));
     EXPECT_TRUE(Agent->SendLockAndWait(std::make_unique<MGetServiceDomainStatus>()));
-    EXPECT_EQ(Frm->Seams().count(QStringLiteral("ServiceDomainStatus")), seen + 1);
+    EXPECT_EQ(state->States, 1);
 
     // Closing asks, and the answer's word is the warning.
     Frm->close();

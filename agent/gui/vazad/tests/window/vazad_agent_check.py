@@ -233,7 +233,9 @@ def main():
         check(bool(main_frame) and main_frame[0].get_role() == Atspi.Role.FRAME,
               "the main window is a frame named by its caption: %r" % [(f.get_role_name(), f.get_name()) for f in frames if f])
         check(status_field() is not None, "the status field is named \"Agent status\"")
-        buttons = texts_of(app, Atspi.Role.PUSH_BUTTON)
+        # The main window's: the queue window, made hidden at the start for the tray
+        # ("tray_q_info"), is a window of its own.
+        buttons = texts_of(main_frame[0] if main_frame else app, Atspi.Role.PUSH_BUTTON)
         for bad in ("≡", "+", "actShowQStatus", ""):
             check(bad not in buttons, "no button is named %r: %r" % (bad, sorted(set(buttons))))
         check("Main menu" in buttons and "View queue status" in buttons, "the picture buttons read by what they do")

@@ -76,7 +76,9 @@ def main():
         def grid():
             for n in nodes(app, into_tables=False):
                 try:
-                    if n.get_role() == Atspi.Role.TABLE and Atspi.Table.get_n_columns(n) >= 5:
+                    # By its name: the queue window, made hidden at the start for the tray
+                    # ("tray_q_info"), holds a table too.
+                    if n.get_role() == Atspi.Role.TABLE and n.get_name() == "Current contacts":
                         return n
                 except GLib.Error:
                     pass
@@ -128,6 +130,36 @@ def main():
               "a second offered call adds a row: %r" % two)
         check(Atspi.Table.get_n_rows(grid()) == count + 1,
               "the row count grows by one: %d -> %d" % (count, Atspi.Table.get_n_rows(grid())))
+
+        # Ctrl+Q through the keyboard opens the queue window; its rows read as text (the
+        # application server's domains), Shift+Ctrl+Q hides it again.
+        # (Made hidden at the start already: the demo agent has "tray_q_info" on.)
+        visible = lambda: [w for w in run("xdotool", "search", "--onlyvisible", "--name", "^Queue status$").split() if w]
+        check(not visible(), "no queue window shows before Ctrl+Q")
+        press(main_win, "ctrl+q")
+        queue_win = wait_until(visible, "the queue window")
+        check(queue_win is not None, "Ctrl+Q opens the queue window")
+
+        def queue_rows():
+            for n in nodes(app, into_tables=False):
+                try:
+                    if n.get_role() != Atspi.Role.TABLE or n.get_name() == "Current contacts":
+                        continue
+                    out = [[Atspi.Table.get_accessible_at(n, r, c).get_name()
+                            for c in range(Atspi.Table.get_n_columns(n))]
+                           for r in range(Atspi.Table.get_n_rows(n))]
+                    if any("Support queue" in cell for row in out for cell in row if cell):
+                        return out
+                except GLib.Error:
+                    pass
+            return None
+
+        queue = wait_until(queue_rows, "the queue rows")
+        check(queue is not None and any(row[2:5] == ["Support queue", "00:45/02:00", "4"] for row in queue),
+              "the queue window's rows read as text: %r" % queue)
+        press(main_win, "shift+ctrl+q")
+        hidden = wait_until(lambda: not visible() or None, "the queue window hidden")
+        check(hidden is not None, "Shift+Ctrl+Q hides the queue window")
 
         # Closing asks, warning of the active call; an activity is required at log-out.
         press(main_win, "alt+F4")
