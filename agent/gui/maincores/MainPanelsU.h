@@ -24,7 +24,6 @@ class MDeliverMail;
 class MServiceDomainStatus;
 class MCampInfo;
 class TWaitingListContact;
-class MServiceDomainStatus;
 
 enum class TMainPanelKind {
     mpkFeedback,          // "Feedback" + contact id
