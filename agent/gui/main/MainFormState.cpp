@@ -121,6 +121,7 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     }
     if (result.Effects.StopNeverArrivedTimer)
         Timer(QStringLiteral("NeverArrivedTimer"))->stop();
+    ApplyPanelCommandEffects(result.Effects);
     // Park and reschedule draw their caption in the window's text colour.
     if (result.Effects.SixFontWindowText) {
         QPalette p = btnSix->palette();
@@ -179,7 +180,6 @@ TFrmAction* TMainFrm::MainActionObject(TMainAction A)
 
 // ---- seams: what the later views fill in ---------------------------------------------------------
 
-void TMainFrm::ReopenSupportFunctions() { NotBuilt(QStringLiteral("ReopenSupportFunctions")); }
 void TMainFrm::UpdateMailPanels() { NotBuilt(QStringLiteral("UpdateMailPanels")); }
 void TMainFrm::UpdateWorkItemPanel(const QString&) { NotBuilt(QStringLiteral("UpdateWorkItemPanel")); }
 void TMainFrm::UpdateDialerCampaignState() { NotBuilt(QStringLiteral("UpdateDialerCampaignState")); }

@@ -31,6 +31,12 @@ QString MainPanelKindName(TMainPanelKind Kind)
     case TMainPanelKind::mpkChatWindow: return QStringLiteral("ChatWindow");
     case TMainPanelKind::mpkLightReminder: return QStringLiteral("LightReminder");
     case TMainPanelKind::mpkMailWriter: return QStringLiteral("MailWriter");
+    case TMainPanelKind::mpkDTMF: return QStringLiteral("DTMF");
+    case TMainPanelKind::mpkStatistics: return QStringLiteral("Statistics");
+    case TMainPanelKind::mpkAgentStatusOverview: return QStringLiteral("AgentStatusOverview");
+    case TMainPanelKind::mpkConversations: return QStringLiteral("Conversations");
+    case TMainPanelKind::mpkSms: return QStringLiteral("NewSMS");
+    case TMainPanelKind::mpkInfoGuide: return QStringLiteral("InfoGuide");
     }
     return {};
 }

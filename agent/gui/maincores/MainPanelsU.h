@@ -5,6 +5,7 @@
 // interface; a panel or window that is not there makes the step do nothing, and a kind without a
 // factory is only noted in the log (CreateMainPanel gives null).
 
+#include "agent/model/PersonU.h"
 #include "gui/panels/BasePanelU.h"
 
 #include <QString>
@@ -14,6 +15,10 @@
 
 class TPanelManager;
 class TChatEntry;
+class TConversation;
+class TConversationEntry;
+class TObjectRef;
+class QWidget;
 
 enum class TMainPanelKind {
     mpkFeedback,          // "Feedback" + contact id
@@ -27,6 +32,13 @@ enum class TMainPanelKind {
     mpkChatWindow,        // the chat window
     mpkLightReminder,     // the light-mode call reminder dialog
     mpkMailWriter,        // "MailWriter" + contact id (SaveMailReply)
+    // The panels the commands open.
+    mpkDTMF,              // "DTMF"
+    mpkStatistics,        // "Statistics"
+    mpkAgentStatusOverview, // "AgentStatusOverview"
+    mpkConversations,     // "Conversations"
+    mpkSms,               // "NewSMS" + n
+    mpkInfoGuide,         // "InfoGuide"
 };
 
 // The kind's name in log entries ("Feedback").
@@ -66,6 +78,8 @@ public:
     virtual bool ResultIsFromAutoSearch() const = 0;
     virtual int AutoSearchContactId() const = 0;
     virtual void ClearResult() = 0;
+    // Runs the automatic search by the contact's search key and value.
+    virtual void AutoSearch(const QString& Key, const QString& Value) = 0;
 };
 
 class IUniFinderPanel {
@@ -76,6 +90,14 @@ public:
     virtual bool PreviewKey(int& Key, Qt::KeyboardModifiers Shift) = 0;
     virtual void ShowPanel() = 0;
     virtual void UpdateButtons() = 0;
+    // Once, when the panel is made: its sources, phone books and columns read.
+    virtual void Initialize() = 0;
+    // The directory sources it searches.
+    virtual TPersonDataSources GetSources() const = 0;
+    virtual void SetSources(const TPersonDataSources& Sources) = 0;
+    // Compose mail to an address; write an SMS to a number (empty: none given).
+    virtual void SetOnComposeMail(std::function<void(const QString& Address)> Handler) = 0;
+    virtual void SetOnWriteSms(std::function<void(const QString& PhoneNumber)> Handler) = 0;
 };
 
 class IMyContactsPanel {
@@ -83,6 +105,43 @@ public:
     virtual ~IMyContactsPanel() = default;
     // Fills its grid again from the main window's "My contacts" list.
     virtual void RefreshGrid() = 0;
+};
+
+// ---- the panels and windows the commands open ----
+
+class IInfoGuidePanel {
+public:
+    virtual ~IInfoGuidePanel() = default;
+    // The agent user's session data of "InfoGuide": what the panel keeps over the log-in.
+    virtual void SetSessionData(TObjectRef* Data) = 0;
+    // Searches guide GuideId with the contact's data (name=value lines).
+    virtual void SearchGuide(int GuideId, const QStringList& ContactData) = 0;
+};
+
+class IConversationsPanel {
+public:
+    virtual ~IConversationsPanel() = default;
+    virtual void NewIMReceived(TConversation& Conversation, TConversationEntry& Entry) = 0;
+};
+
+class ISmsPanel {
+public:
+    virtual ~ISmsPanel() = default;
+    virtual void AddPhoneNumber(const QString& PhoneNumber) = 0;
+};
+
+// The phone-book call dialog: a window of its own, made once and kept.
+class IPhonebookCallWindow {
+public:
+    virtual ~IPhonebookCallWindow() = default;
+    // Opened for Recipient (the finder panel, else the main window), which places the calls.
+    virtual void Open(QObject* Recipient) = 0;
+    virtual void SetEnableMakeCall(bool Value) = 0;
+    virtual void SetEnableDirectTransferCall(bool Value) = 0;
+    virtual bool IsVisible() const = 0;
+    virtual void Hide() = 0;
+    // The window itself (brought to the foreground).
+    virtual QWidget* Window() = 0;
 };
 
 class IScheduleNewContactPanel {
@@ -102,6 +161,8 @@ public:
     virtual ~IPCROverview() = default;
     virtual bool IsVisible() const = 0;
     virtual void RefreshEndOfContact() = 0;
+    // The window itself (shown and brought to the front by its command).
+    virtual QWidget* Window() { return nullptr; }
 };
 
 class IChatWindow {
