@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QSet>
 #include <QToolButton>
 
 namespace {
@@ -312,8 +313,13 @@ void TMainFrm::actWriteSmsExecute()
 
 void TMainFrm::NewSms(const QString& PhoneNumber)
 {
+    // A number is used while a panel holds it, a closing one too (its name goes with it).
+    QSet<QString> used;
+    for (int i = 0; i < pmFuncArea->Count(); ++i)
+        if (TBasePanel* p = pmFuncArea->GetPanel(i))
+            used.insert(p->Name());
     int n = 0;
-    while (pmFuncArea->GetPanel(SmsPrefix + QString::number(n), true))
+    while (used.contains(SmsPrefix + QString::number(n)))
         ++n;
     const QString caption = n >= 1 ? QStringLiteral("New sms %1").arg(n + 1) : QStringLiteral("New sms");
     TBasePanel* panel = ShowOrRegisterPanel(TMainPanelKind::mpkSms, SmsPrefix + QString::number(n), caption, true);

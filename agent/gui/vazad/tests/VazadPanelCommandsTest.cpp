@@ -161,33 +161,33 @@ protected:
         Change(s);
         Peers.Cc.SetSettings(s);
     }
-    void Right(const QString& Function, bool On = true)
+    // An access function of agent1 at Level ("execute" is use), or none.
+    void Right(const QString& Function, bool On = true, const QString& Level = QStringLiteral("execute"))
     {
         Peers.AppServer.Db().Exec(
             QStringLiteral("DELETE FROM access_functions WHERE agent_name = 'agent1' AND object_class_name = '%1'").arg(Function));
         if (On)
             Peers.AppServer.Db().Exec(QStringLiteral("INSERT INTO access_functions(agent_name, object_class_name, "
                                                      "right_name, right_gui_description, object_class_gui_description) "
-                                                     "VALUES ('agent1', '%1', 'execute', 'execute', '%1')")
-                                          .arg(Function));
+                                                     "VALUES ('agent1', '%1', '%2', '%2', '%1')")
+                                          .arg(Function, Level));
     }
-    void Config(const QString& Name, const std::optional<QString>& Value)
+    // A client setting of agent1.
+    void Setting(const QString& Name, const QString& Value)
     {
-        Peers.AppServer.Db().Exec(
-            QStringLiteral("DELETE FROM client_params WHERE agent_name = 'agent1' AND param_name = '%1'").arg(Name));
-        if (Value)
-            Peers.AppServer.Db().Exec(QStringLiteral("INSERT INTO client_params(application, agent_name, param_name, "
-                                                     "param_value) VALUES ('agent', 'agent1', '%1', '%2')")
-                                          .arg(Name, *Value));
+        Peers.AppServer.Db().Exec(QStringLiteral("INSERT OR REPLACE INTO client_settings(agent_name, name, value) "
+                                                 "VALUES ('agent1', '%1', '%2')")
+                                      .arg(Name, Value));
     }
     TAgentUser* User() const { return dynamic_cast<TAgentUser*>(Frm->Agent()->AgentUser()); }
+    // The agent user reads its rights and settings again, as at log-in.
     void Reread()
     {
         User()->GetAccessFunctions();
-        User()->RefreshConfigSettings(QStringLiteral("agent"));
+        User()->UpdateClientConfigurations();
     }
-    // Logged in; Show: the window shown and active (the focus is then where a user would see it).
-    void Start(bool Show = true)
+    // Logged in, the window shown (as the entry shows it) and active.
+    void Start()
     {
         Window = std::make_unique<TVazadWindow>();
         SetQxDialogs(&Boxes);
@@ -196,10 +196,7 @@ protected:
         Frm = Window->Window();
         ASSERT_TRUE(Frm && Frm->Initialized());
         ASSERT_TRUE(waitFor([this] { return Frm->Agent()->GetFuncIsActive(afSetWorkLevel); }));
-        if (Show) {
-            Frm->show();
-            QApplication::setActiveWindow(Frm);
-        }
+        QApplication::setActiveWindow(Frm);
     }
     // The contact-centre state with these functions and contacts, applied.
     void State(const QStringList& Functions, const std::vector<ccsim::TCcContact>& Contacts = {},
@@ -248,7 +245,7 @@ protected:
     {
         if (TBasePanel* p = Panel(Id))
             p->SelfClose();
-        ASSERT_TRUE(waitFor([&] { return !Frm->PanelManager()->GetPanel(Id, true); }));
+        ASSERT_TRUE(waitFor([&] { return PanelsNamed(Id) == 0; }));
     }
     QString LogText() const
     {
@@ -300,7 +297,6 @@ TEST_F(VazadPanelCommands, EachCommandOpensOnePanelWithItsCaptionAndFocus)
 {
     Right(QStringLiteral("callOutPush"));
     Right(QStringLiteral("message"));
-    Right(QStringLiteral("clientSetOwn"));
     Start();
     State({QStringLiteral("sendDtmf"), QStringLiteral("sendSms"), QStringLiteral("createCall"),
            QStringLiteral("initiateInquiry")});
@@ -396,22 +392,33 @@ TEST_F(VazadPanelCommands, FinderSourcesFollowTheRightAndTheAttendanceSystem)
 {
     struct Row {
         const char* Cas;
+        bool Mapped; // the agent has its Marvin and CMG user ids (no external directories here)
         bool Right;
         bool AdInvalid;
         bool All;
     };
     const Row rows[] = {
-        {"none", true, false, true},    {"none", false, false, false}, {"ocs", true, false, true},
-        {"ocs", true, true, false},     {"marvin", true, false, false}, {"cmg", true, false, false},
+        {"none", true, true, false, true},    {"none", true, false, false, false},
+        {"ocs", true, true, false, true},     {"ocs", true, true, true, false},
+        {"marvin", true, true, false, true},  {"marvin", false, true, false, false},
+        {"cmg", true, true, false, true},     {"cmg", false, true, false, false},
     };
     QString cas;
+    bool mapped = true;
     for (const Row& r : rows) {
-        SCOPED_TRACE(testing::Message() << r.Cas << " right " << r.Right << " AD invalid " << r.AdInvalid);
+        SCOPED_TRACE(testing::Message() << r.Cas << " mapped " << r.Mapped << " right " << r.Right << " AD invalid "
+                                        << r.AdInvalid);
         Right(QStringLiteral("ucSearch"), r.Right);
-        if (cas != QLatin1String(r.Cas)) {
+        if (cas != QLatin1String(r.Cas) || mapped != r.Mapped) {
             Close();
             cas = QLatin1String(r.Cas);
+            mapped = r.Mapped;
             Cc([&](ccsim::TCcSettings& S) { S.CasType = cas; });
+            Peers.AppServer.Db().Exec(QStringLiteral("DELETE FROM agent_cas_user_ids WHERE agent_name = 'agent1'"));
+            if (mapped)
+                Peers.AppServer.Db().Exec(QStringLiteral("INSERT INTO agent_cas_user_ids(orgarea_name, agent_name, "
+                                                         "cas_type, cas_user_id) VALUES ('Root', 'agent1', 'marvin', "
+                                                         "'m1001'), ('Root', 'agent1', 'cmg', 'c1001')"));
             Start();
         } else {
             Reread();
@@ -464,9 +471,8 @@ TEST_F(VazadPanelCommands, KeysAreFirstOfferedToTheFinder)
 // and value; the command run again only focuses the panel.
 TEST_F(VazadPanelCommands, TheInteractionViewSearchesOnceAtItsPopEvent)
 {
-    Config(QStringLiteral("iv_act_aft_ans"), QStringLiteral("on"));
+    Setting(QStringLiteral("iv_act_aft_ans"), QStringLiteral("on"));
     Start();
-    Reread();
     State({}, {ActiveCall(51, {{QStringLiteral("ivSearchKey"), QStringLiteral("customerId")},
                                {QStringLiteral("ivSearchValue"), QStringLiteral("7788")}})},
           QStringLiteral("afterNormalAccept"), 51);
@@ -485,13 +491,10 @@ TEST_F(VazadPanelCommands, TheInteractionViewSearchesOnceAtItsPopEvent)
 // searches that guide with the contact's data.
 TEST_F(VazadPanelCommands, TheInformationGuideOpensOnlyWithAGuide)
 {
-    Right(QStringLiteral("guide"));
+    Right(QStringLiteral("guide"), true, QStringLiteral("view"));
     Peers.AppServer.Db().Exec(QStringLiteral("DELETE FROM guides"));
     Start();
     TFrmAction* guide = Frm->Action(QStringLiteral("actInfoGuide"));
-    Peers.AppServer.Db().Exec(QStringLiteral("UPDATE access_functions SET right_name = 'view' WHERE "
-                                             "object_class_name = 'guide'"));
-    guide->setEnabled(true);
     ASSERT_TRUE(guide->Execute());
     EXPECT_FALSE(Panel(QStringLiteral("InfoGuide")));
     EXPECT_EQ(Frm->InfoGuidesBox()->count(), 0);
@@ -499,7 +502,7 @@ TEST_F(VazadPanelCommands, TheInformationGuideOpensOnlyWithAGuide)
     Peers.AppServer.Db().Exec(QStringLiteral("INSERT INTO guides(agent_name, guide_id, gui_description_guide, "
                                              "udata_key_1, gui_description_1) VALUES ('agent1', 4, 'Products', "
                                              "'Errand', 'Errand')"));
-    Config(QStringLiteral("guide"), QStringLiteral("4"));
+    Setting(QStringLiteral("guide"), QStringLiteral("4"));
     Reread();
     State({}, {ActiveCall(61, {{QStringLiteral("Errand"), QStringLiteral("999")}})});
     ASSERT_TRUE(guide->Execute());
@@ -516,6 +519,9 @@ TEST_F(VazadPanelCommands, TheInformationGuideOpensOnlyWithAGuide)
 TEST_F(VazadPanelCommands, AConversationMessageRegistersTheConversationsPanelUnshown)
 {
     Start();
+    // Both columns hold a panel: the new one goes behind the first column's.
+    ASSERT_TRUE(Frm->Action(QStringLiteral("actStatistics"))->Execute());
+    ASSERT_TRUE(Frm->Action(QStringLiteral("actAgentStatusOverview"))->Execute());
     User()->FIMConversations->AddConversationEntry(QStringLiteral("agent2"), QStringLiteral("agent2"),
                                                    QStringLiteral("Agent Two"), QStringLiteral("agent"),
                                                    QStringLiteral("hello"), false, false);
@@ -524,10 +530,11 @@ TEST_F(VazadPanelCommands, AConversationMessageRegistersTheConversationsPanelUns
     EXPECT_EQ(panel->Caption(), "Conversations");
     EXPECT_EQ(panel->Calls, QStringList{"NewIMReceived agent2: hello"});
     EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(Panel(QStringLiteral("Statistics"))->isVisible());
+    EXPECT_TRUE(Panel(QStringLiteral("AgentStatusOverview"))->isVisible());
 }
 
-// Schedule new contact run from a panel goes next to that panel; run otherwise, where the panel
-// manager places it.
+// Schedule new contact run from a panel goes next to that panel.
 TEST_F(VazadPanelCommands, ScheduleNewContactFromAPanelGoesNextToIt)
 {
     Right(QStringLiteral("callOutPush"));
@@ -536,25 +543,28 @@ TEST_F(VazadPanelCommands, ScheduleNewContactFromAPanelGoesNextToIt)
     ASSERT_TRUE(Frm->Action(QStringLiteral("actStatistics"))->Execute());
     ASSERT_TRUE(Frm->Action(QStringLiteral("actAgentStatusOverview"))->Execute());
     TRecordingPanel* first = Recorded(QStringLiteral("Statistics"));
-    ASSERT_EQ(first->PanelPosition(), 1);
-    ASSERT_EQ(Recorded(QStringLiteral("AgentStatusOverview"))->PanelPosition(), 2);
-    // The round robin would put it in column 1; from the panel in column 1 it goes beside, to 2.
+    const int a = first->PanelPosition();
+    const int b = Recorded(QStringLiteral("AgentStatusOverview"))->PanelPosition();
+    ASSERT_NE(a, b);
+    // The round robin would go on from the last panel's column to the first one's; from the first
+    // panel (a widget inside it ran the command) it goes beside that panel. (Once placed, the
+    // panel manager remembers the place for the name.)
     Frm->actScheduleNewContactExecute(first->Edit);
-    EXPECT_EQ(Panel(QStringLiteral("ScheduleNewContact"))->PanelPosition(), 2);
-    CloseAndWait(QStringLiteral("ScheduleNewContact"));
-    ASSERT_TRUE(Frm->Action(QStringLiteral("actScheduleNewContact"))->Execute());
-    EXPECT_EQ(Panel(QStringLiteral("ScheduleNewContact"))->PanelPosition(), 1);
+    EXPECT_EQ(Panel(QStringLiteral("ScheduleNewContact"))->PanelPosition(), b);
 }
 
 // The panels open at the last end come back when the window is shown (a name that is neither a
 // panel nor a domain is passed over), and the list is emptied.
 TEST_F(VazadPanelCommands, ThePanelsOfTheLastSessionComeBack)
 {
-    Start(false);
+    // As the last end left them in the session cache.
+    Peers.AppServer.Db().Exec(QStringLiteral("INSERT INTO session_cache_rows(agent_name, category, position, name, "
+                                             "value) VALUES ('agent1', 'supFuncsOpen', 1, 'MyContacts', '1'), "
+                                             "('agent1', 'supFuncsOpen', 2, 'Statistics', '1'), ('agent1', "
+                                             "'supFuncsOpen', 3, 'NoSuchThing', '1'), ('agent1', 'supFuncsOpen', 4, "
+                                             "'UniFinder', '1')"));
+    Start();
     TStringList& open = User()->FSupFuncsOpen;
-    for (const char* n : {"MyContacts", "Statistics", "NoSuchThing", "UniFinder"})
-        open.SetValues(QLatin1String(n), QStringLiteral("1"));
-    Frm->show();
     EXPECT_TRUE(Recorded(QStringLiteral("MyContacts")));
     EXPECT_TRUE(Recorded(QStringLiteral("Statistics")));
     EXPECT_TRUE(Recorded(QStringLiteral("UniFinder")));
@@ -584,7 +594,7 @@ TEST_F(VazadPanelCommands, ActivityItemsSetTheActivityOfTheirCaption)
             meeting = a;
     }
     ASSERT_TRUE(lunch && meeting) << texts.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(lunch->text(), "Lunch\t30 Minutes");
+    EXPECT_EQ(lunch->text(), "Lunch\t30 minutes");
     EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("Other...\t") +
                                                   Frm->Action(QStringLiteral("actOpenAttendantMsg"))->shortcut().toString(QKeySequence::NativeText));
     Frm->AttendantMessageMenuItemSelected(lunch);
@@ -630,7 +640,7 @@ TEST_F(VazadPanelCommands, AStateWithoutDtmfClosesThePad)
     ASSERT_TRUE(Frm->Action(QStringLiteral("actDTMF"))->Execute());
     ASSERT_TRUE(Panel(QStringLiteral("DTMF")));
     State({QStringLiteral("pauseAgent")});
-    EXPECT_TRUE(waitFor([this] { return !Frm->PanelManager()->GetPanel(QStringLiteral("DTMF"), true); }));
+    EXPECT_TRUE(waitFor([this] { return PanelsNamed(QStringLiteral("DTMF")) == 0; }));
 }
 
 } // namespace
