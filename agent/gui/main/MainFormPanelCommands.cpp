@@ -451,8 +451,9 @@ void TMainFrm::actOpenAttendantMsgMenuExecute()
 
 void TMainFrm::AttendantMessageMenuItemSelected(QObject* Sender)
 {
+    // An item of the activity menu (the window's commands sit in menus too).
     auto* item = qobject_cast<QAction*>(Sender);
-    if (!item) {
+    if (!item || !mmAttendantMsg->actions().contains(item)) {
         LogError(QStringLiteral("AttendantMessageMenuItemSelected"),
                  QStringLiteral("Not called by menu selection but by ")
                      + QLatin1String(Sender ? Sender->metaObject()->className() : "nil"));

@@ -610,15 +610,19 @@ TEST_F(VazadPanelCommands, ActivityItemsSetTheActivityOfTheirCaption)
 
     QAction stranger(QStringLiteral("Nap\t5 Minutes"), menu);
     stranger.setData(QStringLiteral("Nap$5 Minutes"));
+    menu->addAction(&stranger);
     Frm->AttendantMessageMenuItemSelected(&stranger);
     QPushButton button;
     Frm->AttendantMessageMenuItemSelected(&button);
+    // A command's action, which other menus hold, is no item of this one either.
+    Frm->AttendantMessageMenuItemSelected(Frm->Action(QStringLiteral("actPause")));
     EXPECT_EQ(Sent(QStringLiteral("setAttendantMsg")).size(), 2);
     EXPECT_TRUE(waitFor([this] {
         const QString log = LogText();
         return log.contains(QStringLiteral("No attendant message corresponding to selected menuItem"))
             && log.contains(QStringLiteral("Nap$5 Minutes"))
-            && log.contains(QStringLiteral("Not called by menu selection but by QPushButton"));
+            && log.contains(QStringLiteral("Not called by menu selection but by QPushButton"))
+            && log.contains(QStringLiteral("Not called by menu selection but by TFrmAction"));
     })) << LogText().right(2000).toStdString();
 
     // The button beside the main menu's pops the menu (Shift+Ctrl+I does the same).
