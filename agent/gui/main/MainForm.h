@@ -26,6 +26,7 @@
 #include "agent/gui/chat/ChatMainFrmIntf.h"
 #include "agent/gui/writing/WritingHostU.h"
 #include "agent/gui/maincores/OperatorKeysU.h"
+#include "agent/core/SaveLogFileThreadU.h"
 
 #include "agent/model/CSTContactDataPanelU.h"
 #include "agent/model/CSTCurrentContactsU.h"
@@ -884,6 +885,7 @@ public:
     void actOpenAttendantMsgMenuExecute();
     void actChangePasswordExecute();
     void actLogAgentCommentExecute();
+    // The log files' transfer window over the window's upload (made on first use).
     void actSaveLogFilesExecute();
     // A new SMS panel ("NewSMS" + the first free number), with the number when one is given.
     void NewSms(const QString& PhoneNumber);
@@ -917,6 +919,7 @@ protected:
     QComboBox* cbInfoGuides = nullptr;
     QToolButton* btnAttendantMsg = nullptr;
     QPointer<QWidget> FQuickTextFrm;
+    std::unique_ptr<TSaveLogFileThread> FLogFileUpload;
 
 protected:
     QPointer<QWidget> FChatMainFrm;

@@ -70,6 +70,7 @@ void TMainFrm::BindPanelCommands()
     bind("actOpenAttendantMsgMenu", [this] { actOpenAttendantMsgMenuExecute(); });
     bind("actChangePassword", [this] { actChangePasswordExecute(); });
     bind("actLogAgentComment", [this] { actLogAgentCommentExecute(); });
+    bind("actSaveLogFiles", [this] { actSaveLogFilesExecute(); });
     // The quick-text window: Ctrl+Alt+Q goes to a focused finder first.
     bind("actQuickText", [this] {
         if (!OfferKeyToFinder(Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier, true))
@@ -393,6 +394,19 @@ void TMainFrm::actChangePasswordExecute()
 void TMainFrm::actLogAgentCommentExecute()
 {
     ShowLogAgentCommentForm(this);
+}
+
+void TMainFrm::actSaveLogFilesExecute()
+{
+    if (!FLogFileUpload) {
+        // Uploads as the logged-in agent to the application server's file transfer.
+        FLogFileUpload = std::make_unique<TSaveLogFileThread>(this);
+        FLogFileUpload->SetAppSrvAddress(FAgent ? FAgent->AppSrvAddress() : QString());
+        const IQxAgentUser* user = FAgent ? FAgent->AgentUser() : nullptr;
+        FLogFileUpload->SetUserName(user ? user->UserName() : QString());
+        FLogFileUpload->Start();
+    }
+    ShowSaveLogFilesForm(*FLogFileUpload, *this, this);
 }
 
 // ---- the information guide ----------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "agent/gui/sessionpanels/ClientSettingsFrame.h"
 #include "agent/model/ConversationU.h"
 #include "agent/session/CurrentUserU.h"
+#include "gui/dialogs/LogFileFormsU.h"
 #include "gui/panels/PanelManagerU.h"
 
 #include "QxCommon/LogU.h"
@@ -645,6 +646,29 @@ TEST_F(VazadPanelCommands, AStateWithoutDtmfClosesThePad)
     ASSERT_TRUE(Panel(QStringLiteral("DTMF")));
     State({QStringLiteral("pauseAgent")});
     EXPECT_TRUE(waitFor([this] { return PanelsNamed(QStringLiteral("DTMF")) == 0; }));
+}
+
+// The log-file commands open their windows, one each, the transfer over the window's upload (idle
+// until asked, so closing does not ask about a running transfer).
+TEST_F(VazadPanelCommands, TheLogFileCommandsOpenTheirWindows)
+{
+    Start();
+    const auto windows = [] {
+        int comment = 0, upload = 0;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            comment += qobject_cast<TLogAgentCommentFrm*>(w) && w->isVisible();
+            upload += qobject_cast<TSaveLogFilesFrm*>(w) && w->isVisible();
+        }
+        return std::pair{comment, upload};
+    };
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(Frm->Action(QStringLiteral("actLogAgentComment"))->Execute());
+        ASSERT_TRUE(Frm->Action(QStringLiteral("actSaveLogFiles"))->Execute());
+    }
+    EXPECT_EQ(windows(), (std::pair{1, 1}));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<TLogAgentCommentFrm*>(w) || qobject_cast<TSaveLogFilesFrm*>(w))
+            w->close();
 }
 
 } // namespace
