@@ -2,6 +2,7 @@
 // presence, phone books, installed browsers and the interaction view's lists.
 #include "agent/session/CurrentUserU.h"
 
+
 #include "agent/link/AgentMessagesU.h"
 #include "agent/model/AnswerPortalU.h"
 #include "agent/model/WorkLevelU.h"
@@ -300,6 +301,14 @@ TStringList& TAgentUser::EmailReplyAddresses()
     if (!FEmailReplyAddresses)
         FEmailReplyAddresses = std::make_unique<TStringList>();
     return *FEmailReplyAddresses;
+}
+
+TObjectRef* TAgentUser::GetSessionData(const QString& Name)
+{
+    std::unique_ptr<TObjectRef>& ref = FSessionData[Name];
+    if (!ref)
+        ref = std::make_unique<TObjectRef>();
+    return ref.get();
 }
 
 TAnswerPortalList& TAgentUser::AnswerPortalList()

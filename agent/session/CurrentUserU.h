@@ -13,6 +13,7 @@
 // The agent object's ConnectAndRegister then calls ConnectAgentGUI, Login and GetDbSettings.
 // GUI thread only.
 
+#include "agent/core/ObjectRefU.h"
 #include "agent/core/QxAgentFacadesU.h"
 #include "agent/link/EngineMessagesU.h"
 #include "agent/session/QxUserU.h"
@@ -120,6 +121,9 @@ public:
     TStringList& GetIVDomainListByOrgArea(const QString& OrgArea);
     TStringList& EmailReplyAddresses();
     TAnswerPortalList& AnswerPortalList();
+    // A holder per name that panels keep their data of the whole log-in in ("InfoGuide"): made
+    // on first use, freed with the agent user.
+    TObjectRef* GetSessionData(const QString& Name);
 
     // ---- settings after log-in
     void GetDbSettings() override;
@@ -265,6 +269,7 @@ public:
     std::map<QString, std::unique_ptr<TStringList>> FIVAgentList;
     std::map<QString, std::unique_ptr<TStringList>> FIVDomainList;
     std::unique_ptr<TStringList> FEmailReplyAddresses;
+    std::map<QString, std::unique_ptr<TObjectRef>> FSessionData;
     bool FHasExternalDirectories = false;
     bool FHasMainDirectory = true;
     // Client settings by database name.

@@ -18,6 +18,7 @@
 #include "agent/core/QxAgentU.h"
 #include "agent/session/QxUserU.h"
 #include "agent/model/WorkLevelU.h"
+#include "agent/model/CampaignDataU.h"
 #include "agent/gui/main/MainImagesU.h"
 #include "agent/mail/MailAccountAddressListU.h"
 
@@ -105,6 +106,7 @@ TMainFrm::TMainFrm(QWidget* Parent, const IQxClock& Clock) : QWidget(Parent), FT
     InitContactOperations();
     RegisterContactViewPanels();
     BindWaitingListActions();
+    BindPanelCommands();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
         if (State == Qt::ApplicationInactive)
             Guard(QStringLiteral("ApplicationDeactivate"), [this] { ApplicationDeactivate(); });
@@ -970,6 +972,8 @@ void TMainFrm::Initialize()
     // 12.
     Timer(QStringLiteral("PauseTimer"))->stop();
     Timer(QStringLiteral("BalloonHintTimer"))->setInterval(5000);
+    if (!FCampaignDataList)
+        FCampaignDataList = std::make_shared<TCampaignDataList>();
     // 13.
     SetDefaultButtonFunctions();
     SpeedButtonFunctionsSetFromDBCache();
@@ -984,6 +988,8 @@ void TMainFrm::Initialize()
     FInitialized = true;
     // 16.
     LoadAgentMappings();
+    // 17. The conversation list's messages (the application's deactivation is bound at creation).
+    HookConversations();
     // 18.
     if (TAgentUser* u = SessionAgentUser(); u && !u->FOnlineHelpBaseURL.isEmpty())
         FHelpURL = u->FOnlineHelpBaseURL + QStringLiteral("c203-ixo-agent");

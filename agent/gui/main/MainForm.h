@@ -26,6 +26,7 @@
 #include "agent/gui/chat/ChatMainFrmIntf.h"
 #include "agent/gui/writing/WritingHostU.h"
 #include "agent/gui/maincores/OperatorKeysU.h"
+#include "agent/core/SaveLogFileThreadU.h"
 
 #include "agent/model/CSTContactDataPanelU.h"
 #include "agent/model/CSTCurrentContactsU.h"
@@ -857,6 +858,69 @@ protected:
 public:
     TCachedFeedbacks& FeedbackCache() { return FFeedbackCache; }
     QMenu* FeedbackMenu() const { return mmFeedback; }
+
+    // ---- panel commands (MainFormPanelCommands.cpp)
+public:
+    // The panel Id when it exists (shown when Show), else a new one of Kind's factory (or Class)
+    // registered under Id, shown when Show, captioned when Caption is not empty; null when the
+    // kind has no factory. Near: a panel the new one is placed next to.
+    TBasePanel* ShowOrRegisterPanel(TMainPanelKind Kind, const QString& Id, const QString& Caption, bool Show,
+                                    TBasePanel* Near = nullptr);
+    TBasePanel* ShowOrRegisterPanel(const TBasePanelClass& Class, const QString& Id, const QString& Caption,
+                                    bool Show, TBasePanel* Near = nullptr);
+    void actContactDataExecute();
+    void actMyContactsExecute();
+    void actDTMFExecute();
+    void actStatisticsExecute();
+    void actAgentStatusOverviewExecute();
+    void actConversationsExecute();
+    void actInteractionViewExecute();
+    // Sender: what ran the command; inside a panel (the feedback panel's button), the new panel
+    // goes next to that panel.
+    void actScheduleNewContactExecute(QObject* Sender = nullptr);
+    void actUnifinderExecute();
+    void actSendMessageExecute();
+    void actWriteSmsExecute();
+    void actOpenPhonebookExecute();
+    void actOpenPCROverviewExecute();
+    void actInfoGuideExecute();
+    void actAnswerPortalExecute();
+    void actOpenAttendantMsgMenuExecute();
+    void actChangePasswordExecute();
+    void actLogAgentCommentExecute();
+    // The log files' transfer window over the window's upload (made on first use).
+    void actSaveLogFilesExecute();
+    // A new SMS panel ("NewSMS" + the first free number), with the number when one is given.
+    void NewSms(const QString& PhoneNumber);
+    // A new instant message: to the "Conversations" panel, registered unshown when absent.
+    void IMMessageAdded(TConversation& Conversation, TConversationEntry& Entry);
+    // An activity item chosen: the activity of its caption set. Sender must be the menu's item.
+    void AttendantMessageMenuItemSelected(QObject* Sender);
+    QAbstractButton* AttendantMsgButton() const;
+    QComboBox* InfoGuidesBox() const { return cbInfoGuides; }
+
+protected:
+    // Binds the commands' handlers (the constructor's step).
+    void BindPanelCommands();
+    // Initialize's steps for the commands: the conversation list's messages come here.
+    void HookConversations();
+    // Offers a key to the finder panel first (Focused: only while it holds the focus); whether
+    // the finder took it.
+    bool OfferKeyToFinder(int Key, Qt::KeyboardModifiers Shift, bool Focused);
+    // The phone-book call dialog, made when absent with Create; none until the finder's room
+    // makes it.
+    virtual IPhonebookCallWindow* PhonebookCallWindow(bool Create);
+    // SetState's effects on the commands' panels and windows (the DTMF pad, the phone-book call
+    // dialog).
+    void ApplyPanelCommandEffects(const TSetStateEffects& Effects);
+    // The guides of the database into cbInfoGuides; whether there is one.
+    virtual bool LoadInfoGuides();
+    // The agent user's session data of that name (null without the agent user).
+    TObjectRef* SessionData(const QString& Name) const;
+    QComboBox* cbInfoGuides = nullptr;
+    QToolButton* btnAttendantMsg = nullptr;
+    QPointer<QWidget> FQuickTextFrm;
+    std::unique_ptr<TSaveLogFileThread> FLogFileUpload;
 
 protected:
     QPointer<QWidget> FChatMainFrm;

@@ -328,7 +328,7 @@ QStringList TMainFrm::ProgramArguments() const
 
 bool TMainFrm::LogFileUploadRunning() const
 {
-    return false;
+    return FLogFileUpload && FLogFileUpload->IsRunning();
 }
 
 QPoint TMainFrm::StoredPosition() const

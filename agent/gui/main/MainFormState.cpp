@@ -129,6 +129,7 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     }
     if (result.Effects.StopNeverArrivedTimer)
         Timer(QStringLiteral("NeverArrivedTimer"))->stop();
+    ApplyPanelCommandEffects(result.Effects);
     // Park and reschedule draw their caption in the window's text colour.
     if (result.Effects.SixFontWindowText) {
         QPalette p = btnSix->palette();

@@ -512,23 +512,37 @@ TAttendantMessageList* TMainFrm::AttendantMessages() const
 
 void TMainFrm::BuildAttendantMsgMenu()
 {
-    mmAttendantMsg->clear();
+    // An item's click waits for the server, whose work-level data rebuilds this menu: the items
+    // leave once that click is over.
+    for (QAction* a : mmAttendantMsg->actions()) {
+        mmAttendantMsg->removeAction(a);
+        a->deleteLater();
+    }
     const TAttendantMessageList* list = AttendantMessages();
     const TWorkLevel level = FCurrentWorkLevel ? FCurrentWorkLevel->WorkLevel() : wlUnknown;
     for (int i = 0; list && i < list->Count(); ++i) {
         TAttendantMessage* m = list->Message(i);
         if (!m || m->AllowedOnlyOnLogout())
             continue;
-        QAction* item = mmAttendantMsg->addAction(m->GetDisplayText());
+        // "$" parts caption and duration: the item shows them apart, its data keeps the caption.
+        const QString caption = m->GetDisplayText();
+        QString text = caption;
+        if (const qsizetype split = text.indexOf(QLatin1Char('$')); split >= 0)
+            text[split] = QLatin1Char('\t');
+        QAction* item = mmAttendantMsg->addAction(text);
+        item->setData(caption);
         item->setEnabled(m->IsActiveBasedOnWorkLevel(level));
-        connect(item, &QAction::triggered, this,
-                [this, m] { Guard(QStringLiteral("AttendantMsgMenuItemClick"), [this, m] { SelectAttendantMsg(m); }); });
+        connect(item, &QAction::triggered, this, [this, item] {
+            Guard(QStringLiteral("AttendantMessageMenuItemSelected"), [this, item] { AttendantMessageMenuItemSelected(item); });
+        });
     }
     if (list && list->HasActiveBasedOnWorkLevel(level)) {
         // "$" parts caption and short-cut for the item's drawing.
         TFrmAction* open = Action(QStringLiteral("actOpenAttendantMsg"));
-        QAction* other = mmAttendantMsg->addAction(QStringLiteral("Other...") + QLatin1Char('$') +
-                                                   open->shortcut().toString(QKeySequence::NativeText));
+        const QString caption = QStringLiteral("Other...") + QLatin1Char('$') +
+                                open->shortcut().toString(QKeySequence::NativeText);
+        QAction* other = mmAttendantMsg->addAction(QString(caption).replace(QLatin1Char('$'), QLatin1Char('\t')));
+        other->setData(caption);
         other->setEnabled(true);
         connect(other, &QAction::triggered, this, [this, open] {
             Guard(QStringLiteral("actOpenAttendantMsgExecute"), [open] {
@@ -539,11 +553,6 @@ void TMainFrm::BuildAttendantMsgMenu()
     }
     if (pmFuncArea->GetPanel(QStringLiteral("AttendantMsg"), false))
         RefreshAttendantMsgPanel();
-}
-
-void TMainFrm::SelectAttendantMsg(TAttendantMessage*)
-{
-    NotBuilt(QStringLiteral("AttendantMsgMenuItemClick"));
 }
 
 void TMainFrm::actPhonebookAdminExecute()

@@ -36,6 +36,12 @@ QString MainPanelKindName(TMainPanelKind Kind)
     case TMainPanelKind::mpkWaitingList: return QStringLiteral("WaitingList");
     case TMainPanelKind::mpkMergedWaitingList: return QStringLiteral("MergedWaitingList");
     case TMainPanelKind::mpkDomainState: return QStringLiteral("DomainState");
+    case TMainPanelKind::mpkDTMF: return QStringLiteral("DTMF");
+    case TMainPanelKind::mpkStatistics: return QStringLiteral("Statistics");
+    case TMainPanelKind::mpkAgentStatusOverview: return QStringLiteral("AgentStatusOverview");
+    case TMainPanelKind::mpkConversations: return QStringLiteral("Conversations");
+    case TMainPanelKind::mpkSms: return QStringLiteral("NewSMS");
+    case TMainPanelKind::mpkInfoGuide: return QStringLiteral("InfoGuide");
     }
     return {};
 }

@@ -24,6 +24,10 @@ class MDeliverMail;
 class MServiceDomainStatus;
 class MCampInfo;
 class TWaitingListContact;
+class TConversation;
+class TConversationEntry;
+class TObjectRef;
+class QWidget;
 
 enum class TMainPanelKind {
     mpkFeedback,          // "Feedback" + contact id
@@ -43,6 +47,13 @@ enum class TMainPanelKind {
     mpkWaitingList,       // one per domain, named by the domain's database name
     mpkMergedWaitingList, // "MergedWaitingList"
     mpkDomainState,       // "DomainState"
+    // The panels the commands open.
+    mpkDTMF,              // "DTMF"
+    mpkStatistics,        // "Statistics"
+    mpkAgentStatusOverview, // "AgentStatusOverview"
+    mpkConversations,     // "Conversations"
+    mpkSms,               // "NewSMS" + n
+    mpkInfoGuide,         // "InfoGuide"
 };
 
 // The kind's name in log entries ("Feedback").
@@ -82,6 +93,8 @@ public:
     virtual bool ResultIsFromAutoSearch() const = 0;
     virtual int AutoSearchContactId() const = 0;
     virtual void ClearResult() = 0;
+    // Runs the automatic search by the contact's search key and value.
+    virtual void AutoSearch(const QString& Key, const QString& Value) = 0;
 };
 
 class IUniFinderPanel {
@@ -126,6 +139,43 @@ public:
     virtual void RefreshGrid() = 0;
 };
 
+// ---- the panels and windows the commands open ----
+
+class IInfoGuidePanel {
+public:
+    virtual ~IInfoGuidePanel() = default;
+    // The agent user's session data of "InfoGuide": what the panel keeps over the log-in.
+    virtual void SetSessionData(TObjectRef* Data) = 0;
+    // Searches guide GuideId with the contact's data (name=value lines).
+    virtual void SearchGuide(int GuideId, const QStringList& ContactData) = 0;
+};
+
+class IConversationsPanel {
+public:
+    virtual ~IConversationsPanel() = default;
+    virtual void NewIMReceived(TConversation& Conversation, TConversationEntry& Entry) = 0;
+};
+
+class ISmsPanel {
+public:
+    virtual ~ISmsPanel() = default;
+    virtual void AddPhoneNumber(const QString& PhoneNumber) = 0;
+};
+
+// The phone-book call dialog: a window of its own, made once and kept.
+class IPhonebookCallWindow {
+public:
+    virtual ~IPhonebookCallWindow() = default;
+    // Opened for Recipient (the finder panel, else the main window), which places the calls.
+    virtual void Open(QObject* Recipient) = 0;
+    virtual void SetEnableMakeCall(bool Value) = 0;
+    virtual void SetEnableDirectTransferCall(bool Value) = 0;
+    virtual bool IsVisible() const = 0;
+    virtual void Hide() = 0;
+    // The window itself (brought to the foreground).
+    virtual QWidget* Window() = 0;
+};
+
 class IScheduleNewContactPanel {
 public:
     virtual ~IScheduleNewContactPanel() = default;
@@ -143,6 +193,8 @@ public:
     virtual ~IPCROverview() = default;
     virtual bool IsVisible() const = 0;
     virtual void RefreshEndOfContact() = 0;
+    // The window itself (shown and brought to the front by its command).
+    virtual QWidget* Window() { return nullptr; }
 };
 
 class IChatWindow {

@@ -320,6 +320,11 @@ struct FinderProbe : IUniFinderPanel {
     bool PreviewKey(int&, Qt::KeyboardModifiers) override { return false; }
     void ShowPanel() override { ++Shown; }
     void UpdateButtons() override {}
+    void Initialize() override {}
+    TPersonDataSources GetSources() const override { return {}; }
+    void SetSources(const TPersonDataSources&) override {}
+    void SetOnComposeMail(std::function<void(const QString&)>) override {}
+    void SetOnWriteSms(std::function<void(const QString&)>) override {}
     int Shown = 0;
 };
 

@@ -83,6 +83,11 @@ public:
     bool PreviewKey(int&, Qt::KeyboardModifiers) override { return false; }
     void ShowPanel() override {}
     void UpdateButtons() override {}
+    void Initialize() override {}
+    TPersonDataSources GetSources() const override { return {}; }
+    void SetSources(const TPersonDataSources&) override {}
+    void SetOnComposeMail(std::function<void(const QString&)>) override {}
+    void SetOnWriteSms(std::function<void(const QString&)>) override {}
     int Refreshes = 0;
     bool Throw = false;
     QStringList Keys;

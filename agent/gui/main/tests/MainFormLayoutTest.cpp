@@ -50,6 +50,11 @@ protected:
     int CaptionHeight() const override { return Caption; }
     int AppSrvPingTime() const override { return PingSeconds; }
     TAttendantMessageList* AttendantMessages() const override { return Messages.get(); }
+public:
+    // The activities chosen (the request is the panel commands' test's).
+    QList<int> Selected;
+    void SelectAttendantMsg(TAttendantMessage* M) override { Selected << M->PresenceTypeId(); }
+protected:
     QWidget* CreateChatMainForm(int VisiblePanels) override
     {
         ChatPanels << VisiblePanels;
@@ -242,17 +247,18 @@ TEST_P(MainFormActivityMenu, ListsTheActivitiesOfTheWorkLevel)
     frm.BuildMenu();
     QStringList items;
     for (QAction* a : frm.AttendantMsgMenu()->actions())
-        items << (a->isEnabled() ? QString() : QStringLiteral("-")) + a->text().section(QLatin1Char('$'), 0, 0);
+        items << (a->isEnabled() ? QString() : QStringLiteral("-")) + a->text().section(QLatin1Char('\t'), 0, 0);
     EXPECT_EQ(items, GetParam().Items);
     const QList<QAction*> actions = frm.AttendantMsgMenu()->actions();
     if (!actions.isEmpty() && actions.last()->text().startsWith("Other...")) {
-        EXPECT_EQ(actions.last()->text(),
-                  "Other...$" + frm.Action("actOpenAttendantMsg")->shortcut().toString(QKeySequence::NativeText));
+        const QString key = frm.Action("actOpenAttendantMsg")->shortcut().toString(QKeySequence::NativeText);
+        EXPECT_EQ(actions.last()->text(), "Other...\t" + key);
+        EXPECT_EQ(actions.last()->data().toString(), "Other...$" + key);
     }
-    // Choosing an activity is the activity panel's business.
+    // An item chosen selects the activity of its caption.
     if (!actions.isEmpty() && actions.first()->isEnabled()) {
         actions.first()->trigger();
-        EXPECT_TRUE(frm.SeamCalls().contains("AttendantMsgMenuItemClick"));
+        EXPECT_EQ(frm.Selected, QList<int>{frm.Messages->Message(0)->PresenceTypeId()});
     }
     frm.SetLevel(nullptr);
 }

@@ -47,6 +47,11 @@ public:
     bool PreviewKey(int&, Qt::KeyboardModifiers) override { return false; }
     void ShowPanel() override {}
     void UpdateButtons() override {}
+    void Initialize() override {}
+    TPersonDataSources GetSources() const override { return {}; }
+    void SetSources(const TPersonDataSources&) override {}
+    void SetOnComposeMail(std::function<void(const QString&)>) override {}
+    void SetOnWriteSms(std::function<void(const QString&)>) override {}
 };
 
 TCcContact Call(int Id, const char* Status = "active", const char* Assoc = "main", int Paired = 0,
