@@ -872,6 +872,7 @@ public:
     void actMyContactsExecute();
     void actDTMFExecute();
     void actStatisticsExecute();
+    void actDomainStateExecute();
     void actAgentStatusOverviewExecute();
     void actConversationsExecute();
     void actInteractionViewExecute();

@@ -56,6 +56,7 @@ void TMainFrm::BindPanelCommands()
     bind("actMyContacts", [this] { actMyContactsExecute(); });
     bind("actDTMF", [this] { actDTMFExecute(); });
     bind("actStatistics", [this] { actStatisticsExecute(); });
+    bind("actDomainState", [this] { actDomainStateExecute(); });
     bind("actAgentStatusOverview", [this] { actAgentStatusOverviewExecute(); });
     bind("actConversations", [this] { actConversationsExecute(); });
     bind("actInteractionView", [this] { actInteractionViewExecute(); });
@@ -178,6 +179,18 @@ void TMainFrm::actDTMFExecute()
 {
     FocusWhileVisible(*this, ShowOrRegisterPanel(TMainPanelKind::mpkDTMF, QStringLiteral("DTMF"),
                                                  QStringLiteral("DTMF"), true));
+}
+
+void TMainFrm::actDomainStateExecute()
+{
+    // A new panel asks the server for the services and domains; an open one is only shown.
+    const bool existed = FindMainPanel(QStringLiteral("DomainState")) != nullptr;
+    TBasePanel* panel = ShowOrRegisterPanel(TMainPanelKind::mpkDomainState, QStringLiteral("DomainState"),
+                                            QStringLiteral("Login specific queues"), true);
+    if (!existed)
+        if (auto* state = dynamic_cast<IDomainStatePanel*>(panel))
+            state->Init();
+    FocusWhileVisible(*this, panel);
 }
 
 void TMainFrm::actStatisticsExecute()

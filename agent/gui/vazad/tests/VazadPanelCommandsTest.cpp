@@ -48,7 +48,8 @@ class TRecordingPanel : public TBasePanel,
                         public IInteractionViewPanel,
                         public IInfoGuidePanel,
                         public IConversationsPanel,
-                        public ISmsPanel {
+                        public ISmsPanel,
+                        public IDomainStatePanel {
 public:
     TRecordingPanel(TPanelManager* Owner, TMainPanelKind Kind) : TBasePanel(Owner), Kind(Kind)
     {
@@ -114,13 +115,16 @@ public:
         Calls << QStringLiteral("NewIMReceived %1: %2").arg(Conversation.RemotePartAddress(), Entry.Text());
     }
     void AddPhoneNumber(const QString& PhoneNumber) override { Calls << QStringLiteral("AddPhoneNumber ") + PhoneNumber; }
+    // the login-specific queues
+    void Init() override { Calls << QStringLiteral("Init"); }
+    void NewState(const MServiceDomainStatus&) override {}
 };
 
 const TMainPanelKind RecordedKinds[] = {
     TMainPanelKind::mpkMyContacts,     TMainPanelKind::mpkDTMF,          TMainPanelKind::mpkStatistics,
     TMainPanelKind::mpkAgentStatusOverview, TMainPanelKind::mpkConversations, TMainPanelKind::mpkInteractionView,
     TMainPanelKind::mpkScheduleNewContact, TMainPanelKind::mpkUniFinder, TMainPanelKind::mpkSms,
-    TMainPanelKind::mpkInfoGuide};
+    TMainPanelKind::mpkInfoGuide, TMainPanelKind::mpkDomainState};
 
 // Every kind the commands open makes a recording panel while this lives.
 struct TRecordingFactories {
@@ -300,7 +304,7 @@ TEST_F(VazadPanelCommands, EachCommandOpensOnePanelWithItsCaptionAndFocus)
     Right(QStringLiteral("message"));
     Start();
     State({QStringLiteral("sendDtmf"), QStringLiteral("sendSms"), QStringLiteral("createCall"),
-           QStringLiteral("initiateInquiry")});
+           QStringLiteral("initiateInquiry"), QStringLiteral("showDomainStatus")});
     struct Row {
         const char* Action;
         const char* Id;
@@ -325,6 +329,7 @@ TEST_F(VazadPanelCommands, EachCommandOpensOnePanelWithItsCaptionAndFocus)
         {"actInquiryPlaceInQ", "UniFinder", TMainPanelKind::mpkUniFinder, "Unifinder", true},
         {"actSendMessage", "UniFinder", TMainPanelKind::mpkUniFinder, "Unifinder", true},
         {"actWriteSms", "NewSMS0", TMainPanelKind::mpkSms, "New sms", true},
+        {"actDomainState", "DomainState", TMainPanelKind::mpkDomainState, "Login specific queues", true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.Action);
@@ -355,6 +360,8 @@ TEST_F(VazadPanelCommands, EachCommandOpensOnePanelWithItsCaptionAndFocus)
     }
     // The finder was made once, its rule applied once.
     EXPECT_EQ(Recorded(QStringLiteral("UniFinder"))->Calls.count(QStringLiteral("Initialize")), 1);
+    // The login-specific queues asked the server once, when the panel was made.
+    EXPECT_EQ(Recorded(QStringLiteral("DomainState"))->Calls.count(QStringLiteral("Init")), 1);
 }
 
 // Write SMS numbers its panels by the first free number; the finder's write-SMS event opens one with
