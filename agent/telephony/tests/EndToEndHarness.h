@@ -156,7 +156,7 @@ protected:
         }
         return all;
     }
-    bool WaitFor(const QString& Identifier, int Count = 1) { return FServer.WaitForCount(Identifier, Count, 8s); }
+    bool WaitFor(const QString& Identifier, int Count = 1) { return FServer.WaitForCount(Identifier, Count); }
     bool WaitForRequest(const QString& Function, int Count = 1) { return FPbx->WaitForRequests(Function, Count); }
     // An established outgoing call with contact id 2000; its handle.
     tapi::HCALL OutgoingConnected()

@@ -129,7 +129,7 @@ TEST_F(Centrex, TheInquirysFarEndHangingUpReconnectsTheFirstCall)
     ASSERT_TRUE(ixotest::waitFor([&] {
         FClock.advance(10);
         return FServer.Count(QStringLiteral("callDropped")) >= 1 && FServer.Count(QStringLiteral("callUnmuted")) >= 1;
-    }, 10s)) << LogText().toStdString();
+    })) << LogText().toStdString();
     EXPECT_TRUE(Last(QStringLiteral("callDropped")).contains(QString::number(B)));
     EXPECT_TRUE(Last(QStringLiteral("callUnmuted")).contains(QString::number(A)));
     EXPECT_EQ(FPbx->CallState(a), tapi::DWORD(tapi::LINECALLSTATE_CONNECTED));
@@ -183,7 +183,7 @@ TEST_F(Centrex, TheServersDropOfAnOfferedCall)
     ASSERT_TRUE(ixotest::waitFor([&] {
         FClock.advance(10);
         return FServer.Count(QStringLiteral("operationFailed")) >= 1;
-    }, 10s));
+    }));
     EXPECT_TRUE(Last(QStringLiteral("operationFailed")).contains(QStringLiteral("errorNum=11001")))
         << Last(QStringLiteral("operationFailed")).toStdString();
     ASSERT_TRUE(FPbx->WaitUntilDrained());
