@@ -368,7 +368,8 @@ TEST_F(MD1103rd, AMakeCallRefusedInItsReplyDropsTheCallTheSwitchReportsAfterward
     EXPECT_EQ(Args(QStringLiteral("lineDrop")).value(0).value(0), QString::number(late));
     ASSERT_TRUE(FPbx->WaitUntilDrained());
     EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineDrop")), 1);
-    EXPECT_EQ(FPbx->CallState(late), tapi::DWORD(tapi::LINECALLSTATE_IDLE));
+    // IDLE, or already deallocated.
+    EXPECT_TRUE(FPbx->CallState(late) == tapi::DWORD(tapi::LINECALLSTATE_IDLE) || FPbx->CallState(late) == 0);
     QStringList sent;
     const auto received = FServer.Received();
     for (std::size_t i = std::size_t(events); i < received.size(); ++i)
