@@ -4,25 +4,35 @@
 
 #include "QxCommon/LogU.h"
 
+#include <mutex>
+
 namespace telephony {
 
 namespace {
 
+// The machines' threads start with the first message the call is handed (its own thread starts
+// the TAPI machine's): a record made ahead of its use (a placeholder, the conference call) costs
+// its maker no thread starts, and one never used none at all.
 class TCallMachine final : public ICallMachine {
 public:
     explicit TCallMachine(std::unique_ptr<TFSMCall> Machine) : FMachine(std::move(Machine)) {}
-    void Post(std::unique_ptr<TQxMessage> Msg) override { FMachine->Post(std::move(Msg)); }
-    void Start() override { FMachine->Start(); }
+    void Post(std::unique_ptr<TQxMessage> Msg) override
+    {
+        FMachine->Post(std::move(Msg));
+        std::call_once(FStarted, [this] { FMachine->Start(); });
+    }
+    void Start() override {}
     void Discard() override
     {
         // The call now belongs to another record: end without a word to the TAPI call.
         FMachine->Terminate();
-        FMachine->Post(nullptr);
+        Post(nullptr);
     }
     bool Finished() const override { return FMachine->Finished(); }
 
 private:
     std::unique_ptr<TFSMCall> FMachine;
+    std::once_flag FStarted;
 };
 
 } // namespace
@@ -62,7 +72,7 @@ TState* TCallCtx::HandleSync(TTableState<TCallCtx>& S, TSyncMsg& Msg)
 // The machine
 
 TFSMCall::TFSMCall(std::shared_ptr<TQxCall> Owner, TCallKind Kind, const QString& DestAddress,
-                   std::unique_ptr<TFSMTAPI> Tapi, const IQxClock& Clock)
+                   std::unique_ptr<TFSMTAPI> Tapi, const IQxClock& Clock, bool StartTapi)
     : TQxFsm(Clock), FDef(CallMachineDefinition()), FOwner(std::move(Owner)), FFSMTAPI(std::move(Tapi)), FKind(Kind)
 {
     switch (Kind) {
@@ -77,7 +87,7 @@ TFSMCall::TFSMCall(std::shared_ptr<TQxCall> Owner, TCallKind Kind, const QString
         ChangeState(MakeState(QStringLiteral("SInitialNormal"), {{QStringLiteral("FNotifyOfDrop"), false}}));
         break;
     }
-    if (FFSMTAPI)
+    if (FFSMTAPI && StartTapi)
         FFSMTAPI->Start();
 }
 
@@ -177,6 +187,9 @@ void TFSMCall::HandleOne(std::unique_ptr<TQxMessage> Msg)
 
 void TFSMCall::Execute()
 {
+    // The TAPI machine not started with this one starts now (once only).
+    if (FFSMTAPI && !Terminated())
+        FFSMTAPI->Start();
     if (auto* master = MasterLogger())
         master->AddThreadToLog(TelePortThreadId());
     LogAgent(TLogType::Debug, ClassName(), QStringLiteral("Execute"), QString::number(ContactId()), QStringLiteral("-"),
@@ -201,7 +214,8 @@ TCallMachineFactory MakeCallMachineFactory(const IQxClock& Clock)
         auto tapi = CreateTapiMachine(Kind, DestAddress, *clock);
         if (!tapi)
             return nullptr;
-        return std::make_unique<TCallMachine>(std::make_unique<TFSMCall>(Call, Kind, DestAddress, std::move(tapi), *clock));
+        return std::make_unique<TCallMachine>(
+            std::make_unique<TFSMCall>(Call, Kind, DestAddress, std::move(tapi), *clock, false));
     };
 }
 

@@ -75,10 +75,12 @@ public:
     // How long a deleted call's machine stays before it ends.
     static constexpr int LingerMs = 10000;
 
-    // Created suspended with its TAPI machine (whose thread starts at once); Tapi may be nullptr
-    // only in tests that drive the machine by hand.
+    // Created suspended with its TAPI machine, whose thread starts at once with StartTapi, else
+    // as this machine's thread begins; Tapi may be nullptr only in tests that drive the machine
+    // by hand.
     TFSMCall(std::shared_ptr<TQxCall> Owner, TCallKind Kind, const QString& DestAddress,
-             std::unique_ptr<TFSMTAPI> Tapi, const IQxClock& Clock = TQxSystemClock::Instance());
+             std::unique_ptr<TFSMTAPI> Tapi, const IQxClock& Clock = TQxSystemClock::Instance(),
+             bool StartTapi = true);
     ~TFSMCall() override;
 
     QString ClassName() const override { return QStringLiteral("TFSMCall"); }

@@ -29,7 +29,8 @@ class TQxCall;
 class ICallMachine : public IQxMsgHandler {
 public:
     virtual ~ICallMachine() = default;
-    // Starts the machine's thread (created suspended).
+    // Lets the machine run once placed (the call list's machines start their threads with the
+    // first message they are handed).
     virtual void Start() = 0;
     // Ends the call's machines without dropping or deallocating its TAPI call (the call now
     // belongs to another record: the conference swap).

@@ -649,13 +649,17 @@ HCALL TSimPbxProvider::OfferCall(const TSimOffer& Offer)
     return h;
 }
 
-HCALL TSimPbxProvider::StartCallAtSet(const QString& Digits, DWORD Device)
+HCALL TSimPbxProvider::StartCallAtSet(const QString& Digits, DWORD Device, DWORD FirstState)
 {
     std::lock_guard<std::mutex> guard(FLock);
     const HCALL h = NewCall(Device, LINECALLORIGIN_OUTBOUND);
     FCalls[h].CalledId = Digits;
     if (FProfile.Ownership)
         FCalls[h].Owner = OwnerFor(Device, FCalls[h].MediaMode);
+    if (FirstState != 0) {
+        QueueCallState(h, FirstState, 0, 0);
+        return h;
+    }
     RunSequence(QStringLiteral("startedAtSet"), TRoles{h, 0, 0}, 0, 0, nullptr, 0, nullptr, 0);
     if (!Digits.isEmpty())
         QueueCallState(h, LINECALLSTATE_DIALING, 0, 0);

@@ -129,7 +129,9 @@ public:
     // The user lifts the handset of the device's telephone set (profile sequence "startedAtSet",
     // dial tone) and, with Digits, dials them (DIALING): a call of the line the program did not
     // ask for; its handle. What follows is scripted with SetCallState and the far-end events.
-    HCALL StartCallAtSet(const QString& Digits = QString(), DWORD Device = 0);
+    // FirstState, when given, is the call's first state instead (a call the switch sets up on its
+    // own, reported first in RINGBACK, say); Digits are then ignored.
+    HCALL StartCallAtSet(const QString& Digits = QString(), DWORD Device = 0, DWORD FirstState = 0);
     // A call another application owns on the device (the user dialled from it): DIALTONE, then
     // DIALING; the program sees it only through a line opened with MONITOR (with the profile's
     // ownership rule; without it, as StartCallAtSet). Its handle.

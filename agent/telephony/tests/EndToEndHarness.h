@@ -20,7 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 namespace endtoend {
@@ -39,6 +44,9 @@ public:
     // The PBX's devices (empty: its one default device, address 1000) and the agent's DN.
     virtual std::vector<tapi::TSimDevice> Devices() const { return {}; }
     virtual QString Dn() const { return QStringLiteral("1000"); }
+    // Whether start-up waits on the clock before it asks for the device (Centrex): the start then
+    // runs on a thread of its own while the test moves the clock.
+    virtual bool StartupWaitsOnClock() const { return false; }
 
 protected:
     void SetUp() override
@@ -74,15 +82,37 @@ protected:
         FMaster.reset();
     }
 
-    // Start-up and the line, as the agent core and the server bring them about.
-    void StartAndOpen()
+    // Start-up as the agent core runs it; its result. A start that waits on the clock runs on a
+    // thread of its own while the test moves the clock a millisecond at a time.
+    QString Start()
     {
         QString endPoint, result;
         bool light = false;
         int port = 0;
-        StartTelephony(QStringLiteral("wp1"), kConnection, endPoint, result, light, port);
-        ASSERT_EQ(result, QStringLiteral("ok"));
-        ASSERT_EQ(port, FServer.Port());
+        if (!StartupWaitsOnClock()) {
+            StartTelephony(QStringLiteral("wp1"), kConnection, endPoint, result, light, port);
+        } else {
+            std::atomic<bool> started{false};
+            std::thread start([&] {
+                StartTelephony(QStringLiteral("wp1"), kConnection, endPoint, result, light, port);
+                started = true;
+            });
+            const bool done = ixotest::waitFor([&] {
+                FClock.advance(1);
+                return started.load();
+            });
+            start.join();
+            EXPECT_TRUE(done);
+        }
+        if (result == QLatin1StringView("ok")) {
+            EXPECT_EQ(port, FServer.Port());
+        }
+        return result;
+    }
+    // Start-up and the line, as the agent core and the server bring them about.
+    void StartAndOpen()
+    {
+        ASSERT_EQ(Start(), QStringLiteral("ok"));
         FTel->AgentGUIRegistered(QStringLiteral("agent7"), Dn(), QStringLiteral("Lund"));
         ASSERT_TRUE(FServer.WaitForCount(QStringLiteral("registerTelephony"), 1));
         ASSERT_TRUE(ixotest::waitFor([&] { return !FTel->DnStatus().isEmpty(); }));
@@ -114,6 +144,17 @@ protected:
             if (r.Identifier == Identifier)
                 text = r.Text;
         return text;
+    }
+    // What the telephony threads logged so far.
+    QString LogText() const
+    {
+        QString all;
+        for (const QString& name : QDir(FLogs.path()).entryList(QDir::Files)) {
+            QFile f(FLogs.path(name));
+            if (f.open(QIODevice::ReadOnly))
+                all += QString::fromUtf8(f.readAll());
+        }
+        return all;
     }
     bool WaitFor(const QString& Identifier, int Count = 1) { return FServer.WaitForCount(Identifier, Count); }
     bool WaitForRequest(const QString& Function, int Count = 1) { return FPbx->WaitForRequests(Function, Count); }

@@ -21,6 +21,8 @@ struct TPbxRecord {
     const char* DnAtConnect = "";
     // "muteCall" on one call: 11003 notSupported, no request at the PBX.
     bool MuteRefused = false;
+    // Start-up waits on the clock before it asks for the device (the test moves the clock).
+    bool StartupWaits = false;
 };
 
 void PrintTo(const TPbxRecord& R, std::ostream* Os)
@@ -42,6 +44,7 @@ const std::vector<TPbxRecord>& Records()
         {"dApc (site H)", "dApc", false, "lineSwapHold", 1},
         {"MD110 Mobile Extension (site J)", "MD110 Mobile Extension", false, "lineSwapHold", 1, "lineDial", "", true},
         {"Cisco IP (site Cisco)", "Cisco IP", false, "lineHold", 1, "lineMakeCall", ""},
+        {"Centrex 1:st party (site K)", "Centrex 1:st party", false, "lineSwapHold", 1, "lineMakeCall", "1000", false, true},
     };
     return records;
 }
@@ -50,6 +53,7 @@ class PbxTypes : public EndToEnd, public ::testing::WithParamInterface<TPbxRecor
 public:
     QString Provider() const override { return QString::fromLatin1(GetParam().Provider); }
     QString Profile() const override { return QString::fromLatin1(GetParam().Profile); }
+    bool StartupWaitsOnClock() const override { return GetParam().StartupWaits; }
 
 protected:
     // Waits for the Count-th message, moving the clock (digit pauses and waits run on it).

@@ -5,9 +5,6 @@
 
 #include "agent/telephony/tests/EndToEndHarness.h"
 
-#include <atomic>
-#include <thread>
-
 namespace
 {
 
@@ -32,39 +29,9 @@ public:
     }
     QString Dn() const override { return QStringLiteral("6001"); }
 
+    bool StartupWaitsOnClock() const override { return true; }
+
 protected:
-    // Start-up, the start-up's wait for the device on the clock, which the test moves a
-    // millisecond at a time while the start runs on a thread of its own; its result.
-    QString Start()
-    {
-        QString endPoint, result;
-        bool light = false;
-        int port = 0;
-        std::atomic<bool> started{false};
-        std::thread start([&] {
-            StartTelephony(QStringLiteral("wp1"), kConnection, endPoint, result, light, port);
-            started = true;
-        });
-        const bool done = ixotest::waitFor([&] {
-            FClock.advance(1);
-            return started.load();
-        });
-        start.join();
-        EXPECT_TRUE(done);
-        return result;
-    }
-    // Start-up and the line, in service.
-    void OpenInService()
-    {
-        ASSERT_EQ(Start(), QStringLiteral("ok"));
-        FTel->AgentGUIRegistered(QStringLiteral("agent7"), Dn(), QStringLiteral("Lund"));
-        ASSERT_TRUE(ixotest::waitFor([&] {
-            FClock.advance(1);
-            return !FTel->DnStatus().isEmpty();
-        }));
-        ASSERT_EQ(FTel->DnStatus(), QStringLiteral("ok"));
-        ASSERT_TRUE(ixotest::waitFor([&] { return tel::GlobalCallList() != nullptr; }));
-    }
     QList<tapi::TSimRequest> Of(const QString& Function) const
     {
         QList<tapi::TSimRequest> out;
@@ -105,7 +72,7 @@ protected:
 // The driver gives the Centrex device 2000 ms: one in service 1500 ms after lineOpen is taken.
 TEST_F(Centrex, TheDeviceIsAskedFor2000MsAfterItWasOpened)
 {
-    OpenInService();
+    StartAndOpen();
     const auto open = Of(QStringLiteral("lineOpen"));
     const auto status = Of(QStringLiteral("lineGetLineDevStatus"));
     ASSERT_FALSE(open.isEmpty());
@@ -118,7 +85,7 @@ TEST_F(Centrex, TheDeviceIsAskedFor2000MsAfterItWasOpened)
 // it when B ends, so the retrieve only drops B.
 TEST_F(Centrex, InquiryAndRetrieveLeaveTheHoldAndTheReconnectionToTheSwitch)
 {
-    OpenInService();
+    StartAndOpen();
     const tapi::HCALL a = Connected();
     FPbx->ClearRequests();
     const tapi::HCALL b = Inquiry();
@@ -142,3 +109,166 @@ TEST_F(Centrex, InquiryAndRetrieveLeaveTheHoldAndTheReconnectionToTheSwitch)
     EXPECT_EQ(FPbx->CallState(a), tapi::DWORD(tapi::LINECALLSTATE_CONNECTED));
     EXPECT_EQ(Count(QStringLiteral("callRetrieved")), 1);
 }
+
+// B's far end hangs up: the switch reconnects A on its own; the line-current notices around the
+// hang-up are only logged; B's machine deallocates its call 100 ms after IDLE. A retrieve then
+// finds A connected and is answered at once, and a drop for B is refused (the controller is back
+// with one call).
+TEST_F(Centrex, TheInquirysFarEndHangingUpReconnectsTheFirstCall)
+{
+    StartAndOpen();
+    const tapi::HCALL a = Connected();
+    const tapi::HCALL b = Inquiry();
+    ASSERT_TRUE(FPbx->WaitUntilDrained());
+    const int events = int(FServer.Received().size());
+    FPbx->ClearRequests();
+    // The switch reports the hang-up at once: B goes IDLE at this time.
+    const std::int64_t hungUpAt = FClock.NowMs();
+    FPbx->FarEndHangsUp(b);
+    // B's machine reports the end after its pause before the deallocation.
+    ASSERT_TRUE(ixotest::waitFor([&] {
+        FClock.advance(10);
+        return FServer.Count(QStringLiteral("callDropped")) >= 1 && FServer.Count(QStringLiteral("callUnmuted")) >= 1;
+    })) << LogText().toStdString();
+    EXPECT_TRUE(Last(QStringLiteral("callDropped")).contains(QString::number(B)));
+    EXPECT_TRUE(Last(QStringLiteral("callUnmuted")).contains(QString::number(A)));
+    EXPECT_EQ(FPbx->CallState(a), tapi::DWORD(tapi::LINECALLSTATE_CONNECTED));
+    ASSERT_TRUE(WaitForRequest(QStringLiteral("lineDeallocateCall")));
+    EXPECT_GE(Of(QStringLiteral("lineDeallocateCall")).front().AtMs - hungUpAt, 100);
+    EXPECT_EQ(Of(QStringLiteral("lineDeallocateCall")).front().Args.value(0), QString::number(b));
+    ASSERT_TRUE(ixotest::waitFor([&] {
+        const QString log = LogText();
+        return log.contains(QStringLiteral("Got Line current lost")) &&
+               log.contains(QStringLiteral("Got Line current detected"));
+    }));
+    QStringList sent;
+    const auto received = FServer.Received();
+    for (std::size_t i = std::size_t(events); i < received.size(); ++i)
+        if (received[i].Identifier != QLatin1StringView("keepAlive"))
+            sent << received[i].Identifier;
+    // A's reconnection is reported at once, B's end only after its machine's pause: either order.
+    sent.sort();
+    EXPECT_EQ(sent, (QStringList{QStringLiteral("callDropped"), QStringLiteral("callUnmuted")}))
+        << "the line current is only logged";
+
+    FPbx->ClearRequests();
+    FTel->RetrieveCall(A, B);
+    ASSERT_TRUE(WaitFor(QStringLiteral("callRetrieved")));
+    FTel->DropCall(B);
+    ASSERT_TRUE(WaitFor(QStringLiteral("operationFailed")));
+    const QString failed = Last(QStringLiteral("operationFailed"));
+    EXPECT_TRUE(failed.contains(QStringLiteral("errorNum=11003")) && failed.contains(QStringLiteral("notSupported")) &&
+                failed.contains(QStringLiteral("dropCall")))
+        << failed.toStdString();
+    ASSERT_TRUE(FPbx->WaitUntilDrained());
+    EXPECT_TRUE(FPbx->Requests().empty()) << FPbx->RequestNames().join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(FPbx->CallState(a), tapi::DWORD(tapi::LINECALLSTATE_CONNECTED));
+}
+
+// The server's drop of a ringing call is sent at once, and the late answer finds no call; an
+// answer on its way when the server drops the call drops it as soon as it connects, unreported.
+TEST_F(Centrex, TheServersDropOfAnOfferedCall)
+{
+    StartAndOpen();
+    tapi::TSimOffer offer;
+    offer.CallerId = QStringLiteral("0461234");
+    const tapi::HCALL ringing = FPbx->OfferCall(offer);
+    ASSERT_TRUE(WaitFor(QStringLiteral("ringingDetected")));
+    FPbx->ClearRequests();
+    FTel->DropCall(1000, true);
+    ASSERT_TRUE(WaitForRequest(QStringLiteral("lineDrop")));
+    EXPECT_EQ(Of(QStringLiteral("lineDrop")).front().Args.value(0), QString::number(ringing));
+    FTel->AcceptIncCall(1000);
+    // The answer may come after the call went idle, behind its machine's pause: the clock moves.
+    ASSERT_TRUE(ixotest::waitFor([&] {
+        FClock.advance(10);
+        return FServer.Count(QStringLiteral("operationFailed")) >= 1;
+    }));
+    EXPECT_TRUE(Last(QStringLiteral("operationFailed")).contains(QStringLiteral("errorNum=11001")))
+        << Last(QStringLiteral("operationFailed")).toStdString();
+    ASSERT_TRUE(FPbx->WaitUntilDrained());
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineDrop")), 1);
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineAnswer")), 0);
+
+    // The answer first, the server's drop while it is on its way.
+    auto profile = tapi::FindPbxProfile(kCentrex);
+    ASSERT_TRUE(profile);
+    for (auto& step : profile->Sequences[QStringLiteral("lineAnswer")])
+        step.DelayMs = 500;
+    FPbx->SetProfile(*profile);
+    const tapi::HCALL second = FPbx->OfferCall(offer);
+    ASSERT_TRUE(WaitFor(QStringLiteral("ringingDetected"), 2));
+    FPbx->ClearRequests();
+    FTel->AcceptIncCall(1001);
+    ASSERT_TRUE(WaitForRequest(QStringLiteral("lineAnswer")));
+    FTel->DropCall(1001, true);
+    // The first call's machine went there too: the second's entry means the drop was taken.
+    ASSERT_TRUE(ixotest::waitFor([&] { return LogText().count(QStringLiteral("-> SDropInitiated")) >= 2; }));
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineDrop")), 0) << "not before the call connects";
+    ASSERT_TRUE(ixotest::waitFor([&] {
+        FClock.advance(20);
+        return FPbx->CountRequests(QStringLiteral("lineDrop")) >= 1;
+    }));
+    EXPECT_EQ(Of(QStringLiteral("lineDrop")).front().Args.value(0), QString::number(second));
+    ASSERT_TRUE(FPbx->WaitUntilDrained());
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineDrop")), 1);
+    EXPECT_EQ(Count(QStringLiteral("callConnected")), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up: the driver waits 2000 ms for the Centrex device, and for no other provider's.
+
+namespace
+{
+
+struct TStartCase {
+    const char* Provider;
+    int InServiceAfterOpenMs;
+    const char* TelephonyResult; // what the server is told at connect
+    int ErrorId;
+};
+
+void PrintTo(const TStartCase& C, std::ostream* Os)
+{
+    *Os << C.Provider << " " << C.InServiceAfterOpenMs << " ms";
+}
+
+class StartUp : public EndToEnd, public ::testing::WithParamInterface<TStartCase>
+{
+public:
+    QString Provider() const override { return QString::fromLatin1(GetParam().Provider); }
+    QString Profile() const override { return Provider(); }
+    std::vector<tapi::TSimDevice> Devices() const override
+    {
+        tapi::TSimDevice d;
+        d.LineName = QStringLiteral("Line 6001");
+        d.Addresses = {QStringLiteral("6001 ")};
+        d.InServiceAfterOpenMs = GetParam().InServiceAfterOpenMs;
+        return {d};
+    }
+    // Moved for every case: a provider that does not wait finds the device out of service anyway.
+    bool StartupWaitsOnClock() const override { return true; }
+};
+
+} // namespace
+
+// The connection to the server is made either way ("ok"); the line's result goes to the server in
+// "connectTelephony" (whose answer decides whether telephony runs).
+TEST_P(StartUp, TheDeviceMustBeInServiceWhenTheDriverAsks)
+{
+    EXPECT_EQ(Start(), QStringLiteral("ok"));
+    EXPECT_EQ(FTel->TelephonyResult(), QString::fromLatin1(GetParam().TelephonyResult));
+    EXPECT_EQ(FTel->ErrorId(), GetParam().ErrorId);
+}
+
+INSTANTIATE_TEST_SUITE_P(Centrex, StartUp,
+                         ::testing::Values(TStartCase{"Centrex 1:st party", 1500, "ok", 0},
+                                           TStartCase{"Centrex 1:st party", 2500, "startupFailed", 11007},
+                                           TStartCase{"MD110 1:st party", 1500, "startupFailed", 11007}),
+                         [](const auto& Info) {
+                             std::string name;
+                             for (char c : std::string(Info.param.Provider))
+                                 if (std::isalnum(static_cast<unsigned char>(c)))
+                                     name += c;
+                             return name + std::to_string(Info.param.InServiceAfterOpenMs);
+                         });

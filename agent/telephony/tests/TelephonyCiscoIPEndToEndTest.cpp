@@ -88,17 +88,6 @@ protected:
             n += r.Identifier != QLatin1StringView("keepAlive");
         return n;
     }
-    // What the telephony threads logged so far.
-    QString LogText() const
-    {
-        QString all;
-        for (const QString& name : QDir(FLogs.path()).entryList(QDir::Files)) {
-            QFile f(FLogs.path(name));
-            if (f.open(QIODevice::ReadOnly))
-                all += QString::fromUtf8(f.readAll());
-        }
-        return all;
-    }
     // A call started at the telephone set: the placeholder takes it (dialling is no dial tone, so
     // no new first call). Waits until the call list shows it.
     tapi::HCALL AtTheSet()

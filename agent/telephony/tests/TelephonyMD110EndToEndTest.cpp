@@ -134,25 +134,55 @@ TEST_F(MD1101st, RetrieveDropsTheInquiryThenUnholdsTheFirstCall)
     EXPECT_EQ(Count(QStringLiteral("callUnmuted")), 0);
 }
 
-TEST_F(MD1101st, DirectTransferRingsAPlaceholderThatIsDroppedAndTheHeldCallEnds)
+namespace
 {
-    StartAndOpen();
-    const tapi::HCALL a = OutgoingConnected();
-    FTel->DirectTransferCall(A, QStringLiteral("3005"));
-    ASSERT_TRUE(WaitFor(QStringLiteral("callDropped")));
-    ASSERT_EQ(Args(QStringLiteral("lineBlindTransfer")).size(), 1);
-    EXPECT_EQ(Args(QStringLiteral("lineBlindTransfer")).value(0).value(1), QStringLiteral("3005"));
-    ASSERT_TRUE(WaitForRequest(QStringLiteral("lineDrop")));
-    EXPECT_NE(Args(QStringLiteral("lineDrop")).value(0).value(0), QString::number(a))
-        << "the leg is dropped, not A";
-    // The held call ended with the leg (IDLE, or already deallocated).
-    EXPECT_TRUE(FPbx->CallState(a) == tapi::DWORD(tapi::LINECALLSTATE_IDLE) || FPbx->CallState(a) == 0);
-    ASSERT_TRUE(FPbx->WaitUntilDrained());
-    EXPECT_EQ(Count(QStringLiteral("callDropped")), 1);
-    EXPECT_TRUE(Has(Last(QStringLiteral("callDropped")), {"2000"}));
-    EXPECT_FALSE(AnyReceivedHas("=42")) << "nothing carries the placeholder";
-    EXPECT_NE(FSMCallController(), nullptr) << "telephony stays registered";
-    EXPECT_EQ(Count(QStringLiteral("unregisterTelephony")), 0);
+
+// The direct transfer's leg reaches the placeholder 42, which drops it at once; the held call
+// ends with the leg. Whether the destination answers before the drop or not, nothing carrying 42
+// reaches the server (its events would unregister telephony).
+class MD1101stDirectTransfer : public MD1101st
+{
+protected:
+    void TransferThroughThePlaceholder(bool Answered)
+    {
+        if (Answered) {
+            auto profile = tapi::FindPbxProfile(QString::fromLatin1(kMD1101st));
+            ASSERT_TRUE(profile);
+            profile->Sequences[QStringLiteral("lineBlindTransfer")].push_back(tapi::TSimStep::State(
+                tapi::TSimRole::New, tapi::LINECALLSTATE_CONNECTED, tapi::LINECONNECTEDMODE_ACTIVE));
+            FPbx->SetProfile(*profile);
+        }
+        StartAndOpen();
+        const tapi::HCALL a = OutgoingConnected();
+        FTel->DirectTransferCall(A, QStringLiteral("3005"));
+        ASSERT_TRUE(WaitFor(QStringLiteral("callDropped")));
+        ASSERT_EQ(Args(QStringLiteral("lineBlindTransfer")).size(), 1);
+        EXPECT_EQ(Args(QStringLiteral("lineBlindTransfer")).value(0).value(1), QStringLiteral("3005"));
+        ASSERT_TRUE(WaitForRequest(QStringLiteral("lineDrop")));
+        EXPECT_NE(Args(QStringLiteral("lineDrop")).value(0).value(0), QString::number(a))
+            << "the leg is dropped, not A";
+        // The held call ended with the leg (IDLE, or already deallocated).
+        EXPECT_TRUE(FPbx->CallState(a) == tapi::DWORD(tapi::LINECALLSTATE_IDLE) || FPbx->CallState(a) == 0);
+        ASSERT_TRUE(FPbx->WaitUntilDrained());
+        EXPECT_EQ(Count(QStringLiteral("callDropped")), 1);
+        EXPECT_TRUE(Has(Last(QStringLiteral("callDropped")), {"2000"}));
+        EXPECT_EQ(Count(QStringLiteral("callConnected")), 1) << "A's only";
+        EXPECT_FALSE(AnyReceivedHas("=42")) << "nothing carries the placeholder";
+        EXPECT_NE(FSMCallController(), nullptr) << "telephony stays registered";
+        EXPECT_EQ(Count(QStringLiteral("unregisterTelephony")), 0);
+    }
+};
+
+} // namespace
+
+TEST_F(MD1101stDirectTransfer, ThePlaceholderDropsTheRingingLegAndTheHeldCallEnds)
+{
+    TransferThroughThePlaceholder(false);
+}
+
+TEST_F(MD1101stDirectTransfer, ThePlaceholderDropsALegAnsweredAtOnce)
+{
+    TransferThroughThePlaceholder(true);
 }
 
 TEST_F(MD1101st, TheServersDropIsIgnoredAndTheAgentsDropsTheCall)
@@ -316,4 +346,40 @@ TEST_F(MD1103rd, AnInquiryCancelledBeforeTheHoldIsConfirmedDropsTheConsultation)
     FTel->RetrieveCall(A, B);
     ASSERT_TRUE(WaitFor(QStringLiteral("callRetrieved")));
     EXPECT_EQ(FPbx->CallState(a), tapi::DWORD(tapi::LINECALLSTATE_CONNECTED));
+}
+
+// A make call the switch refuses in its reply: the failure reaches the server once, with the
+// call's entry; a call the switch then reports anyway is taken by the waiting call, which drops
+// it and reports nothing more.
+TEST_F(MD1103rd, AMakeCallRefusedInItsReplyDropsTheCallTheSwitchReportsAfterwards)
+{
+    StartAndOpen();
+    FPbx->AddPolicy(QStringLiteral("lineMakeCall"), {tapi::TSimPolicyKind::AsyncError, tapi::LINEERR_RESOURCEUNAVAIL, 0}, 0, 1);
+    FTel->MakeCall(A, QStringLiteral("4100"));
+    ASSERT_TRUE(WaitFor(QStringLiteral("operationFailed")));
+    EXPECT_TRUE(Has(Last(QStringLiteral("operationFailed")), {"errorNum=11010", "MLineMakeCall"}))
+        << Last(QStringLiteral("operationFailed")).toStdString();
+    ASSERT_TRUE(ixotest::waitFor(
+        [&] { return LogText().contains(QStringLiteral("LineReplyError in SInitialNormal -> SDropInitiated")); }));
+    const int events = int(FServer.Received().size());
+    FPbx->ClearRequests();
+    const tapi::HCALL late = FPbx->StartCallAtSet(QString(), 1, tapi::LINECALLSTATE_RINGBACK);
+    ASSERT_TRUE(WaitForRequest(QStringLiteral("lineDrop")));
+    EXPECT_EQ(Args(QStringLiteral("lineDrop")).value(0).value(0), QString::number(late));
+    ASSERT_TRUE(FPbx->WaitUntilDrained());
+    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineDrop")), 1);
+    // IDLE, or already deallocated.
+    EXPECT_TRUE(FPbx->CallState(late) == tapi::DWORD(tapi::LINECALLSTATE_IDLE) || FPbx->CallState(late) == 0);
+    QStringList sent;
+    const auto received = FServer.Received();
+    for (std::size_t i = std::size_t(events); i < received.size(); ++i)
+        if (received[i].Identifier != QLatin1StringView("keepAlive"))
+            sent << received[i].Identifier;
+    EXPECT_TRUE(sent.isEmpty()) << sent.join(QLatin1Char(',')).toStdString();
+    // The line takes the next call once the dropped one is idle.
+    ASSERT_TRUE(ixotest::waitFor([&] { return LogText().contains(QStringLiteral("[SDropInitiated, MIdle] -> SIdle")); }));
+    FTel->MakeCall(A + 10, QStringLiteral("4100"));
+    ASSERT_TRUE(WaitFor(QStringLiteral("ringbackDetected"), 1)) << Last(QStringLiteral("operationFailed")).toStdString();
+    FPbx->FarEndAnswers(FPbx->LastCall());
+    ASSERT_TRUE(WaitFor(QStringLiteral("callConnected")));
 }

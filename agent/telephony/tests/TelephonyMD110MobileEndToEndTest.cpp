@@ -188,6 +188,8 @@ TEST_F(Md110Mobile, DroppingTheDiallingInquiryUnholdsTheFirstCallAfterThePause)
     ASSERT_TRUE(AdvanceUntilRequest(QStringLiteral("lineUnhold")));
     ASSERT_TRUE(WaitFor(QStringLiteral("callUnmuted")));
     ASSERT_TRUE(WaitFor(QStringLiteral("operationFailed")));
+    // B's end, held by the controller's pause too, may come last.
+    ASSERT_TRUE(WaitFor(QStringLiteral("callDropped")));
     EXPECT_EQ(Of(QStringLiteral("lineDrop")).value(0).Args.value(0), QString::number(b));
     EXPECT_EQ(Of(QStringLiteral("lineUnhold")).value(0).Args.value(0), QString::number(a));
     EXPECT_GE(Of(QStringLiteral("lineUnhold")).value(0).AtMs - Of(QStringLiteral("lineDrop")).value(0).AtMs, 4000);

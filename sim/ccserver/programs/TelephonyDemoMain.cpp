@@ -1,7 +1,8 @@
 // The telephony module against the simulated telephony server and the simulated Meridian PBX: an
 // incoming call answered and hung up by the caller, then an outgoing call answered and dropped by
 // the agent; then on each line of the Meridian family, Alcatel, dApc and Cisco IP an inquiry, an
-// alternate (or its refusal), a conference and a transfer. Prints what the server received. Settings come from the registry hives the
+// alternate (or its refusal), a conference and a transfer; on MD110 first party and Centrex an
+// inquiry and its retrieve as each switch needs them. Prints what the server received. Settings come from the registry hives the
 // environment names (the demo script points them at a scratch folder).
 
 #include "agent/telephony/FSMCallControllerU.h"
@@ -182,6 +183,73 @@ int main(int argc, char** argv)
             ok = Step("neither 42 nor 56 reached the server; no lineSetupTransfer",
                       kept && two.Pbx->CountRequests(QStringLiteral("lineSetupTransfer")) == 0) && ok;
         }
+        telephonyServer.Unregister(QStringLiteral("demo end"));
+        for (int i = 0; i < 400 && (FSMCallController() || two.Pbx->IsInitialized()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ok = Step("unregister: telephony stopped", !FSMCallController()) && ok;
+        ReapTelephony();
+    }
+
+    // An inquiry and its retrieve on the MD110 first-party line (the hold, then the call; the
+    // retrieve drops the inquiry and unholds) and on the Centrex line (the call alone, the switch
+    // holds the first call itself; the retrieve only drops the inquiry, the switch reconnects).
+    struct TInquiryKind {
+        const char* Provider;
+        QStringList Inquiry;  // the requests of the inquiry, in order
+        QStringList Retrieve; // the requests of the retrieve, in order
+    };
+    for (const TInquiryKind& kind :
+         {TInquiryKind{"MD110 1:st party", {QStringLiteral("lineHold"), QStringLiteral("lineMakeCall")},
+                       {QStringLiteral("lineDrop"), QStringLiteral("lineUnhold")}},
+          TInquiryKind{"Centrex 1:st party", {QStringLiteral("lineMakeCall")}, {QStringLiteral("lineDrop")}}}) {
+        std::printf("\n-- %s --\n", kind.Provider);
+        ccsim::TSimLineSetup setup;
+        setup.Provider = QString::fromLatin1(kind.Provider);
+        setup.Profile = setup.Provider;
+        // Centrex: start-up waits 2000 ms for the device before it asks whether it is in service.
+        const ccsim::TSimMeridianLine two =
+            ccsim::StartSimMeridianLine(server, telephonyServer, QStringLiteral("Demo"), QStringLiteral("wp-demo"), 500, setup);
+        ok = Step("line opened and registered", two.Ready) && ok;
+        if (!two.Ready)
+            continue;
+        auto wait = [&](const char* Identifier, int Before) {
+            return server.WaitForCount(QString::fromLatin1(Identifier), Before + 1, std::chrono::seconds(10));
+        };
+        auto count = [&](const char* Identifier) { return server.Count(QString::fromLatin1(Identifier)); };
+        // Only the requests that carry the story (the call information asked for is left out).
+        auto requests = [&] {
+            QStringList names;
+            for (const QString& n : two.Pbx->RequestNames())
+                if (n != QLatin1StringView("lineGetCallInfo") && n != QLatin1StringView("lineDeallocateCall"))
+                    names << n;
+            return names;
+        };
+        const int a = next++;
+        const int b = next++;
+        int connected = count("callConnected");
+        telephonyServer.MakeCall(a, QStringLiteral("555"));
+        bool done = two.Pbx->WaitForRequests(QStringLiteral("lineMakeCall"), 1, 10000);
+        two.Pbx->FarEndAnswers(two.Pbx->LastCall());
+        ok = Step("makeCall, answered: callConnected", done && wait("callConnected", connected)) && ok;
+        const tapi::HCALL first = two.Pbx->LastCall();
+        two.Pbx->ClearRequests();
+        connected = count("callConnected");
+        telephonyServer.InitiateInquiry(a, b, QStringLiteral("2002"));
+        done = two.Pbx->WaitForRequests(QStringLiteral("lineMakeCall"), 1, 10000);
+        two.Pbx->FarEndAnswers(two.Pbx->LastCall());
+        ok = Step("initiateInquiry \"2002\", answered: callConnected", done && wait("callConnected", connected)) && ok;
+        std::printf("   requests: %s; the first call %s\n", qPrintable(requests().join(QStringLiteral(", "))),
+                    two.Pbx->CallState(first) == tapi::LINECALLSTATE_ONHOLD ? "held" : "not held");
+        ok = Step("the inquiry's requests as this switch needs them", requests() == kind.Inquiry) && ok;
+        two.Pbx->ClearRequests();
+        const int before = count("callRetrieved");
+        telephonyServer.RetrieveCall(a, b);
+        ok = Step("retrieveCall: callRetrieved", wait("callRetrieved", before)) && ok;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::printf("   requests: %s; the first call %s\n", qPrintable(requests().join(QStringLiteral(", "))),
+                    two.Pbx->CallState(first) == tapi::LINECALLSTATE_CONNECTED ? "connected again" : "not connected");
+        ok = Step("the retrieve's requests as this switch needs them, the first call back",
+                  requests() == kind.Retrieve && two.Pbx->CallState(first) == tapi::LINECALLSTATE_CONNECTED) && ok;
         telephonyServer.Unregister(QStringLiteral("demo end"));
         for (int i = 0; i < 400 && (FSMCallController() || two.Pbx->IsInitialized()); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
