@@ -525,6 +525,8 @@ void TChatFrm::DisplayNewEntry(const QString& Sender, const QString& TimeStamp, 
     }
     QTextCursor c(reChatLog->document());
     c.movePosition(QTextCursor::End);
+    // One edit: the log is laid out once per entry, not once per piece.
+    c.beginEditBlock();
     const auto insert = [&c](const QString& Text, int Size, const QColor& Color, bool Bold) {
         QTextCharFormat f;
         f.setFontPointSize(Size);
@@ -550,6 +552,7 @@ void TChatFrm::DisplayNewEntry(const QString& Sender, const QString& TimeStamp, 
     }
     c.insertBlock(QTextBlockFormat());
     insert(NewText, textSize, textColor, false);
+    c.endEditBlock();
     reChatLog->setTextCursor(c);
     reChatLog->ensureCursorVisible();
 
