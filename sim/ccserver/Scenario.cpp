@@ -235,7 +235,8 @@ bool LoadScenario(TCcServer& Server, const QString& Text, quint16& Port, QString
                 Server.After(ms, std::move(action));
             else if (err.isEmpty())
                 err = QStringLiteral("after takes milliseconds and an action");
-        } else if (key == QLatin1StringView("contacts") || key == QLatin1StringView("script")) {
+        } else if (key == QLatin1StringView("contacts") || key == QLatin1StringView("script")
+                   || key == QLatin1StringView("spelling")) {
             ok = ParseContactLine(Server, key, line, err);
         } else {
             ok = false;
