@@ -1,10 +1,10 @@
 """The vazad program's chat as an agent and a screen reader meet it, against the simulated contact
 centre's chat and spelling services: the Chat level brings the chat window; chat 501 is offered
-and F10 accepts it (its tab "C-501_1"); the customer's entry shows in the log, read as text; keys
+and F10 accepts it (its subject from the entrance "Web"); the customer's entry shows in the log, read as text; keys
 through the X server: Ctrl+Alt+C goes to the input, "#hi" and Enter insert the greeting, the
 input's menu starts the spelling dialog, which stops on "parcell", Change and Close; Enter sends and
-the server's echo shows once; parked, chat 502 comes into its own tab; F11 drops it and its
-Terminate ends it, the tab going. Pictures go to the folder of the fourth argument when given.
+the server's echo shows once; parked, chat 502 comes into a panel of its own; F11 drops it and
+its Terminate ends it, the panel going. Pictures go to the folder of the fourth argument when given.
 Arguments: vazad, ixo-sim-contactcentre, ixo-reg[, picture folder]. Exits non-zero with the
 failed checks."""
 import os
@@ -107,9 +107,9 @@ def main():
         press(main_win, "F10")
         check(wait_until(lambda: received("acceptContact=[(contactId=501"), "the accept") is not None,
               "F10 accepts chat 501")
-        tab = wait_until(lambda: named(Atspi.Role.PAGE_TAB, "C-501_1"), "the chat's tab")
-        check(tab is not None, "the chat's panel has the tab \"C-501_1\" (title key Cid, a count)")
-        check(named(Atspi.Role.LABEL, "Lost parcel") is not None, "the subject reads \"Lost parcel\" (key topic)")
+        # The panel's tabs are painted by the page control; the subject line is a label.
+        subject = wait_until(lambda: named(Atspi.Role.LABEL, "Lost parcel"), "the chat's subject")
+        check(subject is not None, "the subject reads \"Lost parcel\" (the entrance's key topic)")
         log = wait_until(lambda: (lambda t: t if t and "where is my parcel" in t else None)(text_of("Chat log")),
                          "the customer's entry in the log")
         check(log is not None, "the log reads the customer's entry as text: %r" % log)
@@ -167,8 +167,8 @@ def main():
         wait_until(lambda: received("parkContact=[(contactId=501"), "the park")
         time.sleep(1)
         press(main_win, "F10")
-        second = wait_until(lambda: named(Atspi.Role.PAGE_TAB, "C-502_2"), "the second chat's tab")
-        check(second is not None, "chat 502 has the tab \"C-502_2\"")
+        second = wait_until(lambda: named(Atspi.Role.LABEL, "New order"), "the second chat's panel")
+        check(second is not None, "chat 502 has a panel of its own (subject \"New order\")")
         shot("vazad-chat-check-6-second.png")
 
         # F11 drops it; Terminate ends its wrap-up and the tab goes.
@@ -176,11 +176,12 @@ def main():
         wait_until(lambda: received("dropContact=[(contactId=502"), "the drop")
         term = wait_until(lambda: named(Atspi.Role.PUSH_BUTTON, "Terminate", enabled=True), "Terminate enabled")
         if term is not None:
-            click(term)
+            # The button's own action: the chat window may lie under the main window.
+            Atspi.Action.do_action(term, 0)
         check(wait_until(lambda: received("terminateWrapup=[(contactId=502"), "the terminate") is not None,
               "Terminate sends terminateWrapup")
-        gone = wait_until(lambda: named(Atspi.Role.PAGE_TAB, "C-502_2") is None, "the tab gone")
-        check(gone is not None, "the terminated chat's tab goes")
+        gone = wait_until(lambda: named(Atspi.Role.LABEL, "New order") is None, "the panel gone")
+        check(gone is not None, "the terminated chat's panel goes")
         shot("vazad-chat-check-7-terminated.png")
         listener.deregister("object:text-changed:insert")
     finally:
