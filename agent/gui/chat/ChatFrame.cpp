@@ -184,10 +184,6 @@ TChatFrm::TChatFrm(TPanelManager* Owner)
     sptInput->setStretchFactor(0, 1);
     sptInput->setStretchFactor(1, 0);
     sptInput->setSizes({MinCenterHeight, MinInputHeight});
-    // The panel takes the height its page gives it: the editors' own preferred heights (near 200
-    // pixels each) would make it taller than the chat window and push the buttons out of sight.
-    sptInput->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    sptInput->setMinimumHeight(MinCenterHeight + sptInput->handleWidth() + MinInputHeight);
     connect(sptInput, &QSplitter::splitterMoved, this, [this] { sptInputMoved(); });
 
     // The co-browse button sits on a panel of its own: a disabled button shows no hint, so the
