@@ -15,3 +15,27 @@ QString TChatEntry::GetDisplayText() const
 {
     return FTimeStamp + QLatin1Char(' ') + FAlias + QLatin1Char(' ') + FMsg;
 }
+
+TChatEntrance::TChatEntrance(const QString& Name, const QString& TitleKey, const QString& SubjectKey)
+    : TQxObject(Name, Name, nullptr, Name, false), FChatSubjectKey(SubjectKey), FChatTitleKey(TitleKey)
+{
+}
+
+TChatEntranceList::TChatEntranceList()
+{
+    // In the order read: the built-in first, the first of a name found.
+    SetSorted(false);
+    SetOwnsObjects(true);
+}
+
+TChatEntrance* TChatEntranceList::FindEntrance(const QString& Name) const
+{
+    const int i = IndexOf(Name);
+    return i < 0 ? nullptr : Entrance(i);
+}
+
+void TChatEntranceList::AddEntrance(std::unique_ptr<TChatEntrance> Entrance)
+{
+    const QString name = Entrance->DBName();
+    AddObject(name, Entrance.release());
+}

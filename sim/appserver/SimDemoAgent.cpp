@@ -53,6 +53,11 @@ INSERT INTO custom_worklevels(agent_name, custom_worklevel_name, gui_description
                         ('agent1', 'cwlQueue', 'Queue', 'queue', 'emailIncPush', 0),
                         ('agent1', 'cwlInquiry', 'Inquiry', 'inquiry', 'callIncInquiry', 1))
   WHERE NOT EXISTS (SELECT 1 FROM custom_worklevels WHERE agent_name = 'agent1' AND custom_worklevel_name = 'cwlQueue');
+-- A level that takes chats, with its entrance "Web" from the seed.
+INSERT INTO custom_worklevels(agent_name, custom_worklevel_name, gui_description, worklevel, service_name,
+  all_domains_used)
+  SELECT 'agent1', 'cwlChat', 'Chat', 'queue', 'chatIncPush', 1
+  WHERE NOT EXISTS (SELECT 1 FROM custom_worklevels WHERE agent_name = 'agent1' AND custom_worklevel_name = 'cwlChat');
 INSERT OR IGNORE INTO session_cache_rows(agent_name, category, position, name, value) VALUES
   ('agent1', 'latestWorkLevel', 0, 'Queue', '0');
 )SQL";

@@ -70,6 +70,9 @@ CREATE TABLE IF NOT EXISTS presence_config(
 CREATE TABLE IF NOT EXISTS quicktexts(agent_name TEXT NOT NULL, quicktext_name TEXT NOT NULL, acronym TEXT, quicktext TEXT);
 CREATE TABLE IF NOT EXISTS quicktext_macros(
   agent_name TEXT NOT NULL, quicktext_name TEXT NOT NULL, macro_name TEXT, macro_type TEXT, position INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS chat_entrances(
+  agent_name TEXT NOT NULL, entrance_desc TEXT NOT NULL, chat_panel_title_udata_key TEXT,
+  chat_panel_subject_udata_key TEXT);
 CREATE TABLE IF NOT EXISTS answer_portals(agent_name TEXT NOT NULL, portal_id INTEGER NOT NULL, gui_description TEXT, url TEXT);
 CREATE TABLE IF NOT EXISTS mail_account_agents(agent_name TEXT NOT NULL, account TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS mail_return_addresses(account TEXT NOT NULL, return_address TEXT);
@@ -224,6 +227,8 @@ INSERT INTO quicktext_macros(agent_name, quicktext_name, macro_name, macro_type,
   SELECT * FROM (VALUES ('agent1', 'qt_thanks', 'Name', 'udata', 1), ('agent1', 'qt_thanks', 'agentName', 'agent', 2),
                         ('agent1', 'qt_hello', 'Name', 'udata', 1), ('agent1', 'qt_gone', 'date', 'date', 1))
   WHERE NOT EXISTS (SELECT 1 FROM quicktext_macros);
+INSERT INTO chat_entrances(agent_name, entrance_desc, chat_panel_title_udata_key, chat_panel_subject_udata_key)
+  SELECT 'agent1', 'Web', 'Cid', 'topic' WHERE NOT EXISTS (SELECT 1 FROM chat_entrances);
 INSERT INTO answer_portals(agent_name, portal_id, gui_description, url)
   SELECT * FROM (VALUES ('agent1', 7, 'Products', 'https://kb.example.com/products'),
                         ('agent1', 3, 'Billing', 'https://kb.example.com/billing'))
@@ -278,6 +283,9 @@ INSERT OR IGNORE INTO providers(name, sql, user_param) VALUES
   ('QuicktextGetMacroByAgentProvider',
    'SELECT quicktext_name, macro_name, macro_type, position FROM quicktext_macros WHERE agent_name = @agent_name
     ORDER BY rowid', '@agent_name'),
+  ('ChatEntranceGetByCurrentProvider',
+   'SELECT entrance_desc, chat_panel_title_udata_key, chat_panel_subject_udata_key FROM chat_entrances
+    WHERE agent_name = @active_user ORDER BY rowid', '@active_user'),
   ('AnswerPortalGetByCurrentProvider',
    'SELECT portal_id, gui_description, url FROM answer_portals WHERE agent_name = @active_user ORDER BY rowid',
    '@active_user'),
@@ -373,6 +381,7 @@ INSERT OR IGNORE INTO provider_params(provider, position, name, type) VALUES
   ('ParamGetByAppCurrentProvider', 2, '@active_user', 'text'),
   ('QuicktextGetByAgentProvider', 1, '@agent_name', 'text'),
   ('QuicktextGetMacroByAgentProvider', 1, '@agent_name', 'text'),
+  ('ChatEntranceGetByCurrentProvider', 1, '@active_user', 'text'),
   ('AnswerPortalGetByCurrentProvider', 1, '@active_user', 'text'),
   ('PresenceTypeGetByCurrent2Provider', 1, '@active_user', 'text'),
   ('PresenceTypeGetByCurrent2Provider', 2, '@client_langname', 'text'),

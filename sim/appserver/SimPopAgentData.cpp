@@ -10,7 +10,7 @@ namespace {
 const char* const PerAgentTables[] = {
     "area_access", "domain_status", "custom_worklevels", "udata_gui_desc", "current_fields", "current_keys",
     "panel_keys", "panel_key_exceptions", "value_sets", "shared_value_sets", "limited_errands", "presence_types",
-    "presence_config", "quicktexts", "quicktext_macros", "answer_portals", "access_functions", "client_params",
+    "presence_config", "quicktexts", "quicktext_macros", "chat_entrances", "answer_portals", "access_functions", "client_params",
     "errand_limitations", "login_messages", "client_settings", "session_cache", "session_cache_rows", "uc_directories",
     "mail_account_agents"};
 

@@ -2,6 +2,7 @@
 #include "sim/ccserver/CcContactModel.h"
 
 #include "sim/ccserver/CcChat.h"
+#include "sim/ccserver/CcSpell.h"
 
 #include "sim/ccserver/CcServer.h"
 
@@ -176,6 +177,17 @@ bool ParseContactLine(TCcServer& Server, const QString& Key, const QString& Rest
         }
         // Held by the server from now on.
         Server.On(QStringLiteral("connect"), [model, chat](TCcSession&) {});
+        return true;
+    }
+    // spelling on: the spelling service (Hunspell's dictionaries) answers the spelling requests.
+    if (Key == QLatin1String("spelling")) {
+        if (w != QStringList{QStringLiteral("on")}) {
+            Error = QStringLiteral("spelling takes on");
+            return false;
+        }
+        auto spell = std::make_shared<TCcSpell>(Server);
+        // Held by the server from now on.
+        Server.On(QStringLiteral("connect"), [spell](TCcSession&) {});
         return true;
     }
     // script IDENTIFIER refuse REASON [COUNT] | script IDENTIFIER silence [COUNT]

@@ -305,7 +305,8 @@ bool LoadScenario(TCcServer& Server, const QString& Text, quint16& Port, QString
             TPresenceLine p;
             ok = ParsePresence(line, p, err)
                  && ApplyPresence(Server, p, [&Server](const QString& T) { Server.Send(T); }, err);
-        } else if (key == QLatin1StringView("contacts") || key == QLatin1StringView("script")) {
+        } else if (key == QLatin1StringView("contacts") || key == QLatin1StringView("script")
+                   || key == QLatin1StringView("spelling")) {
             ok = ParseContactLine(Server, key, line, err);
         } else {
             ok = false;

@@ -4,6 +4,7 @@
 #include "agent/gui/chat/ChatMainFrmIntf.h"
 
 #include "agent/model/ChatU.h"
+#include "agent/model/AgentSessionFactsU.h"
 #include "agent/model/ContactU.h"
 
 #include "agent/gui/writing/QuickTextSelectorFormU.h"
@@ -23,25 +24,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include <optional>
 
-namespace {
-
-// A chat entrance: the contact-data keys of a panel's title and subject.
-struct TEntranceKeys {
-    QString Title;
-    QString Subject;
-};
-
-// The entrance every agent has: title from "Cid", subject from "Entrance".
-std::optional<TEntranceKeys> FindEntrance(const QString& Name)
-{
-    if (Name == QLatin1String("Ordinarie"))
-        return TEntranceKeys{QStringLiteral("Cid"), QStringLiteral("Entrance")};
-    return std::nullopt;
-}
-
-} // namespace
 
 TChatMainFrm::TChatMainFrm(QWidget* Parent)
     : TRollUpForm(Parent),
@@ -69,6 +52,8 @@ TChatMainFrm::TChatMainFrm(QWidget* Parent)
     setWindowTitle(QStringLiteral("Ixo Vazad - Chat"));
     pmChat->setObjectName(QStringLiteral("pmChat"));
     pmChat->SetHideWhenEmpty(false);
+    // How panels are titled; a failed read leaves the built-in entrance (logged).
+    FChatEntrances = TChatEntranceList::CreateFromDB(SessionUserName());
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(pmChat);
@@ -111,9 +96,10 @@ void TChatMainFrm::ActivatePanel(int ContactId)
             QString title;
             if (contact) {
                 panel->SetClientName(contact->GetUdataValue(QStringLiteral("customerName")));
-                if (const auto keys = FindEntrance(contact->GetUdataValue(QStringLiteral("Entrance")))) {
-                    title = contact->GetUdataValueGUIName(keys->Title);
-                    panel->SetSubject(contact->GetUdataValueGUIName(keys->Subject));
+                if (const TChatEntrance* e
+                    = FChatEntrances->FindEntrance(contact->GetUdataValue(QStringLiteral("Entrance")))) {
+                    title = contact->GetUdataValueGUIName(e->ChatTitleKey());
+                    panel->SetSubject(contact->GetUdataValueGUIName(e->ChatSubjectKey()));
                 }
                 if (!contact->ChatHistory().isEmpty())
                     panel->SetLogText(contact->ChatHistory());

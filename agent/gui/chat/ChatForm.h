@@ -11,8 +11,11 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QAction;
 class QMenu;
+class TChatEntranceList;
 class TChatFrm;
 class TPanelManager;
 class TQTSelectForm;
@@ -41,6 +44,8 @@ public:
     int ChatCount() const;
     TChatFrm* Panel(int ContactId) const;
     TPanelManager* PanelManager() const { return pmChat; }
+    // The entrances read when the window was made.
+    const TChatEntranceList& ChatEntrances() const { return *FChatEntrances; }
     // The quick-text selector of the chat inputs (nullptr when the agent has no quick texts).
     TQTSelectForm* QTSelectorForChat() const { return FQTSelectorForChat; }
     // The main window lets it go: from then on a close request is granted.
@@ -69,6 +74,7 @@ protected:
     void resizeEvent(QResizeEvent* Event) override;
 
 private:
+    std::unique_ptr<TChatEntranceList> FChatEntrances;
     int FChatCount = 0;
     int FActivePanelId = 0;
     int FPanelCount = 2;

@@ -10,6 +10,7 @@
 #include "agent/model/ContactU.h"
 
 #include "QxCommon/AgentConstantsU.h"
+#include "QxCommon/DisplayTextsU.h"
 #include "QxCommon/LogU.h"
 #include "gui/dialogs/ExHintU.h"
 #include "gui/panels/PageControlExU.h"
@@ -32,6 +33,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -66,19 +68,24 @@ bool Granted(TAgentFunction F)
 void LogError(const QString& Function, const QString& Text) { Log(TLogType::Error, Module, Function, Text); }
 
 const int FontSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28};
+const int MinInputHeight = 50;
+const int MinCenterHeight = 100;
 
 } // namespace
 
 TChatFrm::TChatFrm(TPanelManager* Owner)
     : TBasePanel(Owner),
       lblSubject(new QLabel(this)),
-      reChatLog(new QTextEdit(this)),
-      pnlOtherPartyActions(new QWidget(this)),
+      sptInput(new QSplitter(Qt::Vertical, this)),
+      pnlCenter(new QWidget(sptInput)),
+      reChatLog(new QTextEdit(pnlCenter)),
+      pnlOtherPartyActions(new QWidget(pnlCenter)),
       lblIsTyping(new QLabel(pnlOtherPartyActions)),
       lblNewMess(new QLabel(pnlOtherPartyActions)),
-      reInput(new QPlainTextEdit(this)),
+      reInput(new QPlainTextEdit(sptInput)),
       pnlButtons(new QWidget(this)),
-      pbnCoBrowse(new QToolButton(pnlButtons)),
+      pnlForHint(new QWidget(pnlButtons)),
+      pbnCoBrowse(new QToolButton(pnlForHint)),
       btnSend(new QPushButton(pnlButtons)),
       btnTermWrapup(new QPushButton(pnlButtons)),
       btnDrop(new QPushButton(pnlButtons)),
@@ -136,6 +143,7 @@ TChatFrm::TChatFrm(TPanelManager* Owner)
     connect(miAutoSpell, &QAction::triggered, this, [this] { miAutoSpellClick(); });
 
     for (auto [w, name] : {std::pair<QObject*, const char*>{lblSubject, "lblSubject"}, {reChatLog, "reChatLog"},
+                           {sptInput, "sptInput"}, {pnlCenter, "pnlCenter"}, {pnlForHint, "pnlForHint"},
                            {pnlOtherPartyActions, "pnlOtherPartyActions"}, {lblIsTyping, "lblIsTyping"},
                            {lblNewMess, "lblNewMess"}, {reInput, "reInput"}, {pnlButtons, "pnlButtons"},
                            {pbnCoBrowse, "pbnCoBrowse"}, {btnSend, "btnSend"}, {btnTermWrapup, "btnTermWrapup"},
@@ -147,7 +155,10 @@ TChatFrm::TChatFrm(TPanelManager* Owner)
     reChatLog->setReadOnly(true);
     reChatLog->setAccessibleName(QStringLiteral("Chat log"));
     reInput->setAccessibleName(QStringLiteral("Chat entry"));
-    reInput->setFixedHeight(50);
+    // The input keeps its height when the panel is sized; the splitter sets it (at least 50, the
+    // log keeping at least 100).
+    reInput->setMinimumHeight(MinInputHeight);
+    pnlCenter->setMinimumHeight(MinCenterHeight);
     reInput->setTabChangesFocus(true);
 
     auto* strip = new QHBoxLayout(pnlOtherPartyActions);
@@ -160,9 +171,30 @@ TChatFrm::TChatFrm(TPanelManager* Owner)
     lblIsTyping->hide();
     lblNewMess->hide();
 
+    auto* center = new QVBoxLayout(pnlCenter);
+    center->setContentsMargins(0, 0, 0, 0);
+    center->setSpacing(0);
+    center->addWidget(reChatLog, 1);
+    center->addWidget(pnlOtherPartyActions);
+    sptInput->setHandleWidth(4);
+    sptInput->setChildrenCollapsible(false);
+    sptInput->setOpaqueResize(true);
+    sptInput->addWidget(pnlCenter);
+    sptInput->addWidget(reInput);
+    sptInput->setStretchFactor(0, 1);
+    sptInput->setStretchFactor(1, 0);
+    sptInput->setSizes({MinCenterHeight, MinInputHeight});
+    connect(sptInput, &QSplitter::splitterMoved, this, [this] { sptInputMoved(); });
+
+    // The co-browse button sits on a panel of its own: a disabled button shows no hint, so the
+    // reason co-browsing failed is the panel's.
+    pnlForHint->setFixedSize(27, 25);
+    auto* hintBox = new QHBoxLayout(pnlForHint);
+    hintBox->setContentsMargins(0, 0, 0, 0);
+    hintBox->addWidget(pbnCoBrowse);
     auto* buttons = new QHBoxLayout(pnlButtons);
     buttons->setContentsMargins(4, 4, 4, 4);
-    buttons->addWidget(pbnCoBrowse);
+    buttons->addWidget(pnlForHint);
     buttons->addStretch(1);
     for (QPushButton* b : {btnSend, btnTermWrapup, btnDrop}) {
         b->setFixedSize(75, 25);
@@ -174,9 +206,7 @@ TChatFrm::TChatFrm(TPanelManager* Owner)
     all->setContentsMargins(0, 0, 0, 0);
     all->setSpacing(2);
     all->addWidget(lblSubject);
-    all->addWidget(reChatLog, 1);
-    all->addWidget(pnlOtherPartyActions);
-    all->addWidget(reInput);
+    all->addWidget(sptInput, 1);
     all->addWidget(pnlButtons);
 
     connect(btnSend, &QPushButton::clicked, this, [this] { btnSendClick(); });
@@ -334,6 +364,38 @@ void TChatFrm::LoadFontSize()
     FWantedFontSize = reInput->font().pointSize();
 }
 
+void TChatFrm::LoadInputHeight()
+{
+    IChatMainFrm* m = ChatMainFrm();
+    const QString stored = m ? m->ChatCacheValue(QStringLiteral("chat"), QStringLiteral("InputHeight")) : QString();
+    if (stored.isEmpty())
+        return;
+    bool ok = false;
+    int h = stored.toInt(&ok);
+    if (!ok)
+        h = MinInputHeight;
+    // Room for the log: what the chat window leaves after subject, buttons, splitter and 100.
+    const int room = window()->height() - lblSubject->sizeHint().height() - pnlButtons->sizeHint().height()
+                     - sptInput->handleWidth() - MinCenterHeight;
+    h = std::max(MinInputHeight, std::min(h, room));
+    SetInputHeight(h);
+}
+
+void TChatFrm::SetInputHeight(int Height)
+{
+    const QList<int> sizes = sptInput->sizes();
+    const int total = std::max(sizes.value(0) + sizes.value(1), MinCenterHeight + Height);
+    sptInput->setSizes({total - Height, Height});
+}
+
+int TChatFrm::InputHeight() const { return sptInput->sizes().value(1); }
+
+void TChatFrm::sptInputMoved()
+{
+    if (IChatMainFrm* m = ChatMainFrm())
+        m->PutChatCacheValue(QStringLiteral("chat"), QStringLiteral("InputHeight"), QString::number(InputHeight()));
+}
+
 void TChatFrm::ChangeFontSize(int Size)
 {
     for (QAction* a : pmiFontSize->actions())
@@ -369,6 +431,7 @@ void TChatFrm::OnCreate()
     miLang->setTitle(QStringLiteral("Language"));
     miAutoSpell->setText(QStringLiteral("Automatic"));
     miAutoSpell->setToolTip(QStringLiteral("Check the spelling automatically before sending the email."));
+    LoadInputHeight();
     LoadFontSize();
     InitSpelling();
     const QPalette p = reChatLog->palette();
@@ -462,6 +525,8 @@ void TChatFrm::DisplayNewEntry(const QString& Sender, const QString& TimeStamp, 
     }
     QTextCursor c(reChatLog->document());
     c.movePosition(QTextCursor::End);
+    // One edit: the log is laid out once per entry, not once per piece.
+    c.beginEditBlock();
     const auto insert = [&c](const QString& Text, int Size, const QColor& Color, bool Bold) {
         QTextCharFormat f;
         f.setFontPointSize(Size);
@@ -487,6 +552,7 @@ void TChatFrm::DisplayNewEntry(const QString& Sender, const QString& TimeStamp, 
     }
     c.insertBlock(QTextBlockFormat());
     insert(NewText, textSize, textColor, false);
+    c.endEditBlock();
     reChatLog->setTextCursor(c);
     reChatLog->ensureCursorVisible();
 
@@ -570,6 +636,19 @@ void TChatFrm::UpdateButtons()
     btnSend->setEnabled((FActive && Granted(afSendChatEntry))
                         || (MayWriteDuringCall() && callActive && Granted(afSendChatEntry)));
     pbnCoBrowse->setEnabled(FActive && Granted(afCoBrowse));
+    // Why co-browsing failed, on the button's panel; else the button's own hint.
+    const QString reason
+        = FActive && active ? active->GetUdataValue(QStringLiteral("coopErrorReason")) : QString();
+    if (!reason.isEmpty()) {
+        const QString text = CoBrowseErrorToText(reason);
+        pnlForHint->setToolTip(text.toHtmlEscaped());
+        pbnCoBrowse->setToolTip(QString());
+        pbnCoBrowse->setAccessibleName(text);
+    } else {
+        pnlForHint->setToolTip(QString());
+        pbnCoBrowse->setToolTip(QStringLiteral("Start co-browsing"));
+        pbnCoBrowse->setAccessibleName(QStringLiteral("Start co-browsing"));
+    }
     ShowHideInputCueText();
     if (TQxContact* mine = main ? main->ChatCurrentContact(FContactId) : nullptr) {
         const TContactStatus s = mine->ContactStatus();

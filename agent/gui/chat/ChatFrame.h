@@ -20,6 +20,7 @@ class QLabel;
 class QMenu;
 
 class QPlainTextEdit;
+class QSplitter;
 class QTimer;
 class QPushButton;
 class QTextEdit;
@@ -74,6 +75,11 @@ public:
     void miAutoSpellClick();
     void LangClick(int Index);
     void ChangeFontSize(int Size);
+    // The input's height: set by the splitter's move (and stored as "chat"/"InputHeight"), read
+    // back when a panel is made.
+    int InputHeight() const;
+    void SetInputHeight(int Height);
+    void sptInputMoved();
     void SpellCheckDone(int Position, int Result);
 
     // Entering the panel starts the activation timer; leaving stops it.
@@ -91,12 +97,16 @@ public:
     void reInputClick();
 
     QLabel* lblSubject;
+    // Log above, input below; the agent sets the input's height, kept per agent.
+    QSplitter* sptInput;
+    QWidget* pnlCenter;
     QTextEdit* reChatLog;
     QWidget* pnlOtherPartyActions;
     QLabel* lblIsTyping;
     QLabel* lblNewMess;
     QPlainTextEdit* reInput;
     QWidget* pnlButtons;
+    QWidget* pnlForHint;
     QToolButton* pbnCoBrowse;
     QPushButton* btnSend;
     QPushButton* btnTermWrapup;
@@ -126,6 +136,7 @@ private:
     void ApplyLimit();
     void StartSpellCheck();
     void LoadFontSize();
+    void LoadInputHeight();
     void ApplyFontSize(int Size);
     void InitSpelling();
     // The menu's opener: the log or the input.

@@ -192,25 +192,23 @@ void TSpellCheckForm::CheckSpelling(QWidget* Edit, int LangIndex, const QString&
     ScanNextBatch();
 }
 
-bool TSpellCheckForm::IsDelimiter(int Pos) const
+bool TSpellCheckForm::IsDelimiter(const QString& Text, int Pos)
 {
-    const QChar c = Document()->characterAt(Pos);
+    const QChar c = Pos < Text.size() ? Text.at(Pos) : QChar();
     return !(c.isLetterOrNumber() || c == QLatin1Char('-') || c == SoftHyphen || c == NonBreakingHyphen);
 }
 
-QString TSpellCheckForm::CutWord(int& P, int& Start) const
+QString TSpellCheckForm::CutWord(const QString& Text, int& P, int& Start) const
 {
-    if (!Document())
-        return QString();
     for (;;) {
-        while (P < FStop && IsDelimiter(P))
+        while (P < FStop && IsDelimiter(Text, P))
             ++P;
         if (P >= FStop)
             return QString();
         Start = P;
-        QString word;
-        while (P < FStop && !IsDelimiter(P))
-            word += Document()->characterAt(P++);
+        while (P < FStop && !IsDelimiter(Text, P))
+            ++P;
+        QString word = Text.mid(Start, P - Start);
         while (word.endsWith(QLatin1Char('-')) && word.size() > 1 && word.at(word.size() - 2).isSpace())
             word.chop(2);
         word.remove(SoftHyphen);
@@ -248,9 +246,11 @@ void TSpellCheckForm::ScanNextBatch()
     }
     SetBusy(true);
     QStringList batch;
+    // One snapshot of the text per batch.
+    const QString text = Document() ? Document()->toRawText() : QString();
     while (FScanPos < FStop && int(FNewWords.size()) < BatchSize) {
         int start = 0;
-        const QString word = CutWord(FScanPos, start);
+        const QString word = CutWord(text, FScanPos, start);
         if (word.isEmpty()) {
             FScanDone = true;
             break;
@@ -320,9 +320,10 @@ void TSpellCheckForm::ShowNextUnknown()
             found = 0;
         }
     }
+    const QString text = found < 0 && Document() ? Document()->toRawText() : QString();
     while (found < 0 && FPos < FScanPos) {
         int start = 0;
-        const QString word = CutWord(FPos, start);
+        const QString word = CutWord(text, FPos, start);
         if (word.isEmpty())
             break;
         for (size_t i = 0; i < FBadWords.size(); ++i)

@@ -11,7 +11,7 @@
 #include <QStringList>
 
 #include <functional>
-#include <set>
+#include <unordered_set>
 #include <vector>
 
 class QLabel;
@@ -91,9 +91,11 @@ private:
     QTextDocument* Document() const;
     QTextCursor SourceCursor() const;
     void SetSourceCursor(const QTextCursor& C);
-    bool IsDelimiter(int Pos) const;
-    // Cuts the next word at P (moved to its end); Start its first position. Empty: no more word.
-    QString CutWord(int& P, int& Start) const;
+    // Text: the document's raw text (a character per document position).
+    static bool IsDelimiter(const QString& Text, int Pos);
+    // Cuts the next word of Text at P (moved to its end); Start its first position. Empty: no
+    // more word.
+    QString CutWord(const QString& Text, int& P, int& Start) const;
     void ScanNextBatch();
     void ShowNextUnknown();
     void SetFinished(bool Value);
@@ -119,7 +121,7 @@ private:
     int FSelLength = 0;
     QPointer<QWidget> FSource;
     int FStop = 0;
-    std::multiset<QString> FWords;
+    std::unordered_multiset<QString> FWords;
     bool FSilent = false;
     bool FScanDone = false;
     bool FArmed = false; // closes when it loses the activation

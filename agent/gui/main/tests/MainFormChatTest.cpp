@@ -9,6 +9,10 @@
 #include "agent/gui/writing/SpellCheckFormU.h"
 
 #include "agent/link/AgentRegistryU.h"
+#include "agent/model/AppSrvConnU.h"
+#include "agent/model/ChatU.h"
+#include "QxCommon/tests/LogCapture.h"
+#include "sim/appserver/SimAppServer.h"
 #include "agent/link/EngineMessagesU.h"
 #include "sim/ccserver/CcChat.h"
 #include "sim/ccserver/CcContactModel.h"
@@ -24,6 +28,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QSplitter>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTest>
@@ -66,11 +71,16 @@ protected:
     TChatMainFrm* Window() const { return qobject_cast<TChatMainFrm*>(Frm->ChatMainForm()); }
 
     // Offered and accepted through the window's accept action.
-    TChatFrm* Accepted(int Id, const QString& Cid)
+    TChatFrm* Accepted(int Id, const QString& Cid, const QString& Entrance = QStringLiteral("Ordinarie"),
+                       const QString& Topic = QString())
     {
-        Chat.OfferChat(Id, {{QStringLiteral("customerName"), QStringLiteral("Anna Lind")},
-                            {QStringLiteral("Entrance"), QStringLiteral("Ordinarie")},
-                            {QStringLiteral("Cid"), Cid}, {QStringLiteral("contactSourceType"), QStringLiteral("chat")}});
+        QList<QPair<QString, QString>> data{{QStringLiteral("customerName"), QStringLiteral("Anna Lind")},
+                                            {QStringLiteral("Entrance"), Entrance},
+                                            {QStringLiteral("Cid"), Cid},
+                                            {QStringLiteral("contactSourceType"), QStringLiteral("chat")}};
+        if (!Topic.isEmpty())
+            data.append({QStringLiteral("topic"), Topic});
+        Chat.OfferChat(Id, data);
         if (!waitFor([this] { return Agent->GetFuncIsActive(afAcceptContact); }))
             return nullptr;
         Frm->Action(QStringLiteral("actAcceptContact"))->trigger();
@@ -565,6 +575,174 @@ TEST_F(MainFormChat, TheParkedChatMenuAndTheActivationTimerSwitchChats)
     ASSERT_EQ(window->pumChatList->actions().size(), 2);
     window->pumChatList->actions()[1]->trigger();
     ASSERT_TRUE(waitFor([first, second] { return second->Active() && !first->Active(); }));
+}
+
+// Drags the splitter's handle by Dy pixels as the mouse does.
+void DragSplitter(QSplitter* S, int Dy)
+{
+    QSplitterHandle* h = S->handle(1);
+    const QPoint from = h->rect().center();
+    const QPoint to = from + QPoint(0, Dy);
+    QMouseEvent press(QEvent::MouseButtonPress, from, h->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(h, &press);
+    QMouseEvent move(QEvent::MouseMove, to, h->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(h, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, h->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(h, &release);
+}
+
+TEST_F(MainFormChat, TheInputHeightIsTheAgentsAndTheLogKeepsItsRoom)
+{
+    StartWithChat();
+    TChatMainFrm* window = Window();
+    window->resize(600, 400);
+    TChatFrm* first = Accepted(501, QStringLiteral("C-501"));
+    ASSERT_TRUE(first);
+    // Nothing stored: 50 pixels.
+    EXPECT_EQ(first->InputHeight(), 50);
+    EXPECT_EQ(first->sptInput->handleWidth(), 4);
+
+    // The agent drags the splitter up: the new height is stored.
+    DragSplitter(first->sptInput, -40);
+    EXPECT_EQ(first->InputHeight(), 90);
+    EXPECT_EQ(Frm->Cache("chat", "InputHeight"), "90");
+    // Never under 50, never leaving the log under 100.
+    DragSplitter(first->sptInput, 200);
+    EXPECT_EQ(first->InputHeight(), 50);
+    DragSplitter(first->sptInput, -1000);
+    EXPECT_EQ(first->pnlCenter->height(), 100);
+    // A smaller window takes the height from the input once the log is down to 100.
+    window->resize(600, 260);
+    ASSERT_TRUE(waitFor([first] { return first->pnlCenter->height() == 100; }));
+    EXPECT_GE(first->InputHeight(), 50);
+
+    // The stored height comes back with the next panel: as it is, cut to the room the window
+    // leaves the log, or 50 for a value that is no number.
+    window->resize(600, 400);
+    int id = 502;
+    for (const auto& [stored, expected] : std::vector<std::pair<QString, int>>{
+             {QStringLiteral("120"), 120}, {QStringLiteral("1000"), -1}, {QStringLiteral("x"), 50}}) {
+        Frm->Store(QStringLiteral("chat"), QStringLiteral("InputHeight"), stored);
+        Model.SetStatus(id - 1, QStringLiteral("parked"));
+        ASSERT_TRUE(waitFor([this, id] { return !Window()->Panel(id - 1)->Active(); }));
+        TChatFrm* next = Accepted(id, QStringLiteral("C-%1").arg(id));
+        ASSERT_TRUE(next);
+        ASSERT_TRUE(waitFor([next] { return next->isVisible(); }));
+        // -1: all the room there is, the log keeping its 100 pixels.
+        if (expected < 0) {
+            EXPECT_EQ(next->pnlCenter->height(), 100);
+        } else {
+            EXPECT_EQ(next->InputHeight(), expected) << stored.toStdString();
+        }
+        ++id;
+    }
+}
+
+TEST_F(MainFormChat, TheCoBrowseHintTellsWhyCoBrowsingFailed)
+{
+    StartWithChat();
+    TChatFrm* panel = Accepted(501, QStringLiteral("C-501"));
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->pbnCoBrowse->toolTip(), "Start co-browsing");
+    EXPECT_EQ(panel->pnlForHint->toolTip(), "");
+    // The customer's browser cannot: the reason's text on the button's panel, none on the button.
+    Model.PushContactDataKeyChanged(501, QStringLiteral("coopErrorReason"), QStringLiteral("browserNotSupported"));
+    Model.SendState();
+    ASSERT_TRUE(waitFor([panel] { return !panel->pnlForHint->toolTip().isEmpty(); }));
+    EXPECT_EQ(panel->pnlForHint->toolTip(), "The web browser of the other part does not support co-browsing");
+    EXPECT_EQ(panel->pbnCoBrowse->toolTip(), "");
+    EXPECT_EQ(panel->pbnCoBrowse->accessibleName(),
+              "The web browser of the other part does not support co-browsing");
+    // A reason without a text of ours shows as it came, never as markup.
+    Model.PushContactDataKeyChanged(501, QStringLiteral("coopErrorReason"), QStringLiteral("<b>blocked</b>"));
+    Model.SendState();
+    ASSERT_TRUE(waitFor([panel] { return panel->pnlForHint->toolTip().contains("blocked"); }));
+    EXPECT_EQ(panel->pnlForHint->toolTip(), "&lt;b&gt;blocked&lt;/b&gt;");
+}
+
+// ---- entrances read from the simulated application server
+
+class MainFormChatEntrances : public MainFormChat {
+protected:
+    void SetUp() override
+    {
+        MainFormChat::SetUp();
+        ASSERT_TRUE(LogFile.Started());
+        AppServer.Start();
+        // The program's connection, registered as agent1 by its single-sign-on entry.
+        Conn = std::make_unique<TAppSrvConn>();
+        appserver::TTransportSettings t;
+        t.CaCertificates = QSslCertificate::fromData(AppServer.CertificatePem());
+        Conn->DM().scktConnQxAppSrv.SetTransportSettings(t);
+        QString stamp, digest, word;
+        ASSERT_TRUE(Conn->ConnectToAppSrv(QStringLiteral("localhost"), AppServer.Port(), stamp));
+        Conn->GetAppSrv().Call(QStringLiteral("Register4"),
+                               {QStringLiteral("agent1"), appserver::TArg::Ref(digest), QStringLiteral("Ixo"),
+                                QStringLiteral("sso-agent1"), QString(), QString(), appserver::TArg::Out(word)});
+        ASSERT_EQ(word, "ok");
+    }
+    void TearDown() override
+    {
+        MainFormChat::TearDown();
+        Conn.reset();
+    }
+    QStringList EntranceNames() const
+    {
+        QStringList r;
+        for (int i = 0; i < Window()->ChatEntrances().Count(); ++i)
+            r << Window()->ChatEntrances().Entrance(i)->DBName();
+        return r;
+    }
+
+    TLogCapture LogFile;
+    simappserver::TSimAppServer AppServer;
+    std::unique_ptr<TAppSrvConn> Conn;
+};
+
+TEST_F(MainFormChatEntrances, PanelsAreTitledByTheirEntrance)
+{
+    // Besides the seeded "Web" (title "Cid", subject "topic"): one titled by the customer's name,
+    // and one of another agent.
+    AppServer.Db().Exec(QStringLiteral(
+        "INSERT INTO chat_entrances(agent_name, entrance_desc, chat_panel_title_udata_key, "
+        "chat_panel_subject_udata_key) VALUES ('agent1', 'Shop', 'customerName', 'Cid'), "
+        "('agent2', 'Other', 'Cid', 'Cid')"));
+    StartWithChat();
+    EXPECT_EQ(EntranceNames(), (QStringList{"Ordinarie", "Web", "Shop"}));
+
+    TChatFrm* web = Accepted(501, QStringLiteral("C-501"), QStringLiteral("Web"), QStringLiteral("Lost parcel"));
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->Caption(), "C-501_1");
+    EXPECT_EQ(web->Subject(), "Lost parcel");
+    Model.SetStatus(501, QStringLiteral("parked"));
+    ASSERT_TRUE(waitFor([web] { return !web->Active(); }));
+    TChatFrm* shop = Accepted(502, QStringLiteral("C-502"), QStringLiteral("Shop"));
+    ASSERT_TRUE(shop);
+    EXPECT_EQ(shop->Caption(), "Anna Lind_2");
+    EXPECT_EQ(shop->Subject(), "C-502");
+    // An entrance the agent does not have: no title, no subject.
+    Model.SetStatus(502, QStringLiteral("parked"));
+    ASSERT_TRUE(waitFor([shop] { return !shop->Active(); }));
+    TChatFrm* other = Accepted(503, QStringLiteral("C-503"), QStringLiteral("Other"));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->Caption(), "_3");
+    EXPECT_EQ(other->Subject(), "");
+}
+
+TEST_F(MainFormChatEntrances, AFailedReadLeavesTheBuiltInEntrance)
+{
+    AppServer.Db().Exec(QStringLiteral("DROP TABLE chat_entrances"));
+    StartWithChat();
+    EXPECT_EQ(EntranceNames(), QStringList{"Ordinarie"});
+    EXPECT_TRUE(LogFile.Text().contains("Failed to get chat entrances"));
+    // The window is whole: a chat of the built-in entrance is titled by it, one of an entrance
+    // it does not know has neither title nor subject.
+    TChatFrm* panel = Accepted(501, QStringLiteral("C-501"));
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->Caption(), "C-501_1");
+    EXPECT_EQ(panel->Subject(), "Ordinarie");
 }
 
 struct HeaderCase {

@@ -1,0 +1,193 @@
+"""The vazad program's chat as an agent and a screen reader meet it, against the simulated contact
+centre's chat and spelling services: the Chat level brings the chat window; chat 501 is offered
+and F10 accepts it (its subject from the entrance "Web"); the customer's entry shows in the log, read as text; keys
+through the X server: Ctrl+Alt+C goes to the input, "#hi" and Enter insert the greeting, the
+input's menu starts the spelling dialog, which stops on "parcell", Change and Close; Enter sends and
+the server's echo shows once; parked, chat 502 comes into a panel of its own; F11 drops it and
+its Terminate ends it, the panel going. Pictures go to the folder of the fourth argument when given.
+Arguments: vazad, ixo-sim-contactcentre, ixo-reg[, picture folder]. Exits non-zero with the
+failed checks."""
+import os
+import subprocess
+import sys
+import time
+
+from vazad_checks import (PROCS, Atspi, GLib, application, check, failures, nodes, press, run,
+                          start_vazad, start_window_manager, stop, wait_until, windows, work_folder)
+import vazad_checks
+
+
+SCENARIO = """contacts on
+spelling on
+set passwordEnabled off
+set emailAddress agent1@demo.example
+on setWorkLevel send {[event~ok~"F"]~agentGUIState=[(stateName="ready"~unLock=true)~funList=[<pauseAgent~setWorkLevel>]~agentStatusData=[(agentStatus=ready~startStatusTimer=true)]~workLevelData=[(chatIncPush=true)~(workLevel=queue~customWorkLevel="cwlChat")]]}
+on activateAgent offer chat 501 customerName="Anna Lind" Entrance=Web Cid=C-501 topic="Lost parcel"
+on acceptContact chat write 501 Hello, where is my parcel?
+on parkContact offer chat 502 customerName="Bo Ek" Entrance=Web Cid=C-502 topic="New order"
+"""
+# Chats may be parked; the last session's level is Chat.
+SEED = """INSERT INTO access_functions(agent_name, object_class_name, right_name, right_gui_description,
+  object_class_gui_description) VALUES ('agent1', 'parkChat', 'execute', 'Execute', 'Park chats');
+UPDATE session_cache_rows SET name = 'Chat' WHERE agent_name = 'agent1' AND category = 'latestWorkLevel';
+"""
+
+
+def main():
+    vazad, sim, reg = sys.argv[1:4]
+    shots = sys.argv[4] if len(sys.argv) > 4 else None
+    work, env = work_folder("vazad-chat-", {"cc.scenario": SCENARIO, "seed.sql": SEED})
+    procs = PROCS
+    try:
+        simlog = open(work + "/sim.log", "w")
+        simp = subprocess.Popen([sim, "--demo-agent", "--record", "--seed", work + "/seed.sql", "--scenario",
+                                 work + "/cc.scenario", "--ports-file", work + "/ports", "--cert-out",
+                                 work + "/server.pem", "--hive", work + "/HKCU.reg"],
+                                stdout=simlog, stderr=subprocess.STDOUT, env=env)
+        procs.append(simp)
+        wait_until(lambda: os.path.exists(work + "/ports") and os.path.getsize(work + "/ports") > 0, "the simulator")
+        subprocess.run([reg, "set", "HKCU\\Software\\Ixo\\Logging", "LogFilePath", "REG_SZ", work + "/logs"],
+                       check=True, env=env, timeout=30)
+
+        def received(pattern):
+            with open(work + "/sim.log", errors="replace") as f:
+                return [line for line in f if line.startswith("ccs recv") and pattern in line]
+
+        def shot(name):
+            if shots:
+                os.makedirs(shots, exist_ok=True)
+                run("import", "-window", "root", os.path.join(shots, name))
+
+        start_window_manager(procs)
+        vz, main_win = start_vazad(vazad, env, procs)
+        if main_win is None:
+            return 1
+        note = wait_until(lambda: windows("^System update notification") or "none", "the first start's notice")
+        if note != "none":
+            press(note[0], "Return")
+        app = application(vz.pid)
+        if app is None:
+            return 1
+
+        def named(role, name, enabled=False):
+            for n in nodes(app, into_tables=False):
+                try:
+                    if (role is None or n.get_role() == role) and n.get_name() == name and (
+                            not enabled or n.get_state_set().contains(Atspi.StateType.ENABLED)):
+                        return n
+                except GLib.Error:
+                    pass
+            return None
+
+        def text_of(name):
+            n = named(None, name)
+            try:
+                return Atspi.Text.get_text(n, 0, -1) if n is not None else None
+            except GLib.Error:
+                return None
+
+        def click(node):
+            e = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
+            run("xdotool", "mousemove", str(e.x + e.width // 2), str(e.y + e.height // 2), "click", "1")
+
+        chat = wait_until(lambda: windows("^Ixo Vazad - Chat$"), "the chat window")
+        check(bool(chat), "the Chat level brings the chat window")
+
+        # Text inserted into the log is announced: one event per entry at least.
+        inserted = []
+        listener = Atspi.EventListener.new(lambda e: inserted.append(e.source.get_name()))
+        listener.register("object:text-changed:insert")
+
+        press(main_win, "F6")
+        wait_until(lambda: received("pauseAgent"), "the pause")
+        press(main_win, "F7")
+        wait_until(lambda: received("activateAgent"), "ready again")
+        time.sleep(1)
+        shot("vazad-chat-check-1-offered.png")
+        press(main_win, "F10")
+        check(wait_until(lambda: received("acceptContact=[(contactId=501"), "the accept") is not None,
+              "F10 accepts chat 501")
+        # The panel's tabs are painted by the page control; the subject line is a label.
+        subject = wait_until(lambda: named(Atspi.Role.LABEL, "Lost parcel"), "the chat's subject")
+        check(subject is not None, "the subject reads \"Lost parcel\" (the entrance's key topic)")
+        log = wait_until(lambda: (lambda t: t if t and "where is my parcel" in t else None)(text_of("Chat log")),
+                         "the customer's entry in the log")
+        check(log is not None, "the log reads the customer's entry as text: %r" % log)
+        check(inserted.count("Chat log") >= 1, "the log announced the inserted entry: %r" % inserted)
+        send = named(Atspi.Role.PUSH_BUTTON, "Send")
+        check(send is not None and send.get_state_set().contains(Atspi.StateType.ENABLED), "Send is enabled")
+        term = named(Atspi.Role.PUSH_BUTTON, "Terminate")
+        check(term is not None and not term.get_state_set().contains(Atspi.StateType.ENABLED),
+              "Terminate is disabled while the chat is active")
+        check(named(Atspi.Role.PUSH_BUTTON, "Start co-browsing") is not None,
+              "the co-browse button is named by its hint")
+        shot("vazad-chat-check-2-accepted.png")
+
+        # Ctrl+Alt+C: the chat window's input; "#hi" and Enter insert the greeting.
+        press(main_win, "ctrl+alt+c")
+        time.sleep(0.5)
+        run("xdotool", "type", "--delay", "120", "#hi")
+        time.sleep(1)
+        shot("vazad-chat-check-3-quick-text.png")
+        run("xdotool", "key", "Return")
+        entry = wait_until(lambda: (lambda t: t if t and t.startswith("Hello") else None)(text_of("Chat entry")),
+                           "the greeting in the input")
+        check(entry is not None and "#hi" not in entry, "Enter in the list inserts the greeting: %r" % entry)
+        check(not received("sendChatEntry"), "Enter with the list open sends nothing")
+
+        # The input's menu: Copy, Paste, Spelling...; the dialog stops on "parcell".
+        run("xdotool", "type", "--delay", "60", " Your parcell is on its way.")
+        run("xdotool", "key", "Menu")
+        time.sleep(0.5)
+        run("xdotool", "key", "Down", "Down", "Down", "Return")
+        check(wait_until(lambda: received("spellCheck"), "the spelling request") is not None,
+              "the spelling dialog asks the server")
+        wait_until(lambda: windows("^Spelling$"), "the spelling dialog")
+        time.sleep(1)
+        shot("vazad-chat-check-4-spelling.png")
+        change = wait_until(lambda: named(Atspi.Role.PUSH_BUTTON, "Change", enabled=True), "Change")
+        if change is not None:
+            click(change)
+        close = wait_until(lambda: named(Atspi.Role.PUSH_BUTTON, "Close", enabled=True), "Close")
+        fixed = wait_until(lambda: (lambda t: t if t and "parcel is" in t else None)(text_of("Chat entry")),
+                           "the changed word")
+        check(fixed is not None, "Change replaced \"parcell\": %r" % fixed)
+        if close is not None:
+            click(close)
+        time.sleep(0.5)
+        press(chat[0], "Return")
+        sent = wait_until(lambda: received("sendChatEntry"), "the entry sent")
+        check(sent is not None and "parcel is on its way" in sent[0], "Enter sends the text: %r" % (sent or [""])[0][-100:])
+        echo = wait_until(lambda: (lambda t: t if t and "on its way" in t else None)(text_of("Chat log")), "the echo")
+        check(echo is not None and echo.count("on its way") == 1, "the echo shows once: %r" % echo)
+        shot("vazad-chat-check-5-echo.png")
+
+        # Parked, chat 502 is offered; F10 takes it into a tab of its own.
+        press(main_win, "shift+ctrl+p")
+        wait_until(lambda: received("parkContact=[(contactId=501"), "the park")
+        time.sleep(1)
+        press(main_win, "F10")
+        second = wait_until(lambda: named(Atspi.Role.LABEL, "New order"), "the second chat's panel")
+        check(second is not None, "chat 502 has a panel of its own (subject \"New order\")")
+        shot("vazad-chat-check-6-second.png")
+
+        # F11 drops it; Terminate ends its wrap-up and the tab goes.
+        press(main_win, "F11")
+        wait_until(lambda: received("dropContact=[(contactId=502"), "the drop")
+        term = wait_until(lambda: named(Atspi.Role.PUSH_BUTTON, "Terminate", enabled=True), "Terminate enabled")
+        if term is not None:
+            # The button's own action: the chat window may lie under the main window.
+            Atspi.Action.do_action(term, 0)
+        check(wait_until(lambda: received("terminateWrapup=[(contactId=502"), "the terminate") is not None,
+              "Terminate sends terminateWrapup")
+        gone = wait_until(lambda: named(Atspi.Role.LABEL, "New order") is None, "the panel gone")
+        check(gone is not None, "the terminated chat's panel goes")
+        shot("vazad-chat-check-7-terminated.png")
+        listener.deregister("object:text-changed:insert")
+    finally:
+        stop(procs, work)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(vazad_checks.main(main))
