@@ -190,7 +190,6 @@ TFrmAction* TMainFrm::MainActionObject(TMainAction A)
 
 // ---- seams: what the later views fill in ---------------------------------------------------------
 
-void TMainFrm::ReopenSupportFunctions() { NotBuilt(QStringLiteral("ReopenSupportFunctions")); }
 void TMainFrm::UpdateWorkItemPanel(const QString&) { NotBuilt(QStringLiteral("UpdateWorkItemPanel")); }
 
 void TMainFrm::IVCloseEmailStatus(const MDeleteEmailsStatus&) { NotBuilt(QStringLiteral("IVCloseEmailStatus")); }
