@@ -1400,6 +1400,7 @@ void TMainFrm::InitiateStopOfExecution()
 
 void TMainFrm::FormDestroy()
 {
+    RemoveMainPanelHost();
     DetachAutomation();
     // The chat window saves its place against this window as it goes: before this one ends.
     ReleaseChatWindow();
