@@ -771,6 +771,47 @@ TEST_F(VazadMainWindow, FeedbackMenuSendsACampaignOutcomeAtOnceAndOpensTheCallBa
     EXPECT_FALSE(Frm->FeedbackCache().HasCacheData(13));
 }
 
+// A call-back re-established later: a time window that ends where it starts is refused and nothing
+// goes out; one minute later all nine items go, the personal route as the agent's user name.
+TEST_F(VazadMainWindow, CallBackReestablishLaterSendsTheTimeWindowAndThePersonalRoute)
+{
+    Start();
+    Model.SetFeedbackTypes(QStringList{"reestablishLater"});
+    Model.SetExtraFunctions({QStringLiteral("feedback")});
+    Model.SetContacts({FeedbackContact(15, "callback")});
+    Model.SendState();
+    ASSERT_TRUE(waitFor([this] { return FeedbackPanel(Frm, 15) != nullptr; }));
+    TFeedbackFrm* panel = FeedbackPanel(Frm, 15);
+    panel->cbStatus->setCurrentIndex(panel->cbStatus->findText(QStringLiteral("Reestablish later")));
+    ASSERT_EQ(panel->FeedbackStatus(), fsReestablishLater);
+    EXPECT_TRUE(panel->cbDomain->isEnabled());
+    EXPECT_TRUE(panel->dtpStopDate->isVisibleTo(panel));
+    QTest::keyClicks(panel->edtOutgoingAddress, QStringLiteral("555"));
+    EXPECT_FALSE(panel->btnOk->isEnabled()); // no route yet
+    panel->cbDomain->setCurrentIndex(panel->cbDomain->findText(TFeedbackFrm::PersonalQueueText()));
+    EXPECT_TRUE(panel->btnOk->isEnabled());
+    const QDate day = panel->dtpStartDate->date();
+    panel->dtpStopDate->setDate(day);
+    panel->dtpStartTime->setTime(QTime(10, 0));
+    panel->dtpStopTime->setTime(QTime(10, 0));
+    panel->btnOkClick();
+    EXPECT_EQ(Requests(QStringLiteral("feedback")), 0);
+    EXPECT_TRUE(Frm->FeedbackCache().HasCacheData(15));
+
+    panel->dtpStopTime->setTime(QTime(10, 1));
+    QTest::mouseClick(panel->btnOk, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([this] { return Requests(QStringLiteral("feedback")) == 1; }));
+    const QString date = day.toString(QStringLiteral("yyyy-MM-dd"));
+    // The empty "predefTargetDomain" identifier is not among the fields the simulator records.
+    EXPECT_EQ(Model.Received().back().Fields,
+              (std::map<QString, QString>{{"status", "reestablishLater"}, {"contactId", "15"}, {"Cid", ""},
+                                          {"taskNumber", ""}, {"outcome", ""}, {"comment", ""},
+                                          {"outgoingAddress", "555"},
+                                          {"predefTargetAgentName", "agent1"},
+                                          {"dateTimeStart", date + " 10:00:00"}, {"dateTimeStop", date + " 10:01:00"}}));
+    EXPECT_FALSE(Frm->FeedbackCache().HasCacheData(15));
+}
+
 // What the agent set in a call-back's panel survives a state that withdraws the feedback function:
 // the window saves the panel to its cache and closes it, and rebuilds it as it was when the
 // function comes back.
