@@ -886,6 +886,7 @@ public:
     QString PanelHostUserName() const;
     void PanelHostOpenAnnouncedDomain();
     QString PanelHostDatabaseTime();
+    const TAgentUser* SessionAgentUserForPanels() const;
 private:
     QPointer<TQueueFrm> FQueueStatusFrm;
 

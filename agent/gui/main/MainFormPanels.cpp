@@ -4,6 +4,8 @@
 
 #include "agent/core/QxAgentU.h"
 #include "agent/gui/mainpanels/MainPanelHostU.h"
+#include "agent/model/AreaU.h"
+#include "agent/model/DomainU.h"
 #include "agent/session/CurrentUserU.h"
 
 namespace
@@ -22,7 +24,20 @@ public:
     TQxContact* GetCurrentContact(int ContactId) override { return FFrm->GetCurrentContact(ContactId); }
     TCachedFeedbacks& FeedbackCache() override { return FFrm->FeedbackCache(); }
     QString UserName() const override { return FFrm->PanelHostUserName(); }
-    std::vector<std::pair<QString, QString>> RescheduleDomains() const override { return {}; }
+    std::vector<std::pair<QString, QString>> RescheduleDomains() const override
+    {
+        std::vector<std::pair<QString, QString>> out;
+        const TAgentUser* u = FFrm->SessionAgentUserForPanels();
+        TSubArea* all = u && u->MyOrgArea() ? u->MyOrgArea()->AllSubArea() : nullptr;
+        if (!all)
+            return out;
+        for (int i = 0; i < all->Domains().Count(); ++i)
+            if (const auto* d = dynamic_cast<const TDomain*>(all->Domains().Objects(i));
+                d && d->DynamicType() == ddtStatic && d->Media() == QLatin1String("call") &&
+                d->Direction() == QLatin1String("outgoing"))
+                out.emplace_back(d->DBName(), d->GuiName());
+        return out;
+    }
     bool DateTimeGetNow(QDateTime& Now) const override
     {
         try {
@@ -68,4 +83,9 @@ void TMainFrm::PanelHostOpenAnnouncedDomain()
 QString TMainFrm::PanelHostDatabaseTime()
 {
     return DatabaseTime();
+}
+
+const TAgentUser* TMainFrm::SessionAgentUserForPanels() const
+{
+    return SessionAgentUser();
 }
