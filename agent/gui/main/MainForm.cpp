@@ -1409,6 +1409,7 @@ void TMainFrm::InitiateStopOfExecution()
 
 void TMainFrm::FormDestroy()
 {
+    RemoveMainPanelHost();
     DetachAutomation();
     // The chat window saves its place against this window as it goes: before this one ends.
     ReleaseChatWindow();

@@ -37,6 +37,7 @@
 #include "agent/gui/maincores/ContactIconsU.h"
 #include "agent/gui/maincores/FeedbackCacheU.h"
 #include "agent/gui/maincores/FeedbackMenuU.h"
+#include "agent/gui/mainpanels/MainPanelHostU.h"
 #include "agent/gui/maincores/MailPanelRulesU.h"
 #include "agent/gui/PictureHandleU.h"
 
@@ -943,6 +944,16 @@ protected:
     TKeyPreviewFilter* FKeyPreview = nullptr;
     std::unique_ptr<IAttendantMsgHost> FAttendantHost;
     std::unique_ptr<ISessionPanelsHost> FSessionPanelsHost;
+    // The feedback panel's view of this window (MainFormPanels.cpp).
+    std::unique_ptr<IMainPanelHost> FMainPanelHost;
+    void InstallMainPanelHost();
+    void RemoveMainPanelHost();
+public:
+    QString PanelHostUserName() const;
+    void PanelHostOpenAnnouncedDomain();
+    QString PanelHostDatabaseTime();
+    const TAgentUser* SessionAgentUserForPanels() const;
+private:
     QPointer<TQueueFrm> FQueueStatusFrm;
 
 

@@ -76,6 +76,7 @@ void TMainFrm::CreateEventHandlers()
     FAttendantHost = std::move(host);
     FSessionPanelsHost = CreateSessionPanelsHost();
     SetSessionPanelsHost(FSessionPanelsHost.get());
+    InstallMainPanelHost();
     Action(QStringLiteral("actOpenAttendantMsg"))->OnExecute = [this] { actOpenAttendantMsgExecute(); };
     // Once the program is ending, failures of the handlers still running are of no interest.
     TApplicationEvents::Instance().SetTerminating([this] {

@@ -8,6 +8,7 @@
 #include "gui/dialogs/InformationForm.h"
 #include "agent/gui/login/LoginDialogsU.h"
 #include "agent/gui/main/MainForm.h"
+#include "agent/gui/mainpanels/MainPanelHostU.h"
 #include "agent/gui/vazad/VazadTelephonyU.h"
 
 #include "QxCommon/gui/QxMessageBoxDialogsU.h"
@@ -36,6 +37,8 @@ TVazadWindow::~TVazadWindow()
 
 void TVazadWindow::Create()
 {
+    // The panels the main window opens beside its contacts.
+    RegisterMainPanels();
     FFrm = std::make_unique<TMainFrm>();
     TQxAgentFacades f;
     f.MainFrm = FFrm.get();

@@ -14,6 +14,7 @@
 #include "agent/session/QxUserU.h"
 #include "gui/grid/Grids.h"
 #include "agent/gui/main/MainForm.h"
+#include "agent/gui/mainpanels/FeedbackFrame.h"
 #include "agent/gui/main/LightReminderForm.h"
 #include "agent/gui/phonebook/PhonebookAdminForm.h"
 #include "agent/gui/sessionpanels/ClientSettingsFrame.h"
@@ -34,6 +35,9 @@
 #include <QEvent>
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -666,25 +670,6 @@ TEST_F(VazadMainWindow, ShiftCtrlOOpensTheSettingsAndOkWritesThem)
 
 // ---- the feedback menu -----------------------------------------------------------------------------
 
-// The feedback panel as the window drives it (the panel itself comes with the feedback room).
-class RecordingFeedbackPanel : public TBasePanel, public IFeedbackPanel {
-public:
-    explicit RecordingFeedbackPanel(TPanelManager* Owner) : TBasePanel(Owner) {}
-    QStringList Calls;
-    void EnableSendFeedback() override {}
-    void UpdateContactKeys(int) override {}
-    void SetReestablishLaterMinutes(int Minutes) override { Calls << QStringLiteral("minutes %1").arg(Minutes); }
-    void ConfigForCampaign(int Status) override { Calls << QStringLiteral("campaign %1").arg(Status); }
-    void ConfigForCallBack(int Status) override { Calls << QStringLiteral("callback %1").arg(Status); }
-    void SetValuesForReschedule() override {}
-    void SetAvailableFeedbackTypes(const QStringList& Types) override
-    {
-        Calls << QStringLiteral("types ") + Types.join(QLatin1Char(','));
-    }
-    void RestoreFromCache() override { Calls << QStringLiteral("restore"); }
-    void SaveFeedbackData() override { Calls << QStringLiteral("save"); }
-};
-
 ccsim::TCcContact FeedbackContact(int Id, const char* Source)
 {
     ccsim::TCcContact c;
@@ -695,9 +680,9 @@ ccsim::TCcContact FeedbackContact(int Id, const char* Source)
     return c;
 }
 
-RecordingFeedbackPanel* FeedbackPanel(TMainFrm* Frm, int Id)
+TFeedbackFrm* FeedbackPanel(TMainFrm* Frm, int Id)
 {
-    return dynamic_cast<RecordingFeedbackPanel*>(
+    return dynamic_cast<TFeedbackFrm*>(
         Frm->PanelManager()->GetPanel(QStringLiteral("Feedback%1").arg(Id), false));
 }
 
@@ -705,10 +690,6 @@ RecordingFeedbackPanel* FeedbackPanel(TMainFrm* Frm, int Id)
 // at once, re-establish later opens the contact's panel; a call-back's outcomes open its panel.
 TEST_F(VazadMainWindow, FeedbackMenuSendsACampaignOutcomeAtOnceAndOpensTheCallBacksPanel)
 {
-    struct Factory {
-        Factory() { SetMainPanelFactory(TMainPanelKind::mpkFeedback, PanelClass<RecordingFeedbackPanel>()); }
-        ~Factory() { SetMainPanelFactory(TMainPanelKind::mpkFeedback, nullptr); }
-    } factory;
     Peers.AppServer.Db().Exec(QStringLiteral(
         "INSERT INTO campaign_feedback_reasons(campaign_name, feedback, reason, gui_description) VALUES "
         "('Spring', 'declined', 'dear', 'Too dear'), ('Spring', 'close', 'sold', 'Sold')"));
@@ -735,12 +716,21 @@ TEST_F(VazadMainWindow, FeedbackMenuSendsACampaignOutcomeAtOnceAndOpensTheCallBa
     EXPECT_TRUE(menu->isVisible());
     menu->hide();
 
-    // "Reestablish later..." asks for more: the contact's panel with the cached minutes.
+    // "Reestablish later..." asks for more: the contact's panel in campaign mode, only the new
+    // number, "personally" and the start time; OK waits for a number, and the field keeps digits.
     menu->actions().at(5)->trigger();
-    RecordingFeedbackPanel* panel = FeedbackPanel(Frm, 12);
+    TFeedbackFrm* panel = FeedbackPanel(Frm, 12);
     ASSERT_TRUE(panel);
-    EXPECT_EQ(panel->Caption(), "Feedback");
-    EXPECT_EQ(panel->Calls, (QStringList{"minutes 30", QStringLiteral("campaign %1").arg(fsReestablishLater)}));
+    EXPECT_EQ(panel->Caption(), "Feedback - Reestablish later");
+    EXPECT_EQ(panel->Mode(), ctCampaign);
+    EXPECT_FALSE(panel->pnlStatus->isVisibleTo(panel));
+    EXPECT_TRUE(panel->edtOutgoingAddress->isEnabled());
+    EXPECT_TRUE(panel->chReestablishPersonally->isEnabled());
+    EXPECT_FALSE(panel->dtpStopDate->isVisibleTo(panel));
+    EXPECT_FALSE(panel->btnOk->isEnabled());
+    QTest::keyClicks(panel->edtOutgoingAddress, QStringLiteral("12a3"));
+    EXPECT_EQ(panel->edtOutgoingAddress->text(), "123");
+    EXPECT_TRUE(panel->btnOk->isEnabled());
     EXPECT_TRUE(Frm->FeedbackCache().CacheData(12).WindowOpened());
 
     // Shift+Ctrl+B: busy goes to the server at once; the panel and the cache entry go.
@@ -757,13 +747,109 @@ TEST_F(VazadMainWindow, FeedbackMenuSendsACampaignOutcomeAtOnceAndOpensTheCallBa
     Model.SetContacts({FeedbackContact(13, "callback")});
     Model.SendState();
     ASSERT_TRUE(waitFor([this] { return FeedbackPanel(Frm, 13) != nullptr; }));
-    EXPECT_EQ(FeedbackPanel(Frm, 13)->Calls,
-              (QStringList{"types busy,wrongNumber", QStringLiteral("callback %1").arg(fsUnknown)}));
+    TFeedbackFrm* callBack = FeedbackPanel(Frm, 13);
+    EXPECT_EQ(callBack->Mode(), ctCallback);
+    QStringList statuses;
+    for (int i = 0; i < callBack->cbStatus->count(); ++i)
+        statuses << callBack->cbStatus->itemText(i);
+    EXPECT_EQ(statuses, (QStringList{"Busy", "End contact - Wrong number"}));
+    EXPECT_FALSE(callBack->btnOk->isEnabled());
     ASSERT_EQ(menu->actions().size(), 11);
     EXPECT_EQ(menu->actions().at(6)->text(), "End contact - Wrong number...");
     QTest::keyClick(Frm->MainButton(3), Qt::Key_B, Qt::ShiftModifier | Qt::ControlModifier);
-    EXPECT_EQ(FeedbackPanel(Frm, 13)->Calls.last(), QStringLiteral("callback %1").arg(fsBusy));
+    EXPECT_EQ(callBack->cbStatus->currentText(), "Busy");
+    EXPECT_EQ(callBack->FeedbackStatus(), fsBusy);
+    EXPECT_TRUE(callBack->btnOk->isEnabled());
     EXPECT_EQ(Requests(QStringLiteral("feedback")), 1);
+
+    // OK sends the outcome item by item; the cache record goes.
+    QTest::mouseClick(callBack->btnOk, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([this] { return Requests(QStringLiteral("feedback")) == 2; }));
+    EXPECT_EQ(Model.Received().back().Fields,
+              (std::map<QString, QString>{{"status", "busy"}, {"contactId", "13"}, {"Cid", ""}, {"taskNumber", ""},
+                                          {"outcome", ""}, {"comment", ""}}));
+    EXPECT_FALSE(Frm->FeedbackCache().HasCacheData(13));
+}
+
+// A call-back re-established later: a time window that ends where it starts is refused and nothing
+// goes out; one minute later all nine items go, the personal route as the agent's user name.
+TEST_F(VazadMainWindow, CallBackReestablishLaterSendsTheTimeWindowAndThePersonalRoute)
+{
+    Start();
+    Model.SetFeedbackTypes(QStringList{"reestablishLater"});
+    Model.SetExtraFunctions({QStringLiteral("feedback")});
+    Model.SetContacts({FeedbackContact(15, "callback")});
+    Model.SendState();
+    ASSERT_TRUE(waitFor([this] { return FeedbackPanel(Frm, 15) != nullptr; }));
+    TFeedbackFrm* panel = FeedbackPanel(Frm, 15);
+    panel->cbStatus->setCurrentIndex(panel->cbStatus->findText(QStringLiteral("Reestablish later")));
+    ASSERT_EQ(panel->FeedbackStatus(), fsReestablishLater);
+    EXPECT_TRUE(panel->cbDomain->isEnabled());
+    EXPECT_TRUE(panel->dtpStopDate->isVisibleTo(panel));
+    QTest::keyClicks(panel->edtOutgoingAddress, QStringLiteral("555"));
+    EXPECT_FALSE(panel->btnOk->isEnabled()); // no route yet
+    panel->cbDomain->setCurrentIndex(panel->cbDomain->findText(TFeedbackFrm::PersonalQueueText()));
+    EXPECT_TRUE(panel->btnOk->isEnabled());
+    const QDate day = panel->dtpStartDate->date();
+    panel->dtpStopDate->setDate(day);
+    panel->dtpStartTime->setTime(QTime(10, 0));
+    panel->dtpStopTime->setTime(QTime(10, 0));
+    panel->btnOkClick();
+    EXPECT_EQ(Requests(QStringLiteral("feedback")), 0);
+    EXPECT_TRUE(Frm->FeedbackCache().HasCacheData(15));
+
+    panel->dtpStopTime->setTime(QTime(10, 1));
+    QTest::mouseClick(panel->btnOk, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([this] { return Requests(QStringLiteral("feedback")) == 1; }));
+    const QString date = day.toString(QStringLiteral("yyyy-MM-dd"));
+    // The empty "predefTargetDomain" identifier is not among the fields the simulator records.
+    EXPECT_EQ(Model.Received().back().Fields,
+              (std::map<QString, QString>{{"status", "reestablishLater"}, {"contactId", "15"}, {"Cid", ""},
+                                          {"taskNumber", ""}, {"outcome", ""}, {"comment", ""},
+                                          {"outgoingAddress", "555"},
+                                          {"predefTargetAgentName", "agent1"},
+                                          {"dateTimeStart", date + " 10:00:00"}, {"dateTimeStop", date + " 10:01:00"}}));
+    EXPECT_FALSE(Frm->FeedbackCache().HasCacheData(15));
+}
+
+// What the agent set in a call-back's panel survives a state that withdraws the feedback function:
+// the window saves the panel to its cache and closes it, and rebuilds it as it was when the
+// function comes back.
+TEST_F(VazadMainWindow, FeedbackPanelIsRebuiltAsTheAgentLeftIt)
+{
+    Start();
+    Model.SetFeedbackTypes(QStringList{"numberChanged", "busy"});
+    Model.SetExtraFunctions({QStringLiteral("feedback")});
+    Model.SetContacts({FeedbackContact(14, "callback")});
+    Model.SendState();
+    ASSERT_TRUE(waitFor([this] { return FeedbackPanel(Frm, 14) != nullptr; }));
+    TFeedbackFrm* panel = FeedbackPanel(Frm, 14);
+    panel->cbStatus->setCurrentIndex(panel->cbStatus->findText(QStringLiteral("Number changed")));
+    EXPECT_EQ(panel->FeedbackStatus(), fsNumberChanged);
+    EXPECT_FALSE(panel->btnOk->isEnabled());
+    QTest::keyClicks(panel->edtOutgoingAddress, QStringLiteral("0301 77"));
+    EXPECT_TRUE(panel->btnOk->isEnabled());
+
+    Model.SetExtraFunctions({});
+    Model.SendState();
+    ASSERT_TRUE(waitFor([this] { return FeedbackPanel(Frm, 14) == nullptr; }));
+    ASSERT_TRUE(Frm->FeedbackCache().HasCacheData(14));
+    EXPECT_EQ(Frm->FeedbackCache().CacheData(14).OutgoingAddress(), "0301 77");
+
+    Model.SetExtraFunctions({QStringLiteral("feedback")});
+    Model.SendState();
+    ASSERT_TRUE(waitFor([this] { return FeedbackPanel(Frm, 14) != nullptr; }));
+    panel = FeedbackPanel(Frm, 14);
+    EXPECT_EQ(panel->Mode(), ctCallback);
+    EXPECT_EQ(panel->cbStatus->currentText(), "Number changed");
+    EXPECT_EQ(panel->edtOutgoingAddress->text(), "0301 77");
+    EXPECT_TRUE(panel->btnOk->isEnabled());
+    // Call-back mode refuses a changed number without one, and sends nothing.
+    panel->edtOutgoingAddress->clear();
+    EXPECT_FALSE(panel->btnOk->isEnabled());
+    panel->btnOkClick();
+    EXPECT_EQ(Requests(QStringLiteral("feedback")), 0);
+    EXPECT_TRUE(Frm->FeedbackCache().HasCacheData(14));
 }
 
 } // namespace

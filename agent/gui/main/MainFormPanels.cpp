@@ -1,0 +1,91 @@
+// The host through which the feedback panel (agent/gui/mainpanels) reaches this window and the
+// session. Installed at creation, cleared first when the window goes.
+#include "agent/gui/main/MainForm.h"
+
+#include "agent/core/QxAgentU.h"
+#include "agent/gui/mainpanels/MainPanelHostU.h"
+#include "agent/model/AreaU.h"
+#include "agent/model/DomainU.h"
+#include "agent/session/CurrentUserU.h"
+
+namespace
+{
+
+class TMainFrmPanelHost : public IMainPanelHost
+{
+public:
+    explicit TMainFrmPanelHost(TMainFrm* Frm) : FFrm(Frm) {}
+    ~TMainFrmPanelHost() override
+    {
+        if (MainPanelHost() == this)
+            SetMainPanelHost(nullptr);
+    }
+    TQxAgent* Agent() const override { return FFrm->Agent(); }
+    TQxContact* GetCurrentContact(int ContactId) override { return FFrm->GetCurrentContact(ContactId); }
+    TCachedFeedbacks& FeedbackCache() override { return FFrm->FeedbackCache(); }
+    QString UserName() const override { return FFrm->PanelHostUserName(); }
+    std::vector<std::pair<QString, QString>> RescheduleDomains() const override
+    {
+        std::vector<std::pair<QString, QString>> out;
+        const TAgentUser* u = FFrm->SessionAgentUserForPanels();
+        TSubArea* all = u && u->MyOrgArea() ? u->MyOrgArea()->AllSubArea() : nullptr;
+        if (!all)
+            return out;
+        for (int i = 0; i < all->Domains().Count(); ++i)
+            if (const auto* d = dynamic_cast<const TDomain*>(all->Domains().Objects(i));
+                d && d->DynamicType() == ddtStatic && d->Media() == QLatin1String("call") &&
+                d->Direction() == QLatin1String("outgoing"))
+                out.emplace_back(d->DBName(), d->GuiName());
+        return out;
+    }
+    bool DateTimeGetNow(QDateTime& Now) const override
+    {
+        try {
+            const QString text = FFrm->PanelHostDatabaseTime();
+            Now = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            return Now.isValid();
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    void ShowInformation(const QString& Text) override { FFrm->ShowInformation(QString(), Text); }
+    void OpenAnnouncedDomain() override { FFrm->PanelHostOpenAnnouncedDomain(); }
+
+private:
+    TMainFrm* FFrm;
+};
+
+} // namespace
+
+void TMainFrm::InstallMainPanelHost()
+{
+    FMainPanelHost = std::make_unique<TMainFrmPanelHost>(this);
+    SetMainPanelHost(FMainPanelHost.get());
+}
+
+void TMainFrm::RemoveMainPanelHost()
+{
+    if (MainPanelHost() == FMainPanelHost.get())
+        SetMainPanelHost(nullptr);
+}
+
+QString TMainFrm::PanelHostUserName() const
+{
+    const TAgentUser* u = SessionAgentUser();
+    return u ? u->UserName() : QString();
+}
+
+void TMainFrm::PanelHostOpenAnnouncedDomain()
+{
+    LogDebug(QStringLiteral("OpenAnnouncedDomain"), QStringLiteral("not built"));
+}
+
+QString TMainFrm::PanelHostDatabaseTime()
+{
+    return DatabaseTime();
+}
+
+const TAgentUser* TMainFrm::SessionAgentUserForPanels() const
+{
+    return SessionAgentUser();
+}

@@ -1,0 +1,23 @@
+#include "agent/gui/mainpanels/MainPanelHostU.h"
+
+#include "agent/gui/maincores/MainPanelsU.h"
+#include "agent/gui/mainpanels/FeedbackFrame.h"
+
+namespace
+{
+IMainPanelHost* gHost = nullptr;
+}
+
+void SetMainPanelHost(IMainPanelHost* Host)
+{
+    gHost = Host;
+}
+IMainPanelHost* MainPanelHost()
+{
+    return gHost;
+}
+
+void RegisterMainPanels()
+{
+    SetMainPanelFactory(TMainPanelKind::mpkFeedback, PanelClass<TFeedbackFrm>());
+}
