@@ -950,7 +950,6 @@ protected:
     void RemoveMainPanelHost();
 public:
     QString PanelHostUserName() const;
-    void PanelHostOpenAnnouncedDomain();
     QString PanelHostDatabaseTime();
     const TAgentUser* SessionAgentUserForPanels() const;
 private:

@@ -49,7 +49,7 @@ public:
         }
     }
     void ShowInformation(const QString& Text) override { FFrm->ShowInformation(QString(), Text); }
-    void OpenAnnouncedDomain() override { FFrm->PanelHostOpenAnnouncedDomain(); }
+    void OpenAnnouncedDomain() override { FFrm->OpenAnnouncedDomain(); }
 
 private:
     TMainFrm* FFrm;
@@ -73,11 +73,6 @@ QString TMainFrm::PanelHostUserName() const
 {
     const TAgentUser* u = SessionAgentUser();
     return u ? u->UserName() : QString();
-}
-
-void TMainFrm::PanelHostOpenAnnouncedDomain()
-{
-    LogDebug(QStringLiteral("OpenAnnouncedDomain"), QStringLiteral("not built"));
 }
 
 QString TMainFrm::PanelHostDatabaseTime()
