@@ -485,11 +485,14 @@ std::vector<QString> TCcDirectory::AnswerSearch(const TVevodavevMsg& Msg)
             const QString field = c.GetAsString(QStringLiteral("field"));
             const QString option = c.GetAsString(QStringLiteral("searchOption"));
             const QString text = LikeEscaped(c.GetAsString(QStringLiteral("text")).toLower());
-            if (!StoredKeys().contains(field)) {
+            // "recordId" names the person's record id (an agent's is its user name).
+            const bool recordId = field == QLatin1StringView("recordId");
+            if (!recordId && !StoredKeys().contains(field)) {
                 conds << QStringLiteral("0=1");
                 continue;
             }
-            const QString col = QStringLiteral("lower(coalesce(%1, ''))").arg(Column(field));
+            const QString col =
+                QStringLiteral("lower(coalesce(%1, ''))").arg(recordId ? QStringLiteral("record_id") : Column(field));
             QString pattern;
             if (option == QLatin1StringView("contains"))
                 pattern = QLatin1Char('%') + text + QLatin1Char('%');
