@@ -590,6 +590,8 @@ public:
     void actRescheduleContactExecute();
     void actTwitterExecute();
     void actMakeCallExecute();
+    // Opens the universal finder (made by the program's factory) or shows it.
+    void actUnifinderExecute();
     void actInquiryPlaceInQExecute();
     void actActivateContactExecute();
     void actAskForContactExecute();

@@ -51,6 +51,7 @@ void TMainFrm::InitContactOperations()
         {"actRescheduleContact", &TMainFrm::actRescheduleContactExecute},
         {"actTwitter", &TMainFrm::actTwitterExecute},
         {"actMakeCall", &TMainFrm::actMakeCallExecute},
+        {"actUnifinder", &TMainFrm::actUnifinderExecute},
         {"actInquiryPlaceInQ", &TMainFrm::actInquiryPlaceInQExecute},
         {"actActivateContact", &TMainFrm::actActivateContactExecute},
         {"actAskForContact", &TMainFrm::actAskForContactExecute},
@@ -300,6 +301,41 @@ void TMainFrm::actMakeCallExecute()
     // The finder places the call (the make-call family); the action only opens it.
     if (TFrmAction* a = Action(QStringLiteral("actUnifinder")); a && a->OnExecute)
         a->OnExecute();
+}
+
+void TMainFrm::actUnifinderExecute()
+{
+    // The program registers the finder's factory; without one nothing opens (the log notes it).
+    TBasePanel* panel = UniFinderPanel();
+    if (!panel)
+        if (const TBasePanelClass factory = MainPanelFactory(TMainPanelKind::mpkUniFinder)) {
+            panel = pmFuncArea->RegisterPanel(factory, UniFinderName, nullptr, ppRRBal, true);
+            if (auto* finder = dynamic_cast<IUniFinderPanel*>(panel)) {
+                panel->SetCaption(QStringLiteral("Unifinder"));
+                finder->SetOnComposeMail([this](const QString& Address) { WriteNewMail(Address); });
+                // Agents and phone books only, unless the attendance system may be searched.
+                const TAgentUser* user = SessionAgentUser();
+                const QString cas = user ? user->FCustomerAttendanceSystem : QString();
+                const bool casSearch =
+                    HasAccess(alUse, QStringLiteral("ucSearch")) &&
+                    (cas != QLatin1StringView("ocs") || !FAdInvalidCredentials) &&
+                    (cas != QLatin1StringView("marvin") ||
+                     (user && (user->FHasExternalDirectories || user->FMarvinEnabled))) &&
+                    (cas != QLatin1StringView("cmg") || (user && user->FCMGEnabled));
+                if (!casSearch) {
+                    TPersonDataSources sources = finder->GetSources();
+                    sources.Include(dsAgent);
+                    sources.Include(dsPhoneBook);
+                    finder->SetSources(sources);
+                }
+                finder->Initialize();
+            }
+        }
+    if (panel) {
+        pmFuncArea->ShowPanel(panel);
+        if (isVisible())
+            panel->setFocus();
+    }
 }
 
 void TMainFrm::actInquiryPlaceInQExecute()
