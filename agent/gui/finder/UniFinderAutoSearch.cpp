@@ -92,9 +92,10 @@ bool TUniFinderFrm2::SelectUcDirectory(const QString& Name)
         }
     FCurrentUcDir.clear();
     FCurrentUcDirId.clear();
-    ShowInformation(QStringLiteral("Information"),
-                    QStringLiteral("The administrator has configured a new directory for this entrance. \r\n"
-                                   "Restart Ixo Vazad to enable automatic search in this directory. [14064]"));
+    ShowInformation(
+        QStringLiteral("Information"),
+        QStringLiteral("The administrator has configured a new directory for this entrance. \r\n"
+                       "Restart Ixo Vazad to enable automatic search in this directory. [14064]"));
     return false;
 }
 
@@ -112,7 +113,8 @@ void TUniFinderFrm2::AutoSearch(const TQxContact& Contact)
     // 3.
     if (!FSession.UcDirectories.isEmpty()) {
         const bool recall = !udata(QStringLiteral("recallType")).isEmpty();
-        const QString dir = udata(recall ? QStringLiteral("ueUcDirectoryName") : QStringLiteral("ufUcDirectoryName"));
+        const QString dir =
+            udata(recall ? QStringLiteral("ueUcDirectoryName") : QStringLiteral("ufUcDirectoryName"));
         if (dir != FCurrentUcDir && !SelectUcDirectory(dir))
             return;
         FitSourcesToFilter();
@@ -149,9 +151,10 @@ void TUniFinderFrm2::AutoSearch(const TQxContact& Contact)
         PrepareSearch();
         busy(source);
         PeopleFinder().Find(objectName(), handler,
-                            TPeopleFinder::CreateQuery(QStringLiteral("recordId"), keys.RecordId, mtEquals), opAnd,
-                            {}, keys.RecordSource, {}, withDir ? FCurrentUcDir : QString(),
-                            withDir ? FCurrentUcDirId : QString(), {}, {}, {}, {}, {}, pqsNone, true, true, false);
+                            TPeopleFinder::CreateQuery(QStringLiteral("recordId"), keys.RecordId, mtEquals),
+                            opAnd, {}, keys.RecordSource, {}, withDir ? FCurrentUcDir : QString(),
+                            withDir ? FCurrentUcDirId : QString(), {}, {}, {}, {}, {}, pqsNone, true, true,
+                            false);
         break;
     }
     case akAgent:
@@ -159,8 +162,9 @@ void TUniFinderFrm2::AutoSearch(const TQxContact& Contact)
         PrepareSearch();
         busy(dsAgent);
         PeopleFinder().Find(objectName(), handler,
-                            TPeopleFinder::CreateQuery(QStringLiteral("recordId"), keys.Agent, mtEquals), opAnd, {},
-                            QStringLiteral("agent"), {}, {}, {}, {}, {}, {}, {}, {}, pqsNone, true, true, false);
+                            TPeopleFinder::CreateQuery(QStringLiteral("recordId"), keys.Agent, mtEquals),
+                            opAnd, {}, QStringLiteral("agent"), {}, {}, {}, {}, {}, {}, {}, {}, pqsNone, true,
+                            true, false);
         if (self && keys.AsksQueueStatus && FSession.Send)
             FSession.Send(MGetPlaceInQueueStatus::CreateForAgent(contactId, keys.Agent));
         break;
@@ -169,8 +173,8 @@ void TUniFinderFrm2::AutoSearch(const TQxContact& Contact)
         if (!keys.ForwardNumberSearch) {
             PrepareSearch();
             const QString sourceText = AutoSearchSourceText(ctx);
-            if ((sourceText.isEmpty() || sourceText == FSession.AttendanceSystem) && FCasSource != dsUnknown &&
-                inUse(FCasSource)) {
+            if ((sourceText.isEmpty() || sourceText == FSession.AttendanceSystem) &&
+                FCasSource != dsUnknown && inUse(FCasSource)) {
                 FSources[FCasSource].Search = ssBusy;
                 FSources.Busy() = TPersonDataSources{FCasSource};
             }
@@ -180,28 +184,29 @@ void TUniFinderFrm2::AutoSearch(const TQxContact& Contact)
                         busy(s);
             }
             if (telepo) {
-                PeopleFinder().FindMultiText(objectName(), handler, keys.Number, sourceText, FCurrentUcDir, false, {},
-                                             {}, {}, {}, pqsNone, true, true, false);
+                PeopleFinder().FindMultiText(objectName(), handler, keys.Number, sourceText, FCurrentUcDir,
+                                             false, {}, {}, {}, {}, pqsNone, true, true, false);
             } else {
                 auto fields = std::make_unique<TMetaList>();
                 const QString number = NormaliseCalledNumber(keys.Number);
                 for (const QString& f : AutoSearchPhoneFields())
                     TPeopleFinder::AddToQuery(*fields, f, number, mtEnds, false);
                 PeopleFinder().Find(objectName(), handler, std::move(fields), opOr, {}, sourceText, {},
-                                    FCurrentUcDir, FCurrentUcDirId, {}, {}, {}, {}, {}, pqsNone, true, true, false);
+                                    FCurrentUcDir, FCurrentUcDirId, {}, {}, {}, {}, {}, pqsNone, true, true,
+                                    false);
             }
         } else if (ForwardNumberSearchRuns(ctx) && FCasSource != dsUnknown) {
             PrepareSearch();
             busy(FCasSource);
             if (telepo)
-                PeopleFinder().FindMultiText(objectName(), handler, keys.Number, QString(), FCurrentUcDir, false, {},
-                                             {}, {}, {}, pqsNone, true, true, false);
+                PeopleFinder().FindMultiText(objectName(), handler, keys.Number, QString(), FCurrentUcDir,
+                                             false, {}, {}, {}, {}, pqsNone, true, true, false);
             else
                 PeopleFinder().Find(
                     objectName(), handler,
-                    TPeopleFinder::CreateQuery(QStringLiteral("briskoFwdNumber"), keys.Number, mtEnds), opAnd, {},
-                    PersonSourceName(FCasSource), {}, FCurrentUcDir, FCurrentUcDirId, {}, {}, {}, {}, {}, pqsNone,
-                    true, true, false);
+                    TPeopleFinder::CreateQuery(QStringLiteral("briskoFwdNumber"), keys.Number, mtEnds), opAnd,
+                    {}, PersonSourceName(FCasSource), {}, FCurrentUcDir, FCurrentUcDirId, {}, {}, {}, {}, {},
+                    pqsNone, true, true, false);
         }
         break;
     case akNone:

@@ -140,7 +140,8 @@ protected:
         c.Data << Data;
         Model.SetContacts({c});
         Model.SendState();
-        ASSERT_TRUE(waitFor([&] { return Agent->ActiveContact() && Agent->ActiveContact()->ContactId() == ContactId; }));
+        ASSERT_TRUE(waitFor(
+            [&] { return Agent->ActiveContact() && Agent->ActiveContact()->ContactId() == ContactId; }));
     }
 
     TTempHives Hives;
@@ -300,7 +301,8 @@ TEST_F(FinderPanelOnServer, ANewCallSearchesItsCallerOnce)
     ASSERT_EQ(ReceivedSince(mark, QStringLiteral("searchUserInfo")).size(), 1);
     const QString sent = LastText(QStringLiteral("searchUserInfo"));
     for (const char* field : {"telephoneNumber", "extension", "mobile", "homePhone", "exchange", "pager"})
-        EXPECT_TRUE(sent.contains(QStringLiteral("field=\"%1\"").arg(QLatin1String(field)))) << sent.toStdString();
+        EXPECT_TRUE(sent.contains(QStringLiteral("field=\"%1\"").arg(QLatin1String(field))))
+            << sent.toStdString();
     EXPECT_TRUE(sent.contains(QStringLiteral("\"8551002\""))) << sent.toStdString();
     EXPECT_FALSE(sent.contains(QStringLiteral("468551002"))) << sent.toStdString();
     EXPECT_EQ(Panel->AutoSearchMadeForContactId(), 7);
@@ -359,7 +361,8 @@ TEST_F(FinderPanelOnServer, AgentAndNoSearchCases)
             EXPECT_TRUE(ReceivedSince(mark, QStringLiteral("searchUserInfo")).isEmpty());
             continue;
         }
-        ASSERT_TRUE(waitFor([&] { return ReceivedSince(mark, QStringLiteral("getPlaceInQueueStatus")).size() == 1; }));
+        ASSERT_TRUE(waitFor(
+            [&] { return ReceivedSince(mark, QStringLiteral("getPlaceInQueueStatus")).size() == 1; }));
         const QString sent = LastText(QStringLiteral("searchUserInfo"));
         EXPECT_TRUE(sent.contains(QStringLiteral("field=\"recordId\""))) << sent.toStdString();
         EXPECT_TRUE(sent.contains(QStringLiteral("agent1"))) << sent.toStdString();
