@@ -485,11 +485,14 @@ std::vector<QString> TCcDirectory::AnswerSearch(const TVevodavevMsg& Msg)
             const QString field = c.GetAsString(QStringLiteral("field"));
             const QString option = c.GetAsString(QStringLiteral("searchOption"));
             const QString text = LikeEscaped(c.GetAsString(QStringLiteral("text")).toLower());
-            if (!StoredKeys().contains(field)) {
+            // "recordId" names the person's record id (an agent's is its user name).
+            const bool recordId = field == QLatin1StringView("recordId");
+            if (!recordId && !StoredKeys().contains(field)) {
                 conds << QStringLiteral("0=1");
                 continue;
             }
-            const QString col = QStringLiteral("lower(coalesce(%1, ''))").arg(Column(field));
+            const QString col =
+                QStringLiteral("lower(coalesce(%1, ''))").arg(recordId ? QStringLiteral("record_id") : Column(field));
             QString pattern;
             if (option == QLatin1StringView("contains"))
                 pattern = QLatin1Char('%') + text + QLatin1Char('%');
@@ -531,9 +534,14 @@ std::vector<QString> TCcDirectory::AnswerSearch(const TVevodavevMsg& Msg)
         where += QStringLiteral(" AND (source <> 'agent' OR a_isRegistered = '1')");
     if (onlyReady)
         where += QStringLiteral(" AND (source <> 'agent' OR a_isRegistered <> '1' OR a_agentStatus = 'ready')");
-    if (!source.isEmpty() && source != QLatin1StringView("Ixo")) {
+    // "IXO", "Ixo" and "brisko" are this system's own: agents and the listed phone books.
+    const bool own = source == QLatin1StringView("IXO") || source == QLatin1StringView("Ixo") ||
+                     source == QLatin1StringView("brisko");
+    if (!source.isEmpty() && !own) {
         where += QStringLiteral(" AND source = ?");
         params << source;
+    } else if (own && source != QLatin1StringView("Ixo")) {
+        where += QStringLiteral(" AND source = 'agent'");
     }
     if (!uc.isEmpty() && uc != QLatin1StringView("mail")) {
         where += QStringLiteral(" AND (source = 'agent' OR uc_directory = ?)");
@@ -587,7 +595,7 @@ std::vector<QString> TCcDirectory::AnswerSearch(const TVevodavevMsg& Msg)
                  list << item + QLatin1Char(')');
              });
     // Phone-book persons of the asked books.
-    if (!phoneBooks.isEmpty() && (source.isEmpty() || source == QLatin1StringView("phonebook"))) {
+    if (!phoneBooks.isEmpty() && (source.isEmpty() || own || source == QLatin1StringView("phonebook"))) {
         static const char* const pbKeys[] = {"cn", "sn", "givenName", "telephoneNumber", "mobile", "mail", "uid", "o"};
         QString marks;
         for (int i = 0; i < phoneBooks.size(); ++i)
@@ -621,6 +629,11 @@ std::vector<QString> TCcDirectory::AnswerSearch(const TVevodavevMsg& Msg)
     if (source.isEmpty())
         for (const QString& s : settings.EverySource)
             bucket(s);
+    // This system's own sources each answer, with or without hits.
+    if (own) {
+        bucket(QStringLiteral("agent"));
+        bucket(QStringLiteral("phonebook"));
+    }
     if (bySource.empty())
         bySource.emplace_back(source.isEmpty() ? QStringLiteral("ad") : source, QStringList());
     for (std::size_t b = 0; b < bySource.size(); ++b) {

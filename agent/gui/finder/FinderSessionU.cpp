@@ -42,6 +42,14 @@ TFinderSession AgentFinderSession()
         if (TQxAgent* a = QxAgent())
             a->Send(std::move(M));
     };
+    s.ActiveContact = []() -> TQxContact* {
+        TQxAgent* a = QxAgent();
+        return a ? a->ActiveContact() : nullptr;
+    };
+    s.Contacts = []() -> TCurrentContactList* {
+        TQxAgent* a = QxAgent();
+        return a ? a->CurrentContactList() : nullptr;
+    };
     s.NowMs = [] { return TQxSystemClock::Instance().NowMs(); };
     return s;
 }

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+class TCurrentContactList;
+class TQxContact;
 class TQxMessage;
 
 struct TFinderUcDirectory {
@@ -33,6 +35,9 @@ struct TFinderSession {
     std::function<QString(const QString&)> Config;
     std::function<QString(const QString&)> Setting;
     std::function<void(std::unique_ptr<TQxMessage>)> Send;
+    // The agent's active contact and current contacts (either may be nullptr).
+    std::function<TQxContact*()> ActiveContact;
+    std::function<TCurrentContactList*()> Contacts;
     // Milliseconds on a monotonic scale (the one-second gate between searches).
     std::function<std::int64_t()> NowMs;
 };

@@ -130,6 +130,17 @@ public:
     // ---- the operator messages
     void RequestOperatorMessages(bool SkipAttendanceSources);
 
+    // ---- the automatic search for the active contact
+    // One call contact the finder has seen: an enquiry call has a paired contact; the person found
+    // for it (a copy), or none.
+    struct TOngoingCall {
+        int ContactId = 0;
+        bool Enquiry = false;
+        std::unique_ptr<TPerson> Person;
+    };
+    const std::vector<TOngoingCall>& OngoingCalls() const { return FOngoingCallsList; }
+    int AutoSearchMadeForContactId() const { return FAutoSearchMadeForContactId; }
+
     // The enquirer name of the completion searches (the panel's own is its object name).
     QString CompletionEnquirer() const { return objectName() + QStringLiteral(".completion"); }
 
@@ -169,6 +180,13 @@ protected:
     void AddSearchResultForPerson(const QString& Enquirer, TQxObjectList& Persons, TPersonDataSource Source,
                                   const QString& UcDirName, bool Complete, bool Final, int ResultCode);
     void RequestLineStatus();
+    // Steps 4 and 5 of a search start, without the status text.
+    void PrepareSearch();
+    void AutoSearch(const TQxContact& Contact);
+    void RememberCallPerson();
+    // Drops the calls that are gone or parked; true when an enquiry call went.
+    bool PurgeEndedCalls();
+    bool SelectUcDirectory(const QString& Name);
     void RequestLineStatusList(const QList<const TPerson*>& Persons);
     void RequestPresenceCompletion();
     void FitSourcesToFilter();
@@ -206,6 +224,7 @@ protected:
     // OnDestroy ran: nothing more is sent or touched.
     bool FDestroyed = false;
     bool FSelectionHidden = true;
+    std::vector<TOngoingCall> FOngoingCallsList;
     std::unique_ptr<TQxObjectList> FOpMsgRestorationMemory;
     QString FOpMsgChangedText;
     // Where the log's "not built" entries of this panel go (tests read it).

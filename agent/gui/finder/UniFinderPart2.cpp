@@ -82,11 +82,3 @@ bool TUniFinderFrm2::PreviewKey(int& Key, Qt::KeyboardModifiers Shift)
 {
     return TBasePanel::PreviewKey(Key, Shift);
 }
-void TUniFinderFrm2::RefreshData(bool)
-{
-    NotBuilt(QStringLiteral("RefreshData"));
-}
-void TUniFinderFrm2::UpdateContactKey(int, const QString&, const QString&)
-{
-    NotBuilt(QStringLiteral("UpdateContactKey"));
-}

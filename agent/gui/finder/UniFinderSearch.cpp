@@ -238,6 +238,8 @@ void TUniFinderFrm2::AddSearchResult(const QString&, TQxObjectList& Persons, TPe
             qxgPersons->SelectRow(1);
             ResultSelectionChanged();
         }
+        if (AutoSearch)
+            RememberCallPerson();
     }
     // 9.
     if (Final) {

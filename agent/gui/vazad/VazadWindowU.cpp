@@ -1,5 +1,8 @@
 #include "agent/gui/vazad/VazadWindowU.h"
 
+#include "agent/gui/finder/UniFinderFrame.h"
+#include "agent/gui/maincores/MainPanelsU.h"
+
 #include "agent/session/CurrentUserU.h"
 #include "agent/core/PopRegistrationU.h"
 #include "agent/automation/QxAgentCOMStartU.h"
@@ -39,6 +42,8 @@ void TVazadWindow::Create()
 {
     // The panels the main window opens beside its contacts.
     RegisterMainPanels();
+    if (!HasMainPanelFactory(TMainPanelKind::mpkUniFinder))
+        SetMainPanelFactory(TMainPanelKind::mpkUniFinder, PanelClass<TUniFinderFrm2>());
     FFrm = std::make_unique<TMainFrm>();
     TQxAgentFacades f;
     f.MainFrm = FFrm.get();

@@ -11,12 +11,14 @@
 #include "agent/core/testsupport/AgentOnSimServer.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
 #include "agent/link/AgentMessagesU.h"
+#include "agent/model/ContactU.h"
 
 #include "gui/grid/Grids.h"
 #include "gui/grid/QxGridFrameU.h"
 
 #include "platform/registry/tests/TempHives.h"
 #include "sim/appserver/SimAppServerDb.h"
+#include "sim/ccserver/CcContactModel.h"
 #include "sim/ccserver/CcDirectory.h"
 #include "sim/ccserver/CcServer.h"
 
@@ -87,6 +89,8 @@ protected:
         };
         s.Send = [this](std::unique_ptr<TQxMessage> M) { Agent->Send(std::move(M)); };
         s.NowMs = [this] { return ClockMs; };
+        s.ActiveContact = [this] { return Agent->ActiveContact(); };
+        s.Contacts = [this] { return Agent->CurrentContactList(); };
         auto* p = new TUniFinderFrm2(nullptr, s);
         p->OnCreate();
         p->Initialize();
@@ -127,8 +131,22 @@ protected:
         ASSERT_TRUE(waitFor([this] { return !SearchRunning(); }));
     }
 
+    // The server makes the call with this data the agent's active contact.
+    void ActivateCall(int ContactId, const QString& Type, const QList<QPair<QString, QString>>& Data)
+    {
+        ccsim::TCcContact c;
+        c.ContactId = ContactId;
+        c.Type = Type;
+        c.Data << Data;
+        Model.SetContacts({c});
+        Model.SendState();
+        ASSERT_TRUE(waitFor(
+            [&] { return Agent->ActiveContact() && Agent->ActiveContact()->ContactId() == ContactId; }));
+    }
+
     TTempHives Hives;
     ccsim::TCcServer Server;
+    ccsim::TCcContactModel Model{Server};
     simappserver::TSimAppServerDb Db;
     ccsim::TCcDirectory Directory{Db.Handle(), &Db.Lock()};
     FakeAgentWorld W;
@@ -268,6 +286,90 @@ TEST_F(FinderPanelOnServer, PresenceRepliesUpdateTheMergedRowOnly)
     const int before = agent->CasPerson()->Presence() ? agent->CasPerson()->Presence()->PresenceType() : -99;
     Panel->SetUserPresence(&other, dsMarvin, true, 0, QStringLiteral("south"));
     EXPECT_EQ(agent->CasPerson()->Presence() ? agent->CasPerson()->Presence()->PresenceType() : -99, before);
+}
+
+// A new call looks up its caller by the key its data names; the number loses "+" and its country
+// code. A second activation of the same call and data changes of the call search nothing again.
+TEST_F(FinderPanelOnServer, ANewCallSearchesItsCallerOnce)
+{
+    const auto mark = Server.Received().size();
+    ActivateCall(7, QStringLiteral("inbound"),
+                 {{QStringLiteral("ufSearchKeyCalledPart"), QStringLiteral("Ani")},
+                  {QStringLiteral("Ani"), QStringLiteral("+468551002")}});
+    Panel->RefreshData(true);
+    ASSERT_TRUE(waitFor([this] { return !SearchRunning(); }));
+    ASSERT_EQ(ReceivedSince(mark, QStringLiteral("searchUserInfo")).size(), 1);
+    const QString sent = LastText(QStringLiteral("searchUserInfo"));
+    for (const char* field : {"telephoneNumber", "extension", "mobile", "homePhone", "exchange", "pager"})
+        EXPECT_TRUE(sent.contains(QStringLiteral("field=\"%1\"").arg(QLatin1String(field))))
+            << sent.toStdString();
+    EXPECT_TRUE(sent.contains(QStringLiteral("\"8551002\""))) << sent.toStdString();
+    EXPECT_FALSE(sent.contains(QStringLiteral("468551002"))) << sent.toStdString();
+    EXPECT_EQ(Panel->AutoSearchMadeForContactId(), 7);
+    ASSERT_EQ(Panel->OngoingCalls().size(), 1u);
+    EXPECT_FALSE(Panel->OngoingCalls()[0].Enquiry);
+    Panel->NotBuiltCalls.clear();
+    Panel->RefreshData(true);
+    Panel->UpdateContactKey(7, QStringLiteral("Ani"), QStringLiteral("123"));
+    EXPECT_EQ(Panel->NotBuiltCalls.count(QStringLiteral("RefreshCallInformation")), 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ReceivedSince(mark, QStringLiteral("searchUserInfo")).size(), 1);
+    // The call ended: it leaves the list.
+    Model.SetContacts({});
+    Model.SendState();
+    ASSERT_TRUE(waitFor([this] { return Agent->ActiveContact() == nullptr; }));
+    Panel->RefreshData(true);
+    EXPECT_TRUE(Panel->OngoingCalls().empty());
+}
+
+// The caller found by the calling number is kept for the call when it is the only row.
+TEST_F(FinderPanelOnServer, TheOnlyPersonFoundByTheCallingNumberIsKeptForTheCall)
+{
+    ActivateCall(8, QStringLiteral("inbound"),
+                 {{QStringLiteral("ufSearchKeyCallingPart"), QStringLiteral("Ani")},
+                  {QStringLiteral("Ani"), QStringLiteral("1002")}});
+    Panel->RefreshData(true);
+    ASSERT_TRUE(waitFor([this] { return !SearchRunning(); }));
+    ASSERT_EQ(RowKeys(), QStringList{QStringLiteral("5|m1002")});
+    EXPECT_EQ(Panel->AutoSearchMadeForContactId(), 0) << "a calling-party search is not the contact's own";
+    ASSERT_EQ(Panel->OngoingCalls().size(), 1u);
+    ASSERT_NE(Panel->OngoingCalls()[0].Person, nullptr);
+    EXPECT_EQ(Panel->OngoingCalls()[0].Person->RecordID(), QStringLiteral("m1002"));
+}
+
+// Which calls search whom: a DID call for another agent searches that agent by record id and asks
+// its personal-queue status; one for the agent itself, and an outgoing call, search nothing.
+TEST_F(FinderPanelOnServer, AgentAndNoSearchCases)
+{
+    struct Case {
+        const char* Type;
+        const char* Did;
+        bool Searches;
+    };
+    int id = 20;
+    for (const Case& c : {Case{"inbound", "agent1", true}, Case{"inbound", "agent9", false},
+                          Case{"outbound", "agent1", false}}) {
+        SCOPED_TRACE(std::string(c.Type) + " " + c.Did);
+        const auto mark = Server.Received().size();
+        ActivateCall(++id, QLatin1String(c.Type),
+                     {{QStringLiteral("ufSearchKeyCalledPart"), QStringLiteral("didAgentName")},
+                      {QStringLiteral("didAgentName"), QLatin1String(c.Did)}});
+        Panel->RefreshData(true);
+        ASSERT_TRUE(waitFor([this] { return !SearchRunning(); }));
+        if (!c.Searches) {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(ReceivedSince(mark, QStringLiteral("searchUserInfo")).isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(waitFor(
+            [&] { return ReceivedSince(mark, QStringLiteral("getPlaceInQueueStatus")).size() == 1; }));
+        const QString sent = LastText(QStringLiteral("searchUserInfo"));
+        EXPECT_TRUE(sent.contains(QStringLiteral("field=\"recordId\""))) << sent.toStdString();
+        EXPECT_TRUE(sent.contains(QStringLiteral("agent1"))) << sent.toStdString();
+        EXPECT_TRUE(RowKeys().contains(QStringLiteral("1|agent1")))
+            << sent.toStdString() << RowKeys().join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(Panel->AutoSearchMadeForContactId(), id);
+    }
 }
 
 } // namespace

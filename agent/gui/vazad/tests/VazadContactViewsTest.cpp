@@ -3,13 +3,15 @@
 // servers in this process. Routes, value sets and key names come from the application server's
 // data; the contacts from the contact-centre server's states; what the panels send is read from
 // its record, field by field with each field's kind. The panels are opened through the factories
-// the window registers for them.
+// the window registers for them; the universal finder through the program's factory and the
+// window's Unifinder action, its automatic search over the server's directory.
 #include "agent/gui/vazad/VazadWindowU.h"
 #include "agent/gui/vazad/tests/VazadPeers.h"
 
 #include "agent/core/QxAgentU.h"
 #include "agent/gui/contactdata/ContactDataAgentIntf.h"
 #include "agent/gui/contactdata/ContactDataEditors.h"
+#include "agent/gui/finder/UniFinderFrame.h"
 #include "agent/gui/main/MainForm.h"
 #include "agent/gui/main/MyContactsFrame.h"
 #include "agent/gui/main/ScheduleNewContactFrame.h"
@@ -33,6 +35,7 @@
 #include "QxCommon/QxDialogsU.h"
 #include "platform/registry/tests/TempHives.h"
 #include "sim/ccserver/CcContactModel.h"
+#include "sim/ccserver/CcDirectory.h"
 #include "sim/ccserver/CcMessages.h"
 
 #include "testsupport/TestSupport.h"
@@ -196,6 +199,8 @@ protected:
     TQxMasterLogger Master{QStringLiteral("Vazad")};
     TVazadPeers Peers;
     ccsim::TCcContactModel Model{Peers.Cc};
+    // The directory the finder searches (installed by the tests that need it).
+    std::unique_ptr<ccsim::TCcDirectory> Directory;
     TQxScriptedDialogs Boxes;
     std::unique_ptr<TVazadWindow> Window;
     TMainFrm* Frm = nullptr;
@@ -667,6 +672,55 @@ TEST_F(VazadContactViews, MyContactsScreenPopGoesToThePopper)
     ASSERT_TRUE(Frm->Agent()->PopAsThread());
     QTest::mouseClick(p->btnVistrel, Qt::LeftButton);
     EXPECT_EQ(Information(), QStringList{});
+}
+
+// The Unifinder action opens the finder the program's factory makes; a new call then searches its
+// caller by number in the server's directory (the agent at that extension), once.
+TEST_F(VazadContactViews, TheUnifinderActionOpensTheFinderAndANewCallSearchesItsCaller)
+{
+    Directory = std::make_unique<ccsim::TCcDirectory>(Peers.AppServer.Db().Handle(), &Peers.AppServer.Db().Lock());
+    Directory->SeedFixture();
+    // As a server does, every searched source answers, with or without hits.
+    ccsim::TCcDirectorySettings settings;
+    settings.EverySource = {QStringLiteral("agent"), QStringLiteral("phonebook"), QStringLiteral("ad"),
+                            QStringLiteral("ocs"),   QStringLiteral("marvin"),    QStringLiteral("cmg"),
+                            QStringLiteral("telepo")};
+    Directory->SetSettings(settings);
+    Directory->Install(Peers.Cc);
+    Start();
+    TFrmAction* action = Frm->Action(QStringLiteral("actUnifinder"));
+    ASSERT_NE(action, nullptr);
+    action->Execute();
+    auto* finder = qobject_cast<TUniFinderFrm2*>(Frm->FindMainPanel(QStringLiteral("UniFinder")));
+    ASSERT_NE(finder, nullptr);
+    EXPECT_EQ(finder->Caption(), QStringLiteral("Unifinder"));
+    // A second time shows the same panel.
+    action->Execute();
+    EXPECT_EQ(Frm->FindMainPanel(QStringLiteral("UniFinder")), finder);
+
+    auto searches = [this] {
+        int n = 0;
+        for (const auto& r : Peers.Cc.Received())
+            if (r.Identifier == QLatin1StringView("searchUserInfo"))
+                ++n;
+        return n;
+    };
+    const int before = searches();
+    ccsim::TCcContact call;
+    call.ContactId = 301;
+    call.Type = QStringLiteral("inbound");
+    call.Data << qMakePair(QStringLiteral("ufSearchKeyCalledPart"), QStringLiteral("Ani"))
+              << qMakePair(QStringLiteral("Ani"), QStringLiteral("2002"));
+    Put({call}, 301);
+    ASSERT_TRUE(waitFor([&] { return searches() == before + 1; }));
+    ASSERT_TRUE(waitFor([&] { return finder->pbxSearch->isHidden(); }, std::chrono::milliseconds(10000)))
+        << finder->sbStatus[2]->text().toStdString();
+    EXPECT_EQ(finder->sbStatus[2]->text(), QStringLiteral("One match"));
+    EXPECT_EQ(finder->AutoSearchMadeForContactId(), 301);
+    // The same call reported again searches nothing new.
+    Put({call}, 301);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(searches(), before + 1);
 }
 
 } // namespace
