@@ -470,6 +470,11 @@ protected:
     void BalloonHintTimerTimer();
     void DomainStatusDelayTimerTimer();
     void BuildAttendantMsgMenu();
+    // A menu item's click runs Body; a menu rebuilt meanwhile frees its other items at once and
+    // that one once the event loop has it (RetireMenuItem).
+    void RunMenuItem(QAction* Item, const std::function<void()>& Body);
+    void RetireMenuItem(QAction* Item);
+    QPointer<QAction> FMenuItemRunning;
     void UpdateServicePanels();
     void UpdateChatWindow();
     void cbWorkLevelDropDown();

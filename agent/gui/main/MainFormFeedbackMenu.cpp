@@ -76,7 +76,7 @@ void TMainFrm::BuildFeedbackMenu(const QStringList& Allowed)
     for (QAction* a : mmFeedback->actions()) {
         mmFeedback->removeAction(a);
         if (dynamic_cast<TFeedbackMenuItem*>(a))
-            a->deleteLater();
+            RetireMenuItem(a);
     }
     const TFeedbackMenuContact contact = MenuContactOf(active);
     std::vector<TFeedbackMenuReason> reasons;
@@ -98,8 +98,9 @@ void TMainFrm::BuildFeedbackMenu(const QStringList& Allowed)
             continue;
         }
         auto* item = new TFeedbackMenuItem(e, mmFeedback);
-        connect(item, &QAction::triggered, this,
-                [this, item] { Guard(QStringLiteral("FeedbackSelected"), [this, item] { FeedbackSelected(item); }); });
+        connect(item, &QAction::triggered, this, [this, item] {
+            RunMenuItem(item, [this, item] { Guard(QStringLiteral("FeedbackSelected"), [this, item] { FeedbackSelected(item); }); });
+        });
         mmFeedback->addAction(item);
     }
 }

@@ -512,11 +512,11 @@ TAttendantMessageList* TMainFrm::AttendantMessages() const
 
 void TMainFrm::BuildAttendantMsgMenu()
 {
-    // An item's click waits for the server, whose work-level data rebuilds this menu: the items
-    // leave once that click is over.
+    // An item's click waits for the server, whose work-level data rebuilds this menu: that item
+    // leaves once its click is over, the others at once.
     for (QAction* a : mmAttendantMsg->actions()) {
         mmAttendantMsg->removeAction(a);
-        a->deleteLater();
+        RetireMenuItem(a);
     }
     const TAttendantMessageList* list = AttendantMessages();
     const TWorkLevel level = FCurrentWorkLevel ? FCurrentWorkLevel->WorkLevel() : wlUnknown;
@@ -533,7 +533,9 @@ void TMainFrm::BuildAttendantMsgMenu()
         item->setData(caption);
         item->setEnabled(m->IsActiveBasedOnWorkLevel(level));
         connect(item, &QAction::triggered, this, [this, item] {
-            Guard(QStringLiteral("AttendantMessageMenuItemSelected"), [this, item] { AttendantMessageMenuItemSelected(item); });
+            RunMenuItem(item, [this, item] {
+                Guard(QStringLiteral("AttendantMessageMenuItemSelected"), [this, item] { AttendantMessageMenuItemSelected(item); });
+            });
         });
     }
     if (list && list->HasActiveBasedOnWorkLevel(level)) {
@@ -553,6 +555,24 @@ void TMainFrm::BuildAttendantMsgMenu()
     }
     if (pmFuncArea->GetPanel(QStringLiteral("AttendantMsg"), false))
         RefreshAttendantMsgPanel();
+}
+
+void TMainFrm::RunMenuItem(QAction* Item, const std::function<void()>& Body)
+{
+    const QPointer<QAction> outer = FMenuItemRunning;
+    FMenuItemRunning = Item;
+    Body();
+    FMenuItemRunning = outer;
+}
+
+void TMainFrm::RetireMenuItem(QAction* Item)
+{
+    // A menu rebuilt while the server is waited for (state after state) must not pile up items
+    // until the wait ends: only the item whose click runs now waits for the event loop.
+    if (Item == FMenuItemRunning)
+        Item->deleteLater();
+    else
+        delete Item;
 }
 
 void TMainFrm::actPhonebookAdminExecute()
