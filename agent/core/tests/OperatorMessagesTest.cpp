@@ -214,8 +214,9 @@ protected:
     }
 
     TTempHives Hives;
-    ccsim::TCcServer Server;
+    // Outlives the server, whose thread answers from it until it stops.
     ccsim::TCcDirectory Directory;
+    ccsim::TCcServer Server;
     FakeAgentWorld W;
     std::unique_ptr<TQxAgent> Agent;
 };

@@ -199,10 +199,11 @@ protected:
     }
 
     TTempHives Hives;
-    ccsim::TCcServer Server;
-    // The application server's database, with its phone books, holds the directory.
+    // The application server's database, with its phone books, holds the directory. Both outlive
+    // the server, whose thread answers from them until it stops.
     simappserver::TSimAppServerDb Db;
     ccsim::TCcDirectory Directory{Db.Handle(), &Db.Lock()};
+    ccsim::TCcServer Server;
     FakeAgentWorld W;
     std::unique_ptr<TQxAgent> Agent;
     TPeopleFinder Finder{[this](std::unique_ptr<TQxMessage> M) { Agent->Send(std::move(M)); },

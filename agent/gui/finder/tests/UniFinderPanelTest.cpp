@@ -145,10 +145,12 @@ protected:
     }
 
     TTempHives Hives;
-    ccsim::TCcServer Server;
-    ccsim::TCcContactModel Model{Server};
+    // The directory and its database outlive the server, whose thread answers from them until it
+    // stops (destroyed first, a search still being answered left the database open: a leak).
     simappserver::TSimAppServerDb Db;
     ccsim::TCcDirectory Directory{Db.Handle(), &Db.Lock()};
+    ccsim::TCcServer Server;
+    ccsim::TCcContactModel Model{Server};
     FakeAgentWorld W;
     std::unique_ptr<TQxAgent> Agent;
     TUniFinderFrm2* Panel = nullptr;

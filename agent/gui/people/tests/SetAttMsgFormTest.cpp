@@ -141,8 +141,9 @@ protected:
         return out;
     }
 
-    ccsim::TCcServer Cc;
+    // The directory outlives the contact-centre server, whose thread answers from it until it stops.
     ccsim::TCcDirectory Directory{Server.Db().Handle(), &Server.Db().Lock()};
+    ccsim::TCcServer Cc;
     FakeAgentWorld W;
     std::unique_ptr<TQxAgent> Agent;
     TPeopleFinder Finder{[this](std::unique_ptr<TQxMessage> M) { Agent->Send(std::move(M)); },
