@@ -12,27 +12,57 @@ namespace {
 
 // The machines' threads start with the first message the call is handed (its own thread starts
 // the TAPI machine's): a record made ahead of its use (a placeholder, the conference call) costs
-// its maker no thread starts, and one never used none at all.
+// its maker no thread starts, and one never used none at all. A record let go before it ever
+// ran (the placeholder and the conference call at every drop) handles its deletion on the
+// caller's thread: no thread is started only to end, nor joined later on the next call's way.
+// It is let go after its linger on the clock, as a running one would be.
 class TCallMachine final : public ICallMachine {
 public:
     explicit TCallMachine(std::unique_ptr<TFSMCall> Machine) : FMachine(std::move(Machine)) {}
     void Post(std::unique_ptr<TQxMessage> Msg) override
     {
+        std::lock_guard<std::mutex> guard(FLock);
+        if (FEnded)
+            return; // what still arrives for a call ended unstarted goes, as its linger would let it
+        if (!FStarted && Msg && dynamic_cast<MDeleteCall*>(Msg.get())) {
+            FMachine->HandleOne(std::move(Msg));
+            FEnded = FLingering = true;
+            return;
+        }
         FMachine->Post(std::move(Msg));
-        std::call_once(FStarted, [this] { FMachine->Start(); });
+        if (!FStarted) {
+            FStarted = true;
+            FMachine->Start();
+        }
     }
     void Start() override {}
     void Discard() override
     {
         // The call now belongs to another record: end without a word to the TAPI call.
         FMachine->Terminate();
+        {
+            std::lock_guard<std::mutex> guard(FLock);
+            if (!FStarted) {
+                FEnded = true;
+                return;
+            }
+        }
         Post(nullptr);
     }
-    bool Finished() const override { return FMachine->Finished(); }
+    bool Finished() const override
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        if (FEnded)
+            return !FLingering || FMachine->Terminated() || FMachine->LingerOver();
+        return FMachine->Finished();
+    }
 
 private:
     std::unique_ptr<TFSMCall> FMachine;
-    std::once_flag FStarted;
+    mutable std::mutex FLock;
+    bool FStarted = false;
+    bool FEnded = false;
+    bool FLingering = false;
 };
 
 } // namespace

@@ -106,8 +106,10 @@ public:
     void PostToController(std::unique_ptr<TQxMessage> Msg);
 
     TState* MakeState(const QString& Name, const TStateArgs& Args = {});
-    // Handles one message as the thread does (tests).
+    // Handles one message as the thread does (tests; the deletion of a machine never started).
     void HandleOne(std::unique_ptr<TQxMessage> Msg);
+    // A deleted call's linger has run out on the machine's clock.
+    bool LingerOver() const { return Clock().NowMs() >= FLingerUntil; }
     // The body has ended.
     bool Finished() const { return FFinished.load(); }
 

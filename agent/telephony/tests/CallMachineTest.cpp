@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 namespace tel = telephony;
 
 namespace {
@@ -201,10 +203,13 @@ TEST_F(CallMachine, DeletedCallLingersTenSecondsOnTheClockThenTheReaperFreesIt)
 {
     SetTapiProvider(QStringLiteral("Meridian 1:st party"));
     auto list = tel::CreateGlobalCallList(tel::MakeCallMachineFactory(FClock));
+    const int threads = QDir(QStringLiteral("/proc/self/task")).count();
     ASSERT_TRUE(list->CreateFirstCall(5));
     list->RemoveAllCalls();
     EXPECT_EQ(tel::CallMachineCount(), 1);
     ASSERT_TRUE(ixotest::waitFor([&] { return FLog.Text().contains(QStringLiteral("Call deleted")); }));
+    // Never handed a message before its deletion, it started no thread only to end.
+    EXPECT_EQ(QDir(QStringLiteral("/proc/self/task")).count(), threads);
     FClock.advance(9000);
     tel::ReapCallMachines();
     EXPECT_EQ(tel::CallMachineCount(), 1) << "still lingering";
