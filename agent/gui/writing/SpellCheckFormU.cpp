@@ -26,11 +26,6 @@ const int BatchSize = 100;
 const int LongestWord = 100;
 const QString Caption = QStringLiteral("Spelling");
 
-bool HasLetter(const QString& W)
-{
-    return std::any_of(W.begin(), W.end(), [](QChar c) { return c.isLetter(); });
-}
-
 } // namespace
 
 TSpellCheckForm::TSpellCheckForm(QWidget* PopupParent)
@@ -186,6 +181,8 @@ void TSpellCheckForm::CheckSpelling(QWidget* Edit, int LangIndex, const QString&
     FBadWords.clear();
     FNewWords.clear();
     FWords.clear();
+    // About one word in six characters: the set of words sent grows without rehashing.
+    FWords.reserve(std::max(0, FStop - FPos) / 6);
     ShowWordControls(true);
     SetFinished(false);
     Place();
@@ -206,20 +203,46 @@ QString TSpellCheckForm::CutWord(const QString& Text, int& P, int& Start) const
         if (P >= FStop)
             return QString();
         Start = P;
-        while (P < FStop && !IsDelimiter(Text, P))
+        bool letter = false;
+        bool softHyphen = false;
+        while (P < FStop && !IsDelimiter(Text, P)) {
+            const QChar c = Text.at(P);
+            letter = letter || c.isLetter();
+            softHyphen = softHyphen || c == SoftHyphen;
             ++P;
+        }
+        // Numbers and lone hyphens are no words.
+        if (!letter)
+            continue;
         QString word = Text.mid(Start, P - Start);
         while (word.endsWith(QLatin1Char('-')) && word.size() > 1 && word.at(word.size() - 2).isSpace())
             word.chop(2);
-        word.remove(SoftHyphen);
-        // Numbers and lone hyphens are no words.
-        if (HasLetter(word))
-            return word;
+        if (softHyphen)
+            word.remove(SoftHyphen);
+        return word;
     }
+}
+
+QString TSpellCheckForm::SourceText()
+{
+    QTextDocument* doc = Document();
+    if (doc != FTextDoc.data() || FTextStale) {
+        QObject::disconnect(FTextWatch);
+        FTextDoc = doc;
+        FText = doc ? doc->toRawText() : QString();
+        FTextStale = false;
+        if (doc)
+            FTextWatch = connect(doc, &QTextDocument::contentsChange, this, [this] { FTextStale = true; });
+    }
+    return FText;
 }
 
 void TSpellCheckForm::SetBusy(bool Busy)
 {
+    // Busy from one batch to the next: nothing is shown in between.
+    if (Busy && FBusy)
+        return;
+    FBusy = Busy;
     setWindowTitle(Busy ? QStringLiteral("Analysing text. Please wait...") : Caption);
     if (Busy)
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -246,8 +269,8 @@ void TSpellCheckForm::ScanNextBatch()
     }
     SetBusy(true);
     QStringList batch;
-    // One snapshot of the text per batch.
-    const QString text = Document() ? Document()->toRawText() : QString();
+    batch.reserve(BatchSize);
+    const QString text = SourceText();
     while (FScanPos < FStop && int(FNewWords.size()) < BatchSize) {
         int start = 0;
         const QString word = CutWord(text, FScanPos, start);
@@ -260,10 +283,11 @@ void TSpellCheckForm::ScanNextBatch()
             FBadWords.push_back({word, {}});
             continue;
         }
-        if (FWords.count(word))
+        int& known = FWords[word];
+        if (known > 0)
             continue;
+        known = 1;
         FNewWords.push_back({word, FScanPos});
-        FWords.insert(word);
         batch << word;
     }
     if (FScanPos >= FStop)
@@ -278,7 +302,9 @@ void TSpellCheckForm::AddBadWord(const QString& BadWord, const QStringList& Sugg
 {
     if (FAbort)
         return;
-    SetBusy(false);
+    // An answer with nothing unknown goes straight on to the next batch, still busy.
+    if (!BadWord.isEmpty() || !FBadWords.empty())
+        SetBusy(false);
     if (!BadWord.isEmpty()) {
         const auto it = std::find_if(FNewWords.begin(), FNewWords.end(),
                                      [&BadWord](const TNewWord& W) { return W.Word == BadWord; });
@@ -286,7 +312,7 @@ void TSpellCheckForm::AddBadWord(const QString& BadWord, const QStringList& Sugg
             FScanPos = it->PosAfter;
             // The words sent behind it go again with the next batch.
             for (auto later = it + 1; later != FNewWords.end(); ++later)
-                if (auto w = FWords.find(later->Word); w != FWords.end())
+                if (auto w = FWords.find(later->Word); w != FWords.end() && --w.value() <= 0)
                     FWords.erase(w);
         }
         FBadWords.push_back({BadWord, Suggestions});
@@ -320,7 +346,7 @@ void TSpellCheckForm::ShowNextUnknown()
             found = 0;
         }
     }
-    const QString text = found < 0 && Document() ? Document()->toRawText() : QString();
+    const QString text = found < 0 ? SourceText() : QString();
     while (found < 0 && FPos < FScanPos) {
         int start = 0;
         const QString word = CutWord(text, FPos, start);
@@ -434,7 +460,7 @@ void TSpellCheckForm::actAddExecute()
     const QString word = edtOld->text();
     if (!FAddProc || word.isEmpty())
         return;
-    FWords.insert(word);
+    ++FWords[word];
     FAddProc(FLangIx, word);
     RemoveBadWord(word);
     ShowNextUnknown();
@@ -466,8 +492,10 @@ void TSpellCheckForm::SetFinished(bool Value)
     ShowWordControls(false);
     SetBusy(false);
     QTextCursor c = SourceCursor();
-    c.clearSelection();
-    SetSourceCursor(c);
+    if (c.hasSelection()) {
+        c.clearSelection();
+        SetSourceCursor(c);
+    }
     if (isVisible() || !FSilent) {
         btnCancel->setFocus(Qt::OtherFocusReason);
     } else {

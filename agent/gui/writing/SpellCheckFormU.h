@@ -6,12 +6,12 @@
 // words are replaced in the editor itself. One dialog per main window, shown without being modal.
 
 #include <QDialog>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <unordered_set>
 #include <vector>
 
 class QLabel;
@@ -89,6 +89,8 @@ private:
         int PosAfter;
     };
     QTextDocument* Document() const;
+    // The document's raw text, read again only after the document changed (or was replaced).
+    QString SourceText();
     QTextCursor SourceCursor() const;
     void SetSourceCursor(const QTextCursor& C);
     // Text: the document's raw text (a character per document position).
@@ -121,9 +123,15 @@ private:
     int FSelLength = 0;
     QPointer<QWidget> FSource;
     int FStop = 0;
-    std::unordered_multiset<QString> FWords;
+    // The words sent or added during this check (a count each: a word added and sent twice).
+    QHash<QString, int> FWords;
     bool FSilent = false;
     bool FScanDone = false;
+    bool FBusy = false;
+    QPointer<QTextDocument> FTextDoc;
+    QString FText;
+    bool FTextStale = true;
+    QMetaObject::Connection FTextWatch;
     bool FArmed = false; // closes when it loses the activation
     bool FShown = false; // shown during this check
     int FResult = mrAbort;
