@@ -917,6 +917,15 @@ void TMainFrm::InitPanelManager()
     const QString widths = GetCacheValue(QStringLiteral("panelManager"), QStringLiteral("pageWidths"));
     if (!widths.isEmpty())
         pmFuncArea->SetPageWidthStr(widths);
+    // The remembered columns: the agent user keeps them as a name=value string list, the panel
+    // manager works on its own list of the same lines, handed back at the end (SaveOnClose).
+    if (TAgentUser* user = SessionAgentUser()) {
+        QStringList positions;
+        for (int i = 0; i < user->FSupFuncPositions.Count(); ++i)
+            positions << user->FSupFuncPositions[i];
+        pmFuncArea->SetSupFuncPositions(nullptr);
+        *pmFuncArea->SupFuncPositions() = positions;
+    }
 }
 
 void TMainFrm::Initialize()
@@ -1383,6 +1392,10 @@ void TMainFrm::SaveOnClose()
         Timer(QStringLiteral("DomainStatusDelayTimer"))->stop();
     });
     step("pageWidths", [this] {
+        if (TAgentUser* user = SessionAgentUser()) {
+            user->FSupFuncPositions.Clear();
+            user->FSupFuncPositions.AddStrings(*pmFuncArea->SupFuncPositions());
+        }
         PutCache(QStringLiteral("panelManager"), QStringLiteral("pageWidths"), pmFuncArea->PageWidthStr());
     });
     step("buttons", [this] { SaveButtonFunctions(); });
