@@ -8,12 +8,12 @@ its Terminate ends it, the panel going. Pictures go to the folder of the fourth 
 Arguments: vazad, ixo-sim-contactcentre, ixo-reg[, picture folder]. Exits non-zero with the
 failed checks."""
 import os
-import subprocess
 import sys
 import time
 
-from vazad_checks import (PROCS, Atspi, GLib, application, check, failures, nodes, press, run,
-                          start_vazad, start_window_manager, stop, wait_until, windows, work_folder)
+from vazad_checks import (Atspi, GLib, PROCS, application, check, failures, nodes, press, received, run,
+                          start_simulator, start_vazad, start_window_manager, stop, wait_until, windows,
+                          work_folder)
 import vazad_checks
 
 
@@ -39,19 +39,7 @@ def main():
     work, env = work_folder("vazad-chat-", {"cc.scenario": SCENARIO, "seed.sql": SEED})
     procs = PROCS
     try:
-        simlog = open(work + "/sim.log", "w")
-        simp = subprocess.Popen([sim, "--demo-agent", "--record", "--seed", work + "/seed.sql", "--scenario",
-                                 work + "/cc.scenario", "--ports-file", work + "/ports", "--cert-out",
-                                 work + "/server.pem", "--hive", work + "/HKCU.reg"],
-                                stdout=simlog, stderr=subprocess.STDOUT, env=env)
-        procs.append(simp)
-        wait_until(lambda: os.path.exists(work + "/ports") and os.path.getsize(work + "/ports") > 0, "the simulator")
-        subprocess.run([reg, "set", "HKCU\\Software\\Ixo\\Logging", "LogFilePath", "REG_SZ", work + "/logs"],
-                       check=True, env=env, timeout=30)
-
-        def received(pattern):
-            with open(work + "/sim.log", errors="replace") as f:
-                return [line for line in f if line.startswith("ccs recv") and pattern in line]
+        simp = start_simulator(sim, reg, work, env)
 
         def shot(name):
             if shots:
@@ -99,13 +87,13 @@ def main():
         listener.register("object:text-changed:insert")
 
         press(main_win, "F6")
-        wait_until(lambda: received("pauseAgent"), "the pause")
+        wait_until(lambda: received(work, "pauseAgent"), "the pause")
         press(main_win, "F7")
-        wait_until(lambda: received("activateAgent"), "ready again")
+        wait_until(lambda: received(work, "activateAgent"), "ready again")
         time.sleep(1)
         shot("vazad-chat-check-1-offered.png")
         press(main_win, "F10")
-        check(wait_until(lambda: received("acceptContact=[(contactId=501"), "the accept") is not None,
+        check(wait_until(lambda: received(work, "acceptContact=[(contactId=501"), "the accept") is not None,
               "F10 accepts chat 501")
         # The panel's tabs are painted by the page control; the subject line is a label.
         subject = wait_until(lambda: named(Atspi.Role.LABEL, "Lost parcel"), "the chat's subject")
@@ -133,14 +121,14 @@ def main():
         entry = wait_until(lambda: (lambda t: t if t and t.startswith("Hello") else None)(text_of("Chat entry")),
                            "the greeting in the input")
         check(entry is not None and "#hi" not in entry, "Enter in the list inserts the greeting: %r" % entry)
-        check(not received("sendChatEntry"), "Enter with the list open sends nothing")
+        check(not received(work, "sendChatEntry"), "Enter with the list open sends nothing")
 
         # The input's menu: Copy, Paste, Spelling...; the dialog stops on "parcell".
         run("xdotool", "type", "--delay", "60", " Your parcell is on its way.")
         run("xdotool", "key", "Menu")
         time.sleep(0.5)
         run("xdotool", "key", "Down", "Down", "Down", "Return")
-        check(wait_until(lambda: received("spellCheck"), "the spelling request") is not None,
+        check(wait_until(lambda: received(work, "spellCheck"), "the spelling request") is not None,
               "the spelling dialog asks the server")
         wait_until(lambda: windows("^Spelling$"), "the spelling dialog")
         time.sleep(1)
@@ -156,7 +144,7 @@ def main():
             click(close)
         time.sleep(0.5)
         press(chat[0], "Return")
-        sent = wait_until(lambda: received("sendChatEntry"), "the entry sent")
+        sent = wait_until(lambda: received(work, "sendChatEntry"), "the entry sent")
         check(sent is not None and "parcel is on its way" in sent[0], "Enter sends the text: %r" % (sent or [""])[0][-100:])
         echo = wait_until(lambda: (lambda t: t if t and "on its way" in t else None)(text_of("Chat log")), "the echo")
         check(echo is not None and echo.count("on its way") == 1, "the echo shows once: %r" % echo)
@@ -164,7 +152,7 @@ def main():
 
         # Parked, chat 502 is offered; F10 takes it into a tab of its own.
         press(main_win, "shift+ctrl+p")
-        wait_until(lambda: received("parkContact=[(contactId=501"), "the park")
+        wait_until(lambda: received(work, "parkContact=[(contactId=501"), "the park")
         time.sleep(1)
         press(main_win, "F10")
         second = wait_until(lambda: named(Atspi.Role.LABEL, "New order"), "the second chat's panel")
@@ -173,12 +161,12 @@ def main():
 
         # F11 drops it; Terminate ends its wrap-up and the tab goes.
         press(main_win, "F11")
-        wait_until(lambda: received("dropContact=[(contactId=502"), "the drop")
+        wait_until(lambda: received(work, "dropContact=[(contactId=502"), "the drop")
         term = wait_until(lambda: named(Atspi.Role.PUSH_BUTTON, "Terminate", enabled=True), "Terminate enabled")
         if term is not None:
             # The button's own action: the chat window may lie under the main window.
             Atspi.Action.do_action(term, 0)
-        check(wait_until(lambda: received("terminateWrapup=[(contactId=502"), "the terminate") is not None,
+        check(wait_until(lambda: received(work, "terminateWrapup=[(contactId=502"), "the terminate") is not None,
               "Terminate sends terminateWrapup")
         gone = wait_until(lambda: named(Atspi.Role.LABEL, "New order") is None, "the panel gone")
         check(gone is not None, "the terminated chat's panel goes")

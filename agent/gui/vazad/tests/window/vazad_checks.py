@@ -258,6 +258,32 @@ def application(pid):
     return found[0] if wait_until(find, "the program on the accessibility bus") else None
 
 
+def start_simulator(sim, reg, work, env):
+    """ixo-sim-contactcentre for agent1 (--demo-agent) with the work folder's seed.sql and cc.scenario
+    (those there), its record in sim.log, wiring itself into the work folder's hive; then the
+    program's log folder set in that hive. Its process, in PROCS."""
+    args = [sim, "--demo-agent", "--record"]
+    for option, name in (("--seed", "seed.sql"), ("--scenario", "cc.scenario")):
+        if os.path.exists(os.path.join(work, name)):
+            args += [option, os.path.join(work, name)]
+    args += ["--ports-file", work + "/ports", "--cert-out", work + "/server.pem", "--hive", work + "/HKCU.reg"]
+    with open(work + "/sim.log", "w") as simlog:
+        simp = subprocess.Popen(args, stdout=simlog, stderr=subprocess.STDOUT, env=env)
+    _procs.append(simp)
+    # The simulator writes connection "Demo" and its certificate's trust before the ports file.
+    wait_until(lambda: os.path.exists(work + "/ports") and os.path.getsize(work + "/ports") > 0, "the simulator")
+    subprocess.run([reg, "set", "HKCU\\Software\\Ixo\\Logging", "LogFilePath", "REG_SZ", work + "/logs"],
+                   check=True, env=env, timeout=30)
+    return simp
+
+
+def received(work, pattern, way="ccs recv"):
+    """The simulator's record lines of one way ("ccs recv": the agent's requests, "ccs sent") that
+    hold pattern."""
+    with open(work + "/sim.log", errors="replace") as f:
+        return [line for line in f if line.startswith(way) and pattern in line]
+
+
 def start_window_manager(procs):
     """The window manager: the X session (x-session --wm) starts it; started here otherwise."""
     def announced():

@@ -8,12 +8,11 @@ Pictures go to the folder of the fourth argument when given (the open menu, the 
 schedule panel). Arguments: vazad, ixo-sim-contactcentre, ixo-reg[, picture folder]. Exits
 non-zero with the failed checks."""
 import os
-import subprocess
 import sys
 
-from vazad_checks import (PROCS, Atspi, GLib, application, check, click, failures, find, has, labelled,
-                          nodes, press, run, settle, start_vazad, start_window_manager, stop, wait_until,
-                          windows, work_folder)
+from vazad_checks import (Atspi, GLib, PROCS, application, check, click, failures, find, has, labelled, nodes,
+                          press, received, run, settle, start_simulator, start_vazad, start_window_manager,
+                          stop, wait_until, windows, work_folder)
 import vazad_checks
 
 # Every kind of current contact, offered together once the campaign call has its outcome: the
@@ -69,19 +68,7 @@ def main():
     work, env = work_folder("vazad-feedback-", {"cc.scenario": SCENARIO, "seed.sql": SEED})
     procs = PROCS
     try:
-        simlog = open(work + "/sim.log", "w")
-        simp = subprocess.Popen([sim, "--demo-agent", "--record", "--seed", work + "/seed.sql", "--scenario",
-                                 work + "/cc.scenario", "--ports-file", work + "/ports", "--cert-out",
-                                 work + "/server.pem", "--hive", work + "/HKCU.reg"],
-                                stdout=simlog, stderr=subprocess.STDOUT, env=env)
-        procs.append(simp)
-        wait_until(lambda: os.path.exists(work + "/ports") and os.path.getsize(work + "/ports") > 0, "the simulator")
-        subprocess.run([reg, "set", "HKCU\\Software\\Ixo\\Logging", "LogFilePath", "REG_SZ", work + "/logs"],
-                       check=True, env=env, timeout=30)
-
-        def received(pattern, way="ccs recv"):
-            with open(work + "/sim.log", errors="replace") as f:
-                return [line for line in f if line.startswith(way) and pattern in line]
+        simp = start_simulator(sim, reg, work, env)
 
         def shot(name):
             if shots:
@@ -116,13 +103,13 @@ def main():
         # Pause and ready again: the simulator offers campaign call 9; the keypad's + answers it
         # and the server offers its outcomes.
         press(main_win, "F6")
-        wait_until(lambda: received("pauseAgent"), "the pause")
+        wait_until(lambda: received(work, "pauseAgent"), "the pause")
         press(main_win, "F7")
-        wait_until(lambda: received("activateAgent"), "ready again")
+        wait_until(lambda: received(work, "activateAgent"), "ready again")
         offered = wait_until(lambda: grid_rows(), "the campaign call's row")
         check(offered is not None and len(offered) == 1, "the offered campaign call adds a row: %r" % offered)
         press(main_win, "KP_Add")
-        check(wait_until(lambda: received("acceptIncCall=[(contactId=9)]"), "the answer") is not None,
+        check(wait_until(lambda: received(work, "acceptIncCall=[(contactId=9)]"), "the answer") is not None,
               "keypad + answers campaign call 9")
 
         # F11: the feedback menu under the feedback button. Qt keeps pop-up menus out of the
@@ -150,7 +137,7 @@ def main():
             items = [n for n in items if n is not None and n.get_role() == Atspi.Role.MENU_ITEM]
             return items if len(items) == len(MENU) else None
 
-        wait_until(lambda: received("reestablishLaterMinutes=30", "ccs sent"), "the outcomes offered")
+        wait_until(lambda: received(work, "reestablishLaterMinutes=30", "ccs sent"), "the outcomes offered")
         press(main_win, "F11")
         # The menu's first enabled item takes the focus.
         run("xdotool", "key", "Down")
@@ -166,7 +153,7 @@ def main():
 
         busy = [n for n in items if caption(n.get_name()) == "Busy"][0]
         click(busy)
-        sent = wait_until(lambda: received("feedback=["), "the outcome")
+        sent = wait_until(lambda: received(work, "feedback=["), "the outcome")
         check(sent is not None and 'feedback=[(status=busy~contactId=9~reason="")]' in sent[0],
               "a click on Busy sends the outcome at once: %r" % (sent or [""])[0][-90:])
         if sent:
