@@ -109,6 +109,20 @@ def main():
               "Terminate is disabled while the chat is active")
         check(named(Atspi.Role.PUSH_BUTTON, "Start co-browsing") is not None,
               "the co-browse button is named by its hint")
+
+        # The panel's button strip lies inside the chat window (the window's height is the
+        # panels' full height: nothing of a panel is cut off at its bottom).
+        def extents(node):
+            e = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
+            return e.x, e.y, e.x + e.width, e.y + e.height
+        chat_frame = named(None, "Ixo Vazad - Chat")
+        for name in ("Chat log", "Chat entry", "Send", "Terminate", "Drop"):
+            n = named(None, name)
+            print("info %s: %r" % (name, extents(n) if n is not None else None), flush=True)
+        if chat_frame is not None and send is not None:
+            window, strip = extents(chat_frame), extents(send)
+            check(strip[3] <= window[3] and strip[1] >= window[1],
+                  "the Send button %r shows inside the chat window %r" % (strip, window))
         shot("vazad-chat-check-2-accepted.png")
 
         # Ctrl+Alt+C: the chat window's input; "#hi" and Enter insert the greeting.
