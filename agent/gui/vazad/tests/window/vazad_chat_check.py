@@ -164,6 +164,58 @@ def main():
         check(echo is not None and echo.count("on its way") == 1, "the echo shows once: %r" % echo)
         shot("vazad-chat-check-5-echo.png")
 
+        # Pop-up menus are kept out of the application's windows on the accessibility bus: a
+        # screen reader meets one as the focus moving onto its items; the menu is the item's parent.
+        focused = []
+
+        def on_focus(event):
+            try:
+                if event.detail1 == 1 and event.source.get_role() == Atspi.Role.MENU_ITEM:
+                    focused.append(event.source)
+            except GLib.Error:
+                pass
+        menus = Atspi.EventListener.new(on_focus)
+        menus.register("object:state-changed:focused")
+
+        def open_menu(window, *keys):
+            """The items of the menu the keys open (Down focuses its first item): [(name, node)]."""
+            del focused[:]
+            press(window, *keys)
+            run("xdotool", "key", "Down")
+            first = wait_until(lambda: focused[-1] if focused else None, "a menu item focused")
+            menu = first.get_parent()
+            return [(n.get_name().split("\t")[0], n) for n in
+                    (menu.get_child_at_index(k) for k in range(menu.get_child_count()))
+                    if n is not None and n.get_role() == Atspi.Role.MENU_ITEM]
+
+        # Automatic spelling from the input's menu: Enter checks first; the dialog stops on
+        # "waitng" and its "&OK - Send" sends the changed text.
+        items = dict(open_menu(chat[0], "Menu"))
+        check("Automatic" in items, "the input's menu reads \"Automatic\": %r" % sorted(items))
+        if "Automatic" in items:
+            click(items["Automatic"])
+        time.sleep(0.5)
+        run("xdotool", "type", "--delay", "60", "Thanks for waitng.")
+        before = len(received(work, "sendChatEntry"))
+        press(chat[0], "Return")
+        wait_until(lambda: windows("^Spelling$"), "the spelling dialog of the automatic check")
+        ok_send = wait_until(lambda: named(Atspi.Role.PUSH_BUTTON, "OK - Send"), "\"&OK - Send\"")
+        check(ok_send is not None and len(received(work, "sendChatEntry")) == before,
+              "Enter checks first: the dialog offers \"&OK - Send\", nothing is sent yet")
+        change = wait_until(lambda: named(Atspi.Role.PUSH_BUTTON, "Change", enabled=True), "Change")
+        if change is not None:
+            click(change)
+        wait_until(lambda: (lambda t: t if t and "waitng" not in t else None)(text_of("Chat entry")),
+                   "the changed word")
+        ok_send = wait_until(lambda: named(Atspi.Role.PUSH_BUTTON, "OK - Send", enabled=True), "OK - Send enabled")
+        if ok_send is not None:
+            click(ok_send)
+        sent = wait_until(lambda: (lambda r: r[before:] or None)(received(work, "sendChatEntry")),
+                          "the checked entry sent")
+        check(sent is not None and "Thanks for" in sent[0] and "waitng" not in sent[0],
+              "\"&OK - Send\" sends the changed text: %r" % (sent or [""])[0][-80:])
+        shot("vazad-chat-check-5b-automatic-spelling.png")
+
         # Parked, chat 502 is offered; F10 takes it into a tab of its own.
         press(main_win, "shift+ctrl+p")
         wait_until(lambda: received(work, "parkContact=[(contactId=501"), "the park")
@@ -172,6 +224,30 @@ def main():
         second = wait_until(lambda: named(Atspi.Role.LABEL, "New order"), "the second chat's panel")
         check(second is not None, "chat 502 has a panel of its own (subject \"New order\")")
         shot("vazad-chat-check-6-second.png")
+
+        # Ctrl+Shift+C in the chat window: the chats to switch to, the parked one by its title.
+        chats = [name for name, _ in open_menu(chat[0], "ctrl+shift+c")]
+        check(chats == ["Switch to:", "C-501_1"], "Ctrl+Shift+C lists the parked chat to switch to: %r" % chats)
+        shot("vazad-chat-check-6b-chat-list.png")
+        run("xdotool", "key", "Escape")
+
+        # Roll up: the window is its tab row; roll down: its height again.
+        def height():
+            return int(run("xdotool", "getwindowgeometry", "--shell", chat[0]).split("HEIGHT=")[1].split()[0])
+        full = height()
+        roll = named(Atspi.Role.PUSH_BUTTON, "Roll up")
+        check(roll is not None, "the roll-up button reads \"Roll up\"")
+        if roll is not None:
+            click(roll)
+            rolled = wait_until(lambda: height() < full // 3 or None, "the window rolled up")
+            check(rolled is not None, "rolled up: %d -> %d pixels" % (full, height()))
+            shot("vazad-chat-check-6c-rolled-up.png")
+            down = wait_until(lambda: named(Atspi.Role.PUSH_BUTTON, "Roll down"), "the roll-down button")
+            if down is not None:
+                click(down)
+            back = wait_until(lambda: height() == full or None, "the window rolled down")
+            check(back is not None, "rolled down to %d pixels again: %d" % (full, height()))
+        menus.deregister("object:state-changed:focused")
 
         # F11 drops it; Terminate ends its wrap-up and the tab goes.
         press(main_win, "F11")
