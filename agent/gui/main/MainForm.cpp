@@ -1349,6 +1349,10 @@ void TMainFrm::FormClose()
         FFacades.Application->ProcessMessages();
     SaveOnClose();
     LogDebug(fn, QStringLiteral("Calling Application.ProcessMessages after SaveOnClose"));
+    // The chat window refuses every close but this window's release, and a quit that a window
+    // refuses to close for does not happen: it goes now, saving its place against this window
+    // (the program stayed after a SIGTERM with the chat window open).
+    ReleaseChatWindow();
     if (FFacades.Application) {
         FFacades.Application->ProcessMessages();
         FFacades.Application->Terminate();

@@ -3,11 +3,15 @@ centre's chat and spelling services: the Chat level brings the chat window; chat
 and F10 accepts it (its subject from the entrance "Web"); the customer's entry shows in the log, read as text; keys
 through the X server: Ctrl+Alt+C goes to the input, "#hi" and Enter insert the greeting, the
 input's menu starts the spelling dialog, which stops on "parcell", Change and Close; Enter sends and
-the server's echo shows once; parked, chat 502 comes into a panel of its own; F11 drops it and
-its Terminate ends it, the panel going. Pictures go to the folder of the fourth argument when given.
+the server's echo shows once; the input's menu switches automatic spelling on, Enter then
+checks first and the dialog's "&OK - Send" sends the changed text; parked, chat 502 comes into a
+panel of its own; Ctrl+Shift+C lists the parked chat to switch to; the window rolls up to its tab
+row and down again; F11 drops chat 502 and its Terminate ends it, the panel going; SIGTERM ends
+the program, the chat window's place stored. Pictures go to the folder of the fourth argument when given.
 Arguments: vazad, ixo-sim-contactcentre, ixo-reg[, picture folder]. Exits non-zero with the
 failed checks."""
 import os
+import subprocess
 import sys
 import time
 
@@ -262,6 +266,16 @@ def main():
         check(gone is not None, "the terminated chat's panel goes")
         shot("vazad-chat-check-7-terminated.png")
         listener.deregister("object:text-changed:insert")
+
+        # The program's end (SIGTERM: the desktop session ends) with the chat window open: the
+        # main window lets the chat window go, which stores its place against the main window.
+        vz.terminate()
+        ended = wait_until(lambda: vz.poll() is not None or None, "the program's end")
+        check(ended is not None and vz.poll() == 0, "SIGTERM ends the program with exit code 0: %r" % vz.poll())
+        stored = subprocess.run([reg, "query", "HKCU\\Software\\Ixo\\Vazad\\GUI\\TChatMainFrm"], env=env,
+                                capture_output=True, text=True, timeout=30).stdout
+        check('"Glue"=' in stored and '"Width"=dword:00000258' in stored,
+              "the chat window's place and size are stored: %r" % stored.replace("\n", " | "))
     finally:
         stop(procs, work)
     return 1 if failures else 0
