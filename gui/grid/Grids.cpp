@@ -494,8 +494,10 @@ void TCustomGrid::paintEvent(QPaintEvent* Event)
     const TGridAxisInfo Horz = FCore.HorzInfo();
     const TGridAxisInfo Vert = FCore.VertInfo();
     // The area the cells cover is filled with the line colour first, so the gaps between the
-    // cells read as grid lines; the rest of the client area is the window colour.
-    P.fillRect(viewport()->rect(), Pal.color(QPalette::Window));
+    // cells read as grid lines; the rest of the client area is the grid's own colour, the colour
+    // behind a control's content (QPalette::Base: white; QPalette::Window is the dialog face, which
+    // left a grey block beside the last column).
+    P.fillRect(viewport()->rect(), Pal.color(QPalette::Base));
     P.fillRect(QRect(0, 0, Horz.GridBoundary, Vert.GridBoundary), Pal.color(QPalette::Mid));
 
     // Only the cells the update touches are drawn (a blink marks a few rows among many): the

@@ -67,7 +67,7 @@ QStringList Words(const QString& Text)
 bool IsContactAction(const QString& Verb)
 {
     return Verb == QLatin1String("offer") || Verb == QLatin1String("push") || Verb == QLatin1String("state")
-           || Verb == QLatin1String("chat");
+           || Verb == QLatin1String("chat") || Verb == QLatin1String("feedback");
 }
 
 bool ParseContactAction(TCcServer& Server, const QString& Verb, const QString& Rest, TCcAction& Action, QString& Error)
@@ -84,25 +84,47 @@ bool ParseContactAction(TCcServer& Server, const QString& Verb, const QString& R
         const int id = w.value(1).toInt(&ok);
         const QString kind = w.value(0);
         const bool autoAnswer = w.value(2) == QLatin1String("autoanswer");
-        // A call's further words are contact data, KEY=VALUE each.
+        // The further words are contact data, KEY=VALUE each; currentContactsType= and
+        // distribution= are the contact's type and distribution instead.
         QList<QPair<QString, QString>> data;
+        QString type, distribution = QStringLiteral("push");
         for (int i = autoAnswer ? 3 : 2; ok && i < w.size(); ++i) {
             const qsizetype eq = w[i].indexOf(QLatin1Char('='));
-            ok = (kind == QLatin1String("call") || kind == QLatin1String("chat")) && eq > 0;
-            if (ok)
+            ok = (kind == QLatin1String("call") || kind == QLatin1String("chat") || kind == QLatin1String("mail"))
+                 && eq > 0;
+            if (ok && w[i].left(eq) == QLatin1String("currentContactsType"))
+                type = w[i].mid(eq + 1);
+            else if (ok && w[i].left(eq) == QLatin1String("distribution"))
+                distribution = w[i].mid(eq + 1);
+            else if (ok)
                 data.append({w[i].left(eq), w[i].mid(eq + 1)});
         }
-        ok = ok && w.size() >= 2 && (w.size() == 2 || autoAnswer || !data.isEmpty());
+        ok = ok && w.size() >= 2;
         if (ok && kind == QLatin1String("call"))
-            Action = [m, id, autoAnswer, data](TCcSession&) {
+            Action = [m, id, autoAnswer, data, type, distribution](TCcSession&) {
                 TCcOffer o;
                 o.ContactId = id;
                 o.StartAutoAnswer = autoAnswer;
                 o.Data = data;
+                o.Distribution = distribution;
+                if (!type.isEmpty())
+                    o.Type = type;
                 m->OfferCall(o);
             };
-        else if (ok && kind == QLatin1String("mail"))
+        else if (ok && kind == QLatin1String("mail") && w.size() == (autoAnswer ? 3 : 2))
             Action = [m, id, autoAnswer](TCcSession&) { m->OfferMail(id, autoAnswer); };
+        else if (ok && kind == QLatin1String("mail"))
+            // A mail with data (a work item, a pulled mail): offered as a contact of media "email".
+            Action = [m, id, autoAnswer, data, distribution](TCcSession&) {
+                TCcOffer o;
+                o.ContactId = id;
+                o.Type = QStringLiteral("emailserver");
+                o.Media = QStringLiteral("email");
+                o.StartAutoAnswer = autoAnswer;
+                o.Data = data;
+                o.Distribution = distribution;
+                m->OfferCall(o);
+            };
         else if (ok && kind == QLatin1String("chat"))
             Action = [m, id, autoAnswer, data](TCcSession&) {
                 TCcOffer o;
@@ -112,8 +134,8 @@ bool ParseContactAction(TCcServer& Server, const QString& Verb, const QString& R
                 m->OfferChat(o);
             };
         else
-            Error = QStringLiteral("offer takes call, mail or chat, a contact id, optionally autoanswer and (a call "
-                                   "or chat) KEY=VALUE contact data");
+            Error = QStringLiteral("offer takes call, mail or chat, a contact id, optionally autoanswer and "
+                                   "KEY=VALUE contact data");
         return Error.isEmpty();
     }
     if (Verb == QLatin1String("chat")) {
@@ -141,6 +163,24 @@ bool ParseContactAction(TCcServer& Server, const QString& Verb, const QString& R
         if (!ok)
             Error = QStringLiteral("chat takes write ID TEXT, typing ID on|off, system ID TEXT or leave ID");
         return ok;
+    }
+    if (Verb == QLatin1String("feedback")) {
+        // feedback TYPE,TYPE [MINUTES]: the outcomes offered for the contact (and the function
+        // "feedback" granted) from now on, in a state sent at once.
+        const QStringList types = w.value(0).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        std::optional<int> minutes;
+        if (w.size() == 2)
+            minutes = w[1].toInt(&ok);
+        if (types.isEmpty() || w.size() > 2 || !ok) {
+            Error = QStringLiteral("feedback takes TYPE,TYPE... and optionally the re-establish minutes");
+            return false;
+        }
+        Action = [m, types, minutes](TCcSession&) {
+            m->SetFeedbackTypes(types, minutes);
+            m->SetExtraFunctions({QStringLiteral("feedback")});
+            m->SendState();
+        };
+        return true;
     }
     if (Verb == QLatin1String("push")) {
         const int id = w.value(0).toInt(&ok);

@@ -208,6 +208,10 @@ TChatFrm::TChatFrm(TPanelManager* Owner)
     all->addWidget(lblSubject);
     all->addWidget(sptInput, 1);
     all->addWidget(pnlButtons);
+    // A chat panel needs the room of its parts (subject, 100 pixels of log, the splitter, 50 of
+    // input, the button strip), not a function-area panel's 376 pixels: the chat window's first
+    // height is 350, where the bottom 48 pixels of such a panel, its buttons, were cut off.
+    setMinimumHeight(minimumSizeHint().height());
 
     connect(btnSend, &QPushButton::clicked, this, [this] { btnSendClick(); });
     connect(btnTermWrapup, &QPushButton::clicked, this, [this] { btnTermWrapupClick(); });

@@ -32,6 +32,8 @@ void TRollUpForm::SetRolledUp(bool Value)
     }
     btnRollUp->setArrowType(Value ? Qt::DownArrow : Qt::UpArrow);
     btnRollUp->setToolTip(Value ? QStringLiteral("Roll down") : QStringLiteral("Roll up"));
+    // A screen reader names the button by what it does now.
+    btnRollUp->setAccessibleName(btnRollUp->toolTip());
     if (OnRollUp)
         OnRollUp(this);
 }

@@ -917,6 +917,15 @@ void TMainFrm::InitPanelManager()
     const QString widths = GetCacheValue(QStringLiteral("panelManager"), QStringLiteral("pageWidths"));
     if (!widths.isEmpty())
         pmFuncArea->SetPageWidthStr(widths);
+    // The remembered columns: the agent user keeps them as a name=value string list, the panel
+    // manager works on its own list of the same lines, handed back at the end (SaveOnClose).
+    if (TAgentUser* user = SessionAgentUser()) {
+        QStringList positions;
+        for (int i = 0; i < user->FSupFuncPositions.Count(); ++i)
+            positions << user->FSupFuncPositions[i];
+        pmFuncArea->SetSupFuncPositions(nullptr);
+        *pmFuncArea->SupFuncPositions() = positions;
+    }
 }
 
 void TMainFrm::Initialize()
@@ -1340,6 +1349,10 @@ void TMainFrm::FormClose()
         FFacades.Application->ProcessMessages();
     SaveOnClose();
     LogDebug(fn, QStringLiteral("Calling Application.ProcessMessages after SaveOnClose"));
+    // The chat window refuses every close but this window's release, and a quit that a window
+    // refuses to close for does not happen: it goes now, saving its place against this window
+    // (the program stayed after a SIGTERM with the chat window open).
+    ReleaseChatWindow();
     if (FFacades.Application) {
         FFacades.Application->ProcessMessages();
         FFacades.Application->Terminate();
@@ -1383,6 +1396,10 @@ void TMainFrm::SaveOnClose()
         Timer(QStringLiteral("DomainStatusDelayTimer"))->stop();
     });
     step("pageWidths", [this] {
+        if (TAgentUser* user = SessionAgentUser()) {
+            user->FSupFuncPositions.Clear();
+            user->FSupFuncPositions.AddStrings(*pmFuncArea->SupFuncPositions());
+        }
         PutCache(QStringLiteral("panelManager"), QStringLiteral("pageWidths"), pmFuncArea->PageWidthStr());
     });
     step("buttons", [this] { SaveButtonFunctions(); });

@@ -7,67 +7,10 @@ pictures there (one person, three persons, future-activity mode). Argument: set-
 import os
 import subprocess
 import sys
-import time
 
-from vazad_checks import (PROCS, Atspi, GLib, application, check, nodes, run, start_window_manager, stop,
-                          wait_until, windows, work_folder)
+from vazad_checks import (Atspi, PROCS, application, check, find, has, labelled, named, nodes, run, settle,
+                          start_window_manager, stop, text_of, wait_until, windows, work_folder)
 import vazad_checks
-
-
-def settle(seconds):
-    """Lets the window paint before a picture (pictures only; no check depends on it)."""
-    end = time.monotonic() + seconds
-    ctx = GLib.MainContext.default()
-    while time.monotonic() < end:
-        ctx.iteration(False)
-        time.sleep(0.05)
-
-
-def named(root):
-    out = []
-    for n in nodes(root):
-        try:
-            out.append((n.get_role(), n.get_name(), n))
-        except GLib.Error:
-            pass
-    return out
-
-
-def find(root, name, roles=None):
-    for role, n_name, n in named(root):
-        if n_name == name and (roles is None or role in roles):
-            return n
-    return None
-
-
-def labelled(root, label, roles):
-    """The control of one of roles that a screen reader announces as label: named so, or labelled by
-    a label with that text (a list box reads its current item as its name)."""
-    for role, name, n in named(root):
-        if role not in roles:
-            continue
-        if name == label:
-            return n
-        try:
-            for rel in n.get_relation_set():
-                if rel.get_relation_type() == Atspi.RelationType.LABELLED_BY:
-                    for k in range(rel.get_n_targets()):
-                        if rel.get_target(k).get_name() == label:
-                            return n
-        except GLib.Error:
-            pass
-    return None
-
-
-def has(node, kind):
-    return node.get_state_set().contains(kind)
-
-
-def text_of(node):
-    try:
-        return Atspi.Text.get_text(node, 0, -1)
-    except Exception:  # no text
-        return node.get_name()
 
 
 def open_dialog(look, mode, env, work):

@@ -8,56 +8,10 @@ panel). Argument: session-panels-look."""
 import os
 import subprocess
 import sys
-import time
 
-from vazad_checks import (PROCS, Atspi, GLib, application, check, nodes, run, start_window_manager, stop,
-                          wait_until, windows, work_folder)
+from vazad_checks import (Atspi, PROCS, application, check, find, has, labelled, named, run, settle,
+                          start_window_manager, stop, wait_until, windows, work_folder)
 import vazad_checks
-
-
-def settle(seconds):
-    """Lets the windows paint before a picture (pictures only; no check depends on it)."""
-    end = time.monotonic() + seconds
-    ctx = GLib.MainContext.default()
-    while time.monotonic() < end:
-        ctx.iteration(False)
-        time.sleep(0.05)
-
-
-def named(root):
-    out = []
-    for n in nodes(root):
-        try:
-            out.append((n.get_role(), n.get_name(), n))
-        except GLib.Error:
-            pass
-    return out
-
-
-def find(root, name, roles=None):
-    for role, n_name, n in named(root):
-        if n_name == name and (roles is None or role in roles):
-            return n
-    return None
-
-
-def labelled(root, label, roles):
-    """The control of one of roles that a screen reader announces as label: named so, or labelled by
-    a label with that text (a list box reads its current item as its name)."""
-    for role, name, n in named(root):
-        if role not in roles:
-            continue
-        if name == label:
-            return n
-        try:
-            for rel in n.get_relation_set():
-                if rel.get_relation_type() == Atspi.RelationType.LABELLED_BY:
-                    for k in range(rel.get_n_targets()):
-                        if rel.get_target(k).get_name() == label:
-                            return n
-        except GLib.Error:
-            pass
-    return None
 
 
 def top_level(app, title):
@@ -72,10 +26,6 @@ def cell_text(table, row, col):
     """A cell reads by its text (its name)."""
     cell = Atspi.Table.get_accessible_at(table, row, col)
     return None if cell is None else cell.get_name()
-
-
-def state(node, kind):
-    return node.get_state_set().contains(kind)
 
 
 def value_of(node):
@@ -107,7 +57,7 @@ def main():
         queue = wait_until(lambda: top_level(app, "Queue status"), "the queue window on the accessibility bus")
         # The grid frame's find row is a table too, hidden.
         table = wait_until(lambda: next((n for r, _, n in named(queue) if r == Atspi.Role.TABLE
-                                         and state(n, Atspi.StateType.SHOWING)), None), "the queue grid")
+                                         and has(n, Atspi.StateType.SHOWING)), None), "the queue grid")
         rows, cols = Atspi.Table.get_n_rows(table), Atspi.Table.get_n_columns(table)
         check(cols == 7, "the queue grid reads 7 columns (%d)" % cols)
         captions = [cell_text(table, 0, c) for c in range(2, 7)]
@@ -139,13 +89,13 @@ def main():
         for caption in ("Support functions", "Unifinder", "Email", "Screen Pop"):
             check(find(panels, caption) is not None, "the group %r reads" % caption)
         pause = find(panels, "On non-answered contact after", (Atspi.Role.CHECK_BOX,))
-        check(pause is not None and state(pause, Atspi.StateType.CHECKED),
+        check(pause is not None and has(pause, Atspi.StateType.CHECKED),
               "the stored pause of 45 s reads as a checked \"On non-answered contact after\"")
         spin = find(panels, "On non-answered contact after - Delay (seconds)")
         check(spin is not None and str(value_of(spin)).split(".")[0] == "45",
               "its delay reads 45 (%r)" % (value_of(spin) if spin is not None else None))
         other = find(panels, "On other errors after", (Atspi.Role.CHECK_BOX,))
-        check(other is not None and not state(other, Atspi.StateType.CHECKED),
+        check(other is not None and not has(other, Atspi.StateType.CHECKED),
               "\"On other errors after\" reads unchecked (its pause not stored)")
         for caption, roles in (("Handle Ixo calls in", (Atspi.Role.COMBO_BOX,)),
                                ("Address books to search in", (Atspi.Role.LIST, Atspi.Role.LIST_BOX, Atspi.Role.TABLE,
@@ -159,7 +109,7 @@ def main():
             settings = settings.get_parent()
         for caption in ("OK", "Cancel"):
             b = find(settings, caption, (Atspi.Role.PUSH_BUTTON,)) if settings is not None else None
-            check(b is not None and state(b, Atspi.StateType.ENABLED), "the button %r reads, enabled" % caption)
+            check(b is not None and has(b, Atspi.StateType.ENABLED), "the button %r reads, enabled" % caption)
         if pictures:
             run("xdotool", "windowactivate", "--sync", windows("^Session panels$")[0])
         shot("session-panels-settings.png")

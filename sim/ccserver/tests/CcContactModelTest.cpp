@@ -148,7 +148,6 @@ TEST(ContactModelScenario, OffersACallWithItsDataAndActivatesItFromThePark)
     TCcServer server;
     quint16 port = 0;
     QString error;
-    EXPECT_FALSE(LoadScenario(server, "contacts on\non connect offer mail 9 subject=x", port, error));
     EXPECT_FALSE(LoadScenario(server, "contacts on\non connect offer call 9 novalue", port, error));
     ASSERT_TRUE(LoadScenario(server, "contacts on\non connect offer call 7 contactSourceType=inbound Ani=+4681234\n",
                              port, error))
@@ -168,6 +167,37 @@ TEST(ContactModelScenario, OffersACallWithItsDataAndActivatesItFromThePark)
     const QString active = ReadUntil(socket, QStringLiteral("]]}"));
     EXPECT_TRUE(active.contains("contactId=7~udataChanged=true~contactStatus=active")) << active.toStdString();
     EXPECT_FALSE(active.contains("activateContact")) << active.toStdString();
+}
+
+// An offer names the contact's type and distribution apart from its data (a mail may carry data
+// too); "feedback" grants the function with the outcomes and sends the state, until the outcome.
+TEST(ContactModelScenario, OffersAnyKindAndItsFeedbackTypes)
+{
+    TCcServer server;
+    quint16 port = 0;
+    QString error;
+    EXPECT_FALSE(LoadScenario(server, "contacts on\non connect feedback", port, error));
+    EXPECT_FALSE(LoadScenario(server, "contacts on\non connect feedback busy 3 4", port, error));
+    ASSERT_TRUE(LoadScenario(server,
+                             "contacts on\n"
+                             "on connect offer call 9 currentContactsType=campaign campaignName=Spring\n"
+                             "on connect offer mail 10 distribution=pull subContactType=workItem\n"
+                             "on acceptIncCall feedback busy,noAnswer 30\n",
+                             port, error))
+        << error.toStdString();
+    ASSERT_TRUE(server.Listen());
+    TQxSocket socket;
+    ASSERT_EQ(socket.DoStartCom(QStringLiteral("127.0.0.1"), server.Port()), 0);
+    const QString offers = ReadUntil(socket, QStringLiteral("workItem\")]]]}"));
+    EXPECT_TRUE(offers.contains(R"(contactId=9~udataChanged=true~contactStatus=active~currentContactsType=campaign)"))
+        << offers.toStdString();
+    EXPECT_TRUE(offers.contains(R"(media="call"~distribution="push"~campaignName="Spring")")) << offers.toStdString();
+    EXPECT_TRUE(offers.contains(R"(currentContactsType=emailserver)")) << offers.toStdString();
+    EXPECT_TRUE(offers.contains(R"(media="email"~distribution="pull"~subContactType="workItem")")) << offers.toStdString();
+    ASSERT_EQ(socket.DoSendData(R"({[event~ok~"F"]~acceptIncCall=[(contactId=9)]})", false), 0);
+    const QString granted = ReadUntil(socket, QStringLiteral("reestablishLaterMinutes"));
+    EXPECT_TRUE(granted.contains(R"(funData=[(reestablishLaterMinutes=30)~[<"busy"~"noAnswer">]])")) << granted.toStdString();
+    EXPECT_TRUE(granted.contains("~feedback>]")) << granted.toStdString();
 }
 
 } // namespace

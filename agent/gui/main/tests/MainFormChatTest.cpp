@@ -593,6 +593,19 @@ void DragSplitter(QSplitter* S, int Dy)
     QApplication::sendEvent(h, &release);
 }
 
+// At the window's first size (350 high) the panel fits: its button strip shows above the window's
+// bottom.
+TEST_F(MainFormChat, ThePanelsButtonsShowInsideTheWindow)
+{
+    StartWithChat();
+    TChatMainFrm* window = Window();
+    TChatFrm* panel = Accepted(501, QStringLiteral("C-501"));
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(waitFor([panel] { return panel->isVisible(); }));
+    const QPoint bottom = panel->btnSend->mapTo(window, QPoint(0, panel->btnSend->height()));
+    EXPECT_LE(bottom.y(), window->height());
+}
+
 TEST_F(MainFormChat, TheInputHeightIsTheAgentsAndTheLogKeepsItsRoom)
 {
     StartWithChat();

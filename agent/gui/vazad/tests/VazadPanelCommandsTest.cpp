@@ -580,6 +580,31 @@ TEST_F(VazadPanelCommands, ThePanelsOfTheLastSessionComeBack)
     EXPECT_EQ(open.Count(), 0);
 }
 
+// The columns remembered from the last session place the panels; the places the panel manager
+// learns go back to the agent user at the end and into the session cache.
+TEST_F(VazadPanelCommands, RememberedColumnsPlaceThePanelsAndAreSavedAgain)
+{
+    Peers.AppServer.Db().Exec(QStringLiteral("INSERT INTO session_cache_rows(agent_name, category, position, name, "
+                                             "value) VALUES ('agent1', 'supFuncPosition', 1, 'Statistics', '2')"));
+    Start();
+    ASSERT_GE(Frm->PanelManager()->ColumnCount(), 2);
+    ASSERT_TRUE(Frm->Action(QStringLiteral("actStatistics"))->Execute());
+    // Without the remembered column the first panel would take the first column.
+    EXPECT_EQ(Recorded(QStringLiteral("Statistics"))->PanelPosition(), 2);
+    ASSERT_TRUE(Frm->Action(QStringLiteral("actAgentStatusOverview"))->Execute());
+    const int other = Recorded(QStringLiteral("AgentStatusOverview"))->PanelPosition();
+    TStringList& positions = User()->FSupFuncPositions;
+    Frm->CloseWithoutQuestions();
+    EXPECT_EQ(positions.Values(QStringLiteral("Statistics")), QStringLiteral("2"));
+    EXPECT_EQ(positions.Values(QStringLiteral("AgentStatusOverview")), QString::number(other));
+    const QString saved = Peers.AppServer.Db()
+                              .Scalar(QStringLiteral("SELECT group_concat(name || '=' || value, ',') FROM (SELECT "
+                                                     "name, value FROM session_cache_rows WHERE agent_name = 'agent1' "
+                                                     "AND category = 'supFuncPosition' ORDER BY name)"))
+                              .toString();
+    EXPECT_EQ(saved, QStringLiteral("AgentStatusOverview=%1,Statistics=2").arg(other));
+}
+
 // The activity menu's items show caption and duration apart; a chosen item sets its activity by its
 // caption (an unlimited one without duration); an item nobody knows sends nothing, nor does a caller
 // that is not a menu item; the activity button pops the menu.

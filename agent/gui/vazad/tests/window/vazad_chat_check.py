@@ -3,8 +3,11 @@ centre's chat and spelling services: the Chat level brings the chat window; chat
 and F10 accepts it (its subject from the entrance "Web"); the customer's entry shows in the log, read as text; keys
 through the X server: Ctrl+Alt+C goes to the input, "#hi" and Enter insert the greeting, the
 input's menu starts the spelling dialog, which stops on "parcell", Change and Close; Enter sends and
-the server's echo shows once; parked, chat 502 comes into a panel of its own; F11 drops it and
-its Terminate ends it, the panel going. Pictures go to the folder of the fourth argument when given.
+the server's echo shows once; the input's menu switches automatic spelling on, Enter then
+checks first and the dialog's "&OK - Send" sends the changed text; parked, chat 502 comes into a
+panel of its own; Ctrl+Shift+C lists the parked chat to switch to; the window rolls up to its tab
+row and down again; F11 drops chat 502 and its Terminate ends it, the panel going; SIGTERM ends
+the program, the chat window's place stored. Pictures go to the folder of the fourth argument when given.
 Arguments: vazad, ixo-sim-contactcentre, ixo-reg[, picture folder]. Exits non-zero with the
 failed checks."""
 import os
@@ -12,8 +15,9 @@ import subprocess
 import sys
 import time
 
-from vazad_checks import (PROCS, Atspi, GLib, application, check, failures, nodes, press, run,
-                          start_vazad, start_window_manager, stop, wait_until, windows, work_folder)
+from vazad_checks import (Atspi, GLib, PROCS, application, check, failures, nodes, press, received, run,
+                          start_simulator, start_vazad, start_window_manager, stop, wait_until, windows,
+                          work_folder)
 import vazad_checks
 
 
@@ -39,19 +43,7 @@ def main():
     work, env = work_folder("vazad-chat-", {"cc.scenario": SCENARIO, "seed.sql": SEED})
     procs = PROCS
     try:
-        simlog = open(work + "/sim.log", "w")
-        simp = subprocess.Popen([sim, "--demo-agent", "--record", "--seed", work + "/seed.sql", "--scenario",
-                                 work + "/cc.scenario", "--ports-file", work + "/ports", "--cert-out",
-                                 work + "/server.pem", "--hive", work + "/HKCU.reg"],
-                                stdout=simlog, stderr=subprocess.STDOUT, env=env)
-        procs.append(simp)
-        wait_until(lambda: os.path.exists(work + "/ports") and os.path.getsize(work + "/ports") > 0, "the simulator")
-        subprocess.run([reg, "set", "HKCU\\Software\\Ixo\\Logging", "LogFilePath", "REG_SZ", work + "/logs"],
-                       check=True, env=env, timeout=30)
-
-        def received(pattern):
-            with open(work + "/sim.log", errors="replace") as f:
-                return [line for line in f if line.startswith("ccs recv") and pattern in line]
+        simp = start_simulator(sim, reg, work, env)
 
         def shot(name):
             if shots:
@@ -99,13 +91,13 @@ def main():
         listener.register("object:text-changed:insert")
 
         press(main_win, "F6")
-        wait_until(lambda: received("pauseAgent"), "the pause")
+        wait_until(lambda: received(work, "pauseAgent"), "the pause")
         press(main_win, "F7")
-        wait_until(lambda: received("activateAgent"), "ready again")
+        wait_until(lambda: received(work, "activateAgent"), "ready again")
         time.sleep(1)
         shot("vazad-chat-check-1-offered.png")
         press(main_win, "F10")
-        check(wait_until(lambda: received("acceptContact=[(contactId=501"), "the accept") is not None,
+        check(wait_until(lambda: received(work, "acceptContact=[(contactId=501"), "the accept") is not None,
               "F10 accepts chat 501")
         # The panel's tabs are painted by the page control; the subject line is a label.
         subject = wait_until(lambda: named(Atspi.Role.LABEL, "Lost parcel"), "the chat's subject")
@@ -121,6 +113,20 @@ def main():
               "Terminate is disabled while the chat is active")
         check(named(Atspi.Role.PUSH_BUTTON, "Start co-browsing") is not None,
               "the co-browse button is named by its hint")
+
+        # The panel's button strip lies inside the chat window (the window's height is the
+        # panels' full height: nothing of a panel is cut off at its bottom).
+        def extents(node):
+            e = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
+            return e.x, e.y, e.x + e.width, e.y + e.height
+        chat_frame = named(None, "Ixo Vazad - Chat")
+        for name in ("Chat log", "Chat entry", "Send", "Terminate", "Drop"):
+            n = named(None, name)
+            print("info %s: %r" % (name, extents(n) if n is not None else None), flush=True)
+        if chat_frame is not None and send is not None:
+            window, strip = extents(chat_frame), extents(send)
+            check(strip[3] <= window[3] and strip[1] >= window[1],
+                  "the Send button %r shows inside the chat window %r" % (strip, window))
         shot("vazad-chat-check-2-accepted.png")
 
         # Ctrl+Alt+C: the chat window's input; "#hi" and Enter insert the greeting.
@@ -133,14 +139,14 @@ def main():
         entry = wait_until(lambda: (lambda t: t if t and t.startswith("Hello") else None)(text_of("Chat entry")),
                            "the greeting in the input")
         check(entry is not None and "#hi" not in entry, "Enter in the list inserts the greeting: %r" % entry)
-        check(not received("sendChatEntry"), "Enter with the list open sends nothing")
+        check(not received(work, "sendChatEntry"), "Enter with the list open sends nothing")
 
         # The input's menu: Copy, Paste, Spelling...; the dialog stops on "parcell".
         run("xdotool", "type", "--delay", "60", " Your parcell is on its way.")
         run("xdotool", "key", "Menu")
         time.sleep(0.5)
         run("xdotool", "key", "Down", "Down", "Down", "Return")
-        check(wait_until(lambda: received("spellCheck"), "the spelling request") is not None,
+        check(wait_until(lambda: received(work, "spellCheck"), "the spelling request") is not None,
               "the spelling dialog asks the server")
         wait_until(lambda: windows("^Spelling$"), "the spelling dialog")
         time.sleep(1)
@@ -156,34 +162,120 @@ def main():
             click(close)
         time.sleep(0.5)
         press(chat[0], "Return")
-        sent = wait_until(lambda: received("sendChatEntry"), "the entry sent")
+        sent = wait_until(lambda: received(work, "sendChatEntry"), "the entry sent")
         check(sent is not None and "parcel is on its way" in sent[0], "Enter sends the text: %r" % (sent or [""])[0][-100:])
         echo = wait_until(lambda: (lambda t: t if t and "on its way" in t else None)(text_of("Chat log")), "the echo")
         check(echo is not None and echo.count("on its way") == 1, "the echo shows once: %r" % echo)
         shot("vazad-chat-check-5-echo.png")
 
+        # Pop-up menus are kept out of the application's windows on the accessibility bus: a
+        # screen reader meets one as the focus moving onto its items; the menu is the item's parent.
+        focused = []
+
+        def on_focus(event):
+            try:
+                if event.detail1 == 1 and event.source.get_role() == Atspi.Role.MENU_ITEM:
+                    focused.append(event.source)
+            except GLib.Error:
+                pass
+        menus = Atspi.EventListener.new(on_focus)
+        menus.register("object:state-changed:focused")
+
+        def open_menu(window, *keys):
+            """The items of the menu the keys open (Down focuses its first item): [(name, node)]."""
+            del focused[:]
+            press(window, *keys)
+            run("xdotool", "key", "Down")
+            first = wait_until(lambda: focused[-1] if focused else None, "a menu item focused")
+            menu = first.get_parent()
+            return [(n.get_name().split("\t")[0], n) for n in
+                    (menu.get_child_at_index(k) for k in range(menu.get_child_count()))
+                    if n is not None and n.get_role() == Atspi.Role.MENU_ITEM]
+
+        # Automatic spelling from the input's menu: Enter checks first; the dialog stops on
+        # "waitng" and its "&OK - Send" sends the changed text.
+        items = dict(open_menu(chat[0], "Menu"))
+        check("Automatic" in items, "the input's menu reads \"Automatic\": %r" % sorted(items))
+        if "Automatic" in items:
+            click(items["Automatic"])
+        time.sleep(0.5)
+        run("xdotool", "type", "--delay", "60", "Thanks for waitng.")
+        before = len(received(work, "sendChatEntry"))
+        press(chat[0], "Return")
+        wait_until(lambda: windows("^Spelling$"), "the spelling dialog of the automatic check")
+        ok_send = wait_until(lambda: named(Atspi.Role.PUSH_BUTTON, "OK - Send"), "\"&OK - Send\"")
+        check(ok_send is not None and len(received(work, "sendChatEntry")) == before,
+              "Enter checks first: the dialog offers \"&OK - Send\", nothing is sent yet")
+        change = wait_until(lambda: named(Atspi.Role.PUSH_BUTTON, "Change", enabled=True), "Change")
+        if change is not None:
+            click(change)
+        wait_until(lambda: (lambda t: t if t and "waitng" not in t else None)(text_of("Chat entry")),
+                   "the changed word")
+        ok_send = wait_until(lambda: named(Atspi.Role.PUSH_BUTTON, "OK - Send", enabled=True), "OK - Send enabled")
+        if ok_send is not None:
+            click(ok_send)
+        sent = wait_until(lambda: (lambda r: r[before:] or None)(received(work, "sendChatEntry")),
+                          "the checked entry sent")
+        check(sent is not None and "Thanks for" in sent[0] and "waitng" not in sent[0],
+              "\"&OK - Send\" sends the changed text: %r" % (sent or [""])[0][-80:])
+        shot("vazad-chat-check-5b-automatic-spelling.png")
+
         # Parked, chat 502 is offered; F10 takes it into a tab of its own.
         press(main_win, "shift+ctrl+p")
-        wait_until(lambda: received("parkContact=[(contactId=501"), "the park")
+        wait_until(lambda: received(work, "parkContact=[(contactId=501"), "the park")
         time.sleep(1)
         press(main_win, "F10")
         second = wait_until(lambda: named(Atspi.Role.LABEL, "New order"), "the second chat's panel")
         check(second is not None, "chat 502 has a panel of its own (subject \"New order\")")
         shot("vazad-chat-check-6-second.png")
 
+        # Ctrl+Shift+C in the chat window: the chats to switch to, the parked one by its title.
+        chats = [name for name, _ in open_menu(chat[0], "ctrl+shift+c")]
+        check(chats == ["Switch to:", "C-501_1"], "Ctrl+Shift+C lists the parked chat to switch to: %r" % chats)
+        shot("vazad-chat-check-6b-chat-list.png")
+        run("xdotool", "key", "Escape")
+
+        # Roll up: the window is its tab row; roll down: its height again.
+        def height():
+            return int(run("xdotool", "getwindowgeometry", "--shell", chat[0]).split("HEIGHT=")[1].split()[0])
+        full = height()
+        roll = named(Atspi.Role.PUSH_BUTTON, "Roll up")
+        check(roll is not None, "the roll-up button reads \"Roll up\"")
+        if roll is not None:
+            click(roll)
+            rolled = wait_until(lambda: height() < full // 3 or None, "the window rolled up")
+            check(rolled is not None, "rolled up: %d -> %d pixels" % (full, height()))
+            shot("vazad-chat-check-6c-rolled-up.png")
+            down = wait_until(lambda: named(Atspi.Role.PUSH_BUTTON, "Roll down"), "the roll-down button")
+            if down is not None:
+                click(down)
+            back = wait_until(lambda: height() == full or None, "the window rolled down")
+            check(back is not None, "rolled down to %d pixels again: %d" % (full, height()))
+        menus.deregister("object:state-changed:focused")
+
         # F11 drops it; Terminate ends its wrap-up and the tab goes.
         press(main_win, "F11")
-        wait_until(lambda: received("dropContact=[(contactId=502"), "the drop")
+        wait_until(lambda: received(work, "dropContact=[(contactId=502"), "the drop")
         term = wait_until(lambda: named(Atspi.Role.PUSH_BUTTON, "Terminate", enabled=True), "Terminate enabled")
         if term is not None:
             # The button's own action: the chat window may lie under the main window.
             Atspi.Action.do_action(term, 0)
-        check(wait_until(lambda: received("terminateWrapup=[(contactId=502"), "the terminate") is not None,
+        check(wait_until(lambda: received(work, "terminateWrapup=[(contactId=502"), "the terminate") is not None,
               "Terminate sends terminateWrapup")
         gone = wait_until(lambda: named(Atspi.Role.LABEL, "New order") is None, "the panel gone")
         check(gone is not None, "the terminated chat's panel goes")
         shot("vazad-chat-check-7-terminated.png")
         listener.deregister("object:text-changed:insert")
+
+        # The program's end (SIGTERM: the desktop session ends) with the chat window open: the
+        # main window lets the chat window go, which stores its place against the main window.
+        vz.terminate()
+        ended = wait_until(lambda: vz.poll() is not None or None, "the program's end")
+        check(ended is not None and vz.poll() == 0, "SIGTERM ends the program with exit code 0: %r" % vz.poll())
+        stored = subprocess.run([reg, "query", "HKCU\\Software\\Ixo\\Vazad\\GUI\\TChatMainFrm"], env=env,
+                                capture_output=True, text=True, timeout=30).stdout
+        check('"Glue"=' in stored and '"Width"=dword:00000258' in stored,
+              "the chat window's place and size are stored: %r" % stored.replace("\n", " | "))
     finally:
         stop(procs, work)
     return 1 if failures else 0

@@ -153,6 +153,80 @@ def nodes(root, into_tables=True):
     return found
 
 
+def settle(seconds):
+    """Lets the windows paint before a picture (pictures only; no check depends on it)."""
+    end = time.monotonic() + seconds
+    ctx = GLib.MainContext.default()
+    while time.monotonic() < end:
+        ctx.iteration(False)
+        time.sleep(0.05)
+
+
+def named(root):
+    """(role, name, accessible) of every accessible below root, those gone while read left out."""
+    out = []
+    for n in nodes(root):
+        try:
+            out.append((n.get_role(), n.get_name(), n))
+        except GLib.Error:
+            pass
+    return out
+
+
+def find(root, name, roles=None):
+    """The first accessible below root named name, of one of roles when given."""
+    for role, n_name, n in named(root):
+        if n_name == name and (roles is None or role in roles):
+            return n
+    return None
+
+
+def labelled(root, label, roles):
+    """The control of one of roles that a screen reader announces as label: named so, or labelled by
+    a label with that text (a list box reads its current item as its name)."""
+    for role, name, n in named(root):
+        if role not in roles:
+            continue
+        if name == label:
+            return n
+        try:
+            for rel in n.get_relation_set():
+                if rel.get_relation_type() == Atspi.RelationType.LABELLED_BY:
+                    for k in range(rel.get_n_targets()):
+                        if rel.get_target(k).get_name() == label:
+                            return n
+        except GLib.Error:
+            pass
+    return None
+
+
+def has(node, kind):
+    """Whether node's state set holds kind (Atspi.StateType)."""
+    return node.get_state_set().contains(kind)
+
+
+def text_of(node):
+    """What a screen reader reads of node: its text, or its name when it has none."""
+    try:
+        return Atspi.Text.get_text(node, 0, -1)
+    except Exception:  # no text
+        return node.get_name()
+
+
+def click(node, *mods, button=1):
+    """A click through the X server at the middle of node (its screen extents; at most 10 pixels
+    down, the first line of a tree item whose extents hold its children), with modifier keys held."""
+    e = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
+    x, y = e.x + e.width // 2, e.y + min(e.height // 2, 10)
+    args = ["xdotool", "mousemove", "--sync", str(x), str(y)]
+    for m in mods:
+        args += ["keydown", m]
+    args += ["click", str(button)]
+    for m in mods:
+        args += ["keyup", m]
+    run(*args)
+
+
 def work_folder(prefix, files):
     """A folder of the run's own (hives, runtime folder, settings) holding files {name: text}, and
     the environment that points the programs at it."""
@@ -182,6 +256,32 @@ def application(pid):
                 return True
         return False
     return found[0] if wait_until(find, "the program on the accessibility bus") else None
+
+
+def start_simulator(sim, reg, work, env):
+    """ixo-sim-contactcentre for agent1 (--demo-agent) with the work folder's seed.sql and cc.scenario
+    (those there), its record in sim.log, wiring itself into the work folder's hive; then the
+    program's log folder set in that hive. Its process, in PROCS."""
+    args = [sim, "--demo-agent", "--record"]
+    for option, name in (("--seed", "seed.sql"), ("--scenario", "cc.scenario")):
+        if os.path.exists(os.path.join(work, name)):
+            args += [option, os.path.join(work, name)]
+    args += ["--ports-file", work + "/ports", "--cert-out", work + "/server.pem", "--hive", work + "/HKCU.reg"]
+    with open(work + "/sim.log", "w") as simlog:
+        simp = subprocess.Popen(args, stdout=simlog, stderr=subprocess.STDOUT, env=env)
+    _procs.append(simp)
+    # The simulator writes connection "Demo" and its certificate's trust before the ports file.
+    wait_until(lambda: os.path.exists(work + "/ports") and os.path.getsize(work + "/ports") > 0, "the simulator")
+    subprocess.run([reg, "set", "HKCU\\Software\\Ixo\\Logging", "LogFilePath", "REG_SZ", work + "/logs"],
+                   check=True, env=env, timeout=30)
+    return simp
+
+
+def received(work, pattern, way="ccs recv"):
+    """The simulator's record lines of one way ("ccs recv": the agent's requests, "ccs sent") that
+    hold pattern."""
+    with open(work + "/sim.log", errors="replace") as f:
+        return [line for line in f if line.startswith(way) and pattern in line]
 
 
 def start_window_manager(procs):

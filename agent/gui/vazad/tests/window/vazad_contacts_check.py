@@ -3,13 +3,12 @@ contact centre's contact model: the grid as a table whose rows and cells read as
 appearing when a call is offered, the keypad's + answering it, parking it and a second call adding a
 row; then the log-out dialog with an activity required at log-out, read over the accessibility bus
 and confirmed, and the activity it sends. Arguments: vazad, ixo-sim-contactcentre, ixo-reg. Exits non-zero with the failed checks."""
-import os
-import subprocess
 import sys
 import time
 
-from vazad_checks import (PROCS, Atspi, GLib, application, check, failures, nodes, press, run,
-                          start_vazad, start_window_manager, stop, wait_until, windows, work_folder)
+from vazad_checks import (Atspi, GLib, PROCS, application, check, failures, nodes, press, received, run,
+                          start_simulator, start_vazad, start_window_manager, stop, wait_until, windows,
+                          work_folder)
 import vazad_checks
 
 
@@ -48,20 +47,7 @@ def main():
     procs = PROCS
     started = time.monotonic()
     try:
-        simlog = open(work + "/sim.log", "w")
-        simp = subprocess.Popen([sim, "--demo-agent", "--record", "--seed", work + "/seed.sql", "--scenario", work + "/cc.scenario",
-                                 "--ports-file", work + "/ports", "--cert-out", work + "/server.pem",
-                                 "--hive", work + "/HKCU.reg"],
-                                stdout=simlog, stderr=subprocess.STDOUT, env=env)
-        procs.append(simp)
-        wait_until(lambda: os.path.exists(work + "/ports") and os.path.getsize(work + "/ports") > 0, "the simulator")
-        # The simulator wrote connection "Demo" and its certificate's trust before the ports file.
-        subprocess.run([reg, "set", "HKCU\\Software\\Ixo\\Logging", "LogFilePath", "REG_SZ", work + "/logs"],
-                       check=True, env=env, timeout=30)
-
-        def received(pattern):
-            with open(work + "/sim.log", errors="replace") as f:
-                return [line for line in f if line.startswith("ccs recv") and pattern in line]
+        simp = start_simulator(sim, reg, work, env)
 
         start_window_manager(procs)
         print("info window manager up after %.1f s" % (time.monotonic() - started), flush=True)
@@ -106,7 +92,7 @@ def main():
 
         # Pause and ready again: the simulator offers call 7.
         press(main_win, "F6")
-        wait_until(lambda: received("pauseAgent"), "the pause")
+        wait_until(lambda: received(work, "pauseAgent"), "the pause")
         press(main_win, "F7")
         offered = wait_until(lambda: (contact_rows() or None), "a row for the offered call")
         check(offered is not None and len(offered) == 1, "the offered call adds one row: %r" % offered)
@@ -117,7 +103,7 @@ def main():
 
         # The keypad's + answers it; the row stays.
         press(main_win, "KP_Add")
-        check(wait_until(lambda: received("acceptIncCall=[(contactId=7)]"), "the answer") is not None,
+        check(wait_until(lambda: received(work, "acceptIncCall=[(contactId=7)]"), "the answer") is not None,
               "keypad + sends acceptIncCall for call 7")
         answered = contact_rows()
         check(answered is not None and len(answered) == 1, "the answered call keeps its row: %r" % answered)
@@ -194,7 +180,7 @@ def main():
             print("info before Return: active window %r, focus on %s" % (
                 run("xdotool", "getactivewindow", "getwindowname"), focused(dlg)), flush=True)
             press(conf[0], "Return")
-            sent = wait_until(lambda: received("setAttendantMsg"), "the activity request")
+            sent = wait_until(lambda: received(work, "setAttendantMsg"), "the activity request")
             check(sent is not None and "setAttendantMsg=[(type=3~comment=\"\"~duration=2~durationUnit=hour)]" in sent[0],
                   "OK sends the activity with its duration: %r" % (sent or [""])[0][-120:])
         wait_until(lambda: vz.poll() is not None, "the program's end")

@@ -13,10 +13,10 @@ vazad, ixo-sim-contactcentre, ixo-reg."""
 import os
 import subprocess
 import sys
-import time
 
-from vazad_checks import (PROCS, Atspi, GLib, application, check, failures, nodes, press, run,
-                          start_vazad, start_window_manager, stop, wait_until, windows, work_folder)
+from vazad_checks import (Atspi, PROCS, application, check, click, failures, find, named, press, run, settle,
+                          start_simulator, start_vazad, start_window_manager, stop, wait_until, windows,
+                          work_folder)
 import vazad_checks
 
 SCENARIO = """contacts on
@@ -37,45 +37,6 @@ INSERT OR IGNORE INTO phonebook_entries(entry_id, folder_id, cn, sn, givenName, 
   (51, 3, 'Per Ros', 'Ros', 'Per', '+46 8 555 0151', NULL, NULL);
 """
 CLIP = "kept on the clipboard 58"
-
-
-def settle(seconds):
-    """Lets the window paint before a picture (pictures only; no check depends on it)."""
-    end = time.monotonic() + seconds
-    ctx = GLib.MainContext.default()
-    while time.monotonic() < end:
-        ctx.iteration(False)
-        time.sleep(0.05)
-
-
-def names(root):
-    out = []
-    for n in nodes(root):
-        try:
-            out.append((n.get_role(), n.get_name(), n))
-        except GLib.Error:
-            pass
-    return out
-
-
-def find(root, name, roles=None):
-    for role, n_name, n in names(root):
-        if n_name == name and (roles is None or role in roles):
-            return n
-    return None
-
-
-def click(node, *mods, button=1):
-    """A click through the X server at the middle of node (its screen extents)."""
-    e = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
-    x, y = e.x + e.width // 2, e.y + min(e.height // 2, 10)
-    args = ["xdotool", "mousemove", "--sync", str(x), str(y)]
-    for m in mods:
-        args += ["keydown", m]
-    args += ["click", str(button)]
-    for m in mods:
-        args += ["keyup", m]
-    run(*args)
 
 
 def middle(node):
@@ -104,15 +65,7 @@ def main():
     work, env = work_folder("vazad-phonebook-", {"cc.scenario": SCENARIO, "seed.sql": SEED})
     procs = PROCS
     try:
-        simlog = open(work + "/sim.log", "w")
-        simp = subprocess.Popen([sim, "--demo-agent", "--record", "--seed", work + "/seed.sql", "--scenario",
-                                 work + "/cc.scenario", "--ports-file", work + "/ports", "--cert-out",
-                                 work + "/server.pem", "--hive", work + "/HKCU.reg"],
-                                stdout=simlog, stderr=subprocess.STDOUT, env=env)
-        procs.append(simp)
-        wait_until(lambda: os.path.exists(work + "/ports") and os.path.getsize(work + "/ports") > 0, "the simulator")
-        subprocess.run([reg, "set", "HKCU\\Software\\Ixo\\Logging", "LogFilePath", "REG_SZ", work + "/logs"],
-                       check=True, env=env, timeout=30)
+        simp = start_simulator(sim, reg, work, env)
         start_window_manager(procs)
         vz, main_win = start_vazad(vazad, env, procs)
         if main_win is None:
@@ -131,7 +84,7 @@ def main():
         pb_win = wait_until(lambda: windows("^Administrate address book$"), "the address-book window")[0]
 
         def window():
-            for role, name, n in names(app):
+            for role, name, n in named(app):
                 if role in (Atspi.Role.DIALOG, Atspi.Role.FRAME) and name == "Administrate address book":
                     return n
             return None
@@ -141,7 +94,7 @@ def main():
         tree = wait_until(lambda: find(win, "Address books", (Atspi.Role.TREE, Atspi.Role.TREE_TABLE)), "the tree")
         book = wait_until(lambda: find(tree, "My contacts"), "the book's node")
         check(book is not None, "the personal book's node reads \"My contacts\"")
-        entries = [n for r, name, n in names(win) if name == "Entries" and r != Atspi.Role.LIST]
+        entries = [n for r, name, n in named(win) if name == "Entries" and r != Atspi.Role.LIST]
         check(entries, "the entry list reads \"Entries\"")
         lst = entries[0]
         for caption in ("New entry...", "Duplicate...", "Edit entry...", "Delete entry..."):

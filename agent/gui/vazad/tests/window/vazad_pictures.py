@@ -8,7 +8,8 @@ import subprocess
 import sys
 import time
 
-from vazad_checks import PROCS, Atspi, GLib, application, nodes, run, start_window_manager, stop, windows, work_folder
+from vazad_checks import (Atspi, GLib, PROCS, application, nodes, run, settle, start_window_manager, stop,
+                          windows, work_folder)
 import vazad_checks
 
 SCENARIO = """contacts on
@@ -22,14 +23,6 @@ REFUSING = "set passwordEnabled on\nset emailAddress agent1@demo.example\n"
 SEED = """INSERT INTO access_functions(agent_name, object_class_name, right_name, right_gui_description,
   object_class_gui_description) VALUES ('agent1', 'presenceMsg', 'execute', 'Execute', 'Activity');
 """
-
-
-def settle(seconds):
-    end = time.monotonic() + seconds
-    ctx = GLib.MainContext.default()
-    while time.monotonic() < end:
-        ctx.iteration(False)
-        time.sleep(0.05)
 
 
 def shot(folder, name, window="root"):
