@@ -50,6 +50,7 @@ public:
     }
     void ShowInformation(const QString& Text) override { FFrm->ShowInformation(QString(), Text); }
     void OpenAnnouncedDomain() override { FFrm->OpenAnnouncedDomain(); }
+    void ActivateEmailContact(int ContactId) override { FFrm->ActivateEmailContact(ContactId); }
 
 private:
     TMainFrm* FFrm;

@@ -2,6 +2,7 @@
 
 #include "agent/gui/maincores/MainPanelsU.h"
 #include "agent/gui/mainpanels/FeedbackFrame.h"
+#include "agent/gui/mainpanels/WorkItemFrame.h"
 
 namespace
 {
@@ -20,4 +21,5 @@ IMainPanelHost* MainPanelHost()
 void RegisterMainPanels()
 {
     SetMainPanelFactory(TMainPanelKind::mpkFeedback, PanelClass<TFeedbackFrm>());
+    SetMainPanelFactory(TMainPanelKind::mpkWorkItem, PanelClass<TWorkItemFrm>());
 }

@@ -31,6 +31,9 @@ public:
     // A message box without caption and flags (nothing while the window is hidden).
     virtual void ShowInformation(const QString& Text) = 0;
     virtual void OpenAnnouncedDomain() = 0;
+    // Turns to a parked mail or work-item contact (nothing for the active one or a call in
+    // progress); the wait may close the asking panel.
+    virtual void ActivateEmailContact(int ContactId) = 0;
 };
 
 // The installed host (not owned); nullptr uninstalls.
