@@ -109,7 +109,12 @@ void TCcContactModel::Handle(TCcSession& S, const TVevodavevMsg& Msg)
             answer = FLogoutResult.isEmpty() ? QString() : LogoutStatusText(FLogoutResult);
         else {
             Apply(r);
-            answer = StateTextLocked(true);
+            TCcState state = StateLocked(true);
+            if (r.Identifier == QLatin1String("acceptContact") && !FAcceptPopEvent.isEmpty()) {
+                state.PopEvent = FAcceptPopEvent;
+                state.PopContactId = r.Field(QStringLiteral("contactId")).toInt();
+            }
+            answer = state.Text();
         }
     }
     if (!answer.isEmpty())

@@ -88,7 +88,8 @@ bool ParseContactAction(TCcServer& Server, const QString& Verb, const QString& R
         QList<QPair<QString, QString>> data;
         for (int i = autoAnswer ? 3 : 2; ok && i < w.size(); ++i) {
             const qsizetype eq = w[i].indexOf(QLatin1Char('='));
-            ok = (kind == QLatin1String("call") || kind == QLatin1String("chat")) && eq > 0;
+            ok = (kind == QLatin1String("call") || kind == QLatin1String("chat") || kind == QLatin1String("mail"))
+                 && eq > 0;
             if (ok)
                 data.append({w[i].left(eq), w[i].mid(eq + 1)});
         }
@@ -102,7 +103,13 @@ bool ParseContactAction(TCcServer& Server, const QString& Verb, const QString& R
                 m->OfferCall(o);
             };
         else if (ok && kind == QLatin1String("mail"))
-            Action = [m, id, autoAnswer](TCcSession&) { m->OfferMail(id, autoAnswer); };
+            Action = [m, id, autoAnswer, data](TCcSession&) {
+                TCcOffer o;
+                o.ContactId = id;
+                o.StartAutoAnswer = autoAnswer;
+                o.Data = data;
+                m->OfferMail(o);
+            };
         else if (ok && kind == QLatin1String("chat"))
             Action = [m, id, autoAnswer, data](TCcSession&) {
                 TCcOffer o;
