@@ -20,6 +20,8 @@ const char* const Handled[] = {
     "startRecordCall", "stopRecordCall", "createCallToAAP", "createCall", "initiateInquiry",
     "createCallByRequirement", "initiateInquiryByRequirement", "createCallBreakThrough", "directTransferCall",
     "activateContact", "feedback",
+    // Instant messages: recorded; a message answered with the state, a read receipt with nothing.
+    "message", "messageRead",
     // A scheduled call-back is recorded field by field, with each field's kind.
     "addCallback",
 
@@ -105,6 +107,8 @@ void TCcContactModel::Handle(TCcSession& S, const TVevodavevMsg& Msg)
             answer = WorkLevelAnswerLocked(Msg);
         else if (r.Identifier == QLatin1String("getServiceDomainStatus"))
             answer = ServiceDomainStatusTextLocked();
+        else if (r.Identifier == QLatin1String("messageRead"))
+            return;
         else if (r.Identifier == QLatin1String("logoutStatusRequest"))
             answer = FLogoutResult.isEmpty() ? QString() : LogoutStatusText(FLogoutResult);
         else {

@@ -2,6 +2,7 @@
 #include "sim/ccserver/CcContactModel.h"
 
 #include "sim/ccserver/CcChat.h"
+#include "sim/ccserver/CcInstantMessages.h"
 #include "sim/ccserver/CcSpell.h"
 
 #include "sim/ccserver/CcServer.h"
@@ -67,11 +68,13 @@ QStringList Words(const QString& Text)
 bool IsContactAction(const QString& Verb)
 {
     return Verb == QLatin1String("offer") || Verb == QLatin1String("push") || Verb == QLatin1String("state")
-           || Verb == QLatin1String("chat");
+           || Verb == QLatin1String("chat") || IsInstantMessageAction(Verb);
 }
 
 bool ParseContactAction(TCcServer& Server, const QString& Verb, const QString& Rest, TCcAction& Action, QString& Error)
 {
+    if (IsInstantMessageAction(Verb))
+        return ParseInstantMessageAction(Verb, Words(Rest), Action, Error);
     std::shared_ptr<TCcContactModel> model = ModelOf(Server);
     if (!model) {
         Error = QStringLiteral("\"%1\" needs \"contacts on\" first").arg(Verb);

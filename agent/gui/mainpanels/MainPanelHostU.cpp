@@ -1,6 +1,7 @@
 #include "agent/gui/mainpanels/MainPanelHostU.h"
 
 #include "agent/gui/maincores/MainPanelsU.h"
+#include "agent/gui/mainpanels/ConversationFrame.h"
 #include "agent/gui/mainpanels/FeedbackFrame.h"
 #include "agent/gui/mainpanels/WorkItemFrame.h"
 
@@ -22,4 +23,5 @@ void RegisterMainPanels()
 {
     SetMainPanelFactory(TMainPanelKind::mpkFeedback, PanelClass<TFeedbackFrm>());
     SetMainPanelFactory(TMainPanelKind::mpkWorkItem, PanelClass<TWorkItemFrm>());
+    SetMainPanelFactory(TMainPanelKind::mpkConversations, PanelClass<TConversationFrm>());
 }

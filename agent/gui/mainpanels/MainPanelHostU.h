@@ -13,6 +13,7 @@
 class TQxAgent;
 class TQxContact;
 class TCachedFeedbacks;
+class TAgentUser;
 
 class IMainPanelHost
 {
@@ -34,6 +35,13 @@ public:
     // Turns to a parked mail or work-item contact (nothing for the active one or a call in
     // progress); the wait may close the asking panel.
     virtual void ActivateEmailContact(int ContactId) = 0;
+    // The session's agent user (its conversations, names); nullptr before the log-in.
+    virtual TAgentUser* AgentUser() const = 0;
+    // The main window is minimised / the application is the active one.
+    virtual bool MainMinimized() const = 0;
+    virtual bool ApplicationActive() const = 0;
+    // The main window's balloon for a new message.
+    virtual void ShowBalloonNewEntry(const QString& Alias, const QString& Text) = 0;
 };
 
 // The installed host (not owned); nullptr uninstalls.
