@@ -383,8 +383,11 @@ bool TConversationFrm::SendEntry()
     // Filed first: the list tells the window, which renders it here.
     user->AddConversationEntry(user->UserName(), address, c->RemotePartDisplayName(), source, text, confirm, false);
     QPointer<TConversationFrm> self(this);
+    TQxAgent* agent = host->Agent();
+    // A refusal unlocks the wait too: it counts as a failure.
     const bool sent =
-        host->Agent()->SendLockAndWait(std::make_unique<MMessage>(source, address, text, QString(), QString(), confirm));
+        agent->SendLockAndWait(std::make_unique<MMessage>(source, address, text, QString(), QString(), confirm))
+        && !agent->LastWaitRefused();
     if (!self)
         return sent;
     if (!sent) {

@@ -8,6 +8,7 @@
 #include "agent/gui/main/MainForm.h"
 #include "agent/gui/mainpanels/ConversationFrame.h"
 #include "agent/model/ConversationU.h"
+#include "agent/session/CurrentUserU.h"
 #include "agent/session/QxUserU.h"
 #include "gui/panels/PanelManagerU.h"
 
@@ -197,7 +198,7 @@ TEST_F(VazadConversations, AdministratorsShareOneRowWithoutReplyField)
     p->cggConversations->setCurrentCell(0, 1);
     Key(p->cggConversations, Qt::Key_Delete);
     EXPECT_EQ(p->cggConversations->rowCount(), 1);
-    EXPECT_EQ(Frm->Agent()->AgentUser()->FIMConversations->Count(), 1);
+    EXPECT_EQ(dynamic_cast<TAgentUser*>(Frm->Agent()->AgentUser())->FIMConversations->Count(), 1);
 }
 
 } // namespace
