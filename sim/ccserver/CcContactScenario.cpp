@@ -68,7 +68,7 @@ QStringList Words(const QString& Text)
 bool IsContactAction(const QString& Verb)
 {
     return Verb == QLatin1String("offer") || Verb == QLatin1String("push") || Verb == QLatin1String("state")
-           || Verb == QLatin1String("chat") || IsInstantMessageAction(Verb);
+           || Verb == QLatin1String("chat") || Verb == QLatin1String("feedbacktypes") || IsInstantMessageAction(Verb);
 }
 
 bool ParseContactAction(TCcServer& Server, const QString& Verb, const QString& Rest, TCcAction& Action, QString& Error)
@@ -83,6 +83,24 @@ bool ParseContactAction(TCcServer& Server, const QString& Verb, const QString& R
     const QStringList w = Words(Rest);
     TCcContactModel* m = model.get();
     bool ok = true;
+    if (Verb == QLatin1String("feedbacktypes")) {
+        // feedbacktypes ID CODE,CODE... [minutes=N]: the feedback data every state carries from now
+        // until a "feedback" (the model keeps one set, whatever contact ID names).
+        w.value(0).toInt(&ok);
+        const QStringList types = w.value(1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        std::optional<int> minutes;
+        if (w.size() == 3 && w[2].startsWith(QLatin1String("minutes=")))
+            minutes = w[2].mid(8).toInt(&ok);
+        if (!ok || types.isEmpty() || w.size() > 3 || (w.size() == 3 && !minutes)) {
+            Error = QStringLiteral("feedbacktypes takes a contact id, a comma list of codes and optionally minutes=N");
+            return false;
+        }
+        Action = [m, types, minutes](TCcSession&) {
+            m->SetFeedbackTypes(types, minutes);
+            m->SendState();
+        };
+        return true;
+    }
     if (Verb == QLatin1String("offer")) {
         const int id = w.value(1).toInt(&ok);
         const QString kind = w.value(0);

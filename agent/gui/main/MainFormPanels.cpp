@@ -60,6 +60,7 @@ public:
     {
         FFrm->ShowBalloonNewEntry(Alias, Text);
     }
+    void ScheduleNewContact(QObject* Sender) override { FFrm->actScheduleNewContactExecute(Sender); }
 
 private:
     TMainFrm* FFrm;

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QString>
 
+class QObject;
+
 #include <utility>
 #include <vector>
 
@@ -42,6 +44,8 @@ public:
     virtual bool ApplicationActive() const = 0;
     // The main window's balloon for a new message.
     virtual void ShowBalloonNewEntry(const QString& Alias, const QString& Text) = 0;
+    // The window's schedule-new-contact command, opened next to Sender.
+    virtual void ScheduleNewContact(QObject* Sender) = 0;
 };
 
 // The installed host (not owned); nullptr uninstalls.
