@@ -38,6 +38,7 @@ public:
     const QString& Text() const { return FText; }
     bool IsMessageReceipt() const { return FIsMessageReceipt; }
     bool ConfirmWhenRead() const { return FConfirmWhenRead; }
+    void SetConfirmWhenRead(bool Value) { FConfirmWhenRead = Value; }
     const QString& AdministratorName() const { return FAdministratorName; }
     void SetAdministratorName(const QString& Value) { FAdministratorName = Value; }
 

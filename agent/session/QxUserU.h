@@ -35,6 +35,8 @@ public:
     TQxUser& operator=(const TQxUser&) = delete;
 
     QString ClassName() const override { return QStringLiteral("TQxUser"); }
+    QString GivenName() const { return FGivenName; }
+    QString SurName() const { return FSurName; }
 
     // Finishes construction: the settings store through CreateRegistry (a virtual cannot be
     // called from the base constructor).

@@ -20,6 +20,8 @@ const char* const Handled[] = {
     "startRecordCall", "stopRecordCall", "createCallToAAP", "createCall", "initiateInquiry",
     "createCallByRequirement", "initiateInquiryByRequirement", "createCallBreakThrough", "directTransferCall",
     "activateContact", "feedback",
+    // Instant messages: recorded; a message answered with the state, a read receipt with nothing.
+    "message", "messageRead",
     // A scheduled call-back is recorded field by field, with each field's kind.
     "addCallback",
 
@@ -105,11 +107,18 @@ void TCcContactModel::Handle(TCcSession& S, const TVevodavevMsg& Msg)
             answer = WorkLevelAnswerLocked(Msg);
         else if (r.Identifier == QLatin1String("getServiceDomainStatus"))
             answer = ServiceDomainStatusTextLocked();
+        else if (r.Identifier == QLatin1String("messageRead"))
+            return;
         else if (r.Identifier == QLatin1String("logoutStatusRequest"))
             answer = FLogoutResult.isEmpty() ? QString() : LogoutStatusText(FLogoutResult);
         else {
             Apply(r);
-            answer = StateTextLocked(true);
+            TCcState state = StateLocked(true);
+            if (r.Identifier == QLatin1String("acceptContact") && !FAcceptPopEvent.isEmpty()) {
+                state.PopEvent = FAcceptPopEvent;
+                state.PopContactId = r.Field(QStringLiteral("contactId")).toInt();
+            }
+            answer = state.Text();
         }
     }
     if (!answer.isEmpty())

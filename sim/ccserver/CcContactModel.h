@@ -74,6 +74,12 @@ public:
     // ---- offers and pushes (sent on the current connection, not unlocking)
     void OfferCall(const TCcOffer& Offer);
     void OfferMail(int ContactId, bool StartAutoAnswer = false);
+    // A mail or work item with its data ("subContactType" workItem, "workItemSource", "contentUrl",
+    // "workItem", "emailHdrSubject", ...): type "emailserver", media "email" (CcWorkItems.cpp).
+    void OfferMail(const TCcOffer& Offer);
+    // The pop event the answer to "acceptContact" carries for the accepted contact
+    // ("afterNormalAccept"); empty: none (the default).
+    void SetAcceptPopEvent(const QString& Event);
     void OfferChat(int ContactId, bool StartAutoAnswer = false);
     void OfferChat(const TCcOffer& Offer);
     // The contacts as given, with the functions the switch grants for them (a test's set-up).
@@ -158,6 +164,7 @@ private:
     QString FLogoutResult;
     bool FPaused = false;
     bool FStartAutoAnswer = false;
+    QString FAcceptPopEvent;
     std::optional<QStringList> FFeedbackTypes;
     std::optional<int> FReestablishLaterMinutes;
     // A dropped call entered wrap-up: the next state carries the wrap-up time.

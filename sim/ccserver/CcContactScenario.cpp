@@ -2,6 +2,7 @@
 #include "sim/ccserver/CcContactModel.h"
 
 #include "sim/ccserver/CcChat.h"
+#include "sim/ccserver/CcInstantMessages.h"
 #include "sim/ccserver/CcSpell.h"
 
 #include "sim/ccserver/CcServer.h"
@@ -67,11 +68,14 @@ QStringList Words(const QString& Text)
 bool IsContactAction(const QString& Verb)
 {
     return Verb == QLatin1String("offer") || Verb == QLatin1String("push") || Verb == QLatin1String("state")
-           || Verb == QLatin1String("chat") || Verb == QLatin1String("feedback");
+           || Verb == QLatin1String("chat") || Verb == QLatin1String("feedback")
+           || Verb == QLatin1String("feedbacktypes") || IsInstantMessageAction(Verb);
 }
 
 bool ParseContactAction(TCcServer& Server, const QString& Verb, const QString& Rest, TCcAction& Action, QString& Error)
 {
+    if (IsInstantMessageAction(Verb))
+        return ParseInstantMessageAction(Verb, Words(Rest), Action, Error);
     std::shared_ptr<TCcContactModel> model = ModelOf(Server);
     if (!model) {
         Error = QStringLiteral("\"%1\" needs \"contacts on\" first").arg(Verb);
@@ -80,6 +84,24 @@ bool ParseContactAction(TCcServer& Server, const QString& Verb, const QString& R
     const QStringList w = Words(Rest);
     TCcContactModel* m = model.get();
     bool ok = true;
+    if (Verb == QLatin1String("feedbacktypes")) {
+        // feedbacktypes ID CODE,CODE... [minutes=N]: the feedback data every state carries from now
+        // until a "feedback" (the model keeps one set, whatever contact ID names).
+        w.value(0).toInt(&ok);
+        const QStringList types = w.value(1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        std::optional<int> minutes;
+        if (w.size() == 3 && w[2].startsWith(QLatin1String("minutes=")))
+            minutes = w[2].mid(8).toInt(&ok);
+        if (!ok || types.isEmpty() || w.size() > 3 || (w.size() == 3 && !minutes)) {
+            Error = QStringLiteral("feedbacktypes takes a contact id, a comma list of codes and optionally minutes=N");
+            return false;
+        }
+        Action = [m, types, minutes](TCcSession&) {
+            m->SetFeedbackTypes(types, minutes);
+            m->SendState();
+        };
+        return true;
+    }
     if (Verb == QLatin1String("offer")) {
         const int id = w.value(1).toInt(&ok);
         const QString kind = w.value(0);
@@ -111,19 +133,14 @@ bool ParseContactAction(TCcServer& Server, const QString& Verb, const QString& R
                     o.Type = type;
                 m->OfferCall(o);
             };
-        else if (ok && kind == QLatin1String("mail") && w.size() == (autoAnswer ? 3 : 2))
-            Action = [m, id, autoAnswer](TCcSession&) { m->OfferMail(id, autoAnswer); };
         else if (ok && kind == QLatin1String("mail"))
-            // A mail with data (a work item, a pulled mail): offered as a contact of media "email".
             Action = [m, id, autoAnswer, data, distribution](TCcSession&) {
                 TCcOffer o;
                 o.ContactId = id;
-                o.Type = QStringLiteral("emailserver");
-                o.Media = QStringLiteral("email");
                 o.StartAutoAnswer = autoAnswer;
                 o.Data = data;
                 o.Distribution = distribution;
-                m->OfferCall(o);
+                m->OfferMail(o);
             };
         else if (ok && kind == QLatin1String("chat"))
             Action = [m, id, autoAnswer, data](TCcSession&) {

@@ -349,7 +349,8 @@ protected:
     virtual void ReopenSupportFunctions();
     virtual void IncomingContact();
     virtual void UpdateMailPanels(const TFunctionList& Functions);
-    virtual void UpdateWorkItemPanel(const QString& PopEvent);
+    // The work-item reader by state (MainFormWorkItem.cpp).
+    virtual void UpdateWorkItemPanel(const TFunctionList& Functions, const QString& PopEvent);
     virtual void UpdateDialerCampaignState(const TFunctionList& Functions);
     // The feedback menu from the allowed wire codes (MainFormFeedbackMenu.cpp).
     virtual void BuildFeedbackMenu(const QStringList& Allowed);
@@ -1048,12 +1049,19 @@ public:
     int DialerCallingFrame() const { return FDialerCallingTag; }
     // The seams run so far that later work fills ("StartMailBodyDownload", ...), oldest first.
     const QStringList& NotBuiltCalls() const { return FSeamCalls; }
+    // The work-item reader: without ForceNew the one named PanelId ("WorkItemReader" when empty),
+    // else a new one registered under that name (MainFormWorkItem.cpp).
+    IWorkItemPanel* GetWorkItemPanel(bool ForceNew, const QString& PanelId, bool Reuse);
+    // Turns to a parked mail or work-item contact: nothing for the active contact or a call that
+    // is not in wrap-up; the locked wait may close the asking panel.
+    void ActivateEmailContact(int ContactId);
 
 protected:
     TMailPanelsFacts MailPanelsFacts(const TFunctionList& Functions, IMailReadPanel* Reader, IMailWritePanel* Writer) const;
     void OpenMailPanels(const TFunctionList& Functions);
     void UpdateOpenMailPanels(IMailReadPanel* Reader, IMailWritePanel* Writer, const TFunctionList& Functions);
     void CloseMailPanels(IMailReadPanel* Reader, IMailWritePanel* Writer);
+    void OpenWorkItemPanel(const TFunctionList& Functions, const QString& Url);
     // The panel manager's page change (with "writeDuringCall"): a work item's read panel focused.
     void FuncAreaPageControlChange();
     void imgDialerCallingTimerTimer();

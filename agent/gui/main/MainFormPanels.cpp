@@ -8,6 +8,8 @@
 #include "agent/model/DomainU.h"
 #include "agent/session/CurrentUserU.h"
 
+#include <QApplication>
+
 namespace
 {
 
@@ -50,6 +52,15 @@ public:
     }
     void ShowInformation(const QString& Text) override { FFrm->ShowInformation(QString(), Text); }
     void OpenAnnouncedDomain() override { FFrm->OpenAnnouncedDomain(); }
+    void ActivateEmailContact(int ContactId) override { FFrm->ActivateEmailContact(ContactId); }
+    TAgentUser* AgentUser() const override { return const_cast<TAgentUser*>(FFrm->SessionAgentUserForPanels()); }
+    bool MainMinimized() const override { return FFrm->isMinimized(); }
+    bool ApplicationActive() const override { return QApplication::applicationState() == Qt::ApplicationActive; }
+    void ShowBalloonNewEntry(const QString& Alias, const QString& Text) override
+    {
+        FFrm->ShowBalloonNewEntry(Alias, Text);
+    }
+    void ScheduleNewContact(QObject* Sender) override { FFrm->actScheduleNewContactExecute(Sender); }
 
 private:
     TMainFrm* FFrm;

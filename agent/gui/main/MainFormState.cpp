@@ -145,7 +145,7 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     // it never alerts).
     UpdateDialerCampaignState(*Functions);
     UpdateMailPanels(*Functions);
-    UpdateWorkItemPanel(PopEvent);
+    UpdateWorkItemPanel(*Functions, PopEvent);
     if (TWorkLevelFrm* panel = WorkLevelPanel())
         panel->SetDomainStateEnabled(FActionState.IsEnabled(TMainAction::actDomainState));
     ApplyWaitingListEffects(result.Effects);
@@ -189,8 +189,6 @@ TFrmAction* TMainFrm::MainActionObject(TMainAction A)
 }
 
 // ---- seams: what the later views fill in ---------------------------------------------------------
-
-void TMainFrm::UpdateWorkItemPanel(const QString&) { NotBuilt(QStringLiteral("UpdateWorkItemPanel")); }
 
 void TMainFrm::IVCloseEmailStatus(const MDeleteEmailsStatus&) { NotBuilt(QStringLiteral("IVCloseEmailStatus")); }
 void TMainFrm::UpdateUnifinderWithPlaceInQueueStatus(const QString&, int, int, int)

@@ -54,6 +54,7 @@ enum class TMainPanelKind {
     mpkConversations,     // "Conversations"
     mpkSms,               // "NewSMS" + n
     mpkInfoGuide,         // "InfoGuide"
+    mpkWorkItem,          // "WorkItemReader"
 };
 
 // The kind's name in log entries ("Feedback").
@@ -75,6 +76,21 @@ public:
     // writes it there.
     virtual void RestoreFromCache() = 0;
     virtual void SaveFeedbackData() = 0;
+};
+
+// The work-item reader ("WorkItemReader"): the active work item's header, text and link.
+class IWorkItemPanel {
+public:
+    virtual ~IWorkItemPanel() = default;
+    virtual int ContactID() const = 0;
+    virtual void SetContactID(int Value) = 0;
+    virtual void SetHeader(const QString& Value) = 0;
+    virtual void SetText(const QString& Value) = 0;
+    virtual QString Url() const = 0;
+    // The link (trimmed); its buttons show only with one.
+    virtual void SetUrl(const QString& Value) = 0;
+    // True: entering the panel activates its contact.
+    virtual void SetTryActivateOnChange(bool Value) = 0;
 };
 
 class ICampaignDataPanel {

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -126,6 +127,19 @@ void TFeedbackFrm::OnCreate()
     bl->addWidget(btnScheduleNewContact);
     bl->addStretch();
     bl->addWidget(btnOk);
+    connect(btnScheduleNewContact, &QPushButton::clicked, this, [this] {
+        if (IMainPanelHost* host = MainPanelHost())
+            host->ScheduleNewContact(this);
+    });
+    // OK is the default while enabled: Return or Enter with the focus inside the panel.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (btnOk->isEnabled())
+                btnOk->click();
+        });
+    }
 
     layout->addWidget(pnlStatus);
     layout->addWidget(pnlOutgoingAddress);

@@ -1,7 +1,9 @@
 #include "agent/gui/mainpanels/MainPanelHostU.h"
 
 #include "agent/gui/maincores/MainPanelsU.h"
+#include "agent/gui/mainpanels/ConversationFrame.h"
 #include "agent/gui/mainpanels/FeedbackFrame.h"
+#include "agent/gui/mainpanels/WorkItemFrame.h"
 
 namespace
 {
@@ -20,4 +22,6 @@ IMainPanelHost* MainPanelHost()
 void RegisterMainPanels()
 {
     SetMainPanelFactory(TMainPanelKind::mpkFeedback, PanelClass<TFeedbackFrm>());
+    SetMainPanelFactory(TMainPanelKind::mpkWorkItem, PanelClass<TWorkItemFrm>());
+    SetMainPanelFactory(TMainPanelKind::mpkConversations, PanelClass<TConversationFrm>());
 }

@@ -7,12 +7,15 @@
 #include <QDateTime>
 #include <QString>
 
+class QObject;
+
 #include <utility>
 #include <vector>
 
 class TQxAgent;
 class TQxContact;
 class TCachedFeedbacks;
+class TAgentUser;
 
 class IMainPanelHost
 {
@@ -31,6 +34,18 @@ public:
     // A message box without caption and flags (nothing while the window is hidden).
     virtual void ShowInformation(const QString& Text) = 0;
     virtual void OpenAnnouncedDomain() = 0;
+    // Turns to a parked mail or work-item contact (nothing for the active one or a call in
+    // progress); the wait may close the asking panel.
+    virtual void ActivateEmailContact(int ContactId) = 0;
+    // The session's agent user (its conversations, names); nullptr before the log-in.
+    virtual TAgentUser* AgentUser() const = 0;
+    // The main window is minimised / the application is the active one.
+    virtual bool MainMinimized() const = 0;
+    virtual bool ApplicationActive() const = 0;
+    // The main window's balloon for a new message.
+    virtual void ShowBalloonNewEntry(const QString& Alias, const QString& Text) = 0;
+    // The window's schedule-new-contact command, opened next to Sender.
+    virtual void ScheduleNewContact(QObject* Sender) = 0;
 };
 
 // The installed host (not owned); nullptr uninstalls.

@@ -148,6 +148,7 @@ TEST(ContactModelScenario, OffersACallWithItsDataAndActivatesItFromThePark)
     TCcServer server;
     quint16 port = 0;
     QString error;
+    EXPECT_FALSE(LoadScenario(server, "contacts on\non connect offer mail 9 subject", port, error));
     EXPECT_FALSE(LoadScenario(server, "contacts on\non connect offer call 9 novalue", port, error));
     ASSERT_TRUE(LoadScenario(server, "contacts on\non connect offer call 7 contactSourceType=inbound Ani=+4681234\n",
                              port, error))
@@ -198,6 +199,43 @@ TEST(ContactModelScenario, OffersAnyKindAndItsFeedbackTypes)
     const QString granted = ReadUntil(socket, QStringLiteral("reestablishLaterMinutes"));
     EXPECT_TRUE(granted.contains(R"(funData=[(reestablishLaterMinutes=30)~[<"busy"~"noAnswer">]])")) << granted.toStdString();
     EXPECT_TRUE(granted.contains("~feedback>]")) << granted.toStdString();
+}
+
+// A work item offered with its data; its acceptance carries the pop event asked for. Another
+// agent's message, its receipt and an administrator's message from scenario lines.
+TEST(ContactModelScenario, OffersAWorkItemAndPassesInstantMessages)
+{
+    TCcServer server;
+    quint16 port = 0;
+    QString error;
+    EXPECT_FALSE(LoadScenario(server, "contacts on\non connect im bob", port, error));
+    EXPECT_FALSE(LoadScenario(server, "contacts on\non connect imread bob Bob", port, error));
+    EXPECT_FALSE(LoadScenario(server, "contacts on\non connect feedbacktypes 6 busy minutes", port, error));
+    EXPECT_FALSE(LoadScenario(server, "contacts on\non connect feedbacktypes x busy", port, error));
+    ASSERT_TRUE(LoadScenario(server,
+                             "contacts on\non connect offer mail 6 subContactType=workItem workItem=\"Call back\"\n"
+                             "on acceptContact im bob \"Lunch at noon?\" confirm\n"
+                             "on acceptContact imread bob Bob Berg\n"
+                             "on acceptContact admin sue \"Queue is long\"\n"
+                             "on acceptContact feedbacktypes 6 busy,noAnswer minutes=30\n",
+                             port, error))
+        << error.toStdString();
+    ASSERT_TRUE(server.Listen());
+    TQxSocket socket;
+    ASSERT_EQ(socket.DoStartCom(QStringLiteral("127.0.0.1"), server.Port()), 0);
+    const QString offer = ReadUntil(socket, QStringLiteral("]]}"));
+    EXPECT_TRUE(offer.contains(R"(subContactType="workItem"~workItem="Call back")")) << offer.toStdString();
+    EXPECT_TRUE(offer.contains("currentContactsType=emailserver")) << offer.toStdString();
+    ASSERT_EQ(socket.DoSendData(R"({[event~ok~"F"]~acceptContact=[(contactId=6)]})", false), 0);
+    const QString rest = ReadUntil(socket, QStringLiteral("Queue is long"));
+    EXPECT_TRUE(rest.contains(R"(message=[(sourceAgentName="bob"~firstName="bob"~lastName=""~text="Lunch at noon?"~confirmWhenRead=true~sourceType=agent)"))
+        << rest.toStdString();
+    EXPECT_TRUE(rest.contains(R"(messageRead=[(readByAgentName="bob"~firstName="Bob"~lastName="Berg")"))
+        << rest.toStdString();
+    EXPECT_TRUE(rest.contains(R"(forcedDomainStatus=[(firstName="sue")")) << rest.toStdString();
+    EXPECT_TRUE(rest.contains("showMessage=true")) << rest.toStdString();
+    const QString withTypes = ReadUntil(socket, QStringLiteral("noAnswer"));
+    EXPECT_TRUE(withTypes.contains("reestablishLaterMinutes=30")) << withTypes.toStdString();
 }
 
 } // namespace

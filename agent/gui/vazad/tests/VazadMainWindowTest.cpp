@@ -798,8 +798,14 @@ TEST_F(VazadMainWindow, CallBackReestablishLaterSendsTheTimeWindowAndThePersonal
     EXPECT_EQ(Requests(QStringLiteral("feedback")), 0);
     EXPECT_TRUE(Frm->FeedbackCache().HasCacheData(15));
 
+    // Return with the focus inside the panel is OK, its default.
     panel->dtpStopTime->setTime(QTime(10, 1));
-    QTest::mouseClick(panel->btnOk, Qt::LeftButton);
+    Frm->show();
+    Frm->activateWindow();
+    ASSERT_TRUE(waitFor([this] { return Frm->isActiveWindow(); }));
+    panel->edtOutgoingAddress->setFocus();
+    ASSERT_TRUE(waitFor([&] { return panel->edtOutgoingAddress->hasFocus(); }));
+    QTest::keyClick(panel->edtOutgoingAddress, Qt::Key_Return);
     ASSERT_TRUE(waitFor([this] { return Requests(QStringLiteral("feedback")) == 1; }));
     const QString date = day.toString(QStringLiteral("yyyy-MM-dd"));
     // The empty "predefTargetDomain" identifier is not among the fields the simulator records.

@@ -12,7 +12,9 @@
 #include "agent/gui/main/MainForm.h"
 #include "agent/gui/maincores/MainPanelsU.h"
 #include "agent/gui/sessionpanels/ClientSettingsFrame.h"
+#include "agent/gui/mainpanels/ConversationFrame.h"
 #include "agent/model/ConversationU.h"
+#include <QTableWidget>
 #include "agent/session/CurrentUserU.h"
 #include "gui/dialogs/LogFileFormsU.h"
 #include "gui/panels/PanelManagerU.h"
@@ -122,7 +124,7 @@ public:
 
 const TMainPanelKind RecordedKinds[] = {
     TMainPanelKind::mpkMyContacts,     TMainPanelKind::mpkDTMF,          TMainPanelKind::mpkStatistics,
-    TMainPanelKind::mpkAgentStatusOverview, TMainPanelKind::mpkConversations, TMainPanelKind::mpkInteractionView,
+    TMainPanelKind::mpkAgentStatusOverview, TMainPanelKind::mpkInteractionView,
     TMainPanelKind::mpkScheduleNewContact, TMainPanelKind::mpkUniFinder, TMainPanelKind::mpkSms,
     TMainPanelKind::mpkInfoGuide, TMainPanelKind::mpkDomainState};
 
@@ -320,7 +322,7 @@ TEST_F(VazadPanelCommands, EachCommandOpensOnePanelWithItsCaptionAndFocus)
         {"actAgentStatusOverview", "AgentStatusOverview", TMainPanelKind::mpkAgentStatusOverview,
          "Vazad status overview", true},
         {"actSettings", "Settings", std::nullopt, "Settings", true},
-        {"actConversations", "Conversations", TMainPanelKind::mpkConversations, "Conversations", false},
+        {"actConversations", "Conversations", std::nullopt, "Conversations", false},
         {"actInteractionView", "InteractionView", TMainPanelKind::mpkInteractionView, "Interaction View", true},
         {"actScheduleNewContact", "ScheduleNewContact", TMainPanelKind::mpkScheduleNewContact,
          "Schedule new contact", true},
@@ -344,6 +346,8 @@ TEST_F(VazadPanelCommands, EachCommandOpensOnePanelWithItsCaptionAndFocus)
             auto* recorded = dynamic_cast<TRecordingPanel*>(panel);
             ASSERT_TRUE(recorded);
             EXPECT_EQ(recorded->Kind, *r.Kind);
+        } else if (QLatin1String(r.Id) == QLatin1String("Conversations")) {
+            EXPECT_TRUE(qobject_cast<TConversationFrm*>(panel));
         } else if (QLatin1String(r.Id) == QLatin1String("ContactData")) {
             EXPECT_TRUE(qobject_cast<TContactDataFrm*>(panel));
         } else {
@@ -533,10 +537,11 @@ TEST_F(VazadPanelCommands, AConversationMessageRegistersTheConversationsPanelUns
     User()->FIMConversations->AddConversationEntry(QStringLiteral("agent2"), QStringLiteral("agent2"),
                                                    QStringLiteral("Agent Two"), QStringLiteral("agent"),
                                                    QStringLiteral("hello"), false, false);
-    TRecordingPanel* panel = Recorded(QStringLiteral("Conversations"));
+    auto* panel = qobject_cast<TConversationFrm*>(Panel(QStringLiteral("Conversations")));
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->Caption(), "Conversations");
-    EXPECT_EQ(panel->Calls, QStringList{"NewIMReceived agent2: hello"});
+    ASSERT_EQ(panel->cggConversations->rowCount(), 1);
+    EXPECT_EQ(panel->cggConversations->item(0, 1)->text(), "Agent Two");
     EXPECT_FALSE(panel->isVisible());
     EXPECT_TRUE(Panel(QStringLiteral("Statistics"))->isVisible());
     EXPECT_TRUE(Panel(QStringLiteral("AgentStatusOverview"))->isVisible());

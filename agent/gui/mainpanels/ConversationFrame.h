@@ -1,0 +1,78 @@
+#pragma once
+// The conversations panel ("Conversations"): the agent's instant-message conversations as a list,
+// one conversation's history with a reply field, and the notices of new messages. The
+// conversations are the agent user's; the panel holds the open one by its remote address and looks
+// it up again after every wait.
+
+#include "agent/gui/maincores/MainPanelsU.h"
+
+#include <QPointer>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class QTextEdit;
+class QWidget;
+class TConversationsList;
+class TExHint;
+
+class TConversationFrm : public TBasePanel, public IConversationsPanel
+{
+    Q_OBJECT
+public:
+    explicit TConversationFrm(TPanelManager* Owner);
+    ~TConversationFrm() override;
+
+    void OnCreate() override;
+    void OnDestroy() override;
+    void OnMove() override;
+    void AfterHidePanel() override;
+    // The main window was deactivated: the notice goes.
+    void OnDeactivate();
+
+    // ---- IConversationsPanel
+    void NewIMReceived(TConversation& Conversation, TConversationEntry& Entry) override;
+
+    // The open conversation (nullptr in the list view).
+    TConversation* OpenConversation() const;
+    // The notice kind of the last entry told (0 none, 1 tab, 2 balloon, 3 row, 4 button).
+    int LastNoticeKind() const { return FLastNoticeKind; }
+    TExHint* Hint() const { return FHint; }
+
+    // Opens the conversation of the list's row Row.
+    void OpenRow(int Row);
+    // Terminates the conversation of the list's row Row.
+    void CloseRow(int Row);
+    void btnConversationsListClick();
+    // Sends the entry field's text to the open conversation's party; false when nothing went.
+    bool SendEntry();
+
+    QWidget* pnlList = nullptr;
+    QTableWidget* cggConversations = nullptr;
+    QWidget* pnlConversationLog = nullptr;
+    QLabel* lblRemotePart = nullptr;
+    QPushButton* btnConversationsList = nullptr;
+    QWidget* pnlMsgStatus = nullptr;
+    QLabel* lblMessageStatus = nullptr;
+    QTextEdit* reConversationLog = nullptr;
+    QTextEdit* reEntryField = nullptr;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    TConversationsList* Conversations() const;
+    void FillList();
+    void ShowListView();
+    void ShowConversationView();
+    void RenderEntry(const TConversation& Conversation, const TConversationEntry& Entry);
+    void ConfirmRead(const TConversation& Conversation, TConversationEntry& Entry);
+    void SetButtonSignal(bool On);
+    void ShowNotice(int Kind, const TConversation& Conversation, const QString& Text);
+
+    QString FOpenAddress;
+    bool FOpen = false;
+    bool FButtonSignal = false;
+    int FLastNoticeKind = 0;
+    TExHint* FHint = nullptr;
+};

@@ -1,0 +1,204 @@
+// The conversations panel in Vazad's main window: the real window (offscreen) and its real panel,
+// logged in against the simulated contact-centre and application servers in this process, which
+// pass other agents' and administrators' messages and record what the agent sends.
+#include "agent/gui/vazad/VazadWindowU.h"
+#include "agent/gui/vazad/tests/VazadPeers.h"
+
+#include "agent/core/QxAgentU.h"
+#include "agent/gui/main/MainForm.h"
+#include "agent/gui/mainpanels/ConversationFrame.h"
+#include "agent/model/ConversationU.h"
+#include "agent/session/CurrentUserU.h"
+#include "agent/session/QxUserU.h"
+#include "gui/panels/PanelManagerU.h"
+
+#include "QxCommon/AgentConstantsU.h"
+#include "QxCommon/LogU.h"
+#include "QxCommon/QxDialogsU.h"
+#include "platform/registry/tests/TempHives.h"
+#include "sim/ccserver/CcContactModel.h"
+#include "sim/ccserver/CcInstantMessages.h"
+
+#include "testsupport/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace ixotest;
+
+namespace {
+
+class VazadConversations : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Peers.Start(Folder));
+        ccsim::TCcSettings s = Peers.Cc.Settings();
+        s.PasswordEnabled = false;
+        Peers.Cc.SetSettings(s);
+        TQxUser::SetProgramParameters(
+            QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
+    }
+    void TearDown() override
+    {
+        Window.reset();
+        Frm = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TQxUser::SetProgramParameters(std::nullopt);
+    }
+
+    void Start()
+    {
+        Window = std::make_unique<TVazadWindow>();
+        SetQxDialogs(&Boxes);
+        Window->Create();
+        ASSERT_FALSE(Window->Terminated()) << Boxes.Texts().join(QLatin1Char('\n')).toStdString();
+        Frm = Window->Window();
+        ASSERT_TRUE(Frm && Frm->Initialized());
+        ASSERT_TRUE(waitFor([this] { return Frm->Agent()->GetFuncIsActive(afSetWorkLevel); }));
+    }
+
+    TConversationFrm* Panel() const
+    {
+        return dynamic_cast<TConversationFrm*>(Frm->PanelManager()->GetPanel(QStringLiteral("Conversations"), false));
+    }
+
+    static void Key(QWidget* W, int K, Qt::KeyboardModifiers M = Qt::NoModifier)
+    {
+        QKeyEvent press(QEvent::KeyPress, K, M);
+        QCoreApplication::sendEvent(W, &press);
+    }
+
+    std::vector<ccsim::TCcRequest> Received(const char* Identifier) const
+    {
+        std::vector<ccsim::TCcRequest> r;
+        for (const ccsim::TCcRequest& q : Model.Received())
+            if (q.Identifier == QLatin1String(Identifier))
+                r.push_back(q);
+        return r;
+    }
+
+    TTempHives Hives;
+    TempFolder Runtime;
+    ScopedEnv RuntimeEnv{"XDG_RUNTIME_DIR", Runtime.path().toUtf8()};
+    TempFolder Folder;
+    TQxMasterLogger Master{QStringLiteral("Vazad")};
+    TVazadPeers Peers;
+    ccsim::TCcContactModel Model{Peers.Cc};
+    TQxScriptedDialogs Boxes;
+    std::unique_ptr<TVazadWindow> Window;
+    TMainFrm* Frm = nullptr;
+};
+
+// Bob's message registers the panel in its list view; opening his row confirms the read to the
+// server, shows the history and the reply field; Enter sends the trimmed reply (read receipt asked
+// of an agent) and empties the field, Ctrl+Enter breaks the line; a refused message keeps the
+// text; Bob's receipt fills the status line.
+TEST_F(VazadConversations, AMessageIsReadAnsweredAndConfirmed)
+{
+    Start();
+    Peers.Cc.Send(ccsim::InstantMessageText(QStringLiteral("bob"), QStringLiteral("Bob"), QStringLiteral("Berg"),
+                                            QStringLiteral("Lunch?"), true));
+    ASSERT_TRUE(waitFor([this] { return Panel() && Panel()->cggConversations->rowCount() == 1; }));
+    TConversationFrm* p = Panel();
+    EXPECT_FALSE(p->pnlList->isHidden());
+    EXPECT_TRUE(p->pnlConversationLog->isHidden());
+    EXPECT_FALSE(p->OpenConversation());
+    EXPECT_EQ(p->cggConversations->item(0, 0)->data(Qt::AccessibleTextRole).toString(), "1");
+    const QString name = p->cggConversations->item(0, 1)->text();
+    EXPECT_TRUE(name.contains("Bob")) << name.toStdString();
+
+    p->cggConversations->setCurrentCell(0, 1);
+    Key(p->cggConversations, Qt::Key_Return);
+    ASSERT_TRUE(p->OpenConversation());
+    EXPECT_FALSE(p->pnlConversationLog->isHidden());
+    EXPECT_EQ(p->lblRemotePart->text(), name);
+    EXPECT_TRUE(p->reConversationLog->toPlainText().contains("Lunch?"));
+    EXPECT_FALSE(p->reEntryField->isHidden());
+    EXPECT_EQ(p->OpenConversation()->NumberOfUnreadEntries(), 0);
+    ASSERT_TRUE(waitFor([this] { return Received("messageRead").size() == 1; }));
+    EXPECT_EQ(Received("messageRead")[0].Field("destinationAgentName"), "bob");
+
+    p->reEntryField->setPlainText(QStringLiteral("  Sure"));
+    p->reEntryField->moveCursor(QTextCursor::End);
+    Key(p->reEntryField, Qt::Key_Return, Qt::ControlModifier);
+    p->reEntryField->insertPlainText(QStringLiteral("at noon  "));
+    EXPECT_EQ(p->reEntryField->toPlainText(), "  Sure\nat noon  ");
+    Key(p->reEntryField, Qt::Key_Return);
+    ASSERT_EQ(Received("message").size(), 1u);
+    const ccsim::TCcRequest sent = Received("message")[0];
+    EXPECT_EQ(sent.Field("destinationType"), "agent");
+    EXPECT_EQ(sent.Kinds.at("destinationType"), "identifier");
+    EXPECT_EQ(sent.Field("destinationAddress"), "bob");
+    EXPECT_EQ(sent.Field("text"), "Sure\nat noon");
+    EXPECT_EQ(sent.Field("confirmWhenRead"), "true");
+    EXPECT_TRUE(p->reEntryField->toPlainText().isEmpty());
+    EXPECT_TRUE(p->reConversationLog->toPlainText().contains("Sure\nat noon"));
+
+    // A blank text is not sent; a refused one stays in the field.
+    p->reEntryField->setPlainText(QStringLiteral("   "));
+    Key(p->reEntryField, Qt::Key_Return);
+    EXPECT_EQ(Received("message").size(), 1u);
+    Model.Script(QStringLiteral("message"), ccsim::TCcAnswerKind::Refuse, QStringLiteral("agentNotLoggedIn"), 1);
+    p->reEntryField->setPlainText(QStringLiteral("Hello?"));
+    Key(p->reEntryField, Qt::Key_Return);
+    EXPECT_EQ(Received("message").size(), 2u);
+    EXPECT_EQ(p->reEntryField->toPlainText(), "Hello?");
+
+    Peers.Cc.Send(ccsim::MessageReadText(QStringLiteral("bob"), QStringLiteral("Bob"), QStringLiteral("Berg")));
+    ASSERT_TRUE(waitFor([&] { return p->lblMessageStatus->text().contains("Message was read by Bob Berg"); }))
+        << p->lblMessageStatus->text().toStdString();
+    EXPECT_FALSE(p->reConversationLog->toPlainText().contains("Message was read"));
+
+    // Back to the list: the unsent text is kept for the conversation.
+    p->btnConversationsList->click();
+    EXPECT_FALSE(p->OpenConversation());
+    EXPECT_FALSE(p->pnlList->isHidden());
+    p->cggConversations->setCurrentCell(0, 1);
+    Key(p->cggConversations, Qt::Key_Return);
+    EXPECT_EQ(p->reEntryField->toPlainText(), "Hello?");
+}
+
+// Two administrators' messages make one row that cannot be answered; Delete terminates a
+// conversation.
+TEST_F(VazadConversations, AdministratorsShareOneRowWithoutReplyField)
+{
+    Start();
+    Peers.Cc.Send(ccsim::AdminMessageText(QStringLiteral("sue"), QStringLiteral("Meeting at 3")));
+    Peers.Cc.Send(ccsim::AdminMessageText(QStringLiteral("tom"), QStringLiteral("Queue is long")));
+    Peers.Cc.Send(ccsim::InstantMessageText(QStringLiteral("bob"), QStringLiteral("Bob"), QStringLiteral("Berg"),
+                                            QStringLiteral("Hi"), false));
+    ASSERT_TRUE(waitFor([this] { return Panel() && Panel()->cggConversations->rowCount() == 2; }));
+    TConversationFrm* p = Panel();
+    int admin = -1;
+    for (int r = 0; r < 2; ++r)
+        if (p->cggConversations->item(r, 1)->text() == "Administrator messages")
+            admin = r;
+    ASSERT_GE(admin, 0);
+    p->cggConversations->setCurrentCell(admin, 1);
+    Key(p->cggConversations, Qt::Key_Return);
+    ASSERT_TRUE(p->OpenConversation());
+    EXPECT_TRUE(p->OpenConversation()->IsSysAgent());
+    const QString log = p->reConversationLog->toPlainText();
+    EXPECT_TRUE(log.contains("Meeting at 3") && log.contains("Queue is long")) << log.toStdString();
+    EXPECT_TRUE(p->reEntryField->isHidden());
+    EXPECT_TRUE(p->pnlMsgStatus->isHidden());
+    EXPECT_TRUE(Received("messageRead").empty());
+
+    p->btnConversationsList->click();
+    p->cggConversations->setCurrentCell(0, 1);
+    Key(p->cggConversations, Qt::Key_Delete);
+    EXPECT_EQ(p->cggConversations->rowCount(), 1);
+    EXPECT_EQ(dynamic_cast<TAgentUser*>(Frm->Agent()->AgentUser())->FIMConversations->Count(), 1);
+}
+
+} // namespace
