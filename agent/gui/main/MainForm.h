@@ -88,6 +88,7 @@ class TClock;
 class TQxAgent;
 class TStringGrid;
 class IChatWindow;
+class IWaitingListsHost;
 class TBasePanel;
 class TCustomWorkLevel;
 class TCustomWorkLevelList;
@@ -953,6 +954,10 @@ protected:
     std::unique_ptr<IMainPanelHost> FMainPanelHost;
     void InstallMainPanelHost();
     void RemoveMainPanelHost();
+    // The waiting lists' and phone panels' view of this window (MainFormWaitingLists.cpp).
+    std::unique_ptr<IWaitingListsHost> FWaitingListsHost;
+    void InstallWaitingListsHost();
+    void RemoveWaitingListsHost();
 public:
     QString PanelHostUserName() const;
     QString PanelHostDatabaseTime();
