@@ -38,6 +38,7 @@
 #include "agent/gui/maincores/FeedbackCacheU.h"
 #include "agent/gui/maincores/FeedbackMenuU.h"
 #include "agent/gui/mainpanels/MainPanelHostU.h"
+#include "agent/gui/maincores/WaitingListsHostU.h"
 #include "agent/gui/maincores/MailPanelRulesU.h"
 #include "agent/gui/PictureHandleU.h"
 
@@ -88,7 +89,6 @@ class TClock;
 class TQxAgent;
 class TStringGrid;
 class IChatWindow;
-class IWaitingListsHost;
 class TBasePanel;
 class TCustomWorkLevel;
 class TCustomWorkLevelList;
@@ -956,6 +956,7 @@ protected:
     void RemoveMainPanelHost();
     // The waiting lists' and phone panels' view of this window (MainFormWaitingLists.cpp).
     std::unique_ptr<IWaitingListsHost> FWaitingListsHost;
+    friend class TMainFrmWaitingListsHost;
     void InstallWaitingListsHost();
     void RemoveWaitingListsHost();
 public:

@@ -34,6 +34,8 @@ std::unique_ptr<TWaitingListContact> CopyOf(const TWaitingListContact& Contact)
     return std::make_unique<TWaitingListContact>(Contact.ContactId(), TKeyValueList::CreateCopy(Contact.UdataList()));
 }
 
+} // namespace
+
 // The waiting lists' and phone panels' view of the window.
 class TMainFrmWaitingListsHost : public IWaitingListsHost {
 public:
@@ -69,7 +71,6 @@ private:
     TMainFrm* FFrm;
 };
 
-} // namespace
 
 void TMainFrm::InstallWaitingListsHost()
 {

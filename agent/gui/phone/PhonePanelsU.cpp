@@ -4,8 +4,11 @@
 #include "agent/gui/phone/DTMFFrame.h"
 #include "agent/gui/phone/SmsFrame.h"
 
+// Kinds a test has filled already keep their factory.
 void RegisterPhonePanels()
 {
-    SetMainPanelFactory(TMainPanelKind::mpkDTMF, PanelClass<TDTMFFrm>());
-    SetMainPanelFactory(TMainPanelKind::mpkSms, PanelClass<TSmsFrm>());
+    if (!HasMainPanelFactory(TMainPanelKind::mpkDTMF))
+        SetMainPanelFactory(TMainPanelKind::mpkDTMF, PanelClass<TDTMFFrm>());
+    if (!HasMainPanelFactory(TMainPanelKind::mpkSms))
+        SetMainPanelFactory(TMainPanelKind::mpkSms, PanelClass<TSmsFrm>());
 }

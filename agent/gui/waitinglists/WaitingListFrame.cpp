@@ -268,6 +268,7 @@ void TWaitingListBaseFrm::SelfClose()
 
 void TWaitingListBaseFrm::ClearGrid()
 {
+    FDrainAdded.clear();
     if (FDrainOpen) {
         FDrainOpen = false;
         sgContacts->EndUpdate(false, false);
@@ -374,7 +375,9 @@ QDateTime TWaitingListBaseFrm::CurrentDateTime()
         FOffsetRead = true;
         QDateTime server;
         IWaitingListsHost* host = WaitingListsHost();
-        if (host && host->DateTimeGetNow(server))
+        if (!host)
+            FServerOffsetMs = 0; // no server to ask: the local clock
+        else if (host->DateTimeGetNow(server))
             FServerOffsetMs = QDateTime::currentDateTime().msecsTo(server);
         else
             Log(TLogType::Error, QStringLiteral("TWaitingListBaseFrm"), QStringLiteral("GetCurrentDateTime"),
@@ -409,9 +412,19 @@ void TWaitingListBaseFrm::CloseDrainBracket()
     if (!FDrainOpen)
         return;
     FDrainOpen = false;
+    std::vector<TWaitingListContact*> added;
+    added.swap(FDrainAdded);
     // Without automatic sorting new rows stay where they were added.
     if (!sgContacts->AutoSort())
         sgContacts->MarkUnsorted();
+    // A few rows into a long sorted list go to their places; a burst sorts once.
+    const int rows = sgContacts->RowCount() - sgContacts->Grid->FixedRows();
+    if (sgContacts->Sorted() && !added.empty() && int(added.size()) * 16 < rows) {
+        for (TWaitingListContact* c : added)
+            sgContacts->PlaceRowSorted(sgContacts->RowOf(c));
+        sgContacts->EndUpdateInOrder(0);
+        return;
+    }
     sgContacts->EndUpdate(false, false);
 }
 
@@ -419,6 +432,7 @@ void TWaitingListBaseFrm::AddContactRow(TWaitingListContact* Contact)
 {
     Contact->SetCurrentColour(ComputeColour(*Contact));
     OpenDrainBracket();
+    FDrainAdded.push_back(Contact);
     const int row = sgContacts->AddRow(Contact);
     for (int c = 0; c < sgContacts->ColCount(); ++c) {
         if (TContactDataColumnKey* key = GetColumnKey(c, Contact)) {
@@ -460,6 +474,7 @@ void TWaitingListBaseFrm::RemoveContactsIf(const std::function<bool(const TWaiti
     for (auto it = FOriginalRows.begin(); it != FOriginalRows.end();) {
         if (Test(**it)) {
             FById.remove((*it)->ContactId());
+            std::erase(FDrainAdded, it->get());
             it = FOriginalRows.erase(it);
         } else {
             ++it;
@@ -477,6 +492,7 @@ void TWaitingListBaseFrm::RemoveContactById(int ContactId)
     if (row >= 0)
         sgContacts->DelRow(row);
     FById.remove(ContactId);
+    std::erase(FDrainAdded, c);
     const auto it = std::find_if(FOriginalRows.begin(), FOriginalRows.end(),
                                  [c](const auto& p) { return p.get() == c; });
     if (it != FOriginalRows.end())
@@ -806,15 +822,15 @@ void TWaitingListFrm::Subscribe(const QString& Domain, const QString& GuiName)
     for (int c = 0; c < sgContacts->ColCount(); ++c)
         sgContacts->SetColObject(c, nullptr);
     FColumns.reset();
+    std::unique_ptr<TContactDataColumnList> columns;
     try {
-        FColumns = TContactDataColumnList::CreateFromDB(Domain);
+        columns = TContactDataColumnList::CreateFromDB(Domain);
     } catch (const std::exception&) {
-        FColumns.reset();
         Log(TLogType::Error, QStringLiteral("TWaitingListFrm"), QStringLiteral("OpenDomain"),
             QStringLiteral("Could not get what contactdata to display for domain. It is possible that domain has "
                            "been removed"));
     }
-    SetUpColumns();
+    UseColumns(std::move(columns));
     QStringList keys;
     for (int c = 0; FColumns && c < FColumns->Count(); ++c)
         keys << FColumns->Item(c)->Key()->DBName();
@@ -822,6 +838,14 @@ void TWaitingListFrm::Subscribe(const QString& Domain, const QString& GuiName)
     if (TQxAgent* agent = Agent())
         agent->Send(std::make_unique<MSubscribeWL>(Domain, keys));
     FContactHasBeenRetrieved = false;
+}
+
+void TWaitingListFrm::UseColumns(std::unique_ptr<TContactDataColumnList> Columns)
+{
+    for (int c = 0; c < sgContacts->ColCount(); ++c)
+        sgContacts->SetColObject(c, nullptr);
+    FColumns = std::move(Columns);
+    SetUpColumns();
 }
 
 void TWaitingListFrm::AnnounceContact(std::unique_ptr<TWaitingListContact> Contact)

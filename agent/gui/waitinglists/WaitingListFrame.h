@@ -142,6 +142,8 @@ protected:
     std::unique_ptr<TContactDataColumnList> FColumns;
     std::unique_ptr<TTypedContactDataColumnList> FTypedColumns;
     bool FDrainOpen = false;
+    // The contacts added since the drain's bracket opened.
+    std::vector<TWaitingListContact*> FDrainAdded;
     // The server's clock less the local one, read once a tick.
     qint64 FServerOffsetMs = 0;
     bool FOffsetRead = false;
@@ -170,6 +172,8 @@ public:
     bool AskForContactFailed(int ContactId) override { return AskForContactFailedById(ContactId); }
 
     TWLDomain* Domain() const { return FDomain.get(); }
+    // The grid's columns (none: the grid shows no columns); Subscribe loads them.
+    void UseColumns(std::unique_ptr<TContactDataColumnList> Columns);
 
 protected:
     QStringList TakeDomainNames() override;

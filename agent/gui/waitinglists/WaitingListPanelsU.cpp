@@ -4,9 +4,13 @@
 #include "agent/gui/waitinglists/MergedWaitingListFrame.h"
 #include "agent/gui/waitinglists/WaitingListFrame.h"
 
+// Kinds a test has filled already keep their factory.
 void RegisterWaitingListPanels()
 {
-    SetMainPanelFactory(TMainPanelKind::mpkWaitingList, PanelClass<TWaitingListFrm>());
-    SetMainPanelFactory(TMainPanelKind::mpkMergedWaitingList, PanelClass<TMergedWaitingListFrm>());
-    SetMainPanelFactory(TMainPanelKind::mpkDomainState, PanelClass<TDomainStateFrm>());
+    if (!HasMainPanelFactory(TMainPanelKind::mpkWaitingList))
+        SetMainPanelFactory(TMainPanelKind::mpkWaitingList, PanelClass<TWaitingListFrm>());
+    if (!HasMainPanelFactory(TMainPanelKind::mpkMergedWaitingList))
+        SetMainPanelFactory(TMainPanelKind::mpkMergedWaitingList, PanelClass<TMergedWaitingListFrm>());
+    if (!HasMainPanelFactory(TMainPanelKind::mpkDomainState))
+        SetMainPanelFactory(TMainPanelKind::mpkDomainState, PanelClass<TDomainStateFrm>());
 }
