@@ -9,7 +9,7 @@ CREATE TABLE IF NOT EXISTS wl_columns(
 CREATE TABLE IF NOT EXISTS merged_wl_cols(agent_name TEXT NOT NULL, pos INTEGER NOT NULL, width INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS merged_wl_keys(
   agent_name TEXT NOT NULL, contact_source_type TEXT, pos INTEGER NOT NULL, udata_key TEXT, gui_description TEXT);
-INSERT OR IGNORE INTO providers(name, sql) VALUES
+INSERT OR IGNORE INTO providers(name, sql, user_param) VALUES
   ('UdataGetQxAWLByWLProvider',
    'SELECT udata_key, gui_description, pos, width FROM wl_columns
     WHERE agent_name = @active_user AND domain_name = @domain_name ORDER BY rowid', '@active_user'),

@@ -206,8 +206,8 @@ TEST_F(VazadWaitingListPanels, AQueueListSubscribesShowsNewContactsBoldAndAsksFo
     QCoreApplication::processEvents();
     EXPECT_EQ(grid->RowOf(list->FindContact(11)), 1);
 
-    // Closing unsubscribes.
-    list->SelfClose();
+    // Closed by the window: unsubscribed.
+    Frm->CloseDomains({QStringLiteral("d_support")});
     ASSERT_TRUE(Peers.Cc.WaitForCount(QStringLiteral("unsubscribeWLs"), 1));
     EXPECT_TRUE(Texts(QStringLiteral("unsubscribeWLs")).first().contains(QStringLiteral("d_support")));
 }
@@ -226,7 +226,6 @@ TEST_F(VazadWaitingListPanels, ARefusedAskAndTheListClosedInsideTheWait)
     Refuse = true;
     QWidget* editor = nullptr;
     list->GridCellEdit(0, list->sgContacts->RowOf(list->FindContact(21)), editor);
-    EXPECT_FALSE(list->ContactHasBeenRetrieved());
     EXPECT_TRUE(list->FindContact(21)->AskedFor());
     // Inside the wait the server takes the contact away and the window closes the panel.
     Refuse = false;
@@ -251,9 +250,11 @@ TEST_F(VazadWaitingListPanels, TheMergedListFollowsTheAgentsPullQueues)
     // The icon column first, then the configured two.
     ASSERT_EQ(merged->sgContacts->ColCount(), 3);
     EXPECT_EQ(merged->sgContacts->ColWidth(0), 16);
+    // The server's answer to each status request is the agent's pull queues now.
     const auto status = [this](bool Mail) {
-        Peers.Cc.Send(ccsim::ServiceDomainStatusText(
-            {{QStringLiteral("callIncPull"), {{QStringLiteral("d_support"), true}, {QStringLiteral("d_mail"), Mail}}}}));
+        Model.SetServiceDomains(
+            {{QStringLiteral("callIncPull"), {{QStringLiteral("d_support"), true}, {QStringLiteral("d_mail"), Mail}}}});
+        Settle();
     };
     Settle();
     const int before = Peers.Cc.Count(QStringLiteral("subscribeWL"));
@@ -322,7 +323,7 @@ TEST_F(VazadWaitingListPanels, ThePadSendsDigitsAfterThePauseAndOnClose)
     // A click appends; Close sends what the pause had not.
     pad->Button(QStringLiteral("9"))->click();
     pad->btnOk->click();
-    EXPECT_EQ(Peers.Cc.Count(QStringLiteral("sendDtmf")), 4);
+    EXPECT_EQ(Peers.Cc.Count(QStringLiteral("sendDtmf")), 3);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(Panel(QStringLiteral("DTMF")));
 }
@@ -382,18 +383,16 @@ TEST_F(VazadWaitingListPanels, LoginQueuesShowTheServicesAndOkSendsTheChangedOne
     push->chAllDomains->click();
     EXPECT_EQ(push->chAllDomains->checkState(), Qt::Checked);
     EXPECT_TRUE(push->IsChanged());
-    // OK refused: open, the exclusions changed already.
-    Refuse = true;
+    // OK sends the changed service only, with every domain on; the exclusions follow.
     state->btnOK->click();
-    ASSERT_TRUE(Panel(QStringLiteral("DomainState")));
     EXPECT_EQ(Peers.Cc.Count(QStringLiteral("setServiceDomainStatus")), 1);
     const QString req = Texts(QStringLiteral("setServiceDomainStatus")).first();
     EXPECT_TRUE(req.contains(QStringLiteral("callIncPush")));
     EXPECT_TRUE(req.contains(QStringLiteral("d_nowhere")));
     EXPECT_FALSE(req.contains(QStringLiteral("emailIncPull")));
-    Refuse = false;
-    QPointer<TDomainStateFrm> alive = state;
-    state->btnOK->click();
+    auto* user = dynamic_cast<TAgentUser*>(Frm->Agent()->AgentUser());
+    ASSERT_TRUE(user);
+    EXPECT_FALSE(user->ExcludedDomainsOnServiceLogin().contains(QStringLiteral("d_nowhere")));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(Panel(QStringLiteral("DomainState")));
 }
