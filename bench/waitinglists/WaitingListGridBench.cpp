@@ -25,6 +25,7 @@
 #include <QHash>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <QTimer>
 
 #include <cstdio>
 #include <deque>
@@ -106,7 +107,7 @@ public:
     {
         for (size_t i = 0; i < Rows.size(); ++i)
             if (!Rows[i].Texts[2].isEmpty())
-                emit dataChanged(index(int(i), 2), index(int(i), 2));
+                Q_EMIT dataChanged(index(int(i), 2), index(int(i), 2));
     }
     void Reset(const std::vector<int>& Ids)
     {

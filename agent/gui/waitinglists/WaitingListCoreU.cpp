@@ -1,13 +1,20 @@
 #include "agent/gui/waitinglists/WaitingListCoreU.h"
 
 #include <QStringList>
+#include <QTimeZone>
 
 QDateTime ParseScheduledTime(const QString& Text)
 {
-    QDateTime t = QDateTime::fromString(Text.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!t.isValid())
-        t = QDateTime::fromString(Text.trimmed(), QStringLiteral("yyyy-MM-dd"));
-    return t;
+    // Wall-clock time read as UTC: no time-zone look-up per contact.
+    const QString t = Text.trimmed();
+    const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        return {};
+    if (t.size() == 10)
+        return QDateTime(d, QTime(0, 0), Qt::UTC);
+    const QTime tm = t.size() == 19 && t.at(10) == QLatin1Char(' ') ? QTime::fromString(t.mid(11), QStringLiteral("HH:mm:ss"))
+                                                                     : QTime();
+    return tm.isValid() ? QDateTime(d, tm, Qt::UTC) : QDateTime();
 }
 
 quint32 ComputeWaitingColour(const QString& Scheduled, const QDateTime& Now, int Threshold1, int Threshold2,
@@ -23,9 +30,11 @@ quint32 ComputeWaitingColour(const QString& Scheduled, const QDateTime& Now, int
             *Invalid = true;
         return WLColourNone;
     }
-    if (at > Now)
+    // Both as wall-clock times.
+    const QDateTime now = Now.timeSpec() == Qt::UTC ? Now : QDateTime(Now.date(), Now.time(), Qt::UTC);
+    if (at > now)
         return WLColourNone;
-    const qint64 s = at.secsTo(Now);
+    const qint64 s = at.secsTo(now);
     if (s < Threshold1)
         return WLColourGreen;
     if (s < Threshold2)

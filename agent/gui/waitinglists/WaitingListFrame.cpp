@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
+#include <QTimeZone>
 #include <QVBoxLayout>
 
 namespace {
@@ -370,20 +371,24 @@ QString TWaitingListBaseFrm::CellText(const TWaitingListContact& Contact, const 
 
 QDateTime TWaitingListBaseFrm::CurrentDateTime()
 {
-    // The server's clock is read once a tick; in between the local clock runs on from it.
+    // The server's clock is read once a tick; in between the local clock runs on from it. The
+    // result is the wall-clock time as UTC (no time-zone look-up per contact).
+    const auto wallOffset = [](const QDateTime& Wall) {
+        return QDateTime(Wall.date(), Wall.time(), Qt::UTC).toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch();
+    };
     if (!FOffsetRead) {
         FOffsetRead = true;
+        FServerOffsetMs = wallOffset(QDateTime::currentDateTime());
         QDateTime server;
-        IWaitingListsHost* host = WaitingListsHost();
-        if (!host)
-            FServerOffsetMs = 0; // no server to ask: the local clock
-        else if (host->DateTimeGetNow(server))
-            FServerOffsetMs = QDateTime::currentDateTime().msecsTo(server);
-        else
-            Log(TLogType::Error, QStringLiteral("TWaitingListBaseFrm"), QStringLiteral("GetCurrentDateTime"),
-                QStringLiteral("Failed to get database time"));
+        if (IWaitingListsHost* host = WaitingListsHost()) {
+            if (host->DateTimeGetNow(server))
+                FServerOffsetMs = wallOffset(server);
+            else
+                Log(TLogType::Error, QStringLiteral("TWaitingListBaseFrm"), QStringLiteral("GetCurrentDateTime"),
+                    QStringLiteral("Failed to get database time"));
+        }
     }
-    return QDateTime::currentDateTime().addMSecs(FServerOffsetMs);
+    return QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() + FServerOffsetMs, Qt::UTC);
 }
 
 quint32 TWaitingListBaseFrm::ComputeColour(const TWaitingListContact& Contact)
@@ -412,6 +417,8 @@ void TWaitingListBaseFrm::CloseDrainBracket()
     if (!FDrainOpen)
         return;
     FDrainOpen = false;
+    if (FCaptionDirty)
+        UpdateCaption();
     std::vector<TWaitingListContact*> added;
     added.swap(FDrainAdded);
     // Without automatic sorting new rows stay where they were added.
@@ -512,6 +519,12 @@ bool TWaitingListBaseFrm::AskForContactFailedById(int ContactId)
 
 void TWaitingListBaseFrm::UpdateCaption()
 {
+    // Inside a drain the caption waits for its end.
+    if (FDrainOpen) {
+        FCaptionDirty = true;
+        return;
+    }
+    FCaptionDirty = false;
     int n = 0;
     for (const auto& c : FOriginalRows)
         n += c->New() ? 1 : 0;

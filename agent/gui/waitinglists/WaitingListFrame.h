@@ -142,6 +142,7 @@ protected:
     std::unique_ptr<TContactDataColumnList> FColumns;
     std::unique_ptr<TTypedContactDataColumnList> FTypedColumns;
     bool FDrainOpen = false;
+    bool FCaptionDirty = false;
     // The contacts added since the drain's bracket opened.
     std::vector<TWaitingListContact*> FDrainAdded;
     // The server's clock less the local one, read once a tick.
