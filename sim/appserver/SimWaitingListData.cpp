@@ -46,10 +46,7 @@ INSERT INTO merged_wl_keys(agent_name, contact_source_type, pos, udata_key, gui_
 INSERT INTO client_params(application, agent_name, param_name, param_value)
   SELECT * FROM (VALUES ('agent', 'agent1', 'thresholdCallback1', '45'), ('agent', 'agent1', 'thresholdCallback2', '90'))
   WHERE NOT EXISTS (SELECT 1 FROM client_params WHERE param_name = 'thresholdCallback1');
-INSERT INTO access_functions(agent_name, object_class_name, right_name, right_gui_description,
-  object_class_gui_description)
-  SELECT 'agent1', 'closeEmailIV', 'use', 'Use', 'Close e-mail' WHERE NOT EXISTS
-  (SELECT 1 FROM access_functions WHERE object_class_name = 'closeEmailIV');
+
 )SQL";
 
 } // namespace simappserver
