@@ -206,6 +206,11 @@ TWaitingListBaseFrm::TWaitingListBaseFrm(TPanelManager* Owner)
         sgContacts->GridDrawCell(S, C, R, Rect, St);
         sgContactsGridDrawCell(C, R, Rect);
     };
+    // A contact's cells are written by the handler above: the frame draws no text under them.
+    sgContacts->OnDrawCell = [this](QObject*, int, int ARow, const QRect&, TGridDrawState, QString& Text) {
+        if (ARow >= sgContacts->Grid->FixedRows() && sgContacts->QxObjects(ARow))
+            Text.clear();
+    };
     RedrawTimer->setInterval(1000);
     connect(RedrawTimer, &QTimer::timeout, this, [this] { RedrawTimerTimer(); });
 }
