@@ -640,6 +640,13 @@ void TQxGridFrame::EndUpdate(int SelRow, bool Refilter)
     InnerEndUpdate(SelRow, true);
 }
 
+void TQxGridFrame::EndUpdateInOrder(int SelRow)
+{
+    if (FUpdate == 0)
+        return;
+    InnerEndUpdate(SelRow, true);
+}
+
 void TQxGridFrame::EndUpdate(bool ToTop, bool Refilter)
 {
     EndUpdate(ToTop ? Grid->FixedRows() : 0, Refilter);
@@ -920,6 +927,37 @@ void TQxGridFrame::SetSorted(bool Value)
         Sort(FSortColumn, FSortForward);
     else
         MarkUnsorted();
+}
+
+void TQxGridFrame::PlaceRowSorted(int ARow)
+{
+    if (!FSorted || FSortColumn < 0 || ARow < Grid->FixedRows() || ARow >= DataRowEnd())
+        return;
+    std::lock_guard<std::recursive_mutex> Guard(GridSortLock());
+    const QString Key = Grid->Cells(FSortColumn, ARow);
+    TQxObject* Obj = QxObjects(ARow);
+    // Negative when row R goes before the placed row.
+    auto Before = [&](int R) {
+        int C = 0;
+        if (ObjCompare)
+            C = ObjCompare(QxObjects(R), Obj);
+        if (C == 0)
+            C = CompareGridTexts(Grid->Cells(FSortColumn, R), Key);
+        return FSortForward ? C : -C;
+    };
+    // The first row among the others that goes after it (rows equal to it stay before).
+    int Lo = Grid->FixedRows();
+    int Hi = DataRowEnd() - 1; // the others, without ARow
+    auto Other = [&](int I) { return I < ARow ? I : I + 1; };
+    while (Lo < Hi) {
+        const int Mid = Lo + (Hi - Lo) / 2;
+        if (Before(Other(Mid)) <= 0)
+            Lo = Mid + 1;
+        else
+            Hi = Mid;
+    }
+    if (Lo != ARow)
+        MoveRow(ARow, Lo);
 }
 
 void TQxGridFrame::Resort()

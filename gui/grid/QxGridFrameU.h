@@ -257,6 +257,8 @@ public:
     void BeginUpdate(bool HasValidObjects);
     void EndUpdate(bool ToTop, bool Refilter);
     void EndUpdate(int SelRow, bool Refilter);
+    // Ends a bracket without sorting again: the owner kept the rows in order (PlaceRowSorted).
+    void EndUpdateInOrder(int SelRow);
     int UpdateDepth() const { return FUpdate; }
     virtual void SelectionChanged();
 
@@ -457,6 +459,9 @@ public:
     bool Sorted() const { return FSorted; }
     void SetSorted(bool Value);
     void Resort();
+    // Moves one row to its place in the current sort, the other data rows being in order (a row
+    // added to a sorted grid inside a bracket); equal rows keep it after them.
+    void PlaceRowSorted(int ARow);
     int SortColumn() const { return FSortColumn; }
     bool SortForward() const { return FSortForward; }
     bool ColumnClick() const { return FColumnClick; }

@@ -2,6 +2,7 @@
 #include "sim/appserver/SimCallbackData.h"
 
 #include "sim/appserver/SimModelData.h"
+#include "sim/appserver/SimWaitingListData.h"
 #include "sim/appserver/SimPopAgentData.h"
 #include "sim/appserver/SimSessionData.h"
 #include "sim/appserver/SimDemoAgent.h"
@@ -333,6 +334,7 @@ void TSimAppServerDb::CreateSchema()
     Exec(QString::fromUtf8(SimModelSchema));
     Exec(QString::fromUtf8(SimSessionSchema));
     Exec(QString::fromUtf8(SimAgentMappingSchema));
+    Exec(QString::fromUtf8(SimWaitingListSchema));
 }
 
 void TSimAppServerDb::SeedData()
@@ -343,6 +345,7 @@ void TSimAppServerDb::SeedData()
     Exec(QString::fromUtf8(SimSessionSeed));
     SeedPopAgent(*this);
     Exec(QString::fromUtf8(SimAgentMappingSeed));
+    Exec(QString::fromUtf8(SimWaitingListSeed));
 }
 
 void TSimAppServerDb::Exec(const QString& Sql)

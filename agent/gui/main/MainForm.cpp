@@ -1427,6 +1427,7 @@ void TMainFrm::InitiateStopOfExecution()
 void TMainFrm::FormDestroy()
 {
     RemoveMainPanelHost();
+    RemoveWaitingListsHost();
     DetachAutomation();
     // The chat window saves its place against this window as it goes: before this one ends.
     ReleaseChatWindow();

@@ -38,6 +38,7 @@
 #include "agent/gui/maincores/FeedbackCacheU.h"
 #include "agent/gui/maincores/FeedbackMenuU.h"
 #include "agent/gui/mainpanels/MainPanelHostU.h"
+#include "agent/gui/maincores/WaitingListsHostU.h"
 #include "agent/gui/maincores/MailPanelRulesU.h"
 #include "agent/gui/PictureHandleU.h"
 
@@ -954,6 +955,11 @@ protected:
     std::unique_ptr<IMainPanelHost> FMainPanelHost;
     void InstallMainPanelHost();
     void RemoveMainPanelHost();
+    // The waiting lists' and phone panels' view of this window (MainFormWaitingLists.cpp).
+    std::unique_ptr<IWaitingListsHost> FWaitingListsHost;
+    friend class TMainFrmWaitingListsHost;
+    void InstallWaitingListsHost();
+    void RemoveWaitingListsHost();
 public:
     QString PanelHostUserName() const;
     QString PanelHostDatabaseTime();

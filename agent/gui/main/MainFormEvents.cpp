@@ -77,6 +77,7 @@ void TMainFrm::CreateEventHandlers()
     FSessionPanelsHost = CreateSessionPanelsHost();
     SetSessionPanelsHost(FSessionPanelsHost.get());
     InstallMainPanelHost();
+    InstallWaitingListsHost();
     Action(QStringLiteral("actOpenAttendantMsg"))->OnExecute = [this] { actOpenAttendantMsgExecute(); };
     // Once the program is ending, failures of the handlers still running are of no interest.
     TApplicationEvents::Instance().SetTerminating([this] {

@@ -6,6 +6,8 @@
 // Panels are found by name each time: a locked send elsewhere may have closed any of them.
 #include "agent/gui/main/MainForm.h"
 #include "agent/gui/main/VipContactAnnounceForm.h"
+#include "agent/gui/maincores/WaitingListsHostU.h"
+#include "agent/gui/PictureHandleU.h"
 
 #include "agent/core/QxAgentU.h"
 #include "agent/link/AgentMessagesU.h"
@@ -16,6 +18,7 @@
 #include "gui/grid/Grids.h"
 #include "gui/panels/PanelManagerU.h"
 
+#include "QxCommon/LogU.h"
 #include "QxCommon/OSAPIU.h"
 #include "QxCommon/gui/ForegroundWindowU.h"
 
@@ -32,6 +35,54 @@ std::unique_ptr<TWaitingListContact> CopyOf(const TWaitingListContact& Contact)
 }
 
 } // namespace
+
+// The waiting lists' and phone panels' view of the window.
+class TMainFrmWaitingListsHost : public IWaitingListsHost {
+public:
+    explicit TMainFrmWaitingListsHost(TMainFrm* Frm) : FFrm(Frm) {}
+    TQxAgent* Agent() const override { return FFrm->Agent(); }
+    QPixmap DomainIcon(const QString& Media, const QString& Direction, const QString& Distribution,
+                       const QString& Status) override
+    {
+        return PicturePixmap(FFrm->GetDomainIcon(Media, Direction, Distribution, Status));
+    }
+    bool WLCloseEmail(std::unique_ptr<MDeleteEmails> Msg) override
+    {
+        TQxAgent* agent = FFrm->Agent();
+        const bool ok = agent && agent->SendLockAndWait(std::move(Msg));
+        if (!ok)
+            Log(TLogType::Debug, QStringLiteral("TMainFrm"), QStringLiteral("PerformCloseEmail"),
+                QStringLiteral("Failed to close email from waitinglist"));
+        return ok;
+    }
+    bool HasUseRight(const QString& Function) const override { return FFrm->HasAccess(alUse, Function); }
+    QString ClientConfig(const QString& Name) const override { return FFrm->GetClientConfig(Name); }
+    bool DateTimeGetNow(QDateTime& Now) const override
+    {
+        try {
+            Now = QDateTime::fromString(FFrm->PanelHostDatabaseTime(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            return Now.isValid();
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+private:
+    TMainFrm* FFrm;
+};
+
+
+void TMainFrm::InstallWaitingListsHost()
+{
+    FWaitingListsHost = std::make_unique<TMainFrmWaitingListsHost>(this);
+    SetWaitingListsHost(FWaitingListsHost.get());
+}
+
+void TMainFrm::RemoveWaitingListsHost()
+{
+    if (WaitingListsHost() == FWaitingListsHost.get())
+        SetWaitingListsHost(nullptr);
+}
 
 // ---- announcements ------------------------------------------------------------------------------
 

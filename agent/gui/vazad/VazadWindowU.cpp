@@ -2,6 +2,8 @@
 
 #include "agent/gui/finder/UniFinderFrame.h"
 #include "agent/gui/maincores/MainPanelsU.h"
+#include "agent/gui/phone/PhonePanelsU.h"
+#include "agent/gui/waitinglists/WaitingListPanelsU.h"
 
 #include "agent/session/CurrentUserU.h"
 #include "agent/core/PopRegistrationU.h"
@@ -42,6 +44,8 @@ void TVazadWindow::Create()
 {
     // The panels the main window opens beside its contacts.
     RegisterMainPanels();
+    RegisterWaitingListPanels();
+    RegisterPhonePanels();
     if (!HasMainPanelFactory(TMainPanelKind::mpkUniFinder))
         SetMainPanelFactory(TMainPanelKind::mpkUniFinder, PanelClass<TUniFinderFrm2>());
     FFrm = std::make_unique<TMainFrm>();

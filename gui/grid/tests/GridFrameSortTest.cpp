@@ -188,3 +188,42 @@ TEST_F(GridFrameSort, ColumnPriorityListNormalisesAndMoves)
 }
 
 } // namespace
+
+namespace {
+
+// Rows added to a sorted frame inside a bracket go to their places one by one (after equal keys,
+// numbers by value), and the bracket closes without sorting the rest again.
+TEST_F(GridFrameSort, RowsPlacedIntoASortedFrameKeepTheOrder)
+{
+    Fill({"a", "c", "e", "10"}, {"1", "2", "3", "4"});
+    Frame->Sort(0, true);
+    ASSERT_EQ(Column(0), (QStringList{"10", "a", "c", "e"}));
+    Reorders = 0;
+    Frame->BeginUpdate(true);
+    const struct {
+        const char* Key;
+        const char* Tag;
+    } added[] = {{"c", "5"}, {"9", "6"}, {"f", "7"}, {"0", "8"}};
+    int i = 4;
+    for (const auto& a : added) {
+        const int r = Frame->AddRow(Obj(i++));
+        Frame->SetCell(0, r, QLatin1String(a.Key));
+        Frame->SetCell(1, r, QLatin1String(a.Tag));
+        Frame->PlaceRowSorted(r);
+    }
+    Frame->EndUpdateInOrder(0);
+    EXPECT_TRUE(Frame->Sorted());
+    EXPECT_EQ(Reorders, 0) << "no sort at the close";
+    EXPECT_EQ(Column(0), (QStringList{"0", "9", "10", "a", "c", "c", "e", "f"}));
+    EXPECT_EQ(Column(1), (QStringList{"8", "6", "4", "1", "2", "5", "3", "7"}));
+    // Descending: the same rule mirrored.
+    Frame->Sort(0, false);
+    Frame->BeginUpdate(true);
+    const int r = Frame->AddRow(Obj(i));
+    Frame->SetCell(0, r, QStringLiteral("b"));
+    Frame->PlaceRowSorted(r);
+    Frame->EndUpdateInOrder(0);
+    EXPECT_EQ(Column(0), (QStringList{"f", "e", "c", "c", "b", "a", "10", "9", "0"}));
+}
+
+} // namespace

@@ -1,0 +1,400 @@
+// The waiting lists, the merged waiting list, the login-specific queues, the DTMF pad and the SMS
+// panel as Vazad's window opens them, logged in against the simulated contact-centre and
+// application servers: subscriptions with their keys, announcements shown bold and counted in the
+// caption, plain after 30 ticks, an ask recorded by the server and a refusal, the merged list's
+// subscriptions as the queues change, digits sent after the pause and on Close, SMS to several
+// numbers, and queues logged in and out.
+//
+// Timers run by their handlers (RedrawTimerTimer, EditDoneTimerTimer).
+#include "agent/gui/vazad/VazadWindowU.h"
+#include "agent/gui/vazad/tests/VazadPeers.h"
+
+#include "agent/core/QxAgentU.h"
+#include "agent/gui/main/MainForm.h"
+#include "agent/gui/phone/DTMFFrame.h"
+#include "agent/gui/phone/SmsFrame.h"
+#include "agent/gui/waitinglists/DomainStateFrame.h"
+#include "agent/gui/waitinglists/MergedWaitingListFrame.h"
+#include "agent/gui/waitinglists/WaitingListFrame.h"
+#include "agent/link/EngineMessagesU.h"
+#include "agent/model/ContactU.h"
+#include "agent/session/CurrentUserU.h"
+#include "agent/session/QxUserU.h"
+#include "gui/grid/Grids.h"
+#include "gui/grid/QxGridFrameU.h"
+#include "gui/panels/PanelManagerU.h"
+#include "gui/typing/RichEditU.h"
+#include "QxCommon/LogU.h"
+#include "QxCommon/QxDialogsU.h"
+#include "platform/registry/tests/TempHives.h"
+#include "sim/ccserver/CcContactModel.h"
+#include "sim/ccserver/CcMessages.h"
+#include "sim/ccserver/CcWaitingLists.h"
+#include "testsupport/TestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace ixotest;
+
+namespace {
+
+QString Stamp(int SecondsAgo)
+{
+    return QDateTime::currentDateTime().addSecs(-SecondsAgo).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+class VazadWaitingListPanels : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Peers.Start(Folder));
+        ccsim::TCcSettings s = Peers.Cc.Settings();
+        s.PasswordEnabled = false;
+        Peers.Cc.SetSettings(s);
+        TQxUser::SetProgramParameters(
+            QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
+        // The requests that wait for the server are answered with an unlocking state.
+        for (const char* id : {"askForContact", "sendDtmf", "deleteEmails"})
+            Peers.Cc.SetHandler(QLatin1String(id), [this](ccsim::TCcSession& S, const TVevodavevMsg&) {
+                if (Refuse)
+                    S.Send(ccsim::OperationFailedText(QStringLiteral("askForContact"), QStringLiteral("alreadyBooked")));
+                else
+                    S.Send(Model.StateText(true));
+            });
+        Peers.Cc.SetHandler(QStringLiteral("setServiceDomainStatus"), [this](ccsim::TCcSession& S, const TVevodavevMsg&) {
+            if (Refuse)
+                S.Send(ccsim::OperationFailedText(QStringLiteral("setServiceDomainStatus"), QStringLiteral("notAllowed")));
+            else
+                S.Send(Model.StateText(true));
+        });
+    }
+    void TearDown() override
+    {
+        Window.reset();
+        Frm = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TQxUser::SetProgramParameters(std::nullopt);
+    }
+    void Start()
+    {
+        Window = std::make_unique<TVazadWindow>();
+        SetQxDialogs(&Boxes);
+        Window->Create();
+        ASSERT_FALSE(Window->Terminated()) << Boxes.Texts().join(QLatin1Char('\n')).toStdString();
+        Frm = Window->Window();
+        ASSERT_TRUE(Frm && Frm->Initialized());
+        ASSERT_TRUE(waitFor([this] { return Frm->Agent()->GetFuncIsActive(afSetWorkLevel); }));
+    }
+    void State(const QStringList& Functions)
+    {
+        Model.SetExtraFunctions(Functions);
+        Model.SendState();
+        ASSERT_TRUE(waitFor([&] { return Frm->Agent()->GetFuncIsActive(StringToAgentFunction(Functions.last())); }));
+    }
+    TBasePanel* Panel(const QString& Id) const { return Frm->PanelManager()->GetPanel(Id, false); }
+    // The texts of the requests with that identifier the server received.
+    QStringList Texts(const QString& Id) const
+    {
+        QStringList out;
+        for (const ccsim::TCcRecord& r : Peers.Cc.Received())
+            if (r.Identifier == Id)
+                out << r.Text;
+        return out;
+    }
+    void Announce(int Id, const QString& Domain, const QList<QPair<QString, QString>>& Data)
+    {
+        ccsim::TCcWaitingContact c;
+        c.ContactId = Id;
+        c.Domain = Domain;
+        c.Data = Data;
+        Peers.Cc.Send(ccsim::AnnounceContactText(c));
+    }
+    // Everything the window sent before this has reached the server.
+    void Settle()
+    {
+        const int n = Peers.Cc.Count(QStringLiteral("getServiceDomainStatus")) + 1;
+        Frm->Agent()->Send(std::make_unique<MGetServiceDomainStatus>());
+        ASSERT_TRUE(Peers.Cc.WaitForCount(QStringLiteral("getServiceDomainStatus"), n));
+    }
+    static void Render(QWidget* W)
+    {
+        W->resize(600, 400);
+        (void)W->grab();
+    }
+
+    TTempHives Hives;
+    TempFolder Runtime;
+    ScopedEnv RuntimeEnv{"XDG_RUNTIME_DIR", Runtime.path().toUtf8()};
+    TempFolder Folder;
+    TQxMasterLogger Master{QStringLiteral("Vazad")};
+    TVazadPeers Peers;
+    ccsim::TCcContactModel Model{Peers.Cc};
+    TQxScriptedDialogs Boxes;
+    std::unique_ptr<TVazadWindow> Window;
+    TMainFrm* Frm = nullptr;
+    std::atomic<bool> Refuse{false};
+};
+
+TEST_F(VazadWaitingListPanels, AQueueListSubscribesShowsNewContactsBoldAndAsksForTheChosenOne)
+{
+    Start();
+    State({QStringLiteral("askForContact")});
+    Frm->OpenDomain(QStringLiteral("d_support"), QStringLiteral("Support queue"));
+    auto* list = qobject_cast<TWaitingListFrm*>(Panel(QStringLiteral("d_support")));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(Peers.Cc.WaitForCount(QStringLiteral("subscribeWL"), 1));
+    const QString sub = Texts(QStringLiteral("subscribeWL")).first();
+    for (const char* key : {"Errand", "customerName", "colourTime", "Target", "media", "subContactType", "workItemSource"})
+        EXPECT_TRUE(sub.contains(QLatin1String(key))) << key;
+    // The column captions: the colour box has none, Target is the list's own.
+    TQxGridFrame* grid = list->sgContacts;
+    ASSERT_EQ(grid->ColCount(), 4);
+    EXPECT_EQ(grid->Captions(0), QStringLiteral("Errand"));
+    EXPECT_EQ(grid->Captions(2), QString());
+    EXPECT_EQ(grid->Captions(3), QStringLiteral("Waiting list"));
+
+    // The domain's thresholds (30/60): one just in, one 100 s over.
+    Announce(11, QStringLiteral("d_support"), {{QStringLiteral("Errand"), QStringLiteral("B-2")},
+                                                {QStringLiteral("colourTime"), Stamp(10)},
+                                                {QStringLiteral("media"), QStringLiteral("call")}});
+    Announce(12, QStringLiteral("d_support"), {{QStringLiteral("Errand"), QStringLiteral("A-1")},
+                                                {QStringLiteral("colourTime"), Stamp(100)},
+                                                {QStringLiteral("media"), QStringLiteral("call")}});
+    ASSERT_TRUE(waitFor([&] { return list->ContactCount() == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->Caption(), QStringLiteral("Support queue (2)"));
+    EXPECT_EQ(grid->Cells(3, 1), QStringLiteral("Support queue"));
+    EXPECT_EQ(list->FindContact(11)->CurrentColour(), 0x0053C40Bu);
+    EXPECT_EQ(list->FindContact(12)->CurrentColour(), 0x000000CCu);
+    // Bold for 30 s from the first paint.
+    Render(list);
+    EXPECT_EQ(list->FindContact(11)->Timestamp(), 30);
+    for (int i = 0; i < 30; ++i)
+        list->RedrawTimerTimer();
+    EXPECT_EQ(list->Caption(), QStringLiteral("Support queue"));
+    EXPECT_FALSE(list->FindContact(11)->New());
+
+    // The ask: grey, recorded with the contact and its domain.
+    const int row = grid->RowOf(list->FindContact(12));
+    QWidget* editor = nullptr;
+    list->GridCellEdit(0, row, editor);
+    EXPECT_FALSE(editor);
+    EXPECT_TRUE(list->FindContact(12)->AskedFor());
+    EXPECT_EQ(list->FindContact(12)->Timestamp(), 300);
+    EXPECT_TRUE(list->ContactHasBeenRetrieved());
+    const QString ask = Texts(QStringLiteral("askForContact")).first();
+    EXPECT_TRUE(ask.contains(QStringLiteral("12")));
+    EXPECT_TRUE(ask.contains(QStringLiteral("d_support")));
+    // A failure report caps the grey look at 30 s; the server removing it frees it.
+    Frm->AskForContactFailed(12);
+    EXPECT_EQ(list->FindContact(12)->Timestamp(), 30);
+    Peers.Cc.Send(ccsim::RemoveContactFromDomainText(QStringLiteral("d_support"), 12));
+    ASSERT_TRUE(waitFor([&] { return list->ContactCount() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->RowOf(list->FindContact(11)), 1);
+
+    // Closed by the window: unsubscribed.
+    Frm->CloseDomains({QStringLiteral("d_support")});
+    ASSERT_TRUE(Peers.Cc.WaitForCount(QStringLiteral("unsubscribeWLs"), 1));
+    EXPECT_TRUE(Texts(QStringLiteral("unsubscribeWLs")).first().contains(QStringLiteral("d_support")));
+}
+
+TEST_F(VazadWaitingListPanels, ARefusedAskAndTheListClosedInsideTheWait)
+{
+    Start();
+    State({QStringLiteral("askForContact")});
+    Frm->OpenDomain(QStringLiteral("d_support"), QStringLiteral("Support queue"));
+    QPointer<TWaitingListFrm> list = qobject_cast<TWaitingListFrm*>(Panel(QStringLiteral("d_support")));
+    ASSERT_TRUE(list);
+    Announce(21, QStringLiteral("d_support"), {{QStringLiteral("Errand"), QStringLiteral("x")}});
+    Announce(22, QStringLiteral("d_support"), {{QStringLiteral("Errand"), QStringLiteral("y")}});
+    ASSERT_TRUE(waitFor([&] { return list->ContactCount() == 2; }));
+    QCoreApplication::processEvents();
+    Refuse = true;
+    QWidget* editor = nullptr;
+    list->GridCellEdit(0, list->sgContacts->RowOf(list->FindContact(21)), editor);
+    EXPECT_TRUE(list->FindContact(21)->AskedFor());
+    // Inside the wait the server takes the contact away and the window closes the panel.
+    Refuse = false;
+    Peers.Cc.SetHandler(QStringLiteral("askForContact"), [this](ccsim::TCcSession& S, const TVevodavevMsg&) {
+        S.Send(ccsim::RemoveContactFromDomainText(QStringLiteral("d_support"), 22));
+        S.Send(Model.StateText(true));
+    });
+    QTimer::singleShot(0, Frm, [this] { Frm->CloseDomains({QStringLiteral("d_support")}); });
+    list->GridCellEdit(0, list->sgContacts->RowOf(list->FindContact(22)), editor);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(!list || list->Closing() || list->ContactCount() <= 1);
+}
+
+TEST_F(VazadWaitingListPanels, TheMergedListFollowsTheAgentsPullQueues)
+{
+    Start();
+    State({QStringLiteral("askForContact")});
+    ASSERT_TRUE(Frm->Action(QStringLiteral("actMergedWaitingList"))->Execute());
+    auto* merged = qobject_cast<TMergedWaitingListFrm*>(Panel(QStringLiteral("MergedWaitingList")));
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->Caption(), QStringLiteral("Merged waiting list"));
+    // The icon column first, then the configured two.
+    ASSERT_EQ(merged->sgContacts->ColCount(), 3);
+    EXPECT_EQ(merged->sgContacts->ColWidth(0), 16);
+    // The server's answer to each status request is the agent's pull queues now.
+    const auto status = [this](bool Mail) {
+        Model.SetServiceDomains(
+            {{QStringLiteral("callIncPull"), {{QStringLiteral("d_support"), true}, {QStringLiteral("d_mail"), Mail}}}});
+        Settle();
+    };
+    Settle();
+    const int before = Peers.Cc.Count(QStringLiteral("subscribeWL"));
+    status(true);
+    ASSERT_TRUE(waitFor([&] { return merged->Domains().Count() == 2; }));
+    Settle();
+    // Subscribed from the last to the first; the pseudo-domains are no domains of the area.
+    QStringList subs = Texts(QStringLiteral("subscribeWL")).mid(before);
+    ASSERT_EQ(subs.size(), 2);
+    EXPECT_TRUE(subs[0].contains(QStringLiteral("d_mail")));
+    EXPECT_TRUE(subs[1].contains(QStringLiteral("d_support")));
+    // The mail domain's kind has no key in the second column but the preview.
+    EXPECT_TRUE(subs[0].contains(QStringLiteral("emailRecvPreview")));
+    EXPECT_FALSE(subs[1].contains(QStringLiteral("media")));
+    Announce(31, QStringLiteral("d_support"), {{QStringLiteral("Errand"), QStringLiteral("s")}});
+    Announce(32, QStringLiteral("d_mail"), {{QStringLiteral("Errand"), QStringLiteral("m")},
+                                            {QStringLiteral("media"), QStringLiteral("email")}});
+    Announce(33, QStringLiteral("d_old"), {{QStringLiteral("Errand"), QStringLiteral("o")}});
+    ASSERT_TRUE(waitFor([&] { return merged->ContactCount() == 2; }));
+    // The same names again: nothing sent.
+    status(true);
+    Settle();
+    EXPECT_EQ(Peers.Cc.Count(QStringLiteral("subscribeWL")), before + 2);
+    const int unsub = Peers.Cc.Count(QStringLiteral("unsubscribeWLs"));
+    // The mail domain dropped: one unsubscription, its rows gone.
+    status(false);
+    ASSERT_TRUE(waitFor([&] { return merged->Domains().Count() == 1; }));
+    Settle();
+    EXPECT_EQ(Peers.Cc.Count(QStringLiteral("unsubscribeWLs")), unsub + 1);
+    EXPECT_TRUE(Texts(QStringLiteral("unsubscribeWLs")).last().contains(QStringLiteral("d_mail")));
+    EXPECT_EQ(merged->ContactCount(), 1);
+    EXPECT_TRUE(merged->FindContact(31));
+}
+
+TEST_F(VazadWaitingListPanels, ThePadSendsDigitsAfterThePauseAndOnClose)
+{
+    Start();
+    State({QStringLiteral("sendDtmf")});
+    ASSERT_TRUE(Frm->Action(QStringLiteral("actDTMF"))->Execute());
+    QPointer<TDTMFFrm> pad = qobject_cast<TDTMFFrm*>(Panel(QStringLiteral("DTMF")));
+    ASSERT_TRUE(pad);
+    QTest::keyClicks(pad->edtDigitsSent, QStringLiteral("12a3"));
+    QTest::keyClick(pad->edtDigitsSent, Qt::Key_Return);
+    QTest::keyClick(pad->edtDigitsSent, Qt::Key_Backspace);
+    EXPECT_EQ(pad->edtDigitsSent->text(), QStringLiteral("123#"));
+    EXPECT_TRUE(pad->EditDoneTimer->isActive());
+    pad->EditDoneTimerTimer();
+    EXPECT_EQ(Peers.Cc.Count(QStringLiteral("sendDtmf")), 1);
+    EXPECT_EQ(pad->SentDigits(), QStringLiteral("123#"));
+    // A paste keeps digits and the comma.
+    QApplication::clipboard()->setText(QStringLiteral("4-5,6a"));
+    QTest::keyClick(pad->edtDigitsSent, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(pad->edtDigitsSent->text(), QStringLiteral("123#45,6"));
+    // Nothing new: no request.
+    pad->EditDoneTimerTimer();
+    EXPECT_EQ(Peers.Cc.Count(QStringLiteral("sendDtmf")), 2);
+    pad->EditDoneTimerTimer();
+    EXPECT_EQ(Peers.Cc.Count(QStringLiteral("sendDtmf")), 2);
+    // The "#" button shows down while its key is held.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_NumberSign, Qt::ShiftModifier, QStringLiteral("#"));
+    QApplication::sendEvent(pad->edtDigitsSent, &press);
+    EXPECT_TRUE(pad->Button(QStringLiteral("#"))->isDown());
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_NumberSign, Qt::ShiftModifier, QStringLiteral("#"));
+    QApplication::sendEvent(pad->edtDigitsSent, &release);
+    EXPECT_FALSE(pad->Button(QStringLiteral("#"))->isDown());
+    // A click appends; Close sends what the pause had not.
+    pad->Button(QStringLiteral("9"))->click();
+    pad->btnOk->click();
+    EXPECT_EQ(Peers.Cc.Count(QStringLiteral("sendDtmf")), 3);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(Panel(QStringLiteral("DTMF")));
+}
+
+TEST_F(VazadWaitingListPanels, AnSmsGoesToEachDistinctNumberAndThePanelCloses)
+{
+    Start();
+    State({QStringLiteral("sendSms")});
+    ASSERT_TRUE(Frm->Action(QStringLiteral("actWriteSms"))->Execute());
+    auto* sms = qobject_cast<TSmsFrm*>(Panel(QStringLiteral("NewSMS0")));
+    ASSERT_TRUE(sms);
+    QTest::keyClicks(sms->edtPhoneNumber, QStringLiteral("070-1x;;070-1;0702"));
+    EXPECT_EQ(sms->edtPhoneNumber->text(), QStringLiteral("070-1;;070-1;0702"));
+    EXPECT_FALSE(sms->btnSend->isEnabled());
+    sms->reSmsText->setPlainText(QString(161, QLatin1Char('a')));
+    EXPECT_TRUE(sms->btnSend->isEnabled());
+    EXPECT_FALSE(sms->lblInfo->isHidden());
+    EXPECT_EQ(sms->lblInfo->text(), QStringLiteral("The message will be sent as 2 separate sms."));
+    // Typing into a full text takes the character back with a beep.
+    sms->reSmsText->setPlainText(QString(1000, QLatin1Char('b')));
+    sms->reSmsText->moveCursor(QTextCursor::End);
+    QTest::keyClick(sms->reSmsText, Qt::Key_C);
+    EXPECT_EQ(sms->reSmsText->toPlainText().size(), 1000);
+    EXPECT_EQ(sms->Beeps(), 1);
+    sms->reSmsText->setPlainText(QStringLiteral("Hello"));
+    sms->btnSend->click();
+    ASSERT_TRUE(Peers.Cc.WaitForCount(QStringLiteral("sendSms"), 2));
+    const QStringList sent = Texts(QStringLiteral("sendSms"));
+    EXPECT_TRUE(sent[0].contains(QStringLiteral("070-1")));
+    EXPECT_TRUE(sent[1].contains(QStringLiteral("0702")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(Panel(QStringLiteral("NewSMS0")));
+}
+
+TEST_F(VazadWaitingListPanels, LoginQueuesShowTheServicesAndOkSendsTheChangedOnes)
+{
+    Model.SetServiceDomains({{QStringLiteral("callIncPush"),
+                              {{QStringLiteral("d_support"), true}, {QStringLiteral("d_mail"), true},
+                               {QStringLiteral("d_nowhere"), false}}},
+                             {QStringLiteral("emailIncPull"), {{QStringLiteral("d_mail"), false}}}});
+    Start();
+    State({QStringLiteral("showDomainStatus")});
+    ASSERT_TRUE(Frm->Action(QStringLiteral("actDomainState"))->Execute());
+    auto* state = qobject_cast<TDomainStateFrm*>(Panel(QStringLiteral("DomainState")));
+    ASSERT_TRUE(state);
+    std::vector<TDomainStateServiceFrm*> blocks = state->Blocks();
+    ASSERT_EQ(blocks.size(), 2u);
+    TDomainStateServiceFrm* push = blocks[0];
+    // Two of three on: grayed; a domain the catalogue lacks under its database name.
+    EXPECT_EQ(push->chAllDomains->checkState(), Qt::PartiallyChecked);
+    QStringList labels;
+    for (int i = 0; i < push->chlDomains->count(); ++i)
+        labels << push->chlDomains->item(i)->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("d_nowhere")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("Support queue")));
+    EXPECT_FALSE(push->IsChanged());
+    push->chAllDomains->click();
+    EXPECT_EQ(push->chAllDomains->checkState(), Qt::Checked);
+    EXPECT_TRUE(push->IsChanged());
+    // OK sends the changed service only, with every domain on; the exclusions follow.
+    state->btnOK->click();
+    EXPECT_EQ(Peers.Cc.Count(QStringLiteral("setServiceDomainStatus")), 1);
+    const QString req = Texts(QStringLiteral("setServiceDomainStatus")).first();
+    EXPECT_TRUE(req.contains(QStringLiteral("callIncPush")));
+    EXPECT_TRUE(req.contains(QStringLiteral("d_nowhere")));
+    EXPECT_FALSE(req.contains(QStringLiteral("emailIncPull")));
+    auto* user = dynamic_cast<TAgentUser*>(Frm->Agent()->AgentUser());
+    ASSERT_TRUE(user);
+    EXPECT_FALSE(user->ExcludedDomainsOnServiceLogin().contains(QStringLiteral("d_nowhere")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(Panel(QStringLiteral("DomainState")));
+}
+
+} // namespace
