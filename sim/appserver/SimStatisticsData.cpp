@@ -68,7 +68,8 @@ INSERT OR IGNORE INTO providers(name, sql, user_param) VALUES
       o.custom_worklevel_gui_desc
     FROM agent_overview o
     WHERE o.orgarea_name = (SELECT orgarea_name FROM agents WHERE name = @agent_name)
-      AND (@subarea_name IS NULL OR o.subarea_name = @subarea_name)
+      AND (@subarea_name IS NULL OR o.subarea_name = @subarea_name
+        OR (@subarea_name = ''*NoSubs*'' AND o.subarea_name IS NULL))
       AND (@domain_name IS NULL OR instr('','' || o.domains || '','', '','' || @domain_name || '','') > 0)
       AND (@group_name IS NULL OR instr('','' || o.groups || '','', '','' || @group_name || '','') > 0)
       AND (@skill_name IS NULL OR instr('','' || o.skills || '','', '','' || @skill_name || '','') > 0)
@@ -112,7 +113,7 @@ INSERT INTO agent_overview(orgarea_name, agent_name, first_name, last_name, agen
     ('Root', 'aberg', 'Anna', 'Berg', 'ready', 'queue', 1, 0, NULL, NULL, 0, 0, 1, 'cwlQueue', 'Queue',
      'Support', 'g_front', 'sk_en', 'd_support'),
     ('Root', 'bnord', 'Bo', 'Nord', 'paused', 'queue', 1, 0, NULL, NULL, 0, 0, 1, 'cwlQueue', 'Queue',
-     'Sales', 'g_front', 'sk_sv', 'd_support'),
+     'Sales', 'g_front', 'sk_en,sk_sv', 'd_support'),
     ('Root', 'clund', 'Cecilia', 'Lund', 'paused', 'private', 0, 1, 'Back after lunch', '20200101 13:30:00', 1, 0,
      1, 'cwlPrivate', 'Private', 'Support', 'g_back', '', ''),
     ('Root', 'dek', 'David', 'Ek', '', 'private', 0, 0, NULL, NULL, 0, 0, 0, NULL, NULL, NULL, 'g_back', '', ''))
