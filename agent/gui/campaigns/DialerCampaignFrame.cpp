@@ -43,9 +43,12 @@ QLabel* Named(QLabel* Label, const char* Name)
 }
 
 // A row of a figure: its text and its right-aligned value (read by the text).
-QLabel* Figure(QGridLayout* Grid, QWidget* Parent, const QString& Text, const char* Name, const QString& Initial)
+QLabel* Figure(QGridLayout* Grid, QWidget* Parent, const QString& Text, const char* Name, const QString& Initial,
+               QLabel** LabelOut = nullptr)
 {
     auto* label = new QLabel(Text, Parent);
+    if (LabelOut)
+        *LabelOut = label;
     auto* value = Named(new QLabel(Initial, Parent), Name);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     value->setAccessibleName(Text);
@@ -97,12 +100,10 @@ TDialerCampaignFrm::TDialerCampaignFrm(TPanelManager* Owner)
         auto* g = new QGridLayout(pnlStatistics);
         g->setColumnStretch(0, 1);
         lblReadyAgentsValue = Figure(g, pnlStatistics, QStringLiteral("Number of agents waiting for call:"),
-                                     "lblReadyAgentsValue", QStringLiteral("0"));
-        lblReadyAgents = qobject_cast<QLabel*>(g->itemAtPosition(0, 0)->widget());
+                                     "lblReadyAgentsValue", QStringLiteral("0"), &lblReadyAgents);
         lblReadyAgents->setObjectName(QStringLiteral("lblReadyAgents"));
         lblNumDialerCallsValue = Figure(g, pnlStatistics, QStringLiteral("Number of calls currently made by dialer:"),
-                                        "lblNumDialerCallsValue", QStringLiteral("0"));
-        lblNumDialerCalls = qobject_cast<QLabel*>(g->itemAtPosition(1, 0)->widget());
+                                        "lblNumDialerCallsValue", QStringLiteral("0"), &lblNumDialerCalls);
         lblNumDialerCalls->setObjectName(QStringLiteral("lblNumDialerCalls"));
         lblStatistics = Named(new QLabel(QStringLiteral("Statistics"), pnlStatistics), "lblStatistics");
         QFont f = lblStatistics->font();

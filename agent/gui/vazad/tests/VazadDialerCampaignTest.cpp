@@ -10,11 +10,13 @@
 #include "agent/gui/campaigns/DialerCampaignFrame.h"
 #include "agent/gui/main/MainForm.h"
 #include "agent/link/protocol/VevodavevAPIU.h"
+#include "agent/session/QxUserU.h"
 #include "gui/panels/PanelManagerU.h"
 
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxDialogsU.h"
 #include "platform/registry/tests/TempHives.h"
+#include "sim/ccserver/CcContactModel.h"
 #include "sim/ccserver/CcMessages.h"
 
 #include "testsupport/TestSupport.h"
@@ -25,6 +27,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +39,20 @@ using namespace ixotest;
 namespace {
 
 const QString Head = QStringLiteral("{[event~ok~\"F\"]~");
+
+// A state of the agent logged in on the dialer service (the window keeps its panel only then).
+ccsim::TCcState DialerState(const QStringList& Functions, std::optional<QString> DialerDomain, bool Unlock)
+{
+    ccsim::TCcState st;
+    st.StateName = QStringLiteral("dialer");
+    st.Unlock = Unlock;
+    st.Functions = Functions;
+    st.DialerDomain = DialerDomain;
+    st.WorkLevel = QStringLiteral("queue");
+    st.CustomWorkLevel = QStringLiteral("cwlQueue");
+    st.ServiceLevels = {{QStringLiteral("callCampDialer"), QStringLiteral("true")}};
+    return st;
+}
 
 class VazadDialerCampaign : public ::testing::Test {
 protected:
@@ -75,9 +92,7 @@ protected:
     // A state with these functions, applied by the window (a marker function flips each time).
     void Apply(QStringList Functions, std::optional<QString> DialerDomain = std::nullopt)
     {
-        ccsim::TCcState st;
-        st.StateName = QStringLiteral("dialer");
-        st.DialerDomain = DialerDomain;
+        ccsim::TCcState st = DialerState({}, DialerDomain, false);
         const bool pause = !Frm->Action(QStringLiteral("actPause"))->isEnabled();
         Functions << (pause ? QStringLiteral("pauseAgent") : QStringLiteral("activateAgent"));
         st.Functions = Functions;
@@ -109,12 +124,7 @@ protected:
     void Answer(const QString& Identifier, QStringList Functions, std::optional<QString> DialerDomain = std::nullopt)
     {
         Peers.Cc.SetHandler(Identifier, [Functions, DialerDomain](ccsim::TCcSession& S, const TVevodavevMsg&) {
-            ccsim::TCcState st;
-            st.StateName = QStringLiteral("dialer");
-            st.Unlock = true;
-            st.Functions = Functions;
-            st.DialerDomain = DialerDomain;
-            S.Send(st.Text());
+            S.Send(DialerState(Functions, DialerDomain, true).Text());
         });
     }
     QStringList Sent(const QString& Identifier) const
@@ -150,6 +160,7 @@ protected:
     TempFolder Folder;
     TQxMasterLogger Master{QStringLiteral("Vazad")};
     TVazadPeers Peers;
+    ccsim::TCcContactModel Model{Peers.Cc};
     TQxScriptedDialogs Boxes;
     std::unique_ptr<TVazadWindow> Window;
     TMainFrm* Frm = nullptr;
@@ -195,7 +206,7 @@ TEST_F(VazadDialerCampaign, ConnectsConfirmsShowsTheFiguresAndDisconnects)
     EXPECT_TRUE(Sent(QStringLiteral("dialerConnectionVerified")).value(0).contains(QStringLiteral("connected=true")));
     ASSERT_TRUE(waitFor([&] { return d->pnlStatistics->isVisibleTo(d); }));
     EXPECT_FALSE(d->pnlDialerConnecting->isVisibleTo(d));
-    EXPECT_EQ(d->Caption(), QStringLiteral("Dialer campaign - Spring"));
+    EXPECT_TRUE(waitFor([&] { return d->Caption() == QStringLiteral("Dialer campaign - Spring"); })) << d->Caption().toStdString();
     // The agent's figures of the campaign from the application server.
     EXPECT_EQ(d->lblCampCallsMadeValue->text(), QStringLiteral("5"));
     EXPECT_EQ(d->lblHitrateValue->text(), QStringLiteral("25.0% of 4"));
@@ -211,7 +222,8 @@ TEST_F(VazadDialerCampaign, ConnectsConfirmsShowsTheFiguresAndDisconnects)
     EXPECT_TRUE(Sent(QStringLiteral("dialerConnectionVerified")).value(1).contains(QStringLiteral("connected=false")));
     ASSERT_TRUE(waitFor([&] { return d->bbtnSelectCamp->isEnabled(); }));
     EXPECT_FALSE(d->pnlDisconnectingDialer->isVisibleTo(d));
-    EXPECT_EQ(d->Caption(), QStringLiteral("Dialer campaign - Not connected"));
+    EXPECT_TRUE(waitFor([&] { return d->Caption() == QStringLiteral("Dialer campaign - Not connected"); }))
+        << d->Caption().toStdString();
 }
 
 // The personal item sends no domain name; the personal queue shows no statistics.
@@ -242,14 +254,15 @@ TEST_F(VazadDialerCampaign, AutomaticConfirmationAfterTheStateIsApplied)
     Apply({QStringLiteral("connectDialer")});
     ASSERT_TRUE(Dialer());
     Answer(QStringLiteral("dialerConnectionVerified"), {QStringLiteral("dialerCalling")});
-    Apply({QStringLiteral("verifyDialerConnection")});
+    // The answer replaces the state at once: sent as is, not through Apply's marker.
+    Peers.Cc.Send(DialerState({QStringLiteral("verifyDialerConnection")}, std::nullopt, false).Text());
     ASSERT_TRUE(waitFor([&] { return Sent(QStringLiteral("dialerConnectionVerified")).size() == 1; }));
     EXPECT_TRUE(Sent(QStringLiteral("dialerConnectionVerified")).value(0).contains(QStringLiteral("connected=true")));
     EXPECT_FALSE(Dialer()->btnDialerConnectionEst->isEnabled());
 }
 
-// A refused or unanswered request is only logged.
-TEST_F(VazadDialerCampaign, ARefusalIsOnlyLogged)
+// A request the server does not answer is only logged (the wait ends at the lock's time-out).
+TEST_F(VazadDialerCampaign, AnUnansweredRequestIsOnlyLogged)
 {
     Start();
     Apply({QStringLiteral("connectDialer")});
@@ -257,9 +270,7 @@ TEST_F(VazadDialerCampaign, ARefusalIsOnlyLogged)
     ASSERT_TRUE(d);
     SendDomainStatus(true);
     ASSERT_TRUE(waitFor([&] { return d->pmCampaigns->actions().size() == 3; }));
-    Peers.Cc.SetHandler(QStringLiteral("connectDialer"), [](ccsim::TCcSession& S, const TVevodavevMsg&) {
-        S.Send(QStringLiteral("{[event~notAllowed~\"F\"]~connectDialer=[(unLock=true)]}"));
-    });
+    Peers.Cc.SetHandler(QStringLiteral("connectDialer"), [](ccsim::TCcSession&, const TVevodavevMsg&) {});
     Item(QStringLiteral("Winter"))->trigger();
     ASSERT_EQ(Sent(QStringLiteral("connectDialer")).size(), 1);
     EXPECT_TRUE(Dialer());
