@@ -154,6 +154,12 @@ TStatisticsFrm::TStatisticsFrm(TPanelManager* Owner) : TBasePanel(Owner)
     resize(311, 750);
 }
 
+TStatisticsFrm::~TStatisticsFrm()
+{
+    if (TAgentUser* user = SessionUser(); user && FRegistered)
+        user->Statistics().UnregisterListener(this);
+}
+
 QLabel* TStatisticsFrm::AddRow(TDynGroupBox* Box, const QString& Text, const QString& Initial)
 {
     auto* grid = static_cast<QGridLayout*>(Box->layout());

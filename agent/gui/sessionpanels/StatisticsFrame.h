@@ -32,6 +32,8 @@ class TStatisticsFrm : public TBasePanel, public IStatisticsListener {
     Q_OBJECT
 public:
     explicit TStatisticsFrm(TPanelManager* Owner);
+    // Unregisters as a listener when OnDestroy did not run.
+    ~TStatisticsFrm() override;
 
     void OnCreate() override;
     void OnDestroy() override;
