@@ -13,7 +13,8 @@
 
 #include <exception>
 
-namespace {
+namespace
+{
 
 QString Text(appserver::TClientDataSet& CDS, const char* Column)
 {
@@ -45,10 +46,7 @@ void SetName(appserver::TParam& P, TQxObject* Object)
 TRealAgent::TRealAgent(const QString& UserName, const QString& GivenName, const QString& SurName,
                        const QString& AgentStatus, const QString& Worklevel)
     : TQxObject(QString(), UserName, nullptr, GivenName + QLatin1Char(' ') + SurName, false),
-      FGivenName(GivenName),
-      FSurName(SurName),
-      FAgentStatus(AgentStatus),
-      FWorklevel(Worklevel)
+      FGivenName(GivenName), FSurName(SurName), FAgentStatus(AgentStatus), FWorklevel(Worklevel)
 {
 }
 
@@ -155,17 +153,19 @@ void TAgentList::FillFromDB(const QString& AgentName, TQxObject* SubArea, TQxObj
         SetName(p.ParamByName(QStringLiteral("@domain_name")), Domain);
         SetName(p.ParamByName(QStringLiteral("@group_name")), Group);
         SetName(p.ParamByName(QStringLiteral("@skill_name")), Skill);
-        p.ParamByName(QStringLiteral("@include_worklevel_private")).SetAsInteger(IncludeWorkLevelPrivate ? 1 : 0);
+        p.ParamByName(QStringLiteral("@include_worklevel_private"))
+            .SetAsInteger(IncludeWorkLevelPrivate ? 1 : 0);
         p.ParamByName(QStringLiteral("@include_unregistered")).SetAsInteger(IncludeUnregistered ? 1 : 0);
         cds.Open();
     } catch (const std::exception& e) {
         readOutcome();
         if (code != 0 && code != -1)
             throw EQxDatabaseException(code, ClassName(), QStringLiteral("FillFromDB"),
-                                       QStringLiteral("cdsRealGetAgentsByStatusAndFilter"), QString(), nullptr);
+                                       QStringLiteral("cdsRealGetAgentsByStatusAndFilter"), QString(),
+                                       nullptr);
         throw EQxDatabaseException::CreateFromException(e, ClassName(), QStringLiteral("FillFromDB"),
-                                                        QStringLiteral("cdsRealGetAgentsByStatusAndFilter"), QString(),
-                                                        nullptr);
+                                                        QStringLiteral("cdsRealGetAgentsByStatusAndFilter"),
+                                                        QString(), nullptr);
     }
     readOutcome();
     if (code != 0) {

@@ -6,15 +6,17 @@
 #include "QxCommon/QxObjectListU.h"
 #include "QxCommon/QxObjectU.h"
 
-namespace appserver {
+namespace appserver
+{
 class TClientDataSet;
 }
 
-class TRealAgent : public TQxObject {
+class TRealAgent : public TQxObject
+{
 public:
     // DB name the user name; GUI name "given surname".
-    TRealAgent(const QString& UserName, const QString& GivenName, const QString& SurName, const QString& AgentStatus,
-               const QString& Worklevel);
+    TRealAgent(const QString& UserName, const QString& GivenName, const QString& SurName,
+               const QString& AgentStatus, const QString& Worklevel);
     QString ClassName() const override { return QStringLiteral("TRealAgent"); }
 
     // From the dataset's current row.
@@ -74,7 +76,8 @@ private:
     QString FCustomWLGuiDesc;
 };
 
-class TAgentList : public TQxObjectList {
+class TAgentList : public TQxObjectList
+{
 public:
     TAgentList();
     QString ClassName() const override { return QStringLiteral("TAgentList"); }

@@ -12,7 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 int Int(appserver::TClientDataSet& Cds, const char* Column)
 {
@@ -21,13 +22,10 @@ int Int(appserver::TClientDataSet& Cds, const char* Column)
 
 } // namespace
 
-TCampaignStatistics::TCampaignStatistics(const QString& DBName, const QString& GuiName, int CallsMade, int Requeued,
-                                         int Close, int Declined, int Inapplicable)
-    : TQxObject(QString(), DBName, nullptr, GuiName, false),
-      FCampCallsMadeAgent(CallsMade),
-      FCampCallsRequeued(Requeued),
-      FCampRecordsFeedbackClose(Close),
-      FCampRecordsFeedbackDeclined(Declined),
+TCampaignStatistics::TCampaignStatistics(const QString& DBName, const QString& GuiName, int CallsMade,
+                                         int Requeued, int Close, int Declined, int Inapplicable)
+    : TQxObject(QString(), DBName, nullptr, GuiName, false), FCampCallsMadeAgent(CallsMade),
+      FCampCallsRequeued(Requeued), FCampRecordsFeedbackClose(Close), FCampRecordsFeedbackDeclined(Declined),
       FCampRecordsFeedbackInapplicable(Inapplicable)
 {
 }
@@ -52,13 +50,15 @@ std::unique_ptr<TCampaignStatisticList> TCampaignStatisticList::CreateFromDb(con
     int made = 0, requeued = 0, close = 0, declined = 0, inapplicable = 0;
     try {
         appserver::TClientDataSet& cds = ModelDM().cdsRealGetAgentCampaignStatusByAgent;
-        OpenCDS(cds, list.get(), QStringLiteral("CreateFromDb"), QString(), {QStringLiteral("@active_user"), UserName});
+        OpenCDS(cds, list.get(), QStringLiteral("CreateFromDb"), QString(),
+                {QStringLiteral("@active_user"), UserName});
         for (; !cds.Eof(); cds.Next()) {
             auto* c = new TCampaignStatistics(
                 cds.FieldByName(QStringLiteral("campaign_name")).AsString(),
-                cds.FieldByName(QStringLiteral("campaign_gui_description")).AsString(), Int(cds, "camp_calls_made_agent"),
-                Int(cds, "camp_calls_requeued"), Int(cds, "camp_records_feedback_close"),
-                Int(cds, "camp_records_feedback_declined"), Int(cds, "camp_records_feedback_inapplic"));
+                cds.FieldByName(QStringLiteral("campaign_gui_description")).AsString(),
+                Int(cds, "camp_calls_made_agent"), Int(cds, "camp_calls_requeued"),
+                Int(cds, "camp_records_feedback_close"), Int(cds, "camp_records_feedback_declined"),
+                Int(cds, "camp_records_feedback_inapplic"));
             made += c->FCampCallsMadeAgent;
             requeued += c->FCampCallsRequeued;
             close += c->FCampRecordsFeedbackClose;
@@ -72,8 +72,8 @@ std::unique_ptr<TCampaignStatisticList> TCampaignStatisticList::CreateFromDb(con
     }
     list->Sort();
     list->InsertObject(0, QStringLiteral("All"),
-                       new TCampaignStatistics(QString(), QStringLiteral("All"), made, requeued, close, declined,
-                                               inapplicable));
+                       new TCampaignStatistics(QString(), QStringLiteral("All"), made, requeued, close,
+                                               declined, inapplicable));
     return list;
 }
 
@@ -89,7 +89,8 @@ void TStatistics::FillGeneralFromDB(const QString& UserName)
 {
     try {
         appserver::TClientDataSet& cds = ModelDM().cdsRealGetAgentStatusByAgent;
-        OpenCDS(cds, this, QStringLiteral("FillGeneralFromDB"), QString(), {QStringLiteral("@active_user"), UserName});
+        OpenCDS(cds, this, QStringLiteral("FillGeneralFromDB"), QString(),
+                {QStringLiteral("@active_user"), UserName});
         for (; !cds.Eof(); cds.Next()) {
             FTimeSinceWorklevelChange = Int(cds, "time_since_worklevel_change");
             FSumTimeWorklevelQ = Int(cds, "sum_time_worklevel_q");
@@ -121,8 +122,8 @@ void TStatistics::FillGeneralFromDB(const QString& UserName)
             FErrandTimeCampCallsMade = Int(cds, "errand_time_camp_calls");
         }
     } catch (const EQxDatabaseException& e) {
-        LogDatabaseError(ClassName(), QStringLiteral("FillGeneralFromDB"), QStringLiteral("Failed to get Vazad statistics"),
-                         e);
+        LogDatabaseError(ClassName(), QStringLiteral("FillGeneralFromDB"),
+                         QStringLiteral("Failed to get Vazad statistics"), e);
     }
 }
 

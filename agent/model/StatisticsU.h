@@ -12,14 +12,16 @@
 #include <vector>
 
 // What the statistics tell after a reload.
-class IStatisticsListener {
+class IStatisticsListener
+{
 public:
     virtual ~IStatisticsListener() = default;
     virtual void UpdateData() = 0;
 };
 
 // One campaign's counters: DB name the campaign's name, GUI name its display name.
-class TCampaignStatistics : public TQxObject {
+class TCampaignStatistics : public TQxObject
+{
 public:
     TCampaignStatistics(const QString& DBName, const QString& GuiName, int CallsMade, int Requeued, int Close,
                         int Declined, int Inapplicable);
@@ -38,7 +40,8 @@ public:
 
 // The campaigns sorted by display name, behind the item "All" (empty DB name) at index 0 that
 // holds the sums. Owns its items.
-class TCampaignStatisticList : public TQxObjectList {
+class TCampaignStatisticList : public TQxObjectList
+{
 public:
     TCampaignStatisticList();
     QString ClassName() const override { return QStringLiteral("TCampaignStatisticList"); }
@@ -47,7 +50,8 @@ public:
     TCampaignStatistics* Item(int Index) const { return static_cast<TCampaignStatistics*>(Objects(Index)); }
 };
 
-class TStatistics : public TObject {
+class TStatistics : public TObject
+{
 public:
     TStatistics() = default;
     QString ClassName() const override { return QStringLiteral("TStatistics"); }

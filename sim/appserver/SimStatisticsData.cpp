@@ -4,7 +4,8 @@
 
 #include <QStringList>
 
-namespace simappserver {
+namespace simappserver
+{
 
 const char* const SimStatisticsSchema = R"SQL(
 CREATE TABLE IF NOT EXISTS agent_statistics(agent_name TEXT NOT NULL,
@@ -122,12 +123,14 @@ INSERT INTO agent_overview(orgarea_name, agent_name, first_name, last_name, agen
 
 void RecordProviderCall(TSimAppServerDb& Db, const QString& Provider, const QVariantMap& Params)
 {
-    if (Db.Scalar(QStringLiteral("SELECT 1 FROM recorded_providers WHERE name = @n"), {{QStringLiteral("@n"), Provider}})
+    if (Db.Scalar(QStringLiteral("SELECT 1 FROM recorded_providers WHERE name = @n"),
+                  {{QStringLiteral("@n"), Provider}})
             .isNull())
         return;
     QStringList pairs;
     for (auto it = Params.cbegin(); it != Params.cend(); ++it)
-        pairs << it.key() + QLatin1Char('=') + (it.value().isNull() ? QStringLiteral("NULL") : it.value().toString());
+        pairs << it.key() + QLatin1Char('=') +
+                     (it.value().isNull() ? QStringLiteral("NULL") : it.value().toString());
     Db.Query(QStringLiteral("INSERT INTO provider_calls(provider, params) VALUES (@p, @v)"),
              {{QStringLiteral("@p"), Provider}, {QStringLiteral("@v"), pairs.join(QStringLiteral("; "))}});
 }

@@ -11,7 +11,8 @@
 #include <QString>
 #include <QVariantMap>
 
-namespace simappserver {
+namespace simappserver
+{
 
 class TSimAppServerDb;
 

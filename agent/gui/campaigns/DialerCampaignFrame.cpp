@@ -23,7 +23,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 const QString Module = QStringLiteral("TDialerCampaignFrm");
 const QString PanelCaption = QStringLiteral("Dialer campaign");
@@ -43,8 +44,8 @@ QLabel* Named(QLabel* Label, const char* Name)
 }
 
 // A row of a figure: its text and its right-aligned value (read by the text).
-QLabel* Figure(QGridLayout* Grid, QWidget* Parent, const QString& Text, const char* Name, const QString& Initial,
-               QLabel** LabelOut = nullptr)
+QLabel* Figure(QGridLayout* Grid, QWidget* Parent, const QString& Text, const char* Name,
+               const QString& Initial, QLabel** LabelOut = nullptr)
 {
     auto* label = new QLabel(Text, Parent);
     if (LabelOut)
@@ -102,23 +103,28 @@ TDialerCampaignFrm::TDialerCampaignFrm(TPanelManager* Owner)
         lblReadyAgentsValue = Figure(g, pnlStatistics, QStringLiteral("Number of agents waiting for call:"),
                                      "lblReadyAgentsValue", QStringLiteral("0"), &lblReadyAgents);
         lblReadyAgents->setObjectName(QStringLiteral("lblReadyAgents"));
-        lblNumDialerCallsValue = Figure(g, pnlStatistics, QStringLiteral("Number of calls currently made by dialer:"),
-                                        "lblNumDialerCallsValue", QStringLiteral("0"), &lblNumDialerCalls);
+        lblNumDialerCallsValue =
+            Figure(g, pnlStatistics, QStringLiteral("Number of calls currently made by dialer:"),
+                   "lblNumDialerCallsValue", QStringLiteral("0"), &lblNumDialerCalls);
         lblNumDialerCalls->setObjectName(QStringLiteral("lblNumDialerCalls"));
         lblStatistics = Named(new QLabel(QStringLiteral("Statistics"), pnlStatistics), "lblStatistics");
         QFont f = lblStatistics->font();
         f.setBold(true);
         lblStatistics->setFont(f);
         g->addWidget(lblStatistics, g->rowCount(), 0, 1, 2);
-        lblErrandTimeCampCallsMadeValue = Figure(g, pnlStatistics, QStringLiteral("Task time campaign:"),
-                                                 "lblErrandTimeCampCallsMadeValue", QStringLiteral("00:00:00"));
-        lblCampCallsMadeValue =
-            Figure(g, pnlStatistics, QStringLiteral("Campaign calls made:"), "lblCampCallsMadeValue", QStringLiteral("0"));
-        lblCloseValue = Figure(g, pnlStatistics, QStringLiteral("Close:"), "lblCloseValue", QStringLiteral("0"));
-        lblDeclinedValue = Figure(g, pnlStatistics, QStringLiteral("Declined:"), "lblDeclinedValue", QStringLiteral("0"));
-        lblInapplicableValue =
-            Figure(g, pnlStatistics, QStringLiteral("Inapplicable:"), "lblInapplicableValue", QStringLiteral("0"));
-        lblHitrateValue = Figure(g, pnlStatistics, QStringLiteral("Hitrate:"), "lblHitrateValue", QStringLiteral("0"));
+        lblErrandTimeCampCallsMadeValue =
+            Figure(g, pnlStatistics, QStringLiteral("Task time campaign:"), "lblErrandTimeCampCallsMadeValue",
+                   QStringLiteral("00:00:00"));
+        lblCampCallsMadeValue = Figure(g, pnlStatistics, QStringLiteral("Campaign calls made:"),
+                                       "lblCampCallsMadeValue", QStringLiteral("0"));
+        lblCloseValue =
+            Figure(g, pnlStatistics, QStringLiteral("Close:"), "lblCloseValue", QStringLiteral("0"));
+        lblDeclinedValue =
+            Figure(g, pnlStatistics, QStringLiteral("Declined:"), "lblDeclinedValue", QStringLiteral("0"));
+        lblInapplicableValue = Figure(g, pnlStatistics, QStringLiteral("Inapplicable:"),
+                                      "lblInapplicableValue", QStringLiteral("0"));
+        lblHitrateValue =
+            Figure(g, pnlStatistics, QStringLiteral("Hitrate:"), "lblHitrateValue", QStringLiteral("0"));
         lblHitrateValue->setToolTip(QStringLiteral("Close/(Close+Decline)"));
     }
     v->addWidget(pnlStatistics);
@@ -202,7 +208,8 @@ void TDialerCampaignFrm::OnCreate()
     btnDialerConnectionEst->setText(QStringLiteral("Connection established"));
     btnNoDialerConnection->setText(QStringLiteral("No connection"));
     lblDialerDisconnect->setText(QStringLiteral("Disconnecting from dialer campaign"));
-    lblDialerDisconnect->setFixedWidth(lblDialerDisconnect->fontMetrics().horizontalAdvance(lblDialerDisconnect->text()));
+    lblDialerDisconnect->setFixedWidth(
+        lblDialerDisconnect->fontMetrics().horizontalAdvance(lblDialerDisconnect->text()));
     btnDisconnected->setText(QStringLiteral("Disconnected"));
     bbtnSelectCamp->setText(QStringLiteral("Select campaign"));
     pnlStatistics->hide();
@@ -239,9 +246,11 @@ void TDialerCampaignFrm::SetAvailableCampaigns(const MServiceDomainStatus& Msg)
     if (service >= 0) {
         for (int i = 0; i < Msg.DomainCount(service); ++i) {
             const QString name = Msg.Domains(service, i);
-            const TQxObject* domain = area && area->AllSubArea() ? area->AllSubArea()->Domains().GetByDBName(name) : nullptr;
-            auto* c = new TQxObject(Msg.DomainState(service, i) ? QStringLiteral("true") : QStringLiteral("false"),
-                                    domain ? domain->DBName() : name, nullptr, domain ? domain->GuiName() : name, false);
+            const TQxObject* domain =
+                area && area->AllSubArea() ? area->AllSubArea()->Domains().GetByDBName(name) : nullptr;
+            auto* c = new TQxObject(
+                Msg.DomainState(service, i) ? QStringLiteral("true") : QStringLiteral("false"),
+                domain ? domain->DBName() : name, nullptr, domain ? domain->GuiName() : name, false);
             FAvailableCampaigns->Add(c);
         }
     }
@@ -253,7 +262,8 @@ void TDialerCampaignFrm::SetAvailableCampaigns(const MServiceDomainStatus& Msg)
     };
     for (TQxObject* c : *FAvailableCampaigns)
         item(c->DBName(), c->GuiName());
-    item(QLatin1Char('x') + (user ? user->UserName() : QString()), QStringLiteral("- Personal queue/waiting list -"));
+    item(QLatin1Char('x') + (user ? user->UserName() : QString()),
+         QStringLiteral("- Personal queue/waiting list -"));
 }
 
 void TDialerCampaignFrm::SetSelectButtonEnabled(bool Value)
@@ -277,7 +287,8 @@ void TDialerCampaignFrm::CampaignConnect(const QString& DBName, const QString& G
         return;
     // Nothing of the panel is touched after the wait: its states may close the panel.
     if (!agent->SendLockAndWait(std::make_unique<MConnectDialer>(DBName)))
-        Log(TLogType::Error, Module, QStringLiteral("CampaignSelected"), QStringLiteral("Failed to connect to dialer"));
+        Log(TLogType::Error, Module, QStringLiteral("CampaignSelected"),
+            QStringLiteral("Failed to connect to dialer"));
 }
 
 void TDialerCampaignFrm::ConfirmDialerConnection(bool Connected)
@@ -307,7 +318,8 @@ void TDialerCampaignFrm::SetState(bool ConnectDialer, bool DialerConnecting, boo
             // Confirmed once this state is applied: a wait inside the agent's state handling would
             // apply the next state inside this one.
             QMetaObject::invokeMethod(
-                this, [self = QPointer<TDialerCampaignFrm>(this)] {
+                this,
+                [self = QPointer<TDialerCampaignFrm>(this)] {
                     if (self)
                         self->ConfirmDialerConnection(true);
                 },
@@ -343,7 +355,8 @@ void TDialerCampaignFrm::UpdateData()
         if (list->Item(i)->DBName() == FSelectedCampaignDBName)
             c = list->Item(i);
     if (!c) {
-        for (QLabel* l : {lblCampCallsMadeValue, lblCloseValue, lblDeclinedValue, lblInapplicableValue, lblHitrateValue})
+        for (QLabel* l :
+             {lblCampCallsMadeValue, lblCloseValue, lblDeclinedValue, lblInapplicableValue, lblHitrateValue})
             l->setText(QStringLiteral("0"));
         return;
     }

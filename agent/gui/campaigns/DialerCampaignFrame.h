@@ -19,7 +19,8 @@ class QScrollArea;
 class QWidget;
 class TQxObjectList;
 
-class TDialerCampaignFrm : public TBasePanel, public IDialerCampaignPanel, public IStatisticsListener {
+class TDialerCampaignFrm : public TBasePanel, public IDialerCampaignPanel, public IStatisticsListener
+{
     Q_OBJECT
 public:
     explicit TDialerCampaignFrm(TPanelManager* Owner);

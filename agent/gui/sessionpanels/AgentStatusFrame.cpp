@@ -30,7 +30,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 const QString Module = QStringLiteral("TAgentStatusFrm");
 constexpr int ColCount = 8;
@@ -82,7 +83,8 @@ QComboBox* DropDown(QWidget* Parent, const char* Name)
 
 } // namespace
 
-TAgentStatusFrm::TAgentStatusFrm(TPanelManager* Owner) : TBasePanel(Owner), FAgents(std::make_unique<TAgentList>())
+TAgentStatusFrm::TAgentStatusFrm(TPanelManager* Owner)
+    : TBasePanel(Owner), FAgents(std::make_unique<TAgentList>())
 {
     setObjectName(QStringLiteral("AgentStatusFrm"));
     resize(320, 411);
@@ -198,8 +200,8 @@ void TAgentStatusFrm::OnCreate()
     TBasePanel::OnCreate();
     SetShouldBeRememberedOnClose(true);
     SetCaption(QStringLiteral("Vazad status overview"));
-    QMetaObject::invokeMethod(this, [this] { SetCaption(QStringLiteral("Vazad status overview")); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { SetCaption(QStringLiteral("Vazad status overview")); }, Qt::QueuedConnection);
     lblSubArea->setText(QStringLiteral("Subarea"));
     lblGroup->setText(QStringLiteral("Group"));
     lblSkill->setText(QStringLiteral("Skill"));
@@ -211,8 +213,8 @@ void TAgentStatusFrm::OnCreate()
     btnNewSearch->setText(QStringLiteral("Back"));
     btnUpdate->setText(QStringLiteral("Update"));
     btnCancel->setText(QStringLiteral("Close"));
-    const char* const headers[ColCount] = {"",       "Username", "First name", "Surname",
-                                           "Status", "Stop time", "Comment",   "Custom work level"};
+    const char* const headers[ColCount] = {"",       "Username",  "First name", "Surname",
+                                           "Status", "Stop time", "Comment",    "Custom work level"};
     for (int c = 0; c < ColCount; ++c)
         cggAgents->SetCaptions(c, QString::fromLatin1(headers[c]));
 
@@ -287,8 +289,10 @@ void TAgentStatusFrm::cbGroupSkillChange()
         cbDomain->setCurrentIndex(cbDomain->count() > 0 ? 0 : -1);
     }
     FSelectedDomain = nullptr;
-    FSelectedGroup = FSelectedSubArea ? ByGuiName(FSelectedSubArea->Groups(), cbGroup->currentText()) : nullptr;
-    FSelectedSkill = FSelectedSubArea ? ByGuiName(FSelectedSubArea->Skills(), cbSkill->currentText()) : nullptr;
+    FSelectedGroup =
+        FSelectedSubArea ? ByGuiName(FSelectedSubArea->Groups(), cbGroup->currentText()) : nullptr;
+    FSelectedSkill =
+        FSelectedSubArea ? ByGuiName(FSelectedSubArea->Skills(), cbSkill->currentText()) : nullptr;
 }
 
 void TAgentStatusFrm::cbDomainChange()
@@ -302,7 +306,8 @@ void TAgentStatusFrm::cbDomainChange()
     }
     FSelectedGroup = nullptr;
     FSelectedSkill = nullptr;
-    FSelectedDomain = FSelectedSubArea ? ByGuiName(FSelectedSubArea->Domains(), cbDomain->currentText()) : nullptr;
+    FSelectedDomain =
+        FSelectedSubArea ? ByGuiName(FSelectedSubArea->Domains(), cbDomain->currentText()) : nullptr;
 }
 
 void TAgentStatusFrm::btnSearchAgentClick()
@@ -347,8 +352,8 @@ void TAgentStatusFrm::UpdateAgentList()
     TAgentUser* user = SessionUser();
     try {
         TSubArea* sub = area && FSelectedSubArea == area->AllSubArea() ? nullptr : FSelectedSubArea;
-        FAgents->FillFromDB(user ? user->UserName() : QString(), sub, FSelectedDomain, FSelectedGroup, FSelectedSkill,
-                            true, rbAll->isChecked());
+        FAgents->FillFromDB(user ? user->UserName() : QString(), sub, FSelectedDomain, FSelectedGroup,
+                            FSelectedSkill, true, rbAll->isChecked());
     } catch (const EQxDatabaseException& e) {
         Log(TLogType::Error, Module, QStringLiteral("UpdateAgentList"),
             QStringLiteral("Could not get agentlist from Database: ") + e.Message());

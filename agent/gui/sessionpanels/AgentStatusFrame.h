@@ -21,7 +21,8 @@ class TQxObject;
 class TRealAgent;
 class TSubArea;
 
-class TAgentStatusFrm : public TBasePanel {
+class TAgentStatusFrm : public TBasePanel
+{
     Q_OBJECT
 public:
     explicit TAgentStatusFrm(TPanelManager* Owner);

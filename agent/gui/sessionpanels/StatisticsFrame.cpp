@@ -16,7 +16,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 QString GRememberedCampaign;
 
@@ -28,8 +29,8 @@ TAgentUser* SessionUser()
 
 } // namespace
 
-const std::array<const char*, 6> TStatisticsFrm::AreaNames = {"General", "IncomingCall", "Mail",
-                                                               "Callback", "Campaign", "Chat"};
+const std::array<const char*, 6> TStatisticsFrm::AreaNames = {"General",  "IncomingCall", "Mail",
+                                                              "Callback", "Campaign",     "Chat"};
 
 TEllipsisLabel::TEllipsisLabel(const QString& Text, QWidget* Parent) : QLabel(Text, Parent)
 {
@@ -94,7 +95,8 @@ TStatisticsFrm::TStatisticsFrm(TPanelManager* Owner) : TBasePanel(Owner)
     FCallsAnsErrand = AddRow(dgbCalls, QStringLiteral("Answered calls with task:"), zero);
     FCallsAnsNoErrand = AddRow(dgbCalls, QStringLiteral("Answered calls without task:"), zero);
     FIvrRequeued = AddRow(dgbCalls, QStringLiteral("Placements of incoming IVR calls in queue:"), zero);
-    FNoErrandRequeued = AddRow(dgbCalls, QStringLiteral("Calls without task changed to incoming calls:"), zero);
+    FNoErrandRequeued =
+        AddRow(dgbCalls, QStringLiteral("Calls without task changed to incoming calls:"), zero);
     FIvrClosed = AddRow(dgbCalls, QStringLiteral("Handled incoming IVR calls by agent:"), zero);
     FErrandTimeIvr = AddRow(dgbCalls, QStringLiteral("Task time answered calls:"), zeroTime);
     FAvgErrandTimeIvr = AddRow(dgbCalls, QStringLiteral("Average task time answered calls:"), zeroTime);
@@ -205,8 +207,10 @@ void TStatisticsFrm::OnCreate()
     SetShouldBeRememberedOnClose(true);
     SetCaption(QStringLiteral("Statistics today"));
     // The tab that shows the caption is made after this hook: the caption follows once it is.
-    QMetaObject::invokeMethod(this, [this] { SetCaption(QStringLiteral("Statistics today")); }, Qt::QueuedConnection);
-    const char* const captions[] = {"General", "Incoming calls", "Email", "Callback calls", "Campaign", "Chat"};
+    QMetaObject::invokeMethod(
+        this, [this] { SetCaption(QStringLiteral("Statistics today")); }, Qt::QueuedConnection);
+    const char* const captions[] = {"General",        "Incoming calls", "Email",
+                                    "Callback calls", "Campaign",       "Chat"};
     const auto groups = Groups();
     for (size_t i = 0; i < groups.size(); ++i)
         groups[i]->SetCaption(QString::fromLatin1(captions[i]) + QLatin1Char(' '));
@@ -301,7 +305,8 @@ void TStatisticsFrm::dgbCampOnChange()
     if (index >= 0 && cbSelectCamp->currentText() != cbSelectCamp->itemText(index))
         index = -1;
     if (!list || index < 0 || index >= list->Count()) {
-        for (QLabel* l : {FCampCallsMade, FCampRequeued, FCampClose, FCampDeclined, FCampInapplicable, FCampHitrate})
+        for (QLabel* l :
+             {FCampCallsMade, FCampRequeued, FCampClose, FCampDeclined, FCampInapplicable, FCampHitrate})
             l->clear();
         return;
     }

@@ -18,7 +18,8 @@ class QScrollArea;
 class TDynGroupBox;
 
 // A label that cuts a long text with an ellipsis at its end.
-class TEllipsisLabel : public QLabel {
+class TEllipsisLabel : public QLabel
+{
     Q_OBJECT
 public:
     explicit TEllipsisLabel(const QString& Text, QWidget* Parent = nullptr);
@@ -28,7 +29,8 @@ protected:
     void paintEvent(QPaintEvent* Event) override;
 };
 
-class TStatisticsFrm : public TBasePanel, public IStatisticsListener {
+class TStatisticsFrm : public TBasePanel, public IStatisticsListener
+{
     Q_OBJECT
 public:
     explicit TStatisticsFrm(TPanelManager* Owner);

@@ -47,7 +47,8 @@
 
 using namespace ixotest;
 
-namespace {
+namespace
+{
 
 // ---- the model's arithmetic
 
@@ -56,7 +57,9 @@ struct AverageCase {
     int Task, Consult, Calls, Expect;
 };
 
-class StatisticsAverage : public ::testing::TestWithParam<AverageCase> {};
+class StatisticsAverage : public ::testing::TestWithParam<AverageCase>
+{
+};
 
 TEST_P(StatisticsAverage, RoundsHalvesToEven)
 {
@@ -65,8 +68,10 @@ TEST_P(StatisticsAverage, RoundsHalvesToEven)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StatisticsAverage,
-                         ::testing::Values(AverageCase{"NoCalls", 9, 3, 0, 0}, AverageCase{"HalfDown", 5, 0, 2, 2},
-                                           AverageCase{"HalfUp", 7, 0, 2, 4}, AverageCase{"WithConsult", 3, 0, 2, 2},
+                         ::testing::Values(AverageCase{"NoCalls", 9, 3, 0, 0},
+                                           AverageCase{"HalfDown", 5, 0, 2, 2},
+                                           AverageCase{"HalfUp", 7, 0, 2, 4},
+                                           AverageCase{"WithConsult", 3, 0, 2, 2},
                                            AverageCase{"ConsultAdded", 4, 5, 2, 4}),
                          [](const auto& I) { return std::string(I.param.Name); });
 
@@ -78,7 +83,8 @@ TEST(CampaignStatistics, HitRateInTheUsersNumberFormat)
               QStringLiteral("0.0% of 0"));
     const QChar was = FormatSettings().DecimalSeparator;
     FormatSettings().DecimalSeparator = QLatin1Char(',');
-    const QString sv = TCampaignStatistics(QStringLiteral("c"), QStringLiteral("C"), 0, 0, 3, 1, 0).GetHitrate();
+    const QString sv =
+        TCampaignStatistics(QStringLiteral("c"), QStringLiteral("C"), 0, 0, 3, 1, 0).GetHitrate();
     FormatSettings().DecimalSeparator = was;
     EXPECT_EQ(sv, QStringLiteral("75,0% of 4"));
 }
@@ -86,7 +92,8 @@ TEST(CampaignStatistics, HitRateInTheUsersNumberFormat)
 // ---- the panels against the simulated servers
 
 // The main window information dialogs open over: shown, its window the test's.
-class TShownMainFrm : public IQxMainFrm {
+class TShownMainFrm : public IQxMainFrm
+{
 public:
     QWidget* Frame = nullptr;
     TContactDataPanelKey* GetPanelKey(const QString&, int) override { return nullptr; }
@@ -102,7 +109,8 @@ public:
     void DestroyObject(QObject* Object) override { delete Object; }
 };
 
-class StatisticsPanels : public ::testing::Test {
+class StatisticsPanels : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -144,14 +152,13 @@ protected:
     }
     TStatisticsFrm* OpenStatistics()
     {
-        return static_cast<TStatisticsFrm*>(
-            Mgr->RegisterPanel(PanelClass<TStatisticsFrm>(), QStringLiteral("Statistics"), nullptr, ppRRBal, true));
+        return static_cast<TStatisticsFrm*>(Mgr->RegisterPanel(
+            PanelClass<TStatisticsFrm>(), QStringLiteral("Statistics"), nullptr, ppRRBal, true));
     }
     TAgentStatusFrm* OpenOverview()
     {
-        return static_cast<TAgentStatusFrm*>(Mgr->RegisterPanel(PanelClass<TAgentStatusFrm>(),
-                                                                QStringLiteral("AgentStatusOverview"), nullptr,
-                                                                ppRRBal, true));
+        return static_cast<TAgentStatusFrm*>(Mgr->RegisterPanel(
+            PanelClass<TAgentStatusFrm>(), QStringLiteral("AgentStatusOverview"), nullptr, ppRRBal, true));
     }
     void Close(const QString& Name)
     {
@@ -182,8 +189,9 @@ protected:
     QStringList OverviewCalls()
     {
         QStringList r;
-        const simappserver::TSimResult res = AppServer.Db().Query(QStringLiteral(
-            "SELECT params FROM provider_calls WHERE provider = 'RealGetAllAgentStatusByAgentProvider' ORDER BY id"));
+        const simappserver::TSimResult res =
+            AppServer.Db().Query(QStringLiteral("SELECT params FROM provider_calls WHERE provider = "
+                                                "'RealGetAllAgentStatusByAgentProvider' ORDER BY id"));
         for (const auto& row : res.Rows)
             r << row[0].toString();
         return r;
@@ -244,8 +252,8 @@ TEST_F(StatisticsPanels, ShowsTheFiguresAndTheCampaignsWithAllFirst)
     EXPECT_EQ(V(p, "Campaign calls changed to incoming calls:"), QStringLiteral("1"));
     // Typed text that names no campaign empties the six values.
     p->cbSelectCamp->setEditText(QStringLiteral("Win"));
-    for (const char* l : {"Campaign calls made:", "Campaign calls changed to incoming calls:", "Close:", "Declined:",
-                          "Inapplicable:", "Hitrate:"})
+    for (const char* l : {"Campaign calls made:", "Campaign calls changed to incoming calls:", "Close:",
+                          "Declined:", "Inapplicable:", "Hitrate:"})
         EXPECT_EQ(V(p, l), QString()) << l;
     // A first opening shows six collapsed groups, captions ending in a blank.
     for (TDynGroupBox* g : p->Groups()) {
@@ -274,7 +282,8 @@ TEST_F(StatisticsPanels, RemembersTheCampaignAndTheGroupsAcrossPanels)
     // Still chosen after Update; "All" once the campaign is gone.
     p->btnUpdate->click();
     EXPECT_EQ(p->cbSelectCamp->currentText(), QStringLiteral("Winter offer"));
-    AppServer.Db().Exec(QStringLiteral("DELETE FROM agent_campaign_statistics WHERE campaign_name = 'Winter'"));
+    AppServer.Db().Exec(
+        QStringLiteral("DELETE FROM agent_campaign_statistics WHERE campaign_name = 'Winter'"));
     p->btnUpdate->click();
     EXPECT_EQ(p->cbSelectCamp->currentText(), QStringLiteral("All"));
     EXPECT_EQ(TStatisticsFrm::RememberedCampaign(), QString());
@@ -308,8 +317,8 @@ TEST_F(StatisticsPanels, StoresItsHeightOnlyWithAutoMinimising)
     p->SetDesiredHeight(333);
     Close(QStringLiteral("Statistics"));
     EXPECT_EQ(TAgentRegistry().GetSupportFunctionDesiredHeight(QStringLiteral("Statistics")), 0);
-    AppServer.Db().Exec(QStringLiteral(
-        "INSERT OR REPLACE INTO client_settings(agent_name, name, value) VALUES ('agent1', 'auto_min_supfunc', 'on')"));
+    AppServer.Db().Exec(QStringLiteral("INSERT OR REPLACE INTO client_settings(agent_name, name, value) "
+                                       "VALUES ('agent1', 'auto_min_supfunc', 'on')"));
     User->UpdateClientConfigurations();
     p = OpenStatistics();
     ASSERT_TRUE(p);
@@ -351,7 +360,8 @@ TEST_F(StatisticsPanels, OverviewFiltersReachTheServer)
     EXPECT_EQ(p->cbGroup->currentText(), QString());
     EXPECT_EQ(p->SelectedGroup(), nullptr);
     p->btnSearchAgent->click();
-    EXPECT_TRUE(OverviewCalls().value(1).contains(QStringLiteral("@domain_name=d_support; @group_name=NULL")));
+    EXPECT_TRUE(
+        OverviewCalls().value(1).contains(QStringLiteral("@domain_name=d_support; @group_name=NULL")));
     EXPECT_EQ(Column(p, 1), QStringList{"aberg"});
 
     // "[All]" asks for every sub-area; the include flags follow the radio buttons.
@@ -361,7 +371,8 @@ TEST_F(StatisticsPanels, OverviewFiltersReachTheServer)
     EXPECT_TRUE(OverviewCalls().value(2).contains(QStringLiteral("@subarea_name=NULL")));
     EXPECT_EQ(Column(p, 1), (QStringList{"aberg", "bnord", "clund", "dek"}));
     p->rbOnlyLoggedIn->click();
-    EXPECT_TRUE(OverviewCalls().value(3).contains(QStringLiteral("@include_unregistered=0; @include_worklevel_private=1")));
+    EXPECT_TRUE(OverviewCalls().value(3).contains(
+        QStringLiteral("@include_unregistered=0; @include_worklevel_private=1")));
     EXPECT_EQ(Column(p, 1), (QStringList{"aberg", "bnord", "clund"}));
     p->rbOnlyReady->click();
     EXPECT_TRUE(OverviewCalls().value(4).contains(QStringLiteral("@include_unregistered=0")));
@@ -378,7 +389,8 @@ TEST_F(StatisticsPanels, OverviewRowsShowStatusPresenceAndStopTime)
                             .arg(today));
     AppServer.Db().Exec(QStringLiteral(
         "UPDATE agent_overview SET presence_type_id = 7, presence_comment = 'Course', presence_stop_time = "
-        "'20991231 08:00:00', presence_stop_time_other_day = 1, presence_stop_time_passed = 1 WHERE agent_name = 'bnord'"));
+        "'20991231 08:00:00', presence_stop_time_other_day = 1, presence_stop_time_passed = 1 WHERE "
+        "agent_name = 'bnord'"));
     TAgentStatusFrm* p = OpenOverview();
     ASSERT_TRUE(p);
     p->btnSearchAgent->click();
@@ -408,7 +420,8 @@ TEST_F(StatisticsPanels, UpdateKeepsTheAgentAndANarrowPanelKeepsTheCommentColumn
     ASSERT_TRUE(p);
     p->btnSearchAgent->click();
     ASSERT_GT(p->cggAgents->GoToObject(p->Agents().Agent(2)), 0);
-    AppServer.Db().Exec(QStringLiteral("UPDATE agent_overview SET agent_status = 'ready' WHERE agent_name = 'bnord'"));
+    AppServer.Db().Exec(
+        QStringLiteral("UPDATE agent_overview SET agent_status = 'ready' WHERE agent_name = 'bnord'"));
     p->btnUpdate->click();
     ASSERT_TRUE(p->SelectedAgent());
     EXPECT_EQ(p->SelectedAgent()->DBName(), QStringLiteral("clund"));
@@ -441,7 +454,8 @@ TEST_F(StatisticsPanels, OverviewFailuresAreLoggedAndShown)
     AppServer.AddFault(f);
     p->btnUpdate->click();
     EXPECT_TRUE(Column(p, 1).isEmpty());
-    EXPECT_TRUE(LogFile.Text().contains(QStringLiteral("cdsRealGetAgentsByStatusAndFilter returned 4: No such filter")));
+    EXPECT_TRUE(LogFile.Text().contains(
+        QStringLiteral("cdsRealGetAgentsByStatusAndFilter returned 4: No such filter")));
     EXPECT_EQ(Information(), QString());
     p->btnUpdate->click();
     EXPECT_EQ(Column(p, 1).size(), 4);

@@ -36,7 +36,8 @@
 
 using namespace ixotest;
 
-namespace {
+namespace
+{
 
 const QString Head = QStringLiteral("{[event~ok~\"F\"]~");
 
@@ -54,7 +55,8 @@ ccsim::TCcState DialerState(const QStringList& Functions, std::optional<QString>
     return st;
 }
 
-class VazadDialerCampaign : public ::testing::Test {
+class VazadDialerCampaign : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -74,9 +76,10 @@ protected:
     }
     void Setting(const QString& Name, const QString& Value)
     {
-        Peers.AppServer.Db().Exec(QStringLiteral("INSERT OR REPLACE INTO client_settings(agent_name, name, value) "
-                                                 "VALUES ('agent1', '%1', '%2')")
-                                      .arg(Name, Value));
+        Peers.AppServer.Db().Exec(
+            QStringLiteral("INSERT OR REPLACE INTO client_settings(agent_name, name, value) "
+                           "VALUES ('agent1', '%1', '%2')")
+                .arg(Name, Value));
     }
     void Start()
     {
@@ -107,7 +110,8 @@ protected:
         auto head = std::make_unique<TKeyValueList>();
         head->SetAsBool(QStringLiteral("unLock"), false);
         status->SetAsKeyValueList(0, std::move(head));
-        const auto service = [&](int Index, const QString& Name, std::initializer_list<std::pair<const char*, bool>> D) {
+        const auto service = [&](int Index, const QString& Name,
+                                 std::initializer_list<std::pair<const char*, bool>> D) {
             auto domains = std::make_unique<TKeyValueList>();
             for (const auto& [n, on] : D)
                 domains->SetAsBool(QLatin1String(n), on);
@@ -121,11 +125,13 @@ protected:
         Peers.Cc.Send(Head + status->APIText() + QLatin1Char('}'));
     }
     // Answers Identifier with an unlocking state granting Functions.
-    void Answer(const QString& Identifier, QStringList Functions, std::optional<QString> DialerDomain = std::nullopt)
+    void Answer(const QString& Identifier, QStringList Functions,
+                std::optional<QString> DialerDomain = std::nullopt)
     {
-        Peers.Cc.SetHandler(Identifier, [Functions, DialerDomain](ccsim::TCcSession& S, const TVevodavevMsg&) {
-            S.Send(DialerState(Functions, DialerDomain, true).Text());
-        });
+        Peers.Cc.SetHandler(Identifier,
+                            [Functions, DialerDomain](ccsim::TCcSession& S, const TVevodavevMsg&) {
+                                S.Send(DialerState(Functions, DialerDomain, true).Text());
+                            });
     }
     QStringList Sent(const QString& Identifier) const
     {
@@ -137,7 +143,8 @@ protected:
     }
     TDialerCampaignFrm* Dialer() const
     {
-        return dynamic_cast<TDialerCampaignFrm*>(Frm->PanelManager()->GetPanel(QStringLiteral("DialerCampaign"), false));
+        return dynamic_cast<TDialerCampaignFrm*>(
+            Frm->PanelManager()->GetPanel(QStringLiteral("DialerCampaign"), false));
     }
     QStringList Menu() const
     {
@@ -180,7 +187,8 @@ TEST_F(VazadDialerCampaign, ConnectsConfirmsShowsTheFiguresAndDisconnects)
     SendDomainStatus(true);
     ASSERT_TRUE(waitFor([&] { return d->pmCampaigns->actions().size() == 3; }));
     // Sorted by name, the personal item last.
-    EXPECT_EQ(Menu(), (QStringList{"Spring=Spring", "Winter=Winter", "xagent1=- Personal queue/waiting list -"}));
+    EXPECT_EQ(Menu(),
+              (QStringList{"Spring=Spring", "Winter=Winter", "xagent1=- Personal queue/waiting list -"}));
 
     Answer(QStringLiteral("connectDialer"), {QStringLiteral("dialerConnecting")});
     Item(QStringLiteral("Spring"))->trigger();
@@ -203,10 +211,12 @@ TEST_F(VazadDialerCampaign, ConnectsConfirmsShowsTheFiguresAndDisconnects)
            {QStringLiteral("showCampStat"), QStringLiteral("dialerCalling")}, QStringLiteral("Spring"));
     d->btnDialerConnectionEst->click();
     ASSERT_EQ(Sent(QStringLiteral("dialerConnectionVerified")).size(), 1);
-    EXPECT_TRUE(Sent(QStringLiteral("dialerConnectionVerified")).value(0).contains(QStringLiteral("connected=true")));
+    EXPECT_TRUE(
+        Sent(QStringLiteral("dialerConnectionVerified")).value(0).contains(QStringLiteral("connected=true")));
     ASSERT_TRUE(waitFor([&] { return d->pnlStatistics->isVisibleTo(d); }));
     EXPECT_FALSE(d->pnlDialerConnecting->isVisibleTo(d));
-    EXPECT_TRUE(waitFor([&] { return d->Caption() == QStringLiteral("Dialer campaign - Spring"); })) << d->Caption().toStdString();
+    EXPECT_TRUE(waitFor([&] { return d->Caption() == QStringLiteral("Dialer campaign - Spring"); }))
+        << d->Caption().toStdString();
     // The agent's figures of the campaign from the application server.
     EXPECT_EQ(d->lblCampCallsMadeValue->text(), QStringLiteral("5"));
     EXPECT_EQ(d->lblHitrateValue->text(), QStringLiteral("25.0% of 4"));
@@ -216,10 +226,13 @@ TEST_F(VazadDialerCampaign, ConnectsConfirmsShowsTheFiguresAndDisconnects)
     EXPECT_TRUE(d->pnlDisconnectingDialer->isVisibleTo(d));
     EXPECT_FALSE(d->pnlStatistics->isVisibleTo(d));
     EXPECT_EQ(d->lblDisconnectCampName->text(), QStringLiteral("Spring"));
-    Answer(QStringLiteral("dialerConnectionVerified"), {QStringLiteral("connectDialer")}, QStringLiteral("notConnected"));
+    Answer(QStringLiteral("dialerConnectionVerified"), {QStringLiteral("connectDialer")},
+           QStringLiteral("notConnected"));
     d->btnDisconnected->click();
     ASSERT_EQ(Sent(QStringLiteral("dialerConnectionVerified")).size(), 2);
-    EXPECT_TRUE(Sent(QStringLiteral("dialerConnectionVerified")).value(1).contains(QStringLiteral("connected=false")));
+    EXPECT_TRUE(Sent(QStringLiteral("dialerConnectionVerified"))
+                    .value(1)
+                    .contains(QStringLiteral("connected=false")));
     ASSERT_TRUE(waitFor([&] { return d->bbtnSelectCamp->isEnabled(); }));
     EXPECT_FALSE(d->pnlDisconnectingDialer->isVisibleTo(d));
     EXPECT_TRUE(waitFor([&] { return d->Caption() == QStringLiteral("Dialer campaign - Not connected"); }))
@@ -257,7 +270,8 @@ TEST_F(VazadDialerCampaign, AutomaticConfirmationAfterTheStateIsApplied)
     // The answer replaces the state at once: sent as is, not through Apply's marker.
     Peers.Cc.Send(DialerState({QStringLiteral("verifyDialerConnection")}, std::nullopt, false).Text());
     ASSERT_TRUE(waitFor([&] { return Sent(QStringLiteral("dialerConnectionVerified")).size() == 1; }));
-    EXPECT_TRUE(Sent(QStringLiteral("dialerConnectionVerified")).value(0).contains(QStringLiteral("connected=true")));
+    EXPECT_TRUE(
+        Sent(QStringLiteral("dialerConnectionVerified")).value(0).contains(QStringLiteral("connected=true")));
     EXPECT_FALSE(Dialer()->btnDialerConnectionEst->isEnabled());
 }
 
