@@ -11,6 +11,7 @@
 #include "agent/link/ConnectRegisterMessagesU.h"
 #include "agent/link/Des3EncryptU.h"
 #include "agent/model/OrgLocationU.h"
+#include "agent/model/StatisticsU.h"
 #include "agent/core/QxAgentU.h"
 #include "agent/model/WorkLevelU.h"
 #include "agent/model/ConversationU.h"
@@ -132,6 +133,7 @@ void TExcludedDomainsList::Clear()
 
 TAgentUser::TAgentUser(ISessionDialogs* Dialogs) : FDialogs(Dialogs)
 {
+    FStatistics = std::make_unique<TStatistics>();
     InitRegistry();
     SetWorkplaceId();
     // The masking value only has to differ between sessions; a random byte serves better than
@@ -155,6 +157,11 @@ TQuickTextList* TAgentUser::QuickTextList()
     if (!FQuickTextList)
         FQuickTextList = TQuickTextList::CreateFromDb();
     return FQuickTextList.get();
+}
+
+TStatistics& TAgentUser::Statistics()
+{
+    return *FStatistics;
 }
 
 TAgentUser::~TAgentUser()

@@ -34,6 +34,7 @@ class TPresenceData;
 class TAnswerPortalList;
 class TAttendantMessageConfig;
 class TAttendantMessageList;
+class TStatistics;
 class TOrgArea;
 class TOrgAreaList;
 class TConversationsList;
@@ -124,6 +125,10 @@ public:
     // A holder per name that panels keep their data of the whole log-in in ("InfoGuide"): made
     // on first use, freed with the agent user.
     TObjectRef* GetSessionData(const QString& Name);
+    // The figures of the day (made with the agent user, reloaded only when asked).
+    TStatistics& Statistics();
+    // The attendant messages the agent may set (read at log-in; nullptr before).
+    const TAttendantMessageList* AvailableAttendantMessages() const { return FAvailableAttendantMessages.get(); }
 
     // ---- settings after log-in
     void GetDbSettings() override;
@@ -259,6 +264,7 @@ public:
     std::unique_ptr<TOrgArea> FMyOrgArea;
     bool FQueueSourceInstalled = false;
     std::unique_ptr<TAttendantMessageList> FAvailableAttendantMessages;
+    std::unique_ptr<TStatistics> FStatistics;
     std::unique_ptr<TAttendantMessageConfig> FAttendantMsgConfig;
     std::unique_ptr<TAnswerPortalList> FAnswerPortalList;
     std::unique_ptr<TQxObjectList> FUcDirectories;

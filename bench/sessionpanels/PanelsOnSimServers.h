@@ -46,6 +46,7 @@ public:
     void QueueFormResetHiddenDomains() override {}
     void RefreshChatPanelManagerPanels() override {}
     void UpdateSearchedPhonebooks() override {}
+    QPixmap GetWorkLevelIcon(const QString&) const override { return {}; }
 };
 
 // agent1 logged in to both simulated servers on their threads, with 200 queues (every fifth a

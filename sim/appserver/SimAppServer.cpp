@@ -1,4 +1,5 @@
 #include "sim/appserver/SimAppServer.h"
+#include "sim/appserver/SimStatisticsData.h"
 
 #include "platform/appserver/AppServerWire.h"
 #include "sim/appserver/SimMethods.h"
@@ -325,6 +326,7 @@ private:
                 if (!declared)
                     throw TSimError{false, 0, QStringLiteral("Parameter not found: ") + pname};
             }
+            RecordProviderCall(db, name, bind);
             int rv = provider->ReturnValue;
             QString faultMessage = provider->FaultMessage;
             const std::optional<TSimFault> fault = db.TakeFault(name);

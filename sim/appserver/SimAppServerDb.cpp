@@ -6,6 +6,7 @@
 #include "sim/appserver/SimPopAgentData.h"
 #include "sim/appserver/SimSessionData.h"
 #include "sim/appserver/SimDemoAgent.h"
+#include "sim/appserver/SimStatisticsData.h"
 
 #include <sqlite3.h>
 
@@ -335,6 +336,7 @@ void TSimAppServerDb::CreateSchema()
     Exec(QString::fromUtf8(SimSessionSchema));
     Exec(QString::fromUtf8(SimAgentMappingSchema));
     Exec(QString::fromUtf8(SimWaitingListSchema));
+    Exec(QString::fromUtf8(SimStatisticsSchema));
 }
 
 void TSimAppServerDb::SeedData()
@@ -346,6 +348,7 @@ void TSimAppServerDb::SeedData()
     SeedPopAgent(*this);
     Exec(QString::fromUtf8(SimAgentMappingSeed));
     Exec(QString::fromUtf8(SimWaitingListSeed));
+    Exec(QString::fromUtf8(SimStatisticsSeed));
 }
 
 void TSimAppServerDb::Exec(const QString& Sql)

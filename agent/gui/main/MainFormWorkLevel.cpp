@@ -270,6 +270,14 @@ public:
     void QueueFormResetHiddenDomains() override { FFrm->QueueFormResetHiddenDomains(); }
     void RefreshChatPanelManagerPanels() override { FFrm->RefreshChatPanelManagerPanels(); }
     void UpdateSearchedPhonebooks() override { FFrm->UpdateSearchedPhonebooks(); }
+    QPixmap GetWorkLevelIcon(const QString& WorkLevel) const override
+    {
+        const int index = WorkLevel == QLatin1String("queue")     ? 2
+                          : WorkLevel == QLatin1String("inquiry") ? 1
+                          : WorkLevel == QLatin1String("private") ? 0
+                                                                  : 3;
+        return MainPixmap(TMainImageList::pilWorkLevel, index);
+    }
 
 private:
     TMainFrm* FFrm;

@@ -5,6 +5,7 @@
 
 #include "QxCommon/AgentConstantsU.h"
 
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +43,8 @@ public:
     virtual void RefreshChatPanelManagerPanels() = 0;
     // The phone books the finder searches changed.
     virtual void UpdateSearchedPhonebooks() = 0;
+    // The icon of a work level ("queue", "inquiry", "private"; any other: logged out).
+    virtual QPixmap GetWorkLevelIcon(const QString& WorkLevel) const = 0;
 };
 
 // The installed host (not owned); nullptr uninstalls.

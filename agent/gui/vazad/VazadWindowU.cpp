@@ -1,5 +1,6 @@
 #include "agent/gui/vazad/VazadWindowU.h"
 
+#include "agent/gui/campaigns/CampaignPanelsU.h"
 #include "agent/gui/finder/UniFinderFrame.h"
 #include "agent/gui/maincores/MainPanelsU.h"
 #include "agent/gui/phone/PhonePanelsU.h"
@@ -48,6 +49,7 @@ void TVazadWindow::Create()
     RegisterPhonePanels();
     if (!HasMainPanelFactory(TMainPanelKind::mpkUniFinder))
         SetMainPanelFactory(TMainPanelKind::mpkUniFinder, PanelClass<TUniFinderFrm2>());
+    RegisterCampaignPanels();
     FFrm = std::make_unique<TMainFrm>();
     TQxAgentFacades f;
     f.MainFrm = FFrm.get();

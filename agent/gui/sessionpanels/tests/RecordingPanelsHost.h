@@ -48,4 +48,10 @@ public:
     void QueueFormResetHiddenDomains() override { ++Resets; }
     void RefreshChatPanelManagerPanels() override { Actions << QStringLiteral("RefreshChatPanelManagerPanels"); }
     void UpdateSearchedPhonebooks() override { Actions << QStringLiteral("UpdateSearchedPhonebooks"); }
+    QPixmap GetWorkLevelIcon(const QString& WorkLevel) const override
+    {
+        QPixmap p(16, 16);
+        p.fill(WorkLevel == QLatin1String("queue") ? Qt::green : Qt::gray);
+        return p;
+    }
 };

@@ -1,8 +1,8 @@
 // The main window's panel commands as the program runs them: the entry's window (the real TMainFrm
 // with the session's agent user, offscreen) logged in against the simulated contact-centre and
 // application servers in this process. Rights, configurations, activities and guides are rows of
-// the application server's data. The panels themselves come with their own rooms: here each kind's
-// factory makes a recording panel, the one thing no peer can give.
+// the application server's data. Panels of rooms not built yet are recording ones, the one thing no
+// peer can give; the statistics panel and the status overview are the program's own.
 #include "agent/gui/vazad/VazadWindowU.h"
 #include "agent/gui/vazad/tests/VazadPeers.h"
 
@@ -11,8 +11,10 @@
 #include "agent/gui/contactdata/UdataFrame.h"
 #include "agent/gui/main/MainForm.h"
 #include "agent/gui/maincores/MainPanelsU.h"
+#include "agent/gui/sessionpanels/AgentStatusFrame.h"
 #include "agent/gui/sessionpanels/ClientSettingsFrame.h"
 #include "agent/gui/mainpanels/ConversationFrame.h"
+#include "agent/gui/sessionpanels/StatisticsFrame.h"
 #include "agent/model/ConversationU.h"
 #include <QTableWidget>
 #include "agent/session/CurrentUserU.h"
@@ -122,9 +124,9 @@ public:
     void NewState(const MServiceDomainStatus&) override {}
 };
 
+// The statistics panel and the status overview are the program's own (registered by the window).
 const TMainPanelKind RecordedKinds[] = {
-    TMainPanelKind::mpkMyContacts,     TMainPanelKind::mpkDTMF,          TMainPanelKind::mpkStatistics,
-    TMainPanelKind::mpkAgentStatusOverview, TMainPanelKind::mpkInteractionView,
+    TMainPanelKind::mpkMyContacts,     TMainPanelKind::mpkDTMF,          TMainPanelKind::mpkInteractionView,
     TMainPanelKind::mpkScheduleNewContact, TMainPanelKind::mpkUniFinder, TMainPanelKind::mpkSms,
     TMainPanelKind::mpkInfoGuide, TMainPanelKind::mpkDomainState};
 
@@ -318,9 +320,8 @@ TEST_F(VazadPanelCommands, EachCommandOpensOnePanelWithItsCaptionAndFocus)
         {"actContactData", "ContactData", std::nullopt, "Contact data", true},
         {"actMyContacts", "MyContacts", TMainPanelKind::mpkMyContacts, "My contacts", true},
         {"actDTMF", "DTMF", TMainPanelKind::mpkDTMF, "DTMF", true},
-        {"actStatistics", "Statistics", TMainPanelKind::mpkStatistics, "Statistics today", true},
-        {"actAgentStatusOverview", "AgentStatusOverview", TMainPanelKind::mpkAgentStatusOverview,
-         "Vazad status overview", true},
+        {"actStatistics", "Statistics", std::nullopt, "Statistics today", true},
+        {"actAgentStatusOverview", "AgentStatusOverview", std::nullopt, "Vazad status overview", true},
         {"actSettings", "Settings", std::nullopt, "Settings", true},
         {"actConversations", "Conversations", std::nullopt, "Conversations", false},
         {"actInteractionView", "InteractionView", TMainPanelKind::mpkInteractionView, "Interaction View", true},
@@ -350,6 +351,10 @@ TEST_F(VazadPanelCommands, EachCommandOpensOnePanelWithItsCaptionAndFocus)
             EXPECT_TRUE(qobject_cast<TConversationFrm*>(panel));
         } else if (QLatin1String(r.Id) == QLatin1String("ContactData")) {
             EXPECT_TRUE(qobject_cast<TContactDataFrm*>(panel));
+        } else if (QLatin1String(r.Id) == QLatin1String("Statistics")) {
+            EXPECT_TRUE(qobject_cast<TStatisticsFrm*>(panel));
+        } else if (QLatin1String(r.Id) == QLatin1String("AgentStatusOverview")) {
+            EXPECT_TRUE(qobject_cast<TAgentStatusFrm*>(panel));
         } else {
             EXPECT_TRUE(qobject_cast<TClientSettingsFrm*>(panel));
         }
@@ -555,14 +560,15 @@ TEST_F(VazadPanelCommands, ScheduleNewContactFromAPanelGoesNextToIt)
     ASSERT_GE(Frm->PanelManager()->ColumnCount(), 2);
     ASSERT_TRUE(Frm->Action(QStringLiteral("actStatistics"))->Execute());
     ASSERT_TRUE(Frm->Action(QStringLiteral("actAgentStatusOverview"))->Execute());
-    TRecordingPanel* first = Recorded(QStringLiteral("Statistics"));
+    auto* first = qobject_cast<TStatisticsFrm*>(Panel(QStringLiteral("Statistics")));
+    ASSERT_TRUE(first);
     const int a = first->PanelPosition();
-    const int b = Recorded(QStringLiteral("AgentStatusOverview"))->PanelPosition();
+    const int b = Panel(QStringLiteral("AgentStatusOverview"))->PanelPosition();
     ASSERT_NE(a, b);
     // The round robin would go on from the last panel's column to the first one's; from the first
     // panel (a widget inside it ran the command) it goes beside that panel. (Once placed, the
     // panel manager remembers the place for the name.)
-    Frm->actScheduleNewContactExecute(first->Edit);
+    Frm->actScheduleNewContactExecute(first->btnUpdate);
     EXPECT_EQ(Panel(QStringLiteral("ScheduleNewContact"))->PanelPosition(), b);
 }
 
@@ -579,7 +585,7 @@ TEST_F(VazadPanelCommands, ThePanelsOfTheLastSessionComeBack)
     Start();
     TStringList& open = User()->FSupFuncsOpen;
     EXPECT_TRUE(Recorded(QStringLiteral("MyContacts")));
-    EXPECT_TRUE(Recorded(QStringLiteral("Statistics")));
+    EXPECT_TRUE(qobject_cast<TStatisticsFrm*>(Panel(QStringLiteral("Statistics"))));
     EXPECT_TRUE(Recorded(QStringLiteral("UniFinder")));
     EXPECT_EQ(Frm->PanelManager()->Count(), 3);
     EXPECT_EQ(open.Count(), 0);
