@@ -42,6 +42,7 @@ QString MainPanelKindName(TMainPanelKind Kind)
     case TMainPanelKind::mpkConversations: return QStringLiteral("Conversations");
     case TMainPanelKind::mpkSms: return QStringLiteral("NewSMS");
     case TMainPanelKind::mpkInfoGuide: return QStringLiteral("InfoGuide");
+    case TMainPanelKind::mpkAnswerPortal: return QStringLiteral("AnswerPortal");
     }
     return {};
 }
