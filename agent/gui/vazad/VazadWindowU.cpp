@@ -1,6 +1,8 @@
 #include "agent/gui/vazad/VazadWindowU.h"
 
 #include "agent/gui/finder/UniFinderFrame.h"
+#include "agent/gui/web/AnswerPortalFrame.h"
+#include "agent/gui/web/HTMLFrame.h"
 #include "agent/gui/maincores/MainPanelsU.h"
 
 #include "agent/session/CurrentUserU.h"
@@ -44,6 +46,10 @@ void TVazadWindow::Create()
     RegisterMainPanels();
     if (!HasMainPanelFactory(TMainPanelKind::mpkUniFinder))
         SetMainPanelFactory(TMainPanelKind::mpkUniFinder, PanelClass<TUniFinderFrm2>());
+    if (!HasMainPanelFactory(TMainPanelKind::mpkWeb))
+        SetMainPanelFactory(TMainPanelKind::mpkWeb, PanelClass<THTMLPanel>());
+    if (!HasMainPanelFactory(TMainPanelKind::mpkAnswerPortal))
+        SetMainPanelFactory(TMainPanelKind::mpkAnswerPortal, PanelClass<TAnswerPortalPanel>());
     FFrm = std::make_unique<TMainFrm>();
     TQxAgentFacades f;
     f.MainFrm = FFrm.get();
