@@ -1,6 +1,7 @@
 #include "agent/gui/vazad/VazadWindowU.h"
 
 #include "agent/gui/finder/UniFinderFrame.h"
+#include "agent/gui/guide/InfoGuideFrame.h"
 #include "agent/gui/web/AnswerPortalFrame.h"
 #include "agent/gui/web/HTMLFrame.h"
 #include "agent/gui/maincores/MainPanelsU.h"
@@ -48,6 +49,8 @@ void TVazadWindow::Create()
         SetMainPanelFactory(TMainPanelKind::mpkUniFinder, PanelClass<TUniFinderFrm2>());
     if (!HasMainPanelFactory(TMainPanelKind::mpkWeb))
         SetMainPanelFactory(TMainPanelKind::mpkWeb, PanelClass<THTMLPanel>());
+    if (!HasMainPanelFactory(TMainPanelKind::mpkInfoGuide))
+        SetMainPanelFactory(TMainPanelKind::mpkInfoGuide, PanelClass<TInfoGuidePanel>());
     if (!HasMainPanelFactory(TMainPanelKind::mpkAnswerPortal))
         SetMainPanelFactory(TMainPanelKind::mpkAnswerPortal, PanelClass<TAnswerPortalPanel>());
     FFrm = std::make_unique<TMainFrm>();
