@@ -12,7 +12,11 @@
 #include "gui/panels/PanelManagerU.h"
 #include "platform/registry/tests/TempHives.h"
 #include "platform/webview/WebBrowserU.h"
+#include "sim/ccserver/CcContactModel.h"
 #include "sim/web/SimWebServer.h"
+#include "platform/shell/ShellU.h"
+
+#include "QxCommon/md5.h"
 
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxDialogsU.h"
@@ -31,6 +35,16 @@
 using namespace ixotest;
 
 namespace {
+
+struct TRecordingOpener : IShellOpener {
+    QStringList Opened;
+    bool Open(const QUrl& Url) override
+    {
+        Opened << Url.toString(QUrl::FullyEncoded);
+        return true;
+    }
+    bool OpenWith(const QUrl&) override { return false; }
+};
 
 class WebPanels : public ::testing::Test {
 protected:
@@ -278,6 +292,43 @@ TEST_F(WebPanels, AnswerPortal)
     EXPECT_TRUE(p->ShowPortal(QStringLiteral("99"), QString(), false));
     ASSERT_TRUE(waitFor([&] { return Web.Requests().size() == before + 1; }));
     EXPECT_EQ(Web.Requests().back().Path, QStringLiteral("/portal2"));
+}
+
+// Co-browsing with the agent's browser set to the desktop's: the contact's key encoded in the
+// query and hashed as it is; stopping sends the key to the contact centre.
+TEST_F(WebPanels, CoBrowseOpensTheBrowserAndStops)
+{
+    Config(QStringLiteral("cobConfigAddress"), Web.Url(QString()));
+    Config(QStringLiteral("cobSessionTimeout"), QStringLiteral("60"));
+    Config(QStringLiteral("cobMouseFilterRate"), QStringLiteral("5"));
+    Config(QStringLiteral("cobHtmlRefreshRate"), QStringLiteral("2"));
+    Peers.AppServer.Db().Exec(QStringLiteral("INSERT OR REPLACE INTO client_settings(agent_name, name, value) "
+                                             "VALUES ('agent1', 'pref_ext_browser', 'default')"));
+    Start();
+    TRecordingOpener opener;
+    SetShellOpener(&opener);
+    ccsim::TCcContactModel model{Peers.Cc};
+    ccsim::TCcContact c;
+    c.ContactId = 12;
+    c.Status = QStringLiteral("active");
+    c.Type = QStringLiteral("inbound");
+    c.Data += {QStringLiteral("coopSessionKey"), QStringLiteral("a&b")};
+    model.SetExtraFunctions({QStringLiteral("coBrowse")});
+    model.SetContacts({c});
+    model.SendState();
+    ASSERT_TRUE(waitFor([&] {
+        return Frm->GetActiveContact() && Frm->Action(QStringLiteral("actCoBrowse"))->isEnabled();
+    }));
+    Frm->Action(QStringLiteral("actCoBrowse"))->trigger();
+    SetShellOpener(nullptr);
+    EXPECT_EQ(opener.Opened, QStringList{Web.Url(QStringLiteral("/agent.html?key=a%26b&hash=")) +
+                                         TMD5::CreateKey("12##a&b") + QStringLiteral("&timeout=60&rate=5&refresh=2")});
+    Frm->Action(QStringLiteral("actCoBrowseStop"))->trigger();
+    ASSERT_TRUE(waitFor([&] { return Peers.Cc.Count(QStringLiteral("stopCobrowsing")) == 1; }));
+    for (const ccsim::TCcRecord& r : Peers.Cc.Received())
+        if (r.Identifier == QLatin1String("stopCobrowsing")) {
+            EXPECT_TRUE(r.Text.contains(QLatin1String("a&b"))) << r.Text.toStdString();
+        }
 }
 
 } // namespace
