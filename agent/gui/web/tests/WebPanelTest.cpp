@@ -329,6 +329,10 @@ TEST_F(WebPanels, CoBrowseOpensTheBrowserAndStops)
         if (r.Identifier == QLatin1String("stopCobrowsing")) {
             EXPECT_TRUE(r.Text.contains(QLatin1String("a&b"))) << r.Text.toStdString();
         }
+    // The key reaches no log.
+    ASSERT_TRUE(waitFor([&] { return LogText().contains(QLatin1String("stopCobrowsing")); }));
+    EXPECT_FALSE(LogText().contains(QLatin1String("sessionKey=\"a&b\"")));
+    EXPECT_TRUE(LogText().contains(QLatin1String("sessionKey=***")));
 }
 
 } // namespace
