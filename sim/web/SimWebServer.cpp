@@ -40,7 +40,7 @@ TSimWebServer::TSimWebServer() : FImpl(std::make_unique<TImpl>()) {}
 
 TSimWebServer::~TSimWebServer() { Stop(); }
 
-bool TSimWebServer::Start()
+bool TSimWebServer::Start(int Port)
 {
     httplib::Server& s = FImpl->Server;
     s.set_logger([this](const httplib::Request& Req, const httplib::Response&) {
@@ -109,7 +109,10 @@ bool TSimWebServer::Start()
     s.Get("/agent.html", [html](const httplib::Request&, httplib::Response& Res) {
         Res.set_content(Page("Co-browsing", "<p>Co-browsing</p>"), html);
     });
-    FPort = s.bind_to_any_port("127.0.0.1");
+    if (Port > 0)
+        FPort = s.bind_to_port("127.0.0.1", Port) ? Port : 0;
+    else
+        FPort = s.bind_to_any_port("127.0.0.1");
     if (FPort <= 0)
         return false;
     FImpl->Thread = std::thread([this] { FImpl->Server.listen_after_bind(); });

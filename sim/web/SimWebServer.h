@@ -30,8 +30,8 @@ class TSimWebServer {
 public:
     TSimWebServer();
     ~TSimWebServer();
-    // Listens on a free loopback port; false when it cannot.
-    bool Start();
+    // Listens on loopback port Port (0: a free one); false when it cannot.
+    bool Start(int Port = 0);
     void Stop();
     int Port() const { return FPort; }
     // "http://127.0.0.1:<port>" + Path.
