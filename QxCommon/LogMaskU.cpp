@@ -48,6 +48,8 @@ const TMaskRule CredentialRules[] = {
     {{}, {}, "encryptionKey", TMaskMode::FieldValue},
     {{}, {}, "aapLoginDTMF", TMaskMode::FieldValue},
     {{}, {}, "digits", TMaskMode::FieldValue},
+    // The co-browse session's key, with which a page of the customer's session can be joined.
+    {{"stopCobrowsing=["}, {}, "sessionKey", TMaskMode::FieldValue},
     // Mail text is never logged, even when a refused mail chunk is quoted whole.
     {{"deliverMail=["}, {}, "text", TMaskMode::FieldValue},
 };

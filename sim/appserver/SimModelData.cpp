@@ -87,6 +87,8 @@ CREATE TABLE IF NOT EXISTS guides(
   udata_key_3 TEXT, gui_description_3 TEXT, udata_key_4 TEXT, gui_description_4 TEXT,
   udata_key_5 TEXT, gui_description_5 TEXT, udata_key_6 TEXT, gui_description_6 TEXT,
   udata_key_7 TEXT, gui_description_7 TEXT);
+CREATE TABLE IF NOT EXISTS guide_record_keys(record_id INTEGER NOT NULL, guide_id INTEGER NOT NULL,
+  value_1 TEXT, value_2 TEXT, value_3 TEXT, value_4 TEXT, value_5 TEXT);
 CREATE TABLE IF NOT EXISTS errand_limitations(
   agent_name TEXT NOT NULL, errand_id TEXT, udata_key TEXT, set_value TEXT);
 )SQL";
@@ -255,7 +257,27 @@ INSERT INTO guides(agent_name, guide_id, gui_description_guide, udata_key_1, gui
     ('agent1', 9, 'Opening hours', 'Region', 'Region', 'Office', 'Office', '', '', 'Weekday', 'Weekday',
      NULL, NULL, NULL, NULL, NULL, NULL))
   WHERE NOT EXISTS (SELECT 1 FROM guides);
+-- Guide 4's records by their first and third key values (" " in a search matches any value).
+INSERT OR IGNORE INTO guide_records(record_id, title, text) VALUES
+  (41, 'Router resets', 'Hold the reset button for ten seconds.'),
+  (42, 'Router lights', 'See http://127.0.0.1/lights.html'),
+  (43, 'Router manual', 'http://127.0.0.1/manual.html');
+INSERT INTO guide_record_keys(record_id, guide_id, value_1, value_3)
+  SELECT * FROM (VALUES (41, 4, 'support', 'router'), (42, 4, 'support', 'router'), (43, 4, 'sales', 'router'))
+  WHERE NOT EXISTS (SELECT 1 FROM guide_record_keys);
 INSERT OR IGNORE INTO providers(name, sql, user_param) VALUES
+  ('GuideRecordGetAgentProvider',
+   'SELECT r.title, r.record_id AS gui_record_id FROM guide_records r
+      JOIN guide_record_keys k ON k.record_id = r.record_id
+    WHERE k.guide_id = CAST(@guide_id AS INTEGER)
+      AND (@udata_value_1 = '' '' OR k.value_1 = @udata_value_1)
+      AND (@udata_value_2 = '' '' OR k.value_2 = @udata_value_2)
+      AND (@udata_value_3 = '' '' OR k.value_3 = @udata_value_3)
+      AND (@udata_value_4 = '' '' OR k.value_4 = @udata_value_4)
+      AND (@udata_value_5 = '' '' OR k.value_5 = @udata_value_5)
+      AND (COALESCE(@free_text, '''') = '''' OR r.title LIKE ''%'' || @free_text || ''%''
+           OR r.text LIKE ''%'' || @free_text || ''%'')
+    ORDER BY r.record_id', '@active_user'),
   ('EmailGetAccountReturnAddressByCurrentProvider',
    'SELECT account, return_address FROM mail_return_addresses
     WHERE (@account IS NULL AND account IN (SELECT account FROM mail_account_agents WHERE agent_name = @active_user))
@@ -377,6 +399,11 @@ INSERT OR IGNORE INTO provider_params(provider, position, name, type) VALUES
   ('EmailGetAccountPublicAddressByCurrentProvider', 2, '@account', 'text'),
   ('GuideGetByCurrentProvider', 1, '@active_user', 'text'),
   ('AccessFunctionGetByCurrentProvider', 1, '@active_user', 'text'),
+  ('GuideRecordGetAgentProvider', 1, '@active_user', 'text'), ('GuideRecordGetAgentProvider', 2, '@guide_id', 'text'),
+  ('GuideRecordGetAgentProvider', 3, '@search_mode', 'text'),
+  ('GuideRecordGetAgentProvider', 4, '@udata_value_1', 'text'), ('GuideRecordGetAgentProvider', 5, '@udata_value_2', 'text'),
+  ('GuideRecordGetAgentProvider', 6, '@udata_value_3', 'text'), ('GuideRecordGetAgentProvider', 7, '@udata_value_4', 'text'),
+  ('GuideRecordGetAgentProvider', 8, '@udata_value_5', 'text'), ('GuideRecordGetAgentProvider', 9, '@free_text', 'text'),
   ('ParamGetByAppCurrentProvider', 1, '@application', 'text'),
   ('ParamGetByAppCurrentProvider', 2, '@active_user', 'text'),
   ('QuicktextGetByAgentProvider', 1, '@agent_name', 'text'),

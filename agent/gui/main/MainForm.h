@@ -907,10 +907,23 @@ public:
     void AttendantMessageMenuItemSelected(QObject* Sender);
     QAbstractButton* AttendantMsgButton() const;
     QComboBox* InfoGuidesBox() const { return cbInfoGuides; }
+    // The answer portal last opened (selected again in the next portal panel).
+    const QString& OpenedAnswerPortal() const { return FOpenedAnswerPortal; }
 
 protected:
     // Binds the commands' handlers (the constructor's step).
     void BindPanelCommands();
+    // ---- web panels, the answer portal, co-browsing and the survey (MainFormWeb.cpp)
+    void BindWebCommands();
+    // Opens URL in the browser the agent chose (client setting "pref_ext_browser"), else with the
+    // desktop's default.
+    void OpenUrlWithSetBrowser(const QString& URL);
+    // The portal with the active contact's search text; false when it failed.
+    bool ShowPortalResult(int PortalId);
+    void actCoBrowseExecute();
+    void actCobConfigExecute();
+    void actCoBrowseStopExecute();
+    void actAgentEvalSurveyExecute();
     // Initialize's steps for the commands: the conversation list's messages come here.
     void HookConversations();
     // Offers a key to the finder panel first (Focused: only while it holds the focus); whether

@@ -68,6 +68,7 @@ void TMainFrm::BindPanelCommands()
     bind("actOpenPCROverview", [this] { actOpenPCROverviewExecute(); });
     bind("actInfoGuide", [this] { actInfoGuideExecute(); });
     bind("actAnswerPortal", [this] { actAnswerPortalExecute(); });
+    BindWebCommands();
     bind("actOpenAttendantMsgMenu", [this] { actOpenAttendantMsgMenuExecute(); });
     bind("actChangePassword", [this] { actChangePasswordExecute(); });
     bind("actLogAgentComment", [this] { actLogAgentCommentExecute(); });

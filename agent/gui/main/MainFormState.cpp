@@ -224,12 +224,6 @@ bool TMainFrm::ActionEnabled(TMainFrmAction A) const { return Action(QLatin1Stri
 int TMainFrm::ActionTag(TMainFrmAction A) const { return Action(QLatin1String(ActionName(A)))->Tag(); }
 void TMainFrm::SetActionTag(TMainFrmAction A, int Tag) { Action(QLatin1String(ActionName(A)))->SetTag(Tag); }
 void TMainFrm::ExecuteAction(TMainFrmAction A) { Action(QLatin1String(ActionName(A)))->Execute(); }
-void TMainFrm::ShowPortal(int) { NotBuilt(QStringLiteral("ShowPortal")); }
-bool TMainFrm::ShowURL(const QString&, const QString&, const QString&, bool, const QString&, const QString&)
-{
-    NotBuilt(QStringLiteral("ShowURL"));
-    return false;
-}
 
 
 void TMainFrm::ShowTrayBalloon(const QString& Text)

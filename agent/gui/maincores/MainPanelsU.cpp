@@ -43,6 +43,7 @@ QString MainPanelKindName(TMainPanelKind Kind)
     case TMainPanelKind::mpkSms: return QStringLiteral("NewSMS");
     case TMainPanelKind::mpkInfoGuide: return QStringLiteral("InfoGuide");
     case TMainPanelKind::mpkWorkItem: return QStringLiteral("WorkItem");
+    case TMainPanelKind::mpkAnswerPortal: return QStringLiteral("AnswerPortal");
     }
     return {};
 }

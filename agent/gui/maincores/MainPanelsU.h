@@ -55,6 +55,7 @@ enum class TMainPanelKind {
     mpkSms,               // "NewSMS" + n
     mpkInfoGuide,         // "InfoGuide"
     mpkWorkItem,          // "WorkItemReader"
+    mpkAnswerPortal,      // "URL_AnswerPortalFrame" (ShowPortal)
 };
 
 // The kind's name in log entries ("Feedback").
@@ -202,6 +203,20 @@ class IWebPanel {
 public:
     virtual ~IWebPanel() = default;
     virtual void SetAllowNewWindows(bool Value) = 0;
+    // Loads URL (trimmed) with post data and header text, each character one byte. Throws
+    // Exception for a URL the panel does not load (only http, https and about:blank).
+    virtual void Navigate(const QString& URL, const QString& PostData, const QString& Headers) = 0;
+};
+
+// The answer-portal panel: a web panel with the agent's portals in a combo box.
+class IAnswerPortalPanel {
+public:
+    virtual ~IAnswerPortalPanel() = default;
+    // Opens portal Portal (its id as text; empty: the selected one) with the search Phrase; false
+    // when it failed (logged).
+    virtual bool ShowPortal(const QString& Portal, const QString& Phrase, bool FocusWanted) = 0;
+    // Told the id of each portal the panel opens (the main window remembers it).
+    virtual void SetOnPortalOpened(std::function<void(int PortalId)> Handler) = 0;
 };
 
 class IPCROverview {

@@ -108,6 +108,8 @@ int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory)
     if (const std::optional<int> answered = AnswerStandardOptions(argc, argv, Usage))
         return *answered;
 
+    // The web panels' engine shares the window's OpenGL contexts: set before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vazad"));
     // The launcher and the window system match the windows to vazad.desktop by this name.

@@ -2,6 +2,9 @@
 
 #include "agent/gui/campaigns/CampaignPanelsU.h"
 #include "agent/gui/finder/UniFinderFrame.h"
+#include "agent/gui/guide/InfoGuideFrame.h"
+#include "agent/gui/web/AnswerPortalFrame.h"
+#include "agent/gui/web/HTMLFrame.h"
 #include "agent/gui/maincores/MainPanelsU.h"
 #include "agent/gui/phone/PhonePanelsU.h"
 #include "agent/gui/waitinglists/WaitingListPanelsU.h"
@@ -50,6 +53,12 @@ void TVazadWindow::Create()
     if (!HasMainPanelFactory(TMainPanelKind::mpkUniFinder))
         SetMainPanelFactory(TMainPanelKind::mpkUniFinder, PanelClass<TUniFinderFrm2>());
     RegisterCampaignPanels();
+    if (!HasMainPanelFactory(TMainPanelKind::mpkWeb))
+        SetMainPanelFactory(TMainPanelKind::mpkWeb, PanelClass<THTMLPanel>());
+    if (!HasMainPanelFactory(TMainPanelKind::mpkInfoGuide))
+        SetMainPanelFactory(TMainPanelKind::mpkInfoGuide, PanelClass<TInfoGuidePanel>());
+    if (!HasMainPanelFactory(TMainPanelKind::mpkAnswerPortal))
+        SetMainPanelFactory(TMainPanelKind::mpkAnswerPortal, PanelClass<TAnswerPortalPanel>());
     FFrm = std::make_unique<TMainFrm>();
     TQxAgentFacades f;
     f.MainFrm = FFrm.get();

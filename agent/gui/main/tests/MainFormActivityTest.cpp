@@ -187,6 +187,7 @@ public:
     explicit WebPanel(TPanelManager* Owner) : TBasePanel(Owner) {}
     bool AllowNewWindows = false;
     void SetAllowNewWindows(bool Value) override { AllowNewWindows = Value; }
+    void Navigate(const QString&, const QString&, const QString&) override {}
 };
 
 // The window with its web panels faked: ShowURL records the call and opens the panel.

@@ -1,0 +1,338 @@
+// Web panels as the program opens them: the entry's window (the real TMainFrm, offscreen) logged
+// in against the simulated contact-centre and application servers, its web panels loading pages
+// from the simulated intranet (sim/web), whose record of requests is the oracle.
+#include "agent/gui/vazad/VazadWindowU.h"
+#include "agent/gui/vazad/tests/VazadPeers.h"
+
+#include "agent/core/QxAgentU.h"
+#include "agent/gui/main/MainForm.h"
+#include "agent/gui/web/AnswerPortalFrame.h"
+#include "agent/gui/web/HTMLFrame.h"
+#include "agent/session/CurrentUserU.h"
+#include "gui/panels/PanelManagerU.h"
+#include "platform/registry/tests/TempHives.h"
+#include "platform/webview/WebBrowserU.h"
+#include "sim/ccserver/CcContactModel.h"
+#include "sim/web/SimWebServer.h"
+#include "platform/shell/ShellU.h"
+
+#include "QxCommon/md5.h"
+
+#include "QxCommon/LogU.h"
+#include "QxCommon/QxDialogsU.h"
+#include "testsupport/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QProgressBar>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace ixotest;
+
+namespace {
+
+struct TRecordingOpener : IShellOpener {
+    QStringList Opened;
+    bool Open(const QUrl& Url) override
+    {
+        Opened << Url.toString(QUrl::FullyEncoded);
+        return true;
+    }
+    bool OpenWith(const QUrl&) override { return false; }
+};
+
+class WebPanels : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The engine's sandbox cannot run as root (CI runs as root); read when the engine starts.
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        ASSERT_TRUE(Web.Start());
+        ASSERT_TRUE(Peers.Start(Folder));
+        ccsim::TCcSettings s = Peers.Cc.Settings();
+        s.PasswordEnabled = false;
+        Peers.Cc.SetSettings(s);
+        TQxUser::SetProgramParameters(
+            QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
+        // The portals on the simulated intranet.
+        Peers.AppServer.Db().Exec(QStringLiteral("DELETE FROM answer_portals"));
+        Peers.AppServer.Db().Exec(QStringLiteral("INSERT INTO answer_portals(agent_name, portal_id, gui_description, "
+                                                 "url) VALUES ('agent1', 7, 'Products', '%1'), "
+                                                 "('agent1', 3, 'Billing', '%2')")
+                                      .arg(Web.Url(QStringLiteral("/portal")), Web.Url(QStringLiteral("/portal2"))));
+    }
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TWebWindow*>(w))
+                delete w;
+        Window.reset();
+        Frm = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TQxUser::SetProgramParameters(std::nullopt);
+    }
+    void Config(const QString& Name, const QString& Value)
+    {
+        Peers.AppServer.Db().Exec(
+            QStringLiteral("DELETE FROM client_params WHERE agent_name = 'agent1' AND param_name = '%1'").arg(Name));
+        Peers.AppServer.Db().Exec(QStringLiteral("INSERT INTO client_params(application, agent_name, param_name, "
+                                                 "param_value) VALUES ('agent', 'agent1', '%1', '%2')")
+                                      .arg(Name, Value));
+    }
+    void Start()
+    {
+        Window = std::make_unique<TVazadWindow>();
+        SetQxDialogs(&Boxes);
+        Window->Create();
+        ASSERT_FALSE(Window->Terminated()) << Boxes.Texts().join(QLatin1Char('\n')).toStdString();
+        Frm = Window->Window();
+        ASSERT_TRUE(Frm && Frm->Initialized());
+        QApplication::setActiveWindow(Frm);
+    }
+    THTMLPanel* Panel(const QString& Id) const
+    {
+        return qobject_cast<THTMLPanel*>(Frm->PanelManager()->GetPanel(Id, false));
+    }
+    // The panel finished loading Path (its bar hidden, or red after a failure).
+    static bool Loaded(THTMLPanel* P, const QString& Path)
+    {
+        return P && P->View() && P->View()->url().path() == Path && !P->View()->page()->isLoading();
+    }
+    QList<TWebWindow*> WebWindows() const
+    {
+        QList<TWebWindow*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* ww = qobject_cast<TWebWindow*>(w))
+                out << ww;
+        return out;
+    }
+    static void Click(THTMLPanel* P, const char* Id)
+    {
+        P->View()->page()->runJavaScript(QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(Id)));
+    }
+    QString LogText() const
+    {
+        QString all;
+        QDirIterator it(Folder.path(QStringLiteral("logs")), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly))
+                all += QString::fromUtf8(f.readAll());
+        }
+        return all;
+    }
+
+    simweb::TSimWebServer Web;
+    TTempHives Hives;
+    TempFolder Runtime;
+    ScopedEnv RuntimeEnv{"XDG_RUNTIME_DIR", Runtime.path().toUtf8()};
+    TempFolder Folder;
+    TQxMasterLogger Master{QStringLiteral("Vazad")};
+    TVazadPeers Peers;
+    TQxScriptedDialogs Boxes;
+    std::unique_ptr<TVazadWindow> Window;
+    TMainFrm* Frm = nullptr;
+};
+
+// ShowURL opens the page in panel "URL_" + id with its caption; a failed load leaves the red bar
+// with the status's name; a scheme other than http and https loads nothing and answers false.
+TEST_F(WebPanels, ShowURLLoadsPagesAndNamesFailures)
+{
+    Start();
+    ASSERT_TRUE(Frm->ShowURL(QStringLiteral(" %1 ").arg(Web.Url(QStringLiteral("/page.html"))),
+                             QStringLiteral("Intranet"), QStringLiteral("Intranet"), true, QString(), QString()));
+    THTMLPanel* p = Panel(QStringLiteral("URL_Intranet"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Caption(), QStringLiteral("Intranet"));
+    EXPECT_TRUE(p->AllowNewWindow());
+    ASSERT_TRUE(waitFor([&] { return Loaded(p, QStringLiteral("/page.html")) && p->ProgressBar()->isHidden(); }));
+    EXPECT_EQ(Web.RequestsTo(QStringLiteral("/page.html")).size(), 1);
+
+    const struct {
+        const char* Path;
+        const char* Name;
+    } failures[] = {{"/status/404", "HTTP_STATUS_NOT_FOUND"}, {"/status/418", "Unknown error"}};
+    for (const auto& f : failures) {
+        // The same id reuses the panel; a blank caption keeps the one it has.
+        ASSERT_TRUE(Frm->ShowURL(Web.Url(QLatin1String(f.Path)), QStringLiteral("Intranet"), QStringLiteral(" "),
+                                 false, QString(), QString()));
+        EXPECT_EQ(Panel(QStringLiteral("URL_Intranet")), p);
+        ASSERT_TRUE(waitFor([&] { return !p->ProgressBar()->isHidden() && p->ProgressBar()->toolTip() == QLatin1String(f.Name); }))
+            << f.Path << ": " << p->ProgressBar()->toolTip().toStdString();
+        EXPECT_EQ(p->ProgressBar()->accessibleDescription(), QLatin1String(f.Name));
+        EXPECT_EQ(p->Caption(), QStringLiteral("Intranet"));
+    }
+    const int before = Web.Requests().size();
+    for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "mailto:a@example.com", ""})
+        EXPECT_FALSE(Frm->ShowURL(QLatin1String(refused), QStringLiteral("Intranet"), QString(), false, QString(),
+                                  QString()))
+            << refused;
+    EXPECT_EQ(Web.Requests().size(), before);
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Failed to show URL \"file:///etc/passwd\". Headers:\"\" "
+                                                  "PanelId:\"URL_Intranet\", PanelName:\"\", error:")));
+    // An empty id opens panel "URL".
+    ASSERT_TRUE(Frm->ShowURL(Web.Url(QStringLiteral("/page.html")), QString(), QString(), false, QString(), QString()));
+    EXPECT_NE(Panel(QStringLiteral("URL")), nullptr);
+}
+
+// A page's new window: without AllowNewWindow the panel loads it; with it a window of ours adopts
+// the page. A file: link in a page loads nothing.
+TEST_F(WebPanels, NewWindowsAndLinks)
+{
+    Start();
+    ASSERT_TRUE(Frm->ShowURL(Web.Url(QStringLiteral("/open.html")), QStringLiteral("Opener"), QStringLiteral("Opener"),
+                             true, QString(), QString()));
+    THTMLPanel* p = Panel(QStringLiteral("URL_Opener"));
+    ASSERT_NE(p, nullptr);
+    p->SetAllowNewWindows(false);
+    ASSERT_TRUE(waitFor([&] { return Loaded(p, QStringLiteral("/open.html")); }));
+    Click(p, "open");
+    ASSERT_TRUE(waitFor([&] { return Loaded(p, QStringLiteral("/popup.html")); }));
+    EXPECT_TRUE(WebWindows().isEmpty());
+
+    p->SetAllowNewWindows(true);
+    p->Navigate(Web.Url(QStringLiteral("/open.html")), QString(), QString());
+    ASSERT_TRUE(waitFor([&] { return Loaded(p, QStringLiteral("/open.html")); }));
+    Click(p, "open");
+    ASSERT_TRUE(waitFor([&] { return WebWindows().size() == 1 && WebWindows().front()->View()->url().path() == QStringLiteral("/popup.html"); }));
+    EXPECT_EQ(p->View()->url().path(), QStringLiteral("/open.html"));
+
+    p->Navigate(Web.Url(QStringLiteral("/links.html")), QString(), QString());
+    ASSERT_TRUE(waitFor([&] { return Loaded(p, QStringLiteral("/links.html")); }));
+    Click(p, "file");
+    // The click is refused; a page loaded after it shows nothing else happened in between.
+    p->Navigate(Web.Url(QStringLiteral("/page.html")), QString(), QString());
+    ASSERT_TRUE(waitFor([&] { return Loaded(p, QStringLiteral("/page.html")); }));
+    EXPECT_EQ(p->View()->url().scheme(), QStringLiteral("http"));
+}
+
+// The survey: the port put after the host, the log-in POSTed with every value encoded and the
+// form's header, the pop-up on the page's session in a window of ours; the password in no log.
+TEST_F(WebPanels, SurveyEndToEnd)
+{
+    Peers.AppServer.Db().Exec(QStringLiteral("INSERT INTO access_functions(agent_name, object_class_name, right_name, "
+                                             "right_gui_description, object_class_gui_description) VALUES ('agent1', "
+                                             "'agentEvalSurvey', 'view', 'view', 'agentEvalSurvey')"));
+    Config(QStringLiteral("agentEvalSurveyAddress"), QStringLiteral("http://127.0.0.1/survey"));
+    Config(QStringLiteral("agentEvalSurveyPort"), QString::number(Web.Port()));
+    Config(QStringLiteral("agentEvalSurveyUserName"), QStringLiteral("a b"));
+    Config(QStringLiteral("agentEvalSurveyDays"), QStringLiteral("30"));
+    Config(QStringLiteral("systemId"), QStringLiteral("7"));
+    Peers.AppServer.Db().Exec(QStringLiteral("INSERT OR REPLACE INTO settings(name, value) VALUES "
+                                             "('eval_survey_password', 'p&w')"));
+    Boxes.DefaultAnswer = false;
+    Start();
+    QAction* survey = Frm->Action(QStringLiteral("actAgentEvalSurvey"));
+    ASSERT_TRUE(survey->isEnabled());
+    survey->trigger();
+    ASSERT_TRUE(waitFor([&] { return Web.RequestsTo(QStringLiteral("/survey")).size() == 1; }));
+    const simweb::TRequest login = Web.RequestsTo(QStringLiteral("/survey")).front();
+    EXPECT_EQ(login.Method, QStringLiteral("POST"));
+    EXPECT_EQ(login.Body, QByteArray("agent=agent1&systemid=7&daystoshow=30&userid=a%20b&password=p%26w"));
+    EXPECT_EQ(login.Headers.value(QStringLiteral("content-type")), QStringLiteral("application/x-www-form-urlencoded"));
+    THTMLPanel* p = Panel(QStringLiteral("URL_AgentEvalSurveyFrame"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Caption(), QStringLiteral("Vazad evaluation - survey"));
+    EXPECT_TRUE(p->AllowNewWindow());
+    ASSERT_TRUE(waitFor([&] { return Loaded(p, QStringLiteral("/survey")); }));
+    Click(p, "open");
+    ASSERT_TRUE(waitFor([&] { return Web.RequestsTo(QStringLiteral("/survey/popup")).size() == 1; }));
+    EXPECT_TRUE(Web.RequestsTo(QStringLiteral("/survey/popup")).front().Headers.value(QStringLiteral("cookie"))
+                    .contains(QStringLiteral("survey=open")));
+    ASSERT_TRUE(waitFor([&] { return WebWindows().size() == 1; }));
+    const QString log = LogText();
+    EXPECT_FALSE(log.contains(QStringLiteral("p&w")) || log.contains(QStringLiteral("p%26w")));
+}
+
+// The answer portal: the command opens the remembered (else first) portal; a phrase goes into the
+// query encoded and is posted as it is; the combo opens another portal without the phrase; a move
+// opens the selected portal again with the saved phrase.
+TEST_F(WebPanels, AnswerPortal)
+{
+    Start();
+    QAction* portal = Frm->Action(QStringLiteral("actAnswerPortal"));
+    ASSERT_TRUE(portal->isEnabled());
+    portal->trigger();
+    auto* p = qobject_cast<TAnswerPortalPanel*>(Panel(QStringLiteral("URL_AnswerPortalFrame")));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Caption(), QStringLiteral("Answer portal"));
+    ASSERT_EQ(p->Portals()->count(), 2);
+    ASSERT_TRUE(waitFor([&] { return Web.RequestsTo(QStringLiteral("/portal")).size() == 1; }));
+    EXPECT_EQ(Frm->OpenedAnswerPortal(), QStringLiteral("7"));
+
+    ASSERT_TRUE(p->ShowPortal(QString(), QStringLiteral("two words&more"), true));
+    ASSERT_TRUE(waitFor([&] { return Web.RequestsTo(QStringLiteral("/portal")).size() == 2; }));
+    simweb::TRequest r = Web.RequestsTo(QStringLiteral("/portal")).back();
+    EXPECT_EQ(r.Method, QStringLiteral("POST"));
+    EXPECT_EQ(r.Query, QStringLiteral("phrase=two%20words%26more"));
+    EXPECT_EQ(r.Body, QByteArray("two words&more"));
+
+    p->Portals()->setCurrentIndex(1);
+    Q_EMIT p->Portals()->activated(1);
+    ASSERT_TRUE(waitFor([&] { return Web.RequestsTo(QStringLiteral("/portal2")).size() == 1; }));
+    r = Web.RequestsTo(QStringLiteral("/portal2")).back();
+    EXPECT_EQ(r.Method, QStringLiteral("GET"));
+    EXPECT_TRUE(r.Query.isEmpty());
+    EXPECT_TRUE(p->SavedPhrase().isEmpty());
+    EXPECT_EQ(Frm->OpenedAnswerPortal(), QStringLiteral("3"));
+
+    ASSERT_TRUE(p->ShowPortal(QString(), QStringLiteral("again"), false));
+    ASSERT_TRUE(waitFor([&] { return Web.RequestsTo(QStringLiteral("/portal2")).size() == 2; }));
+    p->OnMove();
+    ASSERT_TRUE(waitFor([&] { return Web.RequestsTo(QStringLiteral("/portal2")).size() == 3; }));
+    EXPECT_EQ(Web.RequestsTo(QStringLiteral("/portal2")).back().Query, QStringLiteral("phrase=again"));
+
+    // An id the user lacks keeps the selection, which opens.
+    const int before = Web.Requests().size();
+    EXPECT_TRUE(p->ShowPortal(QStringLiteral("99"), QString(), false));
+    ASSERT_TRUE(waitFor([&] { return Web.Requests().size() == before + 1; }));
+    EXPECT_EQ(Web.Requests().back().Path, QStringLiteral("/portal2"));
+}
+
+// Co-browsing with the agent's browser set to the desktop's: the contact's key encoded in the
+// query and hashed as it is; stopping sends the key to the contact centre.
+TEST_F(WebPanels, CoBrowseOpensTheBrowserAndStops)
+{
+    Config(QStringLiteral("cobConfigAddress"), Web.Url(QString()));
+    Config(QStringLiteral("cobSessionTimeout"), QStringLiteral("60"));
+    Config(QStringLiteral("cobMouseFilterRate"), QStringLiteral("5"));
+    Config(QStringLiteral("cobHtmlRefreshRate"), QStringLiteral("2"));
+    Peers.AppServer.Db().Exec(QStringLiteral("INSERT OR REPLACE INTO client_settings(agent_name, name, value) "
+                                             "VALUES ('agent1', 'pref_ext_browser', 'default')"));
+    Start();
+    TRecordingOpener opener;
+    SetShellOpener(&opener);
+    ccsim::TCcContactModel model{Peers.Cc};
+    ccsim::TCcContact c;
+    c.ContactId = 12;
+    c.Status = QStringLiteral("active");
+    c.Type = QStringLiteral("inbound");
+    c.Data += {QStringLiteral("coopSessionKey"), QStringLiteral("a&b")};
+    model.SetExtraFunctions({QStringLiteral("coBrowse")});
+    model.SetContacts({c});
+    model.SendState();
+    ASSERT_TRUE(waitFor([&] {
+        return Frm->GetActiveContact() && Frm->Action(QStringLiteral("actCoBrowse"))->isEnabled();
+    }));
+    Frm->Action(QStringLiteral("actCoBrowse"))->trigger();
+    SetShellOpener(nullptr);
+    EXPECT_EQ(opener.Opened, QStringList{Web.Url(QStringLiteral("/agent.html?key=a%26b&hash=")) +
+                                         TMD5::CreateKey("12##a&b") + QStringLiteral("&timeout=60&rate=5&refresh=2")});
+    Frm->Action(QStringLiteral("actCoBrowseStop"))->trigger();
+    ASSERT_TRUE(waitFor([&] { return Peers.Cc.Count(QStringLiteral("stopCobrowsing")) == 1; }));
+    for (const ccsim::TCcRecord& r : Peers.Cc.Received())
+        if (r.Identifier == QLatin1String("stopCobrowsing")) {
+            EXPECT_TRUE(r.Text.contains(QLatin1String("a&b"))) << r.Text.toStdString();
+        }
+    // The key reaches no log.
+    ASSERT_TRUE(waitFor([&] { return LogText().contains(QLatin1String("stopCobrowsing")); }));
+    EXPECT_FALSE(LogText().contains(QLatin1String("sessionKey=\"a&b\"")));
+    EXPECT_TRUE(LogText().contains(QLatin1String("sessionKey=***")));
+}
+
+} // namespace

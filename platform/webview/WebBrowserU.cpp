@@ -1,0 +1,155 @@
+#include "platform/webview/WebBrowserU.h"
+
+#include "platform/shell/ShellU.h"
+#include "platform/webview/WebRulesU.h"
+
+#include "QxCommon/LogU.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QVBoxLayout>
+#include <QWebEngineCertificateError>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineHttpRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+
+#include <unistd.h>
+
+namespace {
+const QString Module = QStringLiteral("WebBrowserU");
+
+// A download is saved only where the user picks; nothing is opened afterwards.
+void AskWhereToSave(QWebEngineDownloadRequest* Download)
+{
+    const QString file = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(),
+                                                      Download->downloadFileName());
+    if (file.isEmpty()) {
+        Download->cancel();
+        return;
+    }
+    const QFileInfo info(file);
+    Download->setDownloadDirectory(info.absolutePath());
+    Download->setDownloadFileName(info.fileName());
+    Download->accept();
+}
+} // namespace
+
+QWebEngineProfile* WebProfile()
+{
+    static QWebEngineProfile* profile = nullptr;
+    if (!profile) {
+        // No storage name: off the record, nothing kept on disk.
+        profile = new QWebEngineProfile(qApp);
+        profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        QWebEngineSettings* s = profile->settings();
+        s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+        QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, &AskWhereToSave);
+    }
+    return profile;
+}
+
+bool WebPagesAllowed(QString* Why)
+{
+    if (::geteuid() == 0 && qEnvironmentVariable("QTWEBENGINE_DISABLE_SANDBOX") != QLatin1String("1")) {
+        if (Why)
+            *Why = QStringLiteral("Web pages cannot be shown to the root user.");
+        return false;
+    }
+    return true;
+}
+
+// ---- TWebPage ---------------------------------------------------------------------------------
+
+TWebPage::TWebPage(QObject* Parent) : QWebEnginePage(WebProfile(), Parent)
+{
+    connect(this, &QWebEnginePage::certificateError, this, [](QWebEngineCertificateError Error) {
+        Log(TLogType::Debug, Module, QStringLiteral("certificateError"),
+            QStringLiteral("Refused: ") + Error.url().toDisplayString() + QStringLiteral(" ") + Error.description());
+        Error.rejectCertificate();
+    });
+    connect(this, &QWebEnginePage::featurePermissionRequested, this,
+            [this](const QUrl& Origin, QWebEnginePage::Feature Feature) {
+                setFeaturePermission(Origin, Feature, QWebEnginePage::PermissionDeniedByUser);
+            });
+}
+
+bool TWebPage::acceptNavigationRequest(const QUrl& Url, NavigationType Type, bool IsMainFrame)
+{
+    if (IsWebPanelUrl(Url))
+        return true;
+    const QString scheme = Url.scheme().toLower();
+    if (scheme == QLatin1String("mailto") && Type == NavigationTypeLinkClicked && IsMainFrame) {
+        ShellOpenFile(Url.toString(QUrl::FullyEncoded), false);
+        return false;
+    }
+    Log(TLogType::Debug, Module, QStringLiteral("acceptNavigationRequest"),
+        QStringLiteral("Not loaded: ") + Url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
+    return false;
+}
+
+// ---- TMyWebBrowser ------------------------------------------------------------------------------
+
+TMyWebBrowser::TMyWebBrowser(QWidget* Parent) : QWebEngineView(Parent)
+{
+    auto* page = new TWebPage(this);
+    setPage(page);
+    connect(page, &QWebEnginePage::newWindowRequested, this,
+            [this](QWebEngineNewWindowRequest& Request) { Q_EMIT NewWindowRequested(Request); });
+    connect(page, &QWebEnginePage::loadingChanged, this, &TMyWebBrowser::LoadingChanged);
+}
+
+bool TMyWebBrowser::Navigate(const QUrl& Url, const QByteArray& PostData, const QByteArray& Headers)
+{
+    if (!IsWebPanelUrl(Url))
+        return false;
+    QWebEngineHttpRequest request(Url, PostData.isEmpty() ? QWebEngineHttpRequest::Get : QWebEngineHttpRequest::Post);
+    if (!PostData.isEmpty())
+        request.setPostData(PostData);
+    for (const auto& [name, value] : ParseHeaderText(Headers))
+        request.setHeader(name, value);
+    load(request);
+    return true;
+}
+
+void TMyWebBrowser::LoadingChanged(const QWebEngineLoadingInfo& Info)
+{
+    if (Info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
+        return;
+    const int code = Info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ? Info.errorCode() : 0;
+    Q_EMIT LoadFailed(HttpStatusName(code));
+}
+
+// ---- TWebWindow ---------------------------------------------------------------------------------
+
+TWebWindow::TWebWindow(QWidget* Parent) : QWidget(Parent, Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FView = new TMyWebBrowser(this);
+    layout->addWidget(FView);
+    resize(800, 600);
+    connect(FView, &TMyWebBrowser::NewWindowRequested, this, [](QWebEngineNewWindowRequest& R) { Adopt(R); });
+    connect(FView, &QWebEngineView::titleChanged, this, &QWidget::setWindowTitle);
+    connect(FView->page(), &QWebEnginePage::windowCloseRequested, this, &QWidget::close);
+}
+
+TWebWindow* TWebWindow::Adopt(QWebEngineNewWindowRequest& Request)
+{
+    auto* w = new TWebWindow();
+    w->setObjectName(QStringLiteral("WebWindow"));
+    Request.openIn(w->View()->page());
+    const QRect g = Request.requestedGeometry();
+    if (g.width() > 0 && g.height() > 0)
+        w->resize(g.size());
+    w->show();
+    return w;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The embedded web browser: a QWebEngineView with a page of ours on the program's one profile.
+//
+// The profile is off the record (nothing on disk: a page's log-in lasts the run) and is made with
+// the first browser, which is also when the engine starts. The page loads only http, https and
+// about:blank; a clicked mailto link goes to the desktop (platform/shell), every other scheme is
+// refused. Certificate errors are refused, permission requests denied, downloads saved only where
+// the user picks (never opened). New windows asked for by a page are handed to the owner of the
+// view (NewWindowRequested), which either adopts them in a TWebWindow or loads them itself.
+
+#include <QByteArray>
+#include <QUrl>
+#include <QWebEngineView>
+
+class QWebEngineProfile;
+class QWebEngineNewWindowRequest;
+class QWebEngineLoadingInfo;
+
+// The program's profile, made at the first call.
+QWebEngineProfile* WebProfile();
+
+// Whether this process can show pages. As root the engine's sandbox ends the whole process, so
+// without QTWEBENGINE_DISABLE_SANDBOX=1 (set by the scripts that run as root) pages are not shown
+// and Why gets the notice shown instead.
+bool WebPagesAllowed(QString* Why = nullptr);
+
+class TWebPage : public QWebEnginePage {
+    Q_OBJECT
+public:
+    explicit TWebPage(QObject* Parent);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& Url, NavigationType Type, bool IsMainFrame) override;
+    // Script messages and errors stay out of sight (and out of any dialog).
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+};
+
+class TMyWebBrowser : public QWebEngineView {
+    Q_OBJECT
+public:
+    explicit TMyWebBrowser(QWidget* Parent);
+
+    // Loads Url (refused unless IsWebPanelUrl) with PostData (a POST when not empty) and Headers
+    // ("Name: value" lines). False, with nothing loaded, for a refused URL.
+    bool Navigate(const QUrl& Url, const QByteArray& PostData, const QByteArray& Headers);
+
+Q_SIGNALS:
+    // A page asked for a new window; the receiver opens it (TWebWindow::Adopt) or loads its URL.
+    void NewWindowRequested(QWebEngineNewWindowRequest& Request);
+    // A load failed: Name is the HTTP status name (HttpStatusName) or "Unknown error".
+    void LoadFailed(const QString& Name);
+
+private:
+    void LoadingChanged(const QWebEngineLoadingInfo& Info);
+};
+
+// A small top-level browser window of ours that adopts a page's new window (same profile, the
+// page keeps its opener). It deletes itself when closed; its own new windows open the same way.
+class TWebWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TWebWindow(QWidget* Parent = nullptr);
+    TMyWebBrowser* View() const { return FView; }
+    // A window of ours showing Request's page.
+    static TWebWindow* Adopt(QWebEngineNewWindowRequest& Request);
+
+private:
+    TMyWebBrowser* FView;
+};
