@@ -1,5 +1,7 @@
 #include "agent/gui/vazad/VazadWindowU.h"
 
+#include "agent/gui/mailpanels/MailReadPanelU.h"
+#include "agent/gui/mailpanels/MailWritePanelU.h"
 #include "agent/gui/finder/UniFinderFrame.h"
 #include "agent/gui/maincores/MainPanelsU.h"
 
@@ -44,6 +46,10 @@ void TVazadWindow::Create()
     RegisterMainPanels();
     if (!HasMainPanelFactory(TMainPanelKind::mpkUniFinder))
         SetMainPanelFactory(TMainPanelKind::mpkUniFinder, PanelClass<TUniFinderFrm2>());
+    if (!HasMainPanelFactory(TMainPanelKind::mpkMailReader))
+        SetMainPanelFactory(TMainPanelKind::mpkMailReader, PanelClass<TMailReadPanel>());
+    if (!HasMainPanelFactory(TMainPanelKind::mpkMailWriter))
+        SetMainPanelFactory(TMainPanelKind::mpkMailWriter, PanelClass<TMailWritePanel>());
     FFrm = std::make_unique<TMainFrm>();
     TQxAgentFacades f;
     f.MainFrm = FFrm.get();
