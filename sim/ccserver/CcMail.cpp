@@ -106,18 +106,19 @@ TCcMail::TCcMail(TCcServer& Server, TCcContactModel& Model, TCcLargeData& LargeD
     });
     FServer.SetHandler(QStringLiteral("sendMail"), [this](TCcSession& S, const TVevodavevMsg& M) {
         TSent sent;
-        if (M.Data()->Count() > 0 && M.Data()->GetItemType(0) == itKeyValueList) {
-            const TKeyValueList& h = *M.Data()->GetAsKeyValueList(0);
-            sent.From = h.GetAsString(QStringLiteral("from"));
-            sent.Id = h.GetAsString(QStringLiteral("id"));
-            sent.ContactId = h.AsIntDef(QStringLiteral("contactId"), 0);
-        }
-        for (int i = 1; i < M.Data()->Count(); ++i)
+        // The recipients' value list, then the fields.
+        for (int i = 0; i < M.Data()->Count(); ++i) {
             if (M.Data()->GetItemType(i) == itValueList) {
                 const TValueList& to = *M.Data()->GetAsValueList(i);
                 for (int k = 0; k < to.Count(); ++k)
                     sent.To << to.GetAsString(k);
+            } else if (M.Data()->GetItemType(i) == itKeyValueList) {
+                const TKeyValueList& h = *M.Data()->GetAsKeyValueList(i);
+                sent.From = h.GetAsString(QStringLiteral("from"));
+                sent.Id = h.GetAsString(QStringLiteral("id"));
+                sent.ContactId = h.AsIntDef(QStringLiteral("contactId"), 0);
             }
+        }
         QString reason;
         const TCcRequest r = RequestOf(M);
         const TCcAnswerKind kind = FModel.TakeAnswer(r, reason);

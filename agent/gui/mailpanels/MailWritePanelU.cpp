@@ -405,9 +405,13 @@ void TMailWritePanel::ReplyingTo(IMailReadPanel* Reader)
         const QStringList ids = MessageIds(c.FInReplyTo);
         refs = ids.size() == 1 ? ids.front() : QString();
     }
-    FCore->FInReplyTo = c.FMessageID;
-    if (!c.FMessageID.isEmpty())
-        refs = refs.isEmpty() ? c.FMessageID : refs + QLatin1Char(' ') + c.FMessageID;
+    // The reader holds the id as the MIME library gives it, without its angle brackets.
+    const QString id = c.FMessageID.isEmpty() || c.FMessageID.startsWith(QLatin1Char('<'))
+                           ? c.FMessageID
+                           : QLatin1Char('<') + c.FMessageID + QLatin1Char('>');
+    FCore->FInReplyTo = id;
+    if (!id.isEmpty())
+        refs = refs.isEmpty() ? id : refs + QLatin1Char(' ') + id;
     FCore->FReferences = refs;
     FCore->FXMailUID = c.FXMailUID;
     FCore->FXReplyTo = c.FXReplyTo;

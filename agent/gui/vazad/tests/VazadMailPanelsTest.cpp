@@ -386,8 +386,9 @@ TEST_F(VazadMailPanels, TheMailComesInPiecesAndIsShownOnceWhole)
     // Nothing more is asked after the last piece.
     const int asked = Peers.Cc.Count("getMail");
     EXPECT_EQ(asked, 3);
+    // Shown again: the panel's copy made anew (the former mail's files went with it).
     r->SetMimeText(QString::fromLatin1(mime));
-    EXPECT_TRUE(r->MimeFile().endsWith("/mime.eml~0"));
+    EXPECT_EQ(r->MimeText().toLatin1(), mime);
     QCoreApplication::processEvents();
     EXPECT_EQ(Peers.Cc.Count("getMail"), asked);
 }
@@ -439,7 +440,7 @@ TEST_F(VazadMailPanels, ReplyAllIsSavedThenSentWithItsThreading)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].ContactId, 5);
     EXPECT_EQ(sent[0].To, to + cc);
-    EXPECT_TRUE(sent[0].Mime.contains("In-Reply-To: <m1@example.net>"));
+    EXPECT_TRUE(sent[0].Mime.contains("In-Reply-To: <m1@example.net>")) << sent[0].Mime.left(900).toStdString();
     EXPECT_TRUE(sent[0].Mime.contains("References: <m0@example.net> <m1@example.net>"));
     EXPECT_FALSE(sent[0].Mime.contains("\nBcc:"));
     EXPECT_TRUE(QFile::exists(Folder.path(QStringLiteral("outbox/1.eml"))));
@@ -459,7 +460,7 @@ TEST_F(VazadMailPanels, AFailedSendKeepsTheWriterOpen)
     r->ReplyButton()->click();
     TMailWritePanel* w = Writer(5);
     ASSERT_TRUE(w);
-    Model.Script(QStringLiteral("sendMail"), ccsim::TCcAnswerKind::Refuse);
+    Model.Script(QStringLiteral("sendMail"), ccsim::TCcAnswerKind::Refuse, QStringLiteral("notAllowed"), 1);
     w->SendButton()->click();
     ASSERT_TRUE(waitFor([&] { return Boxes.Texts().contains("Failed to send mail"); }));
     ASSERT_TRUE(Writer(5));
@@ -474,6 +475,99 @@ TEST_F(VazadMailPanels, AFailedSendKeepsTheWriterOpen)
     ASSERT_TRUE(waitFor([&] { return !wp; }));
     EXPECT_EQ(Peers.Cc.Count("deliverData"), uploads);
     EXPECT_EQ(Mail.Sent().size(), 1u);
+}
+
+// Parking with an unsaved reply: its chunks go before "parkContact"; offered again with the local
+// cache cleared, the reply comes back from the server.
+TEST_F(VazadMailPanels, ParkingSavesTheReplyFirstAndItComesBack)
+{
+    Mail.AddMail(5, CustomerMail());
+    Start();
+    const QStringList functions{"showMail", "getMail", "sendReplyMail", "showMailReply", "parkContact"};
+    Model.SetContacts({MailContact(5, "support")});
+    Model.SetExtraFunctions(functions);
+    Apply(std::vector{MailContact(5, "support")}, functions);
+    TMailWritePanel* w = Writer(5);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(waitFor([&] { return !w->IsLoading() && !w->ReadOnly(); }));
+    w->SetRecipient(QStringLiteral("customer@example.net"));
+    w->SetSubject(QStringLiteral("Re: Order 5"));
+    ASSERT_FALSE(w->Saved());
+    w->Editor()->setFocus();
+    w->Editor()->textCursor().insertText(QStringLiteral("Parked answer"));
+    const size_t mark = Peers.Cc.Received().size();
+    QAction* park = Frm->Action(QStringLiteral("actPark"));
+    ASSERT_TRUE(park->isEnabled());
+    park->trigger();
+    ASSERT_TRUE(Peers.Cc.WaitForCount("parkContact", 1));
+    const QStringList ids = IdsSince(mark);
+    ASSERT_TRUE(ids.contains("deliverData"));
+    EXPECT_LT(ids.lastIndexOf("deliverData"), ids.indexOf("parkContact"));
+    EXPECT_TRUE(LargeData.Delivered(5, "emailSend").contains("Parked answer"));
+
+    // Closed, the local copy gone, offered again: the draft is the server's.
+    Apply(std::vector<ccsim::TCcContact>{}, {});
+    ASSERT_TRUE(waitFor([&] { return !Writer(5); }));
+    DeleteLargeDataCache();
+    Apply(std::vector{MailContact(5, "support")}, functions);
+    w = Writer(5);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(waitFor([&] { return !w->IsLoading(); }));
+    EXPECT_TRUE(w->Editor()->toPlainText().contains("Parked answer"));
+    EXPECT_TRUE(w->Saved());
+}
+
+// Cancelling a saved reply clears the server's draft (an empty "emailSend") and the local copy.
+TEST_F(VazadMailPanels, ACancelledSavedReplyClearsTheDraft)
+{
+    Mail.AddMail(5, CustomerMail());
+    Start();
+    const QStringList functions{"showMail", "getMail", "sendReplyMail", "showMailReply"};
+    Apply(std::vector{MailContact(5, "support")}, functions);
+    TMailWritePanel* w = Writer(5);
+    ASSERT_TRUE(w && waitFor([&] { return !w->IsLoading() && !w->ReadOnly(); }));
+    w->SetSubject(QStringLiteral("Draft"));
+    w->SaveToServer(nullptr);
+    ASSERT_TRUE(waitFor([&] { return w->Saved(); }));
+    ASSERT_TRUE(LargeData.Delivered(5, "emailSend").contains("Draft"));
+    ASSERT_TRUE(LargeDataCacheFileExists(5, "emailSend"));
+    const int uploads = Peers.Cc.Count("deliverData");
+    QPointer<TMailWritePanel> wp = w;
+    w->CancelButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !wp; }));
+    ASSERT_TRUE(Peers.Cc.WaitForCount("deliverData", uploads + 1));
+    EXPECT_TRUE(waitFor([&] { return LargeData.Delivered(5, "emailSend").isEmpty(); }));
+    EXPECT_FALSE(LargeDataCacheFileExists(5, "emailSend"));
+}
+
+// New mails: "NewMail0" "New mail", then "NewMail1" "New mail 2"; one sent without contact goes
+// under its caption.
+TEST_F(VazadMailPanels, NewMailsAreNumberedAndSentUnderTheirCaption)
+{
+    Start();
+    Model.SetExtraFunctions({"sendMail"});
+    Apply(std::nullopt, {"sendMail"});
+    ASSERT_TRUE(Frm->Action(QStringLiteral("actWriteMail"))->isEnabled());
+    Frm->Action(QStringLiteral("actWriteMail"))->trigger();
+    Frm->Action(QStringLiteral("actWriteMail"))->trigger();
+    auto* first = Panel<TMailWritePanel>(QStringLiteral("NewMail0"));
+    auto* second = Panel<TMailWritePanel>(QStringLiteral("NewMail1"));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->Caption(), "New mail");
+    EXPECT_EQ(second->Caption(), "New mail 2");
+    second->SetRecipient(QStringLiteral("x@example.org;;y@example.org"));
+    second->SetSubject(QStringLiteral("Hello"));
+    ASSERT_TRUE(second->SendButton()->isEnabled());
+    QPointer<TMailWritePanel> wp = second;
+    second->SendButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !wp; }));
+    const std::vector<ccsim::TCcMail::TSent> sent = Mail.Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].ContactId, 0);
+    EXPECT_EQ(sent[0].Id, "New mail 2");
+    // Both addresses, though the text has an empty piece between them.
+    EXPECT_EQ(sent[0].To, (QStringList{"x@example.org", "y@example.org"}));
+    EXPECT_TRUE(sent[0].Mime.contains("Subject: Hello"));
 }
 
 // dialerCalling in three states: one row, the panel told each state; the 300 ms tick cycles the
