@@ -482,6 +482,7 @@ TEST_F(VazadMailPanels, AFailedSendKeepsTheWriterOpen)
 TEST_F(VazadMailPanels, ParkingSavesTheReplyFirstAndItComesBack)
 {
     Mail.AddMail(5, CustomerMail());
+    Right(QStringLiteral("parkEmail"));
     Start();
     const QStringList functions{"showMail", "getMail", "sendReplyMail", "showMailReply", "parkContact"};
     Model.SetContacts({MailContact(5, "support")});
@@ -498,8 +499,10 @@ TEST_F(VazadMailPanels, ParkingSavesTheReplyFirstAndItComesBack)
     const size_t mark = Peers.Cc.Received().size();
     QAction* park = Frm->Action(QStringLiteral("actPark"));
     ASSERT_TRUE(park->isEnabled());
+    ASSERT_TRUE(w->CanSend());
     park->trigger();
-    ASSERT_TRUE(Peers.Cc.WaitForCount("parkContact", 1));
+    // The window's own loop runs the upload: wait in it.
+    ASSERT_TRUE(waitFor([&] { return Peers.Cc.Count("parkContact") >= 1; })) << IdsSince(mark).join(' ').toStdString();
     const QStringList ids = IdsSince(mark);
     ASSERT_TRUE(ids.contains("deliverData"));
     EXPECT_LT(ids.lastIndexOf("deliverData"), ids.indexOf("parkContact"));
@@ -535,7 +538,7 @@ TEST_F(VazadMailPanels, ACancelledSavedReplyClearsTheDraft)
     QPointer<TMailWritePanel> wp = w;
     w->CancelButton()->click();
     ASSERT_TRUE(waitFor([&] { return !wp; }));
-    ASSERT_TRUE(Peers.Cc.WaitForCount("deliverData", uploads + 1));
+    ASSERT_TRUE(waitFor([&] { return Peers.Cc.Count("deliverData") >= uploads + 1; }));
     EXPECT_TRUE(waitFor([&] { return LargeData.Delivered(5, "emailSend").isEmpty(); }));
     EXPECT_FALSE(LargeDataCacheFileExists(5, "emailSend"));
 }
