@@ -6,7 +6,10 @@
 #include "gui/typing/AutoCompleteEditU.h"
 #include "gui/typing/ExRichEdit.h"
 
+#include "agent/model/AgentSessionFactsU.h"
+
 #include "QxCommon/LogU.h"
+#include "QxCommon/QxDialogsU.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -16,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
+#include <QMenu>
 #include <QMimeDatabase>
 #include <QTextBlock>
 #include <QTextList>
@@ -120,6 +125,21 @@ TMailBasePanel::TMailBasePanel(TPanelManager* Owner, const QString& ClassName)
     connect(lvAttachments, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* Item) { OpenAttachment(lvAttachments->row(Item)); });
     top->addWidget(lvAttachments);
+    pumAttachment = new QMenu(lvAttachments);
+    miOpenAtt = pumAttachment->addAction(QStringLiteral("Open"), this, [this] {
+        const QList<QListWidgetItem*> items = lvAttachments->selectedItems();
+        if (FAttMode == amCanOpenWarned && !items.isEmpty() &&
+            !QxDialogs().AskYesNo(QStringLiteral("Opening attachments can be harmful to your computer,\r\nare you "
+                                                 "sure you want to do this?")))
+            return;
+        for (QListWidgetItem* i : items)
+            OpenAttachment(lvAttachments->row(i));
+    });
+    lvAttachments->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lvAttachments, &QWidget::customContextMenuRequested, this, [this](const QPoint& At) {
+        miOpenAtt->setEnabled(!lvAttachments->selectedItems().isEmpty() && FAttMode >= amCanOpenWarned);
+        pumAttachment->popup(lvAttachments->viewport()->mapToGlobal(At));
+    });
     main->addWidget(pnlTop);
 
     pnlBody = new QWidget(this);
@@ -397,4 +417,86 @@ void TMailBasePanel::CaretToStart()
     QTextCursor c = FEditor->textCursor();
     c.movePosition(QTextCursor::Start);
     FEditor->setTextCursor(c);
+}
+
+// ---- attachments -------------------------------------------------------------------------------
+
+qint64 TMailBasePanel::MaxSumAttachmentSize() const
+{
+    int mb = 5;
+    if (IAgentSessionFacts* f = AgentSessionFacts()) {
+        bool ok = false;
+        const int v = f->ClientConfiguration(QStringLiteral("emailMaxAttachMBytes")).value_or(QString()).toInt(&ok);
+        if (ok)
+            mb = v;
+    }
+    return qint64(mb) * 1048576;
+}
+
+QString TMailBasePanel::SizeText(qint64 Bytes)
+{
+    if (Bytes < 0)
+        return {};
+    const QLocale l;
+    const QString plain = l.toString(Bytes) + QStringLiteral(" byte");
+    if (Bytes < 1024)
+        return plain;
+    double v = double(Bytes);
+    int n = 0;
+    while (v >= 1024 && n < 4) {
+        v /= 1024;
+        ++n;
+    }
+    static const char* const Prefix[] = {"", "k", "M", "G", "T"};
+    return QStringLiteral("%1 %2byte (%3)").arg(l.toString(v, 'f', 3), QLatin1String(Prefix[n]), plain);
+}
+
+int TMailBasePanel::AddAttachmentFile(const QString& FileName, bool CheckSize)
+{
+    const QFileInfo info(FileName);
+    if (CheckSize) {
+        const qint64 limit = MaxSumAttachmentSize();
+        if (!info.isFile() || info.size() > limit)
+            return -1;
+        qint64 total = info.size();
+        for (int i = lvAttachments->count() - 1; i >= 0; --i) {
+            const QFileInfo f(AttachmentPath(i));
+            total += f.exists() ? f.size() : -1;
+            if (total > limit)
+                return -1;
+        }
+    }
+    for (int i = 0; i < lvAttachments->count(); ++i)
+        if (AttachmentPath(i).compare(FileName, Qt::CaseInsensitive) == 0)
+            return i;
+    QString path = FileName;
+    if (info.isFile()) {
+        const QString folder = FCore->TempFolder();
+        if (!folder.isEmpty() && info.absolutePath().compare(folder, Qt::CaseInsensitive) != 0) {
+            QFile f(FileName);
+            if (f.open(QIODevice::ReadOnly)) {
+                const QString copy = FCore->WriteFreeFile(info.fileName(), f.readAll());
+                if (!copy.isEmpty())
+                    path = copy;
+            }
+        }
+    }
+    const int item = AddAttachment(path);
+    SetAttachmentCaption(item, info.fileName());
+    SetAttachmentSize(item, info.size());
+    if (QListWidgetItem* i = lvAttachments->item(item))
+        i->setToolTip(PlainToolTip(i->toolTip() + QLatin1Char('\n') + SizeText(info.isFile() ? info.size() : -1)));
+    UpdateAttachmentView();
+    return item;
+}
+
+void TMailBasePanel::ReportRefused(const QStringList& Files)
+{
+    if (Files.isEmpty())
+        return;
+    QString names;
+    for (const QString& f : Files)
+        names += f + QStringLiteral("\r\n");
+    QxDialogs().ShowInfo(QStringLiteral("Failed to attach:\r\n%1\r\nMax total attachments payload is %2 Mbytes")
+                             .arg(names, QString::number(double(MaxSumAttachmentSize()) / 1048576, 'g', 2)));
 }

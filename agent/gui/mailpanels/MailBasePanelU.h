@@ -15,6 +15,8 @@
 #include <memory>
 
 class QLabel;
+class QMenu;
+class QAction;
 class QListWidget;
 class QListWidgetItem;
 class QToolButton;
@@ -84,6 +86,18 @@ public:
     QString AttachmentPath(int Item) const;
     QString AttachmentCaption(int Item) const;
     QString AttachmentFlag(int Item) const;
+    // Adds a file to the list: the item's index, or -1 when the size check refuses it. With
+    // CheckSize the file must exist and the total (from the last item back) stay within the
+    // limit; a file already listed (same path, ignoring case) gives its item; a file outside the
+    // panel's folder is copied into it (a free name, read-only).
+    int AddAttachmentFile(const QString& FileName, bool CheckSize);
+    // The limit of all attachments in bytes ("emailMaxAttachMBytes", else 5 MB).
+    qint64 MaxSumAttachmentSize() const;
+    // One message for the files the size check refused.
+    void ReportRefused(const QStringList& Files);
+    // "1.500 kbyte (1,536 byte)", "%.0n byte"; empty below 0.
+    static QString SizeText(qint64 Bytes);
+    QMenu* AttachmentMenu() const { return pumAttachment; }
 
     // ---- IMailPanelView
     void SetSubject(const QString& Text) override;
@@ -134,6 +148,8 @@ protected:
     bool FReadOnly = false;
     bool FTryActOnChange = false;
     TAttMode FAttMode = amHide;
+    QMenu* pumAttachment = nullptr;
+    QAction* miOpenAtt = nullptr;
     TMailAddrHistory* FHistory = nullptr;
 
     QWidget* pnlTop = nullptr;

@@ -19,6 +19,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMimeData>
 #include <QLocale>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -220,8 +226,64 @@ TMailWritePanel::TMailWritePanel(TPanelManager* Owner) : TMailBasePanel(Owner, Q
         if (FUpdateLevel == 0)
             Changed();
     });
+    QAction* miAddAtt = pumAttachment->addAction(QStringLiteral("Add..."), this, [this] {
+        AddFiles(QFileDialog::getOpenFileNames(this));
+    });
+    QAction* miDelAtt = pumAttachment->addAction(QStringLiteral("Delete"), this, [this] { DeleteSelectedAttachments(); });
+    connect(pumAttachment, &QMenu::aboutToShow, this, [this, miAddAtt, miDelAtt] {
+        miAddAtt->setEnabled(!FReadOnly && FAttMode != amHide);
+        miDelAtt->setEnabled(miAddAtt->isEnabled() && lvAttachments->count() > 0);
+    });
     SetMailFormat(mfRTF);
+    SetAttachmentMode(amCanOpen);
     CheckFields();
+}
+
+void TMailWritePanel::AddFiles(const QStringList& Files)
+{
+    if (FReadOnly)
+        return;
+    QStringList refused;
+    for (const QString& f : Files) {
+        if (AddAttachmentFile(f, true) < 0)
+            refused << f;
+        else
+            Changed();
+    }
+    lvAttachments->setVisible(lvAttachments->count() > 0);
+    ReportRefused(refused);
+}
+
+void TMailWritePanel::DeleteSelectedAttachments()
+{
+    const QString folder = FCore->TempFolder();
+    for (QListWidgetItem* i : lvAttachments->selectedItems()) {
+        const QString path = AttachmentPath(lvAttachments->row(i));
+        // Only the panel's own copies are deleted.
+        if (!folder.isEmpty() && QFileInfo(path).absolutePath() == folder) {
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+            QFile::remove(path);
+        }
+        delete i;
+        Changed();
+    }
+    UpdateAttachmentView();
+}
+
+void TMailWritePanel::dragEnterEvent(QDragEnterEvent* Event)
+{
+    if (!FReadOnly && Event->mimeData()->hasUrls())
+        Event->acceptProposedAction();
+}
+
+void TMailWritePanel::dropEvent(QDropEvent* Event)
+{
+    // Local files only: folders and other addresses are refused like missing files.
+    QStringList files;
+    for (const QUrl& u : Event->mimeData()->urls())
+        files << (u.isLocalFile() ? u.toLocalFile() : u.toString());
+    AddFiles(files);
+    Event->acceptProposedAction();
 }
 
 TMailWritePanel::~TMailWritePanel() = default;
@@ -285,6 +347,7 @@ void TMailWritePanel::SetReadOnly(bool Value)
     btnBCC->setEnabled(!Value);
     cbFrom->setEnabled(!Value);
     btnSend->setVisible(!Value);
+    setAcceptDrops(!Value);
     if (!Value) {
         // Made writable: the subject is checked trimmed.
         CheckFields();

@@ -57,6 +57,11 @@ public:
     // Loads a draft or a mail (one character per byte); the content counts as saved.
     void SetMimeText(const QString& Value);
 
+    // Adds files with the size check (the file dialog and drops); the refused ones are reported
+    // together. Each one added makes the content unsaved.
+    void AddFiles(const QStringList& Files);
+    void DeleteSelectedAttachments();
+
     // Sends: saves first when the content is not saved.
     void SendMail();
     void SelfClose() override;
@@ -78,6 +83,10 @@ public:
     QPushButton* CancelButton() const { return btnCancel; }
     TProgressBarEx* SaveProgressBar() const { return SaveProgress; }
     bool SendOnSaved() const { return FSendOnSaved; }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
 
 private:
     void Changed();

@@ -573,6 +573,46 @@ TEST_F(VazadMailPanels, NewMailsAreNumberedAndSentUnderTheirCaption)
     EXPECT_TRUE(sent[0].Mime.contains("Subject: Hello"));
 }
 
+// Attachments against the default limit of 5 MB: 4 MB in, 2 MB more refused and reported with
+// "5"; the same path twice is one item; the size texts.
+TEST_F(VazadMailPanels, AttachmentsStayWithinTheLimit)
+{
+    Start();
+    Apply(std::nullopt, {"sendMail"});
+    Frm->Action(QStringLiteral("actWriteMail"))->trigger();
+    auto* w = Panel<TMailWritePanel>(QStringLiteral("NewMail0"));
+    ASSERT_TRUE(w);
+    const auto file = [&](const char* Name, qint64 Size) {
+        const QString path = Folder.path(QLatin1String(Name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.resize(Size);
+        return path;
+    };
+    const QString four = file("four.bin", 4 * 1048576), two = file("two.bin", 2 * 1048576);
+    w->AddFiles({four});
+    EXPECT_EQ(w->Attachments()->count(), 1);
+    EXPECT_FALSE(w->Saved());
+    w->AddFiles({two});
+    EXPECT_EQ(w->Attachments()->count(), 1);
+    ASSERT_FALSE(Boxes.Texts().isEmpty());
+    EXPECT_TRUE(Boxes.Texts().last().startsWith("Failed to attach:\r\n" + two + "\r\n"));
+    EXPECT_TRUE(Boxes.Texts().last().endsWith("Max total attachments payload is 5 Mbytes"));
+    // The panel's copy is listed; that path again is the same item.
+    const QString listed = w->AttachmentPath(0);
+    EXPECT_NE(listed, four);
+    EXPECT_EQ(w->AddAttachmentFile(listed, false), 0);
+    EXPECT_EQ(w->Attachments()->count(), 1);
+
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(TMailBasePanel::SizeText(1023), "1,023 byte");
+    EXPECT_EQ(TMailBasePanel::SizeText(1024), "1.000 kbyte (1,024 byte)");
+    EXPECT_EQ(TMailBasePanel::SizeText(1536), "1.500 kbyte (1,536 byte)");
+    EXPECT_EQ(TMailBasePanel::SizeText(-1), "");
+    EXPECT_EQ(TMailBasePanel::SizeText(1LL << 40), "1.000 Tbyte (1,099,511,627,776 byte)");
+    QLocale::setDefault(QLocale::system());
+}
+
 // dialerCalling in three states: one row, the panel told each state; the 300 ms tick cycles the
 // row's icon through six frames, drawing only the first cell again; without it the row goes.
 TEST_F(VazadMailPanels, TheDialerCallingRowIsAddedOnceAndItsIconCyclesSixFrames)
