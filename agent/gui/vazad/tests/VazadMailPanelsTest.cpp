@@ -12,6 +12,7 @@
 #include "agent/gui/mailpanels/MailReadPanelU.h"
 #include "agent/gui/mailpanels/MailWritePanelU.h"
 #include "agent/gui/mailpanels/ProgressBarExU.h"
+#include "gui/typing/AutoCompleteEditU.h"
 #include "gui/typing/ExRichEdit.h"
 #include "sim/ccserver/CcLargeData.h"
 #include "sim/ccserver/CcMail.h"
@@ -611,6 +612,38 @@ TEST_F(VazadMailPanels, AttachmentsStayWithinTheLimit)
     EXPECT_EQ(TMailBasePanel::SizeText(-1), "");
     EXPECT_EQ(TMailBasePanel::SizeText(1LL << 40), "1.000 Tbyte (1,099,511,627,776 byte)");
     QLocale::setDefault(QLocale::system());
+}
+
+// The writer's field checks: one valid ";" part makes a field valid, To is required, the subject
+// counts untrimmed while typing and trimmed once the writer is made writable.
+TEST_F(VazadMailPanels, TheWritersFieldsDecideWhetherItMaySend)
+{
+    Start();
+    Apply(std::nullopt, {"sendMail"});
+    Frm->Action(QStringLiteral("actWriteMail"))->trigger();
+    auto* w = Panel<TMailWritePanel>(QStringLiteral("NewMail0"));
+    ASSERT_TRUE(w);
+    const QColor red(0xFF, 0xD6, 0xD7);
+    const auto base = [](QLineEdit* E) { return E->palette().color(QPalette::Base); };
+    struct Row {
+        const char *To, *Cc, *Subject;
+        bool Send;
+        const char* Red; // the field coloured light red, or ""
+    };
+    for (const Row& r : {Row{"x; a@b.se", "", "Hi", true, ""}, Row{"", "", "Hi", false, "To"},
+                         Row{"a@b.se", "bad", "Hi", false, "Cc"}, Row{"a@b.se", "", "  ", true, ""}}) {
+        w->SetRecipient(QLatin1String(r.To));
+        w->SetCc(QLatin1String(r.Cc));
+        w->SetSubject(QLatin1String(r.Subject));
+        EXPECT_EQ(w->SendButton()->isEnabled(), r.Send) << r.To << "|" << r.Cc << "|" << r.Subject;
+        EXPECT_EQ(base(w->ToEdit()) == red, QLatin1String(r.Red) == "To") << r.To;
+        EXPECT_EQ(base(w->CCEdit()) == red, QLatin1String(r.Red) == "Cc") << r.Cc;
+    }
+    // Blanks only: made writable again, the subject is checked trimmed.
+    w->SetReadOnly(true);
+    w->SetReadOnly(false);
+    EXPECT_FALSE(w->SendButton()->isEnabled());
+    EXPECT_EQ(base(w->SubjectEdit()), red);
 }
 
 // dialerCalling in three states: one row, the panel told each state; the 300 ms tick cycles the
