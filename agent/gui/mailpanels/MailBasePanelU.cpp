@@ -271,6 +271,10 @@ void TMailBasePanel::OpenAttachment(int Item)
     const QString path = AttachmentPath(Item);
     if (path.isEmpty() || FAttMode < amCanOpenWarned)
         return;
+    if (AttachmentFlag(Item).contains(QLatin1Char('M')) && FOnOpenMail) {
+        FOnOpenMail(path, FContactID);
+        return;
+    }
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 

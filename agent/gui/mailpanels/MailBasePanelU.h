@@ -151,6 +151,8 @@ protected:
     QMenu* pumAttachment = nullptr;
     QAction* miOpenAtt = nullptr;
     TMailAddrHistory* FHistory = nullptr;
+    // The host's handler for an attached mail ("M" item).
+    TOpenMailFileEvent FOnOpenMail;
 
     QWidget* pnlTop = nullptr;
     QWidget* pnlFrom = nullptr;

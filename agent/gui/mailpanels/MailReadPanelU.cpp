@@ -351,15 +351,6 @@ void TMailReadPanel::SendCopy()
     ActivateContact();
 }
 
-void TMailReadPanel::OpenAttachment(int Item)
-{
-    if (AttachmentFlag(Item).contains(QLatin1Char('M')) && FOnOpenMail) {
-        FOnOpenMail(AttachmentPath(Item), FContactID);
-        return;
-    }
-    TMailBasePanel::OpenAttachment(Item);
-}
-
 bool TMailReadPanel::PreviewKey(int& Key, Qt::KeyboardModifiers Shift)
 {
     const bool ctrlAlt = (Shift & Qt::ControlModifier) && (Shift & Qt::AltModifier);

@@ -84,7 +84,6 @@ private:
     void CopyToChanged();
     void SendCopy();
     void ShowHeaderExtras();
-    void OpenAttachment(int Item) override;
 
 
     QLineEdit* edtFrom = nullptr;
@@ -112,5 +111,4 @@ private:
     std::function<void(bool)> FOnFwd;
     std::function<bool(const QString&)> FOnCopyTo;
     std::function<void()> FOnEdit;
-    TOpenMailFileEvent FOnOpenMail;
 };

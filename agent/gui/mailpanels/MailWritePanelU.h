@@ -116,5 +116,4 @@ private:
     std::vector<std::function<void()>> FSavedThen;
     std::function<void()> FOnReplySent;
     std::function<void()> FOnClose;
-    TOpenMailFileEvent FOnOpenMail;
 };

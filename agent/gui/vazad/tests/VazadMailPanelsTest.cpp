@@ -646,6 +646,47 @@ TEST_F(VazadMailPanels, TheWritersFieldsDecideWhetherItMaySend)
     EXPECT_EQ(base(w->SubjectEdit()), red);
 }
 
+// The reply menu follows the mail's headers (no "Reply to original sender" for a Facebook customer
+// address); a forward as attachment lists the mail as an "M" item, which opens in "MailReader0".
+TEST_F(VazadMailPanels, TheReaderOffersWhatTheMailAllowsAndForwardsItAttached)
+{
+    QByteArray mime = CustomerMail();
+    Mail.AddMail(5, QByteArray("X-Qx-Customer-Address: someone@facebookmail.com\r\nX-Qx-Sender-Vazad: Bo\r\n") + mime);
+    Mail.AddMail(6, QByteArray("X-Qx-Customer-Address: first@example.org\r\n") + mime);
+    Start();
+    const QStringList functions{"showMail", "getMail", "sendReplyMail", "sendMail"};
+    Apply(std::vector{MailContact(5, "support")}, functions);
+    TMailReadPanel* r = Reader();
+    ASSERT_TRUE(r && waitFor([&] { return r->MimeLoaded(); }));
+    EXPECT_TRUE(r->ReplyAgentItem()->isVisible());
+    EXPECT_EQ(r->ReplyAgentItem()->toolTip(), "Reply to Bo");
+    EXPECT_FALSE(r->ReplyOrigSenderItem()->isVisible());
+
+    Apply(std::vector{MailContact(6, "support")}, functions);
+    r = Reader();
+    ASSERT_TRUE(r && waitFor([&] { return r->ContactID() == 6 && r->MimeLoaded(); }));
+    EXPECT_FALSE(r->ReplyAgentItem()->isVisible());
+    EXPECT_TRUE(r->ReplyOrigSenderItem()->isVisible());
+
+    ASSERT_TRUE(r->ForwardAttachedButton()->isVisibleTo(r));
+    r->ForwardAttachedButton()->click();
+    auto* fwd = Panel<TMailWritePanel>(QStringLiteral("Forward0"));
+    ASSERT_TRUE(fwd);
+    EXPECT_EQ(fwd->Caption(), "Forwarded mail");
+    EXPECT_EQ(fwd->MailSubject(), "Fwd: Order 5");
+    ASSERT_EQ(fwd->Attachments()->count(), 1);
+    EXPECT_EQ(fwd->AttachmentFlag(0), "M");
+    EXPECT_EQ(fwd->AttachmentCaption(0), "Order 5.eml");
+    EXPECT_EQ(fwd->RecipientText(), "");
+    fwd->Attachments()->item(0)->setSelected(true);
+    Q_EMIT fwd->Attachments()->itemDoubleClicked(fwd->Attachments()->item(0));
+    auto* opened = Panel<TMailReadPanel>(QStringLiteral("MailReader0"));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->Caption(), "Forwarded mail");
+    EXPECT_EQ(opened->Subject(), "Order 5");
+    EXPECT_TRUE(opened->Editor()->toPlainText().contains("Where is my order?"));
+}
+
 // dialerCalling in three states: one row, the panel told each state; the 300 ms tick cycles the
 // row's icon through six frames, drawing only the first cell again; without it the row goes.
 TEST_F(VazadMailPanels, TheDialerCallingRowIsAddedOnceAndItsIconCyclesSixFrames)
