@@ -10,9 +10,11 @@
 #include <QDir>
 #include <QFile>
 
-namespace ccsim {
+namespace ccsim
+{
 
-namespace {
+namespace
+{
 
 const QString Head = QStringLiteral(R"({[event~ok~"F"]~)");
 
@@ -96,11 +98,12 @@ TCcMail::TCcMail(TCcServer& Server, TCcContactModel& Model, TCcLargeData& LargeD
             const QString piece = it->second.mid(soFar, FPieceSize);
             soFar += int(piece.size());
             ++FPieces;
-            reply = Head + QStringLiteral("deliverMail=[(unLock=false~contactId=%1~size=%2~soFar=%3~text=%4)]}")
-                               .arg(id)
-                               .arg(it->second.size())
-                               .arg(soFar)
-                               .arg(LiteralAPIText(piece));
+            reply =
+                Head + QStringLiteral("deliverMail=[(unLock=false~contactId=%1~size=%2~soFar=%3~text=%4)]}")
+                           .arg(id)
+                           .arg(it->second.size())
+                           .arg(soFar)
+                           .arg(LiteralAPIText(piece));
         }
         S.Send(reply);
     });
@@ -128,7 +131,8 @@ TCcMail::TCcMail(TCcServer& Server, TCcContactModel& Model, TCcLargeData& LargeD
             S.Send(OperationFailedText(r.Identifier, reason));
             return;
         }
-        sent.Mime = WithoutBcc(FLargeData.Kept(sent.ContactId, sent.Id, QStringLiteral("emailSend")).toLatin1());
+        sent.Mime =
+            WithoutBcc(FLargeData.Kept(sent.ContactId, sent.Id, QStringLiteral("emailSend")).toLatin1());
         {
             std::lock_guard g(FLock);
             FSent.push_back(sent);
@@ -153,7 +157,8 @@ TCcMail::TCcMail(TCcServer& Server, TCcContactModel& Model, TCcLargeData& LargeD
         }
         {
             std::lock_guard g(FLock);
-            FCopies << r.Field(QStringLiteral("contactId")) + QLatin1Char(' ') + r.Field(QStringLiteral("to"));
+            FCopies << r.Field(QStringLiteral("contactId")) + QLatin1Char(' ') +
+                           r.Field(QStringLiteral("to"));
         }
         S.Send(FModel.StateText(true));
     });

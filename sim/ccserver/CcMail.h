@@ -12,13 +12,15 @@
 #include <map>
 #include <mutex>
 
-namespace ccsim {
+namespace ccsim
+{
 
 class TCcServer;
 class TCcContactModel;
 class TCcLargeData;
 
-class TCcMail {
+class TCcMail
+{
 public:
     TCcMail(TCcServer& Server, TCcContactModel& Model, TCcLargeData& LargeData);
     TCcMail(const TCcMail&) = delete;

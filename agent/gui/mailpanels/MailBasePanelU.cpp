@@ -23,13 +23,14 @@
 #include <QMenu>
 #include <QMimeDatabase>
 #include <QTextBlock>
-#include <QTextList>
 #include <QTextCursor>
+#include <QTextList>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 enum { PathRole = Qt::UserRole, FlagRole, SizeRole };
 
@@ -129,8 +130,9 @@ TMailBasePanel::TMailBasePanel(TPanelManager* Owner, const QString& ClassName)
     miOpenAtt = pumAttachment->addAction(QStringLiteral("Open"), this, [this] {
         const QList<QListWidgetItem*> items = lvAttachments->selectedItems();
         if (FAttMode == amCanOpenWarned && !items.isEmpty() &&
-            !QxDialogs().AskYesNo(QStringLiteral("Opening attachments can be harmful to your computer,\r\nare you "
-                                                 "sure you want to do this?")))
+            !QxDialogs().AskYesNo(
+                QStringLiteral("Opening attachments can be harmful to your computer,\r\nare you "
+                               "sure you want to do this?")))
             return;
         for (QListWidgetItem* i : items)
             OpenAttachment(lvAttachments->row(i));
@@ -172,7 +174,10 @@ void TMailBasePanel::OnDestroy()
     TBasePanel::OnDestroy();
 }
 
-void TMailBasePanel::SetCaption(const QString& Value) { TBasePanel::SetCaption(Value); }
+void TMailBasePanel::SetCaption(const QString& Value)
+{
+    TBasePanel::SetCaption(Value);
+}
 
 void TMailBasePanel::SetMailContactID(int Value)
 {
@@ -182,11 +187,26 @@ void TMailBasePanel::SetMailContactID(int Value)
     FContactID = Value;
 }
 
-QString TMailBasePanel::MailSubject() const { return edtSubject->text(); }
-QString TMailBasePanel::RecipientText() const { return edtTo->text(); }
-void TMailBasePanel::SetRecipientText(const QString& Value) { edtTo->setText(Value); }
-QString TMailBasePanel::CCText() const { return pnlCC->isHidden() ? QString() : edtCC->text(); }
-QString TMailBasePanel::BCCText() const { return pnlBCC->isHidden() ? QString() : edtBCC->text(); }
+QString TMailBasePanel::MailSubject() const
+{
+    return edtSubject->text();
+}
+QString TMailBasePanel::RecipientText() const
+{
+    return edtTo->text();
+}
+void TMailBasePanel::SetRecipientText(const QString& Value)
+{
+    edtTo->setText(Value);
+}
+QString TMailBasePanel::CCText() const
+{
+    return pnlCC->isHidden() ? QString() : edtCC->text();
+}
+QString TMailBasePanel::BCCText() const
+{
+    return pnlBCC->isHidden() ? QString() : edtBCC->text();
+}
 
 void TMailBasePanel::SetLoadingState(bool Value)
 {
@@ -202,7 +222,10 @@ void TMailBasePanel::SetReadOnlyState(bool Value)
     UpdateButtonRow();
 }
 
-void TMailBasePanel::UpdateButtonRow() { pnlButtons->setVisible(!FReadOnly && !FLoading); }
+void TMailBasePanel::UpdateButtonRow()
+{
+    pnlButtons->setVisible(!FReadOnly && !FLoading);
+}
 
 void TMailBasePanel::SetAttachmentMode(TAttMode Value)
 {
@@ -217,9 +240,18 @@ QString TMailBasePanel::ReplyAddress() const
     return !FCore->FReplyTo.isEmpty() ? FCore->FReplyTo : FCore->FFrom;
 }
 
-QStringList TMailBasePanel::RecipientsTo() const { return AddressesOf(edtTo->text()); }
-QStringList TMailBasePanel::RecipientsCc() const { return AddressesOf(CCText()); }
-QStringList TMailBasePanel::RecipientsBcc() const { return AddressesOf(BCCText()); }
+QStringList TMailBasePanel::RecipientsTo() const
+{
+    return AddressesOf(edtTo->text());
+}
+QStringList TMailBasePanel::RecipientsCc() const
+{
+    return AddressesOf(CCText());
+}
+QStringList TMailBasePanel::RecipientsBcc() const
+{
+    return AddressesOf(BCCText());
+}
 
 void TMailBasePanel::SetAddressHistory(TMailAddrHistory* History)
 {
@@ -228,8 +260,14 @@ void TMailBasePanel::SetAddressHistory(TMailAddrHistory* History)
         e->SetHistory(History);
 }
 
-QByteArray TMailBasePanel::BodyRTF() const { return FEditor->RTF(); }
-QString TMailBasePanel::BodyText() const { return FEditor->toPlainText(); }
+QByteArray TMailBasePanel::BodyRTF() const
+{
+    return FEditor->RTF();
+}
+QString TMailBasePanel::BodyText() const
+{
+    return FEditor->toPlainText();
+}
 
 void TMailBasePanel::ActivateContact()
 {
@@ -237,7 +275,10 @@ void TMailBasePanel::ActivateContact()
         ActivateMailContact(FContactID);
 }
 
-void TMailBasePanel::UpdateLayout() { pnlTop->adjustSize(); }
+void TMailBasePanel::UpdateLayout()
+{
+    pnlTop->adjustSize();
+}
 
 void TMailBasePanel::SetRowShown(QWidget* Row, bool Shown)
 {
@@ -280,7 +321,10 @@ void TMailBasePanel::OpenAttachment(int Item)
 
 // ---- IMailPanelView -----------------------------------------------------------------------------
 
-void TMailBasePanel::SetSubject(const QString& Text) { edtSubject->setText(Text); }
+void TMailBasePanel::SetSubject(const QString& Text)
+{
+    edtSubject->setText(Text);
+}
 
 void TMailBasePanel::SetCc(const QString& Text)
 {
@@ -296,7 +340,10 @@ void TMailBasePanel::SetBcc(const QString& Text)
     btnBCC->setArrowType(pnlBCC->isHidden() ? Qt::DownArrow : Qt::UpArrow);
 }
 
-void TMailBasePanel::SetFromHint(const QString& Text) { pnlFrom->setToolTip(PlainToolTip(Text)); }
+void TMailBasePanel::SetFromHint(const QString& Text)
+{
+    pnlFrom->setToolTip(PlainToolTip(Text));
+}
 
 QStringList TMailBasePanel::AddressHistory() const
 {
@@ -347,7 +394,8 @@ void TMailBasePanel::SetAttachmentCaption(int Item, const QString& Caption)
 void TMailBasePanel::SetAttachmentMailPicture(int Item)
 {
     if (QListWidgetItem* i = lvAttachments->item(Item))
-        i->setIcon(QIcon::fromTheme(QStringLiteral("message-rfc822"), QIcon::fromTheme(QStringLiteral("mail-message"))));
+        i->setIcon(QIcon::fromTheme(QStringLiteral("message-rfc822"),
+                                    QIcon::fromTheme(QStringLiteral("mail-message"))));
 }
 
 void TMailBasePanel::SetAttachmentPath(int Item, const QString& Path)
@@ -362,7 +410,10 @@ void TMailBasePanel::SetAttachmentSize(int Item, qint64 Size)
         i->setData(SizeRole, Size);
 }
 
-void TMailBasePanel::RemoveAttachment(int Item) { delete lvAttachments->takeItem(Item); }
+void TMailBasePanel::RemoveAttachment(int Item)
+{
+    delete lvAttachments->takeItem(Item);
+}
 
 void TMailBasePanel::UpdateAttachmentView()
 {
@@ -396,7 +447,10 @@ void TMailBasePanel::SetMailFormat(TMailFormat Format)
     FEditor->setTextCursor(keep);
 }
 
-void TMailBasePanel::ClearEditor() { FEditor->clear(); }
+void TMailBasePanel::ClearEditor()
+{
+    FEditor->clear();
+}
 
 void TMailBasePanel::SuspendUpdates()
 {
@@ -410,11 +464,20 @@ void TMailBasePanel::ResumeUpdates()
         FEditor->setUpdatesEnabled(true);
 }
 
-void TMailBasePanel::InsertPlainText(const QString& Text) { FEditor->textCursor().insertText(Text); }
+void TMailBasePanel::InsertPlainText(const QString& Text)
+{
+    FEditor->textCursor().insertText(Text);
+}
 
-void TMailBasePanel::InsertRtf(const QByteArray& Rtf) { FEditor->PutRTFSelection(Rtf); }
+void TMailBasePanel::InsertRtf(const QByteArray& Rtf)
+{
+    FEditor->PutRTFSelection(Rtf);
+}
 
-bool TMailBasePanel::IsRichText() const { return !FEditor->PlainText(); }
+bool TMailBasePanel::IsRichText() const
+{
+    return !FEditor->PlainText();
+}
 
 void TMailBasePanel::CaretToStart()
 {
@@ -430,7 +493,8 @@ qint64 TMailBasePanel::MaxSumAttachmentSize() const
     int mb = 5;
     if (IAgentSessionFacts* f = AgentSessionFacts()) {
         bool ok = false;
-        const int v = f->ClientConfiguration(QStringLiteral("emailMaxAttachMBytes")).value_or(QString()).toInt(&ok);
+        const int v =
+            f->ClientConfiguration(QStringLiteral("emailMaxAttachMBytes")).value_or(QString()).toInt(&ok);
         if (ok)
             mb = v;
     }
@@ -489,7 +553,8 @@ int TMailBasePanel::AddAttachmentFile(const QString& FileName, bool CheckSize)
     SetAttachmentCaption(item, info.fileName());
     SetAttachmentSize(item, info.size());
     if (QListWidgetItem* i = lvAttachments->item(item))
-        i->setToolTip(PlainToolTip(i->toolTip() + QLatin1Char('\n') + SizeText(info.isFile() ? info.size() : -1)));
+        i->setToolTip(
+            PlainToolTip(i->toolTip() + QLatin1Char('\n') + SizeText(info.isFile() ? info.size() : -1)));
     UpdateAttachmentView();
     return item;
 }
@@ -501,6 +566,7 @@ void TMailBasePanel::ReportRefused(const QStringList& Files)
     QString names;
     for (const QString& f : Files)
         names += f + QStringLiteral("\r\n");
-    QxDialogs().ShowInfo(QStringLiteral("Failed to attach:\r\n%1\r\nMax total attachments payload is %2 Mbytes")
-                             .arg(names, QString::number(double(MaxSumAttachmentSize()) / 1048576, 'g', 2)));
+    QxDialogs().ShowInfo(
+        QStringLiteral("Failed to attach:\r\n%1\r\nMax total attachments payload is %2 Mbytes")
+            .arg(names, QString::number(double(MaxSumAttachmentSize()) / 1048576, 'g', 2)));
 }

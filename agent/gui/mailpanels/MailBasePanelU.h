@@ -27,7 +27,8 @@ class TExRichEdit;
 class TProgressBarEx;
 class QLineEdit;
 
-class TMailBasePanel : public TBasePanel, public IMailPanelView {
+class TMailBasePanel : public TBasePanel, public IMailPanelView
+{
     Q_OBJECT
 public:
     explicit TMailBasePanel(TPanelManager* Owner, const QString& ClassName);

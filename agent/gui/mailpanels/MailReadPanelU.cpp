@@ -23,7 +23,8 @@
 #include <QToolButton>
 #include <QUrl>
 
-namespace {
+namespace
+{
 
 const QString CopyHint = QStringLiteral("Redirect to another address.");
 
@@ -34,7 +35,10 @@ bool IsFacebookAddress(const QString& Address)
 }
 
 // One byte per character, as the server's text holds the message.
-QByteArray Bytes(const QString& Text) { return Text.toLatin1(); }
+QByteArray Bytes(const QString& Text)
+{
+    return Text.toLatin1();
+}
 
 } // namespace
 
@@ -61,7 +65,8 @@ TMailReadPanel::TMailReadPanel(TPanelManager* Owner) : TMailBasePanel(Owner, QSt
         if (!FCore->FOrigHTML.isEmpty() && QFileInfo::exists(FCore->FOrigHTML))
             QDesktopServices::openUrl(QUrl::fromLocalFile(FCore->FOrigHTML));
     });
-    pnlNote->setToolTip(PlainToolTip(QStringLiteral("Click here to open the original HTML message\r\nin your web browser.")));
+    pnlNote->setToolTip(
+        PlainToolTip(QStringLiteral("Click here to open the original HTML message\r\nin your web browser.")));
     pnlNote->setStyleSheet(QStringLiteral("background: grey; color: white;"));
     pnlNote->setFixedHeight(16);
     pnlNote->hide();
@@ -138,9 +143,8 @@ TMailReadPanel::TMailReadPanel(TPanelManager* Owner) : TMailBasePanel(Owner, QSt
         pumReply->addAction(QStringLiteral("Reply to original sender"), this, [this] { Reply(rtOriginal); });
     miReplyAgent->setVisible(false);
     miReplyOrigSender->setVisible(false);
-    connect(btnReply, &QPushButton::clicked, this, [this] {
-        Reply(btnReply->text() == QLatin1String("Reply all") ? rtNormalAll : rtNormal);
-    });
+    connect(btnReply, &QPushButton::clicked, this,
+            [this] { Reply(btnReply->text() == QLatin1String("Reply all") ? rtNormalAll : rtNormal); });
     auto* menuButton = new QToolButton(pnlButtons);
     menuButton->setObjectName(QStringLiteral("btnReplyMenu"));
     menuButton->setArrowType(Qt::DownArrow);
@@ -169,7 +173,10 @@ void TMailReadPanel::SetDateStr(const QString& Value)
     FCore->FDate = d.isValid() ? d.toLocalTime() : QDateTime();
 }
 
-QString TMailReadPanel::From() const { return edtFrom->text(); }
+QString TMailReadPanel::From() const
+{
+    return edtFrom->text();
+}
 
 void TMailReadPanel::SetFrom(const QString& Value)
 {
@@ -177,7 +184,10 @@ void TMailReadPanel::SetFrom(const QString& Value)
     pnlFrom->setVisible(!Value.isEmpty());
 }
 
-void TMailReadPanel::SetAttMode(TAttMode Value) { SetAttachmentMode(Value); }
+void TMailReadPanel::SetAttMode(TAttMode Value)
+{
+    SetAttachmentMode(Value);
+}
 
 void TMailReadPanel::SetReadOnly(bool Value)
 {
@@ -272,7 +282,8 @@ void TMailReadPanel::SetMimeFile(const QString& FileName)
         return;
     QFile f(FileName);
     if (!f.open(QIODevice::ReadOnly)) {
-        Log(TLogType::Debug, QStringLiteral("TMailReadPanel"), QStringLiteral("SetMimeFile"), QStringLiteral("Cannot read the mail file"), {FileName});
+        Log(TLogType::Debug, QStringLiteral("TMailReadPanel"), QStringLiteral("SetMimeFile"),
+            QStringLiteral("Cannot read the mail file"), {FileName});
         return;
     }
     SetMimeText(QString::fromLatin1(f.readAll()));

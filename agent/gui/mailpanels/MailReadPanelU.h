@@ -10,7 +10,8 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 
-class TMailReadPanel : public TMailBasePanel, public IMailReadPanel {
+class TMailReadPanel : public TMailBasePanel, public IMailReadPanel
+{
     Q_OBJECT
 public:
     explicit TMailReadPanel(TPanelManager* Owner);
@@ -39,7 +40,10 @@ public:
     void SetMimeText(const QString& Value) override;
     void SetMimeFile(const QString& FileName) override;
     void SetAddrHistory(TMailAddrHistory* History) override;
-    void SetOnReply(std::function<void(TReplyTargetType Target)> Handler) override { FOnReply = std::move(Handler); }
+    void SetOnReply(std::function<void(TReplyTargetType Target)> Handler) override
+    {
+        FOnReply = std::move(Handler);
+    }
     void SetOnForward(std::function<void(bool Attached)> Handler) override;
     void SetOnCopyTo(std::function<bool(const QString& Recipient)> Handler) override;
     void SetOnOpenMail(TOpenMailFileEvent Handler) override { FOnOpenMail = std::move(Handler); }
@@ -75,7 +79,6 @@ public:
     QWidget* NoteBar() const { return pnlNote; }
     QLineEdit* FromEdit() const { return edtFrom; }
 
-
 private:
     void UpdateReplyButton();
     void Reply(TReplyTargetType Target);
@@ -84,7 +87,6 @@ private:
     void CopyToChanged();
     void SendCopy();
     void ShowHeaderExtras();
-
 
     QLineEdit* edtFrom = nullptr;
     QWidget* pnlNote = nullptr;

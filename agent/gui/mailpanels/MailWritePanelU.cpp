@@ -19,16 +19,16 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QMenu>
-#include <QMimeData>
-#include <QLocale>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -36,7 +36,8 @@
 #include <QTimer>
 #include <QToolButton>
 
-namespace {
+namespace
+{
 
 const QString DraftName = QStringLiteral("emailSend");
 const QColor LightRed(0xFF, 0xD6, 0xD7); // 14145023
@@ -97,7 +98,8 @@ QString HeaderValue(const QStringList& Headers, const QString& Name)
 // ---- transfers ----------------------------------------------------------------------------------
 
 // The draft's upload: keyed by the contact id, else (a new mail) by the panel's caption.
-class TLDSSave : public TLargeDataSender {
+class TLDSSave : public TLargeDataSender
+{
 public:
     TLDSSave(TMailWritePanel* Panel, int ContactId, const QString& Mime)
         : TLargeDataSender(*QxAgent(), ContactId, DraftName, Mime, true, Panel), FPanelPtr(Panel)
@@ -138,7 +140,8 @@ protected:
 };
 
 // An empty upload: the given-up draft goes from the server. Frees itself when done.
-class TLDSClear : public TLargeDataSender {
+class TLDSClear : public TLargeDataSender
+{
 public:
     TLDSClear(int ContactId) : TLargeDataSender(*QxAgent(), ContactId, DraftName, QString(), true, nullptr)
     {
@@ -147,7 +150,8 @@ public:
 };
 
 // The download of the contact's reply draft.
-class TLDRGetReply : public TLargeDataReceiver {
+class TLDRGetReply : public TLargeDataReceiver
+{
 public:
     TLDRGetReply(TMailWritePanel* Panel, int ContactId)
         : TLargeDataReceiver(*QxAgent(), ContactId, DraftName, true, Panel), FPanelPtr(Panel), FId(ContactId)
@@ -175,7 +179,8 @@ protected:
 
 // ---- the panel ----------------------------------------------------------------------------------
 
-TMailWritePanel::TMailWritePanel(TPanelManager* Owner) : TMailBasePanel(Owner, QStringLiteral("TMailWritePanel"))
+TMailWritePanel::TMailWritePanel(TPanelManager* Owner)
+    : TMailBasePanel(Owner, QStringLiteral("TMailWritePanel"))
 {
     cbFrom = new QComboBox(pnlFrom);
     cbFrom->setObjectName(QStringLiteral("cbFrom"));
@@ -226,10 +231,10 @@ TMailWritePanel::TMailWritePanel(TPanelManager* Owner) : TMailBasePanel(Owner, Q
         if (FUpdateLevel == 0)
             Changed();
     });
-    QAction* miAddAtt = pumAttachment->addAction(QStringLiteral("Add..."), this, [this] {
-        AddFiles(QFileDialog::getOpenFileNames(this));
-    });
-    QAction* miDelAtt = pumAttachment->addAction(QStringLiteral("Delete"), this, [this] { DeleteSelectedAttachments(); });
+    QAction* miAddAtt = pumAttachment->addAction(QStringLiteral("Add..."), this,
+                                                 [this] { AddFiles(QFileDialog::getOpenFileNames(this)); });
+    QAction* miDelAtt =
+        pumAttachment->addAction(QStringLiteral("Delete"), this, [this] { DeleteSelectedAttachments(); });
     connect(pumAttachment, &QMenu::aboutToShow, this, [this, miAddAtt, miDelAtt] {
         miAddAtt->setEnabled(!FReadOnly && FAttMode != amHide);
         miDelAtt->setEnabled(miAddAtt->isEnabled() && lvAttachments->count() > 0);
@@ -318,7 +323,10 @@ void TMailWritePanel::Changed()
     FSaved = false;
 }
 
-void TMailWritePanel::BeginUpdate() { ++FUpdateLevel; }
+void TMailWritePanel::BeginUpdate()
+{
+    ++FUpdateLevel;
+}
 
 void TMailWritePanel::EndUpdate()
 {
@@ -326,9 +334,15 @@ void TMailWritePanel::EndUpdate()
         --FUpdateLevel;
 }
 
-void TMailWritePanel::SetSubject(const QString& Value) { TMailBasePanel::SetSubject(Value); }
+void TMailWritePanel::SetSubject(const QString& Value)
+{
+    TMailBasePanel::SetSubject(Value);
+}
 
-void TMailWritePanel::SetMailFormat(TMailFormat Value) { TMailBasePanel::SetMailFormat(Value); }
+void TMailWritePanel::SetMailFormat(TMailFormat Value)
+{
+    TMailBasePanel::SetMailFormat(Value);
+}
 
 void TMailWritePanel::SetReadOnly(bool Value)
 {
@@ -385,8 +399,8 @@ void TMailWritePanel::CheckFields()
 
 void TMailWritePanel::UpdateSendState()
 {
-    btnSend->setEnabled(FCanSend && !FReadOnly && !FSaving && !FLoading && FValidTo && FValidCC && FValidBCC &&
-                        FValidSubject);
+    btnSend->setEnabled(FCanSend && !FReadOnly && !FSaving && !FLoading && FValidTo && FValidCC &&
+                        FValidBCC && FValidSubject);
 }
 
 void TMailWritePanel::SetFrom(const QString& Value)
@@ -401,7 +415,10 @@ void TMailWritePanel::SetFrom(const QString& Value)
     cbFrom->setCurrentIndex(i);
 }
 
-QString TMailWritePanel::FromText() const { return cbFrom->currentText(); }
+QString TMailWritePanel::FromText() const
+{
+    return cbFrom->currentText();
+}
 
 void TMailWritePanel::SetFromAddress(TMailAccountAddressList* Accounts, const QString& Account,
                                      const QStringList& Match)
@@ -440,7 +457,8 @@ void TMailWritePanel::SetFromAddress(TMailAccountAddressList* Accounts, const QS
             choices = all;
         }
     } catch (const Exception& e) {
-        Log(TLogType::Error, QStringLiteral("TMailWritePanel"), QStringLiteral("SetFromAddress"), QStringLiteral("Failed to read the sender addresses"), {e.Message()});
+        Log(TLogType::Error, QStringLiteral("TMailWritePanel"), QStringLiteral("SetFromAddress"),
+            QStringLiteral("Failed to read the sender addresses"), {e.Message()});
     }
     if (choices.isEmpty())
         return;
@@ -521,8 +539,8 @@ void TMailWritePanel::SetReplyTarget(IMailReadPanel* Reader, const QString& Acco
                 for (int i = 0; i < l->Count(); ++i)
                     own << l->Strings(i).trimmed();
         } catch (const Exception& e) {
-            Log(TLogType::Error, QStringLiteral("TMailWritePanel"), QStringLiteral("SetReplyTarget"), QStringLiteral("Failed to read the sender addresses"),
-                     {e.Message()});
+            Log(TLogType::Error, QStringLiteral("TMailWritePanel"), QStringLiteral("SetReplyTarget"),
+                QStringLiteral("Failed to read the sender addresses"), {e.Message()});
         }
         const auto keep = [&](const QStringList& Entries) {
             QStringList r;
@@ -556,8 +574,9 @@ void TMailWritePanel::PresetText(const QString& Signature, const QByteArray& Rtf
     if (quoted) {
         const QString from = HeaderValue(Headers, QStringLiteral("From"));
         const QString date = HeaderValue(Headers, QStringLiteral("Date"));
-        const QString intro =
-            !from.isEmpty() && !date.isEmpty() ? QStringLiteral("On %1, %2 wrote:\n").arg(date, from) : QString();
+        const QString intro = !from.isEmpty() && !date.isEmpty()
+                                  ? QStringLiteral("On %1, %2 wrote:\n").arg(date, from)
+                                  : QString();
         FEditor->SetRTF(Rtf);
         if (!IsRichText()) {
             QStringList lines = FEditor->toPlainText().split(QLatin1Char('\n'));
@@ -588,7 +607,8 @@ void TMailWritePanel::PresetText(const QString& Signature, const QByteArray& Rtf
     if (IsRichText())
         c.setCharFormat(QTextCharFormat());
     if (!Signature.isEmpty())
-        c.insertText(QStringLiteral("\n\n") + QString(Signature).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) +
+        c.insertText(QStringLiteral("\n\n") +
+                     QString(Signature).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) +
                      QLatin1Char('\n'));
     if (quoted && !QuoteFirst)
         c.insertText(QLatin1Char('\n') + QString(40, QLatin1Char('_')) + QLatin1Char('\n'));
@@ -660,7 +680,8 @@ void TMailWritePanel::SaveToServer(std::function<void()> OnDone)
     FSaving->FReadOnly = readOnly;
     SetReadOnly(true);
     FWantReadOnly = readOnly;
-    SaveProgress->SetCaption(FSendOnSaved ? QStringLiteral("Sending mail...") : QStringLiteral("Saving mail..."));
+    SaveProgress->SetCaption(FSendOnSaved ? QStringLiteral("Sending mail...")
+                                          : QStringLiteral("Saving mail..."));
     SaveProgress->SetPosition(0);
     FSaving->SetProgressBar(SaveProgress);
     SaveProgress->show();
@@ -672,7 +693,8 @@ void TMailWritePanel::AttachSave(TLDSSave* Save)
 {
     FSaving = Save;
     Save->Attach(this);
-    SaveProgress->SetCaption(FSendOnSaved ? QStringLiteral("Sending mail...") : QStringLiteral("Saving mail..."));
+    SaveProgress->SetCaption(FSendOnSaved ? QStringLiteral("Sending mail...")
+                                          : QStringLiteral("Saving mail..."));
     Save->SetProgressBar(SaveProgress);
     SaveProgress->show();
 }
@@ -742,13 +764,15 @@ void TMailWritePanel::DoSend()
             recipients << (a.contains(QLatin1Char(';')) && !parsed.isEmpty() ? parsed.front().Address : a);
         }
     QPointer<TMailWritePanel> self(this);
-    const bool ok = agent->SendLockAndWait(std::make_unique<MSendMail>(recipients, FromText(), FContactID, Caption()));
+    const bool ok =
+        agent->SendLockAndWait(std::make_unique<MSendMail>(recipients, FromText(), FContactID, Caption()));
     // A state handled inside the wait may have closed this panel.
     if (!self || Closing())
         return;
     if (!ok || agent->LastWaitRefused()) {
         // Kept open and writable: the draft stays saved, so Send again sends at once.
-        Log(TLogType::Debug, QStringLiteral("TMailWritePanel"), QStringLiteral("SendMail"), QStringLiteral("Failed to send mail"), {Caption()});
+        Log(TLogType::Debug, QStringLiteral("TMailWritePanel"), QStringLiteral("SendMail"),
+            QStringLiteral("Failed to send mail"), {Caption()});
         QxDialogs().ShowInfo(QStringLiteral("Failed to send mail"));
         if (self && !Closing())
             UpdateSendState();
@@ -810,8 +834,8 @@ void TMailWritePanel::ReplyLoaded(int ContactId, const QString& MimeText)
 
 bool TMailWritePanel::PreviewKey(int& Key, Qt::KeyboardModifiers Shift)
 {
-    if ((Shift & Qt::ControlModifier) && (Shift & Qt::AltModifier) && Key == Qt::Key_S && btnSend->isVisible() &&
-        btnSend->isEnabled()) {
+    if ((Shift & Qt::ControlModifier) && (Shift & Qt::AltModifier) && Key == Qt::Key_S &&
+        btnSend->isVisible() && btnSend->isEnabled()) {
         btnSend->click();
         return true;
     }
@@ -829,8 +853,8 @@ void TMailWritePanel::ForwardMessage(IMailReadPanel* Reader, const QString& Mail
     if (Attached) {
         // A copy in this panel's own folder, named from the subject (one path component).
         const QString subject = r->Subject().trimmed();
-        const QString name = SanitizeFileName(subject.isEmpty() ? QStringLiteral("Email") : subject,
-                                              QStringLiteral("eml"));
+        const QString name =
+            SanitizeFileName(subject.isEmpty() ? QStringLiteral("Email") : subject, QStringLiteral("eml"));
         const QString path = FCore->WriteFreeFile(name, r->MimeText().toLatin1());
         if (!path.isEmpty()) {
             const int item = AddAttachment(path);
@@ -850,7 +874,8 @@ void TMailWritePanel::ForwardMessage(IMailReadPanel* Reader, const QString& Mail
         c.movePosition(QTextCursor::Start);
         QStringList lines;
         lines << QStringLiteral("Forwarded by: %1, %2")
-                     .arg(UserDisplayName(), QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+                     .arg(UserDisplayName(),
+                          QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
         if (!IsRichText())
             lines << QString(40, QLatin1Char('_'));
         const QString date =

@@ -13,7 +13,8 @@ class TProgressBarEx;
 class TLDSSave;
 class TLDRGetReply;
 
-class TMailWritePanel : public TMailBasePanel, public IMailWritePanel {
+class TMailWritePanel : public TMailBasePanel, public IMailWritePanel
+{
     Q_OBJECT
 public:
     explicit TMailWritePanel(TPanelManager* Owner);
@@ -34,7 +35,8 @@ public:
     QString XMailUID() const override { return FCore->FXMailUID; }
     void BeginUpdate() override;
     void EndUpdate() override;
-    void SetFromAddress(TMailAccountAddressList* Accounts, const QString& Account, const QStringList& Match) override;
+    void SetFromAddress(TMailAccountAddressList* Accounts, const QString& Account,
+                        const QStringList& Match) override;
     void ReplyingTo(IMailReadPanel* Reader) override;
     void SetOnReplySent(std::function<void()> Handler) override { FOnReplySent = std::move(Handler); }
     void SetOnClose(std::function<void()> Handler) override { FOnClose = std::move(Handler); }

@@ -18,9 +18,15 @@ TProgressBarEx::TProgressBarEx(QWidget* Parent) : QProgressBar(Parent), FCaption
     FCaption->setFont(f);
 }
 
-QString TProgressBarEx::Caption() const { return FCaption->text(); }
+QString TProgressBarEx::Caption() const
+{
+    return FCaption->text();
+}
 
-void TProgressBarEx::SetCaption(const QString& Value) { FCaption->setText(Value); }
+void TProgressBarEx::SetCaption(const QString& Value)
+{
+    FCaption->setText(Value);
+}
 
 void TProgressBarEx::SetPosition(int Value)
 {

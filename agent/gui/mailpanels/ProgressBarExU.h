@@ -7,7 +7,8 @@
 
 class QLabel;
 
-class TProgressBarEx : public QProgressBar, public ILargeDataProgress {
+class TProgressBarEx : public QProgressBar, public ILargeDataProgress
+{
     Q_OBJECT
 public:
     explicit TProgressBarEx(QWidget* Parent = nullptr);
