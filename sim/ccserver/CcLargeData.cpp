@@ -22,13 +22,21 @@ QString GetDataText(int ContactId, const QString& DataName, const QString& Mode)
     return Head + QStringLiteral("getData=[(unLock=false~contactId=%1~dataName=%2~mode=%3)]}").arg(ContactId).arg(DataName, Mode);
 }
 
+// A transfer without contact is keyed by its "id" (a new mail's caption).
+QString FreeKey(const QString& DataName, const QString& Id) { return DataName + QLatin1Char('#') + Id; }
+
+QString GetDataFreeText(const QString& Id, const QString& DataName, const QString& Mode)
+{
+    return Head + QStringLiteral("getData=[(unLock=false~id=%1~dataName=%2~mode=%3)]}").arg(Lit(Id), DataName, Mode);
+}
+
 } // namespace
 
 TCcLargeData::TCcLargeData(TCcServer& Server) : FServer(Server)
 {
     FServer.SetHandler(QStringLiteral("getData"), [this](TCcSession& S, const TVevodavevMsg& M) {
         const TKeyValueList& h = *M.Data()->GetAsKeyValueList(0);
-        const TKey key{h.GetAsInteger(QStringLiteral("contactId")), h.GetAsString(QStringLiteral("dataName"))};
+        const TKey key{h.AsIntDef(QStringLiteral("contactId"), 0), h.GetAsString(QStringLiteral("dataName"))};
         const QString mode = h.GetAsString(QStringLiteral("mode"));
         QString reply;
         {
@@ -38,6 +46,11 @@ TCcLargeData::TCcLargeData(TCcServer& Server) : FServer(Server)
                 return;
             }
             auto it = FOut.find(key);
+            // A kept draft is served to a reply download; none is an empty one.
+            if (it == FOut.end() && key.second == QLatin1String("emailSend")) {
+                const auto in = FIn.find(key);
+                it = FOut.emplace(key, TOut{in != FIn.end() ? in->second.Text : QString(), 0}).first;
+            }
             if (it == FOut.end())
                 return;
             TOut& out = it->second;
@@ -55,22 +68,34 @@ TCcLargeData::TCcLargeData(TCcServer& Server) : FServer(Server)
                                .arg(out.Text.size())
                                .arg(out.SoFar)
                                .arg(Lit(chunk));
+            // Served once: the next download starts again from the text kept then.
+            if (key.second == QLatin1String("emailSend") && out.SoFar >= out.Text.size())
+                FOut.erase(it);
         }
         S.Send(reply);
     });
     FServer.SetHandler(QStringLiteral("deliverData"), [this](TCcSession& S, const TVevodavevMsg& M) {
         const TKeyValueList& h = *M.Data()->GetAsKeyValueList(0);
-        const TKey key{h.GetAsInteger(QStringLiteral("contactId")), h.GetAsString(QStringLiteral("dataName"))};
+        const QString freeId = h.GetAsString(QStringLiteral("id"));
+        const QString name = h.GetAsString(QStringLiteral("dataName"));
+        const TKey key = freeId.isEmpty() ? TKey{h.AsIntDef(QStringLiteral("contactId"), 0), name}
+                                          : TKey{0, FreeKey(name, freeId)};
         bool more = false;
         {
             std::lock_guard<std::mutex> g(FLock);
             TIn& in = FIn[key];
-            in.Text += h.GetAsString(QStringLiteral("text"));
+            const QString text = h.GetAsString(QStringLiteral("text"));
+            const int soFar = h.GetAsInteger(QStringLiteral("soFar"));
+            // The first piece starts the text again (a draft saved anew; an empty one clears it).
+            if (soFar - text.size() <= 0)
+                in.Text.clear();
+            in.Text += text;
             in.Size = h.GetAsInteger(QStringLiteral("size"));
-            more = h.GetAsInteger(QStringLiteral("soFar")) < in.Size;
+            more = soFar < in.Size;
         }
         if (more)
-            S.Send(GetDataText(key.first, key.second, QStringLiteral("continue")));
+            S.Send(freeId.isEmpty() ? GetDataText(key.first, name, QStringLiteral("continue"))
+                                    : GetDataFreeText(freeId, name, QStringLiteral("continue")));
     });
 }
 
@@ -101,6 +126,11 @@ bool TCcLargeData::Complete(int ContactId, const QString& DataName) const
     std::lock_guard<std::mutex> g(FLock);
     const auto it = FIn.find({ContactId, DataName});
     return it != FIn.end() && it->second.Size >= 0 && it->second.Text.size() == it->second.Size;
+}
+
+QString TCcLargeData::Kept(int ContactId, const QString& Id, const QString& DataName) const
+{
+    return ContactId > 0 ? Delivered(ContactId, DataName) : Delivered(0, FreeKey(DataName, Id));
 }
 
 int TCcLargeData::Cancels() const

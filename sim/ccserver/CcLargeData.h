@@ -30,6 +30,8 @@ public:
     // What the agent delivered (so far), and whether it is all there.
     QString Delivered(int ContactId, const QString& DataName) const;
     bool Complete(int ContactId, const QString& DataName) const;
+    // What was delivered for a contact (above 0), else for the free id (a new mail's caption).
+    QString Kept(int ContactId, const QString& Id, const QString& DataName) const;
     // How many transfers the agent cancelled.
     int Cancels() const;
 

@@ -262,6 +262,7 @@ void TMainFrm::CreateActions()
     FActions[QStringLiteral("actSwitchToMainForm")]->OnExecute = [this] { actSwitchToMainFormExecute(); };
     FActions[QStringLiteral("actSwitchWindow")]->OnExecute = [this] { actSwitchWindowExecute(); };
     FActions[QStringLiteral("actQuickText")]->OnExecute = [this] { actQuickTextExecute(); };
+    FActions[QStringLiteral("actWriteMail")]->OnExecute = [this] { WriteNewMail(QString()); };
     FActions[QStringLiteral("actTerminate")]->OnExecute = nullptr;
     FActions[QStringLiteral("actShowHints")]->setCheckable(true);
     FActions[QStringLiteral("actShowHints")]->setChecked(true);

@@ -1092,6 +1092,20 @@ protected:
     virtual void ReplySent(IMailWritePanel* Panel);
     virtual void AbortMailDownload();
     virtual void WriteNewMail(const QString& Recipient);
+    // A write panel: Kind 0 a new mail ("NewMail" + n), 1 a forward ("Forward" + n), 2 a reply.
+    IMailWritePanel* OpenWritePanel(const QString& Recipient, const QString& Subject, int Kind, int ContactId);
+    // A write panel closed: the contact's close and the reader's reply come back.
+    void WritePanelClosed(int ContactId, const QString& MailUID);
+    void ForwardMail(IMailReadPanel* Reader, bool Attached);
+    bool CopyMailTo(IMailReadPanel* Reader, const QString& Recipient);
+    bool OpenMailFile(const QString& FileName, int ContactId);
+    // The mail panels reach ActivateEmailContact through the seam of MainPanelsU.
+    void WireMailPanels();
+public:
+    void ActivateEmailContact(int ContactId);
+    TMailAddrHistory* GetMailAddressHistory();
+protected:
+    std::unique_ptr<TMailAddrHistory> FMailAddressHistory;
     std::unique_ptr<TMailAccountAddressList> FMailSenderAddresses;
     bool FAbortMailDownload = false;
     int FDialerCallingTag = 0;

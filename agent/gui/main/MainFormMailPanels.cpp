@@ -14,6 +14,13 @@
 #include "QxCommon/AgentConstantsU.h"
 #include "QxCommon/QxExceptionU.h"
 
+#include "agent/core/LargeDataU.h"
+#include "agent/link/EngineMessagesU.h"
+
+#include "QxCommon/QxUtilsU.h"
+
+#include <QFileInfo>
+#include <QLocale>
 #include <QTimer>
 
 namespace {
@@ -63,12 +70,28 @@ IMailReadPanel* TMainFrm::GetReadPanel(bool ForceNew, bool External, const QStri
         panel->SetCaption(QStringLiteral("Forwarded mail"));
         panel->SetCloseBtnVisible(true);
     } else if (name != ReaderName) {
+        reader->SetOnCopyTo([this, panel = QPointer<TBasePanel>(panel)](const QString& Recipient) {
+            return CopyMailTo(dynamic_cast<IMailReadPanel*>(panel.data()), Recipient);
+        });
         panel->SetCaption(QStringLiteral("Received mail"));
     }
+    WireMailPanels();
+    reader->SetOnForward([this, panel = QPointer<TBasePanel>(panel)](bool Attached) {
+        ForwardMail(dynamic_cast<IMailReadPanel*>(panel.data()), Attached);
+    });
     reader->SetOnReply([this, panel = QPointer<TBasePanel>(panel)](TReplyTargetType Target) {
         if (auto* r = dynamic_cast<IMailReadPanel*>(panel.data()))
             ReadPanelReply(r, Target);
     });
+    reader->SetOnOpenMail([this](const QString& File, int Id) { return OpenMailFile(File, Id); });
+    reader->SetOnEdit([this, panel = QPointer<TBasePanel>(panel)] {
+        auto* r = dynamic_cast<IMailReadPanel*>(panel.data());
+        if (!r)
+            return;
+        if (IMailWritePanel* w = OpenWritePanel(QString(), r->Subject(), 0, 0))
+            w->EditAsNew(r);
+    });
+    reader->SetAddrHistory(GetMailAddressHistory());
     return reader;
 }
 
@@ -82,6 +105,15 @@ IMailWritePanel* TMainFrm::GetReplyPanel(IMailReadPanel* Reader, bool Create, bo
         if (const TBasePanelClass factory = MainPanelFactory(TMainPanelKind::mpkMailWriter))
             writer = dynamic_cast<IMailWritePanel*>(
                 pmFuncArea->RegisterPanel(factory, name, PanelOf(Reader), Reader ? ppNeighbour : ppRRBal, true));
+        if (writer) {
+            WireMailPanels();
+            const int id = Reader ? Reader->ContactID() : 0;
+            writer->SetOnClose([this, id, w = QPointer<TBasePanel>(PanelOf(writer))] {
+                auto* p = dynamic_cast<IMailWritePanel*>(w.data());
+                WritePanelClosed(id, p ? p->XMailUID() : QString());
+            });
+            writer->SetAddrHistory(GetMailAddressHistory());
+        }
     } else {
         writer = dynamic_cast<IMailWritePanel*>(pmFuncArea->GetPanel(name, Reuse));
     }
@@ -90,6 +122,7 @@ IMailWritePanel* TMainFrm::GetReplyPanel(IMailReadPanel* Reader, bool Create, bo
     if (TBasePanel* panel = PanelOf(writer))
         panel->SetCaption(Reader ? QStringLiteral("Mail reply \"%1\"").arg(Reader->Subject())
                                  : QStringLiteral("Mail reply"));
+    writer->SetOnOpenMail([this](const QString& File, int Id) { return OpenMailFile(File, Id); });
     if (Reader)
         writer->ReplyingTo(Reader);
     return writer;
@@ -354,10 +387,305 @@ void TMainFrm::SetDialerCallingFrame(int Frame)
         sgCurrentContacts->InvalidateCell(0, 0);
 }
 
-// ---- seams of the mail panels ---------------------------------------------------------------------
+// ---- the mail panels' operations ----------------------------------------------------------------
 
-void TMainFrm::StartMailBodyDownload(IMailReadPanel*) { NotBuilt(QStringLiteral("StartMailBodyDownload")); }
-void TMainFrm::ReadPanelReply(IMailReadPanel*, TReplyTargetType) { NotBuilt(QStringLiteral("ReadPanelReply")); }
-void TMainFrm::ReplySent(IMailWritePanel*) { NotBuilt(QStringLiteral("ReplySent")); }
-void TMainFrm::AbortMailDownload() { NotBuilt(QStringLiteral("AbortMailDownload")); }
-void TMainFrm::WriteNewMail(const QString&) { NotBuilt(QStringLiteral("WriteNewMail")); }
+void TMainFrm::WireMailPanels()
+{
+    SetMailContactActivator([frm = QPointer<TMainFrm>(this)](int ContactId) {
+        if (frm)
+            frm->ActivateEmailContact(ContactId);
+    });
+}
+
+TMailAddrHistory* TMainFrm::GetMailAddressHistory()
+{
+    if (!FMailAddressHistory) {
+        FMailAddressHistory = std::make_unique<TMailAddrHistory>();
+        // Weights: age 1.0, case 0.2, frequency 0.5, position 1.0.
+        FMailAddressHistory->AgeWeight = 1.0;
+        FMailAddressHistory->CaseWeight = 0.2;
+        FMailAddressHistory->FreqWeight = 0.5;
+        FMailAddressHistory->PosWeight = 1.0;
+        const QString section = QStringLiteral("history");
+        QString value = GetCacheValue(section, QStringLiteral("mailaddress"));
+        if (!value.isEmpty())
+            FMailAddressHistory->AddAsString(value);
+        for (int n = 0;; ++n) {
+            value = GetCacheValue(section, QStringLiteral("mailaddress") + QString::number(n));
+            if (value.isEmpty())
+                break;
+            FMailAddressHistory->AddAsString(value);
+        }
+    }
+    return FMailAddressHistory.get();
+}
+
+void TMainFrm::StartMailBodyDownload(IMailReadPanel* Reader)
+{
+    // LoadReadPanelMail: a cached copy, else the server's pieces from the start.
+    if (!Reader || !FAgent)
+        return;
+    const int id = Reader->ContactID();
+    TCurrentContactList* list = FAgent->CurrentContactList();
+    if (!list || !list->GetByContactId(id) || !FAgent->GetFuncIsActive(afGetMail))
+        return;
+    Reader->SetMailFormat(IsSettingOn(QStringLiteral("email_read_plain")) ? mfPlainText : mfMime);
+    if (FAbortMailDownload)
+        return;
+    if (LargeDataCacheFileExists(id, QStringLiteral("mime"))) {
+        Reader->SetMimeText(LoadLargeDataCacheFile(id, QStringLiteral("mime")));
+        Reader->SetLoading(false);
+    } else {
+        FAgent->Send(std::make_unique<MGetMail>(id, true));
+    }
+}
+
+void TMainFrm::UpdateMailDeliveryProgress(const MDeliverMail& Msg)
+{
+    IMailReadPanel* reader = GetReadPanel(false, false, QString(), false);
+    const int id = int(Msg.ContactID());
+    if (!reader || reader->ContactID() != id || !FAgent)
+        return;
+    if (!FAbortMailDownload)
+        reader->AddChunk(Msg);
+    if (Msg.SoFar() >= Msg.Size())
+        return;
+    if (FAbortMailDownload) {
+        TQxContact* c = GetCurrentContact(id);
+        const bool facebook = c && c->IsFacebookEmail();
+        if (!(FAgent->GetFuncIsActive(afSendReplyMail) && !facebook))
+            reader->SetReadOnly(true);
+        if (!reader->ReadOnly() && reader->CanReply() && IsSettingOn(QStringLiteral("email_open_reply")) &&
+            FAcceptEmailInitiated) {
+            FAcceptEmailInitiated = false;
+            if (!GetReplyPanel(reader, false, false))
+                ReadPanelReply(reader, rtNormal);
+        }
+    } else if (LargeDataCacheFileExists(id, QStringLiteral("mime"))) {
+        reader->SetMimeText(LoadLargeDataCacheFile(id, QStringLiteral("mime")));
+    } else {
+        FAgent->Send(std::make_unique<MGetMail>(id, false));
+    }
+}
+
+void TMainFrm::ReadPanelReply(IMailReadPanel* Reader, TReplyTargetType Target)
+{
+    if (!Reader)
+        return;
+    QPointer<TBasePanel> readerPanel(PanelOf(Reader));
+    FAcceptEmailInitiated = false;
+    Reader->SetCanReply(false);
+    IMailWritePanel* writer = GetReplyPanel(Reader, true, false);
+    if (!writer || !readerPanel)
+        return;
+    WireMailPanels();
+    const int id = Reader->ContactID();
+    writer->BeginUpdate();
+    writer->SetContactID(id);
+    writer->SetSubject(EnsurePrefix(Reader->Subject(), QStringLiteral("Re: ")));
+    writer->SetReadOnly(false);
+    writer->SetCanSend(true);
+    writer->ReplyingTo(Reader);
+    TQxContact* c = GetCurrentContact(id);
+    const QString account = c ? c->GetUdataValue(QStringLiteral("Entrance")) : QString();
+    QStringList match;
+    for (const TMailAddressItem& a : ParseMailAddressList(Reader->Recipient()))
+        match << a.Text;
+    writer->SetFromAddress(FMailSenderAddresses.get(), account, match);
+    writer->SetReplyTarget(Reader, account, Target);
+    writer->SetOnReplySent([this, panel = QPointer<TBasePanel>(PanelOf(writer))] {
+        if (auto* w = dynamic_cast<IMailWritePanel*>(panel.data()))
+            ReplySent(w);
+    });
+    const QString incl = GetClientConfig(QStringLiteral("email_incl_orig"));
+    QByteArray rtf;
+    QStringList headers;
+    if (incl != QLatin1String("not")) {
+        rtf = Reader->BodyRtf();
+        headers << QStringLiteral("From=") + Reader->From()
+                << QStringLiteral("Date=") +
+                       (Reader->Date().isValid() ? QLocale().toString(Reader->Date().toLocalTime(), QLocale::ShortFormat)
+                                                 : QString())
+                << QStringLiteral("To=") + Reader->Recipient() << QStringLiteral("CC=") + Reader->CC()
+                << QStringLiteral("BCC=") + Reader->BCC() << QStringLiteral("Subject=") + Reader->Subject();
+    }
+    const bool plain =
+        Reader->MailFormat() == mfPlainText || IsSettingOn(QStringLiteral("email_read_plain"));
+    writer->SetMailFormat(plain || GetClientConfig(QStringLiteral("email_comp_fmt")) == QLatin1String("text")
+                              ? mfPlainText
+                              : mfRTF);
+    writer->PresetText(GetClientConfig(QStringLiteral("email_signature")), rtf, incl == QLatin1String("before"),
+                       headers);
+    writer->EndUpdate();
+    Action(QStringLiteral("actDropContact"))->setEnabled(false);
+    FActionState.Enabled[size_t(TMainAction::actDropContact)] = false;
+    writer->FocusOnBody();
+}
+
+void TMainFrm::ReplySent(IMailWritePanel* Panel)
+{
+    QAction* drop = Action(QStringLiteral("actDropContact"));
+    TQxContact* active = FAgent ? FAgent->ActiveContact() : nullptr;
+    if (Panel && drop->isEnabled() && active && active->ContactId() == Panel->ContactID() &&
+        IsSettingOn(QStringLiteral("email_auto_end")))
+        drop->trigger();
+}
+
+void TMainFrm::AbortMailDownload()
+{
+    TQxContact* active = FAgent ? FAgent->ActiveContact() : nullptr;
+    if (!active)
+        return;
+    FAbortMailDownload = true;
+    const QString id = QString::number(active->ContactId());
+    if (TLargeDataReceiverList* list = FAgent->LargeDataReceiverList())
+        for (const QString& name : {QStringLiteral("emailRecv"), QStringLiteral("emailSend")})
+            delete list->Get(id, name);
+}
+
+void TMainFrm::WriteNewMail(const QString& Recipient)
+{
+    if (Action(QStringLiteral("actWriteMail"))->isEnabled())
+        OpenWritePanel(Recipient, QString(), 0, 0);
+}
+
+IMailWritePanel* TMainFrm::OpenWritePanel(const QString& Recipient, const QString& Subject, int Kind, int ContactId)
+{
+    const TBasePanelClass factory = MainPanelFactory(TMainPanelKind::mpkMailWriter);
+    if (!factory || !pmFuncArea)
+        return nullptr;
+    WireMailPanels();
+    UpdateSearchedPhonebooks();
+    const QString base = Kind == 0 ? QStringLiteral("NewMail") : Kind == 1 ? QStringLiteral("Forward")
+                                                                           : QStringLiteral("MailWriter");
+    QString name = base;
+    QString caption = Kind == 0 ? QStringLiteral("New mail") : Kind == 1 ? QStringLiteral("Forwarded mail")
+                                                                         : QStringLiteral("Mail reply");
+    if (Kind != 2) {
+        // Free only when no registered panel has it, closing or not.
+        int n = 0;
+        while (pmFuncArea->GetPanel(base + QString::number(n), true))
+            ++n;
+        name = base + QString::number(n);
+        if (n >= 1)
+            caption += QLatin1Char(' ') + QString::number(n + 1);
+    }
+    TBasePanel* panel = pmFuncArea->RegisterPanel(factory, name, nullptr, ppRRBal, true);
+    auto* writer = dynamic_cast<IMailWritePanel*>(panel);
+    if (!writer)
+        return nullptr;
+    panel->SetCaption(caption);
+    QString account;
+    QStringList match;
+    if (TQxContact* c = GetCurrentContact(ContactId); c && ContactId > 0) {
+        for (const TMailAddressItem& a : ParseMailAddressList(c->GetUdataValue(QStringLiteral("emailHdrTo"))))
+            match << a.Text;
+        account = c->GetUdataValue(QStringLiteral("Entrance"));
+        if (!account.isEmpty())
+            match << account;
+    }
+    if (Kind == 1 || Kind == 2)
+        writer->SetOnClose([this, ContactId, w = QPointer<TBasePanel>(panel)] {
+            auto* p = dynamic_cast<IMailWritePanel*>(w.data());
+            WritePanelClosed(ContactId, p ? p->XMailUID() : QString());
+        });
+    writer->BeginUpdate();
+    writer->SetMailFormat(StrToMailFormat(GetClientConfig(QStringLiteral("email_comp_fmt"))));
+    writer->SetReadOnly(false);
+    writer->PresetText(GetClientConfig(QStringLiteral("email_signature")), QByteArray(), false, {});
+    writer->SetRecipient(Recipient);
+    writer->SetOnOpenMail([this](const QString& File, int Id) { return OpenMailFile(File, Id); });
+    writer->SetOnReplySent(nullptr);
+    writer->SetAddrHistory(GetMailAddressHistory());
+    writer->SetContactID(ContactId);
+    writer->SetSubject(Subject);
+    writer->SetCanSend(true);
+    writer->SetFromAddress(FMailSenderAddresses.get(), account, match);
+    writer->EndUpdate();
+    panel->SetFocus();
+    return writer;
+}
+
+void TMainFrm::WritePanelClosed(int ContactId, const QString& MailUID)
+{
+    IMailReadPanel* reader = GetReadPanel(false, false, QString(), false);
+    if (!reader)
+        return;
+    if (ContactId > 0) {
+        const bool drop = FAgent && FAgent->GetFuncIsActive(afDropContact) &&
+                          !HasOtherWritePanel(reader->ContactID(), nullptr, false);
+        Action(QStringLiteral("actDropContact"))->setEnabled(drop);
+        FActionState.Enabled[size_t(TMainAction::actDropContact)] = drop;
+        if (!drop && !HasAccess(alUse, QStringLiteral("writeDuringCall")))
+            return;
+    }
+    if (reader->ContactID() == ContactId && MailUID.isEmpty())
+        reader->SetCanReply(true);
+}
+
+void TMainFrm::ForwardMail(IMailReadPanel* Reader, bool Attached)
+{
+    if (!Reader)
+        return;
+    QString uid, account;
+    if (TQxContact* c = GetCurrentContact(Reader->ContactID())) {
+        uid = c->GetUdataValue(QStringLiteral("emailUID"));
+        account = c->GetUdataValue(QStringLiteral("Entrance"));
+        Action(QStringLiteral("actDropContact"))->setEnabled(false);
+        FActionState.Enabled[size_t(TMainAction::actDropContact)] = false;
+    }
+    FAcceptEmailInitiated = false;
+    IMailWritePanel* writer = OpenWritePanel(QString(), Reader->Subject(), 1, Reader->ContactID());
+    if (!writer)
+        return;
+    QStringList match;
+    for (const TMailAddressItem& a : ParseMailAddressList(Reader->Recipient()))
+        match << a.Text;
+    writer->SetFromAddress(FMailSenderAddresses.get(), account, match);
+    writer->ForwardMessage(Reader, uid, Attached);
+}
+
+bool TMainFrm::CopyMailTo(IMailReadPanel* Reader, const QString& Recipient)
+{
+    if (!Reader || !FAgent)
+        return false;
+    return FAgent->SendLockAndWait(std::make_unique<MSendCopy>(Recipient, Reader->ContactID())) &&
+           !FAgent->LastWaitRefused();
+}
+
+bool TMainFrm::OpenMailFile(const QString& FileName, int ContactId)
+{
+    if (!QFileInfo::exists(FileName))
+        return false;
+    IMailReadPanel* reader = GetReadPanel(true, true, QString(), false);
+    if (!reader)
+        return false;
+    reader->SetContactID(ContactId);
+    reader->SetMimeFile(FileName);
+    reader->SetLoading(false);
+    reader->SetOnCopyTo(nullptr);
+    reader->SetCanReply(true);
+    PanelOf(reader)->SetFocus();
+    return true;
+}
+
+void TMainFrm::ActivateEmailContact(int ContactId)
+{
+    const QString fn = QStringLiteral("ActivateEmailContact");
+    if (!FAgent)
+        return;
+    if (TQxContact* active = FAgent->ActiveContact()) {
+        if (active->ContactId() == ContactId)
+            return;
+        if (active->GetUdataValue(QStringLiteral("media")) == QLatin1String("call") &&
+            active->ContactStatus() != csWrapup)
+            return;
+    }
+    if (!Action(QStringLiteral("actActivateContact"))->isEnabled()) {
+        LogDebug(fn, QStringLiteral("Parked contact cannot be activated"), {QString::number(ContactId)});
+        return;
+    }
+    LogDebug(fn, QStringLiteral("Parked contact can be activated"), {QString::number(ContactId)});
+    if (!FAgent->SendLockAndWait(std::make_unique<MActivateContact>(ContactId)))
+        LogDebug(fn, QStringLiteral("Failed to Activate contact"), {QString::number(ContactId)});
+}

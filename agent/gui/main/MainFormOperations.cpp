@@ -326,10 +326,13 @@ void TMainFrm::CommitContactDataEdits()
 
 void TMainFrm::SaveMailReply(std::function<void()> Then)
 {
+    // The reply of the "MailReader" panel, when it can send, is not saved and belongs to a
+    // current contact.
     IMailReplyPanel* reply = nullptr;
-    if (TQxContact* a = GetActiveContact(); a && pmFuncArea)
-        reply = dynamic_cast<IMailReplyPanel*>(
-            pmFuncArea->GetPanel(QStringLiteral("MailWriter") + QString::number(a->ContactId()), false));
+    if (IMailReadPanel* reader = GetReadPanel(false, false, QString(), false))
+        if (IMailWritePanel* w = GetReplyPanel(reader, false, false);
+            w && w->CanSend() && !w->Saved() && w->ContactID() >= 1 && GetCurrentContact(w->ContactID()))
+            reply = w;
     SaveMailReplyThen(reply, std::move(Then));
 }
 

@@ -196,7 +196,6 @@ void TMainFrm::UpdateUnifinderWithPlaceInQueueStatus(const QString&, int, int, i
     NotBuilt(QStringLiteral("UpdateUnifinderWithPlaceInQueueStatus"));
 }
 void TMainFrm::UpdateCampInfo(const MCampInfo&) { NotBuilt(QStringLiteral("UpdateCampInfo")); }
-void TMainFrm::UpdateMailDeliveryProgress(const MDeliverMail&) { NotBuilt(QStringLiteral("UpdateMailDeliveryProgress")); }
 void TMainFrm::UpdateLineStatus(const MLineStatus&) { NotBuilt(QStringLiteral("UpdateLineStatus")); }
 void TMainFrm::UpdateQueueInfo(const MQueueInfo&) { NotBuilt(QStringLiteral("UpdateQueueInfo")); }
 void TMainFrm::UpdateInquiryAgentInfo(const MInquiryAgentInfo&) { NotBuilt(QStringLiteral("UpdateInquiryAgentInfo")); }

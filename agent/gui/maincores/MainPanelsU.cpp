@@ -83,3 +83,22 @@ void SaveMailReplyThen(IMailReplyPanel* Panel, std::function<void()> Then)
     else if (Then)
         Then();
 }
+
+namespace {
+std::function<void(int)>& MailContactActivator()
+{
+    static std::function<void(int)> activator;
+    return activator;
+}
+} // namespace
+
+void SetMailContactActivator(std::function<void(int ContactId)> Activator)
+{
+    MailContactActivator() = std::move(Activator);
+}
+
+void ActivateMailContact(int ContactId)
+{
+    if (MailContactActivator())
+        MailContactActivator()(ContactId);
+}

@@ -11,6 +11,7 @@
 
 #include "QxCommon/MailClassesU.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -295,6 +296,12 @@ public:
     virtual void SetOnCopyTo(std::function<bool(const QString& Recipient)> Handler) = 0;
     virtual void SetOnOpenMail(TOpenMailFileEvent Handler) = 0;
     virtual void SetOnEdit(std::function<void()> Handler) = 0;
+    // What a reply quotes: the body's RTF, the format, the date, the Cc and Bcc texts.
+    virtual QByteArray BodyRtf() const = 0;
+    virtual TMailFormat MailFormat() const = 0;
+    virtual QDateTime Date() const = 0;
+    virtual QString CC() const = 0;
+    virtual QString BCC() const = 0;
 };
 
 class IMailWritePanel : public IMailReplyPanel {
@@ -323,6 +330,21 @@ public:
     virtual void SetOnClose(std::function<void()> Handler) = 0;
     virtual void SetOnOpenMail(TOpenMailFileEvent Handler) = 0;
     virtual void SetAddrHistory(TMailAddrHistory* History) = 0;
+    // What a reply is opened with.
+    virtual void SetSubject(const QString& Value) = 0;
+    virtual void SetRecipient(const QString& Value) = 0;
+    virtual void SetMailFormat(TMailFormat Value) = 0;
+    // Whom the reply to Reader goes to (Account: the mail's account, for reply-all).
+    virtual void SetReplyTarget(IMailReadPanel* Reader, const QString& Account, TReplyTargetType Target) = 0;
+    // The body: the signature and, with Rtf, the quoted mail with an intro from Headers
+    // ("From", "Date", ... as name=value); QuoteFirst puts the quote above the answer.
+    virtual void PresetText(const QString& Signature, const QByteArray& Rtf, bool QuoteFirst,
+                            const QStringList& Headers) = 0;
+    virtual void FocusOnBody() = 0;
+    // The reader's mail forwarded: attached as a mail, or inline below a "Forwarded by" block.
+    virtual void ForwardMessage(IMailReadPanel* Reader, const QString& MailUID, bool Attached) = 0;
+    // A new mail made from the reader's mail (its sender kept; To and Cc emptied).
+    virtual void EditAsNew(IMailReadPanel* Reader) = 0;
 };
 
 // ---- the dialer campaign panel ("DialerCampaign")
@@ -390,3 +412,8 @@ bool HasMainPanelFactory(TMainPanelKind Kind);
 // The mail reply is saved before a contact operation goes on: with a reply panel that saves,
 // Then runs on its completion; without one, at once.
 void SaveMailReplyThen(IMailReplyPanel* Panel, std::function<void()> Then);
+
+// The main window's activation of a parked e-mail contact, which the mail panels ask for when the
+// agent works on their mail; nothing while none is set.
+void SetMailContactActivator(std::function<void(int ContactId)> Activator);
+void ActivateMailContact(int ContactId);

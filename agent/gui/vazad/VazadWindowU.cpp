@@ -1,6 +1,8 @@
 #include "agent/gui/vazad/VazadWindowU.h"
 
 #include "agent/gui/campaigns/CampaignPanelsU.h"
+#include "agent/gui/mailpanels/MailReadPanelU.h"
+#include "agent/gui/mailpanels/MailWritePanelU.h"
 #include "agent/gui/finder/UniFinderFrame.h"
 #include "agent/gui/guide/InfoGuideFrame.h"
 #include "agent/gui/web/AnswerPortalFrame.h"
@@ -59,6 +61,10 @@ void TVazadWindow::Create()
         SetMainPanelFactory(TMainPanelKind::mpkInfoGuide, PanelClass<TInfoGuidePanel>());
     if (!HasMainPanelFactory(TMainPanelKind::mpkAnswerPortal))
         SetMainPanelFactory(TMainPanelKind::mpkAnswerPortal, PanelClass<TAnswerPortalPanel>());
+    if (!HasMainPanelFactory(TMainPanelKind::mpkMailReader))
+        SetMainPanelFactory(TMainPanelKind::mpkMailReader, PanelClass<TMailReadPanel>());
+    if (!HasMainPanelFactory(TMainPanelKind::mpkMailWriter))
+        SetMainPanelFactory(TMainPanelKind::mpkMailWriter, PanelClass<TMailWritePanel>());
     FFrm = std::make_unique<TMainFrm>();
     TQxAgentFacades f;
     f.MainFrm = FFrm.get();

@@ -1,11 +1,21 @@
 // The contact panels the server's states open, keep and close in Vazad's main window: the read
-// panel of the active contact's mail with its reply panel, and the dialer campaign panel with the
-// animated dialer-calling row. The real window (the entry's, offscreen) logged in against the
-// simulated contact-centre and application servers in this process; the agent's mail accounts and
-// rights are rows of the application server's data. The mail and dialer panels are recording
-// ones: their factories are the one thing no peer gives (the panels come with their own rooms).
+// panel of the active contact's mail with its reply panel (the program's own, which the window
+// registers), and the dialer campaign panel with the animated dialer-calling row. The real window
+// (the entry's, offscreen) logged in against the simulated contact-centre and application servers
+// in this process; the agent's mail accounts and rights are rows of the application server's data,
+// the mail itself and the drafts the simulated server's. The dialer panel is a recording one: its
+// factory is the one thing no peer gives (the panel comes with its own room).
 #include "agent/gui/vazad/VazadWindowU.h"
 #include "agent/gui/vazad/tests/VazadPeers.h"
+
+#include "agent/core/LargeDataU.h"
+#include "agent/gui/mailpanels/MailReadPanelU.h"
+#include "agent/gui/mailpanels/MailWritePanelU.h"
+#include "agent/gui/mailpanels/ProgressBarExU.h"
+#include "gui/typing/AutoCompleteEditU.h"
+#include "gui/typing/ExRichEdit.h"
+#include "sim/ccserver/CcLargeData.h"
+#include "sim/ccserver/CcMail.h"
 
 #include "agent/core/QxAgentU.h"
 #include "agent/gui/main/MainForm.h"
@@ -26,7 +36,11 @@
 
 #include "testsupport/TestSupport.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPointer>
@@ -43,8 +57,6 @@ namespace {
 // Every recording panel's calls as "name call", kept after the panel is gone.
 QStringList Journal;
 
-// The journal's entries since Mark.
-QStringList JournalSince(qsizetype Mark) { return Journal.mid(Mark); }
 
 // What the window did to a panel, in order ("ReadOnly 1", "SaveToServer", "close", ...).
 class TRecordingPanel : public TBasePanel {
@@ -71,102 +83,6 @@ public:
     QStringList Since(qsizetype Mark) const { return Calls.mid(Mark); }
 };
 
-class TRecordingReader : public TRecordingPanel, public IMailReadPanel {
-public:
-    using TRecordingPanel::TRecordingPanel;
-    int Id = 0;
-    bool FReadOnly = false, FCanReply = false, FMimeLoaded = false;
-    QString FSubject, FFrom, FRecipient;
-    int ContactID() const override { return Id; }
-    void SetContactID(int Value) override
-    {
-        Id = Value;
-        Note(QStringLiteral("ContactID %1").arg(Value));
-    }
-    QString Subject() const override { return FSubject; }
-    void SetSubject(const QString& Value) override { FSubject = Value; }
-    void SetDateStr(const QString&) override {}
-    void SetAutoPopHTML(bool Value) override { Note("AutoPopHTML", Value); }
-    QString From() const override { return FFrom; }
-    void SetFrom(const QString& Value) override { FFrom = Value; }
-    QString Recipient() const override { return FRecipient; }
-    void SetRecipient(const QString& Value) override { FRecipient = Value; }
-    void SetMailFormat(TMailFormat) override {}
-    void SetAttMode(TAttMode Value) override { Note(QStringLiteral("AttMode %1").arg(int(Value))); }
-    bool ReadOnly() const override { return FReadOnly; }
-    void SetReadOnly(bool Value) override
-    {
-        FReadOnly = Value;
-        Note("ReadOnly", Value);
-    }
-    bool CanReply() const override { return FCanReply; }
-    void SetCanReply(bool Value) override
-    {
-        FCanReply = Value;
-        Note("CanReply", Value);
-    }
-    bool MimeLoaded() const override { return FMimeLoaded; }
-    bool WorkItem() const override { return false; }
-    void SetLoading(bool) override {}
-    void AddChunk(const MDeliverMail&) override {}
-    void SetMimeText(const QString&) override {}
-    void SetMimeFile(const QString&) override {}
-    void SetAddrHistory(TMailAddrHistory*) override {}
-    void SetOnReply(std::function<void(TReplyTargetType)>) override {}
-    void SetOnForward(std::function<void(bool)>) override {}
-    void SetOnCopyTo(std::function<bool(const QString&)>) override {}
-    void SetOnOpenMail(TOpenMailFileEvent) override {}
-    void SetOnEdit(std::function<void()>) override {}
-};
-
-class TRecordingWriter : public TRecordingPanel, public IMailWritePanel {
-public:
-    using TRecordingPanel::TRecordingPanel;
-    int Id = 0;
-    bool FReadOnly = false, FCanSend = false;
-    QString FromAccount;
-    QStringList FromMatch;
-    void SaveToServer(std::function<void()> OnDone) override
-    {
-        Note(OnDone ? QStringLiteral("SaveToServer then") : QStringLiteral("SaveToServer"));
-    }
-    int ContactID() const override { return Id; }
-    void SetContactID(int Value) override
-    {
-        Id = Value;
-        Note(QStringLiteral("ContactID %1").arg(Value));
-    }
-    bool ReadOnly() const override { return FReadOnly; }
-    void SetReadOnly(bool Value) override
-    {
-        FReadOnly = Value;
-        Note("ReadOnly", Value);
-    }
-    bool CanSend() const override { return FCanSend; }
-    void SetCanSend(bool Value) override
-    {
-        FCanSend = Value;
-        Note("CanSend", Value);
-    }
-    void AllowClose(bool Allow) override { Note("AllowClose", Allow); }
-    void SetTryActOnChange(bool Value) override { Note("TryActOnChange", Value); }
-    void LoadFromServer() override { Note(QStringLiteral("LoadFromServer")); }
-    bool Saved() const override { return false; }
-    QString XMailUID() const override { return {}; }
-    void BeginUpdate() override { Note(QStringLiteral("BeginUpdate")); }
-    void EndUpdate() override { Note(QStringLiteral("EndUpdate")); }
-    void SetFromAddress(TMailAccountAddressList* Accounts, const QString& Account, const QStringList& Match) override
-    {
-        Note(Accounts ? QStringLiteral("SetFromAddress ") + Account : QStringLiteral("SetFromAddress without accounts"));
-        FromMatch = Match;
-    }
-    void ReplyingTo(IMailReadPanel*) override {}
-    void SetOnReplySent(std::function<void()>) override {}
-    void SetOnClose(std::function<void()>) override {}
-    void SetOnOpenMail(TOpenMailFileEvent) override {}
-    void SetAddrHistory(TMailAddrHistory*) override {}
-};
-
 class TRecordingDialer : public TRecordingPanel, public IDialerCampaignPanel {
 public:
     using TRecordingPanel::TRecordingPanel;
@@ -185,8 +101,6 @@ class VazadMailPanels : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetMainPanelFactory(TMainPanelKind::mpkMailReader, PanelClass<TRecordingReader>());
-        SetMainPanelFactory(TMainPanelKind::mpkMailWriter, PanelClass<TRecordingWriter>());
         SetMainPanelFactory(TMainPanelKind::mpkDialerCampaign, PanelClass<TRecordingDialer>());
         ASSERT_TRUE(Peers.Start(Folder));
         ccsim::TCcSettings s = Peers.Cc.Settings();
@@ -201,8 +115,8 @@ protected:
         Frm = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         TQxUser::SetProgramParameters(std::nullopt);
-        for (auto k : {TMainPanelKind::mpkMailReader, TMainPanelKind::mpkMailWriter, TMainPanelKind::mpkDialerCampaign})
-            SetMainPanelFactory(k, nullptr);
+        SetMainPanelFactory(TMainPanelKind::mpkDialerCampaign, nullptr);
+        DeleteLargeDataCache();
     }
 
     // An access function of agent1 at level "execute", before the start (read at log-in).
@@ -252,8 +166,17 @@ protected:
     {
         return dynamic_cast<T*>(Frm->PanelManager()->GetPanel(Name, false));
     }
-    TRecordingReader* Reader() const { return Panel<TRecordingReader>(QStringLiteral("MailReader")); }
-    TRecordingWriter* Writer(int Id) const { return Panel<TRecordingWriter>(QStringLiteral("MailWriter%1").arg(Id)); }
+    TMailReadPanel* Reader() const { return Panel<TMailReadPanel>(QStringLiteral("MailReader")); }
+    TMailWritePanel* Writer(int Id) const { return Panel<TMailWritePanel>(QStringLiteral("MailWriter%1").arg(Id)); }
+    // The identifiers the server received since Mark (its record count then).
+    QStringList IdsSince(size_t Mark) const
+    {
+        QStringList ids;
+        const std::vector<ccsim::TCcRecord> r = Peers.Cc.Received();
+        for (size_t i = Mark; i < r.size(); ++i)
+            ids << r[i].Identifier;
+        return ids;
+    }
 
     TTempHives Hives;
     TempFolder Runtime;
@@ -262,6 +185,8 @@ protected:
     TQxMasterLogger Master{QStringLiteral("Vazad")};
     TVazadPeers Peers;
     ccsim::TCcContactModel Model{Peers.Cc};
+    ccsim::TCcLargeData LargeData{Peers.Cc};
+    ccsim::TCcMail Mail{Peers.Cc, Model, LargeData};
     TQxScriptedDialogs Boxes;
     std::unique_ptr<TVazadWindow> Window;
     TMainFrm* Frm = nullptr;
@@ -299,52 +224,79 @@ ccsim::TCcContact CallContact(int Id, const char* Type = "inbound", const char* 
 
 const QStringList ShowWithReply = {"showMail", "showMailReply", "sendReplyMail"};
 
-// The first state of an e-mail opens R for it (its body's download started) and W loaded from the
-// server: read-only without reply when the mail came in on an account the agent cannot send from
-// (partner's, which the address list would otherwise look up), editable on the agent's own.
+// A customer's mail: plain body, one PDF, threading headers, the customer's own address.
+QByteArray CustomerMail(const char* Subject = "Order 5")
+{
+    QByteArray m = "From: Customer <customer@example.net>\r\n"
+                   "To: support@example.com, a@x.se\r\n"
+                   "Cc: b@x.se, \"Own\" <support@example.com>\r\n"
+                   "Subject: ";
+    m += Subject;
+    m += "\r\n"
+         "Date: Mon, 14 Dec 2026 10:00:00 +0100\r\n"
+         "Message-ID: <m1@example.net>\r\n"
+         "References: <m0@example.net>\r\n"
+         "MIME-Version: 1.0\r\n"
+         "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
+         "--b1\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
+         "Where is my order?\r\nIt was due last week.\r\n"
+         "--b1\r\nContent-Type: application/pdf; name=\"invoice.pdf\"\r\n"
+         "Content-Disposition: attachment; filename=\"invoice.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+         "JVBERi0xLjQKJcTl8uXr\r\n"
+         "--b1--\r\n";
+    return m;
+}
+
+// The first state of an e-mail opens R for it and W with the server's draft: read-only without
+// reply when the mail came in on an account the agent cannot send from (partner's), editable on
+// the agent's own; another e-mail saves and closes W, closes R and takes R up for the new mail.
 TEST_F(VazadMailPanels, AnEmailOpensItsReadAndReplyPanelsByItsAccount)
 {
     Start();
     Apply(std::vector{MailContact(5, "partner")}, ShowWithReply);
-    TRecordingReader* r = Reader();
+    TMailReadPanel* r = Reader();
     ASSERT_TRUE(r);
     EXPECT_EQ(r->Caption(), "Received mail");
-    EXPECT_EQ(r->Id, 5);
+    EXPECT_EQ(r->ContactID(), 5);
     EXPECT_EQ(r->Subject(), "Order 5");
-    EXPECT_TRUE(r->Calls.contains("AutoPopHTML 0"));
-    EXPECT_TRUE(r->Calls.contains(QStringLiteral("AttMode %1").arg(amCanOpenWarned)));
+    EXPECT_EQ(r->From(), "customer@example.net");
+    EXPECT_EQ(r->AttachmentMode(), amCanOpenWarned);
     EXPECT_TRUE(r->ReadOnly());
     EXPECT_FALSE(r->CanReply());
-    EXPECT_TRUE(Frm->NotBuiltCalls().contains("StartMailBodyDownload"));
-    TRecordingWriter* w = Writer(5);
+    EXPECT_FALSE(r->ReplyButton()->isEnabled());
+    EXPECT_FALSE(r->ButtonRow()->isVisibleTo(r));
+    TMailWritePanel* w = Writer(5);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->Caption(), "Mail reply \"Order 5\"");
-    EXPECT_EQ(w->Calls.mid(0, 6), (QStringList{"BeginUpdate", "ReadOnly 1", "ContactID 5", "SetFromAddress partner",
-                                               "LoadFromServer", "EndUpdate"}));
-    EXPECT_EQ(w->FromMatch, QStringList{"support@example.com"});
+    EXPECT_EQ(w->ContactID(), 5);
+    // The draft asked for (the server keeps none): the writer stays read-only after it.
+    ASSERT_TRUE(waitFor([&] { return !w->IsLoading(); }));
+    EXPECT_EQ(Peers.Cc.Count("getData"), 1);
     EXPECT_TRUE(w->ReadOnly());
     EXPECT_FALSE(w->CanSend());
-    EXPECT_TRUE(w->Calls.contains("AllowClose 1"));
-    // The contact is closed by sending: its close stays off while W is there.
+    EXPECT_FALSE(w->SendButton()->isVisibleTo(w));
+    EXPECT_TRUE(w->CloseBtnEnabled());
     EXPECT_FALSE(Frm->Action(QStringLiteral("actDropContact"))->isEnabled());
 
-    // Another e-mail, on the agent's own account "support": W saves and closes, R closes; the new
-    // mail's panels may reply and send.
-    TRecordingReader* old = r;
-    const qsizetype mark = Journal.size();
+    // Another e-mail, on the agent's own account "support": W's content goes to the server before
+    // it closes, R closes and is taken up again for the new mail.
+    QPointer<TMailWritePanel> old = w;
     Apply(std::vector{MailContact(6, "support")}, ShowWithReply);
-    const QStringList since = JournalSince(mark);
-    EXPECT_EQ(since.mid(0, 3), (QStringList{"MailWriter5 SaveToServer", "MailWriter5 close", "MailReader close"}));
+    ASSERT_TRUE(waitFor([&] { return LargeData.Complete(5, "emailSend"); }));
+    EXPECT_TRUE(LargeData.Delivered(5, "emailSend").contains("Subject:"));
+    ASSERT_TRUE(waitFor([&] { return !old && Writer(6) != nullptr; }));
     r = Reader();
-    ASSERT_TRUE(r); // the closing reader is taken up again for the new mail
-    EXPECT_EQ(r, old);
-    EXPECT_EQ(r->Id, 6);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->ContactID(), 6);
     EXPECT_FALSE(r->ReadOnly());
     EXPECT_FALSE(r->CanReply()); // the reply is W's
-    ASSERT_TRUE(waitFor([this] { return Writer(6) != nullptr && Writer(5) == nullptr; }));
-    EXPECT_FALSE(Writer(6)->ReadOnly());
-    EXPECT_TRUE(Writer(6)->CanSend());
-    EXPECT_EQ(Frm->NotBuiltCalls().count("StartMailBodyDownload"), 2);
+    w = Writer(6);
+    ASSERT_TRUE(waitFor([&] { return !w->IsLoading(); }));
+    EXPECT_FALSE(w->ReadOnly());
+    EXPECT_TRUE(w->CanSend());
+    EXPECT_TRUE(w->SendButton()->isVisibleTo(w));
+    // The agent's own accounts offer the senders.
+    EXPECT_GT(w->FromBox()->count(), 0);
 
     // The next state grants closing the contact: not while its reply panel is open.
     Apply(std::vector{MailContact(6, "support")}, ShowWithReply + QStringList{"dropContact"});
@@ -352,50 +304,51 @@ TEST_F(VazadMailPanels, AnEmailOpensItsReadAndReplyPanelsByItsAccount)
     EXPECT_EQ(Frm->Action(QStringLiteral("actDropContact"))->text(), "Close");
 }
 
-// The rows of the table through the window, after an e-mail on "support" opened R and W.
+// The rows of the window's table, after an e-mail on "support" opened R and W.
 TEST_F(VazadMailPanels, CallsConsultationsAndTheEndOfTheMailDecideWhatItsPanelsMayDo)
 {
     Right(QStringLiteral("writeDuringCall"));
     Start();
     Apply(std::vector{MailContact(5, "support")}, ShowWithReply);
-    TRecordingReader* r = Reader();
-    TRecordingWriter* w = Writer(5);
+    TMailReadPanel* r = Reader();
+    TMailWritePanel* w = Writer(5);
     ASSERT_TRUE(r && w);
+    ASSERT_TRUE(waitFor([&] { return !w->IsLoading(); }));
     ASSERT_TRUE(w->CanSend());
 
     // A call while R shows the parked e-mail and another contact waits to be accepted, no
     // sendReplyMail: R and W read-only (busy), W acts on a change.
-    qsizetype rMark = r->Calls.size(), wMark = w->Calls.size();
     Apply(std::vector{MailContact(5, "support", "parked"), CallContact(7)}, {"showMail", "acceptContact"});
     ASSERT_TRUE(Frm->Action(QStringLiteral("actAcceptContact"))->isEnabled());
-    EXPECT_EQ(r->Since(rMark), (QStringList{"ReadOnly 1", "CanReply 0"}));
-    EXPECT_EQ(w->Since(wMark), (QStringList{"ReadOnly 1", "CanSend 0", "AllowClose 1", "TryActOnChange 1"}));
+    EXPECT_TRUE(r->ReadOnly());
+    EXPECT_FALSE(r->CanReply());
+    EXPECT_TRUE(w->ReadOnly());
+    EXPECT_FALSE(w->CanSend());
+    EXPECT_TRUE(w->TryActOnChange());
     // Nobody waiting: writing during the call is allowed.
-    wMark = w->Calls.size();
     Apply(std::vector{MailContact(5, "support", "parked"), CallContact(7)}, {"showMail"});
-    EXPECT_EQ(w->Since(wMark), (QStringList{"ReadOnly 0", "CanSend 1", "AllowClose 1", "TryActOnChange 1"}));
+    EXPECT_FALSE(w->ReadOnly());
+    EXPECT_TRUE(w->CanSend());
 
-    // A consultation out about R's mail: W may neither send nor close, nothing else.
-    rMark = r->Calls.size();
-    wMark = w->Calls.size();
+    // A consultation out about R's mail: W may neither send nor close.
     Apply(std::vector{MailContact(5, "support", "parked"), CallContact(8, "consultAgentOut", "active", 5)},
           ShowWithReply);
-    EXPECT_EQ(w->Since(wMark), (QStringList{"CanSend 0", "AllowClose 0"}));
-    EXPECT_TRUE(r->Since(rMark).isEmpty());
+    EXPECT_FALSE(w->CanSend());
+    EXPECT_FALSE(w->CloseBtnEnabled());
+    EXPECT_FALSE(w->CancelButton()->isEnabled());
 
-    // No active contact, R's contact still current: W acts on a change, nothing closes.
-    wMark = w->Calls.size();
+    // R's contact gone: W saves (its typed reply reaches the server), then closes; R closes.
     Apply(std::vector{MailContact(5, "support", "parked")}, ShowWithReply);
-    EXPECT_EQ(w->Since(wMark), (QStringList{"ReadOnly 0", "CanSend 1", "AllowClose 1", "TryActOnChange 1"}));
-    EXPECT_FALSE(r->Closing());
-
-    // R's contact gone: W saves, then closes (its close waits for the save); R closes.
-    const qsizetype mark = Journal.size();
-    QPointer<TRecordingReader> rp = r;
-    QPointer<TRecordingWriter> wp = w;
+    w->Editor()->setFocus();
+    w->Editor()->insertPlainText(QStringLiteral("Your order left today."));
+    w->Editor()->document()->setModified(true);
+    w->Editor()->textCursor().insertText(QStringLiteral(" "));
+    QPointer<TMailReadPanel> rp = r;
+    QPointer<TMailWritePanel> wp = w;
     Apply(std::vector<ccsim::TCcContact>{}, ShowWithReply);
-    EXPECT_EQ(JournalSince(mark), (QStringList{"MailWriter5 SaveToServer", "MailWriter5 close", "MailReader close"}));
     EXPECT_TRUE(waitFor([&] { return !rp && !wp; }));
+    ASSERT_TRUE(waitFor([&] { return LargeData.Complete(5, "emailSend"); }));
+    EXPECT_TRUE(LargeData.Delivered(5, "emailSend").contains("Your order left today."));
 }
 
 // A Facebook e-mail pops its HTML up in an editable R without reply.
@@ -403,12 +356,335 @@ TEST_F(VazadMailPanels, AFacebookMailPopsItsHtmlInAnEditableReaderWithoutReply)
 {
     Start();
     Apply(std::vector{MailContact(9, "support", "active", "notification@facebookmail.com")}, {"showMail", "sendReplyMail"});
-    TRecordingReader* r = Reader();
+    TMailReadPanel* r = Reader();
     ASSERT_TRUE(r);
-    EXPECT_TRUE(r->Calls.contains("AutoPopHTML 1"));
     EXPECT_FALSE(r->ReadOnly());
     EXPECT_FALSE(r->CanReply());
     EXPECT_FALSE(Writer(9));
+}
+
+// The body comes in three pieces: shown once the last is there, kept as the contact's "mime",
+// nothing asked after the last; the reader's copy is "mime.eml", a second one "mime.eml~0".
+TEST_F(VazadMailPanels, TheMailComesInPiecesAndIsShownOnceWhole)
+{
+    const QByteArray mime = CustomerMail();
+    Mail.AddMail(5, mime);
+    Mail.SetPieceSize(int(mime.size() / 3) + 1);
+    Start();
+    Apply(std::vector{MailContact(5, "support")}, {"showMail", "getMail"});
+    TMailReadPanel* r = Reader();
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(waitFor([&] { return r->MimeLoaded(); }));
+    EXPECT_EQ(Mail.PiecesSent(), 3);
+    EXPECT_FALSE(r->IsLoading());
+    EXPECT_TRUE(r->LoadProgressBar()->isHidden());
+    EXPECT_TRUE(r->Editor()->toPlainText().contains("Where is my order?"));
+    EXPECT_EQ(r->Attachments()->count(), 1);
+    EXPECT_EQ(r->AttachmentCaption(0), "invoice.pdf");
+    EXPECT_TRUE(LargeDataCacheFileExists(5, "mime"));
+    EXPECT_EQ(r->MimeText().toLatin1(), mime);
+    EXPECT_TRUE(r->MimeFile().endsWith("/mime.eml"));
+    // Nothing more is asked after the last piece.
+    const int asked = Peers.Cc.Count("getMail");
+    EXPECT_EQ(asked, 3);
+    // Shown again: the panel's copy made anew (the former mail's files went with it).
+    r->SetMimeText(QString::fromLatin1(mime));
+    EXPECT_EQ(r->MimeText().toLatin1(), mime);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Peers.Cc.Count("getMail"), asked);
+}
+
+// Reply all from R: To the reply address and the mail's To without the account's own bare address,
+// Cc the mail's Cc (the address with a display name stays); the threading headers; Send uploads
+// the draft first, then "sendMail" with each address; the outbox has the message, no Bcc.
+TEST_F(VazadMailPanels, ReplyAllIsSavedThenSentWithItsThreading)
+{
+    Mail.AddMail(5, CustomerMail());
+    Mail.SetOutbox(Folder.path(QStringLiteral("outbox")));
+    Start();
+    Model.SetContacts({MailContact(5, "support")});
+    Model.SetExtraFunctions({"showMail", "getMail", "sendReplyMail"});
+    Apply(std::vector{MailContact(5, "support")}, {"showMail", "getMail", "sendReplyMail"});
+    TMailReadPanel* r = Reader();
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(waitFor([&] { return r->MimeLoaded(); }));
+    ASSERT_TRUE(r->CanReply());
+    ASSERT_TRUE(r->ReplyButton()->isEnabled());
+    r->ReplyAllItem()->trigger();
+    EXPECT_EQ(r->ReplyButton()->text(), "Reply all");
+    TMailWritePanel* w = Writer(5);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->MailSubject(), "Re: Order 5");
+    // The account's own bare address is left out; with a display name it stays.
+    const QStringList to = w->RecipientsTo(), cc = w->RecipientsCc();
+    ASSERT_EQ(to.size(), 2) << to.join('|').toStdString();
+    EXPECT_TRUE(to[0].contains("customer@example.net"));
+    EXPECT_EQ(to[1], "a@x.se");
+    ASSERT_EQ(cc.size(), 2) << cc.join('|').toStdString();
+    EXPECT_EQ(cc[0], "b@x.se");
+    EXPECT_TRUE(cc[1].contains("Own") && cc[1].contains("<support@example.com>"));
+    EXPECT_TRUE(w->Editor()->toPlainText().contains("Where is my order?"));
+    EXPECT_FALSE(r->CanReply());
+    EXPECT_FALSE(w->ReadOnly());
+    ASSERT_TRUE(w->SendButton()->isEnabled());
+
+    const size_t mark = Peers.Cc.Received().size();
+    QPointer<TMailWritePanel> wp = w;
+    w->SendButton()->click();
+    EXPECT_EQ(w->SaveProgressBar()->Caption(), "Sending mail...");
+    ASSERT_TRUE(waitFor([&] { return !wp; }));
+    ASSERT_TRUE(Peers.Cc.WaitForCount("sendMail", 1));
+    const QStringList ids = IdsSince(mark);
+    ASSERT_TRUE(ids.contains("deliverData"));
+    EXPECT_LT(ids.lastIndexOf("deliverData"), ids.indexOf("sendMail"));
+    const std::vector<ccsim::TCcMail::TSent> sent = Mail.Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].ContactId, 5);
+    EXPECT_EQ(sent[0].To, to + cc);
+    EXPECT_TRUE(sent[0].Mime.contains("In-Reply-To: <m1@example.net>")) << sent[0].Mime.left(900).toStdString();
+    EXPECT_TRUE(sent[0].Mime.contains("References: <m0@example.net> <m1@example.net>"));
+    EXPECT_FALSE(sent[0].Mime.contains("\nBcc:"));
+    EXPECT_TRUE(QFile::exists(Folder.path(QStringLiteral("outbox/1.eml"))));
+}
+
+// A refused or unanswered "sendMail" keeps the writer open and writable with a message; the draft
+// stays saved, so the next Send sends at once.
+TEST_F(VazadMailPanels, AFailedSendKeepsTheWriterOpen)
+{
+    Mail.AddMail(5, CustomerMail());
+    Start();
+    Model.SetContacts({MailContact(5, "support")});
+    Model.SetExtraFunctions({"showMail", "getMail", "sendReplyMail"});
+    Apply(std::vector{MailContact(5, "support")}, {"showMail", "getMail", "sendReplyMail"});
+    TMailReadPanel* r = Reader();
+    ASSERT_TRUE(r && waitFor([&] { return r->MimeLoaded(); }));
+    r->ReplyButton()->click();
+    TMailWritePanel* w = Writer(5);
+    ASSERT_TRUE(w);
+    Model.Script(QStringLiteral("sendMail"), ccsim::TCcAnswerKind::Refuse, QStringLiteral("notAllowed"), 1);
+    w->SendButton()->click();
+    ASSERT_TRUE(waitFor([&] { return Boxes.Texts().contains("Failed to send mail"); }));
+    ASSERT_TRUE(Writer(5));
+    ASSERT_TRUE(waitFor([&] { return w->SendButton()->isEnabled(); }));
+    EXPECT_FALSE(w->ReadOnly());
+    EXPECT_TRUE(w->Saved());
+    EXPECT_TRUE(Mail.Sent().empty());
+    // Sent at once: no upload again.
+    const int uploads = Peers.Cc.Count("deliverData");
+    QPointer<TMailWritePanel> wp = w;
+    w->SendButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !wp; }));
+    EXPECT_EQ(Peers.Cc.Count("deliverData"), uploads);
+    EXPECT_EQ(Mail.Sent().size(), 1u);
+}
+
+// Parking with an unsaved reply: its chunks go before "parkContact"; offered again with the local
+// cache cleared, the reply comes back from the server.
+TEST_F(VazadMailPanels, ParkingSavesTheReplyFirstAndItComesBack)
+{
+    Mail.AddMail(5, CustomerMail());
+    Right(QStringLiteral("parkEmail"));
+    Start();
+    const QStringList functions{"showMail", "getMail", "sendReplyMail", "showMailReply", "parkContact"};
+    Model.SetContacts({MailContact(5, "support")});
+    Model.SetExtraFunctions(functions);
+    Apply(std::vector{MailContact(5, "support")}, functions);
+    TMailWritePanel* w = Writer(5);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(waitFor([&] { return !w->IsLoading() && !w->ReadOnly(); }));
+    w->SetRecipient(QStringLiteral("customer@example.net"));
+    w->SetSubject(QStringLiteral("Re: Order 5"));
+    ASSERT_FALSE(w->Saved());
+    w->Editor()->setFocus();
+    w->Editor()->textCursor().insertText(QStringLiteral("Parked answer"));
+    const size_t mark = Peers.Cc.Received().size();
+    QAction* park = Frm->Action(QStringLiteral("actPark"));
+    ASSERT_TRUE(park->isEnabled());
+    ASSERT_TRUE(w->CanSend());
+    park->trigger();
+    // The window's own loop runs the upload: wait in it.
+    ASSERT_TRUE(waitFor([&] { return Peers.Cc.Count("parkContact") >= 1; })) << IdsSince(mark).join(' ').toStdString();
+    const QStringList ids = IdsSince(mark);
+    ASSERT_TRUE(ids.contains("deliverData"));
+    EXPECT_LT(ids.lastIndexOf("deliverData"), ids.indexOf("parkContact"));
+    EXPECT_TRUE(LargeData.Delivered(5, "emailSend").contains("Parked answer"));
+
+    // Closed, the local copy gone, offered again: the draft is the server's.
+    Apply(std::vector<ccsim::TCcContact>{}, {});
+    ASSERT_TRUE(waitFor([&] { return !Writer(5); }));
+    DeleteLargeDataCache();
+    Apply(std::vector{MailContact(5, "support")}, functions);
+    w = Writer(5);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(waitFor([&] { return !w->IsLoading(); }));
+    EXPECT_TRUE(w->Editor()->toPlainText().contains("Parked answer"));
+    EXPECT_TRUE(w->Saved());
+}
+
+// Cancelling a saved reply clears the server's draft (an empty "emailSend") and the local copy.
+TEST_F(VazadMailPanels, ACancelledSavedReplyClearsTheDraft)
+{
+    Mail.AddMail(5, CustomerMail());
+    Start();
+    const QStringList functions{"showMail", "getMail", "sendReplyMail", "showMailReply"};
+    Apply(std::vector{MailContact(5, "support")}, functions);
+    TMailWritePanel* w = Writer(5);
+    ASSERT_TRUE(w && waitFor([&] { return !w->IsLoading() && !w->ReadOnly(); }));
+    w->SetSubject(QStringLiteral("Draft"));
+    w->SaveToServer(nullptr);
+    ASSERT_TRUE(waitFor([&] { return w->Saved(); }));
+    ASSERT_TRUE(LargeData.Delivered(5, "emailSend").contains("Draft"));
+    ASSERT_TRUE(LargeDataCacheFileExists(5, "emailSend"));
+    const int uploads = Peers.Cc.Count("deliverData");
+    QPointer<TMailWritePanel> wp = w;
+    w->CancelButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !wp; }));
+    ASSERT_TRUE(waitFor([&] { return Peers.Cc.Count("deliverData") >= uploads + 1; }));
+    EXPECT_TRUE(waitFor([&] { return LargeData.Delivered(5, "emailSend").isEmpty(); }));
+    EXPECT_FALSE(LargeDataCacheFileExists(5, "emailSend"));
+}
+
+// New mails: "NewMail0" "New mail", then "NewMail1" "New mail 2"; one sent without contact goes
+// under its caption.
+TEST_F(VazadMailPanels, NewMailsAreNumberedAndSentUnderTheirCaption)
+{
+    Start();
+    Model.SetExtraFunctions({"sendMail"});
+    Apply(std::nullopt, {"sendMail"});
+    ASSERT_TRUE(Frm->Action(QStringLiteral("actWriteMail"))->isEnabled());
+    Frm->Action(QStringLiteral("actWriteMail"))->trigger();
+    Frm->Action(QStringLiteral("actWriteMail"))->trigger();
+    auto* first = Panel<TMailWritePanel>(QStringLiteral("NewMail0"));
+    auto* second = Panel<TMailWritePanel>(QStringLiteral("NewMail1"));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->Caption(), "New mail");
+    EXPECT_EQ(second->Caption(), "New mail 2");
+    second->SetRecipient(QStringLiteral("x@example.org;;y@example.org"));
+    second->SetSubject(QStringLiteral("Hello"));
+    ASSERT_TRUE(second->SendButton()->isEnabled());
+    QPointer<TMailWritePanel> wp = second;
+    second->SendButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !wp; }));
+    const std::vector<ccsim::TCcMail::TSent> sent = Mail.Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].ContactId, 0);
+    EXPECT_EQ(sent[0].Id, "New mail 2");
+    // Both addresses, though the text has an empty piece between them.
+    EXPECT_EQ(sent[0].To, (QStringList{"x@example.org", "y@example.org"}));
+    EXPECT_TRUE(sent[0].Mime.contains("Subject: Hello"));
+}
+
+// Attachments against the default limit of 5 MB: 4 MB in, 2 MB more refused and reported with
+// "5"; the same path twice is one item; the size texts.
+TEST_F(VazadMailPanels, AttachmentsStayWithinTheLimit)
+{
+    Start();
+    Apply(std::nullopt, {"sendMail"});
+    Frm->Action(QStringLiteral("actWriteMail"))->trigger();
+    auto* w = Panel<TMailWritePanel>(QStringLiteral("NewMail0"));
+    ASSERT_TRUE(w);
+    const auto file = [&](const char* Name, qint64 Size) {
+        const QString path = Folder.path(QLatin1String(Name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.resize(Size);
+        return path;
+    };
+    const QString four = file("four.bin", 4 * 1048576), two = file("two.bin", 2 * 1048576);
+    w->AddFiles({four});
+    EXPECT_EQ(w->Attachments()->count(), 1);
+    EXPECT_FALSE(w->Saved());
+    w->AddFiles({two});
+    EXPECT_EQ(w->Attachments()->count(), 1);
+    ASSERT_FALSE(Boxes.Texts().isEmpty());
+    EXPECT_TRUE(Boxes.Texts().last().startsWith("Failed to attach:\r\n" + two + "\r\n"));
+    EXPECT_TRUE(Boxes.Texts().last().endsWith("Max total attachments payload is 5 Mbytes"));
+    // The panel's copy is listed; that path again is the same item.
+    const QString listed = w->AttachmentPath(0);
+    EXPECT_NE(listed, four);
+    EXPECT_EQ(w->AddAttachmentFile(listed, false), 0);
+    EXPECT_EQ(w->Attachments()->count(), 1);
+
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(TMailBasePanel::SizeText(1023), "1,023 byte");
+    EXPECT_EQ(TMailBasePanel::SizeText(1024), "1.000 kbyte (1,024 byte)");
+    EXPECT_EQ(TMailBasePanel::SizeText(1536), "1.500 kbyte (1,536 byte)");
+    EXPECT_EQ(TMailBasePanel::SizeText(-1), "");
+    EXPECT_EQ(TMailBasePanel::SizeText(1LL << 40), "1.000 Tbyte (1,099,511,627,776 byte)");
+    QLocale::setDefault(QLocale::system());
+}
+
+// The writer's field checks: one valid ";" part makes a field valid, To is required, the subject
+// counts untrimmed while typing and trimmed once the writer is made writable.
+TEST_F(VazadMailPanels, TheWritersFieldsDecideWhetherItMaySend)
+{
+    Start();
+    Apply(std::nullopt, {"sendMail"});
+    Frm->Action(QStringLiteral("actWriteMail"))->trigger();
+    auto* w = Panel<TMailWritePanel>(QStringLiteral("NewMail0"));
+    ASSERT_TRUE(w);
+    const QColor red(0xFF, 0xD6, 0xD7);
+    const auto base = [](QLineEdit* E) { return E->palette().color(QPalette::Base); };
+    struct Row {
+        const char *To, *Cc, *Subject;
+        bool Send;
+        const char* Red; // the field coloured light red, or ""
+    };
+    for (const Row& r : {Row{"x; a@b.se", "", "Hi", true, ""}, Row{"", "", "Hi", false, "To"},
+                         Row{"a@b.se", "bad", "Hi", false, "Cc"}, Row{"a@b.se", "", "  ", true, ""}}) {
+        w->SetRecipient(QLatin1String(r.To));
+        w->SetCc(QLatin1String(r.Cc));
+        w->SetSubject(QLatin1String(r.Subject));
+        EXPECT_EQ(w->SendButton()->isEnabled(), r.Send) << r.To << "|" << r.Cc << "|" << r.Subject;
+        EXPECT_EQ(base(w->ToEdit()) == red, QLatin1String(r.Red) == "To") << r.To;
+        EXPECT_EQ(base(w->CCEdit()) == red, QLatin1String(r.Red) == "Cc") << r.Cc;
+    }
+    // Blanks only: made writable again, the subject is checked trimmed.
+    w->SetReadOnly(true);
+    w->SetReadOnly(false);
+    EXPECT_FALSE(w->SendButton()->isEnabled());
+    EXPECT_EQ(base(w->SubjectEdit()), red);
+}
+
+// The reply menu follows the mail's headers (no "Reply to original sender" for a Facebook customer
+// address); a forward as attachment lists the mail as an "M" item, which opens in "MailReader0".
+TEST_F(VazadMailPanels, TheReaderOffersWhatTheMailAllowsAndForwardsItAttached)
+{
+    QByteArray mime = CustomerMail();
+    Mail.AddMail(5, QByteArray("X-Qx-Customer-Address: someone@facebookmail.com\r\nX-Qx-Sender-Vazad: Bo\r\n") + mime);
+    Mail.AddMail(6, QByteArray("X-Qx-Customer-Address: first@example.org\r\n") + mime);
+    Start();
+    const QStringList functions{"showMail", "getMail", "sendReplyMail", "sendMail"};
+    Apply(std::vector{MailContact(5, "support")}, functions);
+    TMailReadPanel* r = Reader();
+    ASSERT_TRUE(r && waitFor([&] { return r->MimeLoaded(); }));
+    EXPECT_TRUE(r->ReplyAgentItem()->isVisible());
+    EXPECT_EQ(r->ReplyAgentItem()->toolTip(), "Reply to Bo");
+    EXPECT_FALSE(r->ReplyOrigSenderItem()->isVisible());
+
+    Apply(std::vector{MailContact(6, "support")}, functions);
+    r = Reader();
+    ASSERT_TRUE(r && waitFor([&] { return r->ContactID() == 6 && r->MimeLoaded(); }));
+    EXPECT_FALSE(r->ReplyAgentItem()->isVisible());
+    EXPECT_TRUE(r->ReplyOrigSenderItem()->isVisible());
+
+    ASSERT_TRUE(r->ForwardAttachedButton()->isVisibleTo(r));
+    r->ForwardAttachedButton()->click();
+    auto* fwd = Panel<TMailWritePanel>(QStringLiteral("Forward0"));
+    ASSERT_TRUE(fwd);
+    EXPECT_EQ(fwd->Caption(), "Forwarded mail");
+    EXPECT_EQ(fwd->MailSubject(), "Fwd: Order 5");
+    ASSERT_EQ(fwd->Attachments()->count(), 1);
+    EXPECT_EQ(fwd->AttachmentFlag(0), "M");
+    EXPECT_EQ(fwd->AttachmentCaption(0), "Order 5.eml");
+    EXPECT_EQ(fwd->RecipientText(), "");
+    fwd->Attachments()->item(0)->setSelected(true);
+    Q_EMIT fwd->Attachments()->itemDoubleClicked(fwd->Attachments()->item(0));
+    auto* opened = Panel<TMailReadPanel>(QStringLiteral("MailReader0"));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->Caption(), "Forwarded mail");
+    EXPECT_EQ(opened->Subject(), "Order 5");
+    EXPECT_TRUE(opened->Editor()->toPlainText().contains("Where is my order?"));
 }
 
 // dialerCalling in three states: one row, the panel told each state; the 300 ms tick cycles the

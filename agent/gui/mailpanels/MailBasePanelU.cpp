@@ -1,0 +1,572 @@
+#include "agent/gui/mailpanels/MailBasePanelU.h"
+
+#include "agent/gui/mailpanels/ProgressBarExU.h"
+#include "agent/gui/maincores/CurrentContactsCoreU.h"
+#include "agent/gui/maincores/MainPanelsU.h"
+#include "gui/typing/AutoCompleteEditU.h"
+#include "gui/typing/ExRichEdit.h"
+
+#include "agent/model/AgentSessionFactsU.h"
+
+#include "QxCommon/LogU.h"
+#include "QxCommon/QxDialogsU.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QMimeDatabase>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextList>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace
+{
+
+enum { PathRole = Qt::UserRole, FlagRole, SizeRole };
+
+QWidget* Row(QWidget* Parent, QLabel*& Label, const QString& Text, QHBoxLayout** LayoutOut = nullptr)
+{
+    auto* row = new QWidget(Parent);
+    auto* l = new QHBoxLayout(row);
+    l->setContentsMargins(2, 1, 2, 1);
+    Label = new QLabel(Text, row);
+    Label->setTextFormat(Qt::PlainText);
+    Label->setFixedWidth(60);
+    l->addWidget(Label);
+    if (LayoutOut)
+        *LayoutOut = l;
+    return row;
+}
+
+QStringList AddressesOf(const QString& Text)
+{
+    QStringList r;
+    for (const TMailAddressItem& a : ParseMailAddressList(Text))
+        r << a.Text;
+    return r;
+}
+
+} // namespace
+
+TMailBasePanel::TMailBasePanel(TPanelManager* Owner, const QString& ClassName)
+    : TBasePanel(Owner), FCore(std::make_unique<TMailPanelCore>(*this, ClassName))
+{
+    setMinimumHeight(369);
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+
+    pnlTop = new QWidget(this);
+    pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    auto* top = new QHBoxLayout(pnlTop);
+    top->setContentsMargins(0, 0, 0, 0);
+    auto* headers = new QWidget(pnlTop);
+    auto* rows = new QVBoxLayout(headers);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    top->addWidget(headers, 1);
+
+    pnlFrom = Row(headers, lblFrom, QStringLiteral("From"), &FFromLayout);
+    QHBoxLayout* toLayout = nullptr;
+    pnlTo = Row(headers, lblTo, QStringLiteral("To"), &toLayout);
+    edtTo = new TAutoCompleteEdit(pnlTo);
+    edtTo->setObjectName(QStringLiteral("edtTo"));
+    btnCC = new QToolButton(pnlTo);
+    btnCC->setObjectName(QStringLiteral("btnCC"));
+    btnCC->setArrowType(Qt::DownArrow);
+    toLayout->addWidget(edtTo, 1);
+    toLayout->addWidget(btnCC);
+    QHBoxLayout* ccLayout = nullptr;
+    pnlCC = Row(headers, lblCC, QStringLiteral("Cc"), &ccLayout);
+    edtCC = new TAutoCompleteEdit(pnlCC);
+    edtCC->setObjectName(QStringLiteral("edtCC"));
+    btnBCC = new QToolButton(pnlCC);
+    btnBCC->setObjectName(QStringLiteral("btnBCC"));
+    btnBCC->setArrowType(Qt::DownArrow);
+    ccLayout->addWidget(edtCC, 1);
+    ccLayout->addWidget(btnBCC);
+    QHBoxLayout* bccLayout = nullptr;
+    pnlBCC = Row(headers, lblBCC, QStringLiteral("Bcc"), &bccLayout);
+    edtBCC = new TAutoCompleteEdit(pnlBCC);
+    edtBCC->setObjectName(QStringLiteral("edtBCC"));
+    bccLayout->addWidget(edtBCC, 1);
+    QHBoxLayout* subjectLayout = nullptr;
+    pnlSubject = Row(headers, lblSubject, QStringLiteral("Subject"), &subjectLayout);
+    edtSubject = new QLineEdit(pnlSubject);
+    edtSubject->setObjectName(QStringLiteral("edtSubject"));
+    subjectLayout->addWidget(edtSubject, 1);
+    for (QWidget* w : {pnlFrom, pnlTo, pnlCC, pnlBCC, pnlSubject})
+        rows->addWidget(w);
+    pnlCC->hide();
+    pnlBCC->hide();
+    connect(btnCC, &QToolButton::clicked, this, [this] {
+        SetRowShown(pnlCC, pnlCC->isHidden());
+        btnCC->setArrowType(pnlCC->isHidden() ? Qt::DownArrow : Qt::UpArrow);
+    });
+    connect(btnBCC, &QToolButton::clicked, this, [this] {
+        SetRowShown(pnlBCC, pnlBCC->isHidden());
+        btnBCC->setArrowType(pnlBCC->isHidden() ? Qt::DownArrow : Qt::UpArrow);
+    });
+
+    lvAttachments = new QListWidget(pnlTop);
+    lvAttachments->setObjectName(QStringLiteral("lvAttachments"));
+    lvAttachments->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvAttachments->setMaximumWidth(220);
+    lvAttachments->hide();
+    connect(lvAttachments, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* Item) { OpenAttachment(lvAttachments->row(Item)); });
+    top->addWidget(lvAttachments);
+    pumAttachment = new QMenu(lvAttachments);
+    miOpenAtt = pumAttachment->addAction(QStringLiteral("Open"), this, [this] {
+        const QList<QListWidgetItem*> items = lvAttachments->selectedItems();
+        if (FAttMode == amCanOpenWarned && !items.isEmpty() &&
+            !QxDialogs().AskYesNo(
+                QStringLiteral("Opening attachments can be harmful to your computer,\r\nare you "
+                               "sure you want to do this?")))
+            return;
+        for (QListWidgetItem* i : items)
+            OpenAttachment(lvAttachments->row(i));
+    });
+    lvAttachments->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lvAttachments, &QWidget::customContextMenuRequested, this, [this](const QPoint& At) {
+        miOpenAtt->setEnabled(!lvAttachments->selectedItems().isEmpty() && FAttMode >= amCanOpenWarned);
+        pumAttachment->popup(lvAttachments->viewport()->mapToGlobal(At));
+    });
+    main->addWidget(pnlTop);
+
+    pnlBody = new QWidget(this);
+    FBodyLayout = new QVBoxLayout(pnlBody);
+    FBodyLayout->setContentsMargins(0, 0, 0, 0);
+    FBodyLayout->setSpacing(0);
+    LoadProgress = new TProgressBarEx(pnlBody);
+    LoadProgress->setObjectName(QStringLiteral("LoadProgress"));
+    LoadProgress->SetCaption(QStringLiteral("Downloading mail..."));
+    LoadProgress->hide();
+    FBodyLayout->addWidget(LoadProgress);
+    FEditor = new TExRichEdit(pnlBody);
+    FEditor->setObjectName(QStringLiteral("FEditor"));
+    FBodyLayout->addWidget(FEditor, 1);
+    main->addWidget(pnlBody, 1);
+
+    pnlButtons = new QWidget(this);
+    pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
+    FButtonLayout = new QHBoxLayout(pnlButtons);
+    FButtonLayout->setContentsMargins(2, 2, 2, 2);
+    main->addWidget(pnlButtons);
+}
+
+TMailBasePanel::~TMailBasePanel() = default;
+
+void TMailBasePanel::OnDestroy()
+{
+    // The panel's folder (attachments, "mime.eml", "original.html") goes with it.
+    FCore->ClearMail();
+    TBasePanel::OnDestroy();
+}
+
+void TMailBasePanel::SetCaption(const QString& Value)
+{
+    TBasePanel::SetCaption(Value);
+}
+
+void TMailBasePanel::SetMailContactID(int Value)
+{
+    if (Value == FContactID)
+        return;
+    FCore->ClearMail();
+    FContactID = Value;
+}
+
+QString TMailBasePanel::MailSubject() const
+{
+    return edtSubject->text();
+}
+QString TMailBasePanel::RecipientText() const
+{
+    return edtTo->text();
+}
+void TMailBasePanel::SetRecipientText(const QString& Value)
+{
+    edtTo->setText(Value);
+}
+QString TMailBasePanel::CCText() const
+{
+    return pnlCC->isHidden() ? QString() : edtCC->text();
+}
+QString TMailBasePanel::BCCText() const
+{
+    return pnlBCC->isHidden() ? QString() : edtBCC->text();
+}
+
+void TMailBasePanel::SetLoadingState(bool Value)
+{
+    FLoading = Value;
+    if (!Value)
+        LoadProgress->hide();
+    UpdateButtonRow();
+}
+
+void TMailBasePanel::SetReadOnlyState(bool Value)
+{
+    FReadOnly = Value;
+    UpdateButtonRow();
+}
+
+void TMailBasePanel::UpdateButtonRow()
+{
+    pnlButtons->setVisible(!FReadOnly && !FLoading);
+}
+
+void TMailBasePanel::SetAttachmentMode(TAttMode Value)
+{
+    if (Value == FAttMode)
+        return;
+    FAttMode = Value;
+    UpdateAttachmentView();
+}
+
+QString TMailBasePanel::ReplyAddress() const
+{
+    return !FCore->FReplyTo.isEmpty() ? FCore->FReplyTo : FCore->FFrom;
+}
+
+QStringList TMailBasePanel::RecipientsTo() const
+{
+    return AddressesOf(edtTo->text());
+}
+QStringList TMailBasePanel::RecipientsCc() const
+{
+    return AddressesOf(CCText());
+}
+QStringList TMailBasePanel::RecipientsBcc() const
+{
+    return AddressesOf(BCCText());
+}
+
+void TMailBasePanel::SetAddressHistory(TMailAddrHistory* History)
+{
+    FHistory = History;
+    for (TAutoCompleteEdit* e : {edtTo, edtCC, edtBCC})
+        e->SetHistory(History);
+}
+
+QByteArray TMailBasePanel::BodyRTF() const
+{
+    return FEditor->RTF();
+}
+QString TMailBasePanel::BodyText() const
+{
+    return FEditor->toPlainText();
+}
+
+void TMailBasePanel::ActivateContact()
+{
+    if (FContactID > 0)
+        ActivateMailContact(FContactID);
+}
+
+void TMailBasePanel::UpdateLayout()
+{
+    pnlTop->adjustSize();
+}
+
+void TMailBasePanel::SetRowShown(QWidget* Row, bool Shown)
+{
+    Row->setVisible(Shown);
+    // A Bcc row shows under a shown Cc row.
+    if (Row == pnlBCC && Shown)
+        pnlCC->show();
+    UpdateLayout();
+}
+
+QString TMailBasePanel::AttachmentPath(int Item) const
+{
+    QListWidgetItem* i = lvAttachments->item(Item);
+    return i ? i->data(PathRole).toString() : QString();
+}
+
+QString TMailBasePanel::AttachmentCaption(int Item) const
+{
+    QListWidgetItem* i = lvAttachments->item(Item);
+    return i ? i->text() : QString();
+}
+
+QString TMailBasePanel::AttachmentFlag(int Item) const
+{
+    QListWidgetItem* i = lvAttachments->item(Item);
+    return i ? i->data(FlagRole).toString() : QString();
+}
+
+void TMailBasePanel::OpenAttachment(int Item)
+{
+    const QString path = AttachmentPath(Item);
+    if (path.isEmpty() || FAttMode < amCanOpenWarned)
+        return;
+    if (AttachmentFlag(Item).contains(QLatin1Char('M')) && FOnOpenMail) {
+        FOnOpenMail(path, FContactID);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+// ---- IMailPanelView -----------------------------------------------------------------------------
+
+void TMailBasePanel::SetSubject(const QString& Text)
+{
+    edtSubject->setText(Text);
+}
+
+void TMailBasePanel::SetCc(const QString& Text)
+{
+    edtCC->setText(Text);
+    SetRowShown(pnlCC, !Text.isEmpty() || !pnlBCC->isHidden());
+    btnCC->setArrowType(pnlCC->isHidden() ? Qt::DownArrow : Qt::UpArrow);
+}
+
+void TMailBasePanel::SetBcc(const QString& Text)
+{
+    edtBCC->setText(Text);
+    SetRowShown(pnlBCC, !Text.isEmpty());
+    btnBCC->setArrowType(pnlBCC->isHidden() ? Qt::DownArrow : Qt::UpArrow);
+}
+
+void TMailBasePanel::SetFromHint(const QString& Text)
+{
+    pnlFrom->setToolTip(PlainToolTip(Text));
+}
+
+QStringList TMailBasePanel::AddressHistory() const
+{
+    QStringList r;
+    if (FHistory)
+        for (int i = 0; i < FHistory->Count(); ++i)
+            r << FHistory->GetItemText(i);
+    return r;
+}
+
+void TMailBasePanel::AddToAddressHistory(const QString& Text)
+{
+    if (FHistory && !Text.trimmed().isEmpty())
+        FHistory->Add(Text.trimmed());
+}
+
+void TMailBasePanel::ClearAttachments()
+{
+    lvAttachments->clear();
+    UpdateAttachmentView();
+}
+
+int TMailBasePanel::AddAttachment(const QString& Path)
+{
+    auto* item = new QListWidgetItem(QFileInfo(Path).fileName(), lvAttachments);
+    item->setData(PathRole, Path);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(Path, QMimeDatabase::MatchExtension);
+    QIcon icon = QIcon::fromTheme(type.iconName());
+    if (icon.isNull())
+        icon = QIcon::fromTheme(type.genericIconName());
+    item->setIcon(icon);
+    item->setToolTip(PlainToolTip(type.comment()));
+    return lvAttachments->row(item);
+}
+
+void TMailBasePanel::SetAttachmentFlag(int Item, const QString& Flag)
+{
+    if (QListWidgetItem* i = lvAttachments->item(Item))
+        i->setData(FlagRole, Flag);
+}
+
+void TMailBasePanel::SetAttachmentCaption(int Item, const QString& Caption)
+{
+    if (QListWidgetItem* i = lvAttachments->item(Item))
+        i->setText(Caption);
+}
+
+void TMailBasePanel::SetAttachmentMailPicture(int Item)
+{
+    if (QListWidgetItem* i = lvAttachments->item(Item))
+        i->setIcon(QIcon::fromTheme(QStringLiteral("message-rfc822"),
+                                    QIcon::fromTheme(QStringLiteral("mail-message"))));
+}
+
+void TMailBasePanel::SetAttachmentPath(int Item, const QString& Path)
+{
+    if (QListWidgetItem* i = lvAttachments->item(Item))
+        i->setData(PathRole, Path);
+}
+
+void TMailBasePanel::SetAttachmentSize(int Item, qint64 Size)
+{
+    if (QListWidgetItem* i = lvAttachments->item(Item))
+        i->setData(SizeRole, Size);
+}
+
+void TMailBasePanel::RemoveAttachment(int Item)
+{
+    delete lvAttachments->takeItem(Item);
+}
+
+void TMailBasePanel::UpdateAttachmentView()
+{
+    lvAttachments->setVisible(FAttMode != amHide && lvAttachments->count() > 0);
+}
+
+void TMailBasePanel::SetWaitCursor(bool On)
+{
+    if (On)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
+}
+
+void TMailBasePanel::SetMailFormat(TMailFormat Format)
+{
+    FCore->FFormat = Format;
+    const bool plain = Format == mfPlainText;
+    FEditor->SetPlainText(plain);
+    if (!plain)
+        return;
+    // Plain text: every format of the whole text back to the default, the selection kept.
+    QTextCursor keep = FEditor->textCursor();
+    QTextCursor all(FEditor->document());
+    all.select(QTextCursor::Document);
+    all.setCharFormat(QTextCharFormat());
+    all.setBlockFormat(QTextBlockFormat());
+    for (QTextBlock b = FEditor->document()->begin(); b.isValid(); b = b.next())
+        if (b.textList())
+            b.textList()->remove(b);
+    FEditor->setTextCursor(keep);
+}
+
+void TMailBasePanel::ClearEditor()
+{
+    FEditor->clear();
+}
+
+void TMailBasePanel::SuspendUpdates()
+{
+    if (FSuspended++ == 0)
+        FEditor->setUpdatesEnabled(false);
+}
+
+void TMailBasePanel::ResumeUpdates()
+{
+    if (FSuspended > 0 && --FSuspended == 0)
+        FEditor->setUpdatesEnabled(true);
+}
+
+void TMailBasePanel::InsertPlainText(const QString& Text)
+{
+    FEditor->textCursor().insertText(Text);
+}
+
+void TMailBasePanel::InsertRtf(const QByteArray& Rtf)
+{
+    FEditor->PutRTFSelection(Rtf);
+}
+
+bool TMailBasePanel::IsRichText() const
+{
+    return !FEditor->PlainText();
+}
+
+void TMailBasePanel::CaretToStart()
+{
+    QTextCursor c = FEditor->textCursor();
+    c.movePosition(QTextCursor::Start);
+    FEditor->setTextCursor(c);
+}
+
+// ---- attachments -------------------------------------------------------------------------------
+
+qint64 TMailBasePanel::MaxSumAttachmentSize() const
+{
+    int mb = 5;
+    if (IAgentSessionFacts* f = AgentSessionFacts()) {
+        bool ok = false;
+        const int v =
+            f->ClientConfiguration(QStringLiteral("emailMaxAttachMBytes")).value_or(QString()).toInt(&ok);
+        if (ok)
+            mb = v;
+    }
+    return qint64(mb) * 1048576;
+}
+
+QString TMailBasePanel::SizeText(qint64 Bytes)
+{
+    if (Bytes < 0)
+        return {};
+    const QLocale l;
+    const QString plain = l.toString(Bytes) + QStringLiteral(" byte");
+    if (Bytes < 1024)
+        return plain;
+    double v = double(Bytes);
+    int n = 0;
+    while (v >= 1024 && n < 4) {
+        v /= 1024;
+        ++n;
+    }
+    static const char* const Prefix[] = {"", "k", "M", "G", "T"};
+    return QStringLiteral("%1 %2byte (%3)").arg(l.toString(v, 'f', 3), QLatin1String(Prefix[n]), plain);
+}
+
+int TMailBasePanel::AddAttachmentFile(const QString& FileName, bool CheckSize)
+{
+    const QFileInfo info(FileName);
+    if (CheckSize) {
+        const qint64 limit = MaxSumAttachmentSize();
+        if (!info.isFile() || info.size() > limit)
+            return -1;
+        qint64 total = info.size();
+        for (int i = lvAttachments->count() - 1; i >= 0; --i) {
+            const QFileInfo f(AttachmentPath(i));
+            total += f.exists() ? f.size() : -1;
+            if (total > limit)
+                return -1;
+        }
+    }
+    for (int i = 0; i < lvAttachments->count(); ++i)
+        if (AttachmentPath(i).compare(FileName, Qt::CaseInsensitive) == 0)
+            return i;
+    QString path = FileName;
+    if (info.isFile()) {
+        const QString folder = FCore->TempFolder();
+        if (!folder.isEmpty() && info.absolutePath().compare(folder, Qt::CaseInsensitive) != 0) {
+            QFile f(FileName);
+            if (f.open(QIODevice::ReadOnly)) {
+                const QString copy = FCore->WriteFreeFile(info.fileName(), f.readAll());
+                if (!copy.isEmpty())
+                    path = copy;
+            }
+        }
+    }
+    const int item = AddAttachment(path);
+    SetAttachmentCaption(item, info.fileName());
+    SetAttachmentSize(item, info.size());
+    if (QListWidgetItem* i = lvAttachments->item(item))
+        i->setToolTip(
+            PlainToolTip(i->toolTip() + QLatin1Char('\n') + SizeText(info.isFile() ? info.size() : -1)));
+    UpdateAttachmentView();
+    return item;
+}
+
+void TMailBasePanel::ReportRefused(const QStringList& Files)
+{
+    if (Files.isEmpty())
+        return;
+    QString names;
+    for (const QString& f : Files)
+        names += f + QStringLiteral("\r\n");
+    QxDialogs().ShowInfo(
+        QStringLiteral("Failed to attach:\r\n%1\r\nMax total attachments payload is %2 Mbytes")
+            .arg(names, QString::number(double(MaxSumAttachmentSize()) / 1048576, 'g', 2)));
+}

@@ -1,0 +1,186 @@
+#pragma once
+// The common base of the mail reader and the mail writer: the header rows (From, To, Cc, Bcc,
+// Subject), the body editor in one of the mail formats, the attachment list and the download bar.
+// It is the mail core's view (IMailPanelView) over its TMailPanelCore, which reads a message into
+// it; the descendants add their buttons and the From field.
+
+#include "agent/mail/MailLoaderU.h"
+
+#include "gui/panels/BasePanelU.h"
+
+#include "QxCommon/MailClassesU.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QAction;
+class QListWidget;
+class QListWidgetItem;
+class QToolButton;
+class QVBoxLayout;
+class QHBoxLayout;
+class TAutoCompleteEdit;
+class TExRichEdit;
+class TProgressBarEx;
+class QLineEdit;
+
+class TMailBasePanel : public TBasePanel, public IMailPanelView
+{
+    Q_OBJECT
+public:
+    explicit TMailBasePanel(TPanelManager* Owner, const QString& ClassName);
+    ~TMailBasePanel() override;
+
+    TMailPanelCore& Core() { return *FCore; }
+    const TMailPanelCore& Core() const { return *FCore; }
+
+    // ---- the mail's fields
+    int MailContactID() const { return FContactID; }
+    // A different id empties the panel first.
+    virtual void SetMailContactID(int Value);
+    QString MailSubject() const;
+    QString RecipientText() const;
+    void SetRecipientText(const QString& Value);
+    // The text of the Cc / Bcc field while its row is shown, else empty.
+    QString CCText() const;
+    QString BCCText() const;
+    TMailFormat Format() const { return FCore->FFormat; }
+    void SetFormatStr(const QString& Name) { SetMailFormat(StrToMailFormat(Name)); }
+    bool IsLoading() const { return FLoading; }
+    virtual void SetLoadingState(bool Value);
+    bool IsReadOnly() const { return FReadOnly; }
+    virtual void SetReadOnlyState(bool Value);
+    TAttMode AttachmentMode() const { return FAttMode; }
+    virtual void SetAttachmentMode(TAttMode Value);
+    // The reply address: Reply-To, else From.
+    QString ReplyAddress() const;
+    // The To / Cc texts parsed into single addresses, in order.
+    QStringList RecipientsTo() const;
+    QStringList RecipientsCc() const;
+    QStringList RecipientsBcc() const;
+    void SetAddressHistory(TMailAddrHistory* History);
+    // The editor's RTF (plain text as RTF as well).
+    QByteArray BodyRTF() const;
+    QString BodyText() const;
+    bool TryActOnChange() const { return FTryActOnChange; }
+    virtual void SetTryActOnChangeFlag(bool Value) { FTryActOnChange = Value; }
+    // Asks the main window to activate the panel's contact (0: nothing).
+    void ActivateContact();
+    // Fits the header area to its shown rows.
+    void UpdateLayout();
+
+    // The widgets (tests and the descendants).
+    TExRichEdit* Editor() const { return FEditor; }
+    TAutoCompleteEdit* ToEdit() const { return edtTo; }
+    TAutoCompleteEdit* CCEdit() const { return edtCC; }
+    TAutoCompleteEdit* BCCEdit() const { return edtBCC; }
+    QLineEdit* SubjectEdit() const { return edtSubject; }
+    QListWidget* Attachments() const { return lvAttachments; }
+    TProgressBarEx* LoadProgressBar() const { return LoadProgress; }
+    QWidget* ButtonRow() const { return pnlButtons; }
+    QWidget* CCRow() const { return pnlCC; }
+    QWidget* BCCRow() const { return pnlBCC; }
+    // An attachment's file (the item's path).
+    QString AttachmentPath(int Item) const;
+    QString AttachmentCaption(int Item) const;
+    QString AttachmentFlag(int Item) const;
+    // Adds a file to the list: the item's index, or -1 when the size check refuses it. With
+    // CheckSize the file must exist and the total (from the last item back) stay within the
+    // limit; a file already listed (same path, ignoring case) gives its item; a file outside the
+    // panel's folder is copied into it (a free name, read-only).
+    int AddAttachmentFile(const QString& FileName, bool CheckSize);
+    // The limit of all attachments in bytes ("emailMaxAttachMBytes", else 5 MB).
+    qint64 MaxSumAttachmentSize() const;
+    // One message for the files the size check refused.
+    void ReportRefused(const QStringList& Files);
+    // "1.500 kbyte (1,536 byte)", "%.0n byte"; empty below 0.
+    static QString SizeText(qint64 Bytes);
+    QMenu* AttachmentMenu() const { return pumAttachment; }
+
+    // ---- IMailPanelView
+    void SetSubject(const QString& Text) override;
+    void SetTo(const QString& Text) override { SetRecipientText(Text); }
+    void SetCc(const QString& Text) override;
+    void SetBcc(const QString& Text) override;
+    void SetFromHint(const QString& Text) override;
+    bool HasAddressHistory() const override { return FHistory != nullptr; }
+    QStringList AddressHistory() const override;
+    void AddToAddressHistory(const QString& Text) override;
+    void ClearAttachments() override;
+    int AddAttachment(const QString& Path) override;
+    void SetAttachmentFlag(int Item, const QString& Flag) override;
+    void SetAttachmentCaption(int Item, const QString& Caption) override;
+    void SetAttachmentMailPicture(int Item) override;
+    void SetAttachmentPath(int Item, const QString& Path) override;
+    void SetAttachmentSize(int Item, qint64 Size) override;
+    void RemoveAttachment(int Item) override;
+    void UpdateAttachmentView() override;
+    void SetWaitCursor(bool On) override;
+    // Plain text resets every format of the whole text (the selection kept).
+    void SetMailFormat(TMailFormat Format) override;
+    void ClearEditor() override;
+    void SuspendUpdates() override;
+    void ResumeUpdates() override;
+    void InsertPlainText(const QString& Text) override;
+    void InsertRtf(const QByteArray& Rtf) override;
+    bool IsRichText() const override;
+    void MarkReference(const QString&) override {}
+    void CaretToStart() override;
+
+    void SetCaption(const QString& Value) override;
+    void OnDestroy() override;
+
+protected:
+    // The descendant's From field goes into this row.
+    QHBoxLayout* FromRowLayout() const { return FFromLayout; }
+    QHBoxLayout* ButtonLayout() const { return FButtonLayout; }
+    // Shows the button row exactly when neither read-only nor loading.
+    virtual void UpdateButtonRow();
+    void SetRowShown(QWidget* Row, bool Shown);
+    // Opens an attachment (the item's file); the reader asks before running a program.
+    virtual void OpenAttachment(int Item);
+
+    std::unique_ptr<TMailPanelCore> FCore;
+    int FContactID = 0;
+    bool FLoading = false;
+    bool FReadOnly = false;
+    bool FTryActOnChange = false;
+    TAttMode FAttMode = amHide;
+    QMenu* pumAttachment = nullptr;
+    QAction* miOpenAtt = nullptr;
+    TMailAddrHistory* FHistory = nullptr;
+    // The host's handler for an attached mail ("M" item).
+    TOpenMailFileEvent FOnOpenMail;
+
+    QWidget* pnlTop = nullptr;
+    QWidget* pnlFrom = nullptr;
+    QWidget* pnlTo = nullptr;
+    QWidget* pnlCC = nullptr;
+    QWidget* pnlBCC = nullptr;
+    QWidget* pnlSubject = nullptr;
+    QLabel* lblFrom = nullptr;
+    QLabel* lblTo = nullptr;
+    QLabel* lblCC = nullptr;
+    QLabel* lblBCC = nullptr;
+    QLabel* lblSubject = nullptr;
+    QToolButton* btnCC = nullptr;
+    QToolButton* btnBCC = nullptr;
+    TAutoCompleteEdit* edtTo = nullptr;
+    TAutoCompleteEdit* edtCC = nullptr;
+    TAutoCompleteEdit* edtBCC = nullptr;
+    QLineEdit* edtSubject = nullptr;
+    QListWidget* lvAttachments = nullptr;
+    QWidget* pnlBody = nullptr;
+    QVBoxLayout* FBodyLayout = nullptr;
+    TProgressBarEx* LoadProgress = nullptr;
+    TExRichEdit* FEditor = nullptr;
+    QWidget* pnlButtons = nullptr;
+
+private:
+    QHBoxLayout* FFromLayout = nullptr;
+    QHBoxLayout* FButtonLayout = nullptr;
+    int FSuspended = 0;
+};

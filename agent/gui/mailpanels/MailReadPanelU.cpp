@@ -1,0 +1,377 @@
+#include "agent/gui/mailpanels/MailReadPanelU.h"
+
+#include "agent/core/LargeDataU.h"
+#include "agent/gui/mailpanels/ProgressBarExU.h"
+#include "agent/gui/maincores/CurrentContactsCoreU.h"
+#include "agent/link/AgentMessagesU.h"
+#include "gui/typing/AutoCompleteEditU.h"
+#include "gui/typing/ExRichEdit.h"
+
+#include "QxCommon/LogU.h"
+#include "QxCommon/QxExceptionU.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+
+namespace
+{
+
+const QString CopyHint = QStringLiteral("Redirect to another address.");
+
+bool IsFacebookAddress(const QString& Address)
+{
+    const qsizetype at = Address.indexOf(QLatin1Char('@'));
+    return at >= 0 && Address.mid(at + 1).contains(QLatin1String("facebookmail"), Qt::CaseInsensitive);
+}
+
+// One byte per character, as the server's text holds the message.
+QByteArray Bytes(const QString& Text)
+{
+    return Text.toLatin1();
+}
+
+} // namespace
+
+TMailReadPanel::TMailReadPanel(TPanelManager* Owner) : TMailBasePanel(Owner, QStringLiteral("TMailReadPanel"))
+{
+    edtFrom = new QLineEdit(pnlFrom);
+    edtFrom->setObjectName(QStringLiteral("edtFrom"));
+    FromRowLayout()->addWidget(edtFrom, 1);
+    for (QLineEdit* e : {static_cast<QLineEdit*>(edtTo), static_cast<QLineEdit*>(edtCC),
+                         static_cast<QLineEdit*>(edtBCC), edtSubject, edtFrom}) {
+        e->setReadOnly(true);
+        e->setFrame(false);
+    }
+    btnCC->hide();
+    btnBCC->hide();
+    FEditor->SetReadOnly(true);
+
+    auto* note = new QPushButton(QStringLiteral("The email has been converted from HTML."), pnlBody);
+    note->setFlat(true);
+    pnlNote = note;
+    pnlNote->setObjectName(QStringLiteral("pnlNote"));
+    connect(note, &QPushButton::clicked, this, [this] {
+        // Only the panel's own "original.html" (its page loads nothing from outside).
+        if (!FCore->FOrigHTML.isEmpty() && QFileInfo::exists(FCore->FOrigHTML))
+            QDesktopServices::openUrl(QUrl::fromLocalFile(FCore->FOrigHTML));
+    });
+    pnlNote->setToolTip(
+        PlainToolTip(QStringLiteral("Click here to open the original HTML message\r\nin your web browser.")));
+    pnlNote->setStyleSheet(QStringLiteral("background: grey; color: white;"));
+    pnlNote->setFixedHeight(16);
+    pnlNote->hide();
+    FBodyLayout->insertWidget(1, pnlNote);
+
+    btnCopyTo = new QToolButton(pnlButtons);
+    btnCopyTo->setObjectName(QStringLiteral("btnCopyTo"));
+    btnCopyTo->setText(QStringLiteral("Copy to"));
+    btnCopyTo->setCheckable(true);
+    btnCopyTo->setToolTip(CopyHint);
+    btnCopyTo->hide();
+    connect(btnCopyTo, &QToolButton::toggled, this, [this](bool Down) {
+        ToggleCopyRow(Down);
+        ActivateContact();
+    });
+    btnFwdInl = new QPushButton(QStringLiteral("Forward"), pnlButtons);
+    btnFwdInl->setObjectName(QStringLiteral("btnFwdInl"));
+    btnFwdInl->setToolTip(QStringLiteral("Forward this email (inline)."));
+    btnFwdInl->hide();
+    connect(btnFwdInl, &QPushButton::clicked, this, [this] {
+        if (FOnFwd)
+            FOnFwd(false);
+        ActivateContact();
+    });
+    btnFwdAtt = new QPushButton(QStringLiteral("Forward as attachment"), pnlButtons);
+    btnFwdAtt->setObjectName(QStringLiteral("btnFwdAtt"));
+    btnFwdAtt->setToolTip(QStringLiteral("Forward this email as an attachment in a new email."));
+    btnFwdAtt->hide();
+    connect(btnFwdAtt, &QPushButton::clicked, this, [this] {
+        if (FOnFwd)
+            FOnFwd(true);
+        ActivateContact();
+    });
+    btnEditAsNew = new QPushButton(QStringLiteral("Edit as new"), pnlButtons);
+    btnEditAsNew->setObjectName(QStringLiteral("btnEditAsNew"));
+    btnEditAsNew->setToolTip(QStringLiteral("Compose a new email with this as template."));
+    btnEditAsNew->hide();
+    connect(btnEditAsNew, &QPushButton::clicked, this, [this] {
+        if (FOnEdit)
+            FOnEdit();
+    });
+
+    pnlSendCopy = new QWidget(pnlButtons);
+    pnlSendCopy->setObjectName(QStringLiteral("pnlSendCopy"));
+    auto* copy = new QHBoxLayout(pnlSendCopy);
+    copy->setContentsMargins(0, 0, 0, 0);
+    auto* lblCopyTo = new QLabel(QStringLiteral("To"), pnlSendCopy);
+    lblCopyTo->setTextFormat(Qt::PlainText);
+    edtCopyTo = new TAutoCompleteEdit(pnlSendCopy);
+    edtCopyTo->setObjectName(QStringLiteral("edtCopyTo"));
+    btnSendCopy = new QPushButton(QStringLiteral("Send"), pnlSendCopy);
+    btnSendCopy->setObjectName(QStringLiteral("btnSendCopy"));
+    copy->addWidget(lblCopyTo);
+    copy->addWidget(edtCopyTo, 1);
+    copy->addWidget(btnSendCopy);
+    pnlSendCopy->hide();
+    connect(edtCopyTo, &QLineEdit::textChanged, this, [this] { CopyToChanged(); });
+    connect(btnSendCopy, &QPushButton::clicked, this, [this] { SendCopy(); });
+
+    btnReply = new QPushButton(QStringLiteral("Reply"), pnlButtons);
+    btnReply->setObjectName(QStringLiteral("btnReply"));
+    btnReply->setEnabled(false);
+    pumReply = new QMenu(btnReply);
+    miReplyNormal = pumReply->addAction(QStringLiteral("Reply"), this, [this] {
+        btnReply->setText(QStringLiteral("Reply"));
+        Reply(rtNormal);
+    });
+    miReplyNormalAll = pumReply->addAction(QStringLiteral("Reply all"), this, [this] {
+        btnReply->setText(QStringLiteral("Reply all"));
+        Reply(rtNormalAll);
+    });
+    miReplyAgent = pumReply->addAction(QStringLiteral("Reply to agent"), this, [this] { Reply(rtAgent); });
+    miReplyOrigSender =
+        pumReply->addAction(QStringLiteral("Reply to original sender"), this, [this] { Reply(rtOriginal); });
+    miReplyAgent->setVisible(false);
+    miReplyOrigSender->setVisible(false);
+    connect(btnReply, &QPushButton::clicked, this,
+            [this] { Reply(btnReply->text() == QLatin1String("Reply all") ? rtNormalAll : rtNormal); });
+    auto* menuButton = new QToolButton(pnlButtons);
+    menuButton->setObjectName(QStringLiteral("btnReplyMenu"));
+    menuButton->setArrowType(Qt::DownArrow);
+    menuButton->setMenu(pumReply);
+    menuButton->setPopupMode(QToolButton::InstantPopup);
+
+    QHBoxLayout* b = ButtonLayout();
+    b->addWidget(btnCopyTo);
+    b->addWidget(btnFwdInl);
+    b->addWidget(btnFwdAtt);
+    b->addWidget(btnEditAsNew);
+    b->addWidget(pnlSendCopy, 1);
+    b->addStretch();
+    b->addWidget(btnReply);
+    b->addWidget(menuButton);
+
+    FKeyPreview = true;
+    SetLoadingState(true);
+    SetAttachmentMode(amCanOpen);
+    CopyToChanged();
+}
+
+void TMailReadPanel::SetDateStr(const QString& Value)
+{
+    const QDateTime d = QDateTime::fromString(Value.trimmed(), Qt::RFC2822Date);
+    FCore->FDate = d.isValid() ? d.toLocalTime() : QDateTime();
+}
+
+QString TMailReadPanel::From() const
+{
+    return edtFrom->text();
+}
+
+void TMailReadPanel::SetFrom(const QString& Value)
+{
+    edtFrom->setText(Value);
+    pnlFrom->setVisible(!Value.isEmpty());
+}
+
+void TMailReadPanel::SetAttMode(TAttMode Value)
+{
+    SetAttachmentMode(Value);
+}
+
+void TMailReadPanel::SetReadOnly(bool Value)
+{
+    SetReadOnlyState(Value);
+    UpdateReplyButton();
+}
+
+void TMailReadPanel::SetCanReply(bool Value)
+{
+    FCanReply = Value;
+    UpdateReplyButton();
+}
+
+void TMailReadPanel::UpdateReplyButton()
+{
+    const bool enabled = FCanReply && !FReadOnly;
+    btnReply->setEnabled(enabled);
+    if (enabled)
+        btnReply->setText(QStringLiteral("Reply"));
+}
+
+void TMailReadPanel::Reply(TReplyTargetType Target)
+{
+    if (!btnReply->isEnabled())
+        return;
+    QPointer<TMailReadPanel> self(this);
+    if (FOnReply)
+        FOnReply(Target);
+    if (self)
+        ActivateContact();
+}
+
+void TMailReadPanel::AddChunk(const MDeliverMail& Msg)
+{
+    const bool last = Msg.IsLast();
+    if (LoadProgress->isHidden() && !last)
+        LoadProgress->show();
+    FMailBuf += Msg.Text();
+    // The bar repaints in place: no event loop runs here (a posted removal of this panel would
+    // free it under its own call).
+    LoadProgress->SetPosition(Msg.Progress());
+    if (!last)
+        return;
+    const QString text = FMailBuf;
+    FMailBuf.clear();
+    SetMimeText(text);
+    if (FContactID > 0)
+        SaveLargeDataCacheFile(FContactID, QStringLiteral("mime"), text);
+    SetLoadingState(false);
+}
+
+void TMailReadPanel::SetMimeText(const QString& Value)
+{
+    pnlNote->hide();
+    FCore->SetMimeText(Value);
+    const QString folder = FCore->TempFolder();
+    if (!folder.isEmpty()) {
+        // "mime.eml", else "mime.eml~0", "mime.eml~1", ...: made only where the name is free.
+        QString path = folder + QStringLiteral("/mime.eml");
+        for (int n = 0; !TMailPanelCore::WriteExclusiveFile(path, Bytes(Value)) && n < 10000; ++n)
+            path = folder + QStringLiteral("/mime.eml~") + QString::number(n);
+        FOrigMime = QFileInfo::exists(path) ? path : QString();
+    }
+    ShowHeaderExtras();
+    if (FAutoPopHTML && !FCore->FOrigHTML.isEmpty() && QFileInfo::exists(FCore->FOrigHTML))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(FCore->FOrigHTML));
+}
+
+void TMailReadPanel::ShowHeaderExtras()
+{
+    miReplyAgent->setVisible(!FCore->FXQxAgent.isEmpty());
+    miReplyOrigSender->setVisible(!FCore->FXReplyTo.isEmpty() && !IsFacebookAddress(FCore->FXReplyTo));
+    if (miReplyAgent->isVisible())
+        miReplyAgent->setToolTip(QStringLiteral("Reply to %1").arg(FCore->FXQxAgent));
+    if (miReplyOrigSender->isVisible())
+        miReplyOrigSender->setToolTip(QStringLiteral("Reply to %1").arg(FCore->FXReplyTo));
+    pnlFrom->setVisible(!edtFrom->text().isEmpty());
+    pnlNote->setVisible(!FCore->FOrigHTML.isEmpty() && QFileInfo::exists(FCore->FOrigHTML));
+}
+
+QString TMailReadPanel::MimeText() const
+{
+    QFile f(FOrigMime);
+    if (FOrigMime.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(f.readAll());
+}
+
+void TMailReadPanel::SetMimeFile(const QString& FileName)
+{
+    if (FileName.isEmpty() || FileName == FOrigMime)
+        return;
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        Log(TLogType::Debug, QStringLiteral("TMailReadPanel"), QStringLiteral("SetMimeFile"),
+            QStringLiteral("Cannot read the mail file"), {FileName});
+        return;
+    }
+    SetMimeText(QString::fromLatin1(f.readAll()));
+}
+
+void TMailReadPanel::SetAddrHistory(TMailAddrHistory* History)
+{
+    SetAddressHistory(History);
+    static_cast<TAutoCompleteEdit*>(edtCopyTo)->SetHistory(History);
+}
+
+void TMailReadPanel::SetOnForward(std::function<void(bool)> Handler)
+{
+    FOnFwd = std::move(Handler);
+    ArrangeButtons();
+}
+
+void TMailReadPanel::SetOnCopyTo(std::function<bool(const QString&)> Handler)
+{
+    FOnCopyTo = std::move(Handler);
+    if (!FOnCopyTo)
+        btnCopyTo->setChecked(false);
+    ArrangeButtons();
+}
+
+void TMailReadPanel::SetOnEdit(std::function<void()> Handler)
+{
+    FOnEdit = std::move(Handler);
+    ArrangeButtons();
+}
+
+void TMailReadPanel::ArrangeButtons()
+{
+    const bool open = btnCopyTo->isChecked();
+    btnCopyTo->setVisible(bool(FOnCopyTo));
+    btnFwdInl->setVisible(FOnFwd && !open);
+    btnFwdAtt->setVisible(FOnFwd && !open);
+    btnEditAsNew->setVisible(FOnEdit && !open);
+}
+
+void TMailReadPanel::ToggleCopyRow(bool Open)
+{
+    pnlSendCopy->setVisible(Open);
+    ArrangeButtons();
+    btnCopyTo->setToolTip(Open ? CopyHint + QStringLiteral("\n(Click again to cancel.)") : CopyHint);
+    if (Open)
+        edtCopyTo->setFocus();
+}
+
+void TMailReadPanel::CopyToChanged()
+{
+    const QString text = edtCopyTo->text().trimmed();
+    FCopyValid = !text.isEmpty() && IsValidAddrSpec(text);
+    btnSendCopy->setEnabled(FCopyValid);
+    QPalette p = edtCopyTo->palette();
+    p.setColor(QPalette::Base, FCopyValid ? palette().color(QPalette::Base) : QColor(0xFF, 0xD6, 0xD7));
+    edtCopyTo->setPalette(p);
+    edtCopyTo->setToolTip(FCopyValid ? QStringLiteral("Address to send a copy to")
+                                     : QStringLiteral("Please enter a valid email address!"));
+}
+
+void TMailReadPanel::SendCopy()
+{
+    if (!FCopyValid || !FOnCopyTo)
+        return;
+    const QString address = edtCopyTo->text().trimmed();
+    QPointer<TMailReadPanel> self(this);
+    // The request waits for the server, whose states may close this panel meanwhile.
+    const bool ok = FOnCopyTo(address);
+    if (!self || Closing())
+        return;
+    if (ok) {
+        btnCopyTo->setChecked(false);
+        AddToAddressHistory(address);
+    }
+    ActivateContact();
+}
+
+bool TMailReadPanel::PreviewKey(int& Key, Qt::KeyboardModifiers Shift)
+{
+    const bool ctrlAlt = (Shift & Qt::ControlModifier) && (Shift & Qt::AltModifier);
+    if (ctrlAlt && Key == Qt::Key_R && btnReply->isVisible() && btnReply->isEnabled()) {
+        btnReply->click();
+        return true;
+    }
+    if (ctrlAlt && Key == Qt::Key_S && btnSendCopy->isVisible() && btnSendCopy->isEnabled()) {
+        btnSendCopy->click();
+        return true;
+    }
+    return TBasePanel::PreviewKey(Key, Shift);
+}
