@@ -1102,7 +1102,6 @@ protected:
     // The mail panels reach ActivateEmailContact through the seam of MainPanelsU.
     void WireMailPanels();
 public:
-    void ActivateEmailContact(int ContactId);
     TMailAddrHistory* GetMailAddressHistory();
 protected:
     std::unique_ptr<TMailAddrHistory> FMailAddressHistory;

@@ -669,23 +669,3 @@ bool TMainFrm::OpenMailFile(const QString& FileName, int ContactId)
     return true;
 }
 
-void TMainFrm::ActivateEmailContact(int ContactId)
-{
-    const QString fn = QStringLiteral("ActivateEmailContact");
-    if (!FAgent)
-        return;
-    if (TQxContact* active = FAgent->ActiveContact()) {
-        if (active->ContactId() == ContactId)
-            return;
-        if (active->GetUdataValue(QStringLiteral("media")) == QLatin1String("call") &&
-            active->ContactStatus() != csWrapup)
-            return;
-    }
-    if (!Action(QStringLiteral("actActivateContact"))->isEnabled()) {
-        LogDebug(fn, QStringLiteral("Parked contact cannot be activated"), {QString::number(ContactId)});
-        return;
-    }
-    LogDebug(fn, QStringLiteral("Parked contact can be activated"), {QString::number(ContactId)});
-    if (!FAgent->SendLockAndWait(std::make_unique<MActivateContact>(ContactId)))
-        LogDebug(fn, QStringLiteral("Failed to Activate contact"), {QString::number(ContactId)});
-}
