@@ -5,6 +5,7 @@
 #include "sim/appserver/SimPopAgentData.h"
 #include "sim/appserver/SimSessionData.h"
 #include "sim/appserver/SimDemoAgent.h"
+#include "sim/appserver/SimInteractionView.h"
 
 #include <sqlite3.h>
 
@@ -333,6 +334,7 @@ void TSimAppServerDb::CreateSchema()
     Exec(QString::fromUtf8(SimModelSchema));
     Exec(QString::fromUtf8(SimSessionSchema));
     Exec(QString::fromUtf8(SimAgentMappingSchema));
+    CreateInteractionViewSchema(*this);
 }
 
 void TSimAppServerDb::SeedData()
@@ -343,6 +345,7 @@ void TSimAppServerDb::SeedData()
     Exec(QString::fromUtf8(SimSessionSeed));
     SeedPopAgent(*this);
     Exec(QString::fromUtf8(SimAgentMappingSeed));
+    SeedInteractionView(*this);
 }
 
 void TSimAppServerDb::Exec(const QString& Sql)

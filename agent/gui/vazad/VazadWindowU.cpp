@@ -1,6 +1,7 @@
 #include "agent/gui/vazad/VazadWindowU.h"
 
 #include "agent/gui/finder/UniFinderFrame.h"
+#include "agent/gui/interaction/InteractionViewFrame.h"
 #include "agent/gui/maincores/MainPanelsU.h"
 
 #include "agent/session/CurrentUserU.h"
@@ -44,6 +45,8 @@ void TVazadWindow::Create()
     RegisterMainPanels();
     if (!HasMainPanelFactory(TMainPanelKind::mpkUniFinder))
         SetMainPanelFactory(TMainPanelKind::mpkUniFinder, PanelClass<TUniFinderFrm2>());
+    if (!HasMainPanelFactory(TMainPanelKind::mpkInteractionView))
+        SetMainPanelFactory(TMainPanelKind::mpkInteractionView, PanelClass<TInteractionViewFrm>());
     FFrm = std::make_unique<TMainFrm>();
     TQxAgentFacades f;
     f.MainFrm = FFrm.get();
