@@ -372,7 +372,7 @@ private:
                     FCore.Server().Record(note);
                 // The interaction search answers its own result codes, some with rows.
                 int ivCode = 0;
-                if (CheckInteractionProvider(name, call, bind, sql, ivCode))
+                if (CheckInteractionProvider(name, call, bind, sql, ivCode) && !(fault && fault->Code != 0))
                     out[0] = QJsonObject{{QStringLiteral("name"), QStringLiteral("RETURN_VALUE")},
                                          {QStringLiteral("value"), ivCode}};
             }

@@ -49,44 +49,44 @@ const char* const Seed = R"SQL(
 UPDATE interactions SET ivInteractionTimeStart = '20240116 09:00:00', contactSourceType = 'emailserver',
   direction = 'inbound', ivInteractionStatus = 'closed', ivTaskNumber = 'T-1', ivCid = 'C-1',
   ivAgentName = 'agent1', contact_id = 501, emailHdrSubject = 'Welcome', ivEmailHdrFrom = 'anna@example.com',
-  orgarea_name = 'Root', details_allowed = 1
+  orgarea_name = 'default', details_allowed = 1
   WHERE interaction_id = 1 AND ivInteractionTimeStart IS NULL;
 INSERT OR IGNORE INTO interactions(interaction_id, agent_name, ivInteractionTimeStart, contactSourceType,
   subContactType, workItemSource, chat_history_exists, details_allowed, ivInteractionStatus, ivTaskNumber,
   email_id, ivCid, ivAgentName, ivClosingAgentName, contact_id, emailHdrSubject, ivCustomerAddressSrv, ivAni,
   ivEmailHdrFrom, ivDnis, direction, mediaDeleted, mediaDeletedTime, contentUrl, orgarea_name) VALUES
   (2, 'agent1', '20240115 10:00:00', 'inbound', NULL, NULL, 0, 1, 'closed', 'T-2', NULL, 'C-2', 'agent1', NULL,
-   502, NULL, NULL, '+4685550101', NULL, NULL, NULL, 0, NULL, NULL, 'Root'),
+   502, NULL, NULL, '+4685550101', NULL, NULL, NULL, 0, NULL, NULL, 'default'),
   (3, 'agent1', '20240114 10:00:00', 'outbound', NULL, NULL, 0, 1, 'abandoned', 'T-3', NULL, 'C-3', '',
-   'agent2', 503, NULL, NULL, NULL, NULL, '+4685550102', NULL, 0, NULL, NULL, 'Root'),
+   'agent2', 503, NULL, NULL, NULL, NULL, '+4685550102', NULL, 0, NULL, NULL, 'default'),
   (4, 'agent1', '20240113 10:00:00', 'emailserver', NULL, NULL, 0, 1, 'queue', 'T-4', 'mail-4', 'C-4', 'agent1',
-   NULL, 504, 'Order 17', NULL, NULL, 'carl@example.com', NULL, 'OUTBOUND', 0, NULL, NULL, 'Root'),
+   NULL, 504, 'Order 17', NULL, NULL, 'carl@example.com', NULL, 'OUTBOUND', 0, NULL, NULL, 'default'),
   (5, 'agent1', '20240112 10:00:00', 'consultAgent', NULL, NULL, 0, 1, 'lost', 'T-5', NULL, 'C-5', 'agent1',
-   NULL, 505, NULL, NULL, NULL, NULL, NULL, NULL, 0, NULL, NULL, 'Root'),
+   NULL, 505, NULL, NULL, NULL, NULL, NULL, NULL, 0, NULL, NULL, 'default'),
   (6, 'agent1', '20240111 10:00:00', 'emailserver', NULL, NULL, 0, 1, 'created', 'T-6', 'mail-6', 'C-6',
-   'agent1', NULL, 504, 'Order 17 again', NULL, NULL, 'carl@example.com', NULL, 'x', 0, NULL, NULL, 'Root'),
+   'agent1', NULL, 504, 'Order 17 again', NULL, NULL, 'carl@example.com', NULL, 'x', 0, NULL, NULL, 'default'),
   (7, 'agent1', '20240110 10:00:00', 'campaign', NULL, NULL, 0, 1, 'interrupted', 'T-7', NULL, 'C-7', 'agent1',
-   NULL, 507, NULL, NULL, NULL, NULL, '+4685550107', NULL, 0, NULL, NULL, 'Root'),
+   NULL, 507, NULL, NULL, NULL, NULL, '+4685550107', NULL, 0, NULL, NULL, 'default'),
   (8, 'agent1', '20240109 10:00:00', 'chat', NULL, NULL, 1, 1, 'closed', 'T-8', NULL, 'C-8', 'agent1', NULL,
-   508, NULL, NULL, NULL, NULL, NULL, NULL, 0, NULL, NULL, 'Root'),
+   508, NULL, NULL, NULL, NULL, NULL, NULL, 0, NULL, NULL, 'default'),
   (9, 'agent1', '20240108 10:00:00', 'chat', NULL, NULL, 0, 1, 'closed', 'T-9', NULL, 'C-9', 'agent1', NULL,
-   509, NULL, NULL, NULL, NULL, NULL, NULL, 0, NULL, NULL, 'Root'),
+   509, NULL, NULL, NULL, NULL, NULL, NULL, 0, NULL, NULL, 'default'),
   (10, 'agent1', '20240107 10:00:00', 'emailserver', 'workItem', 'forum', 0, 1, 'closed', 'T-10', 'wi-10',
-   'C-10', 'agent1', NULL, 510, 'Forum post', NULL, NULL, NULL, NULL, 'inbound', 0, NULL, NULL, 'Root'),
+   'C-10', 'agent1', NULL, 510, 'Forum post', NULL, NULL, NULL, NULL, 'inbound', 0, NULL, NULL, 'default'),
   (11, 'agent1', '20240106 10:00:00', 'emailserver', 'workItem', 'facebook', 0, 1, 'closed', 'T-11', 'wi-11',
    'C-11', 'agent1', NULL, 511, 'Wall post', NULL, NULL, NULL, NULL, 'inbound', 0, NULL,
-   'https://social.example.com/post?id=11', 'Root'),
+   'https://social.example.com/post?id=11', 'default'),
   (12, 'agent1', '20240105 10:00:00', 'emailserver', 'workItem', 'twitter', 0, 1, 'closed', 'T-12', 'wi-12',
-   'C-12', 'agent1', NULL, 512, 'Tweet', NULL, NULL, NULL, NULL, 'inbound', 0, NULL, NULL, 'Root'),
+   'C-12', 'agent1', NULL, 512, 'Tweet', NULL, NULL, NULL, NULL, 'inbound', 0, NULL, NULL, 'default'),
   (13, 'agent1', '20240104 10:00:00', 'callback', NULL, NULL, 0, 1, 'closed', 'T-13', NULL, 'C-13', 'agent1',
-   NULL, 513, NULL, 'Callback street 1', NULL, NULL, '+4685550113', NULL, 0, NULL, NULL, 'Root'),
+   NULL, 513, NULL, 'Callback street 1', NULL, NULL, '+4685550113', NULL, 0, NULL, NULL, 'default'),
   (14, 'agent1', '20240103 10:00:00', 'outboundSms', NULL, NULL, 0, 1, 'closed', 'T-14', NULL, 'C-14',
-   'agent1', NULL, 514, NULL, NULL, NULL, NULL, NULL, NULL, 0, NULL, NULL, 'Root'),
+   'agent1', NULL, 514, NULL, NULL, NULL, NULL, NULL, NULL, 0, NULL, NULL, 'default'),
   (15, 'agent1', '20240102 10:00:00', 'inbound', NULL, NULL, 0, 0, 'closed', 'T-15', NULL, 'C-15', 'agent1',
-   NULL, 515, NULL, NULL, '+4685550115', NULL, NULL, NULL, 0, NULL, NULL, 'Root'),
+   NULL, 515, NULL, NULL, '+4685550115', NULL, NULL, NULL, 0, NULL, NULL, 'default'),
   (16, 'agent1', '20240101 10:00:00', 'emailserver', NULL, NULL, 0, 1, 'closed', 'T-16', 'mail-16', 'C-16',
    'agent1', NULL, 516, 'Old mail', NULL, NULL, 'old@example.com', NULL, 'inbound', 1, '20240201 12:00:00', NULL,
-   'Root'),
+   'default'),
   (17, 'agent1', '20231231 10:00:00', 'inbound', NULL, NULL, 0, 1, 'closed', 'T-17', NULL, 'C-17', 'agent1',
    NULL, 517, NULL, NULL, '+4640555017', NULL, NULL, NULL, 0, NULL, NULL, 'South');
 UPDATE interactions SET chat_object = CAST(X'4167656E743A2048E5' AS BLOB) WHERE interaction_id = 8;
@@ -111,7 +111,9 @@ INSERT INTO udata_gui_desc(agent_name, contact_source_type, udata_key, gui_descr
                         ('agent1', '', 'ivInteractionTimeStop', 'End date'),
                         ('agent1', '', 'ivInteractionStatus', 'Status'),
                         ('agent1', '', 'contactSourceType', 'Contact type'), ('agent1', '', 'ivAni', 'Caller number'),
-                        ('agent1', '', 'CustomerNo', 'Customer number'))
+                        ('agent1', '', 'CustomerNo', 'Customer number'),
+                        ('agent1', '', 'ivInquiredAgentName', 'Inquired agent'),
+                        ('agent1', '', 'ivDomainName', 'Domain'))
   WHERE NOT EXISTS (SELECT 1 FROM udata_gui_desc WHERE udata_key = 'ivCid');
 INSERT INTO access_functions(agent_name, object_class_name, right_name, right_gui_description,
   object_class_gui_description)
@@ -279,7 +281,7 @@ void GenerateInteractions(TSimAppServerDb& Db, int N)
                  "CASE k % 4 WHEN 1 THEN 'emailserver' WHEN 2 THEN 'outbound' ELSE 'inbound' END, 'inbound', 1, "
                  "CASE k % 3 WHEN 0 THEN 'closed' WHEN 1 THEN 'queue' ELSE 'abandoned' END, printf('G-%d', k), "
                  "printf('GC-%d', k), 'agent1', 200000 + k, printf('+46855%06d', k % 30000), "
-                 "printf('c%d@example.com', k % 5000), printf('Generated %d', k), 'Root' FROM n"),
+                 "printf('c%d@example.com', k % 5000), printf('Generated %d', k), 'default' FROM n"),
              P({{"@n", N}}));
     Db.Query(QStringLiteral("INSERT INTO interaction_udata(interaction_id, udata_key, udata_value, gui_description) "
                             "SELECT interaction_id, 'CustomerNo', printf('%d', (interaction_id - 100000) % 30000), "

@@ -134,66 +134,92 @@ bool HasSearchValue(const QList<QPair<QString, QVariant>>& Params)
     return false;
 }
 
+TRowFacts Facts(const TInteraction& Row)
+{
+    TRowFacts f;
+    f.Type = Row.ContactSourceType();
+    f.Status = Row.IvInteractionStatus();
+    f.DetailsAllowed = Row.DetailsAllowed();
+    f.ContentDeleted = Row.ContentDeleted();
+    f.StateIndex = Row.StateIndex();
+    f.ContentUrl = Row.ContentUrl();
+    f.ContactId = Row.ContactId();
+    return f;
+}
+
+QList<TRowFacts> Facts(const QList<const TInteraction*>& Selected, int* Missing)
+{
+    QList<TRowFacts> out;
+    int missing = 0;
+    for (const TInteraction* i : Selected) {
+        if (i)
+            out << Facts(*i);
+        else
+            ++missing;
+    }
+    if (Missing)
+        *Missing = missing;
+    return out;
+}
+
 namespace {
 
-bool IsMail(const TInteraction* I)
+bool IsMail(const TRowFacts& I)
 {
-    return I && I->ContactSourceType() == cstMail;
+    return I.Type == cstMail;
 }
 
 } // namespace
 
-TMenuState MenuState(const QList<const TInteraction*>& Selected, bool CanClose, bool CanErase)
+TMenuState MenuState(const QList<TRowFacts>& Selected, bool CanClose, bool CanErase)
 {
     TMenuState m;
     if (Selected.size() > 1) {
         m.CloseCaption = QStringLiteral("Close contacts");
         bool allMails = CanClose;
-        for (const TInteraction* i : Selected)
-            allMails = allMails && IsMail(i) && i->DetailsAllowed();
+        for (const TRowFacts& i : Selected)
+            allMails = allMails && IsMail(i) && i.DetailsAllowed;
         m.CloseShown = allMails;
         return m;
     }
     m.CloseCaption = QStringLiteral("Close contact");
-    const TInteraction* i = Selected.isEmpty() ? nullptr : Selected.front();
-    if (!i)
+    if (Selected.isEmpty())
         return m;
-    m.ViewInfo = i->DetailsAllowed();
-    m.ViewContent = i->DetailsAllowed() && IsMail(i) && !i->ContentDeleted();
-    const QString s = i->IvInteractionStatus();
-    m.CloseShown = i->DetailsAllowed() && IsMail(i) && CanClose
+    const TRowFacts& i = Selected.front();
+    m.ViewInfo = i.DetailsAllowed;
+    m.ViewContent = i.DetailsAllowed && IsMail(i) && !i.ContentDeleted;
+    const QString& s = i.Status;
+    m.CloseShown = i.DetailsAllowed && IsMail(i) && CanClose
                 && (s == QLatin1String("created") || s == QLatin1String("queue"));
     m.EraseShown = CanErase
                 && (s == QLatin1String("closed") || s == QLatin1String("abandoned") || s == QLatin1String("lost"));
     return m;
 }
 
-TViewActions ViewActions(const TInteraction* Current, bool Several)
+TViewActions ViewActions(const TRowFacts* Current, bool Several)
 {
     TViewActions a;
     if (Several || !Current)
         return a;
-    a.Info = Current->DetailsAllowed();
-    if (Current->ContentDeleted())
+    a.Info = Current->DetailsAllowed;
+    if (Current->ContentDeleted)
         return a;
-    const int s = Current->StateIndex();
-    if (s == 2 || s == 3 || s == 7 || s == 13 || !Current->ContentUrl().isEmpty())
-        a.Content = Current->DetailsAllowed();
+    const int s = Current->StateIndex;
+    if (s == 2 || s == 3 || s == 7 || s == 13 || !Current->ContentUrl.isEmpty())
+        a.Content = Current->DetailsAllowed;
     return a;
 }
 
-QStringList ContactIdsToClose(const QList<const TInteraction*>& Selected)
+QStringList ContactIdsToClose(const QList<TRowFacts>& Selected)
 {
     QStringList ids;
     if (Selected.size() > 1) {
-        for (const TInteraction* i : Selected)
-            if (i && !(IsMail(i) && i->DetailsAllowed()))
+        for (const TRowFacts& i : Selected)
+            if (!(IsMail(i) && i.DetailsAllowed))
                 return ids;
     }
-    for (const TInteraction* i : Selected) {
-        if (!i)
-            continue;
-        const QString id = QString::number(i->ContactId());
+    for (const TRowFacts& i : Selected) {
+        const QString id = QString::number(i.ContactId);
         if (!ids.contains(id))
             ids << id;
     }

@@ -62,7 +62,21 @@ QList<QPair<QString, QVariant>> SearchParameters(const QString& UserName, const 
 // Whether any value parameter is set (Search is enabled).
 bool HasSearchValue(const QList<QPair<QString, QVariant>>& Params);
 
-// The grid menu's items. Selected: the interactions of the selected rows (null: a row without).
+// What the rules read of a row.
+struct TRowFacts {
+    TCSourceType Type = cstIVR;
+    QString Status;
+    bool DetailsAllowed = false;
+    bool ContentDeleted = false;
+    int StateIndex = 0;
+    QString ContentUrl;
+    int ContactId = 0;
+};
+TRowFacts Facts(const TInteraction& Row);
+// The facts of the rows; a row without an interaction is left out (Selected may hold nulls).
+QList<TRowFacts> Facts(const QList<const TInteraction*>& Selected, int* Missing = nullptr);
+
+// The grid menu's items for the selected rows.
 struct TMenuState {
     bool ViewInfo = false;
     bool ViewContent = false;
@@ -70,17 +84,17 @@ struct TMenuState {
     QString CloseCaption;
     bool EraseShown = false;
 };
-TMenuState MenuState(const QList<const TInteraction*>& Selected, bool CanClose, bool CanErase);
+TMenuState MenuState(const QList<TRowFacts>& Selected, bool CanClose, bool CanErase);
 
 // The view actions for the current interaction (null: none), or several rows.
 struct TViewActions {
     bool Info = false;
     bool Content = false;
 };
-TViewActions ViewActions(const TInteraction* Current, bool Several);
+TViewActions ViewActions(const TRowFacts* Current, bool Several);
 
 // The contact ids a close request carries, each once, as decimal texts.
-QStringList ContactIdsToClose(const QList<const TInteraction*>& Selected);
+QStringList ContactIdsToClose(const QList<TRowFacts>& Selected);
 
 // A data editor: a one-line edit, or a memo of its height.
 struct TEditorChoice {

@@ -578,14 +578,15 @@ void TInteractionViewFrm::ArrangeRows()
     }
     for (QWidget* w : std::initializer_list<QWidget*>{chAdvanced, btnClear, btnSearch, lblResult})
         w->setVisible(FSearchGroupBoxVisible);
-    imgWarning->setVisible(!imgWarning->toolTip().isEmpty());
+    const bool warning = !imgWarning->toolTip().isEmpty();
+    imgWarning->setVisible(warning);
     const int buttonsTop = RowTop + 3 * RowHeight;
-    const int labelLeft = imgWarning->isVisible() ? imgWarning->geometry().right() + 1 : imgWarning->x();
     if (!FSearchGroupBoxVisible) {
         imgWarning->move(imTriangle->x() + 20, imTriangle->y());
         lblResult->setVisible(false);
     } else {
-        imgWarning->move(250, buttonsTop + 4);
+        imgWarning->move(btnSearch->geometry().right() + 7, buttonsTop + 4);
+        const int labelLeft = warning ? imgWarning->geometry().right() + 1 : imgWarning->x();
         lblResult->setGeometry(labelLeft + 4, buttonsTop + 4, qMax(50, boxWidth - labelLeft - 8), 16);
     }
 }
@@ -888,7 +889,9 @@ QList<const TInteraction*> TInteractionViewFrm::SelectedInteractions() const
 void TInteractionViewFrm::UpdateViewActions()
 {
     const QList<const TInteraction*> sel = SelectedInteractions();
-    const ivcore::TViewActions a = ivcore::ViewActions(sel.size() == 1 ? sel.front() : nullptr, sel.size() > 1);
+    const ivcore::TRowFacts current = sel.size() == 1 && sel.front() ? ivcore::Facts(*sel.front()) : ivcore::TRowFacts();
+    const ivcore::TViewActions a =
+        ivcore::ViewActions(sel.size() == 1 && sel.front() ? &current : nullptr, sel.size() > 1);
     actViewInfo->setEnabled(a.Info);
     actViewContent->setEnabled(a.Content);
 }
@@ -898,7 +901,7 @@ void TInteractionViewFrm::pumResultPopup()
     TAgentUser* user = User();
     const bool r1 = user && user->HasFunction(QStringLiteral("closeEmailIV"), QStringLiteral("execute"));
     const bool r2 = user && user->HasFunction(QStringLiteral("interactionView"), QStringLiteral("modify"));
-    const ivcore::TMenuState m = ivcore::MenuState(SelectedInteractions(), r1, r2);
+    const ivcore::TMenuState m = ivcore::MenuState(ivcore::Facts(SelectedInteractions()), r1, r2);
     miViewInfo->setEnabled(m.ViewInfo);
     miViewContent->setEnabled(m.ViewContent);
     miCloseContact->setText(m.CloseCaption);
