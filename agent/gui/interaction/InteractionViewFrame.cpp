@@ -1,6 +1,9 @@
 #include "agent/gui/interaction/InteractionViewFrame.h"
 
 #include "agent/gui/interaction/InteractionViewPictures.h"
+#include "agent/gui/interaction/InteractionViewChat.h"
+#include "agent/gui/interaction/InteractionViewSMS.h"
+#include "agent/gui/interaction/OkCancelIVEraseContactForm.h"
 
 #include "agent/core/QxAgentU.h"
 #include "agent/link/AgentRegistryU.h"
@@ -16,6 +19,8 @@
 #include "gui/dialogs/QxMainFrmIntf.h"
 #include "gui/grid/Grids.h"
 #include "gui/grid/QxGridFrameU.h"
+#include "gui/panels/PanelManagerU.h"
+#include "platform/shell/ShellU.h"
 
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxDateTimeU.h"
@@ -41,6 +46,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -298,6 +304,11 @@ void TInteractionViewFrm::OnCreate()
             tmrViewIVData->start();
         }
     };
+    connect(tmrViewIVData, &QTimer::timeout, this, [this] {
+        tmrViewIVData->stop();
+        actUpdateInfoExecute();
+        actUpdateContentExecute();
+    });
     cggResult->OnExport = [this](QObject*) {
         cggResult->FileExport(QStringLiteral("InteractionView.xls"), nullptr, QString(), {});
     };
@@ -959,23 +970,142 @@ void TInteractionViewFrm::InfoTip(int ACol, int ARow, QString& Tip)
     }
 }
 
-// ---- details and deletion (the detail panels come with their own units) -------------------------
+// ---- details -----------------------------------------------------------------------------------
+
+namespace {
+
+// A detail panel of the view by name: found, or (Create) registered next to the view and activated.
+template <class T>
+T* DetailPanel(TBasePanel* View, const QString& Name, const QString& Caption, bool Create)
+{
+    TPanelManager* manager = View->PanelManager();
+    if (!manager)
+        return nullptr;
+    if (auto* found = qobject_cast<T*>(manager->GetPanel(Name, false)))
+        return found;
+    if (!Create)
+        return nullptr;
+    auto* made = qobject_cast<T*>(manager->RegisterPanel(PanelClass<T>(), Name, View, ppNeighbour, true));
+    if (made) {
+        made->SetCaption(Caption);
+        if (View->isVisible())
+            made->setFocus();
+    }
+    return made;
+}
+
+// The shown interaction's content kind: 0 none, 1 e-mail, 2 chat, 3 SMS.
+int ContentKind(const TInteraction* I)
+{
+    if (!I || !I->DetailsAllowed())
+        return 0;
+    switch (I->StateIndex()) {
+    case 2:
+    case 3:
+        return 1;
+    case 7:
+        return 2;
+    case 13:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
 
 void TInteractionViewFrm::actViewInfoExecute()
 {
-    Log(TLogType::Debug, Module, QStringLiteral("actViewInfoExecute"), QStringLiteral("View info not built"));
+    Log(TLogType::Debug, Module, QStringLiteral("actViewInfoExecute"), QStringLiteral("The data panel is not built"));
 }
 
 void TInteractionViewFrm::actViewContentExecute()
 {
-    Log(TLogType::Debug, Module, QStringLiteral("actViewContentExecute"), QStringLiteral("View content not built"));
+    TInteraction* it = CurrentInteraction();
+    if (!it || !it->DetailsAllowed())
+        return;
+    if (it->StateIndex() == 2 || it->StateIndex() == 3) {
+        Log(TLogType::Debug, Module, QStringLiteral("actViewContentExecute"),
+            QStringLiteral("The e-mail reader is not built"));
+    } else if (it->StateIndex() == 7) {
+        if (auto* chat = DetailPanel<TInteractionViewChatFrm>(this, QStringLiteral("InteractionViewChat"),
+                                                              QStringLiteral("Interaction data chat"), true))
+            chat->SetInteractionID(it->InteractionId());
+    } else if (!it->ContentUrl().isEmpty()) {
+        // Only a web link leaves the program (the shell opener also opens local files).
+        const QUrl url(it->ContentUrl());
+        if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
+            ShellOpenFile(url.toString(), false);
+        else
+            Log(TLogType::Debug, Module, QStringLiteral("actViewContentExecute"),
+                QStringLiteral("Not a web link: ") + it->ContentUrl());
+    } else if (it->StateIndex() == 13) {
+        if (auto* sms = DetailPanel<TInteractionViewSMSFrm>(this, QStringLiteral("InteractionViewSMS"),
+                                                            QStringLiteral("Interaction data SMS"), true))
+            sms->SetInteractionID(it->InteractionId());
+    }
+}
+
+void TInteractionViewFrm::actUpdateInfoExecute()
+{
+}
+
+void TInteractionViewFrm::actUpdateContentExecute()
+{
+    TInteraction* it = CurrentInteraction();
+    auto* chat = DetailPanel<TInteractionViewChatFrm>(this, QStringLiteral("InteractionViewChat"), QString(), false);
+    auto* sms = DetailPanel<TInteractionViewSMSFrm>(this, QStringLiteral("InteractionViewSMS"), QString(), false);
+    TPanelManager* manager = PanelManager();
+    if (!it) {
+        if (manager && chat)
+            manager->ClosePanel(chat);
+        if (manager && sms)
+            manager->ClosePanel(sms);
+        return;
+    }
+    const int kind = ContentKind(it);
+    if (chat)
+        chat->SetInteractionID(kind == 2 ? it->InteractionId() : -1);
+    if (sms)
+        sms->SetInteractionID(kind == 3 ? it->InteractionId() : -1);
 }
 
 void TInteractionViewFrm::miEraseContactClick()
 {
+    const QList<const TInteraction*> sel = SelectedInteractions();
+    if (sel.size() != 1 || !sel.front())
+        return;
+    IQxMainFrm* main = MainFrm();
+    auto* dlg = new TOkCancelIVEraseContactFrm(main ? main->Widget() : nullptr);
+    dlg->InteractionId = sel.front()->InteractionId();
+    dlg->SetLines(QStringLiteral("Do you want to delete the selected contact?"));
+    dlg->setModal(false);
+    dlg->show();
 }
 
 void TInteractionViewFrm::EraseInteraction(int InteractionId)
 {
-    (void)InteractionId;
+    TInteraction* found = nullptr;
+    for (int r = cggResult->Grid->FixedRows(); r < cggResult->RowCount() && !found; ++r)
+        if (TInteraction* it = RowInteraction(r); it && it->InteractionId() == InteractionId)
+            found = it;
+    if (!found)
+        return;
+    TAppSrvConn* conn = AppSrvConn();
+    if (!conn)
+        return;
+    try {
+        conn->IVInteractionEraseRecord(UserName(), InteractionId);
+    } catch (const std::exception& e) {
+        throw EQxDatabaseException::CreateFromException(e, Module, QStringLiteral("EraseInteraction"),
+                                                        QStringLiteral("IVInteractionEraseRecord"),
+                                                        QStringLiteral("interactionId=") + QString::number(InteractionId),
+                                                        nullptr);
+    }
+    // The row goes; the interaction stays in the result list (a later status answer finds no row).
+    cggResult->DelObject(found);
+    UpdateViewActions();
+    actUpdateInfoExecute();
+    actUpdateContentExecute();
 }
+

@@ -69,6 +69,9 @@ public:
     void miEraseContactClick();
     // Deletes the interaction (the delete dialog's OK, through the main window).
     void EraseInteraction(int InteractionId);
+    // The open detail panels follow the current row (the detail panels are not built yet).
+    void actUpdateInfoExecute();
+    void actUpdateContentExecute();
     void cggResultGridDblClick();
     // The search continued after the repaint (window message 0x401).
     void WMContinueSearch();

@@ -4,6 +4,7 @@
 // of an active contact and its cache, a result cleared, and the database's failures. The main
 // window is a stand-in (it gives the descriptions read from the server, as the main window does).
 #include "agent/gui/interaction/InteractionViewFrame.h"
+#include "agent/gui/interaction/OkCancelIVEraseContactForm.h"
 
 #include "agent/core/QxAgentU.h"
 #include "agent/core/testsupport/AgentOnSimServers.h"
@@ -17,6 +18,10 @@
 #include "gui/dialogs/QxMainFrmIntf.h"
 #include "gui/grid/Grids.h"
 #include "gui/grid/QxGridFrameU.h"
+#include "gui/panels/PanelManagerU.h"
+#include "platform/shell/ShellU.h"
+#include "agent/gui/interaction/InteractionViewChat.h"
+#include "agent/gui/interaction/InteractionViewSMS.h"
 #include "sim/appserver/SimAppServer.h"
 #include "sim/appserver/SimInteractionView.h"
 #include "sim/ccserver/CcContactModel.h"
@@ -33,7 +38,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -59,8 +67,15 @@ public:
     {
         return Names ? Names->GetGuiDescByDBName(SourceType, Key) : QString();
     }
+    // The main window's pass-through to the registered view.
+    void IVEraseInteraction(int InteractionId) override
+    {
+        if (View)
+            View->EraseInteraction(InteractionId);
+    }
     QWidget Window;
     std::unique_ptr<TContactDataGuiNameList> Names;
+    TInteractionViewFrm* View = nullptr;
 };
 
 class InteractionViewOnServers : public ::testing::Test {
@@ -75,16 +90,25 @@ protected:
         ASSERT_TRUE(LogInToSimServers(W.Facades(), Dialogs, Agent, User, AppServer, CcServer));
         Main.Names = TContactDataGuiNameList::CreateFromDB();
         SetMainFrm(&Main);
-        Panel = new TInteractionViewFrm(nullptr);
-        Panel->OnCreate();
-        Panel->resize(700, 500);
+        // The view in a panel manager, as the main window holds it; detail panels go next to it.
+        Window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(Window.get());
+        Mgr = new TPanelManager;
+        layout->addWidget(Mgr);
+        Window->resize(900, 700);
+        Mgr->Initialize(2);
+        Window->show();
+        Panel = qobject_cast<TInteractionViewFrm*>(Mgr->RegisterPanel(
+            PanelClass<TInteractionViewFrm>(), QStringLiteral("InteractionView"), nullptr, ppRRBal, true));
+        ASSERT_TRUE(Panel);
+        Main.View = Panel;
+        SetShellOpener(&Opener);
     }
     void TearDown() override
     {
         CloseInformation();
-        if (Panel)
-            Panel->OnDestroy();
-        delete Panel;
+        SetShellOpener(nullptr);
+        Window.reset();
         SetMainFrm(nullptr);
         SetQxAgent(nullptr);
         Agent.reset();
@@ -150,7 +174,32 @@ protected:
     std::unique_ptr<TQxAgent> Agent;
     TAgentUser* User = nullptr;
     StandInMain Main;
+    struct TRecordingOpener : IShellOpener {
+        bool Open(const QUrl& Url) override
+        {
+            Opened << Url.toString();
+            return true;
+        }
+        bool OpenWith(const QUrl&) override { return false; }
+        QStringList Opened;
+    } Opener;
+    std::unique_ptr<QWidget> Window;
+    TPanelManager* Mgr = nullptr;
     TInteractionViewFrm* Panel = nullptr;
+
+    void SearchAll()
+    {
+        Panel->chAdvanced->setChecked(true);
+        Panel->chAdvancedClick();
+        Panel->cbSearchOption[0]->setCurrentIndex(1);
+        SearchBy(QStringLiteral("ivCid"), QStringLiteral("C-"));
+    }
+    void SelectCase(const QString& Cid)
+    {
+        const int row = int(Column(6).indexOf(Cid)) + 1;
+        ASSERT_GT(row, 0) << Cid.toStdString();
+        Panel->cggResult->SelectRow(row);
+    }
 };
 
 TEST_F(InteractionViewOnServers, ManualSearchShowsTheMatchesNewestFirstWithTheirTexts)
@@ -320,6 +369,109 @@ TEST_F(InteractionViewOnServers, AreaChoiceReloadsTheKeysOnlyForAnotherArea)
     EXPECT_TRUE(Panel->edtSearchValue[1]->text().isEmpty());
     SearchBy(QStringLiteral("ivCid"), QStringLiteral("C-17"));
     EXPECT_EQ(Column(6), QStringList{QStringLiteral("C-17")});
+}
+
+TEST_F(InteractionViewOnServers, DeletingAFinishedContactNeedsTheRightAndTakesItsRow)
+{
+    Panel->chAdvanced->setChecked(true);
+    Panel->cbSearchOption[0]->setCurrentIndex(1);
+    SearchBy(QStringLiteral("ivCid"), QStringLiteral("C-"));
+    const int row = int(Column(6).indexOf(QStringLiteral("C-2"))) + 1;
+    ASSERT_GT(row, 0);
+    Panel->cggResult->SelectRow(row);
+    Panel->pumResultPopup();
+    EXPECT_TRUE(Panel->miEraseContact->isVisible());
+    EXPECT_FALSE(Panel->miCloseContact->isVisible()) << "a call";
+    EXPECT_TRUE(Panel->miViewInfo->isEnabled());
+
+    // The dialog asks; its OK goes through the main window to the view.
+    Panel->miEraseContact->trigger();
+    TOkCancelIVEraseContactFrm* dlg = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<TOkCancelIVEraseContactFrm*>(w); d && d->isVisible())
+            dlg = d;
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->Lines(), QStringLiteral("Do you want to delete the selected contact?"));
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Confirm"));
+    EXPECT_FALSE(dlg->btnCancel->isHidden());
+    EXPECT_EQ(dlg->InteractionId, 2);
+
+    // Without "modify" on "interactionView" the server refuses: the database exception, the row stays.
+    AppServer.Db().Exec(QStringLiteral("DELETE FROM access_functions WHERE object_class_name = 'interactionView'"));
+    EXPECT_THROW(Panel->EraseInteraction(2), EQxDatabaseException);
+    EXPECT_TRUE(Column(6).contains(QStringLiteral("C-2")));
+
+    AppServer.Db().Exec(QStringLiteral("INSERT INTO access_functions(agent_name, object_class_name, right_name) "
+                                       "VALUES ('agent1', 'interactionView', 'modify')"));
+    dlg->btnOk->click();
+    EXPECT_FALSE(Column(6).contains(QStringLiteral("C-2")));
+    EXPECT_EQ(Column(6).size(), 15);
+    EXPECT_TRUE(AppServer.Db().Scalar(QStringLiteral("SELECT 1 FROM interactions WHERE interaction_id = 2")).isNull());
+    // Gone from the grid: a second deletion calls nothing.
+    const auto calls = AppServer.Received().filter(QStringLiteral("IVInteractionEraseRecord")).size();
+    Panel->EraseInteraction(2);
+    EXPECT_EQ(AppServer.Received().filter(QStringLiteral("IVInteractionEraseRecord")).size(), calls);
+    // A queued mail is not finished: no delete item, the close item instead.
+    const int mail = int(Column(6).indexOf(QStringLiteral("C-4"))) + 1;
+    Panel->cggResult->SelectRow(mail);
+    Panel->pumResultPopup();
+    EXPECT_FALSE(Panel->miEraseContact->isVisible());
+    EXPECT_TRUE(Panel->miCloseContact->isVisible());
+}
+
+TEST_F(InteractionViewOnServers, ContentOfChatsSmsAndWorkItemsOpensByItsKind)
+{
+    // The chat is read in 3-byte pieces and decoded whole (code page 1252).
+    AppServer.Db().SetSetting(QStringLiteral("iv_chunk_size"), QStringLiteral("3"));
+    SearchAll();
+    SelectCase(QStringLiteral("C-8"));
+    ASSERT_TRUE(Panel->actViewContent->isEnabled());
+    Panel->actViewContent->trigger();
+    auto* chat = qobject_cast<TInteractionViewChatFrm*>(Mgr->GetPanel(QStringLiteral("InteractionViewChat"), false));
+    ASSERT_NE(chat, nullptr);
+    EXPECT_TRUE(chat->memBody->toPlainText().isEmpty()) << "read 10 ms later, after the repaint";
+    ASSERT_TRUE(waitFor([&] { return chat->memBody->toPlainText() == QString::fromUtf8("Agent: H\xc3\xa5"); }))
+        << chat->memBody->toPlainText().toStdString();
+    EXPECT_TRUE(chat->CanClose());
+    EXPECT_GT(AppServer.Received().filter(QStringLiteral("IVChatObjectChunkGet")).size(), 2);
+
+    // A call row empties the open chat 250 ms after the selection settles.
+    SelectCase(QStringLiteral("C-2"));
+    Panel->cggResult->OnSelChanged(Panel->cggResult);
+    EXPECT_TRUE(Panel->tmrViewIVData->isActive());
+    EXPECT_EQ(Panel->tmrViewIVData->interval(), 250);
+    ASSERT_TRUE(waitFor([&] { return chat->InteractionID() == -1; }));
+    EXPECT_TRUE(chat->memBody->toPlainText().isEmpty());
+
+    // An SMS in quoted-printable UTF-8.
+    SelectCase(QStringLiteral("C-14"));
+    Panel->actViewContent->trigger();
+    auto* sms = qobject_cast<TInteractionViewSMSFrm*>(Mgr->GetPanel(QStringLiteral("InteractionViewSMS"), false));
+    ASSERT_NE(sms, nullptr);
+    EXPECT_EQ(sms->memBody->toPlainText(), QString::fromUtf8("Hello \xc3\xa5"));
+
+    // A work item's web link goes to the desktop; one that is no web link does not.
+    SelectCase(QStringLiteral("C-11"));
+    Panel->actViewContent->trigger();
+    EXPECT_EQ(Opener.Opened, QStringList{QStringLiteral("https://social.example.com/post?id=11&lang=en")});
+    AppServer.Db().Exec(QStringLiteral("UPDATE interactions SET contentUrl = 'file:///etc/passwd' WHERE interaction_id = 10"));
+    SearchAll();
+    SelectCase(QStringLiteral("C-10"));
+    Panel->actViewContent->trigger();
+    EXPECT_EQ(Opener.Opened.size(), 1);
+
+    // A row without details enables neither action.
+    SelectCase(QStringLiteral("C-15"));
+    Panel->cggResult->OnSelChanged(Panel->cggResult);
+    EXPECT_FALSE(Panel->actViewInfo->isEnabled());
+    EXPECT_FALSE(Panel->actViewContent->isEnabled());
+}
+
+TEST(DecodeQuotedPrintable, EscapesSoftBreaksAndBrokenEscapes)
+{
+    EXPECT_EQ(DecodeQuotedPrintable("Hello =C3=A5"), QByteArray("Hello \xc3\xa5"));
+    EXPECT_EQ(DecodeQuotedPrintable("a=\r\nb=\nc"), QByteArray("abc"));
+    EXPECT_EQ(DecodeQuotedPrintable("=ZZ="), QByteArray("=ZZ="));
 }
 
 } // namespace
