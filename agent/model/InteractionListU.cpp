@@ -14,7 +14,8 @@
 
 #include <exception>
 
-namespace {
+namespace
+{
 
 const QString Module = QStringLiteral("TInteractionList");
 
@@ -65,27 +66,16 @@ TInteraction::TInteraction(const QString& DBName, const QString& GuiName)
 }
 
 TInteraction::TInteraction(const TInteraction& Template, TQxObject* NewOwner)
-    : TQxObject(Template, NewOwner),
-      FIvInteractionTimeStart(Template.FIvInteractionTimeStart),
-      FChatHistoryExists(Template.FChatHistoryExists),
-      FDetailsAllowed(Template.FDetailsAllowed),
-      FIvInteractionStatus(Template.FIvInteractionStatus),
-      FIvTaskNumber(Template.FIvTaskNumber),
-      FEmailId(Template.FEmailId),
-      FIvCid(Template.FIvCid),
-      FIvAgentName(Template.FIvAgentName),
-      FInteractionId(Template.FInteractionId),
-      FStateIndex(Template.FStateIndex),
+    : TQxObject(Template, NewOwner), FIvInteractionTimeStart(Template.FIvInteractionTimeStart),
+      FChatHistoryExists(Template.FChatHistoryExists), FDetailsAllowed(Template.FDetailsAllowed),
+      FIvInteractionStatus(Template.FIvInteractionStatus), FIvTaskNumber(Template.FIvTaskNumber),
+      FEmailId(Template.FEmailId), FIvCid(Template.FIvCid), FIvAgentName(Template.FIvAgentName),
+      FInteractionId(Template.FInteractionId), FStateIndex(Template.FStateIndex),
       FContactSourceType(Template.FContactSourceType),
-      FContactSourceTypeText(Template.FContactSourceTypeText),
-      FSubContactType(Template.FSubContactType),
-      FWorkItemSource(Template.FWorkItemSource),
-      FContentUrl(Template.FContentUrl),
-      FAddress(Template.FAddress),
-      FContactId(Template.FContactId),
-      FEmailSubject(Template.FEmailSubject),
-      FMediaDeleted(Template.FMediaDeleted),
-      FArea(Template.FArea)
+      FContactSourceTypeText(Template.FContactSourceTypeText), FSubContactType(Template.FSubContactType),
+      FWorkItemSource(Template.FWorkItemSource), FContentUrl(Template.FContentUrl),
+      FAddress(Template.FAddress), FContactId(Template.FContactId), FEmailSubject(Template.FEmailSubject),
+      FMediaDeleted(Template.FMediaDeleted), FArea(Template.FArea)
 {
 }
 
@@ -98,7 +88,8 @@ std::unique_ptr<TInteraction> TInteraction::CreateFromCDS(appserver::TClientData
                                                           const QString& OrgAreaName)
 {
     const QString emailId = Column(DataSet, QStringLiteral("email_id"));
-    auto i = std::make_unique<TInteraction>(Column(DataSet, QStringLiteral("interaction_id")) + emailId, emailId);
+    auto i =
+        std::make_unique<TInteraction>(Column(DataSet, QStringLiteral("interaction_id")) + emailId, emailId);
     i->FArea = ::InteractionOrgArea(OrgAreaName);
     i->FIvInteractionTimeStart = Column(DataSet, QStringLiteral("ivInteractionTimeStart"));
     i->FChatHistoryExists = IsOne(DataSet, QStringLiteral("chat_history_exists"));
@@ -118,21 +109,24 @@ std::unique_ptr<TInteraction> TInteraction::CreateFromCDS(appserver::TClientData
     i->FContactId = IntColumn(DataSet, QStringLiteral("contact_id"));
     i->FEmailSubject = Column(DataSet, QStringLiteral("emailHdrSubject"));
 
-    const TInteractionKind kind = InteractionKind(i->FContactSourceType, i->FSubContactType, i->FWorkItemSource,
-                                                  i->FChatHistoryExists, Column(DataSet, QStringLiteral("direction")));
+    const TInteractionKind kind =
+        InteractionKind(i->FContactSourceType, i->FSubContactType, i->FWorkItemSource, i->FChatHistoryExists,
+                        Column(DataSet, QStringLiteral("direction")));
     i->FStateIndex = kind.StateIndex;
     i->FContactSourceTypeText = kind.TypeText;
     if (kind.StateIndex == 10)
         i->FContentUrl += QStringLiteral("&lang=") + QStringLiteral("en");
     const QString address = Column(DataSet, QStringLiteral("ivCustomerAddressSrv"));
-    i->FAddress = address.isEmpty() ? Column(DataSet, InteractionAddressColumn(i->FContactSourceType)) : address;
+    i->FAddress =
+        address.isEmpty() ? Column(DataSet, InteractionAddressColumn(i->FContactSourceType)) : address;
     i->FMediaDeleted = InteractionMediaDeleted(Column(DataSet, QStringLiteral("mediaDeleted")),
                                                Column(DataSet, QStringLiteral("mediaDeletedTime")));
     return i;
 }
 
-TInteractionKind InteractionKind(TCSourceType Type, const QString& SubContactType, const QString& WorkItemSource,
-                                 bool ChatHistoryExists, const QString& Direction)
+TInteractionKind InteractionKind(TCSourceType Type, const QString& SubContactType,
+                                 const QString& WorkItemSource, bool ChatHistoryExists,
+                                 const QString& Direction)
 {
     const QString word = QLatin1String(CSourceTypeWords[Type]);
     switch (Type) {
@@ -205,8 +199,8 @@ TInteractionList::TInteractionList()
     SetOwnsObjects(true);
 }
 
-TInteractionReadOutcome TInteractionList::FillFromDB(appserver::TClientDataSet& DataSet, int& Code, int& Count,
-                                                     const QString& OrgArea)
+TInteractionReadOutcome TInteractionList::FillFromDB(appserver::TClientDataSet& DataSet, int& Code,
+                                                     int& Count, const QString& OrgArea)
 {
     FreeObjects();
     Log(TLogType::Debug, Module, QStringLiteral("FillFromDB"),
@@ -236,10 +230,11 @@ TInteractionReadOutcome TInteractionList::FillFromDB(appserver::TClientDataSet& 
         Count = 0;
         QString params;
         for (const appserver::TParam& p : DataSet.Params())
-            if (p.ParamType() == appserver::TParamType::ptInput || p.ParamType() == appserver::TParamType::ptInputOutput)
+            if (p.ParamType() == appserver::TParamType::ptInput ||
+                p.ParamType() == appserver::TParamType::ptInputOutput)
                 params += QLatin1Char(';') + p.Name() + QLatin1Char('=') + p.AsString();
-        throw EQxDatabaseException::CreateFromException(e, Module, QStringLiteral("FillFromDB"),
-                                                        QStringLiteral("cdsIVInteractionGet"), params, nullptr);
+        throw EQxDatabaseException::CreateFromException(
+            e, Module, QStringLiteral("FillFromDB"), QStringLiteral("cdsIVInteractionGet"), params, nullptr);
     }
     if (Code == 0 || Code == 4 || Code > 1000) {
         for (DataSet.First(); !DataSet.Eof(); DataSet.Next())

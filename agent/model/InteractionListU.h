@@ -11,7 +11,8 @@
 
 #include <memory>
 
-namespace appserver {
+namespace appserver
+{
 class TClientDataSet;
 }
 class TOrgArea;
@@ -28,14 +29,16 @@ struct TInteractionKind {
     int StateIndex = 0;
     QString TypeText;
 };
-TInteractionKind InteractionKind(TCSourceType Type, const QString& SubContactType, const QString& WorkItemSource,
-                                 bool ChatHistoryExists, const QString& Direction);
+TInteractionKind InteractionKind(TCSourceType Type, const QString& SubContactType,
+                                 const QString& WorkItemSource, bool ChatHistoryExists,
+                                 const QString& Direction);
 // The column the address comes from when "ivCustomerAddressSrv" is empty (empty: none).
 QString InteractionAddressColumn(TCSourceType Type);
 // The deletion day of the content: "mediaDeleted" 1 with a "yyyymmdd hh:nn:ss" time, else -0.5.
 TDateTime InteractionMediaDeleted(const QString& MediaDeleted, const QString& MediaDeletedTime);
 
-class TInteraction : public TQxObject {
+class TInteraction : public TQxObject
+{
 public:
     TInteraction(const QString& DBName, const QString& GuiName);
     TInteraction(const TInteraction& Template, TQxObject* NewOwner = nullptr);
@@ -106,7 +109,8 @@ struct TInteractionReadOutcome {
 };
 
 // Owns its interactions and keeps them in the order they were added.
-class TInteractionList : public TQxObjectList {
+class TInteractionList : public TQxObjectList
+{
 public:
     TInteractionList();
     QString ClassName() const override { return QStringLiteral("TInteractionList"); }

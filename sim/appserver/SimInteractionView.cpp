@@ -8,24 +8,46 @@
 #include <QSet>
 #include <QStringList>
 
-namespace simappserver {
+namespace simappserver
+{
 
-namespace {
+namespace
+{
 
 // The history's columns beyond the base table's, in their order.
-const char* const HistoryColumns[] = {
-    "ivInteractionTimeStart", "ivInteractionTimeStop", "chat_history_exists INTEGER NOT NULL DEFAULT 0",
-    "details_allowed INTEGER NOT NULL DEFAULT 1", "ivInteractionStatus", "ivTaskNumber", "ivCid", "ivAgentName",
-    "ivClosingAgentName", "ivInquiredAgentName", "ivDomainName", "contactSourceType", "subContactType",
-    "workItemSource", "contentUrl", "contact_id INTEGER", "emailHdrSubject", "ivCustomerAddressSrv", "ivAni",
-    "ivEmailHdrFrom", "ivDnis", "direction", "mediaDeleted INTEGER NOT NULL DEFAULT 0", "mediaDeletedTime",
-    "orgarea_name"};
+const char* const HistoryColumns[] = {"ivInteractionTimeStart",
+                                      "ivInteractionTimeStop",
+                                      "chat_history_exists INTEGER NOT NULL DEFAULT 0",
+                                      "details_allowed INTEGER NOT NULL DEFAULT 1",
+                                      "ivInteractionStatus",
+                                      "ivTaskNumber",
+                                      "ivCid",
+                                      "ivAgentName",
+                                      "ivClosingAgentName",
+                                      "ivInquiredAgentName",
+                                      "ivDomainName",
+                                      "contactSourceType",
+                                      "subContactType",
+                                      "workItemSource",
+                                      "contentUrl",
+                                      "contact_id INTEGER",
+                                      "emailHdrSubject",
+                                      "ivCustomerAddressSrv",
+                                      "ivAni",
+                                      "ivEmailHdrFrom",
+                                      "ivDnis",
+                                      "direction",
+                                      "mediaDeleted INTEGER NOT NULL DEFAULT 0",
+                                      "mediaDeletedTime",
+                                      "orgarea_name"};
 
 // What a search answers with (besides the base table's interaction_id and email_id).
 const char* const ResultColumns =
-    "i.ivInteractionTimeStart, i.chat_history_exists, i.details_allowed, i.ivInteractionStatus, i.ivTaskNumber, "
+    "i.ivInteractionTimeStart, i.chat_history_exists, i.details_allowed, i.ivInteractionStatus, "
+    "i.ivTaskNumber, "
     "i.email_id, i.ivCid, i.ivAgentName, i.ivClosingAgentName, i.interaction_id, i.contactSourceType, "
-    "i.subContactType, i.workItemSource, i.contentUrl, i.contact_id, i.emailHdrSubject, i.ivCustomerAddressSrv, "
+    "i.subContactType, i.workItemSource, i.contentUrl, i.contact_id, i.emailHdrSubject, "
+    "i.ivCustomerAddressSrv, "
     "i.ivAni, i.ivEmailHdrFrom, i.ivDnis, i.direction, i.mediaDeleted, i.mediaDeletedTime";
 
 const char* const Tables = R"SQL(
@@ -154,13 +176,20 @@ bool IsDateKey(const QString& Key)
 // The keys answered from a column of the interaction (the others from its contact data).
 bool IsColumnKey(const QString& Key)
 {
-    static const QSet<QString> keys{QStringLiteral("ivInteractionTimeStart"), QStringLiteral("ivInteractionTimeStop"),
-                                    QStringLiteral("ivInteractionStatus"), QStringLiteral("ivTaskNumber"),
-                                    QStringLiteral("ivCid"), QStringLiteral("ivAgentName"),
-                                    QStringLiteral("ivClosingAgentName"), QStringLiteral("ivInquiredAgentName"),
-                                    QStringLiteral("ivDomainName"), QStringLiteral("contactSourceType"),
-                                    QStringLiteral("ivCustomerAddressSrv"), QStringLiteral("ivAni"),
-                                    QStringLiteral("ivEmailHdrFrom"), QStringLiteral("ivDnis")};
+    static const QSet<QString> keys{QStringLiteral("ivInteractionTimeStart"),
+                                    QStringLiteral("ivInteractionTimeStop"),
+                                    QStringLiteral("ivInteractionStatus"),
+                                    QStringLiteral("ivTaskNumber"),
+                                    QStringLiteral("ivCid"),
+                                    QStringLiteral("ivAgentName"),
+                                    QStringLiteral("ivClosingAgentName"),
+                                    QStringLiteral("ivInquiredAgentName"),
+                                    QStringLiteral("ivDomainName"),
+                                    QStringLiteral("contactSourceType"),
+                                    QStringLiteral("ivCustomerAddressSrv"),
+                                    QStringLiteral("ivAni"),
+                                    QStringLiteral("ivEmailHdrFrom"),
+                                    QStringLiteral("ivDnis")};
     return keys.contains(Key);
 }
 
@@ -193,22 +222,24 @@ void SeedInteractionView(TSimAppServerDb& Db)
     Db.Exec(QString::fromUtf8(Seed));
 }
 
-bool CheckInteractionProvider(const QString& Provider, TSimCall& Call, QVariantMap& Bind, QString& Sql, int& Code)
+bool CheckInteractionProvider(const QString& Provider, TSimCall& Call, QVariantMap& Bind, QString& Sql,
+                              int& Code)
 {
     if (Provider != QLatin1String("IvInteractionGet4Provider"))
         return false;
     TSimAppServerDb& db = Call.Db;
-    const QString none = QStringLiteral("SELECT %1 FROM interactions i WHERE 0").arg(QLatin1String(ResultColumns));
+    const QString none =
+        QStringLiteral("SELECT %1 FROM interactions i WHERE 0").arg(QLatin1String(ResultColumns));
     Sql = none;
     if (db.Setting(QStringLiteral("iv_blocked")) == QLatin1String("1")) {
         Code = 200;
         return true;
     }
     const QString user = Bind.value(QStringLiteral("@agent_name")).toString();
-    const TSimResult agent = db.Query(
-        QStringLiteral("SELECT i.permission, i.max_rows, a.orgarea_name FROM iv_agents i "
-                       "LEFT JOIN agents a ON a.name = i.agent_name WHERE i.agent_name = @u"),
-        P({{"@u", user}}));
+    const TSimResult agent =
+        db.Query(QStringLiteral("SELECT i.permission, i.max_rows, a.orgarea_name FROM iv_agents i "
+                                "LEFT JOIN agents a ON a.name = i.agent_name WHERE i.agent_name = @u"),
+                 P({{"@u", user}}));
     if (agent.Rows.empty()) {
         Code = 6;
         return true;
@@ -216,7 +247,8 @@ bool CheckInteractionProvider(const QString& Provider, TSimCall& Call, QVariantM
     const QString permission = agent.Rows.front()[0].toString();
     const int maxRows = agent.Rows.front()[1].isNull() ? 0 : agent.Rows.front()[1].toInt();
     const QVariant area = Bind.value(QStringLiteral("@orgarea_name"));
-    if (permission == QLatin1String("taskType") && !area.isNull() && area.toString() != agent.Rows.front()[2].toString()) {
+    if (permission == QLatin1String("taskType") && !area.isNull() &&
+        area.toString() != agent.Rows.front()[2].toString()) {
         Code = 7;
         return true;
     }
@@ -231,8 +263,8 @@ bool CheckInteractionProvider(const QString& Provider, TSimCall& Call, QVariantM
         const QString v = QStringLiteral("@iv_value_%1").arg(n);
         if (IsDateKey(k)) {
             const QString day = value.toString();
-            if (!QRegularExpression(QStringLiteral("^\\d{8}$")).match(day).hasMatch()
-                || !QDate::fromString(day, QStringLiteral("yyyyMMdd")).isValid()) {
+            if (!QRegularExpression(QStringLiteral("^\\d{8}$")).match(day).hasMatch() ||
+                !QDate::fromString(day, QStringLiteral("yyyyMMdd")).isValid()) {
                 Code = 5;
                 return true;
             }
@@ -241,7 +273,8 @@ bool CheckInteractionProvider(const QString& Provider, TSimCall& Call, QVariantM
             continue;
         }
         Bind.insert(v, contains ? EscapeLike(value.toString()) : value.toString());
-        const QString cmp = contains ? QStringLiteral(" LIKE %1 ESCAPE '\\'").arg(v) : QStringLiteral(" = %1").arg(v);
+        const QString cmp =
+            contains ? QStringLiteral(" LIKE %1 ESCAPE '\\'").arg(v) : QStringLiteral(" = %1").arg(v);
         if (IsColumnKey(k)) {
             where << QStringLiteral("i.") + k + cmp;
         } else {
@@ -271,22 +304,26 @@ bool CheckInteractionProvider(const QString& Provider, TSimCall& Call, QVariantM
 
 void GenerateInteractions(TSimAppServerDb& Db, int N)
 {
+    Db.Query(
+        QStringLiteral(
+            "INSERT OR REPLACE INTO interactions(interaction_id, agent_name, email_id, "
+            "ivInteractionTimeStart, "
+            "contactSourceType, direction, details_allowed, ivInteractionStatus, ivTaskNumber, ivCid, "
+            "ivAgentName, "
+            "contact_id, ivAni, ivEmailHdrFrom, emailHdrSubject, orgarea_name) "
+            "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k + 1 < @n) "
+            "SELECT 100000 + k, 'agent1', CASE WHEN k % 4 = 1 THEN printf('gen-%d', k) END, "
+            "strftime('%Y%m%d %H:%M:%S', '2023-01-01', printf('+%d minutes', k * 7)), "
+            "CASE k % 4 WHEN 1 THEN 'emailserver' WHEN 2 THEN 'outbound' ELSE 'inbound' END, 'inbound', 1, "
+            "CASE k % 3 WHEN 0 THEN 'closed' WHEN 1 THEN 'queue' ELSE 'abandoned' END, printf('G-%d', k), "
+            "printf('GC-%d', k), 'agent1', 200000 + k, printf('+46855%06d', k % 30000), "
+            "printf('c%d@example.com', k % 5000), printf('Generated %d', k), 'default' FROM n"),
+        P({{"@n", N}}));
     Db.Query(QStringLiteral(
-                 "INSERT OR REPLACE INTO interactions(interaction_id, agent_name, email_id, ivInteractionTimeStart, "
-                 "contactSourceType, direction, details_allowed, ivInteractionStatus, ivTaskNumber, ivCid, ivAgentName, "
-                 "contact_id, ivAni, ivEmailHdrFrom, emailHdrSubject, orgarea_name) "
-                 "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k + 1 < @n) "
-                 "SELECT 100000 + k, 'agent1', CASE WHEN k % 4 = 1 THEN printf('gen-%d', k) END, "
-                 "strftime('%Y%m%d %H:%M:%S', '2023-01-01', printf('+%d minutes', k * 7)), "
-                 "CASE k % 4 WHEN 1 THEN 'emailserver' WHEN 2 THEN 'outbound' ELSE 'inbound' END, 'inbound', 1, "
-                 "CASE k % 3 WHEN 0 THEN 'closed' WHEN 1 THEN 'queue' ELSE 'abandoned' END, printf('G-%d', k), "
-                 "printf('GC-%d', k), 'agent1', 200000 + k, printf('+46855%06d', k % 30000), "
-                 "printf('c%d@example.com', k % 5000), printf('Generated %d', k), 'default' FROM n"),
-             P({{"@n", N}}));
-    Db.Query(QStringLiteral("INSERT INTO interaction_udata(interaction_id, udata_key, udata_value, gui_description) "
-                            "SELECT interaction_id, 'CustomerNo', printf('%d', (interaction_id - 100000) % 30000), "
-                            "'Customer number' FROM interactions WHERE interaction_id >= 100000 "
-                            "AND interaction_id < 100000 + @n"),
+                 "INSERT INTO interaction_udata(interaction_id, udata_key, udata_value, gui_description) "
+                 "SELECT interaction_id, 'CustomerNo', printf('%d', (interaction_id - 100000) % 30000), "
+                 "'Customer number' FROM interactions WHERE interaction_id >= 100000 "
+                 "AND interaction_id < 100000 + @n"),
              P({{"@n", N}}));
 }
 

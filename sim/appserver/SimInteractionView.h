@@ -8,7 +8,8 @@
 #include <QString>
 #include <QVariantMap>
 
-namespace simappserver {
+namespace simappserver
+{
 
 class TSimAppServerDb;
 
@@ -20,7 +21,8 @@ void SeedInteractionView(TSimAppServerDb& Db);
 // The interaction search's check: false for other providers. Otherwise Code is the search's
 // result code and Sql the query to run (no rows for codes other than 0, 4 and above 1000), with
 // its values added to Bind.
-bool CheckInteractionProvider(const QString& Provider, TSimCall& Call, QVariantMap& Bind, QString& Sql, int& Code);
+bool CheckInteractionProvider(const QString& Provider, TSimCall& Call, QVariantMap& Bind, QString& Sql,
+                              int& Code);
 
 // N generated interactions of agent1 (ids from 100000), deterministic, in one statement.
 void GenerateInteractions(TSimAppServerDb& Db, int N);

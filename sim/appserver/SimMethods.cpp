@@ -190,8 +190,9 @@ int AgentSessionCacheSetByCurrent(TSimCall& C)
 int IVInteractionEraseRecord(TSimCall& C)
 {
     TArgs a(C, 2);
-    // 4: no "modify" on "interactionView" (or another user); 5: not finished.
-    if (C.Session.RegisteredUser.isEmpty() || a.Str(0) != C.Session.RegisteredUser
+    // 4: no "modify" on "interactionView" (or another user than the one registered on the
+    // connection); 5: not finished.
+    if ((!C.Session.RegisteredUser.isEmpty() && a.Str(0) != C.Session.RegisteredUser)
         || a.Db().Scalar(QStringLiteral("SELECT 1 FROM access_functions WHERE agent_name = @u AND "
                                         "object_class_name = 'interactionView' AND right_name IN ('modify', 'own')"),
                          P({{"@u", a.Str(0)}})).isNull())

@@ -15,15 +15,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 const QString Module = QStringLiteral("TInteractionViewChatFrm");
 }
 
 TInteractionViewChatFrm::TInteractionViewChatFrm(TPanelManager* Owner)
-    : TBasePanel(Owner)
-    , memBody(new QPlainTextEdit(this))
-    , aniWait(new QLabel(memBody))
-    , tmrFetchChat(new QTimer(this))
+    : TBasePanel(Owner), memBody(new QPlainTextEdit(this)), aniWait(new QLabel(memBody)),
+      tmrFetchChat(new QTimer(this))
 {
     setObjectName(QStringLiteral("InteractionViewChatFrm"));
     memBody->setObjectName(QStringLiteral("memBody"));
@@ -35,7 +34,8 @@ TInteractionViewChatFrm::TInteractionViewChatFrm(TPanelManager* Owner)
     aniWait->hide();
     tmrFetchChat->setInterval(10);
     tmrFetchChat->setSingleShot(true);
-    connect(tmrFetchChat, &QTimer::timeout, this, [this] { CallGuarded(this, [this] { tmrFetchChatTimer(); }); });
+    connect(tmrFetchChat, &QTimer::timeout, this,
+            [this] { CallGuarded(this, [this] { tmrFetchChatTimer(); }); });
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(memBody);
@@ -103,14 +103,13 @@ void TInteractionViewChatFrm::tmrFetchChatTimer()
         QBuffer buffer(&FStream);
         buffer.open(QIODevice::ReadWrite);
         try {
-            conn->IVChatObjectChunkGet(agent->AgentUser()->UserName(), FInteractionID, buffer,
-                                       [this](TObject*, int Count, bool& Abort) { OnFetchProgress(Count, Abort); });
+            conn->IVChatObjectChunkGet(
+                agent->AgentUser()->UserName(), FInteractionID, buffer,
+                [this](TObject*, int Count, bool& Abort) { OnFetchProgress(Count, Abort); });
         } catch (const std::exception& e) {
-            throw EQxDatabaseException::CreateFromException(e, Module, QStringLiteral("CreateFromDB"),
-                                                            QStringLiteral("IVChatObjectChunkGet"),
-                                                            QStringLiteral("interactionId=") +
-                                                                QString::number(FInteractionID),
-                                                            nullptr);
+            throw EQxDatabaseException::CreateFromException(
+                e, Module, QStringLiteral("CreateFromDB"), QStringLiteral("IVChatObjectChunkGet"),
+                QStringLiteral("interactionId=") + QString::number(FInteractionID), nullptr);
         }
         buffer.close();
         FCanClose = true;

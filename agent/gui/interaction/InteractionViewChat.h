@@ -11,7 +11,8 @@ class QLabel;
 class QPlainTextEdit;
 class QTimer;
 
-class TInteractionViewChatFrm : public TBasePanel {
+class TInteractionViewChatFrm : public TBasePanel
+{
     Q_OBJECT
 public:
     explicit TInteractionViewChatFrm(TPanelManager* Owner);

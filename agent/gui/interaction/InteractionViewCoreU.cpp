@@ -4,13 +4,17 @@
 
 #include <QSet>
 
-namespace ivcore {
+namespace ivcore
+{
 
 QList<QPair<QString, QString>> StatusEntries()
 {
-    return {{QStringLiteral("Created"), QStringLiteral("created")},   {QStringLiteral("Queue"), QStringLiteral("queue")},
-            {QStringLiteral("Vazad"), QStringLiteral("agent")},       {QStringLiteral("Closed"), QStringLiteral("closed")},
-            {QStringLiteral("Abandoned"), QStringLiteral("abandoned")}, {QStringLiteral("Lost"), QStringLiteral("lost")},
+    return {{QStringLiteral("Created"), QStringLiteral("created")},
+            {QStringLiteral("Queue"), QStringLiteral("queue")},
+            {QStringLiteral("Vazad"), QStringLiteral("agent")},
+            {QStringLiteral("Closed"), QStringLiteral("closed")},
+            {QStringLiteral("Abandoned"), QStringLiteral("abandoned")},
+            {QStringLiteral("Lost"), QStringLiteral("lost")},
             {QStringLiteral("Interrupted"), QStringLiteral("interrupted")}};
 }
 
@@ -39,16 +43,17 @@ QList<QPair<QString, QString>> SourceTypeEntries()
 
 bool IsAgentKey(const QString& Key)
 {
-    return Key == QLatin1String("ivAgentName") || Key == QLatin1String("ivClosingAgentName")
-        || Key == QLatin1String("ivInquiredAgentName");
+    return Key == QLatin1String("ivAgentName") || Key == QLatin1String("ivClosingAgentName") ||
+           Key == QLatin1String("ivInquiredAgentName");
 }
 
 TSearchValueType ValueTypeForKey(const QString& Key, bool HasValueSet)
 {
     if (Key == QLatin1String("ivInteractionTimeStart") || Key == QLatin1String("ivInteractionTimeStop"))
         return svtDate;
-    if (IsAgentKey(Key) || Key == QLatin1String("ivDomainName") || Key == QLatin1String("ivInteractionStatus")
-        || Key == QLatin1String("contactSourceType") || HasValueSet)
+    if (IsAgentKey(Key) || Key == QLatin1String("ivDomainName") ||
+        Key == QLatin1String("ivInteractionStatus") || Key == QLatin1String("contactSourceType") ||
+        HasValueSet)
         return svtCombo;
     return svtEdit;
 }
@@ -65,25 +70,28 @@ TResultTexts ResultTexts(int Code, int Count)
     else if (Code == -1)
         label(Format(QStringLiteral("%d of %d records"), {0, 0}));
     else if (Code == 7)
-        label(QStringLiteral("Permission to IV by task type allows only searching in the agent's own orgarea."));
+        label(QStringLiteral(
+            "Permission to IV by task type allows only searching in the agent's own orgarea."));
     else if (Code == 6)
         label(QStringLiteral("The agent does not exist in Interaction View Database."));
     else if (Code == 5)
         label(QStringLiteral("One or more search values is not a valid data type."));
     else if (Code == 4) {
         label(Format(QStringLiteral("%d of > 2000 records"), {Count}));
-        t.Warning = QStringLiteral("The query returned more records than could be displayed and\r\nhence the result "
-                                   "set may not contain the latest interactions.\r\nPlease refine your search "
-                                   "criteria.");
+        t.Warning =
+            QStringLiteral("The query returned more records than could be displayed and\r\nhence the result "
+                           "set may not contain the latest interactions.\r\nPlease refine your search "
+                           "criteria.");
     } else if (Code == 0)
         label(Format(QStringLiteral("%d of %d records"), {Count, Count}));
     else if (Code > 1000) {
         label(Format(QStringLiteral("%d of %d records"), {Count, Code - 1000}));
-        t.Warning = QStringLiteral("The latest interactions matching the given criteria are displayed") +
-                    QStringLiteral("\r\n") +
-                    Format(QStringLiteral("Max number of interactions to display is configured to %d by the system "
-                                          "administrator"),
-                           {Count});
+        t.Warning =
+            QStringLiteral("The latest interactions matching the given criteria are displayed") +
+            QStringLiteral("\r\n") +
+            Format(QStringLiteral("Max number of interactions to display is configured to %d by the system "
+                                  "administrator"),
+                   {Count});
     }
     return t;
 }
@@ -93,13 +101,15 @@ QList<QPair<QString, QVariant>> SearchParameters(const QString& UserName, const 
 {
     QList<QPair<QString, QVariant>> p;
     auto text = [](const QString& V) { return V.isEmpty() ? QVariant() : QVariant(V); };
-    p << qMakePair(QStringLiteral("@orgarea_name"), text(OrgArea)) << qMakePair(QStringLiteral("@debug"), QVariant(0));
+    p << qMakePair(QStringLiteral("@orgarea_name"), text(OrgArea))
+      << qMakePair(QStringLiteral("@debug"), QVariant(0));
     for (int n = 1; n <= 3; ++n)
         p << qMakePair(QStringLiteral("@search_key_%1").arg(n), QVariant())
           << qMakePair(QStringLiteral("@search_value_%1").arg(n), QVariant())
           << qMakePair(QStringLiteral("@search_option_%1").arg(n), QVariant(0));
     p << qMakePair(QStringLiteral("@agent_name"), text(UserName))
-      << qMakePair(QStringLiteral("@orgarea_name"), text(OrgArea)) << qMakePair(QStringLiteral("@debug"), QVariant(0));
+      << qMakePair(QStringLiteral("@orgarea_name"), text(OrgArea))
+      << qMakePair(QStringLiteral("@debug"), QVariant(0));
     for (int n = 1; n <= 3 && n <= Rows.size(); ++n) {
         const TCriteriaRow& r = Rows[n - 1];
         QString value;
@@ -162,7 +172,8 @@ QList<TRowFacts> Facts(const QList<const TInteraction*>& Selected, int* Missing)
     return out;
 }
 
-namespace {
+namespace
+{
 
 bool IsMail(const TRowFacts& I)
 {
@@ -189,10 +200,10 @@ TMenuState MenuState(const QList<TRowFacts>& Selected, bool CanClose, bool CanEr
     m.ViewInfo = i.DetailsAllowed;
     m.ViewContent = i.DetailsAllowed && IsMail(i) && !i.ContentDeleted;
     const QString& s = i.Status;
-    m.CloseShown = i.DetailsAllowed && IsMail(i) && CanClose
-                && (s == QLatin1String("created") || s == QLatin1String("queue"));
-    m.EraseShown = CanErase
-                && (s == QLatin1String("closed") || s == QLatin1String("abandoned") || s == QLatin1String("lost"));
+    m.CloseShown = i.DetailsAllowed && IsMail(i) && CanClose &&
+                   (s == QLatin1String("created") || s == QLatin1String("queue"));
+    m.EraseShown = CanErase && (s == QLatin1String("closed") || s == QLatin1String("abandoned") ||
+                                s == QLatin1String("lost"));
     return m;
 }
 

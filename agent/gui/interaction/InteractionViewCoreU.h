@@ -11,7 +11,8 @@
 #include <QStringList>
 #include <QVariant>
 
-namespace ivcore {
+namespace ivcore
+{
 
 // The status text of a database value ("closed" -> "Closed"); any other value gives "".
 QString StatusText(const QString& Status);
@@ -30,29 +31,31 @@ bool IsAgentKey(const QString& Key);
 struct TResultTexts {
     bool SetLabel = false; // false: the label keeps its text
     QString Label;
-    QString Warning;       // the warning icon's hint (the icon shows when it is not empty)
-    bool Blocked = false;  // code 200: the maintenance dialog
+    QString Warning;      // the warning icon's hint (the icon shows when it is not empty)
+    bool Blocked = false; // code 200: the maintenance dialog
 };
 TResultTexts ResultTexts(int Code, int Count);
 inline QString BlockedText()
 {
-    return QStringLiteral("Cannot establish contact with the Ixo Interaction View Database\r\nsince it is blocked "
-                          "due to maintenance.");
+    return QStringLiteral(
+        "Cannot establish contact with the Ixo Interaction View Database\r\nsince it is blocked "
+        "due to maintenance.");
 }
 inline QString TimeoutText()
 {
-    return QStringLiteral("Interaction search timed out.\r\nPlease try again.\r\nIf problem remains modify search "
-                          "criteria.");
+    return QStringLiteral(
+        "Interaction search timed out.\r\nPlease try again.\r\nIf problem remains modify search "
+        "criteria.");
 }
 
 // One criteria row as the form holds it.
 struct TCriteriaRow {
     QString Key;
     TSearchValueType Type = svtEdit;
-    QString Date;        // svtDate: "yyyymmdd"
-    QString ListValue;   // svtCombo: the chosen entry's database value ("" when none is chosen)
+    QString Date;      // svtDate: "yyyymmdd"
+    QString ListValue; // svtCombo: the chosen entry's database value ("" when none is chosen)
     bool ListChosen = false;
-    QString Text;        // svtEdit: the edit; svtCombo: the typed text
+    QString Text;          // svtEdit: the edit; svtCombo: the typed text
     bool Contains = false; // the option combo shows "Contains"
 };
 // The parameters in the order they are set (a later one of the same name wins); a null value is

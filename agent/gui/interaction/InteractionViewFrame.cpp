@@ -1,7 +1,7 @@
 #include "agent/gui/interaction/InteractionViewFrame.h"
 
-#include "agent/gui/interaction/InteractionViewPictures.h"
 #include "agent/gui/interaction/InteractionViewChat.h"
+#include "agent/gui/interaction/InteractionViewPictures.h"
 #include "agent/gui/interaction/InteractionViewSMS.h"
 #include "agent/gui/interaction/OkCancelIVEraseContactForm.h"
 
@@ -49,7 +49,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 const QString Module = QStringLiteral("TInteractionViewFrm");
 const QString TimeStartKey = QStringLiteral("ivInteractionTimeStart");
@@ -71,48 +72,53 @@ void AddKeyEntry(QComboBox* Combo, const QString& Gui, const QString& DB)
 } // namespace
 
 TInteractionViewFrm::TInteractionViewFrm(TPanelManager* Owner)
-    : TBasePanel(Owner)
-    , pnlOrgArea(new QFrame(this))
-    , rbPersonal(new QRadioButton(QStringLiteral("Own area"), pnlOrgArea))
-    , rbOrgArea(new QRadioButton(QStringLiteral("Organisation area"), pnlOrgArea))
-    , lblOrgArea(new QLabel(QStringLiteral("Organisation areas"), pnlOrgArea))
-    , cbOrgArea(new QComboBox(pnlOrgArea))
-    , gbSearch(new QGroupBox(this))
-    , imTriangle(new QLabel(gbSearch))
-    , chAdvanced(new QCheckBox(QStringLiteral("Advanced"), gbSearch))
-    , btnClear(new QPushButton(gbSearch))
-    , btnSearch(new QPushButton(gbSearch))
-    , imgWarning(new QLabel(gbSearch))
-    , lblResult(new QLabel(gbSearch))
-    , aniWait(new QLabel)
-    , cggResult(new TQxGridFrame(this))
-    , btnViewEmail(new QPushButton(this))
-    , btnViewInfo(new QPushButton(this))
-    , ProgressBarCloseEmails(new QProgressBar(this))
-    , TimerProgressBar(new QTimer(this))
-    , tmrViewIVData(new QTimer(this))
-    , actViewInfo(new QAction(QStringLiteral("View info"), this))
-    , actViewContent(new QAction(QStringLiteral("View content"), this))
-    , actClear(new QAction(QStringLiteral("Clear"), this))
-    , actSearch(new QAction(QStringLiteral("Search"), this))
-    , miViewInfo(new QAction(QStringLiteral("View info"), this))
-    , miViewContent(new QAction(QStringLiteral("View content"), this))
-    , miCloseContact(new QAction(QStringLiteral("Close contact"), this))
-    , miEraseContact(new QAction(QStringLiteral("Delete contact"), this))
-    , FSearchKeyList(std::make_unique<TQxObjectList>())
-    , FInteractionList(std::make_unique<TInteractionList>())
+    : TBasePanel(Owner), pnlOrgArea(new QFrame(this)),
+      rbPersonal(new QRadioButton(QStringLiteral("Own area"), pnlOrgArea)),
+      rbOrgArea(new QRadioButton(QStringLiteral("Organisation area"), pnlOrgArea)),
+      lblOrgArea(new QLabel(QStringLiteral("Organisation areas"), pnlOrgArea)),
+      cbOrgArea(new QComboBox(pnlOrgArea)), gbSearch(new QGroupBox(this)), imTriangle(new QLabel(gbSearch)),
+      chAdvanced(new QCheckBox(QStringLiteral("Advanced"), gbSearch)), btnClear(new QPushButton(gbSearch)),
+      btnSearch(new QPushButton(gbSearch)), imgWarning(new QLabel(gbSearch)), lblResult(new QLabel(gbSearch)),
+      aniWait(new QLabel), cggResult(new TQxGridFrame(this)), btnViewEmail(new QPushButton(this)),
+      btnViewInfo(new QPushButton(this)), ProgressBarCloseEmails(new QProgressBar(this)),
+      TimerProgressBar(new QTimer(this)), tmrViewIVData(new QTimer(this)),
+      actViewInfo(new QAction(QStringLiteral("View info"), this)),
+      actViewContent(new QAction(QStringLiteral("View content"), this)),
+      actClear(new QAction(QStringLiteral("Clear"), this)),
+      actSearch(new QAction(QStringLiteral("Search"), this)),
+      miViewInfo(new QAction(QStringLiteral("View info"), this)),
+      miViewContent(new QAction(QStringLiteral("View content"), this)),
+      miCloseContact(new QAction(QStringLiteral("Close contact"), this)),
+      miEraseContact(new QAction(QStringLiteral("Delete contact"), this)),
+      FSearchKeyList(std::make_unique<TQxObjectList>()),
+      FInteractionList(std::make_unique<TInteractionList>())
 {
     setObjectName(QStringLiteral("InteractionViewFrm"));
-    for (auto [w, n] : {std::pair<QObject*, const char*>{pnlOrgArea, "pnlOrgArea"}, {rbPersonal, "rbPersonal"},
-                        {rbOrgArea, "rbOrgArea"}, {lblOrgArea, "lblOrgArea"}, {cbOrgArea, "cbOrgArea"},
-                        {gbSearch, "gbSearch"}, {imTriangle, "imTriangle"}, {chAdvanced, "chAdvanced"},
-                        {btnClear, "btnClear"}, {btnSearch, "btnSearch"}, {imgWarning, "imgWarning"},
-                        {lblResult, "lblResult"}, {aniWait, "aniWait"}, {cggResult, "cggResult"},
-                        {btnViewEmail, "btnViewEmail"}, {btnViewInfo, "btnViewInfo"},
-                        {ProgressBarCloseEmails, "ProgressBarCloseEmails"}, {actViewInfo, "actViewInfo"},
-                        {actViewContent, "actViewContent"}, {actClear, "actClear"}, {actSearch, "actSearch"},
-                        {miViewInfo, "miViewInfo"}, {miViewContent, "miViewContent"},
-                        {miCloseContact, "miCloseContact"}, {miEraseContact, "miEraseContact"}})
+    for (auto [w, n] : {std::pair<QObject*, const char*>{pnlOrgArea, "pnlOrgArea"},
+                        {rbPersonal, "rbPersonal"},
+                        {rbOrgArea, "rbOrgArea"},
+                        {lblOrgArea, "lblOrgArea"},
+                        {cbOrgArea, "cbOrgArea"},
+                        {gbSearch, "gbSearch"},
+                        {imTriangle, "imTriangle"},
+                        {chAdvanced, "chAdvanced"},
+                        {btnClear, "btnClear"},
+                        {btnSearch, "btnSearch"},
+                        {imgWarning, "imgWarning"},
+                        {lblResult, "lblResult"},
+                        {aniWait, "aniWait"},
+                        {cggResult, "cggResult"},
+                        {btnViewEmail, "btnViewEmail"},
+                        {btnViewInfo, "btnViewInfo"},
+                        {ProgressBarCloseEmails, "ProgressBarCloseEmails"},
+                        {actViewInfo, "actViewInfo"},
+                        {actViewContent, "actViewContent"},
+                        {actClear, "actClear"},
+                        {actSearch, "actSearch"},
+                        {miViewInfo, "miViewInfo"},
+                        {miViewContent, "miViewContent"},
+                        {miCloseContact, "miCloseContact"},
+                        {miEraseContact, "miEraseContact"}})
         w->setObjectName(QLatin1String(n));
 
     // The area choice.
@@ -145,19 +151,23 @@ TInteractionViewFrm::TInteractionViewFrm(TPanelManager* Owner)
         cbSearchOptions[size_t(n)]->setEditable(true);
         const int top = RowTop + n * RowHeight;
         cbKey[size_t(n)]->setGeometry(8, top, KeyComboWidth, 22);
-        for (QWidget* w : std::initializer_list<QWidget*>{edtSearchValue[size_t(n)], cbSearchOption[size_t(n)],
-                                                           dtp[size_t(n)], cbSearchOptions[size_t(n)]})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{edtSearchValue[size_t(n)], cbSearchOption[size_t(n)],
+                                             dtp[size_t(n)], cbSearchOptions[size_t(n)]})
             w->setGeometry(8 + KeyComboWidth + 4, top, 100, 22);
         cbKey[size_t(n)]->installEventFilter(this);
-        for (QWidget* w : std::initializer_list<QWidget*>{edtSearchValue[size_t(n)], cbSearchOption[size_t(n)],
-                                                           dtp[size_t(n)], cbSearchOptions[size_t(n)]})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{edtSearchValue[size_t(n)], cbSearchOption[size_t(n)],
+                                             dtp[size_t(n)], cbSearchOptions[size_t(n)]})
             w->installEventFilter(this);
         connect(cbKey[size_t(n)], &QComboBox::activated, this,
                 [this, n] { CallGuarded(this, [this, n] { cbKeyChange(n); }); });
         connect(edtSearchValue[size_t(n)], &QLineEdit::textChanged, this, [this] { SearchValueChange(); });
-        connect(cbSearchOptions[size_t(n)], &QComboBox::currentTextChanged, this, [this] { SearchValueChange(); });
+        connect(cbSearchOptions[size_t(n)], &QComboBox::currentTextChanged, this,
+                [this] { SearchValueChange(); });
         connect(dtp[size_t(n)], &QDateTimeEdit::dateTimeChanged, this, [this] { SearchValueChange(); });
-        connect(cbSearchOption[size_t(n)], &QComboBox::currentIndexChanged, this, [this] { SearchValueChange(); });
+        connect(cbSearchOption[size_t(n)], &QComboBox::currentIndexChanged, this,
+                [this] { SearchValueChange(); });
     }
     const int buttonsTop = RowTop + 3 * RowHeight;
     chAdvanced->setGeometry(8, buttonsTop, 90, 22);
@@ -172,7 +182,8 @@ TInteractionViewFrm::TInteractionViewFrm(TPanelManager* Owner)
 
     // The actions and their buttons.
     actClear->setToolTip(QStringLiteral("Clear all search criteria"));
-    actSearch->setToolTip(QStringLiteral("Search Interaction View for interactions matching the given criteria"));
+    actSearch->setToolTip(
+        QStringLiteral("Search Interaction View for interactions matching the given criteria"));
     auto bindButton = [this](QPushButton* B, QAction* A) {
         B->setText(A->text());
         B->setToolTip(A->toolTip());
@@ -184,9 +195,12 @@ TInteractionViewFrm::TInteractionViewFrm(TPanelManager* Owner)
     bindButton(btnSearch, actSearch);
     bindButton(btnViewEmail, actViewContent);
     bindButton(btnViewInfo, actViewInfo);
-    connect(actSearch, &QAction::triggered, this, [this] { CallGuarded(this, [this] { actSearchExecute(); }); });
-    connect(actClear, &QAction::triggered, this, [this] { CallGuarded(this, [this] { actClearExecute(); }); });
-    connect(actViewInfo, &QAction::triggered, this, [this] { CallGuarded(this, [this] { actViewInfoExecute(); }); });
+    connect(actSearch, &QAction::triggered, this,
+            [this] { CallGuarded(this, [this] { actSearchExecute(); }); });
+    connect(actClear, &QAction::triggered, this,
+            [this] { CallGuarded(this, [this] { actClearExecute(); }); });
+    connect(actViewInfo, &QAction::triggered, this,
+            [this] { CallGuarded(this, [this] { actViewInfoExecute(); }); });
     connect(actViewContent, &QAction::triggered, this,
             [this] { CallGuarded(this, [this] { actViewContentExecute(); }); });
     connect(miViewInfo, &QAction::triggered, actViewInfo, &QAction::trigger);
@@ -194,9 +208,12 @@ TInteractionViewFrm::TInteractionViewFrm(TPanelManager* Owner)
     connect(miEraseContact, &QAction::triggered, this,
             [this] { CallGuarded(this, [this] { miEraseContactClick(); }); });
     connect(chAdvanced, &QCheckBox::clicked, this, [this] { chAdvancedClick(); });
-    connect(rbPersonal, &QRadioButton::clicked, this, [this] { CallGuarded(this, [this] { rbPersonalClick(); }); });
-    connect(rbOrgArea, &QRadioButton::clicked, this, [this] { CallGuarded(this, [this] { rbOrgAreaClick(); }); });
-    connect(cbOrgArea, &QComboBox::activated, this, [this] { CallGuarded(this, [this] { cbOrgAreaChange(); }); });
+    connect(rbPersonal, &QRadioButton::clicked, this,
+            [this] { CallGuarded(this, [this] { rbPersonalClick(); }); });
+    connect(rbOrgArea, &QRadioButton::clicked, this,
+            [this] { CallGuarded(this, [this] { rbOrgAreaClick(); }); });
+    connect(cbOrgArea, &QComboBox::activated, this,
+            [this] { CallGuarded(this, [this] { cbOrgAreaChange(); }); });
 
     // The result: the busy picture over the grid.
     auto* result = new QFrame(this);
@@ -218,7 +235,8 @@ TInteractionViewFrm::TInteractionViewFrm(TPanelManager* Owner)
     ProgressBarCloseEmails->hide();
     TimerProgressBar->setInterval(200);
     connect(TimerProgressBar, &QTimer::timeout, this, [this] {
-        ProgressBarCloseEmails->setValue((ProgressBarCloseEmails->value() + 10) % (ProgressBarCloseEmails->maximum() + 1));
+        ProgressBarCloseEmails->setValue((ProgressBarCloseEmails->value() + 10) %
+                                         (ProgressBarCloseEmails->maximum() + 1));
     });
 
     auto* all = new QVBoxLayout(this);
@@ -272,8 +290,10 @@ void TInteractionViewFrm::OnCreate()
     pnlOrgArea->hide();
     lblResult->clear();
     rbPersonal->setToolTip(QStringLiteral("Own area (%1)").arg(OwnAreaName()));
-    FAgentHint = GuiDesc(QStringLiteral("ivClosingAgentName")) + QLatin1Char('/') + GuiDesc(QStringLiteral("ivAgentName"));
-    imTriangle->setToolTip(QStringLiteral("Hide") + QLatin1Char(' ') + QStringLiteral("Search criteria").toLower());
+    FAgentHint = GuiDesc(QStringLiteral("ivClosingAgentName")) + QLatin1Char('/') +
+                 GuiDesc(QStringLiteral("ivAgentName"));
+    imTriangle->setToolTip(QStringLiteral("Hide") + QLatin1Char(' ') +
+                           QStringLiteral("Search criteria").toLower());
     FillOrgAreaPanel();
     ResetToOwnArea();
 
@@ -321,8 +341,8 @@ void TInteractionViewFrm::OnCreate()
     grid->OnDrawCell = [this](QObject* S, int C, int R, const QRect& Rect, TGridDrawState St) {
         DrawCell(S, C, R, Rect, St);
     };
-    grid->OnMouseDown = [this, prev = grid->OnMouseDown](QObject* S, Qt::MouseButton B, Qt::KeyboardModifiers M,
-                                                         int X, int Y) {
+    grid->OnMouseDown = [this, prev = grid->OnMouseDown](QObject* S, Qt::MouseButton B,
+                                                         Qt::KeyboardModifiers M, int X, int Y) {
         FLastMouseRow = cggResult->Grid->MouseCoord(X, Y).Y;
         if (prev)
             prev(S, B, M, X, Y);
@@ -524,7 +544,7 @@ void TInteractionViewFrm::RefillListCombo(int Row)
     if (ivcore::IsAgentKey(key) || key == QLatin1String("ivDomainName")) {
         if (user) {
             TStringList& list = ivcore::IsAgentKey(key) ? user->GetIVAgentListByOrgArea(FOrgAreaToSearch)
-                                                         : user->GetIVDomainListByOrgArea(FOrgAreaToSearch);
+                                                        : user->GetIVDomainListByOrgArea(FOrgAreaToSearch);
             for (int i = 0; i < list.Count(); ++i)
                 if (auto* o = dynamic_cast<TQxObject*>(list.Objects(i)))
                     entries << qMakePair(o->DisplayText(), o->DBName());
@@ -570,7 +590,8 @@ void TInteractionViewFrm::ArrangeRows()
             if (chAdvanced->isChecked()) {
                 const int edit = full / 2;
                 edtSearchValue[i]->setGeometry(left, top, edit, 22);
-                cbSearchOption[i]->setGeometry(left + edit + 4, top, qMax(20, boxWidth - KeyComboWidth - edit - 20), 22);
+                cbSearchOption[i]->setGeometry(left + edit + 4, top,
+                                               qMax(20, boxWidth - KeyComboWidth - edit - 20), 22);
                 cbSearchOption[i]->show();
             } else {
                 edtSearchValue[i]->setGeometry(left, top, full, 22);
@@ -631,11 +652,13 @@ void TInteractionViewFrm::resizeEvent(QResizeEvent* Event)
 bool TInteractionViewFrm::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == imTriangle) {
-        if (Event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
+        if (Event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
             imTriangle->move(imTriangle->pos() + QPoint(1, 1));
             return true;
         }
-        if (Event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
+        if (Event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
             imTriangle->move(imTriangle->pos() - QPoint(1, 1));
             ToggleSearchBox();
             return true;
@@ -645,14 +668,15 @@ bool TInteractionViewFrm::eventFilter(QObject* Watched, QEvent* Event)
     if (Event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(Event);
         for (int n = 0; n < 3; ++n) {
-            if (Watched == cbKey[size_t(n)] && (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace)) {
+            if (Watched == cbKey[size_t(n)] &&
+                (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace)) {
                 cbKey[size_t(n)]->setCurrentIndex(-1);
                 cbKeyChange(n);
                 return true;
             }
         }
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && Watched != cbKey[0] && Watched != cbKey[1]
-            && Watched != cbKey[2]) {
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && Watched != cbKey[0] &&
+            Watched != cbKey[1] && Watched != cbKey[2]) {
             if (actSearch->isEnabled())
                 actSearch->trigger();
             return true;
@@ -671,7 +695,8 @@ QList<QPair<QString, QVariant>> TInteractionViewFrm::CurrentParameters() const
         r.Type = FSearchValueType[i];
         r.Date = dtp[i]->date().toString(QStringLiteral("yyyyMMdd"));
         const int chosen = cbSearchOptions[i]->currentIndex();
-        r.ListChosen = chosen >= 0 && cbSearchOptions[i]->itemText(chosen) == cbSearchOptions[i]->currentText();
+        r.ListChosen =
+            chosen >= 0 && cbSearchOptions[i]->itemText(chosen) == cbSearchOptions[i]->currentText();
         r.ListValue = r.ListChosen ? cbSearchOptions[i]->itemData(chosen).toString() : QString();
         r.Text = r.Type == ivcore::svtCombo ? cbSearchOptions[i]->currentText() : edtSearchValue[i]->text();
         r.Contains = cbSearchOption[i]->currentText() == QLatin1String("Contains");
@@ -694,7 +719,8 @@ void TInteractionViewFrm::actClearExecute()
 
 void TInteractionViewFrm::actSearchExecute()
 {
-    Log(TLogType::Debug, Module, QStringLiteral("actSearchExecute"), QStringLiteral("Initiating search in InteractionView"));
+    Log(TLogType::Debug, Module, QStringLiteral("actSearchExecute"),
+        QStringLiteral("Initiating search in InteractionView"));
     imgWarning->setToolTip(QString());
     UpdateViewActions();
     FreeResult();
@@ -718,7 +744,8 @@ void TInteractionViewFrm::actSearchExecute()
 
 void TInteractionViewFrm::WMContinueSearch()
 {
-    Log(TLogType::Debug, Module, QStringLiteral("WMContinueSearch"), QStringLiteral("Continuing search in InteractionView"));
+    Log(TLogType::Debug, Module, QStringLiteral("WMContinueSearch"),
+        QStringLiteral("Continuing search in InteractionView"));
     const bool autoSearch = FAutoSearch;
     struct TEnd {
         TInteractionViewFrm* F;
@@ -733,7 +760,8 @@ void TInteractionViewFrm::WMContinueSearch()
     TQxAgent* agent = QxAgent();
     // The contact the automatic search is for, while it is still the active one.
     TQxContact* contact = nullptr;
-    if (autoSearch && agent && agent->ActiveContact() && agent->ActiveContact()->ContactId() == FAutoSearchStartedFor)
+    if (autoSearch && agent && agent->ActiveContact() &&
+        agent->ActiveContact()->ContactId() == FAutoSearchStartedFor)
         contact = agent->ActiveContact();
     int code = 0;
     int count = 0;
@@ -771,12 +799,13 @@ void TInteractionViewFrm::WMContinueSearch()
                 param->SetValue(p.second);
             }
         }
-        const TInteractionReadOutcome outcome = FInteractionList->FillFromDB(cds, code, count, FOrgAreaToSearch);
+        const TInteractionReadOutcome outcome =
+            FInteractionList->FillFromDB(cds, code, count, FOrgAreaToSearch);
         if (outcome.Kind == TInteractionReadOutcome::TimedOut)
             ShowInformation(QString(), ivcore::TimeoutText());
         else if (outcome.Kind == TInteractionReadOutcome::ConnectionFailed)
-            ShowInformation(QString(), QStringLiteral("Connection with the database failed.") + QStringLiteral("\r\n\r\n[") +
-                                           outcome.Message + QLatin1Char(']'));
+            ShowInformation(QString(), QStringLiteral("Connection with the database failed.") +
+                                           QStringLiteral("\r\n\r\n[") + outcome.Message + QLatin1Char(']'));
         if (contact) {
             contact->SetAutoSearchIV(true);
             contact->SetAutoSearchResultCode(code);
@@ -814,7 +843,8 @@ void TInteractionViewFrm::FillGrid()
         cggResult->SetCell(1, row, it->ContactSourceTypeText());
         cggResult->SetCell(2, row, it->IvInteractionTimeStart());
         cggResult->SetCell(3, row, ivcore::StatusText(it->IvInteractionStatus()));
-        cggResult->SetCell(4, row, it->ContentDeleted() ? DateTimeToDBDateStr(it->MediaDeleted()) : QString());
+        cggResult->SetCell(4, row,
+                           it->ContentDeleted() ? DateTimeToDBDateStr(it->MediaDeleted()) : QString());
         cggResult->SetCell(5, row, it->IvAgentName());
         cggResult->SetCell(6, row, it->IvCid());
         cggResult->SetCell(7, row, it->IvTaskNumber());
@@ -900,7 +930,8 @@ QList<const TInteraction*> TInteractionViewFrm::SelectedInteractions() const
 void TInteractionViewFrm::UpdateViewActions()
 {
     const QList<const TInteraction*> sel = SelectedInteractions();
-    const ivcore::TRowFacts current = sel.size() == 1 && sel.front() ? ivcore::Facts(*sel.front()) : ivcore::TRowFacts();
+    const ivcore::TRowFacts current =
+        sel.size() == 1 && sel.front() ? ivcore::Facts(*sel.front()) : ivcore::TRowFacts();
     const ivcore::TViewActions a =
         ivcore::ViewActions(sel.size() == 1 && sel.front() ? &current : nullptr, sel.size() > 1);
     actViewInfo->setEnabled(a.Info);
@@ -943,7 +974,7 @@ void TInteractionViewFrm::DrawCell(QObject* Sender, int ACol, int ARow, const QR
         return;
     // The type cell keeps its text for a screen reader; the picture is drawn over it.
     canvas->fillRect(Rect, canvas->background().color().isValid() ? cggResult->Grid->palette().base().color()
-                                                                    : QColor(Qt::white));
+                                                                  : QColor(Qt::white));
     if (ACol == 0) {
         if (!it->DetailsAllowed()) {
             const QPixmap lock = ivpictures::Lock();
@@ -965,18 +996,19 @@ void TInteractionViewFrm::InfoTip(int ACol, int ARow, QString& Tip)
     TInteraction* it = ARow >= cggResult->Grid->FixedRows() ? RowInteraction(ARow) : nullptr;
     if (ACol == 1 && it && it->ContentDeleted()) {
         const QString text = QStringLiteral("The interaction content was deleted on %1")
-                                 .arg(QLocale().toString(DateTimeToQDateTime(it->MediaDeleted()).date(), QLocale::ShortFormat));
+                                 .arg(QLocale().toString(DateTimeToQDateTime(it->MediaDeleted()).date(),
+                                                         QLocale::ShortFormat));
         Tip = Tip.isEmpty() ? text : Tip + QLatin1Char('\n') + text;
     }
 }
 
 // ---- details -----------------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 
 // A detail panel of the view by name: found, or (Create) registered next to the view and activated.
-template <class T>
-T* DetailPanel(TBasePanel* View, const QString& Name, const QString& Caption, bool Create)
+template <class T> T* DetailPanel(TBasePanel* View, const QString& Name, const QString& Caption, bool Create)
 {
     TPanelManager* manager = View->PanelManager();
     if (!manager)
@@ -1016,7 +1048,8 @@ int ContentKind(const TInteraction* I)
 
 void TInteractionViewFrm::actViewInfoExecute()
 {
-    Log(TLogType::Debug, Module, QStringLiteral("actViewInfoExecute"), QStringLiteral("The data panel is not built"));
+    Log(TLogType::Debug, Module, QStringLiteral("actViewInfoExecute"),
+        QStringLiteral("The data panel is not built"));
 }
 
 void TInteractionViewFrm::actViewContentExecute()
@@ -1034,7 +1067,8 @@ void TInteractionViewFrm::actViewContentExecute()
     } else if (!it->ContentUrl().isEmpty()) {
         // Only a web link leaves the program (the shell opener also opens local files).
         const QUrl url(it->ContentUrl());
-        if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
+        if (url.isValid() &&
+            (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
             ShellOpenFile(url.toString(), false);
         else
             Log(TLogType::Debug, Module, QStringLiteral("actViewContentExecute"),
@@ -1046,15 +1080,15 @@ void TInteractionViewFrm::actViewContentExecute()
     }
 }
 
-void TInteractionViewFrm::actUpdateInfoExecute()
-{
-}
+void TInteractionViewFrm::actUpdateInfoExecute() {}
 
 void TInteractionViewFrm::actUpdateContentExecute()
 {
     TInteraction* it = CurrentInteraction();
-    auto* chat = DetailPanel<TInteractionViewChatFrm>(this, QStringLiteral("InteractionViewChat"), QString(), false);
-    auto* sms = DetailPanel<TInteractionViewSMSFrm>(this, QStringLiteral("InteractionViewSMS"), QString(), false);
+    auto* chat =
+        DetailPanel<TInteractionViewChatFrm>(this, QStringLiteral("InteractionViewChat"), QString(), false);
+    auto* sms =
+        DetailPanel<TInteractionViewSMSFrm>(this, QStringLiteral("InteractionViewSMS"), QString(), false);
     TPanelManager* manager = PanelManager();
     if (!it) {
         if (manager && chat)
@@ -1097,10 +1131,9 @@ void TInteractionViewFrm::EraseInteraction(int InteractionId)
     try {
         conn->IVInteractionEraseRecord(UserName(), InteractionId);
     } catch (const std::exception& e) {
-        throw EQxDatabaseException::CreateFromException(e, Module, QStringLiteral("EraseInteraction"),
-                                                        QStringLiteral("IVInteractionEraseRecord"),
-                                                        QStringLiteral("interactionId=") + QString::number(InteractionId),
-                                                        nullptr);
+        throw EQxDatabaseException::CreateFromException(
+            e, Module, QStringLiteral("EraseInteraction"), QStringLiteral("IVInteractionEraseRecord"),
+            QStringLiteral("interactionId=") + QString::number(InteractionId), nullptr);
     }
     // The row goes; the interaction stays in the result list (a later status answer finds no row).
     cggResult->DelObject(found);
@@ -1108,4 +1141,3 @@ void TInteractionViewFrm::EraseInteraction(int InteractionId)
     actUpdateInfoExecute();
     actUpdateContentExecute();
 }
-

@@ -32,7 +32,8 @@ class TQxContact;
 class TQxGridFrame;
 class TQxObjectList;
 
-class TInteractionViewFrm : public TBasePanel, public IInteractionViewPanel {
+class TInteractionViewFrm : public TBasePanel, public IInteractionViewPanel
+{
     Q_OBJECT
 public:
     explicit TInteractionViewFrm(TPanelManager* Owner);
@@ -160,7 +161,8 @@ private:
     bool FOrgAreaPanelVisible = false;
     bool FDbUnavailErrMsgShown = false;
     std::array<QString, 3> FSearchKey;
-    std::array<ivcore::TSearchValueType, 3> FSearchValueType{ivcore::svtEdit, ivcore::svtEdit, ivcore::svtEdit};
+    std::array<ivcore::TSearchValueType, 3> FSearchValueType{ivcore::svtEdit, ivcore::svtEdit,
+                                                             ivcore::svtEdit};
     QString FAgentHint;
     bool FSearchPosted = false;
     int FLastMouseRow = -1;

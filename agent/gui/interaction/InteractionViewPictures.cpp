@@ -3,9 +3,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace ivpictures {
+namespace ivpictures
+{
 
-namespace {
+namespace
+{
 
 struct TTypeLook {
     QColor Colour;

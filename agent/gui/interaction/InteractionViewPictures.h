@@ -4,7 +4,8 @@
 
 #include <QPixmap>
 
-namespace ivpictures {
+namespace ivpictures
+{
 
 QPixmap TypePicture(int StateIndex, bool Grey);
 QPixmap Lock();

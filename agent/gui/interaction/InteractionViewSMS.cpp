@@ -7,8 +7,7 @@
 #include <QVBoxLayout>
 
 TInteractionViewSMSFrm::TInteractionViewSMSFrm(TPanelManager* Owner)
-    : TBasePanel(Owner)
-    , memBody(new QPlainTextEdit(this))
+    : TBasePanel(Owner), memBody(new QPlainTextEdit(this))
 {
     setObjectName(QStringLiteral("InteractionViewSMSFrm"));
     memBody->setObjectName(QStringLiteral("memBody"));
@@ -39,8 +38,7 @@ void TInteractionViewSMSFrm::SetInteractionID(int Value)
             return;
         QByteArray text;
         if (conn->GetAppSrv().Call(QStringLiteral("IVSmsObjectGet"),
-                                   {agent->AgentUser()->UserName(), Value, appserver::TArg::Out(text)})
-            == 0)
+                                   {agent->AgentUser()->UserName(), Value, appserver::TArg::Out(text)}) == 0)
             memBody->setPlainText(QString::fromUtf8(DecodeQuotedPrintable(text)));
     } catch (...) {
         // A failed read leaves the text empty.

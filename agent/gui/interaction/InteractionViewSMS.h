@@ -9,7 +9,8 @@
 
 class QPlainTextEdit;
 
-class TInteractionViewSMSFrm : public TBasePanel {
+class TInteractionViewSMSFrm : public TBasePanel
+{
     Q_OBJECT
 public:
     explicit TInteractionViewSMSFrm(TPanelManager* Owner);

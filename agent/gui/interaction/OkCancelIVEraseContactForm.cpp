@@ -4,8 +4,7 @@
 
 #include <QPushButton>
 
-TOkCancelIVEraseContactFrm::TOkCancelIVEraseContactFrm(QWidget* Parent)
-    : TInformationFrm(Parent)
+TOkCancelIVEraseContactFrm::TOkCancelIVEraseContactFrm(QWidget* Parent) : TInformationFrm(Parent)
 {
     setObjectName(QStringLiteral("OkCancelIVEraseContactFrm"));
     btnCancel->show();

@@ -4,7 +4,8 @@
 
 #include "gui/dialogs/InformationForm.h"
 
-class TOkCancelIVEraseContactFrm : public TInformationFrm {
+class TOkCancelIVEraseContactFrm : public TInformationFrm
+{
     Q_OBJECT
 public:
     explicit TOkCancelIVEraseContactFrm(QWidget* Parent = nullptr);

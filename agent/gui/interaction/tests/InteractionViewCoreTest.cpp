@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 struct TKindCase {
     const char* Name;
@@ -30,7 +31,8 @@ const TKindCase KindCases[] = {
     {"TwitterWorkItem", "emailserver", "workItem", "twitter", false, "", 11, "twitter", "ivEmailHdrFrom"},
     {"SmsWorkItemIsAWorkItem", "emailserver", "workItem", "sms", false, "", 9, "workitem", "ivEmailHdrFrom"},
     {"MailInboundIgnoringCase", "EMAILSERVER", "", "", false, "INBOUND", 2, "emailserver", "ivEmailHdrFrom"},
-    {"MailOutboundIgnoringCase", "emailserver", "", "", false, "OUTBOUND", 3, "emailserver", "ivEmailHdrFrom"},
+    {"MailOutboundIgnoringCase", "emailserver", "", "", false, "OUTBOUND", 3, "emailserver",
+     "ivEmailHdrFrom"},
     {"MailOtherDirection", "emailserver", "", "", false, "x", 5, "emailserver", "ivEmailHdrFrom"},
     {"ChatWithHistory", "chat", "", "", true, "", 7, "chat", ""},
     {"ChatWithoutHistory", "chat", "", "", false, "", 8, "chat", ""},
@@ -39,15 +41,17 @@ const TKindCase KindCases[] = {
     {"Sms", "outboundSms", "", "", false, "", 13, "outboundSms", ""},
 };
 
-class InteractionKinds : public ::testing::TestWithParam<TKindCase> {};
+class InteractionKinds : public ::testing::TestWithParam<TKindCase>
+{
+};
 
 TEST_P(InteractionKinds, StateIndexTypeTextAndAddressColumn)
 {
     const TKindCase& c = GetParam();
     const TCSourceType type = InteractionSourceType(QString::fromLatin1(c.SourceType));
-    const TInteractionKind k = InteractionKind(type, QString::fromLatin1(c.SubContactType),
-                                               QString::fromLatin1(c.WorkItemSource), c.ChatHistory,
-                                               QString::fromLatin1(c.Direction));
+    const TInteractionKind k =
+        InteractionKind(type, QString::fromLatin1(c.SubContactType), QString::fromLatin1(c.WorkItemSource),
+                        c.ChatHistory, QString::fromLatin1(c.Direction));
     EXPECT_EQ(k.StateIndex, c.StateIndex);
     EXPECT_EQ(k.TypeText, QString::fromLatin1(c.TypeText));
     EXPECT_EQ(InteractionAddressColumn(type), QString::fromLatin1(c.AddressColumn));
@@ -79,7 +83,8 @@ TEST(InteractionViewResultTexts, CodesCountsAndWarnings)
         {1050, 900, true, "900 of 50 records", true},
         {5, 0, true, "One or more search values is not a valid data type.", false},
         {6, 0, true, "The agent does not exist in Interaction View Database.", false},
-        {7, 0, true, "Permission to IV by task type allows only searching in the agent's own orgarea.", false},
+        {7, 0, true, "Permission to IV by task type allows only searching in the agent's own orgarea.",
+         false},
         {3, 0, false, "", false},
         {1000, 0, false, "", false},
         {200, 0, false, "", false},
@@ -91,8 +96,8 @@ TEST(InteractionViewResultTexts, CodesCountsAndWarnings)
         EXPECT_EQ(!t.Warning.isEmpty(), c.Warning) << c.Code;
         EXPECT_EQ(t.Blocked, c.Code == 200);
     }
-    EXPECT_TRUE(ivcore::ResultTexts(1050, 900).Warning.endsWith(
-        QStringLiteral("Max number of interactions to display is configured to 900 by the system administrator")));
+    EXPECT_TRUE(ivcore::ResultTexts(1050, 900).Warning.endsWith(QStringLiteral(
+        "Max number of interactions to display is configured to 900 by the system administrator")));
     EXPECT_TRUE(ivcore::ResultTexts(4, 2000).Warning.contains(QStringLiteral("\r\n")));
 }
 
@@ -126,7 +131,8 @@ TEST(InteractionViewParameters, RowsGiveKeysValuesAndOptions)
     ivcore::TCriteriaRow typed = row("CustomerNo", ivcore::svtEdit);
     typed.Text = QStringLiteral("100");
     typed.Contains = true;
-    auto p = ivcore::SearchParameters(QStringLiteral("agent1"), QStringLiteral("Root"), {date, chosen, typed}, true);
+    auto p = ivcore::SearchParameters(QStringLiteral("agent1"), QStringLiteral("Root"), {date, chosen, typed},
+                                      true);
     EXPECT_EQ(Param(p, QStringLiteral("@agent_name")), QVariant(QStringLiteral("agent1")));
     EXPECT_EQ(Param(p, QStringLiteral("@orgarea_name")), QVariant(QStringLiteral("Root")));
     EXPECT_EQ(Param(p, QStringLiteral("@debug")), QVariant(0));
@@ -144,7 +150,8 @@ TEST(InteractionViewParameters, RowsGiveKeysValuesAndOptions)
     EXPECT_TRUE(Param(p, QStringLiteral("@search_key_1")).isNull());
     EXPECT_TRUE(Param(p, QStringLiteral("@search_value_1")).isNull());
     EXPECT_TRUE(Param(p, QStringLiteral("@orgarea_name")).isNull());
-    EXPECT_FALSE(ivcore::HasSearchValue(ivcore::SearchParameters(QStringLiteral("agent1"), QString(), {empty}, false)));
+    EXPECT_FALSE(ivcore::HasSearchValue(
+        ivcore::SearchParameters(QStringLiteral("agent1"), QString(), {empty}, false)));
 }
 
 TEST(InteractionViewValueTypes, DatesListsAndEdits)
@@ -195,9 +202,12 @@ TEST(InteractionViewMenu, CloseOnlyForMailsAndEraseForFinished)
         const char* Status;
         bool R1, R2, Close, Erase;
     } rows[] = {
-        {"emailserver", "queue", true, true, true, false},  {"emailserver", "created", false, true, false, false},
-        {"emailserver", "closed", true, true, false, true}, {"inbound", "abandoned", true, false, false, false},
-        {"inbound", "lost", false, true, false, true},      {"inbound", "agent", true, true, false, false},
+        {"emailserver", "queue", true, true, true, false},
+        {"emailserver", "created", false, true, false, false},
+        {"emailserver", "closed", true, true, false, true},
+        {"inbound", "abandoned", true, false, false, false},
+        {"inbound", "lost", false, true, false, true},
+        {"inbound", "agent", true, true, false, false},
     };
     for (const auto& r : rows) {
         auto i = Row(r.Type, r.Status, true, 3);

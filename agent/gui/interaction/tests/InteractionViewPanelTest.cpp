@@ -10,6 +10,8 @@
 #include "agent/core/testsupport/AgentOnSimServers.h"
 #include "agent/core/testsupport/FakeQxAgent.h"
 #include "agent/core/testsupport/FakeSessionDialogs.h"
+#include "agent/gui/interaction/InteractionViewChat.h"
+#include "agent/gui/interaction/InteractionViewSMS.h"
 #include "agent/link/AgentRegistryU.h"
 #include "agent/model/ContactDataGuiNameListU.h"
 #include "agent/model/ContactU.h"
@@ -20,8 +22,6 @@
 #include "gui/grid/QxGridFrameU.h"
 #include "gui/panels/PanelManagerU.h"
 #include "platform/shell/ShellU.h"
-#include "agent/gui/interaction/InteractionViewChat.h"
-#include "agent/gui/interaction/InteractionViewSMS.h"
 #include "sim/appserver/SimAppServer.h"
 #include "sim/appserver/SimInteractionView.h"
 #include "sim/ccserver/CcContactModel.h"
@@ -36,9 +36,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -47,10 +47,12 @@
 
 using namespace ixotest;
 
-namespace {
+namespace
+{
 
 // The main window's part the view reads: descriptions and the active contact.
-class StandInMain : public IQxMainFrm {
+class StandInMain : public IQxMainFrm
+{
 public:
     TContactDataPanelKey* GetPanelKey(const QString&, int) override { return nullptr; }
     TContactDataPanelKey* GetPanelKey(const QString&, const QString&) override { return nullptr; }
@@ -78,7 +80,8 @@ public:
     TInteractionViewFrm* View = nullptr;
 };
 
-class InteractionViewOnServers : public ::testing::Test {
+class InteractionViewOnServers : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -137,7 +140,10 @@ protected:
                 out << Panel->cggResult->Cells(Col, r);
         return out;
     }
-    int Opens() const { return int(AppServer.Received().filter(QStringLiteral("open IvInteractionGet4Provider")).size()); }
+    int Opens() const
+    {
+        return int(AppServer.Received().filter(QStringLiteral("open IvInteractionGet4Provider")).size());
+    }
     QStringList InformationTexts() const
     {
         QStringList out;
@@ -219,7 +225,8 @@ TEST_F(InteractionViewOnServers, ManualSearchShowsTheMatchesNewestFirstWithTheir
     EXPECT_EQ(Panel->SearchValueType(0), ivcore::svtCombo);
     EXPECT_FALSE(Panel->actSearch->isEnabled());
     SearchBy(QStringLiteral("CustomerNo"), QStringLiteral("1002"));
-    EXPECT_EQ(Column(2), (QStringList{QStringLiteral("20240115 10:00:00")})) << "the South row is another area";
+    EXPECT_EQ(Column(2), (QStringList{QStringLiteral("20240115 10:00:00")}))
+        << "the South row is another area";
     EXPECT_EQ(Panel->lblResult->text(), QStringLiteral("1 of 1 records"));
     EXPECT_EQ(Column(1), QStringList{QStringLiteral("inbound")});
     EXPECT_EQ(Column(3), QStringList{QStringLiteral("Closed")});
@@ -258,11 +265,13 @@ TEST_F(InteractionViewOnServers, ResultCodesOfTheServerShowTheirTexts)
     EXPECT_EQ(Panel->lblResult->text(), QStringLiteral("3 of 16 records"));
     EXPECT_FALSE(Panel->imgWarning->isHidden());
     EXPECT_TRUE(Panel->imgWarning->toolTip().contains(QStringLiteral("configured to 3")));
-    EXPECT_GT(Panel->lblResult->x(), Panel->imgWarning->geometry().right()) << "the label starts right of the icon";
+    EXPECT_GT(Panel->lblResult->x(), Panel->imgWarning->geometry().right())
+        << "the label starts right of the icon";
 
     AppServer.Db().Exec(QStringLiteral("DELETE FROM iv_agents"));
     SearchBy(QStringLiteral("ivCid"), QStringLiteral("C-1"));
-    EXPECT_EQ(Panel->lblResult->text(), QStringLiteral("The agent does not exist in Interaction View Database."));
+    EXPECT_EQ(Panel->lblResult->text(),
+              QStringLiteral("The agent does not exist in Interaction View Database."));
     EXPECT_TRUE(Panel->imgWarning->isHidden());
     EXPECT_TRUE(Panel->actSearch->isEnabled());
     EXPECT_TRUE(Panel->aniWait->isHidden());
@@ -272,7 +281,8 @@ TEST_F(InteractionViewOnServers, ResultCodesOfTheServerShowTheirTexts)
     SearchBy(QStringLiteral("ivCid"), QStringLiteral("C-1"));
     SearchBy(QStringLiteral("ivCid"), QStringLiteral("C-2"));
     EXPECT_EQ(InformationTexts().count(ivcore::BlockedText()), 2);
-    EXPECT_EQ(Panel->lblResult->text(), QStringLiteral("The agent does not exist in Interaction View Database."));
+    EXPECT_EQ(Panel->lblResult->text(),
+              QStringLiteral("The agent does not exist in Interaction View Database."));
 }
 
 TEST_F(InteractionViewOnServers, DatabaseFailuresEndInTheirDialogsOrTheDatabaseException)
@@ -297,7 +307,6 @@ TEST_F(InteractionViewOnServers, DatabaseFailuresEndInTheirDialogsOrTheDatabaseE
         << InformationTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(Column(2).isEmpty());
     EXPECT_TRUE(Panel->actSearch->isEnabled());
-
 }
 
 TEST_F(InteractionViewOnServers, AutomaticSearchCachesOnTheContactAndReadsTheCacheAgain)
@@ -397,16 +406,20 @@ TEST_F(InteractionViewOnServers, DeletingAFinishedContactNeedsTheRightAndTakesIt
     EXPECT_EQ(dlg->InteractionId, 2);
 
     // Without "modify" on "interactionView" the server refuses: the database exception, the row stays.
-    AppServer.Db().Exec(QStringLiteral("DELETE FROM access_functions WHERE object_class_name = 'interactionView'"));
+    AppServer.Db().Exec(
+        QStringLiteral("DELETE FROM access_functions WHERE object_class_name = 'interactionView'"));
     EXPECT_THROW(Panel->EraseInteraction(2), EQxDatabaseException);
     EXPECT_TRUE(Column(6).contains(QStringLiteral("C-2")));
 
-    AppServer.Db().Exec(QStringLiteral("INSERT INTO access_functions(agent_name, object_class_name, right_name) "
-                                       "VALUES ('agent1', 'interactionView', 'modify')"));
+    AppServer.Db().Exec(
+        QStringLiteral("INSERT INTO access_functions(agent_name, object_class_name, right_name) "
+                       "VALUES ('agent1', 'interactionView', 'modify')"));
     dlg->btnOk->click();
     EXPECT_FALSE(Column(6).contains(QStringLiteral("C-2")));
     EXPECT_EQ(Column(6).size(), 15);
-    EXPECT_TRUE(AppServer.Db().Scalar(QStringLiteral("SELECT 1 FROM interactions WHERE interaction_id = 2")).isNull());
+    EXPECT_TRUE(AppServer.Db()
+                    .Scalar(QStringLiteral("SELECT 1 FROM interactions WHERE interaction_id = 2"))
+                    .isNull());
     // Gone from the grid: a second deletion calls nothing.
     const auto calls = AppServer.Received().filter(QStringLiteral("IVInteractionEraseRecord")).size();
     Panel->EraseInteraction(2);
@@ -427,11 +440,13 @@ TEST_F(InteractionViewOnServers, ContentOfChatsSmsAndWorkItemsOpensByItsKind)
     SelectCase(QStringLiteral("C-8"));
     ASSERT_TRUE(Panel->actViewContent->isEnabled());
     Panel->actViewContent->trigger();
-    auto* chat = qobject_cast<TInteractionViewChatFrm*>(Mgr->GetPanel(QStringLiteral("InteractionViewChat"), false));
+    auto* chat =
+        qobject_cast<TInteractionViewChatFrm*>(Mgr->GetPanel(QStringLiteral("InteractionViewChat"), false));
     ASSERT_NE(chat, nullptr);
     EXPECT_TRUE(chat->memBody->toPlainText().isEmpty()) << "read 10 ms later, after the repaint";
-    ASSERT_TRUE(waitFor([&] { return chat->memBody->toPlainText() == QString::fromUtf8("Agent: H\xc3\xa5"); }))
-        << chat->memBody->toPlainText().toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return chat->memBody->toPlainText() == QString::fromUtf8("Agent: H\xc3\xa5");
+    })) << chat->memBody->toPlainText().toStdString();
     EXPECT_TRUE(chat->CanClose());
     EXPECT_GT(AppServer.Received().filter(QStringLiteral("IVChatObjectChunkGet")).size(), 2);
 
@@ -446,7 +461,8 @@ TEST_F(InteractionViewOnServers, ContentOfChatsSmsAndWorkItemsOpensByItsKind)
     // An SMS in quoted-printable UTF-8.
     SelectCase(QStringLiteral("C-14"));
     Panel->actViewContent->trigger();
-    auto* sms = qobject_cast<TInteractionViewSMSFrm*>(Mgr->GetPanel(QStringLiteral("InteractionViewSMS"), false));
+    auto* sms =
+        qobject_cast<TInteractionViewSMSFrm*>(Mgr->GetPanel(QStringLiteral("InteractionViewSMS"), false));
     ASSERT_NE(sms, nullptr);
     EXPECT_EQ(sms->memBody->toPlainText(), QString::fromUtf8("Hello \xc3\xa5"));
 
@@ -454,7 +470,8 @@ TEST_F(InteractionViewOnServers, ContentOfChatsSmsAndWorkItemsOpensByItsKind)
     SelectCase(QStringLiteral("C-11"));
     Panel->actViewContent->trigger();
     EXPECT_EQ(Opener.Opened, QStringList{QStringLiteral("https://social.example.com/post?id=11&lang=en")});
-    AppServer.Db().Exec(QStringLiteral("UPDATE interactions SET contentUrl = 'file:///etc/passwd' WHERE interaction_id = 10"));
+    AppServer.Db().Exec(QStringLiteral(
+        "UPDATE interactions SET contentUrl = 'file:///etc/passwd' WHERE interaction_id = 10"));
     SearchAll();
     SelectCase(QStringLiteral("C-10"));
     Panel->actViewContent->trigger();
