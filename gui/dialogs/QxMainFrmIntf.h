@@ -35,6 +35,10 @@ public:
         return QString();
     }
 
+    // The interaction view's deletion, confirmed in its dialog: the main window hands it to the
+    // registered view (nothing while no window does).
+    virtual void IVEraseInteraction(int InteractionId) { (void)InteractionId; }
+
     // The parent of the program's dialogs, and whether it is on the screen (not in the tray).
     virtual QWidget* Widget() = 0;
     virtual bool IsVisible() = 0;
