@@ -26,6 +26,18 @@ public:
     virtual TValueSet* GetValueSet(const QString& Key) = 0;
     virtual TQxContact* GetCurrentContact(int ContactId) = 0;
     virtual TQxContact* GetActiveContact() = 0;
+    // The description of a contact-data key for the contact type ("cstGeneral": for all); empty
+    // when there is none.
+    virtual QString GetGuiDescForContactData(const QString& SourceType, const QString& Key) const
+    {
+        (void)SourceType;
+        (void)Key;
+        return QString();
+    }
+
+    // The interaction view's deletion, confirmed in its dialog: the main window hands it to the
+    // registered view (nothing while no window does).
+    virtual void IVEraseInteraction(int InteractionId) { (void)InteractionId; }
 
     // The parent of the program's dialogs, and whether it is on the screen (not in the tray).
     virtual QWidget* Widget() = 0;

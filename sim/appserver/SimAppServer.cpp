@@ -4,6 +4,7 @@
 #include "platform/appserver/AppServerWire.h"
 #include "sim/appserver/SimMethods.h"
 #include "sim/appserver/SimPhonebook.h"
+#include "sim/appserver/SimInteractionView.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -371,6 +372,11 @@ private:
                 }
                 if (!note.isEmpty())
                     FCore.Server().Record(note);
+                // The interaction search answers its own result codes, some with rows.
+                int ivCode = 0;
+                if (CheckInteractionProvider(name, call, bind, sql, ivCode) && !(fault && fault->Code != 0))
+                    out[0] = QJsonObject{{QStringLiteral("name"), QStringLiteral("RETURN_VALUE")},
+                                         {QStringLiteral("value"), ivCode}};
             }
             FSession.LastOutputParams.insert(name, out);
             if (raise) {

@@ -7,6 +7,7 @@
 #include "sim/appserver/SimSessionData.h"
 #include "sim/appserver/SimDemoAgent.h"
 #include "sim/appserver/SimStatisticsData.h"
+#include "sim/appserver/SimInteractionView.h"
 
 #include <sqlite3.h>
 
@@ -337,6 +338,7 @@ void TSimAppServerDb::CreateSchema()
     Exec(QString::fromUtf8(SimAgentMappingSchema));
     Exec(QString::fromUtf8(SimWaitingListSchema));
     Exec(QString::fromUtf8(SimStatisticsSchema));
+    CreateInteractionViewSchema(*this);
 }
 
 void TSimAppServerDb::SeedData()
@@ -349,6 +351,7 @@ void TSimAppServerDb::SeedData()
     Exec(QString::fromUtf8(SimAgentMappingSeed));
     Exec(QString::fromUtf8(SimWaitingListSeed));
     Exec(QString::fromUtf8(SimStatisticsSeed));
+    SeedInteractionView(*this);
 }
 
 void TSimAppServerDb::Exec(const QString& Sql)

@@ -190,6 +190,21 @@ int AgentSessionCacheSetByCurrent(TSimCall& C)
 int IVInteractionEraseRecord(TSimCall& C)
 {
     TArgs a(C, 2);
+    // 4: no "modify" on "interactionView" (or another user than the one registered on the
+    // connection); 5: not finished.
+    if ((!C.Session.RegisteredUser.isEmpty() && a.Str(0) != C.Session.RegisteredUser)
+        || a.Db().Scalar(QStringLiteral("SELECT 1 FROM access_functions WHERE agent_name = @u AND "
+                                        "object_class_name = 'interactionView' AND right_name IN ('modify', 'own')"),
+                         P({{"@u", a.Str(0)}})).isNull())
+        return 4;
+    const QVariant status = a.Db().Scalar(
+        QStringLiteral("SELECT COALESCE(ivInteractionStatus, '') FROM interactions WHERE interaction_id = @i"),
+        P({{"@i", a.Int(1)}}));
+    if (status.isNull())
+        return 2;
+    if (!QStringList{QStringLiteral("closed"), QStringLiteral("abandoned"), QStringLiteral("lost")}.contains(
+            status.toString()))
+        return 5;
     a.Db().Query(QStringLiteral("DELETE FROM interactions WHERE interaction_id = @i"),
                  P({{"@i", a.Int(1)}}));
     return a.Db().Changes() > 0 ? 0 : 2;

@@ -651,7 +651,7 @@ public:
     TMyContactsList* MyContactsList() const { return FMyContactsList.get(); }
     // The picture of a contact in the image list of current contacts; -1 for none.
     static int GetContactImageIndex(const TQxContact& Contact);
-    QString GetGuiDescForContactData(const QString& SourceType, const QString& Key) const;
+    QString GetGuiDescForContactData(const QString& SourceType, const QString& Key) const override;
     // Ends the contact-data panel's editing, so pending changes are sent (and waited for).
     void CommitUdataChanges();
     void UpdateCurrentContactGrid(bool Relayout);

@@ -233,7 +233,7 @@ void TMainFrm::UpdateContactPanels(const TActiveContactKey& OldActive, const TAc
     auto clearAutoSearchResult = [&](int ExceptFor) {
         if (interactionView && interactionView->ResultIsFromAutoSearch()
             && interactionView->AutoSearchContactId() != ExceptFor)
-            interactionView->ClearResult();
+            interactionView->ClearSearchResult();
     };
     auto twitter = [&] {
         QString query;

@@ -110,7 +110,8 @@ public:
     // Whether the shown result came from the automatic search, and for which contact.
     virtual bool ResultIsFromAutoSearch() const = 0;
     virtual int AutoSearchContactId() const = 0;
-    virtual void ClearResult() = 0;
+    // Resets the criteria and empties the result.
+    virtual void ClearSearchResult() = 0;
     // Runs the automatic search by the contact's search key and value.
     virtual void AutoSearch(const QString& Key, const QString& Value) = 0;
 };

@@ -7,6 +7,7 @@
 #include "agent/gui/guide/InfoGuideFrame.h"
 #include "agent/gui/web/AnswerPortalFrame.h"
 #include "agent/gui/web/HTMLFrame.h"
+#include "agent/gui/interaction/InteractionViewFrame.h"
 #include "agent/gui/maincores/MainPanelsU.h"
 #include "agent/gui/phone/PhonePanelsU.h"
 #include "agent/gui/waitinglists/WaitingListPanelsU.h"
@@ -65,6 +66,8 @@ void TVazadWindow::Create()
         SetMainPanelFactory(TMainPanelKind::mpkMailReader, PanelClass<TMailReadPanel>());
     if (!HasMainPanelFactory(TMainPanelKind::mpkMailWriter))
         SetMainPanelFactory(TMainPanelKind::mpkMailWriter, PanelClass<TMailWritePanel>());
+    if (!HasMainPanelFactory(TMainPanelKind::mpkInteractionView))
+        SetMainPanelFactory(TMainPanelKind::mpkInteractionView, PanelClass<TInteractionViewFrm>());
     FFrm = std::make_unique<TMainFrm>();
     TQxAgentFacades f;
     f.MainFrm = FFrm.get();

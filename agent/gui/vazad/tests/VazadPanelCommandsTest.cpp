@@ -98,7 +98,7 @@ public:
     // the interaction view
     bool ResultIsFromAutoSearch() const override { return false; }
     int AutoSearchContactId() const override { return 0; }
-    void ClearResult() override {}
+    void ClearSearchResult() override {}
     void AutoSearch(const QString& Key, const QString& Value) override
     {
         Calls << QStringLiteral("AutoSearch %1=%2").arg(Key, Value);
