@@ -3,12 +3,14 @@
 
 #include "agent/core/PeopleFinderU.h"
 
+#include "gui/grid/ColSelFormU.h"
 #include "gui/grid/Grids.h"
 #include "gui/grid/QxGridFrameU.h"
 
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxClockU.h"
 
+#include <QCursor>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -136,6 +138,28 @@ TUniFinderFrm2::TUniFinderFrm2(TPanelManager* Owner, TFinderSession Session)
         StartSearch();
     });
     qxgPersons->OnSelChanged = [this](QObject*) { ResultSelectionChanged(); };
+    // The finder draws over the frame's drawing, and handles the mouse before the frame.
+    auto* grid = qxgPersons->Grid;
+    grid->SetOptions(grid->Options() | goRangeSelect);
+    grid->OnDrawCell = [this](QObject* S, int C, int R, const QRect& Rect, TGridDrawState St) {
+        qxgPersons->GridDrawCell(S, C, R, Rect, St);
+        qxgPersonsGridDrawCell(C, R, Rect);
+    };
+    grid->OnMouseDown = [this, frame = grid->OnMouseDown](QObject* S, Qt::MouseButton B, Qt::KeyboardModifiers M,
+                                                           int X, int Y) {
+        qxgPersonsGridMouseDown(B, X, Y);
+        if (frame)
+            frame(S, B, M, X, Y);
+    };
+    grid->OnEnter = [this](QObject*) { qxgPersonsGridEnter(); };
+    qxgPersons->OnInfoTip = [this](QObject*, int C, int R, QString& Tip) {
+        const QPoint pos = qxgPersons->Grid->viewport()->mapFromGlobal(QCursor::pos());
+        if (const auto hint = PersonCellHint(C, R, pos))
+            Tip = *hint;
+    };
+    qxgPersons->OnColMoved = [this](QObject*, int F, int T) { ColumnMoved(F, T); };
+    tmrSpinner = MakeTimer(this, 30);
+    connect(tmrSpinner, &QTimer::timeout, this, [this] { tmrSpinnerTimer(); });
 }
 
 TUniFinderFrm2::~TUniFinderFrm2()
@@ -208,6 +232,7 @@ void TUniFinderFrm2::OnCreate()
         first.insert(std::min<qsizetype>(3, first.size()), extension);
     FVisibleCols = first;
     FAllCols.prepend(FScreenReaderCol.get());
+    CreateColumnMenu();
     // 10. The sources.
     for (int s = 0; s < TFinderSources::Count; ++s)
         FSources[TPersonDataSource(s)] = TSourceState{};
@@ -260,6 +285,12 @@ void TUniFinderFrm2::OnDestroy()
     tmrReSearch->stop();
     tmrMarkedPerson->stop();
     tmrPresence->stop();
+    tmrSpinner->stop();
+    qxgPersons->OnMenuPopup = nullptr;
+    qxgPersons->OnInfoTip = nullptr;
+    qxgPersons->OnColMoved = nullptr;
+    qxgPersons->Grid->OnEnter = nullptr;
+    delete ColumnChooser;
     PeopleFinder().CancelSearch(objectName());
     PeopleFinder().CancelSearch(CompletionEnquirer());
     qxgPersons->OnSelChanged = nullptr;

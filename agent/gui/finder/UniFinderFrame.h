@@ -26,10 +26,14 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+class QAction;
 class QCheckBox;
 class QGroupBox;
+class QMenu;
+class TColSelForm;
 class QLabel;
 class QLineEdit;
 class QTimer;
@@ -107,6 +111,47 @@ public:
     TPerson* MarkedPerson() const;
     TPerson* RowPerson(int ARow) const;
     QList<TQxObject*> VisibleCols() const { return FVisibleCols; }
+    QList<TQxObject*> AllCols() const { return FAllCols; }
+    // The columns again: ApplyColumns, the rows, the details, the search terms.
+    void RebuildColumns();
+
+    // ---- drawing the cells, their hints, the mouse, and the column menu
+    // What the finder draws over the frame's drawing of a cell.
+    struct TCellLook {
+        // Column 0: the presence image (-1 none), the queue image, the spinner frame (-1 none),
+        // the forwarded overlay.
+        int PresenceImage = -1;
+        bool Queue = false;
+        int SpinnerFrame = -1;
+        bool Forwarded = false;
+        // Field columns: struck out (secret), underlined (web link), the text style, the note
+        // image (a presence comment in the Status column), the work-level icon, the match marks.
+        bool Field = false;
+        bool StrikeOut = false;
+        bool Underline = false;
+        int Style = 0;
+        bool Note = false;
+        bool WorkLevel = false;
+        QList<TMarkSpan> Marks;
+    };
+    TCellLook CellLook(int ACol, int ARow) const;
+    // The hint of a cell; Pos in the grid's viewport (the note image of the Status column). None:
+    // the frame's own hint.
+    std::optional<QString> PersonCellHint(int ACol, int ARow, const QPoint& Pos) const;
+    void qxgPersonsGridDrawCell(int ACol, int ARow, const QRect& Rect);
+    void qxgPersonsGridMouseDown(Qt::MouseButton Button, int X, int Y);
+    void qxgPersonsGridEnter();
+    // The column items' check and enabled states (as the grid's menu pops up).
+    void PrepareColumnMenu();
+    void SelColClick(QAction* Item);
+    void miColMoreClick();
+    void ColumnDialogClosed(TColSelForm* Form);
+    void tmrSpinnerTimer();
+    int SpinnerFrame() const { return FSpinnerFrame; }
+    QMenu* miColumns = nullptr;
+    QAction* miColMore = nullptr;
+    QTimer* tmrSpinner = nullptr;
+    QPointer<TColSelForm> ColumnChooser;
 
     // ---- the marked person and presence
     void ResultSelectionChanged();
@@ -193,6 +238,10 @@ protected:
     void ShowSearchError(const TFinalOutcome& Outcome);
     void UpdateStatusText(const QString& Text);
     void ArrangeLayout(bool Changed);
+    void CreateColumnMenu();
+    void ColumnMoved(int FromIndex, int ToIndex);
+    // Starts the spinner while a source is busy.
+    void UpdateSpinner();
 
     TFinderSession FSession;
     TCustomerAttendanceSystem FCasType = casNone;
@@ -224,6 +273,7 @@ protected:
     // OnDestroy ran: nothing more is sent or touched.
     bool FDestroyed = false;
     bool FSelectionHidden = true;
+    int FSpinnerFrame = 0;
     std::vector<TOngoingCall> FOngoingCallsList;
     std::unique_ptr<TQxObjectList> FOpMsgRestorationMemory;
     QString FOpMsgChangedText;
