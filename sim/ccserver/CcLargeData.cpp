@@ -60,6 +60,10 @@ TCcLargeData::TCcLargeData(TCcServer& Server) : FServer(Server)
     });
     FServer.SetHandler(QStringLiteral("deliverData"), [this](TCcSession& S, const TVevodavevMsg& M) {
         const TKeyValueList& h = *M.Data()->GetAsKeyValueList(0);
+        if (h.GetItemType(QStringLiteral("contactId")) == itEmpty && h.GetItemType(QStringLiteral("id")) != itEmpty) {
+            DeliveredById(S, h);
+            return;
+        }
         const TKey key{h.GetAsInteger(QStringLiteral("contactId")), h.GetAsString(QStringLiteral("dataName"))};
         bool more = false;
         {
@@ -101,6 +105,31 @@ bool TCcLargeData::Complete(int ContactId, const QString& DataName) const
     std::lock_guard<std::mutex> g(FLock);
     const auto it = FIn.find({ContactId, DataName});
     return it != FIn.end() && it->second.Size >= 0 && it->second.Text.size() == it->second.Size;
+}
+
+// Data of a free id (no contact): kept by that id, asked for by it.
+void TCcLargeData::DeliveredById(TCcSession& S, const TKeyValueList& H)
+{
+    const TFreeKey key{H.GetAsLiteral(QStringLiteral("id")), H.GetAsString(QStringLiteral("dataName"))};
+    bool more = false;
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        TIn& in = FInById[key];
+        in.Text += H.GetAsString(QStringLiteral("text"));
+        in.Size = H.GetAsInteger(QStringLiteral("size"));
+        more = H.GetAsInteger(QStringLiteral("soFar")) < in.Size;
+    }
+    if (more)
+        S.Send(Head + QStringLiteral("getData=[(unLock=false~id=%1~dataName=%2~mode=continue)]}").arg(Lit(key.first), key.second));
+}
+
+QString TCcLargeData::DeliveredById(const QString& Id, const QString& DataName, bool* Complete) const
+{
+    std::lock_guard<std::mutex> g(FLock);
+    const auto it = FInById.find({Id, DataName});
+    if (Complete)
+        *Complete = it != FInById.end() && it->second.Size >= 0 && it->second.Text.size() == it->second.Size;
+    return it == FInById.end() ? QString() : it->second.Text;
 }
 
 int TCcLargeData::Cancels() const

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class TKeyValueList;
+
 #include <map>
 #include <mutex>
 #include <utility>
@@ -13,6 +15,7 @@
 namespace ccsim {
 
 class TCcServer;
+class TCcSession;
 
 class TCcLargeData {
 public:
@@ -30,6 +33,8 @@ public:
     // What the agent delivered (so far), and whether it is all there.
     QString Delivered(int ContactId, const QString& DataName) const;
     bool Complete(int ContactId, const QString& DataName) const;
+    // What the agent delivered under a free id (no contact), and whether it is all there.
+    QString DeliveredById(const QString& Id, const QString& DataName, bool* Complete = nullptr) const;
     // How many transfers the agent cancelled.
     int Cancels() const;
 
@@ -44,10 +49,14 @@ private:
         int Size = -1;
     };
 
+    using TFreeKey = std::pair<QString, QString>;
+    void DeliveredById(TCcSession& S, const TKeyValueList& H);
+
     TCcServer& FServer;
     mutable std::mutex FLock;
     std::map<TKey, TOut> FOut;
     std::map<TKey, TIn> FIn;
+    std::map<TFreeKey, TIn> FInById;
     int FCancels = 0;
 };
 

@@ -43,6 +43,8 @@ struct TFinderSession {
     std::function<TCurrentContactList*()> Contacts;
     // Milliseconds on a monotonic scale (the one-second gate between searches).
     std::function<std::int64_t()> NowMs;
+    // The agent's Vazad function is active (none: every one is).
+    std::function<bool(TAgentFunction)> FuncActive;
     // The main window's icon of an agent's work level (none: the Work level column shows text).
     std::function<QIcon(TWorkLevel)> WorkLevelIcon;
 };

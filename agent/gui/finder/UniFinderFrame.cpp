@@ -10,6 +10,7 @@
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxClockU.h"
 
+#include <QCheckBox>
 #include <QCursor>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -96,6 +97,8 @@ TUniFinderFrm2::TUniFinderFrm2(TPanelManager* Owner, TFinderSession Session)
     qxgOpMsg = new TQxGridFrame(this);
     qxgOpMsg->setObjectName(QStringLiteral("qxgOpMsg"));
     outer->addWidget(qxgOpMsg);
+    CreateMessageArea();
+    outer->addWidget(pnlMessage);
     auto* status = new QWidget(this);
     status->setObjectName(QStringLiteral("sbStatus"));
     auto* stl = new QHBoxLayout(status);
@@ -207,6 +210,7 @@ void TUniFinderFrm2::OnCreate()
     // 6.
     FCanSendMail = !FSession.Setting(QStringLiteral("uf_email_adr")).trimmed().isEmpty() &&
                    !FSession.Setting(QStringLiteral("uf_email_subj")).trimmed().isEmpty();
+    chAsMail->setVisible(FCanSendMail);
     // 7.
     qxgPersons->SetReadOnly(true);
     SetResultSelectionHidden(true);
@@ -267,6 +271,8 @@ void TUniFinderFrm2::OnCreate()
     dgbQxFilter->blockSignals(true);
     dgbQxFilter->setChecked(false);
     dgbQxFilter->blockSignals(false);
+    UpdateMessageMedia();
+    ShowMessagePlaceholder();
 }
 
 void TUniFinderFrm2::Initialize()

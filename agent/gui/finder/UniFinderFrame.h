@@ -33,6 +33,8 @@ class QAction;
 class QCheckBox;
 class QGroupBox;
 class QMenu;
+class QPlainTextEdit;
+class QPushButton;
 class TColSelForm;
 class QLabel;
 class QLineEdit;
@@ -175,6 +177,32 @@ public:
     // ---- the operator messages
     void RequestOperatorMessages(bool SkipAttendanceSources);
 
+    // ---- messages to persons (instant message, SMS, mail)
+    QWidget* pnlMessage = nullptr;
+    QPlainTextEdit* memMsg = nullptr;
+    QLabel* lblSendMsgAs = nullptr;
+    QCheckBox* chAsIM = nullptr;
+    QCheckBox* chAsSms = nullptr;
+    QCheckBox* chAsMail = nullptr;
+    QPushButton* btnSend = nullptr;
+    QLabel* imgIMInfo = nullptr;
+    QLabel* imgSmsInfo = nullptr;
+    QLabel* imgMailInfo = nullptr;
+    // The memo shows the placeholder text, not a message.
+    bool MessagePlaceholderShown() const { return FMsgPlaceholder; }
+    // Which media the marking or selection offers, with the hints of who cannot be reached.
+    void UpdateMessageMedia();
+    void btnSendClick();
+    void UpdateSendState();
+    void ShowMessagePlaceholder();
+    void SendInstantMessage(const TPerson* P);
+    void SendSmsToPerson(const TPerson* P);
+    void SendMailMessage(const QStringList& Addresses);
+    // The persons of the selected rows, in row order.
+    QList<TPerson*> SelectedPersons() const;
+    // The mail sent from the finder is being transferred (its data id is the caption).
+    bool MailTransferRunning() const;
+
     // ---- the automatic search for the active contact
     // One call contact the finder has seen: an enquiry call has a paired contact; the person found
     // for it (a copy), or none.
@@ -211,8 +239,9 @@ protected:
     virtual void ClearFutureActivities();
     virtual void ShowFutureActivities(const TQxObjectList& Activities, bool ReadOnly);
     virtual void UpdatePresenceButtons();
-    virtual void UpdateMessageMedia();
     virtual void ReloadCallForward();
+    // The dial box's number (the SMS to a typed number).
+    virtual QString DialEditText();
     // Records a member of a later feature that ran (the log's debug entry "not built").
     void NotBuilt(const QString& Member);
 
@@ -239,6 +268,11 @@ protected:
     void UpdateStatusText(const QString& Text);
     void ArrangeLayout(bool Changed);
     void CreateColumnMenu();
+    void CreateMessageArea();
+    void memMsgEnter();
+    void memMsgExit();
+    // The placeholder shown or removed as for a memo with or without the focus.
+    void PlaceholderFor(bool Focused);
     void ColumnMoved(int FromIndex, int ToIndex);
     // Starts the spinner while a source is busy.
     void UpdateSpinner();
@@ -274,6 +308,8 @@ protected:
     bool FDestroyed = false;
     bool FSelectionHidden = true;
     int FSpinnerFrame = 0;
+    bool FMsgPlaceholder = false;
+    QString FSmsNoPersonsHintText;
     std::vector<TOngoingCall> FOngoingCallsList;
     std::unique_ptr<TQxObjectList> FOpMsgRestorationMemory;
     QString FOpMsgChangedText;
