@@ -97,6 +97,7 @@ TUniFinderFrm2::TUniFinderFrm2(TPanelManager* Owner, TFinderSession Session)
     qxgOpMsg = new TQxGridFrame(this);
     qxgOpMsg->setObjectName(QStringLiteral("qxgOpMsg"));
     outer->addWidget(qxgOpMsg);
+    CreateOpMsgGrid();
     CreateMessageArea();
     outer->addWidget(pnlMessage);
     auto* status = new QWidget(this);
@@ -189,6 +190,8 @@ void TUniFinderFrm2::OnCreate()
     FCurrentSelectedRecordId = QStringLiteral("-1");
     FOpMsgRestorationMemory = std::make_unique<TQxObjectList>();
     FOpMsgRestorationMemory->SetOwnsObjects(true);
+    // The latest deleted last.
+    FOpMsgRestorationMemory->SetSorted(false);
     // 4.
     const int cas = IndexOf(CasNames, FSession.AttendanceSystem);
     FCasType = cas < 0 ? casNone : TCustomerAttendanceSystem(cas);

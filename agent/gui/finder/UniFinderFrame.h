@@ -15,6 +15,7 @@
 
 #include "agent/gui/maincores/MainPanelsU.h"
 
+#include "gui/grid/QxGridFrameU.h"
 #include "gui/panels/BasePanelU.h"
 
 #include "QxCommon/QxObjectListU.h"
@@ -33,6 +34,9 @@ class QAction;
 class QCheckBox;
 class QGroupBox;
 class QMenu;
+class MCallStoredProc;
+class MSpResult;
+class TOperatorMessage;
 class QPlainTextEdit;
 class QPushButton;
 class TColSelForm;
@@ -176,6 +180,25 @@ public:
 
     // ---- the operator messages
     void RequestOperatorMessages(bool SkipAttendanceSources);
+    QPlainTextEdit* memOpMsgText = nullptr;
+    QAction* pmiUndo = nullptr;
+    QMenu* pmiOpMsgUseNumber = nullptr;
+    QMenu* pmiOpMsgUseAddress = nullptr;
+    QMenu* pmiOpMsgOpenUrl = nullptr;
+    QAction* N4 = nullptr;
+    TOperatorMessage* OpMsgAt(int ARow) const;
+    // A copy of the message.
+    static std::unique_ptr<TOperatorMessage> CopyOperatorMessage(const TOperatorMessage& M);
+    void OpMsgEditCell(int ACol, int ARow, QWidget*& Editor);
+    void memOpMsgTextExit();
+    void OpMsgDelete(int ARow, bool Query, TDelAction& Action);
+    void UndoOpMsgDelete();
+    void OpMsgReply(const MSpResult& Reply);
+    std::optional<QString> OpMsgCellHint(int ACol, int ARow) const;
+    void OpMsgMenuPopup();
+    void pmiOpenUrlClick(const QString& Url);
+    void miUseNumberClick(const QString& Number);
+    void miUseAddressClick(const QString& Address);
 
     // ---- messages to persons (instant message, SMS, mail)
     QWidget* pnlMessage = nullptr;
@@ -268,6 +291,8 @@ protected:
     void UpdateStatusText(const QString& Text);
     void ArrangeLayout(bool Changed);
     void CreateColumnMenu();
+    void CreateOpMsgGrid();
+    void SendOpMsgRequest(std::unique_ptr<MCallStoredProc> Request);
     void CreateMessageArea();
     void memMsgEnter();
     void memMsgExit();
