@@ -276,6 +276,9 @@ void TUniFinderFrm2::OnCreate()
     dgbQxFilter->blockSignals(false);
     UpdateMessageMedia();
     ShowMessagePlaceholder();
+    CreateCallForwardPage();
+    layout()->addWidget(tsCallForward);
+    ReloadCallForward();
 }
 
 void TUniFinderFrm2::Initialize()

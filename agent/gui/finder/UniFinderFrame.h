@@ -226,6 +226,21 @@ public:
     // The mail sent from the finder is being transferred (its data id is the caption).
     bool MailTransferRunning() const;
 
+    // ---- call forwarding of the marked person's extension
+    QWidget* tsCallForward = nullptr;
+    QLabel* lblCF = nullptr;
+    QLabel* lblExtensionCF = nullptr;
+    QLabel* lblDestinationCF = nullptr;
+    QLineEdit* edtDestinationCF = nullptr;
+    class QComboBox* cbDestinationCF = nullptr;
+    class QRadioButton* rbCFUC = nullptr;
+    class QRadioButton* rbCFB = nullptr;
+    class QRadioButton* rbCFNA = nullptr;
+    QPushButton* btnActivateCF = nullptr;
+    void UpdateCallForwardControls();
+    void CallForwardChange();
+    void btnActivateCFClick();
+
     // ---- the automatic search for the active contact
     // One call contact the finder has seen: an enquiry call has a paired contact; the person found
     // for it (a copy), or none.
@@ -262,7 +277,7 @@ protected:
     virtual void ClearFutureActivities();
     virtual void ShowFutureActivities(const TQxObjectList& Activities, bool ReadOnly);
     virtual void UpdatePresenceButtons();
-    virtual void ReloadCallForward();
+    void ReloadCallForward();
     // The dial box's number (the SMS to a typed number).
     virtual QString DialEditText();
     // Records a member of a later feature that ran (the log's debug entry "not built").
@@ -292,6 +307,7 @@ protected:
     void ArrangeLayout(bool Changed);
     void CreateColumnMenu();
     void CreateOpMsgGrid();
+    void CreateCallForwardPage();
     void SendOpMsgRequest(std::unique_ptr<MCallStoredProc> Request);
     void CreateMessageArea();
     void memMsgEnter();

@@ -70,10 +70,6 @@ void TUniFinderFrm2::UpdatePresenceButtons()
 {
     NotBuilt(QStringLiteral("UpdatePresenceButtons"));
 }
-void TUniFinderFrm2::ReloadCallForward()
-{
-    NotBuilt(QStringLiteral("ReloadCallForward"));
-}
 QString TUniFinderFrm2::DialEditText()
 {
     NotBuilt(QStringLiteral("DialEditText"));
