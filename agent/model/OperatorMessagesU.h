@@ -22,6 +22,11 @@ public:
     static std::unique_ptr<TOperatorMessage> CreateEmpty(const QString& UserId, const QString& UserSource);
 
     QString ClassName() const override { return QStringLiteral("TOperatorMessage"); }
+    // A copy of the same class (the base's copy would lose the message's own fields).
+    std::unique_ptr<TQxObject> Clone() const override
+    {
+        return std::unique_ptr<TQxObject>(new TOperatorMessage(*this));
+    }
     // The object part and, from another operator message, user, source, times, changer and type.
     void CopyFromTemplate(const TQxObject& Template) override;
 

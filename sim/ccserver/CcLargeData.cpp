@@ -133,6 +133,14 @@ QString TCcLargeData::Kept(int ContactId, const QString& Id, const QString& Data
     return ContactId > 0 ? Delivered(ContactId, DataName) : Delivered(0, FreeKey(DataName, Id));
 }
 
+// Data of a free id (no contact), and whether it is all there.
+QString TCcLargeData::DeliveredById(const QString& Id, const QString& DataName, bool* Complete) const
+{
+    if (Complete)
+        *Complete = this->Complete(0, FreeKey(DataName, Id));
+    return Delivered(0, FreeKey(DataName, Id));
+}
+
 int TCcLargeData::Cancels() const
 {
     std::lock_guard<std::mutex> g(FLock);

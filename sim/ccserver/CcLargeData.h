@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class TKeyValueList;
+
 #include <map>
 #include <mutex>
 #include <utility>
@@ -13,6 +15,7 @@
 namespace ccsim {
 
 class TCcServer;
+class TCcSession;
 
 class TCcLargeData {
 public:
@@ -32,6 +35,8 @@ public:
     bool Complete(int ContactId, const QString& DataName) const;
     // What was delivered for a contact (above 0), else for the free id (a new mail's caption).
     QString Kept(int ContactId, const QString& Id, const QString& DataName) const;
+    // What the agent delivered under a free id (no contact), and whether it is all there.
+    QString DeliveredById(const QString& Id, const QString& DataName, bool* Complete = nullptr) const;
     // How many transfers the agent cancelled.
     int Cancels() const;
 

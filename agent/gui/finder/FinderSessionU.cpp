@@ -51,5 +51,9 @@ TFinderSession AgentFinderSession()
         return a ? a->CurrentContactList() : nullptr;
     };
     s.NowMs = [] { return TQxSystemClock::Instance().NowMs(); };
+    s.FuncActive = [](TAgentFunction F) {
+        TQxAgent* a = QxAgent();
+        return a && a->GetFuncIsActive(F);
+    };
     return s;
 }

@@ -3,6 +3,9 @@
 // its flags, the access functions and settings it asks, the directories, and the agent's Send.
 // Built for the running program by AgentFinderSession; tests fill one themselves.
 
+#include "QxCommon/AgentConstantsU.h"
+
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +43,10 @@ struct TFinderSession {
     std::function<TCurrentContactList*()> Contacts;
     // Milliseconds on a monotonic scale (the one-second gate between searches).
     std::function<std::int64_t()> NowMs;
+    // The agent's Vazad function is active (none: every one is).
+    std::function<bool(TAgentFunction)> FuncActive;
+    // The main window's icon of an agent's work level (none: the Work level column shows text).
+    std::function<QIcon(TWorkLevel)> WorkLevelIcon;
 };
 
 TFinderSession AgentFinderSession();

@@ -132,6 +132,7 @@ void TUniFinderFrm2::AutoSearch(const TQxContact& Contact)
     auto busy = [this](TPersonDataSource S) {
         FSources[S].Search = ssBusy;
         FSources.Busy().Include(S);
+        UpdateSpinner();
     };
     auto inUse = [this](TPersonDataSource S) { return FSources[S].Search > ssHide; };
     const bool directoryChosen = !FCurrentUcDir.isEmpty();

@@ -3,12 +3,15 @@
 
 #include "agent/core/PeopleFinderU.h"
 
+#include "gui/grid/ColSelFormU.h"
 #include "gui/grid/Grids.h"
 #include "gui/grid/QxGridFrameU.h"
 
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxClockU.h"
 
+#include <QCheckBox>
+#include <QCursor>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -94,6 +97,9 @@ TUniFinderFrm2::TUniFinderFrm2(TPanelManager* Owner, TFinderSession Session)
     qxgOpMsg = new TQxGridFrame(this);
     qxgOpMsg->setObjectName(QStringLiteral("qxgOpMsg"));
     outer->addWidget(qxgOpMsg);
+    CreateOpMsgGrid();
+    CreateMessageArea();
+    outer->addWidget(pnlMessage);
     auto* status = new QWidget(this);
     status->setObjectName(QStringLiteral("sbStatus"));
     auto* stl = new QHBoxLayout(status);
@@ -136,6 +142,28 @@ TUniFinderFrm2::TUniFinderFrm2(TPanelManager* Owner, TFinderSession Session)
         StartSearch();
     });
     qxgPersons->OnSelChanged = [this](QObject*) { ResultSelectionChanged(); };
+    // The finder draws over the frame's drawing, and handles the mouse before the frame.
+    auto* grid = qxgPersons->Grid;
+    grid->SetOptions(grid->Options() | goRangeSelect);
+    grid->OnDrawCell = [this](QObject* S, int C, int R, const QRect& Rect, TGridDrawState St) {
+        qxgPersons->GridDrawCell(S, C, R, Rect, St);
+        qxgPersonsGridDrawCell(C, R, Rect);
+    };
+    grid->OnMouseDown = [this, frame = grid->OnMouseDown](QObject* S, Qt::MouseButton B, Qt::KeyboardModifiers M,
+                                                           int X, int Y) {
+        qxgPersonsGridMouseDown(B, X, Y);
+        if (frame)
+            frame(S, B, M, X, Y);
+    };
+    grid->OnEnter = [this](QObject*) { qxgPersonsGridEnter(); };
+    qxgPersons->OnInfoTip = [this](QObject*, int C, int R, QString& Tip) {
+        const QPoint pos = qxgPersons->Grid->viewport()->mapFromGlobal(QCursor::pos());
+        if (const auto hint = PersonCellHint(C, R, pos))
+            Tip = *hint;
+    };
+    qxgPersons->OnColMoved = [this](QObject*, int F, int T) { ColumnMoved(F, T); };
+    tmrSpinner = MakeTimer(this, 30);
+    connect(tmrSpinner, &QTimer::timeout, this, [this] { tmrSpinnerTimer(); });
 }
 
 TUniFinderFrm2::~TUniFinderFrm2()
@@ -162,6 +190,8 @@ void TUniFinderFrm2::OnCreate()
     FCurrentSelectedRecordId = QStringLiteral("-1");
     FOpMsgRestorationMemory = std::make_unique<TQxObjectList>();
     FOpMsgRestorationMemory->SetOwnsObjects(true);
+    // The latest deleted last.
+    FOpMsgRestorationMemory->SetSorted(false);
     // 4.
     const int cas = IndexOf(CasNames, FSession.AttendanceSystem);
     FCasType = cas < 0 ? casNone : TCustomerAttendanceSystem(cas);
@@ -183,6 +213,7 @@ void TUniFinderFrm2::OnCreate()
     // 6.
     FCanSendMail = !FSession.Setting(QStringLiteral("uf_email_adr")).trimmed().isEmpty() &&
                    !FSession.Setting(QStringLiteral("uf_email_subj")).trimmed().isEmpty();
+    chAsMail->setVisible(FCanSendMail);
     // 7.
     qxgPersons->SetReadOnly(true);
     SetResultSelectionHidden(true);
@@ -208,6 +239,7 @@ void TUniFinderFrm2::OnCreate()
         first.insert(std::min<qsizetype>(3, first.size()), extension);
     FVisibleCols = first;
     FAllCols.prepend(FScreenReaderCol.get());
+    CreateColumnMenu();
     // 10. The sources.
     for (int s = 0; s < TFinderSources::Count; ++s)
         FSources[TPersonDataSource(s)] = TSourceState{};
@@ -242,6 +274,11 @@ void TUniFinderFrm2::OnCreate()
     dgbQxFilter->blockSignals(true);
     dgbQxFilter->setChecked(false);
     dgbQxFilter->blockSignals(false);
+    UpdateMessageMedia();
+    ShowMessagePlaceholder();
+    CreateCallForwardPage();
+    layout()->addWidget(tsCallForward);
+    ReloadCallForward();
 }
 
 void TUniFinderFrm2::Initialize()
@@ -260,6 +297,12 @@ void TUniFinderFrm2::OnDestroy()
     tmrReSearch->stop();
     tmrMarkedPerson->stop();
     tmrPresence->stop();
+    tmrSpinner->stop();
+    qxgPersons->OnMenuPopup = nullptr;
+    qxgPersons->OnInfoTip = nullptr;
+    qxgPersons->OnColMoved = nullptr;
+    qxgPersons->Grid->OnEnter = nullptr;
+    delete ColumnChooser;
     PeopleFinder().CancelSearch(objectName());
     PeopleFinder().CancelSearch(CompletionEnquirer());
     qxgPersons->OnSelChanged = nullptr;

@@ -15,6 +15,7 @@
 
 #include "agent/gui/maincores/MainPanelsU.h"
 
+#include "gui/grid/QxGridFrameU.h"
 #include "gui/panels/BasePanelU.h"
 
 #include "QxCommon/QxObjectListU.h"
@@ -26,10 +27,19 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+class QAction;
 class QCheckBox;
 class QGroupBox;
+class QMenu;
+class MCallStoredProc;
+class MSpResult;
+class TOperatorMessage;
+class QPlainTextEdit;
+class QPushButton;
+class TColSelForm;
 class QLabel;
 class QLineEdit;
 class QTimer;
@@ -107,6 +117,47 @@ public:
     TPerson* MarkedPerson() const;
     TPerson* RowPerson(int ARow) const;
     QList<TQxObject*> VisibleCols() const { return FVisibleCols; }
+    QList<TQxObject*> AllCols() const { return FAllCols; }
+    // The columns again: ApplyColumns, the rows, the details, the search terms.
+    void RebuildColumns();
+
+    // ---- drawing the cells, their hints, the mouse, and the column menu
+    // What the finder draws over the frame's drawing of a cell.
+    struct TCellLook {
+        // Column 0: the presence image (-1 none), the queue image, the spinner frame (-1 none),
+        // the forwarded overlay.
+        int PresenceImage = -1;
+        bool Queue = false;
+        int SpinnerFrame = -1;
+        bool Forwarded = false;
+        // Field columns: struck out (secret), underlined (web link), the text style, the note
+        // image (a presence comment in the Status column), the work-level icon, the match marks.
+        bool Field = false;
+        bool StrikeOut = false;
+        bool Underline = false;
+        int Style = 0;
+        bool Note = false;
+        bool WorkLevel = false;
+        QList<TMarkSpan> Marks;
+    };
+    TCellLook CellLook(int ACol, int ARow) const;
+    // The hint of a cell; Pos in the grid's viewport (the note image of the Status column). None:
+    // the frame's own hint.
+    std::optional<QString> PersonCellHint(int ACol, int ARow, const QPoint& Pos) const;
+    void qxgPersonsGridDrawCell(int ACol, int ARow, const QRect& Rect);
+    void qxgPersonsGridMouseDown(Qt::MouseButton Button, int X, int Y);
+    void qxgPersonsGridEnter();
+    // The column items' check and enabled states (as the grid's menu pops up).
+    void PrepareColumnMenu();
+    void SelColClick(QAction* Item);
+    void miColMoreClick();
+    void ColumnDialogClosed(TColSelForm* Form);
+    void tmrSpinnerTimer();
+    int SpinnerFrame() const { return FSpinnerFrame; }
+    QMenu* miColumns = nullptr;
+    QAction* miColMore = nullptr;
+    QTimer* tmrSpinner = nullptr;
+    QPointer<TColSelForm> ColumnChooser;
 
     // ---- the marked person and presence
     void ResultSelectionChanged();
@@ -129,6 +180,66 @@ public:
 
     // ---- the operator messages
     void RequestOperatorMessages(bool SkipAttendanceSources);
+    QPlainTextEdit* memOpMsgText = nullptr;
+    QAction* pmiUndo = nullptr;
+    QMenu* pmiOpMsgUseNumber = nullptr;
+    QMenu* pmiOpMsgUseAddress = nullptr;
+    QMenu* pmiOpMsgOpenUrl = nullptr;
+    QAction* N4 = nullptr;
+    TOperatorMessage* OpMsgAt(int ARow) const;
+    // A copy of the message.
+    static std::unique_ptr<TOperatorMessage> CopyOperatorMessage(const TOperatorMessage& M);
+    void OpMsgEditCell(int ACol, int ARow, QWidget*& Editor);
+    void memOpMsgTextExit();
+    void OpMsgDelete(int ARow, bool Query, TDelAction& Action);
+    void UndoOpMsgDelete();
+    void OpMsgReply(const MSpResult& Reply);
+    std::optional<QString> OpMsgCellHint(int ACol, int ARow) const;
+    void OpMsgMenuPopup();
+    void pmiOpenUrlClick(const QString& Url);
+    void miUseNumberClick(const QString& Number);
+    void miUseAddressClick(const QString& Address);
+
+    // ---- messages to persons (instant message, SMS, mail)
+    QWidget* pnlMessage = nullptr;
+    QPlainTextEdit* memMsg = nullptr;
+    QLabel* lblSendMsgAs = nullptr;
+    QCheckBox* chAsIM = nullptr;
+    QCheckBox* chAsSms = nullptr;
+    QCheckBox* chAsMail = nullptr;
+    QPushButton* btnSend = nullptr;
+    QLabel* imgIMInfo = nullptr;
+    QLabel* imgSmsInfo = nullptr;
+    QLabel* imgMailInfo = nullptr;
+    // The memo shows the placeholder text, not a message.
+    bool MessagePlaceholderShown() const { return FMsgPlaceholder; }
+    // Which media the marking or selection offers, with the hints of who cannot be reached.
+    void UpdateMessageMedia();
+    void btnSendClick();
+    void UpdateSendState();
+    void ShowMessagePlaceholder();
+    void SendInstantMessage(const TPerson* P);
+    void SendSmsToPerson(const TPerson* P);
+    void SendMailMessage(const QStringList& Addresses);
+    // The persons of the selected rows, in row order.
+    QList<TPerson*> SelectedPersons() const;
+    // The mail sent from the finder is being transferred (its data id is the caption).
+    bool MailTransferRunning() const;
+
+    // ---- call forwarding of the marked person's extension
+    QWidget* tsCallForward = nullptr;
+    QLabel* lblCF = nullptr;
+    QLabel* lblExtensionCF = nullptr;
+    QLabel* lblDestinationCF = nullptr;
+    QLineEdit* edtDestinationCF = nullptr;
+    class QComboBox* cbDestinationCF = nullptr;
+    class QRadioButton* rbCFUC = nullptr;
+    class QRadioButton* rbCFB = nullptr;
+    class QRadioButton* rbCFNA = nullptr;
+    QPushButton* btnActivateCF = nullptr;
+    void UpdateCallForwardControls();
+    void CallForwardChange();
+    void btnActivateCFClick();
 
     // ---- the automatic search for the active contact
     // One call contact the finder has seen: an enquiry call has a paired contact; the person found
@@ -166,8 +277,9 @@ protected:
     virtual void ClearFutureActivities();
     virtual void ShowFutureActivities(const TQxObjectList& Activities, bool ReadOnly);
     virtual void UpdatePresenceButtons();
-    virtual void UpdateMessageMedia();
-    virtual void ReloadCallForward();
+    void ReloadCallForward();
+    // The dial box's number (the SMS to a typed number).
+    virtual QString DialEditText();
     // Records a member of a later feature that ran (the log's debug entry "not built").
     void NotBuilt(const QString& Member);
 
@@ -193,6 +305,18 @@ protected:
     void ShowSearchError(const TFinalOutcome& Outcome);
     void UpdateStatusText(const QString& Text);
     void ArrangeLayout(bool Changed);
+    void CreateColumnMenu();
+    void CreateOpMsgGrid();
+    void CreateCallForwardPage();
+    void SendOpMsgRequest(std::unique_ptr<MCallStoredProc> Request);
+    void CreateMessageArea();
+    void memMsgEnter();
+    void memMsgExit();
+    // The placeholder shown or removed as for a memo with or without the focus.
+    void PlaceholderFor(bool Focused);
+    void ColumnMoved(int FromIndex, int ToIndex);
+    // Starts the spinner while a source is busy.
+    void UpdateSpinner();
 
     TFinderSession FSession;
     TCustomerAttendanceSystem FCasType = casNone;
@@ -224,6 +348,9 @@ protected:
     // OnDestroy ran: nothing more is sent or touched.
     bool FDestroyed = false;
     bool FSelectionHidden = true;
+    int FSpinnerFrame = 0;
+    bool FMsgPlaceholder = false;
+    QString FSmsNoPersonsHintText;
     std::vector<TOngoingCall> FOngoingCallsList;
     std::unique_ptr<TQxObjectList> FOpMsgRestorationMemory;
     QString FOpMsgChangedText;

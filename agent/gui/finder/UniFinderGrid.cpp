@@ -13,13 +13,22 @@ void TUniFinderFrm2::ApplyColumns()
     qxgPersons->BeginUpdate(true);
     const int count = FVisibleCols.isEmpty() ? 2 : int(FVisibleCols.size()) + 1;
     qxgPersons->SetColCount(count);
+    for (int c = 1; c < count; ++c)
+        qxgPersons->SetElastic(c, 0);
     for (int c = 1; c < count && c - 1 < FVisibleCols.size(); ++c) {
         const TQxObject* o = FVisibleCols[c - 1];
         qxgPersons->SetCaptions(c, o->GuiName());
+        const auto* f = dynamic_cast<const TPersonItemField*>(o);
+        qxgPersons->SetLink(c, f && (f->Type() == ftPhone || f->Type() == ftMail));
+        if (c == count - 1) {
+            qxgPersons->SetElastic(c, 1);
+            continue;
+        }
         bool ok = false;
         const int w = o->Value().toInt(&ok);
-        if (c < count - 1 && ok && w >= 2)
-            qxgPersons->Grid->SetColWidths(c, w);
+        // Below 2 (or none): as wide as the caption.
+        qxgPersons->Grid->SetColWidths(
+            c, ok && w >= 2 ? w : qxgPersons->Grid->fontMetrics().horizontalAdvance(o->GuiName()) + 8);
     }
     qxgPersons->EndUpdate(false, false);
     // The name order follows the columns: given name first when its column stands before the surname's.

@@ -122,6 +122,7 @@ void TUniFinderFrm2::RequestPersonPresence(const TPerson& Person)
         return;
     const TPersonDataSource s = Person.Source();
     FSources.Busy().Include(s);
+    UpdateSpinner();
     FSources[s].Search = ssBusy;
     const bool filter = dgbQxFilter->isChecked();
     FSession.Send(std::make_unique<MGetUserPresence>(PersonSourceName(s), filter ? QString() : FCurrentUcDir,

@@ -7,6 +7,8 @@
 #include "gui/grid/Grids.h"
 #include "gui/grid/QxGridFrameU.h"
 
+#include "QxCommon/SysUtilsU.h"
+
 #include <QLabel>
 
 namespace
@@ -79,11 +81,27 @@ void TUniFinderFrm2::SetUserOperatorMessages(const QString& UserId, const QStrin
     if (OperatorMessages)
         for (int i = 0; i < OperatorMessages->Count(); ++i)
             if (const auto* m = dynamic_cast<const TOperatorMessage*>(OperatorMessages->Objects(i))) {
-                auto copy = m->Clone();
-                auto* om = static_cast<TOperatorMessage*>(copy.get());
+                auto copy = CopyOperatorMessage(*m);
+                auto* om = copy.get();
                 const int row = qxgOpMsg->AddRow(copy.release());
                 qxgOpMsg->SetCell(0, row, om->MessageText());
                 qxgOpMsg->SetCell(1, row, om->StopTime() != 0 ? om->StopTimeAsLocalTimeString() : QString());
+                qxgOpMsg->SetCell(2, row,
+                                  om->LastChangedTime() != 0
+                                      ? FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), om->LastChangedTime())
+                                      : QString());
             }
     qxgOpMsg->EndUpdate(false, false);
+    // 3. The newest change first.
+    qxgOpMsg->Sort(2, false);
+    // 4. The text just saved: its row becomes current.
+    if (!FOpMsgChangedText.isEmpty()) {
+        for (int r = qxgOpMsg->Grid->FixedRows(); r < qxgOpMsg->RowCount(); ++r)
+            if (const auto* m = dynamic_cast<const TOperatorMessage*>(qxgOpMsg->QxObjects(r));
+                m && m->MessageText() == FOpMsgChangedText) {
+                qxgOpMsg->GoToCell(0, r);
+                break;
+            }
+        FOpMsgChangedText.clear();
+    }
 }

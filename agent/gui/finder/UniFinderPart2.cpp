@@ -70,13 +70,10 @@ void TUniFinderFrm2::UpdatePresenceButtons()
 {
     NotBuilt(QStringLiteral("UpdatePresenceButtons"));
 }
-void TUniFinderFrm2::UpdateMessageMedia()
+QString TUniFinderFrm2::DialEditText()
 {
-    NotBuilt(QStringLiteral("UpdateMessageMedia"));
-}
-void TUniFinderFrm2::ReloadCallForward()
-{
-    NotBuilt(QStringLiteral("ReloadCallForward"));
+    NotBuilt(QStringLiteral("DialEditText"));
+    return QString();
 }
 bool TUniFinderFrm2::PreviewKey(int& Key, Qt::KeyboardModifiers Shift)
 {

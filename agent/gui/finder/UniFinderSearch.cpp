@@ -109,6 +109,7 @@ void TUniFinderFrm2::StartSearch()
         return;
     // 4.
     pbnRefresh->setEnabled(false);
+    tmrSpinner->stop();
     FSources.Busy() = {};
     FitSourcesToFilter();
     ClearResult();
@@ -119,6 +120,7 @@ void TUniFinderFrm2::StartSearch()
     UpdateStatusText(QStringLiteral("Searching..."));
     // 6.
     FSources.StartSearch();
+    UpdateSpinner();
     // 8.
     TSourceContext ctx;
     ctx.FilterChecked = dgbQxFilter->isChecked();
@@ -295,6 +297,7 @@ void TUniFinderFrm2::RequestPresenceCompletion()
             return;
         FSources[S].Search = ssBusy;
         FSources.Busy().Include(S);
+        UpdateSpinner();
         FSession.Send(std::make_unique<MGetUserPresence>(PersonSourceName(S), QString(), QString(), Ids));
     };
     presence(dsAgent, byRecord);

@@ -1,0 +1,205 @@
+// Messages to persons through the real panel against the simulated server: which media a marking
+// or a selection offers and the hints of who cannot be reached, an instant message to an agent
+// and to a "marvin" person, SMS limits, and a mail to several persons (its MIME text delivered as
+// large data before "sendMail"; a second mail waits for the first).
+#include "agent/gui/finder/tests/FinderPanelOnServer.h"
+
+#include "sim/ccserver/CcLargeData.h"
+
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class FinderMessages : public FinderPanelOnServer
+{
+protected:
+    void SetUp() override
+    {
+        Settings[QStringLiteral("uf_email_adr")] = QStringLiteral("desk@example.com");
+        Settings[QStringLiteral("uf_email_subj")] = QStringLiteral("From the desk");
+        FinderPanelOnServer::SetUp();
+        auto person = [](const QString& Source, const QString& Id, const QString& Given,
+                         std::map<QString, QString> More) {
+            ccsim::TCcPerson p{Source, Id, QString(), QString(), {}, {}, {}, {}};
+            p.Attributes = std::move(More);
+            p.Attributes[QStringLiteral("givenName")] = Given;
+            p.Attributes[QStringLiteral("sn")] = QStringLiteral("Isaksson");
+            return p;
+        };
+        Directory.AddPerson(person(QStringLiteral("agent"), QStringLiteral("agent7"), QStringLiteral("Ivar"),
+                                   {{QStringLiteral("isRegistered"), QStringLiteral("1")},
+                                    {QStringLiteral("agentStatus"), QStringLiteral("ready")},
+                                    {QStringLiteral("messageAddress"), QStringLiteral("agent7")},
+                                    {QStringLiteral("mobile"), QStringLiteral("0707; 0708")},
+                                    {QStringLiteral("mail"), QStringLiteral("ivar@example.com")}}));
+        Directory.AddPerson(person(QStringLiteral("marvin"), QStringLiteral("m1101"), QStringLiteral("Jonna"),
+                                   {{QStringLiteral("messageAddress"), QStringLiteral("jonna@marvin")},
+                                    {QStringLiteral("mobile"), QStringLiteral("0702")},
+                                    {QStringLiteral("mail"), QStringLiteral("jonna@example.com")}}));
+        Directory.AddPerson(person(QStringLiteral("marvin"), QStringLiteral("m1102"), QStringLiteral("Kalle"), {}));
+        Search(QStringLiteral("Isaksson"));
+        ASSERT_EQ(RowKeys().size(), 3) << RowKeys().join(QLatin1Char(',')).toStdString();
+    }
+    int Row(const QString& Key) const { return int(RowKeys().indexOf(Key)) + 1; }
+    // Marks one row, or a range of rows, as a click and a shift-click would.
+    void Select(int First, int Last = -1)
+    {
+        Panel->SetResultSelectionHidden(false);
+        Panel->qxgPersons->SelectRow(First);
+        if (Last > First)
+            Panel->qxgPersons->Grid->SetSelection(
+                TGridRect{1, First, Panel->qxgPersons->Grid->ColCount() - 1, Last});
+        Panel->ResultSelectionChanged();
+    }
+    // The memo takes the focus (its placeholder goes) and the text.
+    void Type(const QString& Text)
+    {
+        QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+        QCoreApplication::sendEvent(Panel->memMsg, &in);
+        Panel->memMsg->setPlainText(Text);
+    }
+    // The texts of the server's requests of that kind since Mark.
+    QStringList TextsSince(std::size_t Mark, const QString& Identifier) const
+    {
+        QStringList out;
+        const auto all = Server.Received();
+        for (std::size_t i = Mark; i < all.size(); ++i)
+            if (all[i].Identifier == Identifier)
+                out << all[i].Text;
+        return out;
+    }
+};
+
+TEST_F(FinderMessages, TheMediaOfAMarkingAndOfASelection)
+{
+    // Without a text nothing can be sent; the memo shows the placeholder.
+    Select(Row(QStringLiteral("5|m1101")));
+    EXPECT_TRUE(Panel->MessagePlaceholderShown());
+    EXPECT_TRUE(Panel->chAsIM->isEnabled()) << "one marked marvin person is reachable without OCS";
+    EXPECT_TRUE(Panel->chAsSms->isEnabled());
+    EXPECT_TRUE(Panel->chAsMail->isEnabled());
+    Panel->chAsIM->setChecked(true);
+    Panel->UpdateSendState();
+    EXPECT_FALSE(Panel->btnSend->isEnabled());
+    Type(QStringLiteral("hello"));
+    EXPECT_TRUE(Panel->btnSend->isEnabled());
+
+    Select(Row(QStringLiteral("5|m1102")));
+    EXPECT_FALSE(Panel->chAsIM->isEnabled());
+    EXPECT_FALSE(Panel->chAsSms->isEnabled());
+    EXPECT_FALSE(Panel->chAsMail->isEnabled());
+    EXPECT_FALSE(Panel->memMsg->isEnabled());
+
+    // Both marvin persons selected: no directory person takes a message in a selection.
+    const int a = Row(QStringLiteral("5|m1101")), b = Row(QStringLiteral("5|m1102"));
+    Select(std::min(a, b), std::max(a, b));
+    ASSERT_EQ(Panel->SelectedPersons().size(), 2);
+    EXPECT_FALSE(Panel->chAsIM->isEnabled());
+    EXPECT_EQ(Panel->imgIMInfo->toolTip(), QStringLiteral("None of the selected persons can receive messages"));
+    EXPECT_TRUE(Panel->chAsSms->isEnabled());
+    Panel->chAsSms->setChecked(true);
+    Panel->chAsMail->setChecked(true);
+    Type(QStringLiteral("x"));
+    EXPECT_EQ(Panel->imgSmsInfo->toolTip(), QStringLiteral("Sms cannot be sent to:\n\rKalle Isaksson"));
+    EXPECT_FALSE(Panel->imgSmsInfo->isHidden());
+    EXPECT_EQ(Panel->imgMailInfo->toolTip(), QStringLiteral("Emails cannot be sent to:\n\rKalle Isaksson"));
+    // The SMS hint: two parts from 161 characters; beyond 1000 the truncation first.
+    Type(QString(161, QLatin1Char('a')));
+    EXPECT_TRUE(Panel->imgSmsInfo->toolTip().startsWith(QStringLiteral("The message will be sent as 2 separate sms.")))
+        << Panel->imgSmsInfo->toolTip().toStdString();
+    Type(QString(1200, QLatin1Char('a')));
+    EXPECT_TRUE(Panel->imgSmsInfo->toolTip().startsWith(
+        QStringLiteral("The message was too long and is truncated to 1000 characters.\n\rThe message will be sent "
+                       "as 7 separate sms.")))
+        << Panel->imgSmsInfo->toolTip().toStdString();
+}
+
+TEST_F(FinderMessages, InstantMessagesAndSms)
+{
+    const auto mark = Server.Received().size();
+    Select(Row(QStringLiteral("1|agent7")));
+    ASSERT_TRUE(Panel->chAsIM->isEnabled());
+    Panel->chAsIM->setChecked(true);
+    Panel->chAsSms->setChecked(true);
+    Type(QString(1200, QLatin1Char('b')));
+    Panel->btnSend->click();
+    ASSERT_TRUE(waitFor([&] { return TextsSince(mark, QStringLiteral("sendSms")).size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return TextsSince(mark, QStringLiteral("message")).size() == 1; }));
+    const QString im = TextsSince(mark, QStringLiteral("message"))[0];
+    EXPECT_TRUE(im.contains(QStringLiteral("agent7"))) << im.toStdString();
+    EXPECT_TRUE(im.contains(QStringLiteral("confirmWhenRead=true"))) << im.toStdString();
+    EXPECT_EQ(W.J.With(QStringLiteral("user: Conversation agent9|agent7")).size(), 1u);
+    // The SMS goes to the whole field with the first 1000 characters (the wire wraps long texts).
+    QString sms = TextsSince(mark, QStringLiteral("sendSms"))[0];
+    sms.remove(QStringLiteral("=\r\n"));
+    EXPECT_TRUE(sms.contains(QStringLiteral("\"0707; 0708\""))) << sms.left(300).toStdString();
+    EXPECT_TRUE(sms.contains(QString(1000, QLatin1Char('b'))));
+    EXPECT_FALSE(sms.contains(QString(1001, QLatin1Char('b'))));
+    // After sending the memo is empty again.
+    EXPECT_TRUE(Panel->MessagePlaceholderShown() || Panel->memMsg->toPlainText().isEmpty());
+
+    // A marvin person: its message address and source.
+    Select(Row(QStringLiteral("5|m1101")));
+    Panel->chAsSms->setChecked(false);
+    Panel->chAsIM->setChecked(true);
+    Type(QStringLiteral("hej"));
+    Panel->btnSend->click();
+    ASSERT_TRUE(waitFor([&] { return TextsSince(mark, QStringLiteral("message")).size() == 2; }));
+    const QString marvin = TextsSince(mark, QStringLiteral("message"))[1];
+    EXPECT_TRUE(marvin.contains(QStringLiteral("marvin"))) << marvin.toStdString();
+    EXPECT_TRUE(marvin.contains(QStringLiteral("jonna@marvin"))) << marvin.toStdString();
+    EXPECT_TRUE(marvin.contains(QStringLiteral("confirmWhenRead=false"))) << marvin.toStdString();
+}
+
+TEST_F(FinderMessages, OneMailToEveryReachablePersonAfterItsData)
+{
+    ccsim::TCcLargeData data(Server);
+    const auto mark = Server.Received().size();
+    Select(1, 3);
+    ASSERT_EQ(Panel->SelectedPersons().size(), 3);
+    ASSERT_TRUE(Panel->chAsMail->isEnabled());
+    Panel->chAsIM->setChecked(false);
+    Panel->chAsSms->setChecked(false);
+    Panel->chAsMail->setChecked(true);
+    Type(QStringLiteral("Hälsningar åäö"));
+    Panel->btnSend->click();
+    // While the transfer runs a second mail cannot be sent.
+    EXPECT_FALSE(Panel->chAsMail->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return TextsSince(mark, QStringLiteral("sendMail")).size() == 1; }));
+    bool complete = false;
+    const QString mime = data.DeliveredById(Panel->Caption(), QStringLiteral("emailSend"), &complete);
+    EXPECT_TRUE(complete) << TextsSince(mark, QStringLiteral("deliverData")).join(QLatin1Char('|')).left(600).toStdString();
+    // "sendMail" follows the data.
+    const auto all = Server.Received();
+    std::size_t lastData = 0, sendMail = 0;
+    for (std::size_t i = mark; i < all.size(); ++i) {
+        if (all[i].Identifier == QLatin1StringView("deliverData"))
+            lastData = i;
+        if (all[i].Identifier == QLatin1StringView("sendMail"))
+            sendMail = i;
+    }
+    EXPECT_GT(sendMail, lastData);
+    const QString req = TextsSince(mark, QStringLiteral("sendMail"))[0];
+    EXPECT_TRUE(req.contains(QStringLiteral("ivar@example.com"))) << req.toStdString();
+    EXPECT_TRUE(req.contains(QStringLiteral("jonna@example.com"))) << req.toStdString();
+    EXPECT_FALSE(req.contains(QStringLiteral("contactId"))) << req.toStdString();
+    EXPECT_TRUE(req.contains(QStringLiteral("desk@example.com"))) << req.toStdString();
+    // The MIME text: plain UTF-8 text, quoted-printable, the sender as reply address.
+    EXPECT_TRUE(mime.contains(QStringLiteral("X-Mailer: "))) << mime.toStdString();
+    EXPECT_TRUE(mime.contains(QStringLiteral("Subject: From the desk"))) << mime.toStdString();
+    EXPECT_TRUE(mime.contains(QStringLiteral("Reply-To: desk@example.com"))) << mime.toStdString();
+    EXPECT_TRUE(mime.contains(QStringLiteral("text/plain; charset=utf-8"))) << mime.toStdString();
+    EXPECT_TRUE(mime.contains(QStringLiteral("quoted-printable"))) << mime.toStdString();
+    EXPECT_TRUE(mime.contains(QStringLiteral("=C3=A5=C3=A4=C3=B6"))) << mime.toStdString();
+    // The transfer over, mail can be sent again.
+    EXPECT_TRUE(waitFor([&] { return Panel->chAsMail->isEnabled(); }));
+}
+
+} // namespace
