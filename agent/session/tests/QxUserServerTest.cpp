@@ -33,7 +33,7 @@ TEST_F(QxUserServerTest, AccessFunctionsKeepTheHighestRightPerClass)
     TServerUser user;
     user.FUserName = QStringLiteral("agent1");
     user.GetAccessFunctions();
-    EXPECT_EQ(user.AccessFunctions().Count(), 6); // futureActivity among them
+    EXPECT_EQ(user.AccessFunctions().Count(), 9); // futureActivity and the interaction view's three among them
     EXPECT_TRUE(user.HasFunction(QStringLiteral("execute"), QStringLiteral("logOnOffService")));
     EXPECT_TRUE(user.HasFunction(QStringLiteral("view"), QStringLiteral("logOnOffService")));
     EXPECT_FALSE(user.HasFunction(QStringLiteral("modify"), QStringLiteral("logOnOffService")));

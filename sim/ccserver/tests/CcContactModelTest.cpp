@@ -227,15 +227,17 @@ TEST(ContactModelScenario, OffersAWorkItemAndPassesInstantMessages)
     EXPECT_TRUE(offer.contains(R"(subContactType="workItem"~workItem="Call back")")) << offer.toStdString();
     EXPECT_TRUE(offer.contains("currentContactsType=emailserver")) << offer.toStdString();
     ASSERT_EQ(socket.DoSendData(R"({[event~ok~"F"]~acceptContact=[(contactId=6)]})", false), 0);
-    const QString rest = ReadUntil(socket, QStringLiteral("Queue is long"));
+    QString rest = ReadUntil(socket, QStringLiteral("Queue is long"));
+    // The state with the feedback types may come in the same read.
+    if (!rest.contains(QStringLiteral("noAnswer")))
+        rest += ReadUntil(socket, QStringLiteral("noAnswer"));
     EXPECT_TRUE(rest.contains(R"(message=[(sourceAgentName="bob"~firstName="bob"~lastName=""~text="Lunch at noon?"~confirmWhenRead=true~sourceType=agent)"))
         << rest.toStdString();
     EXPECT_TRUE(rest.contains(R"(messageRead=[(readByAgentName="bob"~firstName="Bob"~lastName="Berg")"))
         << rest.toStdString();
     EXPECT_TRUE(rest.contains(R"(forcedDomainStatus=[(firstName="sue")")) << rest.toStdString();
     EXPECT_TRUE(rest.contains("showMessage=true")) << rest.toStdString();
-    const QString withTypes = ReadUntil(socket, QStringLiteral("noAnswer"));
-    EXPECT_TRUE(withTypes.contains("reestablishLaterMinutes=30")) << withTypes.toStdString();
+    EXPECT_TRUE(rest.contains("reestablishLaterMinutes=30")) << rest.toStdString();
 }
 
 } // namespace

@@ -75,6 +75,13 @@ public:
     int LoginMessages = 0;
     std::function<void()> OnDialog;
     QStringList Seams() const { return FSeamCalls; }
+    // The abandoned mail download, counted as the window runs it.
+    int MailDownloadAborts = 0;
+    void AbortMailDownload() override
+    {
+        ++MailDownloadAborts;
+        TMainFrm::AbortMailDownload();
+    }
     QString Cache(const QString& Section, const QString& Name) const { return GetCacheValue(Section, Name); }
     void Store(const QString& Section, const QString& Name, const QString& Value) { PutCache(Section, Name, Value); }
     void RefreshButtons() { ApplyButtonFunctions(false); }

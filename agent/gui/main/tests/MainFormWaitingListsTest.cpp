@@ -338,7 +338,7 @@ TEST_F(MainFormWaitingLists, FailedAsksGoToTheFirstOpenListThatKnowsTheContactAn
     Server.Send(H + QStringLiteral("contactDeliveryFailed=[(unLock=false~contactId=5)]}"));
     ASSERT_TRUE(waitFor([&] { return !gJournal.isEmpty(); }));
     EXPECT_EQ(gJournal, QStringList{"b: failed 5"});
-    EXPECT_FALSE(Frm->Seams().contains(QStringLiteral("AbortMailDownload")));
+    EXPECT_EQ(Frm->MailDownloadAborts, 0);
 
     ccsim::TCcState s;
     s.StateName = QStringLiteral("parked");
@@ -352,7 +352,7 @@ TEST_F(MainFormWaitingLists, FailedAsksGoToTheFirstOpenListThatKnowsTheContactAn
     Server.Send(s.Text());
     ASSERT_TRUE(waitFor([&] { return Frm->Agent()->CurrentContactList() && Frm->Agent()->CurrentContactList()->Count() == 3; }));
     Server.Send(H + QStringLiteral("contactDeliveryFailed=[(unLock=false~contactId=5)]}"));
-    ASSERT_TRUE(waitFor([&] { return Frm->Seams().contains(QStringLiteral("AbortMailDownload")); }));
+    ASSERT_TRUE(waitFor([&] { return Frm->MailDownloadAborts == 1; }));
 
     // The activation's grey look ends for the contact's row, the last one too.
     TCurrentContactList* list = Frm->Agent()->CurrentContactList();
