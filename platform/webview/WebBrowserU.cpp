@@ -19,6 +19,16 @@
 
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The web engine's own code (not built with the sanitizer) frees some objects through a base of
+// another size; the address checker would stop every program that shows a page for it. Only that
+// one check is turned off, and only in programs that link the browser.
+extern "C" const char* __asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+#endif
+
 namespace {
 const QString Module = QStringLiteral("WebBrowserU");
 

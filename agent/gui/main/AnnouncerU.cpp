@@ -26,13 +26,18 @@ std::set<std::string>& FrameClasses()
     return names;
 }
 
+// Asked for every object of the program, those of libraries built without type information for
+// the sanitizer among them (the web engine's): the class name decides before the object is touched.
 QAccessibleInterface* Factory(const QString& ClassName, QObject* Object)
 {
+    const bool announcer = ClassName == QLatin1String("TAnnouncer");
+    if (!announcer && !FrameClasses().count(ClassName.toStdString()))
+        return nullptr;
     if (!Object || !Object->isWidgetType())
         return nullptr;
-    if (ClassName == QLatin1String("TAnnouncer"))
+    if (announcer)
         return new TAnnouncerAccessible(static_cast<TAnnouncer*>(Object));
-    if (FrameClasses().count(ClassName.toStdString()) && static_cast<QWidget*>(Object)->isWindow())
+    if (static_cast<QWidget*>(Object)->isWindow())
         return new QAccessibleWidget(static_cast<QWidget*>(Object), QAccessible::Window);
     return nullptr;
 }

@@ -600,10 +600,12 @@ TEST_F(VazadPanelCommands, RememberedColumnsPlaceThePanelsAndAreSavedAgain)
     Start();
     ASSERT_GE(Frm->PanelManager()->ColumnCount(), 2);
     ASSERT_TRUE(Frm->Action(QStringLiteral("actStatistics"))->Execute());
+    ASSERT_TRUE(Panel(QStringLiteral("Statistics")));
     // Without the remembered column the first panel would take the first column.
-    EXPECT_EQ(Recorded(QStringLiteral("Statistics"))->PanelPosition(), 2);
+    EXPECT_EQ(Panel(QStringLiteral("Statistics"))->PanelPosition(), 2);
     ASSERT_TRUE(Frm->Action(QStringLiteral("actAgentStatusOverview"))->Execute());
-    const int other = Recorded(QStringLiteral("AgentStatusOverview"))->PanelPosition();
+    ASSERT_TRUE(Panel(QStringLiteral("AgentStatusOverview")));
+    const int other = Panel(QStringLiteral("AgentStatusOverview"))->PanelPosition();
     TStringList& positions = User()->FSupFuncPositions;
     Frm->CloseWithoutQuestions();
     EXPECT_EQ(positions.Values(QStringLiteral("Statistics")), QStringLiteral("2"));
