@@ -250,7 +250,12 @@ TInteractionViewFrm::TInteractionViewFrm(TPanelManager* Owner)
     tmrViewIVData->setSingleShot(true);
 }
 
-TInteractionViewFrm::~TInteractionViewFrm() = default;
+TInteractionViewFrm::~TInteractionViewFrm()
+{
+    // The search keys are the panel's own.
+    if (FSearchKeyList)
+        FSearchKeyList->FreeObjects();
+}
 
 TAgentUser* TInteractionViewFrm::User() const
 {
@@ -455,12 +460,15 @@ void TInteractionViewFrm::LoadSearchKeys()
         return;
     appserver::TClientDataSet& cds = conn->DM().cdsIVSearchableContactDataGet;
     OpenCDS(cds, nullptr, QStringLiteral("GetIVSearchableContactData"), QString(), {});
-    QList<TQxObject*> keys;
+    std::vector<std::unique_ptr<TQxObject>> read;
     for (cds.First(); !cds.Eof(); cds.Next()) {
         const QString key = cds.FieldByName(QStringLiteral("udata_key")).AsString();
-        keys << new TQxObject(key, key, nullptr, GuiDesc(key), false);
+        read.push_back(std::make_unique<TQxObject>(key, key, nullptr, GuiDesc(key), false));
     }
     cds.Close();
+    QList<TQxObject*> keys;
+    for (auto& k : read)
+        keys << k.release();
     // Sorted by the names the agent sees.
     std::stable_sort(keys.begin(), keys.end(), [](TQxObject* A, TQxObject* B) {
         return A->GuiName().compare(B->GuiName(), Qt::CaseInsensitive) < 0;
