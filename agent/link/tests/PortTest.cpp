@@ -692,6 +692,10 @@ TEST_F(PortFixture, KeepAliveAnswersBehindAHeldBackFloodDoNotBreakTheLink)
     }
     ASSERT_TRUE(ixotest::waitFor([&] { return Port->ServerPingCount() == 0; }));
     EXPECT_TRUE(Server.Connected());
+    // A round trip: the server wrote its six answers before this reply, so once it is here none
+    // is left in flight to clear the count of the silent ticks below.
+    ASSERT_TRUE(As<MConnectAgentGUIReply>(Sync(std::make_unique<MConnectAgentGUIReq>())));
+    ASSERT_EQ(Port->ServerPingCount(), 0);
 
     // A server silent with nothing held back still fails on the fourth tick.
     Server.SetAnswerKeepAlive(false);

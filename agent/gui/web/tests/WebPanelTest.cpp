@@ -103,6 +103,16 @@ protected:
     {
         return P && P->View() && P->View()->url().path() == Path && !P->View()->page()->isLoading();
     }
+    // What the pages asked for: the engine fetches a site's icon on its own, at a time of its
+    // choosing (late on a loaded machine), so that request counts for no page.
+    QList<simweb::TRequest> PageRequests() const
+    {
+        QList<simweb::TRequest> out;
+        for (const simweb::TRequest& r : Web.Requests())
+            if (r.Path != QLatin1String("/favicon.ico"))
+                out << r;
+        return out;
+    }
     QList<TWebWindow*> WebWindows() const
     {
         QList<TWebWindow*> out;
@@ -167,12 +177,12 @@ TEST_F(WebPanels, ShowURLLoadsPagesAndNamesFailures)
         EXPECT_EQ(p->ProgressBar()->accessibleDescription(), QLatin1String(f.Name));
         EXPECT_EQ(p->Caption(), QStringLiteral("Intranet"));
     }
-    const int before = Web.Requests().size();
+    const int before = PageRequests().size();
     for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "mailto:a@example.com", ""})
         EXPECT_FALSE(Frm->ShowURL(QLatin1String(refused), QStringLiteral("Intranet"), QString(), false, QString(),
                                   QString()))
             << refused;
-    EXPECT_EQ(Web.Requests().size(), before);
+    EXPECT_EQ(PageRequests().size(), before);
     EXPECT_TRUE(LogText().contains(QStringLiteral("Failed to show URL \"file:///etc/passwd\". Headers:\"\" "
                                                   "PanelId:\"URL_Intranet\", PanelName:\"\", error:")));
     // An empty id opens panel "URL".
@@ -288,10 +298,10 @@ TEST_F(WebPanels, AnswerPortal)
     EXPECT_EQ(Web.RequestsTo(QStringLiteral("/portal2")).back().Query, QStringLiteral("phrase=again"));
 
     // An id the user lacks keeps the selection, which opens.
-    const int before = Web.Requests().size();
+    const int before = PageRequests().size();
     EXPECT_TRUE(p->ShowPortal(QStringLiteral("99"), QString(), false));
-    ASSERT_TRUE(waitFor([&] { return Web.Requests().size() == before + 1; }));
-    EXPECT_EQ(Web.Requests().back().Path, QStringLiteral("/portal2"));
+    ASSERT_TRUE(waitFor([&] { return PageRequests().size() == before + 1; }));
+    EXPECT_EQ(PageRequests().back().Path, QStringLiteral("/portal2"));
 }
 
 // Co-browsing with the agent's browser set to the desktop's: the contact's key encoded in the
