@@ -6,7 +6,7 @@
 // the window registers for them; the universal finder through the program's factory and the
 // window's Unifinder action, its automatic search over the server's directory.
 #include "agent/gui/vazad/VazadWindowU.h"
-#include "agent/gui/vazad/tests/VazadPeers.h"
+#include "agent/gui/vazad/tests/VazadWindowFixture.h"
 
 #include "agent/core/QxAgentU.h"
 #include "agent/gui/contactdata/ContactDataAgentIntf.h"
@@ -64,16 +64,11 @@ namespace {
 
 using TFields = std::map<QString, QString>;
 
-class VazadContactViews : public ::testing::Test {
+class VazadContactViews : public TVazadWindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Peers.Start(Folder));
-        ccsim::TCcSettings s = Peers.Cc.Settings();
-        s.PasswordEnabled = false;
-        Peers.Cc.SetSettings(s);
-        TQxUser::SetProgramParameters(
-            QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
+        TVazadWindowTest::SetUp();
         // The application server's clock: a day and hour the tests know.
         Peers.AppServer.Db().Exec(QStringLiteral("INSERT OR REPLACE INTO settings(name, value) VALUES "
                                                  "('now', '20300105 10:00:00')"));
@@ -83,21 +78,7 @@ protected:
     void TearDown() override
     {
         CloseInformation();
-        Window.reset();
-        Frm = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        TQxUser::SetProgramParameters(std::nullopt);
-    }
-
-    void Start()
-    {
-        Window = std::make_unique<TVazadWindow>();
-        SetQxDialogs(&Boxes);
-        Window->Create();
-        ASSERT_FALSE(Window->Terminated()) << Boxes.Texts().join(QLatin1Char('\n')).toStdString();
-        Frm = Window->Window();
-        ASSERT_TRUE(Frm && Frm->Initialized());
-        ASSERT_TRUE(waitFor([this] { return Frm->Agent()->GetFuncIsActive(afSetWorkLevel); }));
+        TVazadWindowTest::TearDown();
     }
 
     // The contacts as the server reports them; waits until the window shows Active (0: none) as
@@ -130,14 +111,6 @@ protected:
         return qobject_cast<TMyContactsFrm*>(Frm->FindMainPanel(QStringLiteral("MyContacts")));
     }
 
-    std::vector<ccsim::TCcRequest> Requests(const QString& Identifier) const
-    {
-        std::vector<ccsim::TCcRequest> out;
-        for (const ccsim::TCcRequest& r : Model.Received())
-            if (r.Identifier == Identifier)
-                out.push_back(r);
-        return out;
-    }
     QStringList RequestNames(const QStringList& Of) const
     {
         QStringList out;
@@ -164,20 +137,6 @@ protected:
                 d->hide();
     }
 
-    // Everything the program's log files hold so far.
-    QString LogText() const
-    {
-        QString text;
-        QDirIterator it(Folder.path(QStringLiteral("logs")), {QStringLiteral("*.log")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            if (f.open(QIODevice::ReadOnly))
-                text += QString::fromUtf8(f.readAll());
-        }
-        return text;
-    }
-
     // The routes of the agent's area as the panel must offer them: static outgoing call domains in
     // the area's order.
     QStringList AreaRoutes() const
@@ -192,18 +151,8 @@ protected:
         return names;
     }
 
-    TTempHives Hives;
-    TempFolder Runtime;
-    ScopedEnv RuntimeEnv{"XDG_RUNTIME_DIR", Runtime.path().toUtf8()};
-    TempFolder Folder;
-    TQxMasterLogger Master{QStringLiteral("Vazad")};
-    TVazadPeers Peers;
-    ccsim::TCcContactModel Model{Peers.Cc};
     // The directory the finder searches (installed by the tests that need it).
     std::unique_ptr<ccsim::TCcDirectory> Directory;
-    TQxScriptedDialogs Boxes;
-    std::unique_ptr<TVazadWindow> Window;
-    TMainFrm* Frm = nullptr;
 };
 
 ccsim::TCcContact Contact(int Id, const char* Type, QList<QPair<QString, QString>> Data, const char* Status = "active")
@@ -303,7 +252,7 @@ TEST_F(VazadContactViews, ScheduleRefusesInOrderThenSendsTheCallBackFieldByField
         r.SetUp();
         p->btnOkClick();
         EXPECT_EQ(Information(), QStringList{r.Text});
-        EXPECT_EQ(Requests(QStringLiteral("addCallback")).size(), 0u);
+        EXPECT_EQ(Received(QStringLiteral("addCallback")).size(), 0u);
         EXPECT_EQ(SchedulePanel(), p);
     }
 
@@ -314,8 +263,8 @@ TEST_F(VazadContactViews, ScheduleRefusesInOrderThenSendsTheCallBackFieldByField
     p->cbDomain->setCurrentIndex(p->cbDomain->findText(QStringLiteral("Call-back list")));
     ASSERT_TRUE(p->btnOk->isEnabled());
     QTest::mouseClick(p->btnOk, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([this] { return Requests(QStringLiteral("addCallback")).size() == 1; }));
-    const ccsim::TCcRequest sent = Requests(QStringLiteral("addCallback")).front();
+    ASSERT_TRUE(waitFor([this] { return Received(QStringLiteral("addCallback")).size() == 1; }));
+    const ccsim::TCcRequest sent = Received(QStringLiteral("addCallback")).front();
     EXPECT_EQ(sent.Fields, (TFields{{"predefTargetDomain", "d_callbacklist"},
                                     {"outgoingAddress", "+46855501"},
                                     {"dateTimeStart", "2030-01-05 10:30:00"},
@@ -366,8 +315,8 @@ TEST_F(VazadContactViews, SchedulePersonalRouteSendsTheAgentsNameAndThePriorityS
     static_cast<TMemoFrm*>(p->Editors()[3])->Memo1->setPlainText(QStringLiteral("Ring after lunch"));
     ASSERT_TRUE(p->btnOk->isEnabled());
     p->btnOkClick();
-    ASSERT_EQ(Requests(QStringLiteral("addCallback")).size(), 1u);
-    const ccsim::TCcRequest sent = Requests(QStringLiteral("addCallback")).front();
+    ASSERT_EQ(Received(QStringLiteral("addCallback")).size(), 1u);
+    const ccsim::TCcRequest sent = Received(QStringLiteral("addCallback")).front();
     EXPECT_EQ(sent.Field(QStringLiteral("predefTargetAgentName")), "agent1");
     EXPECT_EQ(sent.Kinds.at(QStringLiteral("predefTargetAgentName")), "literal");
     EXPECT_EQ(sent.Fields.count(QStringLiteral("predefTargetDomain")), 0u);
@@ -456,7 +405,7 @@ TEST_F(VazadContactViews, RescheduleSendsTheCallBackThenDropsTheActiveCall)
 
     const size_t before = Model.Received().size();
     p->btnOkClick();
-    ASSERT_TRUE(waitFor([this] { return !Requests(QStringLiteral("dropCall")).empty(); }));
+    ASSERT_TRUE(waitFor([this] { return !Received(QStringLiteral("dropCall")).empty(); }));
     const std::vector<ccsim::TCcRequest> all = Model.Received();
     const std::vector<ccsim::TCcRequest> after(all.begin() + qsizetype(before), all.end());
     QStringList order;

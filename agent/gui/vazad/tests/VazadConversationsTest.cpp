@@ -2,7 +2,7 @@
 // logged in against the simulated contact-centre and application servers in this process, which
 // pass other agents' and administrators' messages and record what the agent sends.
 #include "agent/gui/vazad/VazadWindowU.h"
-#include "agent/gui/vazad/tests/VazadPeers.h"
+#include "agent/gui/vazad/tests/VazadWindowFixture.h"
 
 #include "agent/core/QxAgentU.h"
 #include "agent/gui/main/MainForm.h"
@@ -37,36 +37,8 @@ using namespace ixotest;
 
 namespace {
 
-class VazadConversations : public ::testing::Test {
+class VazadConversations : public TVazadWindowTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Peers.Start(Folder));
-        ccsim::TCcSettings s = Peers.Cc.Settings();
-        s.PasswordEnabled = false;
-        Peers.Cc.SetSettings(s);
-        TQxUser::SetProgramParameters(
-            QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
-    }
-    void TearDown() override
-    {
-        Window.reset();
-        Frm = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        TQxUser::SetProgramParameters(std::nullopt);
-    }
-
-    void Start()
-    {
-        Window = std::make_unique<TVazadWindow>();
-        SetQxDialogs(&Boxes);
-        Window->Create();
-        ASSERT_FALSE(Window->Terminated()) << Boxes.Texts().join(QLatin1Char('\n')).toStdString();
-        Frm = Window->Window();
-        ASSERT_TRUE(Frm && Frm->Initialized());
-        ASSERT_TRUE(waitFor([this] { return Frm->Agent()->GetFuncIsActive(afSetWorkLevel); }));
-    }
-
     TConversationFrm* Panel() const
     {
         return dynamic_cast<TConversationFrm*>(Frm->PanelManager()->GetPanel(QStringLiteral("Conversations"), false));
@@ -77,26 +49,6 @@ protected:
         QKeyEvent press(QEvent::KeyPress, K, M);
         QCoreApplication::sendEvent(W, &press);
     }
-
-    std::vector<ccsim::TCcRequest> Received(const char* Identifier) const
-    {
-        std::vector<ccsim::TCcRequest> r;
-        for (const ccsim::TCcRequest& q : Model.Received())
-            if (q.Identifier == QLatin1String(Identifier))
-                r.push_back(q);
-        return r;
-    }
-
-    TTempHives Hives;
-    TempFolder Runtime;
-    ScopedEnv RuntimeEnv{"XDG_RUNTIME_DIR", Runtime.path().toUtf8()};
-    TempFolder Folder;
-    TQxMasterLogger Master{QStringLiteral("Vazad")};
-    TVazadPeers Peers;
-    ccsim::TCcContactModel Model{Peers.Cc};
-    TQxScriptedDialogs Boxes;
-    std::unique_ptr<TVazadWindow> Window;
-    TMainFrm* Frm = nullptr;
 };
 
 // Bob's message registers the panel in its list view; opening his row confirms the read to the

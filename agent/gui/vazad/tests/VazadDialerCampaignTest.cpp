@@ -4,7 +4,7 @@
 // "connectDialer", its buttons "dialerConnectionVerified", answered by the contact-centre
 // simulator's handlers with the next state.
 #include "agent/gui/vazad/VazadWindowU.h"
-#include "agent/gui/vazad/tests/VazadPeers.h"
+#include "agent/gui/vazad/tests/VazadWindowFixture.h"
 
 #include "agent/core/QxAgentU.h"
 #include "agent/gui/campaigns/DialerCampaignFrame.h"
@@ -55,53 +55,18 @@ ccsim::TCcState DialerState(const QStringList& Functions, std::optional<QString>
     return st;
 }
 
-class VazadDialerCampaign : public ::testing::Test
-{
+class VazadDialerCampaign : public TVazadWindowTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Peers.Start(Folder));
-        ccsim::TCcSettings s = Peers.Cc.Settings();
-        s.PasswordEnabled = false;
-        Peers.Cc.SetSettings(s);
-        TQxUser::SetProgramParameters(
-            QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
-    }
-    void TearDown() override
-    {
-        Window.reset();
-        Frm = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        TQxUser::SetProgramParameters(std::nullopt);
-    }
-    void Setting(const QString& Name, const QString& Value)
-    {
-        Peers.AppServer.Db().Exec(
-            QStringLiteral("INSERT OR REPLACE INTO client_settings(agent_name, name, value) "
-                           "VALUES ('agent1', '%1', '%2')")
-                .arg(Name, Value));
-    }
     void Start()
     {
-        Window = std::make_unique<TVazadWindow>();
-        SetQxDialogs(&Boxes);
-        Window->Create();
-        ASSERT_FALSE(Window->Terminated()) << Boxes.Texts().join(QLatin1Char('\n')).toStdString();
-        Frm = Window->Window();
-        ASSERT_TRUE(Frm && Frm->Initialized());
-        ASSERT_TRUE(waitFor([this] { return Frm->Agent()->GetFuncIsActive(afSetWorkLevel); }));
+        TVazadWindowTest::Start();
+        // The animation moves only when a test ticks it.
         Frm->Timer(QStringLiteral("imgDialerCallingTimer"))->blockSignals(true);
     }
-    // A state with these functions, applied by the window (a marker function flips each time).
-    void Apply(QStringList Functions, std::optional<QString> DialerDomain = std::nullopt)
+    // A state with these functions, applied by the window.
+    void Apply(const QStringList& Functions, std::optional<QString> DialerDomain = std::nullopt)
     {
-        ccsim::TCcState st = DialerState({}, DialerDomain, false);
-        const bool pause = !Frm->Action(QStringLiteral("actPause"))->isEnabled();
-        Functions << (pause ? QStringLiteral("pauseAgent") : QStringLiteral("activateAgent"));
-        st.Functions = Functions;
-        Peers.Cc.Send(st.Text());
-        ASSERT_TRUE(waitFor([&] { return Frm->Action(QStringLiteral("actPause"))->isEnabled() == pause; }))
-            << st.Text().toStdString();
+        ApplyState(DialerState({}, DialerDomain, false), Functions);
     }
     // The server's service and domain status: the dialer service's campaigns, or none.
     void SendDomainStatus(bool WithDialer)
@@ -133,14 +98,6 @@ protected:
                                 S.Send(DialerState(Functions, DialerDomain, true).Text());
                             });
     }
-    QStringList Sent(const QString& Identifier) const
-    {
-        QStringList r;
-        for (const ccsim::TCcRecord& rec : Peers.Cc.Received())
-            if (rec.Identifier == Identifier)
-                r << rec.Text;
-        return r;
-    }
     TDialerCampaignFrm* Dialer() const
     {
         return dynamic_cast<TDialerCampaignFrm*>(
@@ -160,17 +117,6 @@ protected:
                 return a;
         return nullptr;
     }
-
-    TTempHives Hives;
-    TempFolder Runtime;
-    ScopedEnv RuntimeEnv{"XDG_RUNTIME_DIR", Runtime.path().toUtf8()};
-    TempFolder Folder;
-    TQxMasterLogger Master{QStringLiteral("Vazad")};
-    TVazadPeers Peers;
-    ccsim::TCcContactModel Model{Peers.Cc};
-    TQxScriptedDialogs Boxes;
-    std::unique_ptr<TVazadWindow> Window;
-    TMainFrm* Frm = nullptr;
 };
 
 // The whole path: the campaigns in the menu, connecting, confirming, the campaign's figures,

@@ -6,7 +6,7 @@
 // the mail itself and the drafts the simulated server's. The dialer panel is a recording one: its
 // factory is the one thing no peer gives (the panel comes with its own room).
 #include "agent/gui/vazad/VazadWindowU.h"
-#include "agent/gui/vazad/tests/VazadPeers.h"
+#include "agent/gui/vazad/tests/VazadWindowFixture.h"
 
 #include "agent/core/LargeDataU.h"
 #include "agent/gui/mailpanels/MailReadPanelU.h"
@@ -97,53 +97,28 @@ public:
     void UpdateWithCurrentCampInfo(const MCampInfo&) override {}
 };
 
-class VazadMailPanels : public ::testing::Test {
+class VazadMailPanels : public TVazadWindowTest {
 protected:
     void SetUp() override
     {
         SetMainPanelFactory(TMainPanelKind::mpkDialerCampaign, PanelClass<TRecordingDialer>());
-        ASSERT_TRUE(Peers.Start(Folder));
-        ccsim::TCcSettings s = Peers.Cc.Settings();
-        s.PasswordEnabled = false;
-        Peers.Cc.SetSettings(s);
-        TQxUser::SetProgramParameters(
-            QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
+        TVazadWindowTest::SetUp();
     }
     void TearDown() override
     {
-        Window.reset();
-        Frm = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        TQxUser::SetProgramParameters(std::nullopt);
+        TVazadWindowTest::TearDown();
         SetMainPanelFactory(TMainPanelKind::mpkDialerCampaign, nullptr);
         DeleteLargeDataCache();
     }
-
-    // An access function of agent1 at level "execute", before the start (read at log-in).
-    void Right(const QString& Function)
-    {
-        Peers.AppServer.Db().Exec(QStringLiteral("INSERT INTO access_functions(agent_name, object_class_name, right_name, "
-                                                 "right_gui_description, object_class_gui_description) VALUES "
-                                                 "('agent1', '%1', 'execute', 'execute', '%1')")
-                                      .arg(Function));
-    }
-
     void Start()
     {
-        Window = std::make_unique<TVazadWindow>();
-        SetQxDialogs(&Boxes);
-        Window->Create();
-        ASSERT_FALSE(Window->Terminated()) << Boxes.Texts().join(QLatin1Char('\n')).toStdString();
-        Frm = Window->Window();
-        ASSERT_TRUE(Frm && Frm->Initialized());
-        ASSERT_TRUE(waitFor([this] { return Frm->Agent()->GetFuncIsActive(afSetWorkLevel); }));
+        TVazadWindowTest::Start();
         // The animation moves only when a test ticks it.
         Frm->Timer(QStringLiteral("imgDialerCallingTimer"))->blockSignals(true);
     }
 
-    // Sends a state with these contacts and functions and waits until the window has applied it
-    // (a marker function the window shows flips with every state).
-    void Apply(std::optional<std::vector<ccsim::TCcContact>> Contacts, QStringList Functions,
+    // Sends a state with these contacts and functions and waits until the window has applied it.
+    void Apply(std::optional<std::vector<ccsim::TCcContact>> Contacts, const QStringList& Functions,
                std::optional<QString> DialerDomain = std::nullopt)
     {
         ccsim::TCcState st;
@@ -153,12 +128,7 @@ protected:
             st.WithContactList = true;
             st.Contacts = *Contacts;
         }
-        const bool pause = !Frm->Action(QStringLiteral("actPause"))->isEnabled();
-        Functions << (pause ? QStringLiteral("pauseAgent") : QStringLiteral("activateAgent"));
-        st.Functions = Functions;
-        Peers.Cc.Send(st.Text());
-        ASSERT_TRUE(waitFor([&] { return Frm->Action(QStringLiteral("actPause"))->isEnabled() == pause; }))
-            << st.Text().toStdString();
+        ApplyState(st, Functions);
     }
 
     template <class T>
@@ -178,18 +148,8 @@ protected:
         return ids;
     }
 
-    TTempHives Hives;
-    TempFolder Runtime;
-    ScopedEnv RuntimeEnv{"XDG_RUNTIME_DIR", Runtime.path().toUtf8()};
-    TempFolder Folder;
-    TQxMasterLogger Master{QStringLiteral("Vazad")};
-    TVazadPeers Peers;
-    ccsim::TCcContactModel Model{Peers.Cc};
     ccsim::TCcLargeData LargeData{Peers.Cc};
     ccsim::TCcMail Mail{Peers.Cc, Model, LargeData};
-    TQxScriptedDialogs Boxes;
-    std::unique_ptr<TVazadWindow> Window;
-    TMainFrm* Frm = nullptr;
 };
 
 // An e-mail contact: Entrance is the account it came in on.

@@ -5,7 +5,7 @@
 // user as at log-in. Timers are ticked through the window's own handlers instead of waited for.
 // Only the user's answers to boxes are scripted (no peer gives them).
 #include "agent/gui/vazad/VazadWindowU.h"
-#include "agent/gui/vazad/tests/VazadPeers.h"
+#include "agent/gui/vazad/tests/VazadWindowFixture.h"
 
 #include "agent/model/AgentUserViewU.h"
 #include "agent/model/ContactU.h"
@@ -55,60 +55,8 @@ using namespace ixotest;
 
 namespace {
 
-class VazadMainWindow : public ::testing::Test {
+class VazadMainWindow : public TVazadWindowTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Peers.Start(Folder));
-        // No password: the log-in asks nothing (a test that needs one answers the boxes).
-        Cc([](ccsim::TCcSettings& S) { S.PasswordEnabled = false; });
-        TQxUser::SetProgramParameters(
-            QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
-    }
-    void TearDown() override
-    {
-        Close();
-        TQxUser::SetProgramParameters(std::nullopt);
-    }
-
-    // The window goes with what it handed to the event loop to delete (its forms and the agent's
-    // objects), so the next start in this process begins from nothing.
-    void Close()
-    {
-        Window.reset();
-        Frm = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    void Cc(const std::function<void(ccsim::TCcSettings&)>& Change)
-    {
-        ccsim::TCcSettings s = Peers.Cc.Settings();
-        Change(s);
-        Peers.Cc.SetSettings(s);
-    }
-    // An access function of agent1 at level "execute" (use) or "view".
-    void Right(const QString& Function, const QString& Level = QStringLiteral("execute"))
-    {
-        Peers.AppServer.Db().Exec(QStringLiteral("INSERT INTO access_functions(agent_name, object_class_name, right_name, "
-                                                 "right_gui_description, object_class_gui_description) VALUES "
-                                                 "('agent1', '%1', '%2', '%2', '%1')")
-                                      .arg(Function, Level));
-    }
-    void NoRight(const QString& Function)
-    {
-        Peers.AppServer.Db().Exec(
-            QStringLiteral("DELETE FROM access_functions WHERE agent_name = 'agent1' AND object_class_name = '%1'").arg(Function));
-    }
-    // A configuration of agent1 (absent for nullopt).
-    void Config(const QString& Name, const std::optional<QString>& Value)
-    {
-        Peers.AppServer.Db().Exec(
-            QStringLiteral("DELETE FROM client_params WHERE agent_name = 'agent1' AND param_name = '%1'").arg(Name));
-        if (Value)
-            Peers.AppServer.Db().Exec(QStringLiteral("INSERT INTO client_params(application, agent_name, param_name, "
-                                                     "param_value) VALUES ('agent', 'agent1', '%1', '%2')")
-                                          .arg(Name, *Value));
-    }
     // The agent user reads its rights and configurations again, as at log-in.
     void Reread()
     {
@@ -120,55 +68,16 @@ protected:
 
     void Start()
     {
-        Window = std::make_unique<TVazadWindow>();
-        SetQxDialogs(&Boxes);
-        Window->Create();
-        ASSERT_FALSE(Window->Terminated()) << Boxes.Texts().join(QLatin1Char('\n')).toStdString();
-        Frm = Window->Window();
-        ASSERT_TRUE(Frm && Frm->Initialized());
-        // The model answers the start's work level, unlocking: that lands before a test's own waits.
-        ASSERT_TRUE(waitFor([this] { return Frm->Agent()->GetFuncIsActive(afSetWorkLevel); }));
+        TVazadWindowTest::Start();
         // The clocks the tests look at move only when a test ticks them (RunTimer runs the handler):
         // their timers run as the window starts and stops them, but their ticks are held.
         for (const char* t : {"WrapupTimer", "AgentStatusTimer", "NeverArrivedTimer", "ReminderDialogTimer"})
             Frm->Timer(QLatin1String(t))->blockSignals(true);
     }
-
-    // Sends State with a marker function list, and waits until the window has applied it (states are
-    // handled in order, so everything sent before has been handled too).
-    void Apply(ccsim::TCcState State, QStringList Functions = {})
-    {
-        // The state's mark is the opposite of what the window shows now, so the wait ends only once
-        // this state has been applied (a mark the window already shows would end it at once).
-        const bool pause = !Frm->Action(QStringLiteral("actPause"))->isEnabled();
-        Functions << (pause ? QStringLiteral("pauseAgent") : QStringLiteral("activateAgent"));
-        State.Functions = Functions;
-        Peers.Cc.Send(State.Text());
-        ASSERT_TRUE(waitFor([&] {
-            return Frm->Action(QStringLiteral("actPause"))->isEnabled() == pause
-                && Frm->Action(QStringLiteral("actActivate"))->isEnabled() == !pause;
-        })) << State.Text().toStdString();
-    }
+    void Apply(const ccsim::TCcState& State, const QStringList& Functions = {}) { ApplyState(State, Functions); }
 
     QPushButton* ExtendButton() const { return Frm->findChild<QPushButton*>(QStringLiteral("btnWrapupExtend")); }
-    int Requests(const QString& Identifier) const
-    {
-        int n = 0;
-        for (const ccsim::TCcRequest& r : Model.Received())
-            n += r.Identifier == Identifier;
-        return n;
-    }
-
-    TTempHives Hives;
-    TempFolder Runtime;
-    ScopedEnv RuntimeEnv{"XDG_RUNTIME_DIR", Runtime.path().toUtf8()};
-    TempFolder Folder;
-    TQxMasterLogger Master{QStringLiteral("Vazad")};
-    TVazadPeers Peers;
-    ccsim::TCcContactModel Model{Peers.Cc};
-    TQxScriptedDialogs Boxes;
-    std::unique_ptr<TVazadWindow> Window;
-    TMainFrm* Frm = nullptr;
+    int Requests(const QString& Identifier) const { return int(Received(Identifier).size()); }
 };
 
 ccsim::TCcState Named(const char* Name)

@@ -4,7 +4,7 @@
 // the application server's data. Panels of rooms not built yet are recording ones, the one thing no
 // peer can give; the statistics panel and the status overview are the program's own.
 #include "agent/gui/vazad/VazadWindowU.h"
-#include "agent/gui/vazad/tests/VazadPeers.h"
+#include "agent/gui/vazad/tests/VazadWindowFixture.h"
 
 #include "agent/core/ObjectRefU.h"
 #include "agent/core/QxAgentU.h"
@@ -144,49 +144,14 @@ struct TRecordingFactories {
     }
 };
 
-class VazadPanelCommands : public ::testing::Test {
+class VazadPanelCommands : public TVazadWindowTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Peers.Start(Folder));
-        Cc([](ccsim::TCcSettings& S) { S.PasswordEnabled = false; });
-        TQxUser::SetProgramParameters(
-            QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
-    }
-    void TearDown() override
-    {
-        Close();
-        TQxUser::SetProgramParameters(std::nullopt);
-    }
-    void Close()
-    {
-        Window.reset();
-        Frm = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    void Cc(const std::function<void(ccsim::TCcSettings&)>& Change)
-    {
-        ccsim::TCcSettings s = Peers.Cc.Settings();
-        Change(s);
-        Peers.Cc.SetSettings(s);
-    }
     // An access function of agent1 at Level ("execute" is use), or none.
     void Right(const QString& Function, bool On = true, const QString& Level = QStringLiteral("execute"))
     {
-        Peers.AppServer.Db().Exec(
-            QStringLiteral("DELETE FROM access_functions WHERE agent_name = 'agent1' AND object_class_name = '%1'").arg(Function));
+        NoRight(Function);
         if (On)
-            Peers.AppServer.Db().Exec(QStringLiteral("INSERT INTO access_functions(agent_name, object_class_name, "
-                                                     "right_name, right_gui_description, object_class_gui_description) "
-                                                     "VALUES ('agent1', '%1', '%2', '%2', '%1')")
-                                          .arg(Function, Level));
-    }
-    // A client setting of agent1.
-    void Setting(const QString& Name, const QString& Value)
-    {
-        Peers.AppServer.Db().Exec(QStringLiteral("INSERT OR REPLACE INTO client_settings(agent_name, name, value) "
-                                                 "VALUES ('agent1', '%1', '%2')")
-                                      .arg(Name, Value));
+            TVazadWindowTest::Right(Function, Level);
     }
     TAgentUser* User() const { return dynamic_cast<TAgentUser*>(Frm->Agent()->AgentUser()); }
     // The agent user reads its rights and settings again, as at log-in.
@@ -198,13 +163,7 @@ protected:
     // Logged in, the window shown (as the entry shows it) and active.
     void Start()
     {
-        Window = std::make_unique<TVazadWindow>();
-        SetQxDialogs(&Boxes);
-        Window->Create();
-        ASSERT_FALSE(Window->Terminated()) << Boxes.Texts().join(QLatin1Char('\n')).toStdString();
-        Frm = Window->Window();
-        ASSERT_TRUE(Frm && Frm->Initialized());
-        ASSERT_TRUE(waitFor([this] { return Frm->Agent()->GetFuncIsActive(afSetWorkLevel); }));
+        TVazadWindowTest::Start();
         QApplication::setActiveWindow(Frm);
     }
     // The contact-centre state with these functions and contacts, applied.
@@ -256,37 +215,8 @@ protected:
             p->SelfClose();
         ASSERT_TRUE(waitFor([&] { return PanelsNamed(Id) == 0; }));
     }
-    QString LogText() const
-    {
-        QString all;
-        QDirIterator it(Folder.path(QStringLiteral("logs")), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            if (f.open(QIODevice::ReadOnly))
-                all += QString::fromUtf8(f.readAll());
-        }
-        return all;
-    }
-    QStringList Sent(const QString& Identifier) const
-    {
-        QStringList out;
-        for (const ccsim::TCcRecord& r : Peers.Cc.Received())
-            if (r.Identifier == Identifier)
-                out << r.Text;
-        return out;
-    }
 
-    TTempHives Hives;
-    TempFolder Runtime;
-    ScopedEnv RuntimeEnv{"XDG_RUNTIME_DIR", Runtime.path().toUtf8()};
-    TempFolder Folder;
-    TQxMasterLogger Master{QStringLiteral("Vazad")};
-    TVazadPeers Peers;
-    ccsim::TCcContactModel Model{Peers.Cc};
-    TQxScriptedDialogs Boxes;
     TRecordingFactories Factories;
-    std::unique_ptr<TVazadWindow> Window;
-    TMainFrm* Frm = nullptr;
 };
 
 // An active incoming call (contact data "media" "call") with more contact data.

@@ -7,7 +7,7 @@
 //
 // Timers run by their handlers (RedrawTimerTimer, EditDoneTimerTimer).
 #include "agent/gui/vazad/VazadWindowU.h"
-#include "agent/gui/vazad/tests/VazadPeers.h"
+#include "agent/gui/vazad/tests/VazadWindowFixture.h"
 
 #include "agent/core/QxAgentU.h"
 #include "agent/gui/main/MainForm.h"
@@ -56,16 +56,11 @@ QString Stamp(int SecondsAgo)
     return QDateTime::currentDateTime().addSecs(-SecondsAgo).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-class VazadWaitingListPanels : public ::testing::Test {
+class VazadWaitingListPanels : public TVazadWindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Peers.Start(Folder));
-        ccsim::TCcSettings s = Peers.Cc.Settings();
-        s.PasswordEnabled = false;
-        Peers.Cc.SetSettings(s);
-        TQxUser::SetProgramParameters(
-            QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
+        TVazadWindowTest::SetUp();
         // The requests that wait for the server are answered with an unlocking state.
         for (const char* id : {"askForContact", "sendDtmf", "deleteEmails"})
             Peers.Cc.SetHandler(QLatin1String(id), [this](ccsim::TCcSession& S, const TVevodavevMsg&) {
@@ -81,23 +76,7 @@ protected:
                 S.Send(Model.StateText(true));
         });
     }
-    void TearDown() override
-    {
-        Window.reset();
-        Frm = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        TQxUser::SetProgramParameters(std::nullopt);
-    }
-    void Start()
-    {
-        Window = std::make_unique<TVazadWindow>();
-        SetQxDialogs(&Boxes);
-        Window->Create();
-        ASSERT_FALSE(Window->Terminated()) << Boxes.Texts().join(QLatin1Char('\n')).toStdString();
-        Frm = Window->Window();
-        ASSERT_TRUE(Frm && Frm->Initialized());
-        ASSERT_TRUE(waitFor([this] { return Frm->Agent()->GetFuncIsActive(afSetWorkLevel); }));
-    }
+
     void State(const QStringList& Functions)
     {
         Model.SetExtraFunctions(Functions);
@@ -105,15 +84,6 @@ protected:
         ASSERT_TRUE(waitFor([&] { return Frm->Agent()->GetFuncIsActive(StringToAgentFunction(Functions.last())); }));
     }
     TBasePanel* Panel(const QString& Id) const { return Frm->PanelManager()->GetPanel(Id, false); }
-    // The texts of the requests with that identifier the server received.
-    QStringList Texts(const QString& Id) const
-    {
-        QStringList out;
-        for (const ccsim::TCcRecord& r : Peers.Cc.Received())
-            if (r.Identifier == Id)
-                out << r.Text;
-        return out;
-    }
     void Announce(int Id, const QString& Domain, const QList<QPair<QString, QString>>& Data)
     {
         ccsim::TCcWaitingContact c;
@@ -122,29 +92,12 @@ protected:
         c.Data = Data;
         Peers.Cc.Send(ccsim::AnnounceContactText(c));
     }
-    // Everything the window sent before this has reached the server.
-    void Settle()
-    {
-        const int n = Peers.Cc.Count(QStringLiteral("getServiceDomainStatus")) + 1;
-        Frm->Agent()->Send(std::make_unique<MGetServiceDomainStatus>());
-        ASSERT_TRUE(Peers.Cc.WaitForCount(QStringLiteral("getServiceDomainStatus"), n));
-    }
     static void Render(QWidget* W)
     {
         W->resize(600, 400);
         (void)W->grab();
     }
 
-    TTempHives Hives;
-    TempFolder Runtime;
-    ScopedEnv RuntimeEnv{"XDG_RUNTIME_DIR", Runtime.path().toUtf8()};
-    TempFolder Folder;
-    TQxMasterLogger Master{QStringLiteral("Vazad")};
-    TVazadPeers Peers;
-    ccsim::TCcContactModel Model{Peers.Cc};
-    TQxScriptedDialogs Boxes;
-    std::unique_ptr<TVazadWindow> Window;
-    TMainFrm* Frm = nullptr;
     std::atomic<bool> Refuse{false};
 };
 
@@ -156,7 +109,7 @@ TEST_F(VazadWaitingListPanels, AQueueListSubscribesShowsNewContactsBoldAndAsksFo
     auto* list = qobject_cast<TWaitingListFrm*>(Panel(QStringLiteral("d_support")));
     ASSERT_TRUE(list);
     ASSERT_TRUE(Peers.Cc.WaitForCount(QStringLiteral("subscribeWL"), 1));
-    const QString sub = Texts(QStringLiteral("subscribeWL")).first();
+    const QString sub = Sent(QStringLiteral("subscribeWL")).first();
     for (const char* key : {"Errand", "customerName", "colourTime", "Target", "media", "subContactType", "workItemSource"})
         EXPECT_TRUE(sub.contains(QLatin1String(key))) << key;
     // The column captions: the colour box has none, Target is the list's own.
@@ -195,7 +148,7 @@ TEST_F(VazadWaitingListPanels, AQueueListSubscribesShowsNewContactsBoldAndAsksFo
     EXPECT_TRUE(list->FindContact(12)->AskedFor());
     EXPECT_EQ(list->FindContact(12)->Timestamp(), 300);
     EXPECT_TRUE(list->ContactHasBeenRetrieved());
-    const QString ask = Texts(QStringLiteral("askForContact")).first();
+    const QString ask = Sent(QStringLiteral("askForContact")).first();
     EXPECT_TRUE(ask.contains(QStringLiteral("12")));
     EXPECT_TRUE(ask.contains(QStringLiteral("d_support")));
     // A failure report caps the grey look at 30 s; the server removing it frees it.
@@ -209,7 +162,7 @@ TEST_F(VazadWaitingListPanels, AQueueListSubscribesShowsNewContactsBoldAndAsksFo
     // Closed by the window: unsubscribed.
     Frm->CloseDomains({QStringLiteral("d_support")});
     ASSERT_TRUE(Peers.Cc.WaitForCount(QStringLiteral("unsubscribeWLs"), 1));
-    EXPECT_TRUE(Texts(QStringLiteral("unsubscribeWLs")).first().contains(QStringLiteral("d_support")));
+    EXPECT_TRUE(Sent(QStringLiteral("unsubscribeWLs")).first().contains(QStringLiteral("d_support")));
 }
 
 TEST_F(VazadWaitingListPanels, ARefusedAskAndTheListClosedInsideTheWait)
@@ -262,7 +215,7 @@ TEST_F(VazadWaitingListPanels, TheMergedListFollowsTheAgentsPullQueues)
     ASSERT_TRUE(waitFor([&] { return merged->Domains().Count() == 2; }));
     Settle();
     // Subscribed from the last to the first; the pseudo-domains are no domains of the area.
-    QStringList subs = Texts(QStringLiteral("subscribeWL")).mid(before);
+    QStringList subs = Sent(QStringLiteral("subscribeWL")).mid(before);
     ASSERT_EQ(subs.size(), 2);
     EXPECT_TRUE(subs[0].contains(QStringLiteral("d_mail")));
     EXPECT_TRUE(subs[1].contains(QStringLiteral("d_support")));
@@ -284,7 +237,7 @@ TEST_F(VazadWaitingListPanels, TheMergedListFollowsTheAgentsPullQueues)
     ASSERT_TRUE(waitFor([&] { return merged->Domains().Count() == 1; }));
     Settle();
     EXPECT_EQ(Peers.Cc.Count(QStringLiteral("unsubscribeWLs")), unsub + 1);
-    EXPECT_TRUE(Texts(QStringLiteral("unsubscribeWLs")).last().contains(QStringLiteral("d_mail")));
+    EXPECT_TRUE(Sent(QStringLiteral("unsubscribeWLs")).last().contains(QStringLiteral("d_mail")));
     EXPECT_EQ(merged->ContactCount(), 1);
     EXPECT_TRUE(merged->FindContact(31));
 }
@@ -351,7 +304,7 @@ TEST_F(VazadWaitingListPanels, AnSmsGoesToEachDistinctNumberAndThePanelCloses)
     sms->reSmsText->setPlainText(QStringLiteral("Hello"));
     sms->btnSend->click();
     ASSERT_TRUE(Peers.Cc.WaitForCount(QStringLiteral("sendSms"), 2));
-    const QStringList sent = Texts(QStringLiteral("sendSms"));
+    const QStringList sent = Sent(QStringLiteral("sendSms"));
     EXPECT_TRUE(sent[0].contains(QStringLiteral("070-1")));
     EXPECT_TRUE(sent[1].contains(QStringLiteral("0702")));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -386,7 +339,7 @@ TEST_F(VazadWaitingListPanels, LoginQueuesShowTheServicesAndOkSendsTheChangedOne
     // OK sends the changed service only, with every domain on; the exclusions follow.
     state->btnOK->click();
     EXPECT_EQ(Peers.Cc.Count(QStringLiteral("setServiceDomainStatus")), 1);
-    const QString req = Texts(QStringLiteral("setServiceDomainStatus")).first();
+    const QString req = Sent(QStringLiteral("setServiceDomainStatus")).first();
     EXPECT_TRUE(req.contains(QStringLiteral("callIncPush")));
     EXPECT_TRUE(req.contains(QStringLiteral("d_nowhere")));
     EXPECT_FALSE(req.contains(QStringLiteral("emailIncPull")));

@@ -8,7 +8,7 @@
 // Sounds and the foreground switch are recorded (the machine has neither a sound card nor a window
 // manager that would tell).
 #include "agent/gui/vazad/VazadWindowU.h"
-#include "agent/gui/vazad/tests/VazadPeers.h"
+#include "agent/gui/vazad/tests/VazadWindowFixture.h"
 
 #include "agent/core/QxAgentU.h"
 #include "agent/gui/main/MainForm.h"
@@ -44,16 +44,11 @@ using namespace ixotest;
 
 namespace {
 
-class VazadWaitingLists : public ::testing::Test {
+class VazadWaitingLists : public TVazadWindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Peers.Start(Folder));
-        ccsim::TCcSettings s = Peers.Cc.Settings();
-        s.PasswordEnabled = false;
-        Peers.Cc.SetSettings(s);
-        TQxUser::SetProgramParameters(
-            QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
+        TVazadWindowTest::SetUp();
         EnsureUserSoundScheme();
         QFile vip(Folder.path(QStringLiteral("vip.wav")));
         ASSERT_TRUE(vip.open(QIODevice::WriteOnly));
@@ -61,35 +56,14 @@ protected:
     }
     void TearDown() override
     {
-        Window.reset();
-        Frm = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Close();
         SetForegroundWindowImpl(nullptr);
         SetSoundPlayer(nullptr);
-        TQxUser::SetProgramParameters(std::nullopt);
-    }
-    void ClientSetting(const QString& Name, const QString& Value)
-    {
-        Peers.AppServer.Db().Exec(QStringLiteral("INSERT OR REPLACE INTO client_settings(agent_name, name, value) "
-                                                 "VALUES ('agent1', '%1', '%2')")
-                                      .arg(Name, Value));
-    }
-    void Right(const QString& Function)
-    {
-        Peers.AppServer.Db().Exec(QStringLiteral("INSERT INTO access_functions(agent_name, object_class_name, right_name, "
-                                                 "right_gui_description, object_class_gui_description) VALUES "
-                                                 "('agent1', '%1', 'execute', 'Execute', '%1')")
-                                      .arg(Function));
+        TVazadWindowTest::TearDown();
     }
     void Start()
     {
-        Window = std::make_unique<TVazadWindow>();
-        SetQxDialogs(&Boxes);
-        Window->Create();
-        ASSERT_FALSE(Window->Terminated()) << Boxes.Texts().join(QLatin1Char('\n')).toStdString();
-        Frm = Window->Window();
-        ASSERT_TRUE(Frm && Frm->Initialized());
-        ASSERT_TRUE(waitFor([this] { return Frm->Agent()->GetFuncIsActive(afSetWorkLevel); }));
+        TVazadWindowTest::Start();
         SetSoundPlayer(&Sounds);
         SetForegroundWindowImpl(&Foreground);
         // The VIP sound as the user chose it.
@@ -104,25 +78,8 @@ protected:
         QKeyEvent press(QEvent::KeyPress, Key, Mods);
         QApplication::sendEvent(Frm->MainButton(3), &press);
     }
-    // Everything the window sent before this has reached the server.
-    void Settle()
-    {
-        const int n = Peers.Cc.Count(QStringLiteral("getServiceDomainStatus")) + 1;
-        Frm->Agent()->Send(std::make_unique<MGetServiceDomainStatus>());
-        ASSERT_TRUE(Peers.Cc.WaitForCount(QStringLiteral("getServiceDomainStatus"), n));
-    }
     QToolButton* QueueButton() const { return Frm->findChild<QToolButton*>(QStringLiteral("btnQueueStat")); }
 
-    TTempHives Hives;
-    TempFolder Runtime;
-    ScopedEnv RuntimeEnv{"XDG_RUNTIME_DIR", Runtime.path().toUtf8()};
-    TempFolder Folder;
-    TQxMasterLogger Master{QStringLiteral("Vazad")};
-    TVazadPeers Peers;
-    ccsim::TCcContactModel Model{Peers.Cc};
-    TQxScriptedDialogs Boxes;
-    std::unique_ptr<TVazadWindow> Window;
-    TMainFrm* Frm = nullptr;
     TRecordingSoundPlayer Sounds;
     TRecordingForegroundWindow Foreground;
 };
@@ -222,8 +179,8 @@ TEST_F(VazadWaitingLists, TheVipDialogByDistributionAndTypeAndARemovalClosesItSe
 
 TEST_F(VazadWaitingLists, CtrlQShowsTheQueueWindowShiftCtrlQHidesItAndTheButtonFollows)
 {
-    ClientSetting(QStringLiteral("always_on_top"), QStringLiteral("on"));
-    ClientSetting(QStringLiteral("queueStatusFrequency"), QStringLiteral("10"));
+    Setting(QStringLiteral("always_on_top"), QStringLiteral("on"));
+    Setting(QStringLiteral("queueStatusFrequency"), QStringLiteral("10"));
     Start();
     QToolButton* button = QueueButton();
     ASSERT_TRUE(button);
@@ -275,7 +232,7 @@ TEST_P(VazadQueueRestore, TheFirstShowRestoresTheQueueWindow)
 {
     const RestoreRow& r = GetParam();
     TAgentRegistry().SetQueueStatusOpen(r.StoredOpen);
-    ClientSetting(QStringLiteral("tray_q_info"), r.TrayInfo ? QStringLiteral("on") : QStringLiteral("off"));
+    Setting(QStringLiteral("tray_q_info"), r.TrayInfo ? QStringLiteral("on") : QStringLiteral("off"));
     Start();
     EXPECT_EQ(Frm->QStatusOn(), r.Exists);
     if (r.Exists) {

@@ -2,7 +2,7 @@
 // logged in against the simulated contact-centre and application servers in this process. The
 // desktop's opener is a recording one: no peer can say what the browser was asked to open.
 #include "agent/gui/vazad/VazadWindowU.h"
-#include "agent/gui/vazad/tests/VazadPeers.h"
+#include "agent/gui/vazad/tests/VazadWindowFixture.h"
 
 #include "agent/core/QxAgentU.h"
 #include "agent/gui/main/MainForm.h"
@@ -92,61 +92,27 @@ ccsim::TCcOffer FacebookOffer(int Id, const char* Url)
     return o;
 }
 
-class VazadWorkItem : public ::testing::Test {
+class VazadWorkItem : public TVazadWindowTest {
 protected:
     void SetUp() override
     {
         SetShellOpener(&Opener);
-        ASSERT_TRUE(Peers.Start(Folder));
-        ccsim::TCcSettings s = Peers.Cc.Settings();
-        s.PasswordEnabled = false;
-        Peers.Cc.SetSettings(s);
-        TQxUser::SetProgramParameters(
-            QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
+        TVazadWindowTest::SetUp();
     }
     void TearDown() override
     {
-        Window.reset();
-        Frm = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        TQxUser::SetProgramParameters(std::nullopt);
+        TVazadWindowTest::TearDown();
         SetShellOpener(nullptr);
     }
 
-    // An access function of agent1 at level "execute", before the start (read at log-in).
-    void Right(const QString& Function)
-    {
-        Peers.AppServer.Db().Exec(QStringLiteral("INSERT INTO access_functions(agent_name, object_class_name, right_name, "
-                                                 "right_gui_description, object_class_gui_description) VALUES "
-                                                 "('agent1', '%1', 'execute', 'execute', '%1')")
-                                      .arg(Function));
-    }
-
-    void Start()
-    {
-        Window = std::make_unique<TVazadWindow>();
-        SetQxDialogs(&Boxes);
-        Window->Create();
-        ASSERT_FALSE(Window->Terminated()) << Boxes.Texts().join(QLatin1Char('\n')).toStdString();
-        Frm = Window->Window();
-        ASSERT_TRUE(Frm && Frm->Initialized());
-        ASSERT_TRUE(waitFor([this] { return Frm->Agent()->GetFuncIsActive(afSetWorkLevel); }));
-    }
-
-    // Sends a state with these contacts and functions and waits until the window has applied it
-    // (a marker function the window shows flips with every state).
-    void Apply(const std::vector<ccsim::TCcContact>& Contacts, QStringList Functions)
+    // Sends a state with these contacts and functions and waits until the window has applied it.
+    void Apply(const std::vector<ccsim::TCcContact>& Contacts, const QStringList& Functions)
     {
         ccsim::TCcState st;
         st.StateName = QStringLiteral("work");
         st.WithContactList = true;
         st.Contacts = Contacts;
-        const bool pause = !Frm->Action(QStringLiteral("actPause"))->isEnabled();
-        Functions << (pause ? QStringLiteral("pauseAgent") : QStringLiteral("activateAgent"));
-        st.Functions = Functions;
-        Peers.Cc.Send(st.Text());
-        ASSERT_TRUE(waitFor([&] { return Frm->Action(QStringLiteral("actPause"))->isEnabled() == pause; }))
-            << st.Text().toStdString();
+        ApplyState(st, Functions);
     }
 
     // The open (not closing) reader.
@@ -158,22 +124,12 @@ protected:
     int Requests(const char* Identifier, int ContactId) const
     {
         int n = 0;
-        for (const ccsim::TCcRequest& r : Model.Received())
-            n += r.Identifier == QLatin1String(Identifier) && r.Field(QStringLiteral("contactId")).toInt() == ContactId;
+        for (const ccsim::TCcRequest& r : Received(QLatin1String(Identifier)))
+            n += r.Field(QStringLiteral("contactId")).toInt() == ContactId;
         return n;
     }
 
     TRecordingOpener Opener;
-    TTempHives Hives;
-    TempFolder Runtime;
-    ScopedEnv RuntimeEnv{"XDG_RUNTIME_DIR", Runtime.path().toUtf8()};
-    TempFolder Folder;
-    TQxMasterLogger Master{QStringLiteral("Vazad")};
-    TVazadPeers Peers;
-    ccsim::TCcContactModel Model{Peers.Cc};
-    TQxScriptedDialogs Boxes;
-    std::unique_ptr<TVazadWindow> Window;
-    TMainFrm* Frm = nullptr;
 };
 
 // A basic work item opens "Work item" with its header and text and no link, before and after it is
