@@ -1067,7 +1067,10 @@ void TMainFrm::FormShow()
             else if (r.top() < m.top())
                 r.moveTop(m.top());
         }
-        move(r.topLeft());
+        MoveFrameTo(this, r.topLeft());
+        // Not framed yet: placed again once the window manager has framed it.
+        if (frameGeometry() == geometry() && !StoredMaximized())
+            WhenFramed(this, [this, p = r.topLeft()] { MoveFrameTo(this, p); });
         if (StoredMaximized())
             showMaximized();
         ReopenSupportFunctions();

@@ -1114,3 +1114,10 @@ protected:
     // Their factories, set at construction unless one is set already.
     static void RegisterContactViewPanels();
 };
+
+// Puts a top-level window's frame's top left corner at Pos (the client area of a framed window is
+// placed, which every window manager reads alike).
+void MoveFrameTo(QWidget* W, const QPoint& Pos);
+// Runs Then once the window manager has framed the window W (never where none frames windows, as
+// offscreen).
+void WhenFramed(QWidget* W, std::function<void()> Then);

@@ -14,6 +14,10 @@
 #include "platform/shell/ShellU.h"
 
 #include <QApplication>
+#include <QPointer>
+
+#include <functional>
+#include <utility>
 #include <QMenu>
 #include <QToolButton>
 #include <QFrame>
@@ -206,16 +210,84 @@ TGluePos TMainFrm::GetGluePos(const QWidget* AForm, int& XPos, int& YPos) const
     return glue;
 }
 
+// The window's frame. One never shown has none yet, though the window manager will give it one:
+// it is reckoned with the frame this window has (both are decorated alike), so that a window made
+// glued to a side meets it with its frame, as GetGluePos reads it once shown.
+static QRect FrameOf(const QWidget* Form, const QWidget* Main)
+{
+    if (Form->isVisible() || Form->frameGeometry() != Form->geometry() || !Main->isVisible())
+        return Form->frameGeometry();
+    const QRect outer = Main->frameGeometry();
+    const QRect inner = Main->geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    return Form->geometry().marginsAdded(frame);
+}
+
+// Puts the window's frame's top left corner at Pos. A framed window is placed by its client area
+// (the window manager may read a move that counts the frame as the client's place, or count the
+// frame twice); one not framed yet is moved as a whole.
+void MoveFrameTo(QWidget* W, const QPoint& Pos)
+{
+    const QPoint inset = W->geometry().topLeft() - W->frameGeometry().topLeft();
+    if (W->isVisible() && !inset.isNull())
+        W->setGeometry(QRect(Pos + inset, W->size()));
+    else
+        W->move(Pos);
+}
+
+namespace {
+
+// Runs Then once the window manager has framed the window (at its first paint with a frame).
+class TOnceFramed : public QObject {
+public:
+    TOnceFramed(QWidget* W, std::function<void()> Then) : QObject(W), FThen(std::move(Then))
+    {
+        W->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        auto* w = static_cast<QWidget*>(Watched);
+        if ((Event->type() == QEvent::Paint || Event->type() == QEvent::Move) && w->frameGeometry() != w->geometry()) {
+            w->removeEventFilter(this);
+            if (auto f = std::exchange(FThen, nullptr))
+                f();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> FThen;
+};
+
+} // namespace
+
+void WhenFramed(QWidget* W, std::function<void()> Then)
+{
+    new TOnceFramed(W, std::move(Then));
+}
+
 void TMainFrm::MoveGluedFormToPos(QWidget* AForm, TGluePos Glue, int X, int Y, bool ForceOnscreen)
 {
     if (const std::optional<QRect> target =
-            GluedFormTarget(frameGeometry(), AForm->frameGeometry(), Glue, X, Y, ForceOnscreen, MonitorRects()))
-        AForm->move(target->topLeft());
+            GluedFormTarget(frameGeometry(), FrameOf(AForm, this), Glue, X, Y, ForceOnscreen, MonitorRects()))
+        MoveFrameTo(AForm, target->topLeft());
+    // Not framed yet: placed again with the frame the window manager gives it.
+    if (Glue != gpNone && !AForm->isVisible() && AForm->frameGeometry() == AForm->geometry()) {
+        QPointer<TMainFrm> self(this);
+        WhenFramed(AForm, [self, AForm, Glue, X, Y, ForceOnscreen] {
+            if (self)
+                self->MoveGluedFormToPos(AForm, Glue, X, Y, ForceOnscreen);
+        });
+    }
 }
 
 void TMainFrm::MoveFormToBestSpot(QWidget* AForm, std::optional<QRect> AMonitor)
 {
-    AForm->move(BestSpotRect(frameGeometry(), AForm->frameGeometry().size(), MonitorRects(), AMonitor).topLeft());
+    MoveFrameTo(AForm, BestSpotRect(frameGeometry(), FrameOf(AForm, this).size(), MonitorRects(), AMonitor).topLeft());
 }
 
 QWidget* TMainFrm::QueueStatusForm() const

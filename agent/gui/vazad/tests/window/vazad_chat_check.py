@@ -37,6 +37,31 @@ UPDATE session_cache_rows SET name = 'Chat' WHERE agent_name = 'agent1' AND cate
 """
 
 
+def frame(window):
+    """The window's frame on the screen (left, top, right, bottom; right and bottom just outside):
+    its client area and the extents the window manager puts round it."""
+    g = dict(v.split("=", 1) for v in run("xdotool", "getwindowgeometry", "--shell", window).split() if "=" in v)
+    x, y, w, h = (int(g[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+    ext = run("xprop", "-id", window, "_NET_FRAME_EXTENTS")
+    left, right, top, bottom = (int(v) for v in ext.split("=", 1)[1].split(",")) if "=" in ext else (0, 0, 0, 0)
+    return x - left, y - top, x + w + right, y + h + bottom
+
+
+def place(window, now, left, top):
+    """Moves the window until its frame's top left corner is at (left, top): a move asks for a
+    place the window manager may read with or without the frame, so the asked place is corrected
+    by what the frame then shows."""
+    ask = [left, top]
+    for _ in range(4):
+        if now[0] == left and now[1] == top:
+            return True
+        run("xdotool", "windowmove", window, str(ask[0]), str(ask[1]))
+        before = now
+        now = wait_until(lambda: (lambda f: f if f != before else None)(frame(window)), "the window moved") or before
+        ask = [ask[0] + left - now[0], ask[1] + top - now[1]]
+    return now[0] == left and now[1] == top
+
+
 def main():
     vazad, sim, reg = sys.argv[1:4]
     shots = sys.argv[4] if len(sys.argv) > 4 else None
@@ -267,6 +292,18 @@ def main():
         shot("vazad-chat-check-7-terminated.png")
         listener.deregister("object:text-changed:insert")
 
+        # The agent puts the chat window against the main window's left side (the main window
+        # first moved right to make room): frame to frame, as the window manager lets one place it.
+        m = frame(main_win)
+        screen_width = int(run("xdotool", "getdisplaygeometry").split()[0])
+        place(main_win, m, screen_width - (m[2] - m[0]) - 20, 40)
+        m = frame(main_win)
+        c = frame(chat[0])
+        place(chat[0], c, m[0] - (c[2] - c[0]), m[1])
+        c = frame(chat[0])
+        print("info frames: main %r, chat %r" % (m, c), flush=True)
+        check(c[2] == m[0] and c[1] == m[1], "the chat window's frame meets the main window's left side")
+
         # The program's end (SIGTERM: the desktop session ends) with the chat window open: the
         # main window lets the chat window go, which stores its place against the main window.
         vz.terminate()
@@ -274,8 +311,28 @@ def main():
         check(ended is not None and vz.poll() == 0, "SIGTERM ends the program with exit code 0: %r" % vz.poll())
         stored = subprocess.run([reg, "query", "HKCU\\Software\\Ixo\\Vazad\\GUI\\TChatMainFrm"], env=env,
                                 capture_output=True, text=True, timeout=30).stdout
-        check('"Glue"=' in stored and '"Width"=dword:00000258' in stored,
-              "the chat window's place and size are stored: %r" % stored.replace("\n", " | "))
+        check('"Glue"="Left"' in stored and '"Width"=dword:00000258' in stored,
+              "the chat window's place (glued as left) and size are stored: %r" % stored.replace("\n", " | "))
+
+        # The next start (the Chat level again) finds the chat window glued as left.
+        vz, main_win = start_vazad(vazad, env, procs)
+        if main_win is None:
+            return 1
+        chat = wait_until(lambda: windows("^Ixo Vazad - Chat$"), "the chat window again")
+        check(bool(chat), "the next start brings the chat window again")
+        if chat:
+            print("info frames as the next start shows the chat window: main %r, chat %r"
+                  % (frame(main_win), frame(chat[0])), flush=True)
+            met = wait_until(lambda: (lambda m, c: (m, c) if c[2] == m[0] and c[1] == m[1] else None)(
+                frame(main_win), frame(chat[0])), "the chat window glued as left")
+            print("info frames at the next start: main %r, chat %r" % (frame(main_win), frame(chat[0])), flush=True)
+            check(met is not None, "the next start finds the chat window glued to the main window's left side")
+            check(frame(main_win)[:2] == m[:2], "the main window comes back where it was: %r, was %r"
+                  % (frame(main_win)[:2], m[:2]))
+            shot("vazad-chat-check-8-next-start.png")
+        vz.terminate()
+        check(wait_until(lambda: vz.poll() is not None or None, "the second end") is not None and vz.poll() == 0,
+              "the second run ends by SIGTERM too: %r" % vz.poll())
     finally:
         stop(procs, work)
     return 1 if failures else 0
