@@ -744,9 +744,9 @@ void TInteractionViewFrm::actSearchExecute()
     aniWait->move((cggResult->width() - aniWait->width()) / 2, (cggResult->height() - aniWait->height()) / 2);
     aniWait->show();
     aniWait->raise();
-    // The cleared grid and the busy picture show before the search blocks.
+    // The cleared grid and the busy picture on it show before the search blocks (only they change).
     if (isVisible())
-        repaint();
+        cggResult->repaint();
     FSearchPosted = true;
     QPointer<TInteractionViewFrm> self(this);
     QMetaObject::invokeMethod(
