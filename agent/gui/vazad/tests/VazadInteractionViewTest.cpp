@@ -6,6 +6,7 @@
 #include "agent/gui/vazad/VazadWindowU.h"
 #include "agent/gui/vazad/tests/VazadPeers.h"
 
+#include "agent/gui/contactdata/ContactDataAgentIntf.h"
 #include "agent/gui/contactdata/ContactDataEditors.h"
 #include "agent/gui/interaction/InteractionViewData.h"
 #include "agent/gui/interaction/InteractionViewFrame.h"
@@ -41,6 +42,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 using namespace ixotest;
 
@@ -375,6 +378,75 @@ TEST_F(VazadInteractionView, AHistoryMailIsReadIntoTheWindowsReadPanel)
     EXPECT_LT(Peers.AppServer.Received().filter(QStringLiteral("IVEmailObjectChunkGet3")).size() - calls, 7)
         << "the read went on after the panel closed";
     EXPECT_FALSE(Panel<TMailReadPanel>(QStringLiteral("InteractionViewEmail")));
+}
+
+// The screen-pop program's result as the agent reports it: the data panel's manual pop hands the
+// interaction's data as name=value lines, each result code shown by its text (none for success
+// and unknown codes), a failure only logged. The results are the screen-pop program's, which no
+// simulator here gives: the pop is recorded by a stand-in.
+struct TRecordingPop : IContactDataAgent {
+    bool SendLockAndWait(MChangeContactDataKey&) override { return false; }
+    bool CanChangeContactData() override { return false; }
+    QString Setting(const QString&) override { return QString(); }
+    int GetSupportFunctionDesiredHeight(const QString&) override { return 0; }
+    void SetSupportFunctionDesiredHeight(const QString&, int) override {}
+    int ManualPop(TQxContact&) override { return 0; }
+    int ManualPopData(const QStringList& NameValues) override
+    {
+        Popped << NameValues;
+        if (Result < 0)
+            throw std::runtime_error("pop failed");
+        return Result;
+    }
+    int Result = 0;
+    QList<QStringList> Popped;
+};
+
+TEST_F(VazadInteractionView, TheDataPanelsScreenPopShowsTheResultText)
+{
+    Start();
+    View->cggResult->SelectRow(RowOfCase(QStringLiteral("C-1")));
+    View->actViewInfo->trigger();
+    auto* data = Panel<TInteractionViewDataFrm>(QStringLiteral("InteractionViewData"));
+    ASSERT_TRUE(data);
+    TRecordingPop pop;
+    SetContactDataAgent(&pop);
+    struct TRestore {
+        ~TRestore() { SetContactDataAgent(nullptr); }
+    } restore;
+    auto information = [] {
+        QStringList out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<TInformationFrm*>(w); f && f->isVisible()) {
+                out << f->Lines();
+                delete f;
+            }
+        return out;
+    };
+    const struct {
+        int Code;
+        const char* Text;
+    } rows[] = {{0, ""},
+                {18000, "Initialization already done [18000]"},
+                {18001, "Could not open the Screen Pop configuration file [18001]"},
+                {18002, "Syntax error in configuration file [18002]"},
+                {18003, "Unknown initialization error [18003]"},
+                {18004, "Initialization not performed [18004]"},
+                {18005, "Unknown pop reason [18005]"},
+                {18006, ""},
+                {18007, "Could not connect to the support system [18007]"},
+                {18008, "Screen Pop module is not installed [18008]"},
+                {-1, ""}};
+    information(); // what the log-in showed
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Code);
+        pop.Result = r.Code;
+        data->btnVistrel->click();
+        const QString text = QLatin1String(r.Text);
+        EXPECT_EQ(information(), text.isEmpty() ? QStringList{} : QStringList{text});
+    }
+    ASSERT_FALSE(pop.Popped.isEmpty());
+    EXPECT_EQ(pop.Popped.front(), QStringList{QStringLiteral("CustomerNo=1001")});
 }
 
 } // namespace
