@@ -352,6 +352,15 @@ TEST_F(VazadInteractionView, AHistoryMailIsReadIntoTheWindowsReadPanel)
     EXPECT_TRUE(reader->MimeText().contains(QStringLiteral("Hello")));
     EXPECT_FALSE(reader->LoadProgressBar()->isVisible());
 
+    // A call row empties the reader 250 ms after the selection, read-only; the mail's row reads it
+    // again.
+    View->cggResult->SelectRow(RowOfCase(QStringLiteral("C-2")));
+    ASSERT_TRUE(waitFor([&] { return reader->ReadOnly(); }));
+    EXPECT_TRUE(reader->Subject().isEmpty());
+    View->cggResult->SelectRow(RowOfCase(QStringLiteral("C-1")));
+    ASSERT_TRUE(waitFor([&] { return !reader->ReadOnly(); }));
+    EXPECT_TRUE(reader->MimeText().contains(QStringLiteral("Hello")));
+
     // Slow pieces: the second mail asked for during the read of the first replaces it.
     Peers.AppServer.Db().SetSetting(QStringLiteral("iv_chunk_size"), QStringLiteral("4"));
     simappserver::TSimFault slow;
