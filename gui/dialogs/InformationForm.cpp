@@ -3,6 +3,7 @@
 #include "gui/dialogs/QxMainFrmIntf.h"
 
 #include "QxCommon/OSAPIU.h"
+#include "QxCommon/QxMessagingU.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -30,6 +31,10 @@ constexpr int Edge = 8;
 IQxMainFrm* MainFrm() { return GMainFrm; }
 
 void SetMainFrm(IQxMainFrm* Value) { GMainFrm = Value; }
+
+void IQxMainFrm::IVCloseEmail(std::unique_ptr<TAsyncMsg> Msg) { Msg.reset(); }
+
+void IQxMainFrm::IVCloseEmailAbort(std::unique_ptr<TAsyncMsg> Msg) { Msg.reset(); }
 
 TInformationFrm::TInformationFrm(QWidget* Parent)
     : QDialog(Parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)

@@ -7,7 +7,10 @@
 
 #include <QString>
 
+#include <memory>
+
 class QObject;
+class TAsyncMsg;
 class QWidget;
 class TContactDataPanelKey;
 class TQxContact;
@@ -38,6 +41,10 @@ public:
     // The interaction view's deletion, confirmed in its dialog: the main window hands it to the
     // registered view (nothing while no window does).
     virtual void IVEraseInteraction(int InteractionId) { (void)InteractionId; }
+    // The interaction view's close request, confirmed (sent by the view) or cancelled (freed) in
+    // its dialog: each dialog hands over exactly its own request. Without a window it is freed.
+    virtual void IVCloseEmail(std::unique_ptr<TAsyncMsg> Msg);
+    virtual void IVCloseEmailAbort(std::unique_ptr<TAsyncMsg> Msg);
 
     // The parent of the program's dialogs, and whether it is on the screen (not in the tray).
     virtual QWidget* Widget() = 0;

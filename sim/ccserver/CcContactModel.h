@@ -180,5 +180,7 @@ bool IsContactAction(const QString& Verb);
 bool ParseContactAction(TCcServer& Server, const QString& Verb, const QString& Rest, TCcAction& Action,
                         QString& Error);
 bool ParseContactLine(TCcServer& Server, const QString& Key, const QString& Rest, QString& Error);
+// The model "contacts on" installed on the server (null: none).
+std::shared_ptr<TCcContactModel> ScenarioContactModel(TCcServer& Server);
 
 } // namespace ccsim

@@ -270,4 +270,6 @@ bool ParseContactLine(TCcServer& Server, const QString& Key, const QString& Rest
     return ok;
 }
 
+std::shared_ptr<TCcContactModel> ScenarioContactModel(TCcServer& Server) { return ModelOf(Server); }
+
 } // namespace ccsim

@@ -4,6 +4,7 @@
 // (SetQxAgent); tests install a stand-in, which takes precedence.
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -26,6 +27,13 @@ public:
     // The manual screen pop of the contact ("Treat", "popEvent" "manual"): the pop's result code
     // when it ran here, 0 when it went to the screen-pop thread. May throw.
     virtual int ManualPop(TQxContact& Contact) = 0;
+    // The same pop of data given as name=value lines (the interaction history's data); without
+    // an agent object the screen pop counts as not installed (18008).
+    virtual int ManualPopData(const QStringList& NameValues)
+    {
+        (void)NameValues;
+        return 18008;
+    }
 };
 
 // The stand-in set, else the registered agent object; null when there is neither.

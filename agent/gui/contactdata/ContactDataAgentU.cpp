@@ -72,3 +72,25 @@ int TContactDataAgent::ManualPop(TQxContact& Contact)
     }
     return agent->DoPop(pop->ContactData, pop->Reason);
 }
+
+int TContactDataAgent::ManualPopData(const QStringList& NameValues)
+{
+    TQxAgent* agent = Agent();
+    if (!agent)
+        return 18008;
+    auto pop = std::make_unique<MDoVistrel>(agent, QStringLiteral("Treat"));
+    TStringList data;
+    for (const QString& line : NameValues) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            data.SetValues(line.left(eq), line.mid(eq + 1));
+    }
+    data.SetValues(QStringLiteral("popEvent"), QStringLiteral("manual"));
+    for (int i = 0; i < data.Count(); ++i)
+        pop->ContactData << data.Strings(i);
+    if (agent->PopAsThread()) {
+        agent->SendVistrelper(std::move(pop));
+        return 0;
+    }
+    return agent->DoPop(pop->ContactData, pop->Reason);
+}

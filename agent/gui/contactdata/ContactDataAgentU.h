@@ -24,6 +24,7 @@ public:
     int GetSupportFunctionDesiredHeight(const QString& PanelName) override;
     void SetSupportFunctionDesiredHeight(const QString& PanelName, int Value) override;
     int ManualPop(TQxContact& Contact) override;
+    int ManualPopData(const QStringList& NameValues) override;
 
 private:
     TQxAgent* Agent() const;

@@ -1,9 +1,14 @@
 #include "agent/gui/interaction/InteractionViewFrame.h"
 
 #include "agent/gui/interaction/InteractionViewChat.h"
+#include "agent/gui/interaction/InteractionViewData.h"
+#include "agent/gui/mailpanels/MailReadPanelU.h"
+#include "agent/gui/mailpanels/ProgressBarExU.h"
 #include "agent/gui/interaction/InteractionViewPictures.h"
 #include "agent/gui/interaction/InteractionViewSMS.h"
+#include "agent/gui/interaction/OkCancelIVCloseEmailForm.h"
 #include "agent/gui/interaction/OkCancelIVEraseContactForm.h"
+#include "agent/link/EngineMessagesU.h"
 
 #include "agent/core/QxAgentU.h"
 #include "agent/link/AgentRegistryU.h"
@@ -32,6 +37,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QGroupBox>
@@ -207,6 +213,8 @@ TInteractionViewFrm::TInteractionViewFrm(TPanelManager* Owner)
     connect(miViewContent, &QAction::triggered, actViewContent, &QAction::trigger);
     connect(miEraseContact, &QAction::triggered, this,
             [this] { CallGuarded(this, [this] { miEraseContactClick(); }); });
+    connect(miCloseContact, &QAction::triggered, this,
+            [this] { CallGuarded(this, [this] { miCloseContactClick(); }); });
     connect(chAdvanced, &QCheckBox::clicked, this, [this] { chAdvancedClick(); });
     connect(rbPersonal, &QRadioButton::clicked, this,
             [this] { CallGuarded(this, [this] { rbPersonalClick(); }); });
@@ -736,9 +744,9 @@ void TInteractionViewFrm::actSearchExecute()
     aniWait->move((cggResult->width() - aniWait->width()) / 2, (cggResult->height() - aniWait->height()) / 2);
     aniWait->show();
     aniWait->raise();
-    // The cleared grid and the busy picture show before the search blocks.
+    // The cleared grid and the busy picture on it show before the search blocks (only they change).
     if (isVisible())
-        repaint();
+        cggResult->repaint();
     FSearchPosted = true;
     QPointer<TInteractionViewFrm> self(this);
     QMetaObject::invokeMethod(
@@ -1056,8 +1064,16 @@ int ContentKind(const TInteraction* I)
 
 void TInteractionViewFrm::actViewInfoExecute()
 {
-    Log(TLogType::Debug, Module, QStringLiteral("actViewInfoExecute"),
-        QStringLiteral("The data panel is not built"));
+    TInteraction* it = CurrentInteraction();
+    if (!it || !it->DetailsAllowed())
+        return;
+    const int id = it->InteractionId();
+    const std::shared_ptr<TOrgArea> area = it->SharedOrgArea();
+    if (auto* data = DetailPanel<TInteractionViewDataFrm>(this, QStringLiteral("InteractionViewData"),
+                                                          QStringLiteral("Interaction data"), true)) {
+        data->SetInteractionOrgArea(area);
+        data->SetInteractionID(id);
+    }
 }
 
 void TInteractionViewFrm::actViewContentExecute()
@@ -1066,8 +1082,8 @@ void TInteractionViewFrm::actViewContentExecute()
     if (!it || !it->DetailsAllowed())
         return;
     if (it->StateIndex() == 2 || it->StateIndex() == 3) {
-        Log(TLogType::Debug, Module, QStringLiteral("actViewContentExecute"),
-            QStringLiteral("The e-mail reader is not built"));
+        if (EmailPanel(true))
+            ShowEmail(it->EmailId(), false);
     } else if (it->StateIndex() == 7) {
         if (auto* chat = DetailPanel<TInteractionViewChatFrm>(this, QStringLiteral("InteractionViewChat"),
                                                               QStringLiteral("Interaction data chat"), true))
@@ -1088,7 +1104,128 @@ void TInteractionViewFrm::actViewContentExecute()
     }
 }
 
-void TInteractionViewFrm::actUpdateInfoExecute() {}
+void TInteractionViewFrm::actUpdateInfoExecute()
+{
+    auto* data = DetailPanel<TInteractionViewDataFrm>(this, QStringLiteral("InteractionViewData"), QString(), false);
+    if (!data)
+        return;
+    TInteraction* it = CurrentInteraction();
+    if (!it) {
+        if (TPanelManager* manager = PanelManager())
+            manager->ClosePanel(data);
+        return;
+    }
+    data->SetInteractionOrgArea(it->SharedOrgArea());
+    data->SetInteractionID(it->InteractionId());
+}
+
+TMailReadPanel* TInteractionViewFrm::EmailPanel(bool Create)
+{
+    TPanelManager* manager = PanelManager();
+    if (!manager)
+        return nullptr;
+    if (auto* found = qobject_cast<TMailReadPanel*>(manager->GetPanel(QStringLiteral("InteractionViewEmail"), false)))
+        return found;
+    if (!Create)
+        return nullptr;
+    // A read panel of the main window's, under the view's name for it.
+    auto* reader = dynamic_cast<TMailReadPanel*>(NewReadPanel(QStringLiteral("InteractionViewEmail")));
+    if (!reader)
+        return nullptr;
+    reader->SetCaption(QStringLiteral("Interaction data email"));
+    reader->SetCanReply(false);
+    reader->SetCloseBtnVisible(true);
+    if (isVisible())
+        reader->setFocus();
+    return reader;
+}
+
+void TInteractionViewFrm::ShowEmail(const QString& EmailId, bool KeepReadOnly)
+{
+    FNextEmailId = EmailId;
+    FNextEmailReadOnly = KeepReadOnly;
+    FEmailPending = true;
+    // One read at a time: a newer one stops the running one at its next piece and runs after it.
+    if (FEmailReading) {
+        FEmailAbort = true;
+        return;
+    }
+    const QPointer<TInteractionViewFrm> self(this);
+    FEmailReading = true;
+    struct TDone {
+        QPointer<TInteractionViewFrm> Self;
+        ~TDone()
+        {
+            if (Self) {
+                Self->FEmailReading = false;
+                Self->FEmailPending = false;
+            }
+        }
+    } done{self};
+    while (self && FEmailPending) {
+        FEmailPending = false;
+        FEmailAbort = false;
+        TMailReadPanel* reader = EmailPanel(false);
+        if (!reader)
+            return;
+        ReadEmail(reader, FNextEmailId);
+    }
+}
+
+void TInteractionViewFrm::ReadEmail(TMailReadPanel* Reader, const QString& EmailId)
+{
+    const QPointer<TInteractionViewFrm> self(this);
+    const QPointer<TMailReadPanel> reader(Reader);
+    reader->SetReadOnly(false);
+    reader->SetFrom(QString());
+    reader->SetRecipient(QString());
+    reader->SetCc(QString());
+    reader->SetSubject(QString());
+    reader->SetBcc(QString());
+    TProgressBarEx* bar = reader->LoadProgressBar();
+    bar->setRange(0, 0);
+    bar->setValue(0);
+    bar->show();
+    TAppSrvConn* conn = AppSrvConn();
+    const QString user = UserName();
+    auto gone = [&] { return !self || !reader || reader->Closing(); };
+    Log(TLogType::Debug, Module, QStringLiteral("GetMailMIME"), QStringLiteral("Calling Application.ProcessMessages"));
+    QCoreApplication::processEvents();
+    if (gone() || !conn || FEmailAbort) {
+        if (reader)
+            reader->LoadProgressBar()->hide();
+        return;
+    }
+    bool aborted = false;
+    QString mime;
+    try {
+        mime = conn->IVEmailObjectChunkGet(user, EmailId, nullptr, [&](TObject*, int Count, bool& Abort) {
+            Log(TLogType::Debug, Module, QStringLiteral("MailReadProgress"),
+                QStringLiteral("Calling Application.ProcessMessages"));
+            QCoreApplication::processEvents();
+            if (gone() || FEmailAbort) {
+                Abort = true;
+                aborted = true;
+            } else if (Count > 0) {
+                reader->LoadProgressBar()->setValue(reader->LoadProgressBar()->value() + 1);
+            }
+        });
+    } catch (const std::exception& e) {
+        if (reader)
+            reader->LoadProgressBar()->hide();
+        throw EQxDatabaseException::CreateFromException(e, Module, QStringLiteral("GetMailMIME"),
+                                                        QStringLiteral("IVEmailObjectChunkGet"),
+                                                        QStringLiteral("emailId=") + EmailId, nullptr);
+    }
+    if (reader)
+        reader->LoadProgressBar()->hide();
+    if (aborted || gone())
+        return;
+    reader->SetMimeText(mime);
+    reader->SetLoading(false);
+    if (FNextEmailReadOnly)
+        reader->SetReadOnly(true);
+}
 
 void TInteractionViewFrm::actUpdateContentExecute()
 {
@@ -1097,8 +1234,11 @@ void TInteractionViewFrm::actUpdateContentExecute()
         DetailPanel<TInteractionViewChatFrm>(this, QStringLiteral("InteractionViewChat"), QString(), false);
     auto* sms =
         DetailPanel<TInteractionViewSMSFrm>(this, QStringLiteral("InteractionViewSMS"), QString(), false);
+    TMailReadPanel* mail = EmailPanel(false);
     TPanelManager* manager = PanelManager();
     if (!it) {
+        if (manager && mail)
+            manager->ClosePanel(mail);
         if (manager && chat)
             manager->ClosePanel(chat);
         if (manager && sms)
@@ -1106,10 +1246,28 @@ void TInteractionViewFrm::actUpdateContentExecute()
         return;
     }
     const int kind = ContentKind(it);
+    const int id = it->InteractionId();
+    const QString emailId = it->EmailId();
     if (chat)
-        chat->SetInteractionID(kind == 2 ? it->InteractionId() : -1);
+        chat->SetInteractionID(kind == 2 ? id : -1);
     if (sms)
-        sms->SetInteractionID(kind == 3 ? it->InteractionId() : -1);
+        sms->SetInteractionID(kind == 3 ? id : -1);
+    if (mail) {
+        if (kind == 1) {
+            ShowEmail(emailId, false);
+        } else {
+            // Emptied: a newer read replaces a running one.
+            if (FEmailReading)
+                FEmailAbort = true;
+            mail->SetReadOnly(false);
+            mail->SetFrom(QString());
+            mail->SetRecipient(QString());
+            mail->SetCc(QString());
+            mail->SetSubject(QString());
+            mail->SetBcc(QString());
+            mail->SetReadOnly(true);
+        }
+    }
 }
 
 void TInteractionViewFrm::miEraseContactClick()
@@ -1148,4 +1306,81 @@ void TInteractionViewFrm::EraseInteraction(int InteractionId)
     UpdateViewActions();
     actUpdateInfoExecute();
     actUpdateContentExecute();
+}
+
+// ---- closing waiting mails ------------------------------------------------------------------------
+
+void TInteractionViewFrm::miCloseContactClick()
+{
+    FEmailsToClose.clear();
+    const QList<const TInteraction*> sel = SelectedInteractions();
+    if (sel.size() > 1) {
+        FEmailsToClose = ivcore::ContactIdsToClose(ivcore::Facts(sel));
+    } else {
+        const TInteraction* it = CurrentInteraction();
+        if (!it)
+            return;
+        FEmailsToClose << QString::number(it->ContactId());
+    }
+    IQxMainFrm* main = MainFrm();
+    auto* dlg = new TOkCancelIVCloseEmailFrm(main ? main->Widget() : nullptr);
+    dlg->SetCloseEmailMsg(std::make_unique<MDeleteEmails>(FEmailsToClose));
+    dlg->SetLines(QStringLiteral("Do you want to close the selected contact?\r\nA closed contact will not be "
+                                 "routed to any agent,\r\nand can only be found in Interaction View."));
+    dlg->setModal(false);
+    dlg->show();
+}
+
+void TInteractionViewFrm::PerformCloseEmail(std::unique_ptr<TAsyncMsg> Msg)
+{
+    if (!Msg)
+        return;
+    ProgressBarCloseEmails->setValue(0);
+    ProgressBarCloseEmails->show();
+    TimerProgressBar->start();
+    TQxAgent* agent = QxAgent();
+    // The wait handles the server's messages: this panel may be gone when it returns.
+    const QPointer<TInteractionViewFrm> self(this);
+    // A refusal unlocks the agent too, but no status answer follows: it fails like no answer.
+    const bool sent = agent && agent->SendLockAndWait(std::move(Msg)) && !agent->LastWaitRefused();
+    if (!self)
+        return;
+    if (!sent) {
+        ProgressBarCloseEmails->hide();
+        TimerProgressBar->stop();
+        Log(TLogType::Error, Module, QStringLiteral("PerformCloseEmail"),
+            QStringLiteral("Failed to close email from Interaction View"));
+    }
+}
+
+void TInteractionViewFrm::ClearCloseEmailMsg(std::unique_ptr<TAsyncMsg> Msg)
+{
+    Msg.reset();
+}
+
+void TInteractionViewFrm::UpdateClosedEmailStatus(const TQxObjectList& ClosedEmails)
+{
+    for (int i = 0; i < ClosedEmails.Count(); ++i) {
+        const TQxObject* e = ClosedEmails.Objects(i);
+        if (!e)
+            continue;
+        const int contactId = e->DBName().toInt();
+        for (int k = 0; k < FInteractionList->Count(); ++k) {
+            TInteraction* it = FInteractionList->Interaction(k);
+            if (it->ContactId() != contactId)
+                continue;
+            it->SetIvInteractionStatus(e->GuiName());
+            if (e->GuiName() == QLatin1String("agent"))
+                it->SetIvAgentName(e->Value());
+            // An erased interaction stays in the list without a row.
+            const int row = cggResult->RowOf(it);
+            if (row < cggResult->Grid->FixedRows())
+                continue;
+            cggResult->SelectRow(row);
+            cggResult->SetCell(3, row, ivcore::StatusText(it->IvInteractionStatus()));
+            cggResult->SetCell(5, row, it->IvAgentName());
+        }
+    }
+    ProgressBarCloseEmails->hide();
+    TimerProgressBar->stop();
 }

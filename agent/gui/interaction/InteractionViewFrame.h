@@ -27,7 +27,9 @@ class QPushButton;
 class QRadioButton;
 class QTimer;
 class TAgentUser;
+class TAsyncMsg;
 class TDateTimePicker;
+class TMailReadPanel;
 class TQxContact;
 class TQxGridFrame;
 class TQxObjectList;
@@ -47,6 +49,11 @@ public:
     int AutoSearchContactId() const override { return FAutoSearchContactId; }
     void ClearSearchResult() override;
     void AutoSearch(const QString& Key, const QString& Value) override;
+    // Sends the close dialog's request (the bar runs until the status answer).
+    void PerformCloseEmail(std::unique_ptr<TAsyncMsg> Msg) override;
+    // Frees the close dialog's request.
+    void ClearCloseEmailMsg(std::unique_ptr<TAsyncMsg> Msg) override;
+    void UpdateClosedEmailStatus(const TQxObjectList& ClosedEmails) override;
 
     void SetAutoSearchKey(const QString& Value) { FSetAutoSearchKey = Value; }
     void SetAutoSearchValue(const QString& Value) { FSetAutoSearchValue = Value; }
@@ -68,8 +75,12 @@ public:
     void actViewContentExecute();
     void pumResultPopup();
     void miEraseContactClick();
+    // Asks to close the selected waiting mails (each contact once).
+    void miCloseContactClick();
     // Deletes the interaction (the delete dialog's OK, through the main window).
-    void EraseInteraction(int InteractionId);
+    void EraseInteraction(int InteractionId) override;
+    // The contact ids the last close request was made for.
+    QStringList EmailsToClose() const { return FEmailsToClose; }
     // The open detail panels follow the current row (the detail panels are not built yet).
     void actUpdateInfoExecute();
     void actUpdateContentExecute();
@@ -82,6 +93,7 @@ public:
     TInteraction* RowInteraction(int Row) const;
     TInteraction* CurrentInteraction() const;
     bool SearchRunning() const { return FSearchPosted; }
+    bool EmailReading() const { return FEmailReading; }
     bool SearchBoxExpanded() const { return FSearchGroupBoxVisible; }
     ivcore::TSearchValueType SearchValueType(int Row) const { return FSearchValueType[size_t(Row)]; }
     QString SearchKey(int Row) const { return FSearchKey[size_t(Row)]; }
@@ -166,4 +178,14 @@ private:
     QString FAgentHint;
     bool FSearchPosted = false;
     int FLastMouseRow = -1;
+    QStringList FEmailsToClose;
+    // The e-mail read: one at a time, the next one's id waiting.
+    TMailReadPanel* EmailPanel(bool Create);
+    void ShowEmail(const QString& EmailId, bool KeepReadOnly);
+    void ReadEmail(TMailReadPanel* Reader, const QString& EmailId);
+    bool FEmailReading = false;
+    bool FEmailAbort = false;
+    bool FEmailPending = false;
+    bool FNextEmailReadOnly = false;
+    QString FNextEmailId;
 };

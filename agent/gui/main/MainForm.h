@@ -973,7 +973,12 @@ protected:
     friend class TMainFrmWaitingListsHost;
     void InstallWaitingListsHost();
     void RemoveWaitingListsHost();
+    // The interaction view's pass-throughs and its mail reader (MainFormInteractionView.cpp).
+    void InstallInteractionViewHost();
 public:
+    void IVCloseEmail(std::unique_ptr<TAsyncMsg> Msg) override;
+    void IVCloseEmailAbort(std::unique_ptr<TAsyncMsg> Msg) override;
+    void IVEraseInteraction(int InteractionId) override;
     QString PanelHostUserName() const;
     QString PanelHostDatabaseTime();
     const TAgentUser* SessionAgentUserForPanels() const;

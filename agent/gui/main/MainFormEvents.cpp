@@ -78,6 +78,7 @@ void TMainFrm::CreateEventHandlers()
     SetSessionPanelsHost(FSessionPanelsHost.get());
     InstallMainPanelHost();
     InstallWaitingListsHost();
+    InstallInteractionViewHost();
     Action(QStringLiteral("actOpenAttendantMsg"))->OnExecute = [this] { actOpenAttendantMsgExecute(); };
     // Once the program is ending, failures of the handlers still running are of no interest.
     TApplicationEvents::Instance().SetTerminating([this] {

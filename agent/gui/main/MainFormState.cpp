@@ -190,7 +190,6 @@ TFrmAction* TMainFrm::MainActionObject(TMainAction A)
 
 // ---- seams: what the later views fill in ---------------------------------------------------------
 
-void TMainFrm::IVCloseEmailStatus(const MDeleteEmailsStatus&) { NotBuilt(QStringLiteral("IVCloseEmailStatus")); }
 void TMainFrm::UpdateUnifinderWithPlaceInQueueStatus(const QString&, int, int, int)
 {
     NotBuilt(QStringLiteral("UpdateUnifinderWithPlaceInQueueStatus"));

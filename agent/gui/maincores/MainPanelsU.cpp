@@ -102,3 +102,21 @@ void ActivateMailContact(int ContactId)
     if (MailContactActivator())
         MailContactActivator()(ContactId);
 }
+
+namespace {
+std::function<IMailReadPanel*(const QString&)>& ReadPanelProvider()
+{
+    static std::function<IMailReadPanel*(const QString&)> provider;
+    return provider;
+}
+} // namespace
+
+void SetReadPanelProvider(std::function<IMailReadPanel*(const QString& PanelId)> Provider)
+{
+    ReadPanelProvider() = std::move(Provider);
+}
+
+IMailReadPanel* NewReadPanel(const QString& PanelId)
+{
+    return ReadPanelProvider() ? ReadPanelProvider()(PanelId) : nullptr;
+}

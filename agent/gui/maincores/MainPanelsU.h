@@ -29,6 +29,8 @@ class TConversation;
 class TConversationEntry;
 class TObjectRef;
 class QWidget;
+class TAsyncMsg;
+class TQxObjectList;
 
 enum class TMainPanelKind {
     mpkFeedback,          // "Feedback" + contact id
@@ -114,6 +116,14 @@ public:
     virtual void ClearSearchResult() = 0;
     // Runs the automatic search by the contact's search key and value.
     virtual void AutoSearch(const QString& Key, const QString& Value) = 0;
+    // The close dialog's request: sent (OK) or freed (Cancel); each dialog hands over its own.
+    virtual void PerformCloseEmail(std::unique_ptr<TAsyncMsg> Msg) = 0;
+    virtual void ClearCloseEmailMsg(std::unique_ptr<TAsyncMsg> Msg) = 0;
+    // The server's answer to a close request: per contact id (database name) the new status
+    // (GUI name) and, for "agent", the agent's name (value).
+    virtual void UpdateClosedEmailStatus(const TQxObjectList& ClosedEmails) = 0;
+    // Deletes the interaction from the history (the delete dialog's OK).
+    virtual void EraseInteraction(int InteractionId) = 0;
 };
 
 class IUniFinderPanel {
@@ -418,3 +428,8 @@ void SaveMailReplyThen(IMailReplyPanel* Panel, std::function<void()> Then);
 // agent works on their mail; nothing while none is set.
 void SetMailContactActivator(std::function<void(int ContactId)> Activator);
 void ActivateMailContact(int ContactId);
+
+// The main window's new mail read panel under a name (its GetReadPanel with force-new), which the
+// interaction view shows a mail of the history in; null while none is set.
+void SetReadPanelProvider(std::function<IMailReadPanel*(const QString& PanelId)> Provider);
+IMailReadPanel* NewReadPanel(const QString& PanelId);

@@ -7,6 +7,8 @@
 // servers were asked (credentials masked): the contact-centre server's messages as they come,
 // the application server's calls when the program ends.
 #include "sim/appserver/SimAppServer.h"
+#include "sim/ccserver/CcContactModel.h"
+#include "sim/ccserver/CcDeleteEmails.h"
 #include "sim/appserver/SimDemoAgent.h"
 #include "sim/ccserver/CcDirectory.h"
 #include "sim/ccserver/CcServer.h"
@@ -185,6 +187,30 @@ int main(int argc, char** argv)
                 return 2;
             }
         }
+        // "deleteEmails" closes the application server's waiting mails (the next search shows them).
+        const std::shared_ptr<ccsim::TCcContactModel> model = ccsim::ScenarioContactModel(ccServer);
+        ccsim::TCcDeleteEmails closer(ccServer, model.get());
+        closer.SetLookup([&appServer](int ContactId, QString& AgentName) {
+            const auto rows = appServer.Db().Query(
+                QStringLiteral("SELECT ivInteractionStatus, ivAgentName FROM interactions WHERE contact_id = @id "
+                               "ORDER BY ivInteractionTimeStart DESC"),
+                {{QStringLiteral("@id"), ContactId}});
+            for (const auto& row : rows.Rows) {
+                const QString status = row[0].toString();
+                if (status == QLatin1String("queue") || status == QLatin1String("created"))
+                    return status;
+                if (status == QLatin1String("agent")) {
+                    AgentName = row[1].toString();
+                    return status;
+                }
+            }
+            return QString();
+        });
+        closer.SetOnClosed([&appServer](int ContactId) {
+            appServer.Db().Query(QStringLiteral("UPDATE interactions SET ivInteractionStatus = 'closed' WHERE "
+                                                "contact_id = @id AND ivInteractionStatus IN ('queue', 'created')"),
+                                 {{QStringLiteral("@id"), ContactId}});
+        });
         ccsim::TCcSettings st = ccServer.Settings();
         st.AppSrvPortNumber = appServer.Port();
         st.AppSrvPingTime = 30;

@@ -258,6 +258,13 @@ TEST_F(ContactDataOnTheAgent, SettingsRightsHeightAndTheManualPopAreTheAgents)
     EXPECT_EQ(agent.ManualPop(*Agent->ActiveContact()), 0);
     EXPECT_EQ(W.J.With("popper: Pop"), QStringList{"popper: Pop Treat popEvent=manual"});
     EXPECT_TRUE(W.Popper->LastPop.contains(QStringLiteral("contactSourceType=inbound")));
+    // Data given as name=value lines (the interaction history's) pop the same way, the event
+    // always "manual".
+    EXPECT_EQ(agent.ManualPopData({QStringLiteral("CustomerNo=1002"), QStringLiteral("popEvent=auto")}), 0);
+    EXPECT_EQ(W.J.With("popper: Pop"),
+              (QStringList{"popper: Pop Treat popEvent=manual", "popper: Pop Treat popEvent=manual"}));
+    EXPECT_TRUE(W.Popper->LastPop.contains(QStringLiteral("CustomerNo=1002")));
+    EXPECT_FALSE(W.Popper->LastPop.contains(QStringLiteral("contactSourceType=inbound")));
 }
 
 } // namespace

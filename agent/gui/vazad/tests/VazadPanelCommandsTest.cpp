@@ -23,6 +23,7 @@
 
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxDialogsU.h"
+#include "QxCommon/QxMessagingU.h"
 #include "platform/registry/tests/TempHives.h"
 #include "sim/ccserver/CcContactModel.h"
 #include "sim/ccserver/CcMessages.h"
@@ -103,6 +104,10 @@ public:
     {
         Calls << QStringLiteral("AutoSearch %1=%2").arg(Key, Value);
     }
+    void PerformCloseEmail(std::unique_ptr<TAsyncMsg>) override { Calls << QStringLiteral("PerformCloseEmail"); }
+    void ClearCloseEmailMsg(std::unique_ptr<TAsyncMsg>) override { Calls << QStringLiteral("ClearCloseEmailMsg"); }
+    void UpdateClosedEmailStatus(const TQxObjectList&) override { Calls << QStringLiteral("UpdateClosedEmailStatus"); }
+    void EraseInteraction(int Id) override { Calls << QStringLiteral("EraseInteraction %1").arg(Id); }
     // the information guide
     void SetSessionData(TObjectRef* Data) override
     {

@@ -1,0 +1,272 @@
+// A look at the interaction view, run by hand and by scripts/demo (under Xvfb with a window
+// manager, or offscreen): Vazad's real main window logged in against the simulated contact-centre
+// and application servers in this process, 5,000 interactions generated. Shift+Ctrl+V opens the
+// view, a customer number typed into the value and Enter search; an answered call with a search
+// key runs the automatic search; a queued mail of its result is closed from the grid's menu. Prints
+// the results and what the contact-centre simulator received and sent ("deleteEmails" and its
+// status answer), and saves pictures. Usage: vazad-interaction-view-look [picture folder]
+#include "agent/gui/vazad/VazadWindowU.h"
+#include "sim/appserver/SimAppServer.h"
+#include "sim/appserver/SimInteractionView.h"
+#include "sim/ccserver/CcServer.h"
+#include "QxCommon/QxRegistryU.h"
+#include "platform/registry/Registry.h"
+
+#include "agent/core/QxAgentU.h"
+#include "agent/gui/interaction/InteractionViewFrame.h"
+#include "agent/gui/interaction/OkCancelIVCloseEmailForm.h"
+#include "agent/gui/main/MainForm.h"
+#include "agent/session/QxUserU.h"
+#include "gui/grid/Grids.h"
+#include "gui/grid/QxGridFrameU.h"
+#include "gui/panels/PanelManagerU.h"
+
+#include "QxCommon/AgentConstantsU.h"
+#include "QxCommon/LogU.h"
+#include "QxCommon/QxDialogsU.h"
+#include "sim/ccserver/CcContactModel.h"
+#include "sim/ccserver/CcDeleteEmails.h"
+#include "sim/ccserver/CcMessages.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+void Print(const QString& Line)
+{
+    std::printf("%s\n", qPrintable(Line));
+    std::fflush(stdout);
+}
+
+void Settle(int Ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < Ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool WaitFor(const std::function<bool()>& Done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!Done()) {
+        if (t.elapsed() > 60000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Both simulators for agent1 ("secret") and the settings that lead Vazad to them: connection
+// "Demo" with server-based telephony, logs in the scratch folder, the server's certificate trusted.
+bool StartPeers(simappserver::TSimAppServer& AppServer, ccsim::TCcServer& Cc, const QTemporaryDir& Scratch)
+{
+    AppServer.Start();
+    Cc.AddUser({QStringLiteral("agent1"), QStringLiteral("secret")});
+    ccsim::TCcSettings st = Cc.Settings();
+    st.AppSrvPortNumber = AppServer.Port();
+    st.PasswordEnabled = false;
+    Cc.SetSettings(st);
+    if (!Cc.Listen())
+        return false;
+    TQxRegistry reg;
+    reg.AddConnection(QStringLiteral("Demo"));
+    reg.SetTAPIProvider(QStringLiteral("Demo"), QString());
+    reg.AddConnectionEndPoint(QStringLiteral("Demo"), QStringLiteral("127.0.0.1"), Cc.Port());
+    reg.SetDefaultConnection(QStringLiteral("Demo"));
+    reg.SetLogFilePath(Scratch.filePath(QStringLiteral("logs")));
+    QFile ca(Scratch.filePath(QStringLiteral("ca.pem")));
+    if (!ca.open(QIODevice::WriteOnly))
+        return false;
+    ca.write(AppServer.CertificatePem());
+    ca.close();
+    TRegistry raw;
+    if (!raw.OpenKey(QStringLiteral("\\Software\\Ixo\\AppServer"), true))
+        return false;
+    raw.WriteString(QStringLiteral("CACertificates"), ca.fileName());
+    raw.CloseKey();
+    return true;
+}
+
+void Picture(QWidget* Window, const QString& Folder, const QString& Name)
+{
+    if (Folder.isEmpty())
+        return;
+    Settle(300);
+    QPixmap shot;
+    if (QScreen* screen = Window->screen(); screen && QGuiApplication::platformName() == QLatin1String("xcb"))
+        shot = screen->grabWindow(Window->winId());
+    if (shot.isNull())
+        shot = Window->grab();
+    const QString path = QDir(Folder).filePath(Name);
+    Print(shot.save(path) ? QStringLiteral("picture: ") + path : QStringLiteral("could not save ") + path);
+}
+
+} // namespace
+
+namespace {
+
+void PrintResult(TInteractionViewFrm* View)
+{
+    Print(QStringLiteral("  %1").arg(View->lblResult->text()));
+    TQxGridFrame* g = View->cggResult;
+    for (int r = 1; r < g->RowCount() && r <= 6; ++r)
+        if (View->RowInteraction(r))
+            Print(QStringLiteral("  %1 | %2 | %3 | %4 | %5 | %6")
+                      .arg(g->Cells(1, r), g->Cells(2, r), g->Cells(3, r), g->Cells(5, r), g->Cells(6, r), g->Cells(9, r)));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir scratch;
+    qputenv("IXO_REGISTRY_HKLM", QFile::encodeName(scratch.filePath(QStringLiteral("HKLM.reg"))));
+    qputenv("IXO_REGISTRY_HKCU", QFile::encodeName(scratch.filePath(QStringLiteral("HKCU.reg"))));
+    QDir().mkpath(scratch.filePath(QStringLiteral("runtime")));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch.filePath(QStringLiteral("runtime"))));
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (!folder.isEmpty())
+        QDir().mkpath(folder);
+
+    TQxMasterLogger master{QStringLiteral("Vazad")};
+    simappserver::TSimAppServer appServer;
+    ccsim::TCcServer cc;
+    ccsim::TCcContactModel model{cc};
+    ccsim::TCcDeleteEmails closer{cc, &model};
+    closer.SetQueued(504);
+    if (!StartPeers(appServer, cc, scratch)) {
+        Print(QStringLiteral("the simulators did not start"));
+        return 1;
+    }
+    appServer.Db().Exec(QStringLiteral("DELETE FROM login_messages"));
+    simappserver::GenerateInteractions(appServer.Db(), 5000);
+    // The automatic search runs after an answered call.
+    appServer.Db().Exec(QStringLiteral(
+        "INSERT OR REPLACE INTO client_settings(agent_name, name, value) VALUES ('agent1', 'iv_act_aft_ans', 'on')"));
+    Print(QStringLiteral("the application server holds %1 interactions")
+              .arg(appServer.Db().Scalar(QStringLiteral("SELECT count(*) FROM interactions")).toInt()));
+    QStringList sent;
+    cc.SetOnSent([&sent](const QString& Text, bool) {
+        if (Text.contains(QLatin1String("deleteEmailsStatus")))
+            sent << Text;
+    });
+    TQxUser::SetProgramParameters(QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
+    TQxScriptedDialogs boxes;
+    SetQxDialogs(&boxes);
+
+    TVazadWindow window;
+    window.Create();
+    TMainFrm* frm = window.Window();
+    if (window.Terminated() || !frm || !frm->Initialized()) {
+        Print(QStringLiteral("Vazad did not start: ") + boxes.Texts().join(QLatin1Char(' ')));
+        return 1;
+    }
+    frm->resize(1100, 700);
+    frm->show();
+    frm->activateWindow();
+    WaitFor([frm] { return frm->Agent()->GetFuncIsActive(afSetWorkLevel); });
+    Print(QStringLiteral("Vazad logged in as agent1 against the simulated servers"));
+
+    // Shift+Ctrl+V opens the view.
+    QTest::keyClick(frm, Qt::Key_V, Qt::ShiftModifier | Qt::ControlModifier);
+    WaitFor([frm] { return frm->FindMainPanel(QStringLiteral("InteractionView")) != nullptr; });
+    auto* view = qobject_cast<TInteractionViewFrm*>(frm->FindMainPanel(QStringLiteral("InteractionView")));
+    if (!view) {
+        Print(QStringLiteral("Shift+Ctrl+V opened no interaction view"));
+        return 1;
+    }
+    Print(QStringLiteral("Shift+Ctrl+V opened \"%1\"").arg(view->Caption()));
+    Picture(frm, folder, QStringLiteral("vazad-interaction-view-empty.png"));
+
+    // A customer number typed into the first row's value, Enter searches.
+    view->cbKey[0]->setCurrentIndex(view->cbKey[0]->findData(QStringLiteral("CustomerNo")));
+    view->cbKeyChange(0);
+    view->edtSearchValue[0]->setFocus();
+    QTest::keyClicks(view->edtSearchValue[0], QStringLiteral("1002"));
+    QTest::keyClick(view->edtSearchValue[0], Qt::Key_Return);
+    WaitFor([view] { return !view->SearchRunning(); });
+    Print(QStringLiteral("-- search for customer number 1002 --"));
+    PrintResult(view);
+    Picture(frm, folder, QStringLiteral("vazad-interaction-view-search.png"));
+
+    // An answered call with a search key: the automatic search.
+    ccsim::TCcState st;
+    st.StateName = QStringLiteral("talk");
+    st.Unlock = false;
+    st.Functions = QStringList{QStringLiteral("dropCall")};
+    st.WithContactList = true;
+    ccsim::TCcContact call;
+    call.ContactId = 12;
+    call.Type = QStringLiteral("inbound");
+    call.Data = {{QStringLiteral("media"), QStringLiteral("call")},
+                 {QStringLiteral("contactSourceType"), QStringLiteral("inbound")},
+                 {QStringLiteral("ivSearchKey"), QStringLiteral("CustomerNo")},
+                 {QStringLiteral("ivSearchValue"), QStringLiteral("1004")}};
+    st.Contacts.push_back(call);
+    st.PopEvent = QStringLiteral("afterNormalAccept");
+    st.PopContactId = 12;
+    model.SetContacts({call});
+    cc.Send(st.Text());
+    WaitFor([view] { return view->ResultIsFromAutoSearch() && !view->SearchRunning(); });
+    Print(QStringLiteral("-- the automatic search of the answered call 12 (CustomerNo 1004) --"));
+    PrintResult(view);
+    Picture(frm, folder, QStringLiteral("vazad-interaction-view-auto.png"));
+
+    // The queued mail closed from the grid's menu.
+    TQxGridFrame* g = view->cggResult;
+    int row = -1;
+    for (int r = 1; r < g->RowCount() && row < 0; ++r)
+        if (view->RowInteraction(r) && g->Cells(6, r) == QLatin1String("C-4"))
+            row = r;
+    if (row < 0) {
+        Print(QStringLiteral("the queued mail is not in the result"));
+        return 1;
+    }
+    g->SelectRow(row);
+    view->pumResultPopup();
+    Print(QStringLiteral("menu item: %1").arg(view->miCloseContact->text()));
+    view->miCloseContact->trigger();
+    TOkCancelIVCloseEmailFrm* dlg = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<TOkCancelIVCloseEmailFrm*>(w); d && d->isVisible())
+            dlg = d;
+    if (!dlg) {
+        Print(QStringLiteral("no close dialog"));
+        return 1;
+    }
+    Picture(dlg, folder, QStringLiteral("vazad-interaction-view-close-dialog.png"));
+    QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+    WaitFor([view] { return !view->ProgressBarCloseEmails->isVisible(); });
+    Settle(200);
+    Print(QStringLiteral("-- the simulated contact centre's record --"));
+    for (const ccsim::TCcRecord& r : cc.Received())
+        if (r.Identifier == QLatin1String("deleteEmails"))
+            Print(QStringLiteral("recv ") + r.Text);
+    for (const QString& s : sent)
+        Print(QStringLiteral("sent ") + s);
+    Print(QStringLiteral("-- after the status answer --"));
+    PrintResult(view);
+    Picture(frm, folder, QStringLiteral("vazad-interaction-view-closed.png"));
+    window.Window()->hide();
+    return sent.isEmpty() ? 1 : 0;
+}
