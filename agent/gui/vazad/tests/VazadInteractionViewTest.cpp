@@ -4,7 +4,7 @@
 // deleting a finished contact through the window, the data panel with its editors, and a mail of
 // the history in the window's own read panel, closed or replaced while it is read.
 #include "agent/gui/vazad/VazadWindowU.h"
-#include "agent/gui/vazad/tests/VazadPeers.h"
+#include "agent/gui/vazad/tests/VazadWindowFixture.h"
 
 #include "agent/gui/contactdata/ContactDataAgentIntf.h"
 #include "agent/gui/contactdata/ContactDataEditors.h"
@@ -49,38 +49,20 @@ using namespace ixotest;
 
 namespace {
 
-class VazadInteractionView : public ::testing::Test {
+class VazadInteractionView : public TVazadWindowTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Peers.Start(Folder));
-        ccsim::TCcSettings s = Peers.Cc.Settings();
-        s.PasswordEnabled = false;
-        Peers.Cc.SetSettings(s);
-        TQxUser::SetProgramParameters(
-            QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
-    }
     void TearDown() override
     {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<TInformationFrm*>(w))
                 delete w;
-        Window.reset();
-        Frm = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        TQxUser::SetProgramParameters(std::nullopt);
+        TVazadWindowTest::TearDown();
     }
 
     // The window logged in, the view opened by its action and every row of the area shown.
     void Start()
     {
-        Window = std::make_unique<TVazadWindow>();
-        SetQxDialogs(&Boxes);
-        Window->Create();
-        ASSERT_FALSE(Window->Terminated()) << Boxes.Texts().join(QLatin1Char('\n')).toStdString();
-        Frm = Window->Window();
-        ASSERT_TRUE(Frm && Frm->Initialized());
-        ASSERT_TRUE(waitFor([this] { return Frm->Agent()->GetFuncIsActive(afSetWorkLevel); }));
+        TVazadWindowTest::Start();
         ASSERT_TRUE(Frm->Action(QStringLiteral("actInteractionView"))->Execute());
         View = Panel<TInteractionViewFrm>(QStringLiteral("InteractionView"));
         ASSERT_TRUE(View);
@@ -152,17 +134,7 @@ protected:
         return out;
     }
 
-    TTempHives Hives;
-    TempFolder Runtime;
-    ScopedEnv RuntimeEnv{"XDG_RUNTIME_DIR", Runtime.path().toUtf8()};
-    TempFolder Folder;
-    TQxMasterLogger Master{QStringLiteral("Vazad")};
-    TVazadPeers Peers;
-    ccsim::TCcContactModel Model{Peers.Cc};
     ccsim::TCcDeleteEmails Closer{Peers.Cc, &Model};
-    TQxScriptedDialogs Boxes;
-    std::unique_ptr<TVazadWindow> Window;
-    TMainFrm* Frm = nullptr;
     TInteractionViewFrm* View = nullptr;
 };
 
