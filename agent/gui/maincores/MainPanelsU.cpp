@@ -102,3 +102,27 @@ void ActivateMailContact(int ContactId)
     if (MailContactActivator())
         MailContactActivator()(ContactId);
 }
+
+namespace
+{
+TMailSpelling& MailSpelling()
+{
+    static TMailSpelling spelling;
+    return spelling;
+}
+} // namespace
+
+void SetMailSpelling(TMailSpelling Spelling)
+{
+    MailSpelling() = std::move(Spelling);
+}
+
+TSpellCheckForm* MailSpellChecker()
+{
+    return MailSpelling().Checker ? MailSpelling().Checker() : nullptr;
+}
+
+QStringList MailSpellLanguages()
+{
+    return MailSpelling().Languages ? MailSpelling().Languages() : QStringList();
+}

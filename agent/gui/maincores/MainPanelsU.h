@@ -22,6 +22,7 @@ class TPanelManager;
 class TChatEntry;
 class TMailAccountAddressList;
 class MDeliverMail;
+class TSpellCheckForm;
 class MServiceDomainStatus;
 class MCampInfo;
 class TWaitingListContact;
@@ -418,3 +419,13 @@ void SaveMailReplyThen(IMailReplyPanel* Panel, std::function<void()> Then);
 // agent works on their mail; nothing while none is set.
 void SetMailContactActivator(std::function<void(int ContactId)> Activator);
 void ActivateMailContact(int ContactId);
+
+// The main window's spelling window and the agent's spelling languages ("name=display", in the
+// server's order), which the mail writer uses; none while nothing is set.
+struct TMailSpelling {
+    std::function<TSpellCheckForm*()> Checker;
+    std::function<QStringList()> Languages;
+};
+void SetMailSpelling(TMailSpelling Spelling);
+TSpellCheckForm* MailSpellChecker();
+QStringList MailSpellLanguages();
