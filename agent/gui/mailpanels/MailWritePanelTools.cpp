@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -111,6 +112,37 @@ bool IsFormatted(const QTextDocument* Doc)
     }
     return false;
 }
+
+// The font list's items: the name in the panel's font, then a sample in that font, the item's
+// height tall, in a colour between text and background.
+class TFaceDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* P, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
+    {
+        const bool selected = Option.state & QStyle::State_Selected;
+        const QColor back = Option.palette.color(selected ? QPalette::Highlight : QPalette::Base);
+        const QColor text = Option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        P->save();
+        P->fillRect(Option.rect, back);
+        P->setPen(text);
+        P->setFont(Option.font);
+        const QString name = Index.data().toString();
+        const QRect r = Option.rect.adjusted(2, 0, 0, 0);
+        P->drawText(r, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, name);
+        QFont sample(name);
+        sample.setPixelSize(std::max(1, Option.rect.height() - 2));
+        P->setFont(sample);
+        P->setPen(QColor((text.red() * 64 + back.red() * 191) / 255, (text.green() * 64 + back.green() * 191) / 255,
+                         (text.blue() * 64 + back.blue() * 191) / 255));
+        const int x = r.left() + QFontMetrics(Option.font).horizontalAdvance(name) + 4;
+        P->drawText(QRect(x, Option.rect.top(), Option.rect.right() - x, Option.rect.height()),
+                    Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                    QStringLiteral("Abc123*") + QChar(0x05F7));
+        P->restore();
+    }
+};
 
 QIcon Swatch(const QColor& C)
 {
@@ -220,6 +252,12 @@ void TMailWritePanel::CreateTools()
             families << f;
     families.sort(Qt::CaseInsensitive);
     cbFace->addItems(families);
+    cbFace->setItemDelegate(new TFaceDelegate(cbFace));
+    // The list drops down 20 pixels wider than its widest name.
+    int widest = 0;
+    for (const QString& f : families)
+        widest = std::max(widest, cbFace->fontMetrics().horizontalAdvance(f));
+    cbFace->view()->setMinimumWidth(widest * 2 + 20);
     connect(cbFace, &QComboBox::activated, this, [this] {
         ApplyFace();
         FEditor->setFocus();
@@ -378,9 +416,11 @@ void TMailWritePanel::UpdateFormatTools()
     }
     miFormat->menuAction()->setVisible(rich);
     disconnect(FSelectionWatch);
+    disconnect(FSelectionWatch2);
     if (rich) {
         actSaveDefFont->setEnabled(false);
         FSelectionWatch = connect(FEditor, &QTextEdit::cursorPositionChanged, this, [this] { UpdateFontControls(); });
+        FSelectionWatch2 = connect(FEditor, &QTextEdit::selectionChanged, this, [this] { UpdateFontControls(); });
         UpdateFontControls();
     }
     // The edit actions go with the tool bar while read-only.

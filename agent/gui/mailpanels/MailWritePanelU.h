@@ -154,7 +154,7 @@ private:
     // Hidden and off in plain text and while read-only (their short-cuts then do nothing).
     QList<QAction*> FFormatActions;
     QList<QWidget*> FFormatWidgets;
-    QMetaObject::Connection FSelectionWatch;
+    QMetaObject::Connection FSelectionWatch, FSelectionWatch2;
     QStringList FLanguages;
     int FSpellLang = -1;
     bool FSpelling = false;

@@ -38,6 +38,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -589,4 +590,42 @@ TEST(MailPageSetup, MarginsConvertByTheLocalesMeasure)
             EXPECT_EQ(TPageSetupForm::UnitsToTwips(r.Units, r.Inches), r.Twips) << r.Units;
         }
     }
+}
+
+// "Set font as default": on when the face or size differs from the kept default, never for a
+// symbol font; saving keeps it under "MailFont" for the next mail.
+TEST_F(VazadMailTools, TheDefaultFontIsKeptButNeverASymbolFont)
+{
+    Start();
+    TMailWritePanel* w = NewMail();
+    ASSERT_TRUE(w);
+    w->SetMailFormat(mfRTF);
+    QAction* save = w->ToolAction(QStringLiteral("actSaveDefFont"));
+    ASSERT_TRUE(save);
+    EXPECT_FALSE(save->isEnabled());
+    const auto choose = [w](const QString& Face) {
+        const int i = w->FaceBox()->findText(Face);
+        if (i < 0)
+            return false;
+        w->FaceBox()->setCurrentIndex(i);
+        Q_EMIT w->FaceBox()->activated(i);
+        return true;
+    };
+    QString symbol;
+    for (const QString& f : QFontDatabase::families())
+        if (QFontDatabase::writingSystems(f) == QList<QFontDatabase::WritingSystem>{QFontDatabase::Symbol} &&
+            w->FaceBox()->findText(f) >= 0)
+            symbol = f;
+    if (!symbol.isEmpty()) {
+        ASSERT_TRUE(choose(symbol));
+        EXPECT_FALSE(save->isEnabled()) << symbol.toStdString();
+    }
+    ASSERT_TRUE(choose(QStringLiteral("DejaVu Serif")));
+    w->SizeEdit()->setValue(14);
+    EXPECT_TRUE(save->isEnabled());
+    save->trigger();
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(WritingHost()->WritingCacheValue(QStringLiteral("MailFont"), QStringLiteral("Name")), "DejaVu Serif");
+    EXPECT_EQ(WritingHost()->WritingCacheValue(QStringLiteral("MailFont"), QStringLiteral("Size")), "14");
+    EXPECT_EQ(w->Editor()->DefAttributes().Name(), "DejaVu Serif");
 }
