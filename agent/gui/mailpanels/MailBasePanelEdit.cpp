@@ -56,7 +56,7 @@ void TMailBasePanel::CreateEditMenu()
     QAction* find = action("actFind", QStringLiteral("&Find..."), QStringLiteral("Find|Finds the specified text"),
                            QKeySequence(Qt::CTRL | Qt::Key_F), [this] { FindClick(); });
     QAction* findNext = action("actFindNext", QStringLiteral("Find &Next"),
-                               QStringLiteral("Find Next|Repeats the last find"), QKeySequence(Qt::Key_F3), [this] {
+                               QStringLiteral("Find Next|Repeats the last find"), QKeySequence(), [this] {
                                    if (FFindText.isEmpty())
                                        FindClick();
                                    else
