@@ -510,7 +510,11 @@ void TRichEdit::InsertLimited(const QString& Text)
             return;
         T.truncate(Room);
     }
-    textCursor().insertText(T);
+    // Plain text carries no formatting, not even the caret's.
+    if (FPlainText)
+        textCursor().insertText(T, QTextCharFormat());
+    else
+        textCursor().insertText(T);
 }
 
 void TRichEdit::LimitBeep()
@@ -521,7 +525,8 @@ void TRichEdit::LimitBeep()
 
 void TRichEdit::insertFromMimeData(const QMimeData* Source)
 {
-    if (FMaxLength > 0) {
+    // Plain text takes the clipboard's plain text only.
+    if (FMaxLength > 0 || FPlainText) {
         InsertLimited(Source->text());
         return;
     }

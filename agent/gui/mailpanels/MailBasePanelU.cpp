@@ -10,9 +10,15 @@
 
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxDialogsU.h"
+#include "platform/shell/ShellU.h"
 
 #include <QApplication>
-#include <QDesktopServices>
+#include <QDir>
+#include <QDrag>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -29,10 +35,14 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
 namespace
 {
 
-enum { PathRole = Qt::UserRole, FlagRole, SizeRole };
+enum { PathRole = Qt::UserRole, FlagRole, SizeRole, TypeRole };
 
 QWidget* Row(QWidget* Parent, QLabel*& Label, const QString& Text, QHBoxLayout** LayoutOut = nullptr)
 {
@@ -123,25 +133,28 @@ TMailBasePanel::TMailBasePanel(TPanelManager* Owner, const QString& ClassName)
     lvAttachments->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvAttachments->setMaximumWidth(220);
     lvAttachments->hide();
-    connect(lvAttachments, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* Item) { OpenAttachment(lvAttachments->row(Item)); });
+    connect(lvAttachments, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* Item) {
+        if (!Item->isSelected())
+            lvAttachments->setCurrentItem(Item);
+        OpenSelectedAttachments(false);
+    });
+    lvAttachments->viewport()->installEventFilter(this);
     top->addWidget(lvAttachments);
     pumAttachment = new QMenu(lvAttachments);
-    miOpenAtt = pumAttachment->addAction(QStringLiteral("Open"), this, [this] {
-        const QList<QListWidgetItem*> items = lvAttachments->selectedItems();
-        if (FAttMode == amCanOpenWarned && !items.isEmpty() &&
-            !QxDialogs().AskYesNo(
-                QStringLiteral("Opening attachments can be harmful to your computer,\r\nare you "
-                               "sure you want to do this?")))
-            return;
-        for (QListWidgetItem* i : items)
-            OpenAttachment(lvAttachments->row(i));
-    });
+    pumAttachment->setObjectName(QStringLiteral("pumAttachment"));
+    miSaveAtt = pumAttachment->addAction(QStringLiteral("Save"), this, [this] { SaveSelectedAttachments(); });
+    miSaveAtt->setObjectName(QStringLiteral("miSaveAtt"));
+    miOpenAtt = pumAttachment->addAction(QStringLiteral("Open"), this,
+                                         [this] { OpenSelectedAttachments(miOpenAtt->data().toInt() != 0); });
+    miOpenAtt->setObjectName(QStringLiteral("miOpenAtt"));
     lvAttachments->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lvAttachments, &QWidget::customContextMenuRequested, this, [this](const QPoint& At) {
-        miOpenAtt->setEnabled(!lvAttachments->selectedItems().isEmpty() && FAttMode >= amCanOpenWarned);
+        PrepareAttachmentMenu(QApplication::keyboardModifiers());
         pumAttachment->popup(lvAttachments->viewport()->mapToGlobal(At));
     });
+    FSavePath = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (FSavePath.isEmpty() || !QFileInfo(FSavePath).isDir())
+        FSavePath = QDir::homePath();
     main->addWidget(pnlTop);
 
     pnlBody = new QWidget(this);
@@ -163,6 +176,7 @@ TMailBasePanel::TMailBasePanel(TPanelManager* Owner, const QString& ClassName)
     FButtonLayout = new QHBoxLayout(pnlButtons);
     FButtonLayout->setContentsMargins(2, 2, 2, 2);
     main->addWidget(pnlButtons);
+    CreateEditMenu();
 }
 
 TMailBasePanel::~TMailBasePanel() = default;
@@ -307,18 +321,6 @@ QString TMailBasePanel::AttachmentFlag(int Item) const
     return i ? i->data(FlagRole).toString() : QString();
 }
 
-void TMailBasePanel::OpenAttachment(int Item)
-{
-    const QString path = AttachmentPath(Item);
-    if (path.isEmpty() || FAttMode < amCanOpenWarned)
-        return;
-    if (AttachmentFlag(Item).contains(QLatin1Char('M')) && FOnOpenMail) {
-        FOnOpenMail(path, FContactID);
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
-
 // ---- IMailPanelView -----------------------------------------------------------------------------
 
 void TMailBasePanel::SetSubject(const QString& Text)
@@ -375,8 +377,11 @@ int TMailBasePanel::AddAttachment(const QString& Path)
     if (icon.isNull())
         icon = QIcon::fromTheme(type.genericIconName());
     item->setIcon(icon);
-    item->setToolTip(PlainToolTip(type.comment()));
-    return lvAttachments->row(item);
+    item->setData(TypeRole, type.comment());
+    item->setData(SizeRole, qint64(-1));
+    const int row = lvAttachments->row(item);
+    item->setToolTip(AttachmentTip(row));
+    return row;
 }
 
 void TMailBasePanel::SetAttachmentFlag(int Item, const QString& Flag)
@@ -400,14 +405,18 @@ void TMailBasePanel::SetAttachmentMailPicture(int Item)
 
 void TMailBasePanel::SetAttachmentPath(int Item, const QString& Path)
 {
-    if (QListWidgetItem* i = lvAttachments->item(Item))
+    if (QListWidgetItem* i = lvAttachments->item(Item)) {
         i->setData(PathRole, Path);
+        i->setToolTip(AttachmentTip(Item));
+    }
 }
 
 void TMailBasePanel::SetAttachmentSize(int Item, qint64 Size)
 {
-    if (QListWidgetItem* i = lvAttachments->item(Item))
+    if (QListWidgetItem* i = lvAttachments->item(Item)) {
         i->setData(SizeRole, Size);
+        i->setToolTip(AttachmentTip(Item));
+    }
 }
 
 void TMailBasePanel::RemoveAttachment(int Item)
@@ -445,6 +454,7 @@ void TMailBasePanel::SetMailFormat(TMailFormat Format)
         if (b.textList())
             b.textList()->remove(b);
     FEditor->setTextCursor(keep);
+    FEditor->setCurrentCharFormat(QTextCharFormat());
 }
 
 void TMailBasePanel::ClearEditor()
@@ -551,10 +561,7 @@ int TMailBasePanel::AddAttachmentFile(const QString& FileName, bool CheckSize)
     }
     const int item = AddAttachment(path);
     SetAttachmentCaption(item, info.fileName());
-    SetAttachmentSize(item, info.size());
-    if (QListWidgetItem* i = lvAttachments->item(item))
-        i->setToolTip(
-            PlainToolTip(i->toolTip() + QLatin1Char('\n') + SizeText(info.isFile() ? info.size() : -1)));
+    SetAttachmentSize(item, info.isFile() ? info.size() : -1);
     UpdateAttachmentView();
     return item;
 }
@@ -569,4 +576,244 @@ void TMailBasePanel::ReportRefused(const QStringList& Files)
     QxDialogs().ShowInfo(
         QStringLiteral("Failed to attach:\r\n%1\r\nMax total attachments payload is %2 Mbytes")
             .arg(names, QString::number(double(MaxSumAttachmentSize()) / 1048576, 'g', 2)));
+}
+
+// ---- the attachment menu, opening, saving and dragging out ---------------------------------------
+
+namespace
+{
+
+TMailFileChoices& FileChoices()
+{
+    static TMailFileChoices choices;
+    return choices;
+}
+
+} // namespace
+
+QString MailSafeFileName(const QString& Caption)
+{
+    QString name;
+    for (QChar c : Caption)
+        if (c.unicode() >= 0x20 && c != QLatin1Char('/') && c != QLatin1Char('\\'))
+            name += c;
+    name = name.trimmed();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        name = QStringLiteral("attachment");
+    return name;
+}
+
+std::unique_ptr<ISaveDialog> MailSaveDialog()
+{
+    return FileChoices().SaveDialog ? FileChoices().SaveDialog() : CreateQtSaveDialog();
+}
+
+namespace
+{
+
+// Copies From into Folder under Name, else under the first free "Name (n).ext"; made exclusively.
+// The path written, empty when it failed.
+QString CopyToFreeName(const QString& From, const QString& Folder, const QString& Name)
+{
+    QFile in(From);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = in.readAll();
+    const qsizetype dot = Name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? Name.left(dot) : Name;
+    const QString ext = dot > 0 ? Name.mid(dot) : QString();
+    for (int n = 0; n < 10000; ++n) {
+        const QString path =
+            Folder + QLatin1Char('/') + (n == 0 ? Name : base + QStringLiteral(" (%1)").arg(n) + ext);
+        if (TMailPanelCore::WriteExclusiveFile(path, bytes, false))
+            return path;
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+
+} // namespace
+
+void SetMailFileChoices(TMailFileChoices Choices)
+{
+    FileChoices() = std::move(Choices);
+}
+
+QString TMailBasePanel::AttachmentTip(int Item) const
+{
+    QListWidgetItem* i = lvAttachments->item(Item);
+    if (!i)
+        return {};
+    QStringList lines;
+    for (const QString& l : {i->data(TypeRole).toString(), SizeText(i->data(SizeRole).toLongLong()),
+                             i->data(PathRole).toString()})
+        if (!l.isEmpty())
+            lines << l;
+    return PlainToolTip(lines.join(QLatin1Char('\n')));
+}
+
+void TMailBasePanel::PrepareAttachmentMenu(Qt::KeyboardModifiers Modifiers)
+{
+    const bool selected = !lvAttachments->selectedItems().isEmpty();
+    miSaveAtt->setEnabled(selected && FAttMode >= amCanSave);
+    miOpenAtt->setEnabled(selected && FAttMode >= amCanOpenWarned);
+    const bool with = Modifiers & Qt::ControlModifier;
+    miOpenAtt->setText(with ? QStringLiteral("Open with...") : QStringLiteral("Open"));
+    miOpenAtt->setData(with ? 1 : 0);
+}
+
+void TMailBasePanel::OpenSelectedAttachments(bool ChooseProgram)
+{
+    if (FAttMode < amCanOpenWarned)
+        return;
+    const QList<QListWidgetItem*> items = lvAttachments->selectedItems();
+    if (items.isEmpty())
+        return;
+    if (FAttMode == amCanOpenWarned &&
+        !QxDialogs().AskYesNo(QStringLiteral(
+            "Opening attachments can be harmful to your computer,\r\nare you sure you want to do this?")))
+        return;
+    QList<int> rows;
+    for (QListWidgetItem* i : items)
+        rows << lvAttachments->row(i);
+    std::sort(rows.begin(), rows.end());
+    QStringList files;
+    QPointer<TMailBasePanel> self(this);
+    const int contact = FContactID;
+    for (int r : rows) {
+        const QString path = AttachmentPath(r);
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            continue;
+        if (AttachmentFlag(r).contains(QLatin1Char('M')) && FOnOpenMail)
+            FOnOpenMail(path, contact);
+        else
+            files << path;
+        if (!self)
+            return;
+    }
+    QString failures;
+    for (const QString& f : files)
+        if (!ShellOpenFile(f, ChooseProgram))
+            failures += QStringLiteral("\r\nCould not open \"%1\"").arg(QFileInfo(f).fileName());
+    if (!failures.isEmpty())
+        QxDialogs().ShowInfo(QStringLiteral("Information") + failures);
+}
+
+void TMailBasePanel::SaveSelectedAttachments()
+{
+    if (lvAttachments->count() == 0 || FAttMode < amCanSave)
+        return;
+    QList<int> rows;
+    for (QListWidgetItem* i : lvAttachments->selectedItems())
+        rows << lvAttachments->row(i);
+    std::sort(rows.begin(), rows.end());
+    if (rows.isEmpty())
+        return;
+    if (rows.size() < 2) {
+        const QString caption = MailSafeFileName(AttachmentCaption(rows.front()));
+        const QString title = QStringLiteral("Save \"%1\" as...").arg(caption);
+        const QString suggested = FSavePath + QLatin1Char('/') + caption;
+        const QString chosen = FileChoices().SaveFile
+                                   ? FileChoices().SaveFile(title, suggested)
+                                   : QFileDialog::getSaveFileName(this, title, suggested, QString(), nullptr,
+                                                                  QFileDialog::DontConfirmOverwrite);
+        if (chosen.isEmpty())
+            return;
+        const QFileInfo info(chosen);
+        FSavePath = info.absolutePath();
+        SaveAttachmentsTo(rows, FSavePath, info.fileName(), false);
+        return;
+    }
+    const QString folder = FileChoices().Folder ? FileChoices().Folder(FSavePath)
+                                                : QFileDialog::getExistingDirectory(this, QString(), FSavePath);
+    if (folder.isEmpty())
+        return;
+    FSavePath = folder;
+    SaveAttachmentsTo(rows, folder, QString(), true);
+}
+
+void TMailBasePanel::SaveAttachmentsTo(const QList<int>& Items, const QString& Folder, const QString& Name,
+                                       bool Several)
+{
+    std::optional<IQxDialogs::TAnswer> toAll;
+    for (int r : Items) {
+        const QString from = AttachmentPath(r);
+        if (from.isEmpty())
+            continue;
+        QString name = Name.isEmpty() ? MailSafeFileName(AttachmentCaption(r)) : MailSafeFileName(Name);
+        // An e-mail message is saved as ".eml".
+        if (AttachmentFlag(r).contains(QLatin1Char('M'))) {
+            const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+            name = (dot > 0 ? name.left(dot) : name) + QStringLiteral(".eml");
+        }
+        const QString target = Folder + QLatin1Char('/') + name;
+        if (QFileInfo::exists(target)) {
+            IQxDialogs::TAnswer answer;
+            if (toAll) {
+                answer = *toAll;
+            } else {
+                const QString question = QStringLiteral("Overwrite existing file \"%1\"?").arg(target);
+                answer = Several ? QxDialogs().AskYesNoAll(question)
+                                 : (QxDialogs().AskYesNo(question) ? IQxDialogs::anYes : IQxDialogs::anNo);
+                if (answer == IQxDialogs::anYesToAll || answer == IQxDialogs::anNoToAll)
+                    toAll = answer;
+            }
+            if (answer == IQxDialogs::anYes || answer == IQxDialogs::anYesToAll)
+                QFile::remove(target);
+        }
+        if (CopyToFreeName(from, Folder, name).isEmpty())
+            QxDialogs().ShowInfo(QStringLiteral("Failed to save \"%1\"").arg(target));
+    }
+}
+
+QMimeData* TMailBasePanel::AttachmentDragData() const
+{
+    QList<QUrl> urls;
+    const QString folder = FCore->TempFolder();
+    for (QListWidgetItem* i : lvAttachments->selectedItems()) {
+        // The files are the panel's own copies, looked up by name in its folder.
+        const QString path = folder + QLatin1Char('/') + QFileInfo(i->data(PathRole).toString()).fileName();
+        if (!folder.isEmpty() && QFileInfo(path).isFile())
+            urls << QUrl::fromLocalFile(path);
+    }
+    if (urls.isEmpty())
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    return data;
+}
+
+bool TMailBasePanel::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == lvAttachments->viewport()) {
+        switch (Event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* e = static_cast<QMouseEvent*>(Event);
+            FMouseDown = e->button() == Qt::LeftButton;
+            FMouse = e->position().toPoint();
+            break;
+        }
+        case QEvent::MouseMove: {
+            auto* e = static_cast<QMouseEvent*>(Event);
+            const QPoint d = e->position().toPoint() - FMouse;
+            if (FMouseDown && (e->buttons() & Qt::LeftButton) && (std::abs(d.x()) >= 5 || std::abs(d.y()) >= 5)) {
+                FMouseDown = false;
+                if (QMimeData* data = AttachmentDragData()) {
+                    auto* drag = new QDrag(this);
+                    drag->setMimeData(data);
+                    drag->exec(Qt::CopyAction, Qt::CopyAction);
+                    return true;
+                }
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            FMouseDown = false;
+            break;
+        default:
+            break;
+        }
+    }
+    return TBasePanel::eventFilter(Watched, Event);
 }

@@ -6,12 +6,15 @@
 
 #include "agent/mail/MailLoaderU.h"
 
+#include "gui/dialogs/SaveDialogU.h"
 #include "gui/panels/BasePanelU.h"
 
 #include "QxCommon/MailClassesU.h"
 
+#include <QPoint>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -26,6 +29,23 @@ class TAutoCompleteEdit;
 class TExRichEdit;
 class TProgressBarEx;
 class QLineEdit;
+class QMimeData;
+class QPrinter;
+class TPageSetupForm;
+
+// The file choices of saving attachments (tests answer them): a file name for one attachment,
+// a folder for several; empty when cancelled. Unset: the platform's dialogs.
+struct TMailFileChoices {
+    std::function<QString(const QString& Title, const QString& Suggested)> SaveFile;
+    std::function<QString(const QString& Start)> Folder;
+    // The save dialog of "Save As".
+    std::function<std::unique_ptr<ISaveDialog>()> SaveDialog;
+};
+void SetMailFileChoices(TMailFileChoices Choices);
+// The save dialog of "Save As": the one installed, else the platform's.
+std::unique_ptr<ISaveDialog> MailSaveDialog();
+// A name taken from mail as a file name: no folder part, no control character, never "." or "..".
+QString MailSafeFileName(const QString& Caption);
 
 class TMailBasePanel : public TBasePanel, public IMailPanelView
 {
@@ -99,6 +119,42 @@ public:
     // "1.500 kbyte (1,536 byte)", "%.0n byte"; empty below 0.
     static QString SizeText(qint64 Bytes);
     QMenu* AttachmentMenu() const { return pumAttachment; }
+    QAction* SaveAttachmentItem() const { return miSaveAtt; }
+    QAction* OpenAttachmentItem() const { return miOpenAtt; }
+    // Prepares the attachment menu as it opens (Ctrl down: "Open with...").
+    void PrepareAttachmentMenu(Qt::KeyboardModifiers Modifiers);
+    // Opens the selected attachments (with the program choice when ChooseProgram).
+    void OpenSelectedAttachments(bool ChooseProgram);
+    // Saves the selected attachments: one by the save dialog, several into a chosen folder.
+    void SaveSelectedAttachments();
+    // Saves the items into Folder under their captions (one under Name when given); the
+    // question for an existing file offers "to all" answers when Several.
+    void SaveAttachmentsTo(const QList<int>& Items, const QString& Folder, const QString& Name, bool Several);
+    // The drag of the selected attachments' files (copy only); nullptr when none is selected.
+    QMimeData* AttachmentDragData() const;
+    QString SavePath() const { return FSavePath; }
+    // The info tip of an item: type name, size text and path, one per line.
+    QString AttachmentTip(int Item) const;
+
+    // ---- the editor's menu: find, print, save as (MailBasePanelEdit.cpp)
+    QMenu* EditMenu() const { return pumEdit; }
+    // An action of the panel by its name ("actFind", "actPrint", "actSaveAs", ...).
+    QAction* PanelAction(const QString& Name) const;
+    // Finds Text from the selection's end (from the start with FromStart) and selects it;
+    // false (and a message) when it is not there.
+    bool FindText(const QString& Text, bool FromStart);
+    // The hidden copy of the body with the header block, for printing.
+    std::unique_ptr<TExRichEdit> BuildPrintCopy();
+    void PrintTo(QPrinter& Printer);
+    // Page set-up: the dialog gets the margins (twips) and the print copy's preview; accepted,
+    // the margins go to the editor and to the user cache ("PrintMargin").
+    void PreparePageSetup(TPageSetupForm& Form);
+    void AcceptPageSetup(const TPageSetupForm& Form);
+    // Writes the mail to FileName as Ext says: "rtf", "html", "eml", else plain text.
+    bool SaveMailToFile(const QString& FileName, const QString& Ext);
+    // The sender and the MIME text as the descendant holds them.
+    virtual QString SenderText() const { return QString(); }
+    virtual QString MimeForSave() const { return QString(); }
 
     // ---- IMailPanelView
     void SetSubject(const QString& Text) override;
@@ -132,6 +188,7 @@ public:
 
     void SetCaption(const QString& Value) override;
     void OnDestroy() override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 protected:
     // The descendant's From field goes into this row.
@@ -140,8 +197,6 @@ protected:
     // Shows the button row exactly when neither read-only nor loading.
     virtual void UpdateButtonRow();
     void SetRowShown(QWidget* Row, bool Shown);
-    // Opens an attachment (the item's file); the reader asks before running a program.
-    virtual void OpenAttachment(int Item);
 
     std::unique_ptr<TMailPanelCore> FCore;
     int FContactID = 0;
@@ -150,7 +205,14 @@ protected:
     bool FTryActOnChange = false;
     TAttMode FAttMode = amHide;
     QMenu* pumAttachment = nullptr;
+    QMenu* pumEdit = nullptr;
+    QString FFindText;
+    std::shared_ptr<TExRichEdit> FToPrint;
     QAction* miOpenAtt = nullptr;
+    QAction* miSaveAtt = nullptr;
+    QString FSavePath;
+    QPoint FMouse;
+    bool FMouseDown = false;
     TMailAddrHistory* FHistory = nullptr;
     // The host's handler for an attached mail ("M" item).
     TOpenMailFileEvent FOnOpenMail;
@@ -180,6 +242,12 @@ protected:
     QWidget* pnlButtons = nullptr;
 
 private:
+    void CreateEditMenu();
+    void FindClick();
+    void PrintClick();
+    void PageSetupClick();
+    void SaveAsClick();
+
     QHBoxLayout* FFromLayout = nullptr;
     QHBoxLayout* FButtonLayout = nullptr;
     int FSuspended = 0;

@@ -9,8 +9,8 @@
 
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxExceptionU.h"
+#include "platform/shell/ShellU.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,11 +22,16 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace
 {
 
 const QString CopyHint = QStringLiteral("Redirect to another address.");
+const QString NoteHint = QStringLiteral("Click here to open the original HTML message\r\nin your web browser.");
+
+// Whether the readers show the date row: off at the start, the last choice for the program run.
+bool ShowDateRow = false;
 
 bool IsFacebookAddress(const QString& Address)
 {
@@ -47,8 +52,29 @@ TMailReadPanel::TMailReadPanel(TPanelManager* Owner) : TMailBasePanel(Owner, QSt
     edtFrom = new QLineEdit(pnlFrom);
     edtFrom->setObjectName(QStringLiteral("edtFrom"));
     FromRowLayout()->addWidget(edtFrom, 1);
+    btnDate = new QToolButton(pnlFrom);
+    btnDate->setObjectName(QStringLiteral("btnDate"));
+    btnDate->setArrowType(Qt::DownArrow);
+    btnDate->setToolTip(QStringLiteral("Show / hide date field"));
+    btnDate->hide();
+    FromRowLayout()->addWidget(btnDate);
+    connect(btnDate, &QToolButton::clicked, this, [this] { ToggleDateDisplay(); });
+    pnlDate = new QWidget(pnlFrom->parentWidget());
+    pnlDate->setObjectName(QStringLiteral("pnlDate"));
+    auto* dateLayout = new QHBoxLayout(pnlDate);
+    dateLayout->setContentsMargins(2, 1, 2, 1);
+    auto* lblDate = new QLabel(QStringLiteral("Date"), pnlDate);
+    lblDate->setTextFormat(Qt::PlainText);
+    lblDate->setFixedWidth(60);
+    edtDate = new QLineEdit(pnlDate);
+    edtDate->setObjectName(QStringLiteral("edtDate"));
+    dateLayout->addWidget(lblDate);
+    dateLayout->addWidget(edtDate, 1);
+    if (auto* rows = qobject_cast<QVBoxLayout*>(pnlFrom->parentWidget()->layout()))
+        rows->insertWidget(rows->indexOf(pnlFrom) + 1, pnlDate);
+    pnlDate->hide();
     for (QLineEdit* e : {static_cast<QLineEdit*>(edtTo), static_cast<QLineEdit*>(edtCC),
-                         static_cast<QLineEdit*>(edtBCC), edtSubject, edtFrom}) {
+                         static_cast<QLineEdit*>(edtBCC), edtSubject, edtFrom, edtDate}) {
         e->setReadOnly(true);
         e->setFrame(false);
     }
@@ -60,13 +86,14 @@ TMailReadPanel::TMailReadPanel(TPanelManager* Owner) : TMailBasePanel(Owner, QSt
     note->setFlat(true);
     pnlNote = note;
     pnlNote->setObjectName(QStringLiteral("pnlNote"));
-    connect(note, &QPushButton::clicked, this, [this] {
-        // Only the panel's own "original.html" (its page loads nothing from outside).
-        if (!FCore->FOrigHTML.isEmpty() && QFileInfo::exists(FCore->FOrigHTML))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(FCore->FOrigHTML));
-    });
-    pnlNote->setToolTip(
-        PlainToolTip(QStringLiteral("Click here to open the original HTML message\r\nin your web browser.")));
+    connect(note, &QPushButton::clicked, this, [this] { ViewHTML(); });
+    pnlNote->setToolTip(PlainToolTip(NoteHint));
+    pumEdit->addSeparator();
+    actViewHTML = pumEdit->addAction(QStringLiteral("View as HTML"), this, [this] { ViewHTML(); });
+    actViewHTML->setObjectName(QStringLiteral("actViewHTML"));
+    actViewHTML->setToolTip(PlainToolTip(NoteHint));
+    actViewHTML->setEnabled(false);
+    actViewHTML->setVisible(false);
     pnlNote->setStyleSheet(QStringLiteral("background: grey; color: white;"));
     pnlNote->setFixedHeight(16);
     pnlNote->hide();
@@ -171,6 +198,7 @@ void TMailReadPanel::SetDateStr(const QString& Value)
 {
     const QDateTime d = QDateTime::fromString(Value.trimmed(), Qt::RFC2822Date);
     FCore->FDate = d.isValid() ? d.toLocalTime() : QDateTime();
+    UpdateDateRow();
 }
 
 QString TMailReadPanel::From() const
@@ -252,8 +280,32 @@ void TMailReadPanel::SetMimeText(const QString& Value)
         FOrigMime = QFileInfo::exists(path) ? path : QString();
     }
     ShowHeaderExtras();
-    if (FAutoPopHTML && !FCore->FOrigHTML.isEmpty() && QFileInfo::exists(FCore->FOrigHTML))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(FCore->FOrigHTML));
+    if (FAutoPopHTML)
+        ViewHTML();
+}
+
+void TMailReadPanel::ViewHTML()
+{
+    // Only the panel's own "original.html" (its page loads nothing from outside).
+    if (!FCore->FOrigHTML.isEmpty() && QFileInfo::exists(FCore->FOrigHTML))
+        ShellOpenFile(FCore->FOrigHTML, false);
+}
+
+void TMailReadPanel::ToggleDateDisplay()
+{
+    ShowDateRow = pnlDate->isHidden();
+    UpdateDateRow();
+}
+
+void TMailReadPanel::UpdateDateRow()
+{
+    edtDate->setText(FCore->FDate.isValid()
+                         ? FCore->FDate.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                         : QString());
+    btnDate->setVisible(FCore->FDate.isValid());
+    pnlDate->setVisible(ShowDateRow && !edtDate->text().isEmpty());
+    btnDate->setArrowType(pnlDate->isHidden() ? Qt::DownArrow : Qt::UpArrow);
+    UpdateLayout();
 }
 
 void TMailReadPanel::ShowHeaderExtras()
@@ -265,7 +317,11 @@ void TMailReadPanel::ShowHeaderExtras()
     if (miReplyOrigSender->isVisible())
         miReplyOrigSender->setToolTip(QStringLiteral("Reply to %1").arg(FCore->FXReplyTo));
     pnlFrom->setVisible(!edtFrom->text().isEmpty());
-    pnlNote->setVisible(!FCore->FOrigHTML.isEmpty() && QFileInfo::exists(FCore->FOrigHTML));
+    const bool html = !FCore->FOrigHTML.isEmpty() && QFileInfo::exists(FCore->FOrigHTML);
+    pnlNote->setVisible(html);
+    actViewHTML->setVisible(html);
+    actViewHTML->setEnabled(html);
+    UpdateDateRow();
 }
 
 QString TMailReadPanel::MimeText() const

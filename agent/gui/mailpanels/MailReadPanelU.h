@@ -62,6 +62,12 @@ public:
     QString MessageID() const { return FCore->FMessageID; }
 
     bool PreviewKey(int& Key, Qt::KeyboardModifiers Shift) override;
+    QString SenderText() const override { return From(); }
+    QString MimeForSave() const override { return MimeText(); }
+    // Shows or hides the date row; the choice holds for the readers of this program run.
+    void ToggleDateDisplay();
+    // Opens the received HTML (the panel's own "original.html").
+    void ViewHTML();
 
     // The widgets (tests).
     QPushButton* ReplyButton() const { return btnReply; }
@@ -78,6 +84,10 @@ public:
     QPushButton* EditAsNewButton() const { return btnEditAsNew; }
     QWidget* NoteBar() const { return pnlNote; }
     QLineEdit* FromEdit() const { return edtFrom; }
+    QToolButton* DateButton() const { return btnDate; }
+    QWidget* DateRow() const { return pnlDate; }
+    QLineEdit* DateEdit() const { return edtDate; }
+    QAction* ViewHTMLItem() const { return actViewHTML; }
 
 private:
     void UpdateReplyButton();
@@ -87,8 +97,13 @@ private:
     void CopyToChanged();
     void SendCopy();
     void ShowHeaderExtras();
+    void UpdateDateRow();
 
     QLineEdit* edtFrom = nullptr;
+    QToolButton* btnDate = nullptr;
+    QWidget* pnlDate = nullptr;
+    QLineEdit* edtDate = nullptr;
+    QAction* actViewHTML = nullptr;
     QWidget* pnlNote = nullptr;
     QPushButton* btnReply = nullptr;
     QMenu* pumReply = nullptr;

@@ -204,7 +204,11 @@ TMailWritePanel::TMailWritePanel(TPanelManager* Owner)
         for (TAutoCompleteEdit* e : {edtTo, edtCC, edtBCC})
             if (e->isEnabled() && e->isVisible())
                 AddToAddressHistory(e->text());
-        SendMail();
+        // With automatic spelling the check comes first; its end sends.
+        if (AutoSpell())
+            CheckSpelling();
+        else
+            SendMail();
     });
     connect(btnCancel, &QPushButton::clicked, this, [this] {
         FTryActOnChange = false;
@@ -239,6 +243,7 @@ TMailWritePanel::TMailWritePanel(TPanelManager* Owner)
         miAddAtt->setEnabled(!FReadOnly && FAttMode != amHide);
         miDelAtt->setEnabled(miAddAtt->isEnabled() && lvAttachments->count() > 0);
     });
+    CreateTools();
     SetMailFormat(mfRTF);
     SetAttachmentMode(amCanOpen);
     CheckFields();
@@ -342,6 +347,10 @@ void TMailWritePanel::SetSubject(const QString& Value)
 void TMailWritePanel::SetMailFormat(TMailFormat Value)
 {
     TMailBasePanel::SetMailFormat(Value);
+    if (actFormat) {
+        actFormat->setChecked(Value != mfPlainText);
+        UpdateFormatTools();
+    }
 }
 
 void TMailWritePanel::SetReadOnly(bool Value)
@@ -362,6 +371,7 @@ void TMailWritePanel::SetReadOnly(bool Value)
     cbFrom->setEnabled(!Value);
     btnSend->setVisible(!Value);
     setAcceptDrops(!Value);
+    UpdateFormatTools();
     if (!Value) {
         // Made writable: the subject is checked trimmed.
         CheckFields();

@@ -8,7 +8,10 @@
 #include "agent/gui/maincores/MainPanelsU.h"
 
 class QComboBox;
+class QMenu;
 class QPushButton;
+class QSpinBox;
+class QToolBar;
 class TProgressBarEx;
 class TLDSSave;
 class TLDRGetReply;
@@ -54,6 +57,8 @@ public:
 
     void SetFrom(const QString& Value) override;
     QString FromText() const;
+    QString SenderText() const override { return FromText(); }
+    QString MimeForSave() const override { return MimeText(); }
     // The message as it is sent, one character per byte.
     QString MimeText() const;
     // Loads a draft or a mail (one character per byte); the content counts as saved.
@@ -86,6 +91,28 @@ public:
     TProgressBarEx* SaveProgressBar() const { return SaveProgress; }
     bool SendOnSaved() const { return FSendOnSaved; }
 
+    // ---- the tool bar and spelling (MailWritePanelTools.cpp)
+    QToolBar* ToolBar() const { return tbTools; }
+    // An action of the tool bar or the editor's menu by its name ("actBold", "actFormat", ...).
+    QAction* ToolAction(const QString& Name) const;
+    QComboBox* FaceBox() const { return cbFace; }
+    QSpinBox* SizeEdit() const { return sedSize; }
+    QComboBox* ColourBox() const { return clbColour; }
+    QMenu* LanguageMenu() const { return miLang; }
+    // The spelling language's index in the agent's list (-1 without languages).
+    int SpellLanguage() const { return FSpellLang; }
+    void ChooseSpellLanguage(int Index);
+    bool AutoSpell() const;
+    // The format switch: from plain text to rich text; rich text to plain text after asking
+    // when the text has formatting.
+    void FormatClick();
+    // Pastes the clipboard: its plain text when the body is plain text.
+    void Paste();
+    // Starts the spelling check of the body (nothing without a spelling window).
+    void CheckSpelling();
+    // The font controls follow the selection.
+    void UpdateFontControls();
+
 protected:
     void dragEnterEvent(QDragEnterEvent* Event) override;
     void dropEvent(QDropEvent* Event) override;
@@ -98,11 +125,39 @@ private:
     void DoSend();
     QString TransferKey() const;
     QString UserDisplayName() const;
+    void CreateTools();
+    void UpdateFormatTools();
+    void ApplyFace();
+    void ApplyColour();
+    void UpdateSaveDefFont();
+    void SaveDefaultFont();
+    void SpellDone(int Result);
+    QString SpellSetting(const QString& Key) const;
+    void SetSpellSetting(const QString& Key, const QString& Value);
 
     QComboBox* cbFrom = nullptr;
     QPushButton* btnSend = nullptr;
     QPushButton* btnCancel = nullptr;
     TProgressBarEx* SaveProgress = nullptr;
+    QToolBar* tbTools = nullptr;
+    QComboBox* cbFace = nullptr;
+    QSpinBox* sedSize = nullptr;
+    QComboBox* clbColour = nullptr;
+    QMenu* miLang = nullptr;
+    QMenu* pumLang = nullptr;
+    QMenu* miFormat = nullptr;
+    QAction* actFormat = nullptr;
+    QAction* actSpell = nullptr;
+    QAction* actPaste = nullptr;
+    QAction* actSaveDefFont = nullptr;
+    QAction* miAutoSpell = nullptr;
+    // Hidden and off in plain text and while read-only (their short-cuts then do nothing).
+    QList<QAction*> FFormatActions;
+    QList<QWidget*> FFormatWidgets;
+    QMetaObject::Connection FSelectionWatch, FSelectionWatch2;
+    QStringList FLanguages;
+    int FSpellLang = -1;
+    bool FSpelling = false;
 
     bool FCanSend = false;
     bool FSaved = false;

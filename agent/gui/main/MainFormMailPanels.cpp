@@ -395,6 +395,10 @@ void TMainFrm::WireMailPanels()
         if (frm)
             frm->ActivateEmailContact(ContactId);
     });
+    TMailSpelling spelling;
+    spelling.Checker = [frm = QPointer<TMainFrm>(this)]() -> TSpellCheckForm* { return frm ? frm->SpellChecker() : nullptr; };
+    spelling.Languages = [frm = QPointer<TMainFrm>(this)] { return frm ? frm->ChatLanguages() : QStringList(); };
+    SetMailSpelling(std::move(spelling));
 }
 
 TMailAddrHistory* TMainFrm::GetMailAddressHistory()

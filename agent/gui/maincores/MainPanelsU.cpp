@@ -120,3 +120,27 @@ IMailReadPanel* NewReadPanel(const QString& PanelId)
 {
     return ReadPanelProvider() ? ReadPanelProvider()(PanelId) : nullptr;
 }
+
+namespace
+{
+TMailSpelling& MailSpelling()
+{
+    static TMailSpelling spelling;
+    return spelling;
+}
+} // namespace
+
+void SetMailSpelling(TMailSpelling Spelling)
+{
+    MailSpelling() = std::move(Spelling);
+}
+
+TSpellCheckForm* MailSpellChecker()
+{
+    return MailSpelling().Checker ? MailSpelling().Checker() : nullptr;
+}
+
+QStringList MailSpellLanguages()
+{
+    return MailSpelling().Languages ? MailSpelling().Languages() : QStringList();
+}

@@ -22,6 +22,7 @@ class TPanelManager;
 class TChatEntry;
 class TMailAccountAddressList;
 class MDeliverMail;
+class TSpellCheckForm;
 class MServiceDomainStatus;
 class MCampInfo;
 class TWaitingListContact;
@@ -433,3 +434,13 @@ void ActivateMailContact(int ContactId);
 // interaction view shows a mail of the history in; null while none is set.
 void SetReadPanelProvider(std::function<IMailReadPanel*(const QString& PanelId)> Provider);
 IMailReadPanel* NewReadPanel(const QString& PanelId);
+
+// The main window's spelling window and the agent's spelling languages ("name=display", in the
+// server's order), which the mail writer uses; none while nothing is set.
+struct TMailSpelling {
+    std::function<TSpellCheckForm*()> Checker;
+    std::function<QStringList()> Languages;
+};
+void SetMailSpelling(TMailSpelling Spelling);
+TSpellCheckForm* MailSpellChecker();
+QStringList MailSpellLanguages();
