@@ -5,7 +5,7 @@
 // logged in against the simulated servers in this process. What no peer gives is scripted: the
 // message boxes, the file choices and the desktop's opening of files (a recording opener).
 #include "agent/gui/vazad/VazadWindowU.h"
-#include "agent/gui/vazad/tests/VazadPeers.h"
+#include "agent/gui/vazad/tests/VazadWindowFixture.h"
 
 #include "agent/core/LargeDataU.h"
 #include "agent/gui/mailpanels/MailReadPanelU.h"
@@ -93,24 +93,16 @@ public:
     void SetTypedName(const QString& Name) override { FileName = Name; }
 };
 
-class VazadMailTools : public ::testing::Test {
+class VazadMailTools : public TVazadWindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Peers.Start(Folder));
-        ccsim::TCcSettings s = Peers.Cc.Settings();
-        s.PasswordEnabled = false;
-        Peers.Cc.SetSettings(s);
-        TQxUser::SetProgramParameters(
-            QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
+        TVazadWindowTest::SetUp();
         SetShellOpener(&Opener);
     }
     void TearDown() override
     {
-        Window.reset();
-        Frm = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        TQxUser::SetProgramParameters(std::nullopt);
+        TVazadWindowTest::TearDown();
         SetShellOpener(nullptr);
         SetMailFileChoices({});
         DeleteLargeDataCache();
@@ -123,18 +115,7 @@ protected:
         Peers.Cc.SetSettings(s);
     }
 
-    void Start()
-    {
-        Window = std::make_unique<TVazadWindow>();
-        SetQxDialogs(&Boxes);
-        Window->Create();
-        ASSERT_FALSE(Window->Terminated()) << Boxes.Texts().join(QLatin1Char('\n')).toStdString();
-        Frm = Window->Window();
-        ASSERT_TRUE(Frm && Frm->Initialized());
-        ASSERT_TRUE(waitFor([this] { return Frm->Agent()->GetFuncIsActive(afSetWorkLevel); }));
-    }
-
-    void Apply(std::optional<std::vector<ccsim::TCcContact>> Contacts, QStringList Functions)
+    void Apply(std::optional<std::vector<ccsim::TCcContact>> Contacts, const QStringList& Functions)
     {
         ccsim::TCcState st;
         st.StateName = QStringLiteral("mail");
@@ -142,12 +123,7 @@ protected:
             st.WithContactList = true;
             st.Contacts = *Contacts;
         }
-        const bool pause = !Frm->Action(QStringLiteral("actPause"))->isEnabled();
-        Functions << (pause ? QStringLiteral("pauseAgent") : QStringLiteral("activateAgent"));
-        st.Functions = Functions;
-        Peers.Cc.Send(st.Text());
-        ASSERT_TRUE(waitFor([&] { return Frm->Action(QStringLiteral("actPause"))->isEnabled() == pause; }))
-            << st.Text().toStdString();
+        ApplyState(st, Functions);
     }
 
     // A new mail's writer ("NewMail0"), shown.
@@ -164,20 +140,10 @@ protected:
         return dynamic_cast<TMailReadPanel*>(Frm->PanelManager()->GetPanel(QStringLiteral("MailReader"), false));
     }
 
-    TTempHives Hives;
-    TempFolder Runtime;
-    ScopedEnv RuntimeEnv{"XDG_RUNTIME_DIR", Runtime.path().toUtf8()};
-    TempFolder Folder;
-    TQxMasterLogger Master{QStringLiteral("Vazad")};
-    TVazadPeers Peers;
-    ccsim::TCcContactModel Model{Peers.Cc};
     ccsim::TCcLargeData LargeData{Peers.Cc};
     ccsim::TCcMail Mail{Peers.Cc, Model, LargeData};
     ccsim::TCcSpell Spell{Peers.Cc};
-    TQxScriptedDialogs Boxes;
     TRecordingOpener Opener;
-    std::unique_ptr<TVazadWindow> Window;
-    TMainFrm* Frm = nullptr;
 };
 
 ccsim::TCcContact MailContact(int Id)
