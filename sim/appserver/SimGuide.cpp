@@ -26,6 +26,19 @@ void SetGuideMarks(TSimAppServerDb& Db, int GuideId, bool Enabled, bool Deleted)
              P({{"@g", GuideId}, {"@e", Enabled ? 1 : 0}, {"@d", Deleted ? 1 : 0}}));
 }
 
+void GenerateGuideRecords(TSimAppServerDb& Db, int N)
+{
+    Db.Query(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < @n) "
+                            "INSERT OR REPLACE INTO guide_records(record_id, title, text) "
+                            "SELECT 100000 + i, 'Headline ' || i || CASE WHEN i % 200 < 30 THEN ' lamp' ELSE '' END, "
+                            "'Text of headline ' || i FROM n"),
+             P({{"@n", N}}));
+    Db.Query(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < @n) "
+                            "INSERT INTO guide_record_keys(record_id, guide_id, value_1, value_3) "
+                            "SELECT 100000 + i, 4, 'e' || (i % 10), 'm' || (i % 2) FROM n"),
+             P({{"@n", N}}));
+}
+
 bool CheckGuideProvider(const QString& Provider, TSimCall& Call, const QVariantMap& Bind, QString& Sql, int& Code)
 {
     if (Provider != QLatin1String("GuideRecordGetAgentProvider"))
