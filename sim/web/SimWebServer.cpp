@@ -109,6 +109,13 @@ bool TSimWebServer::Start(int Port)
         Res.status = session ? 200 : 403;
         Res.set_content(Page("Questions", session ? "<p>Questions</p>" : "<p>No session</p>"), html);
     });
+    // A page of about 50 KB (the benchmark's), any query accepted.
+    s.Get("/big.html", [html](const httplib::Request&, httplib::Response& Res) {
+        std::string body;
+        for (int i = 0; body.size() < 50 * 1024; ++i)
+            body += "<p>Paragraph " + std::to_string(i) + " of the intranet's long page, for the loads.</p>";
+        Res.set_content(Page("Big", body), html);
+    });
     // HTTP (Basic) authentication: user "agent1", password "p&w:1", realm "Intranet".
     s.Get("/private.html", [html](const httplib::Request& Req, httplib::Response& Res) {
         if (Req.get_header_value("Authorization") == httplib::make_basic_authentication_header("agent1", "p&w:1").second) {
