@@ -37,6 +37,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -91,6 +92,15 @@ void TInfoGuidePanel::OnCreate()
     gbSearch = new QGroupBox(QStringLiteral("     ") + QStringLiteral("Search criteria"), pnlSearch);
     gbSearch->setObjectName(QStringLiteral("gbSearch"));
     auto* criteria = new QGridLayout(gbSearch);
+    // The triangle sits in the caption's leading blanks.
+    imTriangle = new QToolButton(gbSearch);
+    imTriangle->setObjectName(QStringLiteral("imTriangle"));
+    imTriangle->setAutoRaise(true);
+    imTriangle->setArrowType(Qt::DownArrow);
+    imTriangle->setFixedSize(14, 14);
+    imTriangle->move(4, 0);
+    imTriangle->setToolTip(QStringLiteral("Hide") + QLatin1Char(' ') + QStringLiteral("search criteria"));
+    imTriangle->setAccessibleName(QStringLiteral("search criteria"));
     auto* lblGuide = new QLabel(QStringLiteral("Guide"), gbSearch);
     cbGuides = new QComboBox(gbSearch);
     cbGuides->setObjectName(QStringLiteral("cbGuides"));
@@ -244,6 +254,7 @@ void TInfoGuidePanel::OnCreate()
     connect(cbGuides, &QComboBox::currentIndexChanged, this, &TInfoGuidePanel::GuideChanged);
     connect(btnSearch, &QPushButton::clicked, this, &TInfoGuidePanel::Search);
     connect(btnClear, &QPushButton::clicked, this, &TInfoGuidePanel::Clear);
+    connect(imTriangle, &QToolButton::clicked, this, [this] { SetCriteriaShown(!FCriteriaShown); });
     connect(btnCopy, &QPushButton::clicked, this, &TInfoGuidePanel::CopyTopic);
     connect(cbFreeText, &QComboBox::editTextChanged, this, &TInfoGuidePanel::UpdateSearchEnabled);
     connect(grdCriteria, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* Item) {
@@ -437,11 +448,34 @@ void TInfoGuidePanel::ApplySplit()
         gbText->setGeometry(w / 2, 0, w - w / 2, h);
     } else {
         // The criteria box, then half of the rest for the headlines; the topic below.
-        const int box = qMin(h, gbSearch->sizeHint().height());
+        const int box = qMin(h, FCriteriaShown ? gbSearch->sizeHint().height() : gbSearch->minimumHeight());
         const int top = box + (h - box) / 2;
         pnlSearch->setGeometry(0, 0, w, top);
         gbText->setGeometry(0, top, w, h - top);
     }
+}
+
+void TInfoGuidePanel::SetCriteriaShown(bool Shown)
+{
+    if (Shown == FCriteriaShown)
+        return;
+    FCriteriaShown = Shown;
+    if (!Shown)
+        CommitValue();
+    // Every control of the box but the triangle (and the value list, hidden anyway).
+    for (QWidget* w : gbSearch->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w != imTriangle && w != FValue)
+            w->setVisible(Shown);
+    imTriangle->setArrowType(Shown ? Qt::DownArrow : Qt::RightArrow);
+    imTriangle->setToolTip((Shown ? QStringLiteral("Hide") : QStringLiteral("Show")) + QLatin1Char(' ') +
+                           QStringLiteral("search criteria"));
+    if (Shown) {
+        gbSearch->setMinimumHeight(0);
+        gbSearch->setMaximumHeight(QWIDGETSIZE_MAX);
+    } else {
+        gbSearch->setFixedHeight(imTriangle->y() + imTriangle->height() + 6);
+    }
+    ApplySplit();
 }
 
 void TInfoGuidePanel::LayoutColumns()

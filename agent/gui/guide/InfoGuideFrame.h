@@ -16,6 +16,7 @@ class QPushButton;
 class QTableWidget;
 class QTextEdit;
 class QTimer;
+class QToolButton;
 class TInfoGuide;
 
 // What the panel keeps over the agent's session (held by the agent user's session data of
@@ -66,6 +67,10 @@ public:
     // The value list laid over a value cell while it is edited.
     QComboBox* ValueEditor() const { return FValue; }
     QTimer* SelectDelay() const { return tmrSelectDelay; }
+    // The triangle that collapses and expands the criteria box.
+    QToolButton* Triangle() const { return imTriangle; }
+    // Collapses (false) or expands the criteria box.
+    void SetCriteriaShown(bool Shown);
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -92,6 +97,8 @@ private:
     QWidget* pnlBody = nullptr;
     QWidget* pnlSearch = nullptr;
     QGroupBox* gbSearch = nullptr;
+    QToolButton* imTriangle = nullptr;
+    bool FCriteriaShown = true;
     QComboBox* cbGuides = nullptr;
     QTableWidget* grdCriteria = nullptr;
     QLabel* lblFreeText = nullptr;

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QLabel>
 #include <QListWidget>
 #include <QTableWidget>
@@ -342,7 +343,8 @@ TEST_F(InfoGuidePanel, SessionDataOutlivesThePanel)
 }
 
 // Maximised, the criteria and headlines take the left half and Copy shows; back to normal the
-// topic goes below and Copy hides. The grid's columns are halves of its width.
+// topic goes below and Copy hides. The grid's columns are halves of its width. The triangle
+// collapses and expands the criteria.
 TEST_F(InfoGuidePanel, GuiModesAndHalves)
 {
     TInfoGuidePanel* p = Open();
@@ -359,6 +361,17 @@ TEST_F(InfoGuidePanel, GuiModesAndHalves)
     EXPECT_EQ(p->TextBox()->y(), 0);
     EXPECT_TRUE(p->CopyButton()->isVisibleTo(p));
     EXPECT_EQ(p->Criteria()->columnWidth(0), p->Criteria()->viewport()->width() / 2);
+
+    // The triangle collapses the criteria box to its caption and expands it again.
+    const int expanded = p->SearchBox()->height();
+    QTest::mouseClick(p->Triangle(), Qt::LeftButton);
+    EXPECT_FALSE(p->Criteria()->isVisibleTo(p));
+    EXPECT_FALSE(p->SearchButton()->isVisibleTo(p));
+    EXPECT_EQ(p->Triangle()->toolTip(), QStringLiteral("Show search criteria"));
+    EXPECT_LT(p->SearchBox()->height(), expanded / 4);
+    QTest::mouseClick(p->Triangle(), Qt::LeftButton);
+    EXPECT_TRUE(p->Criteria()->isVisibleTo(p));
+    EXPECT_EQ(p->Triangle()->toolTip(), QStringLiteral("Hide search criteria"));
 
     p->SetGuiMode(gmNormal);
     EXPECT_EQ(search->x(), 0);
