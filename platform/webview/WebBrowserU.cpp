@@ -66,6 +66,9 @@ QWebEngineProfile* WebProfile()
         s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
         s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+        // No window of ours shows a page's icon: the engine fetches none (a "/favicon.ico" request
+        // per site would otherwise follow the first page, at a time of the engine's choosing).
+        s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
         QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, &AskWhereToSave);
     }
     return profile;

@@ -79,6 +79,9 @@ TEST(WebAuthDialog, AsksAndAnswersTheSite)
     ASSERT_FALSE(sent.isEmpty());
     EXPECT_EQ(sent.last().Headers.value(QStringLiteral("authorization")),
               QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("agent1:p&w:1").toBase64()));
+    // The site saw only the page's requests (no icon fetched by the engine).
+    for (const simweb::TRequest& r : web.Requests())
+        EXPECT_EQ(r.Path, path);
     // No dialog is left holding the password.
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<TWebAuthDialog*>(w));
