@@ -4,7 +4,10 @@
 // this process. A mail is offered and the answer portal opens on its preview (the intranet's record
 // shows the query and the POST); the guide is searched with a call's data and a topic shown; an
 // intranet page is opened through automation-call's ShowURL (another process on the session bus).
-// Prints the records and saves three pictures. Usage: vazad-web-guide-look AUTOMATION-CALL [folder]
+// Prints the records and saves the pictures. Usage: vazad-web-guide-look [--stay] AUTOMATION-CALL
+// [folder]. With --stay (the X check) it then shows a failed page in panel "Bad" and the form in
+// panel "Intranet", focused, prints "ready" and waits (80 s at most) for the form to be
+// submitted, printing "submitted <query>".
 #include "agent/gui/vazad/VazadWindowU.h"
 #include "sim/appserver/SimAppServer.h"
 #include "sim/ccserver/CcServer.h"
@@ -131,12 +134,14 @@ int main(int argc, char** argv)
     qputenv("IXO_REGISTRY_HKCU", QFile::encodeName(scratch.filePath(QStringLiteral("HKCU.reg"))));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    if (argc < 2) {
-        Print(QStringLiteral("usage: vazad-web-guide-look AUTOMATION-CALL [picture folder]"));
+    QStringList args = app.arguments().mid(1);
+    const bool stay = args.removeAll(QStringLiteral("--stay")) > 0;
+    if (args.isEmpty()) {
+        Print(QStringLiteral("usage: vazad-web-guide-look [--stay] AUTOMATION-CALL [picture folder]"));
         return 2;
     }
-    const QString automationCall = QString::fromLocal8Bit(argv[1]);
-    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const QString automationCall = args.at(0);
+    const QString folder = args.value(1);
     if (!folder.isEmpty())
         QDir().mkpath(folder);
 
@@ -263,5 +268,42 @@ int main(int argc, char** argv)
     Print(QStringLiteral("-- the intranet's record of the page --"));
     PrintRequests(web, QStringLiteral("/page.html"));
     Picture(frm, folder, QStringLiteral("vazad-intranet-page.png"));
+    if (!stay)
+        return 0;
+
+    // For the X check: a failed page's bar, then the form focused for keys from the X server.
+    frm->ShowURL(web.Url(QStringLiteral("/status/404")), QStringLiteral("Bad"), QStringLiteral("Bad"), false,
+                 QString(), QString());
+    auto* bad = qobject_cast<THTMLPanel*>(frm->PanelManager()->GetPanel(QStringLiteral("URL_Bad"), false));
+    WaitFor([bad] { return bad && bad->View() && !bad->View()->page()->isLoading() &&
+                           bad->View()->url().path() == QLatin1String("/status/404"); });
+    frm->ShowURL(web.Url(QStringLiteral("/form.html")), QStringLiteral("Intranet"), QString(), true, QString(),
+                 QString());
+    WaitFor([page] { return page->View()->title() == QLatin1String("Form") && !page->View()->page()->isLoading(); });
+    frm->activateWindow();
+    Settle(300);
+    Print(QStringLiteral("ready"));
+    {
+        QWidget* f = QApplication::focusWidget();
+        Print(QStringLiteral("focus: ") + (f ? QString::fromLatin1(f->metaObject()->className()) + QLatin1Char(' ') + f->objectName() : QStringLiteral("none")) +
+              QStringLiteral(" active: ") + (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle() : QStringLiteral("none")));
+    }
+    QElapsedTimer t;
+    t.start();
+    while (web.RequestsTo(QStringLiteral("/submitted")).isEmpty() && t.elapsed() < 80000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    {
+        QWidget* f = QApplication::focusWidget();
+        Print(QStringLiteral("focus at the end: ") + (f ? QString::fromLatin1(f->metaObject()->className()) : QStringLiteral("none")));
+        page->View()->page()->runJavaScript(QStringLiteral("document.getElementById('name').value"),
+                                            [](const QVariant& v) { Print(QStringLiteral("typed: ") + v.toString()); });
+        Settle(500);
+    }
+    const QList<simweb::TRequest> sent = web.RequestsTo(QStringLiteral("/submitted"));
+    if (sent.isEmpty()) {
+        Print(QStringLiteral("the form was not submitted"));
+        return 1;
+    }
+    Print(QStringLiteral("submitted ") + sent.front().Query);
     return 0;
 }
