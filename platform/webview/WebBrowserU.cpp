@@ -6,6 +6,11 @@
 #include "QxCommon/LogU.h"
 
 #include <QApplication>
+#include <QAuthenticator>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QVBoxLayout>
@@ -61,6 +66,9 @@ QWebEngineProfile* WebProfile()
         s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
         s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+        // No window of ours shows a page's icon: the engine fetches none (a "/favicon.ico" request
+        // per site would otherwise follow the first page, at a time of the engine's choosing).
+        s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
         QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, &AskWhereToSave);
     }
     return profile;
@@ -85,6 +93,14 @@ TWebPage::TWebPage(QObject* Parent) : QWebEnginePage(WebProfile(), Parent)
             QStringLiteral("Refused: ") + Error.url().toDisplayString() + QStringLiteral(" ") + Error.description());
         Error.rejectCertificate();
     });
+    // HTTP authentication: the user answers in a dialog; the engine cancels when they do not.
+    connect(this, &QWebEnginePage::authenticationRequired, this, [this](const QUrl& Url, QAuthenticator* Auth) {
+        TWebAuthDialog::Ask(Url.host(), Auth, QWebEngineView::forPage(this));
+    });
+    connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
+            [this](const QUrl&, QAuthenticator* Auth, const QString& ProxyHost) {
+                TWebAuthDialog::Ask(ProxyHost, Auth, QWebEngineView::forPage(this));
+            });
     connect(this, &QWebEnginePage::featurePermissionRequested, this,
             [this](const QUrl& Origin, QWebEnginePage::Feature Feature) {
                 setFeaturePermission(Origin, Feature, QWebEnginePage::PermissionDeniedByUser);
@@ -103,6 +119,46 @@ bool TWebPage::acceptNavigationRequest(const QUrl& Url, NavigationType Type, boo
     Log(TLogType::Debug, Module, QStringLiteral("acceptNavigationRequest"),
         QStringLiteral("Not loaded: ") + Url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
     return false;
+}
+
+// ---- TWebAuthDialog ------------------------------------------------------------------------------
+
+TWebAuthDialog::TWebAuthDialog(const QString& Host, const QString& Realm, QWidget* Parent) : QDialog(Parent)
+{
+    setObjectName(QStringLiteral("WebAuthDialog"));
+    setWindowTitle(QStringLiteral("Log in"));
+    auto* form = new QFormLayout(this);
+    QString prompt = QStringLiteral("%1 asks for a user name and password.").arg(Host);
+    if (!Realm.isEmpty())
+        prompt += QStringLiteral("\n") + QStringLiteral("The site says: \"%1\"").arg(Realm);
+    FPrompt = new QLabel(prompt, this);
+    FPrompt->setWordWrap(true);
+    FUser = new QLineEdit(this);
+    FUser->setObjectName(QStringLiteral("edUser"));
+    FPassword = new QLineEdit(this);
+    FPassword->setObjectName(QStringLiteral("edPassword"));
+    FPassword->setEchoMode(QLineEdit::Password);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    form->addRow(FPrompt);
+    form->addRow(QStringLiteral("User name"), FUser);
+    form->addRow(QStringLiteral("Password"), FPassword);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void TWebAuthDialog::Ask(const QString& Host, QAuthenticator* Auth, QWidget* Parent)
+{
+    TWebAuthDialog dialog(Host, Auth->realm(), Parent ? Parent->window() : QApplication::activeWindow());
+    Log(TLogType::Debug, Module, QStringLiteral("authenticationRequired"),
+        QStringLiteral("Asked for a log-in: ") + Host);
+    if (dialog.exec() == QDialog::Accepted) {
+        Auth->setUser(dialog.FUser->text());
+        Auth->setPassword(dialog.FPassword->text());
+    } else {
+        *Auth = QAuthenticator();
+    }
+    dialog.FPassword->clear();
 }
 
 // ---- TMyWebBrowser ------------------------------------------------------------------------------

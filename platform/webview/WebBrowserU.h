@@ -5,12 +5,17 @@
 // the first browser, which is also when the engine starts. The page loads only http, https and
 // about:blank; a clicked mailto link goes to the desktop (platform/shell), every other scheme is
 // refused. Certificate errors are refused, permission requests denied, downloads saved only where
-// the user picks (never opened). New windows asked for by a page are handed to the owner of the
+// the user picks (never opened), HTTP authentication asked in a dialog. New windows asked for by a page are handed to the owner of the
 // view (NewWindowRequested), which either adopts them in a TWebWindow or loads them itself.
 
 #include <QByteArray>
+#include <QDialog>
 #include <QUrl>
 #include <QWebEngineView>
+
+class QAuthenticator;
+class QLabel;
+class QLineEdit;
 
 class QWebEngineProfile;
 class QWebEngineNewWindowRequest;
@@ -33,6 +38,27 @@ protected:
     bool acceptNavigationRequest(const QUrl& Url, NavigationType Type, bool IsMainFrame) override;
     // Script messages and errors stay out of sight (and out of any dialog).
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+};
+
+// Asks for the user name and password a site (or a proxy) wants, for HTTP authentication. The
+// answer goes to the engine only: the password is never logged or kept (the field is emptied
+// once it is handed over).
+class TWebAuthDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Host: the site or proxy asking; Realm: what it names the protected part (may be empty).
+    TWebAuthDialog(const QString& Host, const QString& Realm, QWidget* Parent);
+    QLabel* Prompt() const { return FPrompt; }
+    QLineEdit* UserEdit() const { return FUser; }
+    QLineEdit* PasswordEdit() const { return FPassword; }
+    // Modal: fills Auth with the answer, or makes it null (the engine then cancels the request)
+    // when the user cancels.
+    static void Ask(const QString& Host, QAuthenticator* Auth, QWidget* Parent);
+
+private:
+    QLabel* FPrompt;
+    QLineEdit* FUser;
+    QLineEdit* FPassword;
 };
 
 class TMyWebBrowser : public QWebEngineView {

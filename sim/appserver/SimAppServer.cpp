@@ -5,6 +5,7 @@
 #include "sim/appserver/SimMethods.h"
 #include "sim/appserver/SimPhonebook.h"
 #include "sim/appserver/SimInteractionView.h"
+#include "sim/appserver/SimGuide.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -377,6 +378,11 @@ private:
                 if (CheckInteractionProvider(name, call, bind, sql, ivCode) && !(fault && fault->Code != 0))
                     out[0] = QJsonObject{{QStringLiteral("name"), QStringLiteral("RETURN_VALUE")},
                                          {QStringLiteral("value"), ivCode}};
+                // The guide search answers 2, 3 and 4 for a deleted, a wrong key position and a disabled guide.
+                int guideCode = 0;
+                if (CheckGuideProvider(name, call, bind, sql, guideCode) && guideCode != 0 && !(fault && fault->Code != 0))
+                    out[0] = QJsonObject{{QStringLiteral("name"), QStringLiteral("RETURN_VALUE")},
+                                         {QStringLiteral("value"), guideCode}};
             }
             FSession.LastOutputParams.insert(name, out);
             if (raise) {

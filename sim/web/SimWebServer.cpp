@@ -56,6 +56,9 @@ bool TSimWebServer::Start(int Port)
         std::lock_guard<std::mutex> g(FImpl->Lock);
         FImpl->Requests.append(r);
     });
+    // The browser keeps idle connections open; the server's stop waits for each to time out, so
+    // they time out after one second (not five).
+    s.set_keep_alive_timeout(1);
     const char* html = "text/html; charset=utf-8";
     s.Get("/page.html", [html](const httplib::Request&, httplib::Response& Res) {
         Res.set_content(Page("Intranet", "<h1>Intranet</h1><p>Opening hours: 8-17</p>"), html);
@@ -105,6 +108,23 @@ bool TSimWebServer::Start(int Port)
         const bool session = Req.get_header_value("Cookie").find("survey=open") != std::string::npos;
         Res.status = session ? 200 : 403;
         Res.set_content(Page("Questions", session ? "<p>Questions</p>" : "<p>No session</p>"), html);
+    });
+    // A page of about 50 KB (the benchmark's), any query accepted.
+    s.Get("/big.html", [html](const httplib::Request&, httplib::Response& Res) {
+        std::string body;
+        for (int i = 0; body.size() < 50 * 1024; ++i)
+            body += "<p>Paragraph " + std::to_string(i) + " of the intranet's long page, for the loads.</p>";
+        Res.set_content(Page("Big", body), html);
+    });
+    // HTTP (Basic) authentication: user "agent1", password "p&w:1", realm "Intranet".
+    s.Get("/private.html", [html](const httplib::Request& Req, httplib::Response& Res) {
+        if (Req.get_header_value("Authorization") == httplib::make_basic_authentication_header("agent1", "p&w:1").second) {
+            Res.set_content(Page("Private", "<p id=\"welcome\">Welcome</p>"), html);
+            return;
+        }
+        Res.status = 401;
+        Res.set_header("WWW-Authenticate", "Basic realm=\"Intranet\"");
+        Res.set_content(Page("Denied", "<p>Log in first</p>"), html);
     });
     s.Get("/agent.html", [html](const httplib::Request&, httplib::Response& Res) {
         Res.set_content(Page("Co-browsing", "<p>Co-browsing</p>"), html);

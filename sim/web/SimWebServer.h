@@ -6,7 +6,9 @@
 // "/open.html" (a link opening "/popup.html" with window.open), "/status/<code>" (that status
 // with a small body), "/links.html" (file:, mailto: and tel: links), "/portal" (shows "phrase"
 // and the POST body), "/survey" (POSTed log-in setting a session cookie, then a page whose pop-up
-// "/survey/popup" needs the cookie), "/agent.html", "/page.html" (a plain page).
+// "/survey/popup" needs the cookie), "/agent.html", "/page.html" (a plain page), "/private.html"
+// (HTTP Basic authentication, realm "Intranet": user "agent1", password "p&w:1"; else 401),
+// "/big.html" (about 50 KB).
 
 #include <QByteArray>
 #include <QList>

@@ -33,6 +33,9 @@ void THTMLPanel::OnCreate()
         FView = new TMyWebBrowser(this);
         FView->setObjectName(QStringLiteral("FView"));
         layout->addWidget(FView, 1);
+        // Focusing the panel (ShowURL with focus) focuses its page, which then gets the keys.
+        setFocusPolicy(Qt::StrongFocus);
+        setFocusProxy(FView);
         connect(FView, &QWebEngineView::loadStarted, this, &THTMLPanel::DownloadBegin);
         connect(FView, &QWebEngineView::loadProgress, this, &THTMLPanel::ProgressChange);
         connect(FView, &QWebEngineView::loadFinished, this, &THTMLPanel::DownloadComplete);

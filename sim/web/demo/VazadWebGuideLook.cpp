@@ -1,0 +1,309 @@
+// A look at the web panels and the information guide, run by hand and by scripts/demo (under Xvfb
+// with a window manager and a session bus, or offscreen): Vazad's real main window logged in
+// against the simulated contact-centre and application servers and the simulated intranet, all in
+// this process. A mail is offered and the answer portal opens on its preview (the intranet's record
+// shows the query and the POST); the guide is searched with a call's data and a topic shown; an
+// intranet page is opened through automation-call's ShowURL (another process on the session bus).
+// Prints the records and saves the pictures. Usage: vazad-web-guide-look [--stay] AUTOMATION-CALL
+// [folder]. With --stay (the X check) it then shows a failed page in panel "Bad" and the form in
+// panel "Intranet", focused, prints "ready" and waits (80 s at most) for the form to be
+// submitted, printing "submitted <query>".
+#include "agent/gui/vazad/VazadWindowU.h"
+#include "sim/appserver/SimAppServer.h"
+#include "sim/ccserver/CcServer.h"
+#include "sim/web/SimWebServer.h"
+#include "QxCommon/QxRegistryU.h"
+#include "platform/registry/Registry.h"
+
+#include "agent/automation/QxAgentCOMStartU.h"
+#include "agent/core/QxAgentU.h"
+#include "agent/gui/guide/InfoGuideFrame.h"
+#include "agent/gui/main/MainForm.h"
+#include "agent/gui/web/HTMLFrame.h"
+#include "agent/session/QxUserU.h"
+#include "gui/panels/PanelManagerU.h"
+#include "platform/webview/WebBrowserU.h"
+
+#include "QxCommon/LogU.h"
+#include "QxCommon/QxDialogsU.h"
+#include "sim/ccserver/CcContactModel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QProcess>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+void Print(const QString& Line)
+{
+    std::printf("%s\n", qPrintable(Line));
+    std::fflush(stdout);
+}
+
+void Settle(int Ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < Ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool WaitFor(const std::function<bool()>& Done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!Done()) {
+        if (t.elapsed() > 60000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+bool StartPeers(simappserver::TSimAppServer& AppServer, ccsim::TCcServer& Cc, const QTemporaryDir& Scratch)
+{
+    AppServer.Start();
+    Cc.AddUser({QStringLiteral("agent1"), QStringLiteral("secret")});
+    ccsim::TCcSettings st = Cc.Settings();
+    st.AppSrvPortNumber = AppServer.Port();
+    st.PasswordEnabled = false;
+    Cc.SetSettings(st);
+    if (!Cc.Listen())
+        return false;
+    TQxRegistry reg;
+    reg.AddConnection(QStringLiteral("Demo"));
+    reg.SetTAPIProvider(QStringLiteral("Demo"), QString());
+    reg.AddConnectionEndPoint(QStringLiteral("Demo"), QStringLiteral("127.0.0.1"), Cc.Port());
+    reg.SetDefaultConnection(QStringLiteral("Demo"));
+    reg.SetLogFilePath(Scratch.filePath(QStringLiteral("logs")));
+    QFile ca(Scratch.filePath(QStringLiteral("ca.pem")));
+    if (!ca.open(QIODevice::WriteOnly))
+        return false;
+    ca.write(AppServer.CertificatePem());
+    ca.close();
+    TRegistry raw;
+    if (!raw.OpenKey(QStringLiteral("\\Software\\Ixo\\AppServer"), true))
+        return false;
+    raw.WriteString(QStringLiteral("CACertificates"), ca.fileName());
+    raw.CloseKey();
+    return true;
+}
+
+void Picture(QWidget* Window, const QString& Folder, const QString& Name)
+{
+    if (Folder.isEmpty())
+        return;
+    Settle(500);
+    QPixmap shot;
+    if (QScreen* screen = Window->screen(); screen && QGuiApplication::platformName() == QLatin1String("xcb"))
+        shot = screen->grabWindow(Window->winId());
+    if (shot.isNull())
+        shot = Window->grab();
+    const QString path = QDir(Folder).filePath(Name);
+    Print(shot.save(path) ? QStringLiteral("picture: ") + path : QStringLiteral("could not save ") + path);
+}
+
+void PrintRequests(const simweb::TSimWebServer& Web, const QString& Path)
+{
+    for (const simweb::TRequest& r : Web.RequestsTo(Path))
+        Print(QStringLiteral("  %1 %2?%3 body \"%4\"").arg(r.Method, r.Path, r.Query, QString::fromUtf8(r.Body)));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir scratch;
+    qputenv("IXO_REGISTRY_HKLM", QFile::encodeName(scratch.filePath(QStringLiteral("HKLM.reg"))));
+    qputenv("IXO_REGISTRY_HKCU", QFile::encodeName(scratch.filePath(QStringLiteral("HKCU.reg"))));
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    const bool stay = args.removeAll(QStringLiteral("--stay")) > 0;
+    if (args.isEmpty()) {
+        Print(QStringLiteral("usage: vazad-web-guide-look [--stay] AUTOMATION-CALL [picture folder]"));
+        return 2;
+    }
+    const QString automationCall = args.at(0);
+    const QString folder = args.value(1);
+    if (!folder.isEmpty())
+        QDir().mkpath(folder);
+
+    TQxMasterLogger master{QStringLiteral("Vazad")};
+    simweb::TSimWebServer web;
+    simappserver::TSimAppServer appServer;
+    ccsim::TCcServer cc;
+    ccsim::TCcContactModel model{cc};
+    if (!web.Start() || !StartPeers(appServer, cc, scratch)) {
+        Print(QStringLiteral("the simulators did not start"));
+        return 1;
+    }
+    appServer.Db().Exec(QStringLiteral("DELETE FROM login_messages"));
+    appServer.Db().Exec(QStringLiteral("INSERT INTO access_functions(agent_name, object_class_name, right_name, "
+                                       "right_gui_description, object_class_gui_description) "
+                                       "VALUES ('agent1', 'guide', 'view', 'view', 'guide')"));
+    appServer.Db().Exec(QStringLiteral("DELETE FROM answer_portals"));
+    appServer.Db().Exec(QStringLiteral("INSERT INTO answer_portals(agent_name, portal_id, gui_description, url) "
+                                       "VALUES ('agent1', 7, 'Products', '%1')")
+                            .arg(web.Url(QStringLiteral("/portal"))));
+    TQxUser::SetProgramParameters(QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
+    TQxScriptedDialogs boxes;
+    SetQxDialogs(&boxes);
+
+    // The automation objects on the session bus, as the program entry starts them.
+    std::unique_ptr<TAgentAutomation> automation = StartAgentAutomation(QDBusConnection::sessionBus(), false);
+    TVazadWindow window;
+    window.Create();
+    TMainFrm* frm = window.Window();
+    if (window.Terminated() || !frm || !frm->Initialized()) {
+        Print(QStringLiteral("Vazad did not start: ") + boxes.Texts().join(QLatin1Char(' ')));
+        return 1;
+    }
+    frm->show();
+    frm->setGeometry(20, 20, 1200, 760);
+    WaitFor([frm] { return frm->Agent()->GetFuncIsActive(afSetWorkLevel); });
+    Print(QStringLiteral("Vazad logged in as agent1; the intranet at ") + web.Url(QString()));
+
+    // A mail is offered; the answer portal opens on its preview.
+    ccsim::TCcContact mail;
+    mail.ContactId = 21;
+    mail.Status = QStringLiteral("active");
+    mail.Type = QStringLiteral("emailserver");
+    mail.Data = {qMakePair(QStringLiteral("media"), QStringLiteral("email")),
+                 qMakePair(QStringLiteral("direction"), QStringLiteral("incoming"))};
+    mail.Data << qMakePair(QStringLiteral("contactSourceType"), QStringLiteral("emailserver"))
+              << qMakePair(QStringLiteral("emailHdrSubject"), QStringLiteral("Router"))
+              << qMakePair(QStringLiteral("emailRecvPreview"), QStringLiteral("router lights"));
+    model.SetContacts({mail});
+    model.SendState();
+    if (!WaitFor([frm] { return frm->GetActiveContact() && frm->Action(QStringLiteral("actAnswerPortal"))->isEnabled(); })) {
+        Print(QStringLiteral("the mail did not arrive"));
+        return 1;
+    }
+    Print(QStringLiteral("mail 21 \"router lights\" is active; its pop opens answer portal 7"));
+    // What the pop of a mail does when its configuration names a portal.
+    frm->ShowPortal(7);
+    // The panel opens on the portal, then the pop's phrase is POSTed to it.
+    if (!WaitFor([&web] {
+            for (const simweb::TRequest& r : web.RequestsTo(QStringLiteral("/portal")))
+                if (r.Method == QLatin1String("POST"))
+                    return true;
+            return false;
+        })) {
+        Print(QStringLiteral("the portal was not asked for the mail's preview"));
+        PrintRequests(web, QStringLiteral("/portal"));
+        return 1;
+    }
+    Print(QStringLiteral("-- the intranet's record of the portal --"));
+    PrintRequests(web, QStringLiteral("/portal"));
+    Picture(frm, folder, QStringLiteral("vazad-answer-portal.png"));
+
+    // A call's pop: the guide searched with its data, the one headline's topic shown.
+    appServer.Db().Exec(QStringLiteral("INSERT INTO client_params(application, agent_name, param_name, param_value) "
+                                       "VALUES ('agent', 'agent1', 'guide', '4')"));
+    ccsim::TCcContact call;
+    call.ContactId = 22;
+    call.Status = QStringLiteral("active");
+    call.Type = QStringLiteral("inbound");
+    call.Data << qMakePair(QStringLiteral("contactSourceType"), QStringLiteral("inbound"))
+              << qMakePair(QStringLiteral("Ani"), QStringLiteral("+4685550102"))
+              << qMakePair(QStringLiteral("Errand"), QStringLiteral("support"))
+              << qMakePair(QStringLiteral("Product"), QStringLiteral("router"));
+    model.SetContacts({call});
+    model.SendState();
+    WaitFor([frm] { return frm->GetActiveContact() && frm->GetActiveContact()->ContactId() == 22; });
+    Print(QStringLiteral("call 22 (Errand=support, Product=router) is active; the agent opens the guide"));
+    frm->Action(QStringLiteral("actInfoGuide"))->trigger();
+    auto* guide = qobject_cast<TInfoGuidePanel*>(frm->PanelManager()->GetPanel(QStringLiteral("InfoGuide"), false));
+    if (!guide) {
+        Print(QStringLiteral("no guide panel"));
+        return 1;
+    }
+    // Without the client setting read yet, the search runs here with the same data.
+    if (guide->Headlines()->count() == 0)
+        guide->SearchGuide(4, {QStringLiteral("Errand=support"), QStringLiteral("Product=router")});
+    // Two headlines wait for a choice: the agent clicks the first.
+    if (guide->Headlines()->count() > 0) {
+        const QRect first = guide->Headlines()->visualItemRect(guide->Headlines()->item(0));
+        QTest::mouseClick(guide->Headlines()->viewport(), Qt::LeftButton, {}, first.center());
+    }
+    WaitFor([guide] { return !guide->Topic()->toPlainText().isEmpty(); });
+    Print(QStringLiteral("guide \"%1\": %2; topic \"%3\"")
+              .arg(guide->Guides()->currentText(), guide->Result()->title(), guide->Topic()->toPlainText()));
+    Picture(frm, folder, QStringLiteral("vazad-info-guide.png"));
+    guide->SetGuiMode(gmMaximized);
+    Picture(frm, folder, QStringLiteral("vazad-info-guide-maximised.png"));
+    guide->SetGuiMode(gmNormal);
+
+    // Another program on the session bus asks for an intranet page.
+    QProcess caller;
+    caller.start(automationCall, {QStringLiteral("--service"), QStringLiteral("QxAgent.TQxAgentCOM"),
+                                  QStringLiteral("QxAgent.TQxAgentCOM"), QStringLiteral("ShowURL"),
+                                  web.Url(QStringLiteral("/page.html")), QStringLiteral("Intranet"),
+                                  QStringLiteral("Intranet")});
+    WaitFor([&caller] { return caller.state() == QProcess::NotRunning; });
+    Print(QStringLiteral("automation-call ... ShowURL: ") + QString::fromUtf8(caller.readAllStandardOutput()).trimmed() +
+          QString::fromUtf8(caller.readAllStandardError()).trimmed());
+    auto* page = qobject_cast<THTMLPanel*>(frm->PanelManager()->GetPanel(QStringLiteral("URL_Intranet"), false));
+    if (!page || !WaitFor([page] { return page->View() && page->View()->title() == QLatin1String("Intranet"); })) {
+        Print(QStringLiteral("the intranet page did not show"));
+        return 1;
+    }
+    Print(QStringLiteral("-- the intranet's record of the page --"));
+    PrintRequests(web, QStringLiteral("/page.html"));
+    Picture(frm, folder, QStringLiteral("vazad-intranet-page.png"));
+    if (!stay)
+        return 0;
+
+    // For the X check: a failed page's bar, then the form focused for keys from the X server.
+    frm->ShowURL(web.Url(QStringLiteral("/status/404")), QStringLiteral("Bad"), QStringLiteral("Bad"), false,
+                 QString(), QString());
+    auto* bad = qobject_cast<THTMLPanel*>(frm->PanelManager()->GetPanel(QStringLiteral("URL_Bad"), false));
+    WaitFor([bad] { return bad && bad->View() && !bad->View()->page()->isLoading() &&
+                           bad->View()->url().path() == QLatin1String("/status/404"); });
+    frm->ShowURL(web.Url(QStringLiteral("/form.html")), QStringLiteral("Intranet"), QString(), true, QString(),
+                 QString());
+    WaitFor([page] { return page->View()->title() == QLatin1String("Form") && !page->View()->page()->isLoading(); });
+    frm->activateWindow();
+    Settle(300);
+    Print(QStringLiteral("ready"));
+    {
+        QWidget* f = QApplication::focusWidget();
+        Print(QStringLiteral("focus: ") + (f ? QString::fromLatin1(f->metaObject()->className()) + QLatin1Char(' ') + f->objectName() : QStringLiteral("none")) +
+              QStringLiteral(" active: ") + (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle() : QStringLiteral("none")));
+    }
+    QElapsedTimer t;
+    t.start();
+    while (web.RequestsTo(QStringLiteral("/submitted")).isEmpty() && t.elapsed() < 80000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    {
+        QWidget* f = QApplication::focusWidget();
+        Print(QStringLiteral("focus at the end: ") + (f ? QString::fromLatin1(f->metaObject()->className()) : QStringLiteral("none")));
+        page->View()->page()->runJavaScript(QStringLiteral("document.getElementById('name').value"),
+                                            [](const QVariant& v) { Print(QStringLiteral("typed: ") + v.toString()); });
+        Settle(500);
+    }
+    const QList<simweb::TRequest> sent = web.RequestsTo(QStringLiteral("/submitted"));
+    if (sent.isEmpty()) {
+        Print(QStringLiteral("the form was not submitted"));
+        return 1;
+    }
+    Print(QStringLiteral("submitted ") + sent.front().Query);
+    return 0;
+}
