@@ -1,7 +1,7 @@
 // The information guide panel as the program opens it: the real window logged in against the
 // simulated servers, the guide searched on the application server's guide records.
 #include "agent/gui/vazad/VazadWindowU.h"
-#include "agent/gui/vazad/tests/VazadPeers.h"
+#include "agent/gui/vazad/tests/VazadWindowFixture.h"
 
 #include "agent/gui/guide/InfoGuideFrame.h"
 #include "agent/core/ObjectRefU.h"
@@ -52,33 +52,19 @@ struct TRecordingOpener : IShellOpener {
     bool OpenWith(const QUrl&) override { return false; }
 };
 
-class InfoGuidePanel : public ::testing::Test {
+class InfoGuidePanel : public TVazadWindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Peers.Start(Folder));
-        ccsim::TCcSettings s = Peers.Cc.Settings();
-        s.PasswordEnabled = false;
-        Peers.Cc.SetSettings(s);
-        TQxUser::SetProgramParameters(
-            QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
-        Peers.AppServer.Db().Exec(QStringLiteral("INSERT INTO access_functions(agent_name, object_class_name, "
-                                                 "right_name, right_gui_description, object_class_gui_description) "
-                                                 "VALUES ('agent1', 'guide', 'view', 'view', 'guide')"));
+        TVazadWindowTest::SetUp();
+        Right(QStringLiteral("guide"), QStringLiteral("view"));
         SetShellOpener(&Opener);
-        Window = std::make_unique<TVazadWindow>();
-        SetQxDialogs(&Boxes);
-        Window->Create();
-        ASSERT_FALSE(Window->Terminated()) << Boxes.Texts().join(QLatin1Char('\n')).toStdString();
-        Frm = Window->Window();
-        ASSERT_TRUE(Frm && Frm->Initialized());
+        Start();
     }
     void TearDown() override
     {
-        Window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TVazadWindowTest::TearDown();
         SetShellOpener(nullptr);
-        TQxUser::SetProgramParameters(std::nullopt);
     }
     TInfoGuidePanel* Open()
     {
@@ -109,28 +95,7 @@ protected:
     }
     int TopicCalls() const { return int(Peers.AppServer.Received().count(QStringLiteral("call GuideRecordGetRecordAgent"))); }
 
-    QString LogText() const
-    {
-        QString all;
-        QDirIterator it(Folder.path(QStringLiteral("logs")), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            if (f.open(QIODevice::ReadOnly))
-                all += QString::fromUtf8(f.readAll());
-        }
-        return all;
-    }
-
-    TTempHives Hives;
-    TempFolder Runtime;
-    ScopedEnv RuntimeEnv{"XDG_RUNTIME_DIR", Runtime.path().toUtf8()};
-    TempFolder Folder;
-    TQxMasterLogger Master{QStringLiteral("Vazad")};
-    TVazadPeers Peers;
-    TQxScriptedDialogs Boxes;
     TRecordingOpener Opener;
-    std::unique_ptr<TVazadWindow> Window;
-    TMainFrm* Frm = nullptr;
 };
 
 // The command opens the panel on the first guide with its keys; a search by the contact's data

@@ -2,7 +2,7 @@
 // in against the simulated contact-centre and application servers, its web panels loading pages
 // from the simulated intranet (sim/web), whose record of requests is the oracle.
 #include "agent/gui/vazad/VazadWindowU.h"
-#include "agent/gui/vazad/tests/VazadPeers.h"
+#include "agent/gui/vazad/tests/VazadWindowFixture.h"
 
 #include "agent/core/QxAgentU.h"
 #include "agent/gui/main/MainForm.h"
@@ -46,19 +46,14 @@ struct TRecordingOpener : IShellOpener {
     bool OpenWith(const QUrl&) override { return false; }
 };
 
-class WebPanels : public ::testing::Test {
+class WebPanels : public TVazadWindowTest {
 protected:
     void SetUp() override
     {
         // The engine's sandbox cannot run as root (CI runs as root); read when the engine starts.
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         ASSERT_TRUE(Web.Start());
-        ASSERT_TRUE(Peers.Start(Folder));
-        ccsim::TCcSettings s = Peers.Cc.Settings();
-        s.PasswordEnabled = false;
-        Peers.Cc.SetSettings(s);
-        TQxUser::SetProgramParameters(
-            QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
+        TVazadWindowTest::SetUp();
         // The portals on the simulated intranet.
         Peers.AppServer.Db().Exec(QStringLiteral("DELETE FROM answer_portals"));
         Peers.AppServer.Db().Exec(QStringLiteral("INSERT INTO answer_portals(agent_name, portal_id, gui_description, "
@@ -71,27 +66,11 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<TWebWindow*>(w))
                 delete w;
-        Window.reset();
-        Frm = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        TQxUser::SetProgramParameters(std::nullopt);
-    }
-    void Config(const QString& Name, const QString& Value)
-    {
-        Peers.AppServer.Db().Exec(
-            QStringLiteral("DELETE FROM client_params WHERE agent_name = 'agent1' AND param_name = '%1'").arg(Name));
-        Peers.AppServer.Db().Exec(QStringLiteral("INSERT INTO client_params(application, agent_name, param_name, "
-                                                 "param_value) VALUES ('agent', 'agent1', '%1', '%2')")
-                                      .arg(Name, Value));
+        TVazadWindowTest::TearDown();
     }
     void Start()
     {
-        Window = std::make_unique<TVazadWindow>();
-        SetQxDialogs(&Boxes);
-        Window->Create();
-        ASSERT_FALSE(Window->Terminated()) << Boxes.Texts().join(QLatin1Char('\n')).toStdString();
-        Frm = Window->Window();
-        ASSERT_TRUE(Frm && Frm->Initialized());
+        TVazadWindowTest::Start();
         QApplication::setActiveWindow(Frm);
     }
     THTMLPanel* Panel(const QString& Id) const
@@ -125,28 +104,8 @@ protected:
     {
         P->View()->page()->runJavaScript(QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(Id)));
     }
-    QString LogText() const
-    {
-        QString all;
-        QDirIterator it(Folder.path(QStringLiteral("logs")), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            if (f.open(QIODevice::ReadOnly))
-                all += QString::fromUtf8(f.readAll());
-        }
-        return all;
-    }
 
     simweb::TSimWebServer Web;
-    TTempHives Hives;
-    TempFolder Runtime;
-    ScopedEnv RuntimeEnv{"XDG_RUNTIME_DIR", Runtime.path().toUtf8()};
-    TempFolder Folder;
-    TQxMasterLogger Master{QStringLiteral("Vazad")};
-    TVazadPeers Peers;
-    TQxScriptedDialogs Boxes;
-    std::unique_ptr<TVazadWindow> Window;
-    TMainFrm* Frm = nullptr;
 };
 
 // ShowURL opens the page in panel "URL_" + id with its caption; a failed load leaves the red bar
@@ -317,15 +276,14 @@ TEST_F(WebPanels, CoBrowseOpensTheBrowserAndStops)
     Start();
     TRecordingOpener opener;
     SetShellOpener(&opener);
-    ccsim::TCcContactModel model{Peers.Cc};
     ccsim::TCcContact c;
     c.ContactId = 12;
     c.Status = QStringLiteral("active");
     c.Type = QStringLiteral("inbound");
     c.Data += {QStringLiteral("coopSessionKey"), QStringLiteral("a&b")};
-    model.SetExtraFunctions({QStringLiteral("coBrowse")});
-    model.SetContacts({c});
-    model.SendState();
+    Model.SetExtraFunctions({QStringLiteral("coBrowse")});
+    Model.SetContacts({c});
+    Model.SendState();
     ASSERT_TRUE(waitFor([&] {
         return Frm->GetActiveContact() && Frm->Action(QStringLiteral("actCoBrowse"))->isEnabled();
     }));
