@@ -103,6 +103,7 @@ public:
     // What "getServiceDomainStatus" reports, service by service (default: the simulated
     // application server's domains of agent1).
     void SetServiceDomains(const std::vector<TCcServiceDomains>& Services);
+    std::vector<TCcServiceDomains> ServiceDomains() const;
     // The result "logoutStatusRequest" is answered with ("lastAgent", "none", ...); empty: no
     // answer, as a server that does not know (the default).
     void SetLogoutResult(const QString& Result);
@@ -180,5 +181,7 @@ bool IsContactAction(const QString& Verb);
 bool ParseContactAction(TCcServer& Server, const QString& Verb, const QString& Rest, TCcAction& Action,
                         QString& Error);
 bool ParseContactLine(TCcServer& Server, const QString& Key, const QString& Rest, QString& Error);
+// The model "contacts on" installed on Server (null when none).
+std::shared_ptr<TCcContactModel> InstalledContactModel(TCcServer& Server);
 
 } // namespace ccsim

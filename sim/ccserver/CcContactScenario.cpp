@@ -65,6 +65,8 @@ QStringList Words(const QString& Text)
 
 } // namespace
 
+std::shared_ptr<TCcContactModel> InstalledContactModel(TCcServer& Server) { return ModelOf(Server); }
+
 bool IsContactAction(const QString& Verb)
 {
     return Verb == QLatin1String("offer") || Verb == QLatin1String("push") || Verb == QLatin1String("state")

@@ -722,7 +722,9 @@ void TWaitingListBaseFrm::GridCellEdit(int ACol, int ARow, QWidget*& Editor)
     sgContacts->Invalidate();
     QPointer<TWaitingListBaseFrm> self(this);
     TQxAgent* agent = Agent();
-    const bool ok = agent && agent->SendLockAndWait(std::make_unique<MAskForContact>(id, domainName));
+    // A refusal ("operationFailed") unlocks as well: it is no success.
+    const bool ok = agent && agent->SendLockAndWait(std::make_unique<MAskForContact>(id, domainName))
+                    && !agent->LastWaitRefused();
     if (!self)
         return;
     if (ok)
