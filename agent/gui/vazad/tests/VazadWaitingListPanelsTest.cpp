@@ -474,3 +474,31 @@ TEST_F(VazadWaitingListPanels, ARefusedLoginToQueuesKeepsThePanelOpen)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(VazadWaitingListPanels, LoginQueuesWithoutAChangeAndAServerThatDoesNotAnswer)
+{
+    ccsim::TCcSettings s = Peers.Cc.Settings();
+    s.TimeoutRequestToServer = 1;
+    Peers.Cc.SetSettings(s);
+    Model.SetServiceDomains({{QStringLiteral("callIncPush"), {{QStringLiteral("d_support"), true}}}});
+    Start();
+    State({QStringLiteral("showDomainStatus")});
+    // OK without a change: a request naming no service; the panel closes.
+    ASSERT_TRUE(Frm->Action(QStringLiteral("actDomainState"))->Execute());
+    auto* state = qobject_cast<TDomainStateFrm*>(Panel(QStringLiteral("DomainState")));
+    ASSERT_TRUE(state);
+    state->btnOK->click();
+    ASSERT_EQ(Peers.Cc.Count(QStringLiteral("setServiceDomainStatus")), 1);
+    EXPECT_FALSE(Texts(QStringLiteral("setServiceDomainStatus")).first().contains(QStringLiteral("callIncPush")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(Panel(QStringLiteral("DomainState")));
+    // The status asked for when the panel opens never comes: the panel closes.
+    Model.Script(QStringLiteral("getServiceDomainStatus"), ccsim::TCcAnswerKind::Silence, QString(), 1);
+    Frm->Action(QStringLiteral("actDomainState"))->Execute();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(Panel(QStringLiteral("DomainState")));
+}
+
+} // namespace
