@@ -24,6 +24,7 @@
 #include "gui/grid/QxGridFrameU.h"
 #include "gui/panels/PanelManagerU.h"
 #include "gui/typing/RichEditU.h"
+#include "QxCommon/LogMaskU.h"
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxDialogsU.h"
 #include "platform/registry/tests/TempHives.h"
@@ -356,6 +357,18 @@ TEST_F(VazadWaitingListPanels, ThePadSendsDigitsAfterThePauseAndOnClose)
     EXPECT_EQ(Peers.Cc.Count(QStringLiteral("sendDtmf")), 3);
     // The server read back, unmasked, exactly the digits typed.
     EXPECT_EQ(Lists.DtmfDigits(), QStringLiteral("123#45,6#9"));
+    // Neither the agent's log nor the record as the simulator prints it carries the digits as
+    // they travel (each code masked with the session's value).
+    auto* user = dynamic_cast<TAgentUser*>(Frm->Agent()->AgentUser());
+    ASSERT_TRUE(user);
+    QStringList codes;
+    for (const QChar c : QStringLiteral("123#"))
+        codes << QString::number(user->XorWithDTMFXorValue(c.unicode()));
+    const QString wire = codes.join(QLatin1Char(','));
+    const QString sentText = Texts(QStringLiteral("sendDtmf")).first();
+    ASSERT_TRUE(sentText.contains(wire));
+    EXPECT_FALSE(MaskCredentials(sentText).contains(wire)) << MaskCredentials(sentText).toStdString();
+    EXPECT_FALSE(LogText().contains(wire));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(Panel(QStringLiteral("DTMF")));
 }
