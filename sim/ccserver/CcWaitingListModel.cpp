@@ -487,6 +487,34 @@ bool ParseWaitingModelAction(TCcServer& Server, const QString& Verb, const QStri
 
 bool ParseWaitingModelLine(TCcServer& Server, const QString& Key, const QString& Rest, QString& Error)
 {
+    if (Key == QLatin1String("servicedomains")) {
+        // servicedomains SERVICE:DOMAIN=on,DOMAIN=off ...: what the contact model reports and keeps.
+        const std::shared_ptr<TCcContactModel> model = InstalledContactModel(Server);
+        if (!model) {
+            Error = QStringLiteral("\"servicedomains\" needs \"contacts on\" first");
+            return false;
+        }
+        std::vector<TCcServiceDomains> services;
+        for (const QString& w : Words(Rest)) {
+            const qsizetype colon = w.indexOf(QLatin1Char(':'));
+            if (colon <= 0) {
+                Error = QStringLiteral("servicedomains takes SERVICE:DOMAIN=on,DOMAIN=off ...");
+                return false;
+            }
+            TCcServiceDomains s{w.left(colon), {}};
+            for (const QString& d : w.mid(colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                const QStringList nv = d.split(QLatin1Char('='));
+                if (nv.size() != 2 || (nv.at(1) != QLatin1String("on") && nv.at(1) != QLatin1String("off"))) {
+                    Error = QStringLiteral("a domain is DOMAIN=on or DOMAIN=off: \"%1\"").arg(d);
+                    return false;
+                }
+                s.Domains.append({nv.at(0), nv.at(1) == QLatin1String("on")});
+            }
+            services.push_back(std::move(s));
+        }
+        model->SetServiceDomains(services);
+        return true;
+    }
     if (Key != QLatin1String("waitinglists") || Words(Rest) != QStringList{QStringLiteral("on")}) {
         Error = QStringLiteral("waitinglists takes on");
         return false;

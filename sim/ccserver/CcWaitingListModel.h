@@ -98,7 +98,8 @@ private:
     int FAskDelay = 0;
 };
 
-// Scenario files: "waitinglists on" (needs "contacts on" first) and the actions
+// Scenario files: "waitinglists on" (needs "contacts on" first), "servicedomains
+// SERVICE:DOMAIN=on,DOMAIN=off ..." (the contact model's service domains), and the actions
 // waiting DOMAIN ID [KEY=VALUE ...] | leave DOMAIN ID | waiting-load DOMAIN N RATE.
 bool IsWaitingModelAction(const QString& Verb);
 bool ParseWaitingModelAction(TCcServer& Server, const QString& Verb, const QString& Rest, TCcAction& Action,

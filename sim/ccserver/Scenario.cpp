@@ -311,7 +311,7 @@ bool LoadScenario(TCcServer& Server, const QString& Text, quint16& Port, QString
         } else if (key == QLatin1StringView("contacts") || key == QLatin1StringView("script")
                    || key == QLatin1StringView("spelling")) {
             ok = ParseContactLine(Server, key, line, err);
-        } else if (key == QLatin1StringView("waitinglists")) {
+        } else if (key == QLatin1StringView("waitinglists") || key == QLatin1StringView("servicedomains")) {
             ok = ParseWaitingModelLine(Server, key, line, err);
         } else {
             ok = false;
