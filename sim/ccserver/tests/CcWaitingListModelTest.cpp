@@ -169,6 +169,16 @@ TEST(WaitingListModelScenario, LinesAndActions)
                              "on connect waiting-load d_mail 3 0\n",
                              port, error))
         << error.toStdString();
+    // What the contact model reports for the queues.
+    TCcServer queues;
+    ASSERT_TRUE(LoadScenario(queues, "contacts on\nservicedomains callIncPull:d_mail=on,d_support=off", port, error))
+        << error.toStdString();
+    const std::vector<TCcServiceDomains> services = InstalledContactModel(queues)->ServiceDomains();
+    ASSERT_EQ(services.size(), 1u);
+    EXPECT_EQ(services[0].Service, "callIncPull");
+    EXPECT_EQ(services[0].Domains, (QList<QPair<QString, bool>>{{"d_mail", true}, {"d_support", false}}));
+    EXPECT_FALSE(LoadScenario(queues, "servicedomains callIncPull:d_mail=maybe", port, error));
+    EXPECT_FALSE(LoadScenario(queues, "servicedomains d_mail", port, error));
     for (const char* bad : {"after 1 waiting d_support x", "after 1 waiting d_support 5 Errand", "after 1 leave d_support",
                             "after 1 waiting-load d_mail 3", "after 1 waiting-load d_mail x 1"}) {
         EXPECT_FALSE(LoadScenario(server, bad, port, error)) << bad;
