@@ -150,7 +150,9 @@ TKeyLayout* TKeyLayout::Application()
             delete l;
             return nullptr;
         }
-        QCoreApplication::instance()->installNativeEventFilter(new TLayoutWatch(*l));
+        // Both live as long as the process (the filter is removed with the application).
+        static TLayoutWatch watch(*l);
+        QCoreApplication::instance()->installNativeEventFilter(&watch);
         return l;
     }();
     return layout;
