@@ -234,7 +234,11 @@ int main(int argc, char** argv)
     b.start();
     for (int i = 0; i < 3000; ++i)
         burst->AnnounceContact(Contact(100000 + i));
-    Turn(burst->sgContacts->Grid->viewport());
+    const double announced = double(b.nsecsElapsed()) / 1e6;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const double drained = double(b.nsecsElapsed()) / 1e6;
+    burst->sgContacts->Grid->viewport()->repaint();
     const double oursBurst = double(b.nsecsElapsed()) / 1e6;
     std::vector<int> ids;
     for (int i = 0; i < 3000; ++i)
@@ -250,5 +254,7 @@ int main(int argc, char** argv)
     std::printf("first burst (3,000 announcements in one drain until painted):\n");
     std::printf("  waiting list  %.1f ms\n  reference     %.1f ms (model reset)\n  ratio         %.2f (at most 1.5)\n",
                 oursBurst, refBurst, oursBurst / refBurst);
+    std::printf("  (waiting list: announced %.1f ms, drain closed %.1f ms, painted %.1f ms)\n", announced,
+                drained - announced, oursBurst - drained);
     return 0;
 }

@@ -602,6 +602,12 @@ void TCcContactModel::SetServiceDomains(const std::vector<TCcServiceDomains>& Se
     FServiceDomains = Services;
 }
 
+std::vector<TCcServiceDomains> TCcContactModel::ServiceDomains() const
+{
+    std::lock_guard lock(FLock);
+    return FServiceDomains;
+}
+
 void TCcContactModel::SetLogoutResult(const QString& Result)
 {
     std::lock_guard lock(FLock);

@@ -103,6 +103,7 @@ public:
     // What "getServiceDomainStatus" reports, service by service (default: the simulated
     // application server's domains of agent1).
     void SetServiceDomains(const std::vector<TCcServiceDomains>& Services);
+    std::vector<TCcServiceDomains> ServiceDomains() const;
     // The result "logoutStatusRequest" is answered with ("lastAgent", "none", ...); empty: no
     // answer, as a server that does not know (the default).
     void SetLogoutResult(const QString& Result);

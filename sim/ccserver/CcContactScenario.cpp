@@ -65,6 +65,7 @@ QStringList Words(const QString& Text)
 
 } // namespace
 
+
 bool IsContactAction(const QString& Verb)
 {
     return Verb == QLatin1String("offer") || Verb == QLatin1String("push") || Verb == QLatin1String("state")

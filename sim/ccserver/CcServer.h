@@ -196,6 +196,8 @@ public:
     quint16 Port() const { return FPort; }
     // The RSA key pair the connect reply hands out ("{n,e}") and the registration is read with.
     QString PublicKey() const { return FPublicKey; }
+    // Its secret half {n,d}: peers of this server unwrap what the agent wraps with the public key.
+    QString SecretKey() const { return FSecretKey; }
 
     // Configuration; takes effect for the next message handled.
     void SetSettings(const TCcSettings& Settings);

@@ -3,6 +3,7 @@
 #include "sim/ccserver/CcContactModel.h"
 #include "sim/ccserver/CcDirectory.h"
 #include "sim/ccserver/CcMessages.h"
+#include "sim/ccserver/CcWaitingListModel.h"
 #include "sim/ccserver/CcWaitingLists.h"
 #include "sim/ccserver/MessageCatalogue.h"
 
@@ -155,6 +156,8 @@ bool ParseAction(TCcServer& Server, QString Rest, TCcAction& Action, QString& Er
         return ParseContactAction(Server, verb, Rest, Action, Error);
     } else if (IsWaitingListAction(verb)) {
         return ParseWaitingListAction(verb, Rest, Action, Error);
+    } else if (IsWaitingModelAction(verb)) {
+        return ParseWaitingModelAction(Server, verb, Rest, Action, Error);
     } else {
         Error = QStringLiteral("unknown action \"%1\"").arg(verb);
         return false;
@@ -308,6 +311,8 @@ bool LoadScenario(TCcServer& Server, const QString& Text, quint16& Port, QString
         } else if (key == QLatin1StringView("contacts") || key == QLatin1StringView("script")
                    || key == QLatin1StringView("spelling")) {
             ok = ParseContactLine(Server, key, line, err);
+        } else if (key == QLatin1StringView("waitinglists") || key == QLatin1StringView("servicedomains")) {
+            ok = ParseWaitingModelLine(Server, key, line, err);
         } else {
             ok = false;
             err = QStringLiteral("unknown keyword \"%1\"").arg(key);

@@ -8,6 +8,7 @@
 #include "agent/link/EngineMessagesU.h"
 
 #include "QxCommon/LogU.h"
+#include "QxCommon/gui/KeyLayoutU.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -213,7 +214,7 @@ bool TDTMFFrm::edtDigitsSentKeyDown(QKeyEvent* Event)
     if (std::find(std::begin(keep), std::end(keep), key) != std::end(keep))
         return false;
     edtDigitsSent->setCursorPosition(int(edtDigitsSent->text().size()));
-    KeypadFeedback(key, Event->text(), true);
+    KeypadFeedback(KeypadChar(Event), true);
     // The character step: Enter types "#", other characters than "#", "*" and digits go.
     const QString ch = DtmfKeyChar(key, Event->text());
     if (!ch.isEmpty())
@@ -223,12 +224,36 @@ bool TDTMFFrm::edtDigitsSentKeyDown(QKeyEvent* Event)
 
 void TDTMFFrm::edtDigitsSentKeyUp(QKeyEvent* Event)
 {
-    KeypadFeedback(Event->key(), Event->text(), false);
+    KeypadFeedback(KeypadChar(Event), false);
 }
 
-void TDTMFFrm::KeypadFeedback(int Key, const QString& Text, bool Pressed)
+QString TDTMFFrm::KeypadChar(const QKeyEvent* Event)
 {
-    const QString ch = DtmfKeyChar(Key, Text);
+    TKeyLayout* layout = TKeyLayout::Application();
+    const unsigned code = Event->nativeScanCode();
+    if (!layout || code == 0)
+        return DtmfKeyChar(Event->key(), Event->text());
+    // The keys typing "#" and "*" on the current layout, with exactly their shift state.
+    const Qt::KeyboardModifiers mods =
+        Event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    for (const QChar c : {QLatin1Char('#'), QLatin1Char('*')}) {
+        unsigned key = 0;
+        bool shift = false;
+        if (layout->KeyScan(c, key, shift) && key == code
+            && mods == (shift ? Qt::KeyboardModifiers(Qt::ShiftModifier) : Qt::KeyboardModifiers()))
+            return QString(c);
+    }
+    if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter)
+        return QStringLiteral("#");
+    // What the key types with no modifier; NumLock (X's Mod2) as it stands, so that the keypad's
+    // digits press their buttons as the virtual keys of the numeric pad do elsewhere.
+    const QString plain = layout->PlainText(code, (Event->nativeModifiers() & 0x10) != 0);
+    return plain.size() == 1 ? plain : QString();
+}
+
+void TDTMFFrm::KeypadFeedback(const QString& Char, bool Pressed)
+{
+    const QString ch = Char;
     if (ch.isEmpty())
         return;
     if (!Pressed) {

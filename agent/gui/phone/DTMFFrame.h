@@ -63,7 +63,10 @@ public:
     QTimer* EditDoneTimer;
 
 private:
-    void KeypadFeedback(int Key, const QString& Text, bool Pressed);
+    // The keypad character a key stands for: on X the layout's keys typing "#" and "*" with their
+    // shift state, Enter, else what the key types with no modifier; offscreen the event's text.
+    static QString KeypadChar(const QKeyEvent* Event);
+    void KeypadFeedback(const QString& Char, bool Pressed);
     void AppendFiltered(const QString& Text, bool AllowComma);
     void Send();
     std::array<QToolButton*, 12> FButtons{};

@@ -312,7 +312,8 @@ void TDomainStateFrm::btnOKClick()
     }
     QPointer<TDomainStateFrm> self(this);
     TQxAgent* agent = Agent();
-    const bool ok = agent && agent->SendLockAndWait(std::move(msg));
+    // A refusal ("operationFailed") unlocks as well: it is no success and leaves the panel open.
+    const bool ok = agent && agent->SendLockAndWait(std::move(msg)) && !agent->LastWaitRefused();
     if (!self)
         return;
     if (ok)

@@ -3,17 +3,39 @@
 #include <QStringList>
 #include <QTimeZone>
 
+namespace {
+
+// The number the Count digits at Pos make; -1 when one of them is no digit.
+int Digits(const QString& Text, qsizetype Pos, int Count)
+{
+    int n = 0;
+    for (qsizetype i = Pos; i < Pos + Count; ++i) {
+        const char16_t c = Text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + (c - u'0');
+    }
+    return n;
+}
+
+} // namespace
+
 QDateTime ParseScheduledTime(const QString& Text)
 {
-    // Wall-clock time read as UTC: no time-zone look-up per contact.
+    // "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss", read by hand (every contact each tick), as a
+    // wall-clock time read as UTC: no time-zone look-up per contact.
     const QString t = Text.trimmed();
-    const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid())
+    if ((t.size() != 10 && t.size() != 19) || t.at(4) != QLatin1Char('-') || t.at(7) != QLatin1Char('-'))
+        return {};
+    const QDate d(Digits(t, 0, 4), Digits(t, 5, 2), Digits(t, 8, 2));
+    if (!d.isValid() || Digits(t, 0, 4) < 0)
         return {};
     if (t.size() == 10)
         return QDateTime(d, QTime(0, 0), Qt::UTC);
-    const QTime tm = t.size() == 19 && t.at(10) == QLatin1Char(' ') ? QTime::fromString(t.mid(11), QStringLiteral("HH:mm:ss"))
-                                                                     : QTime();
+    if (t.at(10) != QLatin1Char(' ') || t.at(13) != QLatin1Char(':') || t.at(16) != QLatin1Char(':'))
+        return {};
+    const int h = Digits(t, 11, 2), m = Digits(t, 14, 2), s = Digits(t, 17, 2);
+    const QTime tm = h < 0 || m < 0 || s < 0 ? QTime() : QTime(h, m, s);
     return tm.isValid() ? QDateTime(d, tm, Qt::UTC) : QDateTime();
 }
 

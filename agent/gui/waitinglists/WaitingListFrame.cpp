@@ -201,9 +201,12 @@ TWaitingListBaseFrm::TWaitingListBaseFrm(TPanelManager* Owner)
     sgContacts->pumGrid->addAction(miAutoSort);
     connect(miCloseMail, &QAction::triggered, this, [this] { miCloseMailClick(); });
     connect(miAutoSort, &QAction::triggered, this, [this] { miAutoSortClick(); });
-    // The frame's own drawing first, then the contact's look over it.
+    // A contact's cell is painted whole by the handler (background first), so the frame's drawing
+    // under it is skipped: it would lay out the cell's text only to have it covered.
     sgContacts->Grid->OnDrawCell = [this](QObject* S, int C, int R, const QRect& Rect, TGridDrawState St) {
-        sgContacts->GridDrawCell(S, C, R, Rect, St);
+        if (R < sgContacts->Grid->FixedRows() || !sgContacts->Grid->Canvas()
+            || !dynamic_cast<TWaitingListContact*>(sgContacts->QxObjects(R)))
+            sgContacts->GridDrawCell(S, C, R, Rect, St);
         sgContactsGridDrawCell(C, R, Rect);
     };
     // A contact's cells are written by the handler above: the frame draws no text under them.
@@ -283,6 +286,7 @@ void TWaitingListBaseFrm::ClearGrid()
     for (int r = sgContacts->RowCount() - 1; r >= sgContacts->Grid->FixedRows(); --r)
         sgContacts->SetQxObjects(r, nullptr);
     sgContacts->Clear();
+    FCellTexts.clear();
     sgContacts->EndUpdate(false, false);
 }
 
@@ -472,6 +476,14 @@ void TWaitingListBaseFrm::AnnounceContactBase(std::unique_ptr<TWaitingListContac
         SetSignals(Signals() | SignalBit(tsExclamation));
 }
 
+void TWaitingListBaseFrm::ForgetCellTexts(const TWaitingListContact* Contact)
+{
+    if (FCellTexts.isEmpty())
+        return;
+    for (int col = 0; col < sgContacts->ColCount(); ++col)
+        FCellTexts.remove({Contact, col});
+}
+
 TWaitingListContact* TWaitingListBaseFrm::FindContact(int ContactId) const
 {
     return FById.value(ContactId, nullptr);
@@ -485,6 +497,7 @@ void TWaitingListBaseFrm::RemoveContactsIf(const std::function<bool(const TWaiti
             sgContacts->DelRow(r);
     for (auto it = FOriginalRows.begin(); it != FOriginalRows.end();) {
         if (Test(**it)) {
+            ForgetCellTexts(it->get());
             FById.remove((*it)->ContactId());
             std::erase(FDrainAdded, it->get());
             it = FOriginalRows.erase(it);
@@ -503,6 +516,7 @@ void TWaitingListBaseFrm::RemoveContactById(int ContactId)
     const int row = sgContacts->RowOf(c);
     if (row >= 0)
         sgContacts->DelRow(row);
+    ForgetCellTexts(c);
     FById.remove(ContactId);
     std::erase(FDrainAdded, c);
     const auto it = std::find_if(FOriginalRows.begin(), FOriginalRows.end(),
@@ -632,8 +646,23 @@ void TWaitingListBaseFrm::sgContactsGridDrawCell(int ACol, int ARow, const QRect
         p->setFont(f);
         p->setPen(text);
         const QRect r = Rect.adjusted(2, 2, -2, 0);
-        p->drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                    p->fontMetrics().elidedText(grid->Cells(ACol, ARow), Qt::ElideRight, r.width()));
+        const QString cell = grid->Cells(ACol, ARow);
+        TCellText& t = FCellTexts[{c, ACol}];
+        if (t.Width != r.width() || t.Bold != bold || t.Source != cell) {
+            t.Source = cell;
+            t.Width = r.width();
+            t.Bold = bold;
+            QString line = p->fontMetrics().elidedText(cell, Qt::ElideRight, r.width());
+            // One line, as the rectangle's single-line drawing showed it.
+            for (QChar& ch : line)
+                if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar::LineSeparator)
+                    ch = QLatin1Char(' ');
+            t.Text.setText(line);
+            t.Text.setTextFormat(Qt::PlainText);
+            t.Text.prepare(QTransform(), f);
+        }
+        p->setClipRect(r, Qt::IntersectClip);
+        p->drawStaticText(r.topLeft(), t.Text);
     }
     p->restore();
 }
@@ -722,7 +751,9 @@ void TWaitingListBaseFrm::GridCellEdit(int ACol, int ARow, QWidget*& Editor)
     sgContacts->Invalidate();
     QPointer<TWaitingListBaseFrm> self(this);
     TQxAgent* agent = Agent();
-    const bool ok = agent && agent->SendLockAndWait(std::make_unique<MAskForContact>(id, domainName));
+    // A refusal ("operationFailed") unlocks as well: it is no success.
+    const bool ok = agent && agent->SendLockAndWait(std::make_unique<MAskForContact>(id, domainName))
+                    && !agent->LastWaitRefused();
     if (!self)
         return;
     if (ok)

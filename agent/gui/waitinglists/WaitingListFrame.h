@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QPixmap>
 #include <QPointer>
+#include <QStaticText>
 
 #include <memory>
 #include <vector>
@@ -145,6 +146,17 @@ protected:
     bool FCaptionDirty = false;
     // The contacts added since the drain's bracket opened.
     std::vector<TWaitingListContact*> FDrainAdded;
+    // A drawn cell's text laid out once (bold or not, cut to the width): most of a paint of a long
+    // list is shaping text. Keyed by contact and column, dropped with the contact; the text kept
+    // to tell a contact made later at the same address.
+    struct TCellText {
+        QString Source;
+        int Width = -1;
+        bool Bold = false;
+        QStaticText Text;
+    };
+    QHash<std::pair<const void*, int>, TCellText> FCellTexts;
+    void ForgetCellTexts(const TWaitingListContact* Contact);
     // The server's clock less the local one, read once a tick.
     qint64 FServerOffsetMs = 0;
     bool FOffsetRead = false;

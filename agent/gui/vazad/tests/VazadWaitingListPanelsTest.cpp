@@ -24,17 +24,20 @@
 #include "gui/grid/QxGridFrameU.h"
 #include "gui/panels/PanelManagerU.h"
 #include "gui/typing/RichEditU.h"
+#include "QxCommon/LogMaskU.h"
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxDialogsU.h"
 #include "platform/registry/tests/TempHives.h"
 #include "sim/ccserver/CcContactModel.h"
 #include "sim/ccserver/CcMessages.h"
+#include "sim/ccserver/CcWaitingListModel.h"
 #include "sim/ccserver/CcWaitingLists.h"
 #include "testsupport/TestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDirIterator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,20 +64,9 @@ protected:
     void SetUp() override
     {
         TVazadWindowTest::SetUp();
-        // The requests that wait for the server are answered with an unlocking state.
-        for (const char* id : {"askForContact", "sendDtmf", "deleteEmails"})
-            Peers.Cc.SetHandler(QLatin1String(id), [this](ccsim::TCcSession& S, const TVevodavevMsg&) {
-                if (Refuse)
-                    S.Send(ccsim::OperationFailedText(QStringLiteral("askForContact"), QStringLiteral("alreadyBooked")));
-                else
-                    S.Send(Model.StateText(true));
-            });
-        Peers.Cc.SetHandler(QStringLiteral("setServiceDomainStatus"), [this](ccsim::TCcSession& S, const TVevodavevMsg&) {
-            if (Refuse)
-                S.Send(ccsim::OperationFailedText(QStringLiteral("setServiceDomainStatus"), QStringLiteral("notAllowed")));
-            else
-                S.Send(Model.StateText(true));
-        });
+        // The mail panels' request, not the waiting lists' model: answered with an unlocking state.
+        Peers.Cc.SetHandler(QStringLiteral("deleteEmails"),
+                            [this](ccsim::TCcSession& S, const TVevodavevMsg&) { S.Send(Model.StateText(true)); });
     }
 
     void State(const QStringList& Functions)
@@ -84,13 +76,14 @@ protected:
         ASSERT_TRUE(waitFor([&] { return Frm->Agent()->GetFuncIsActive(StringToAgentFunction(Functions.last())); }));
     }
     TBasePanel* Panel(const QString& Id) const { return Frm->PanelManager()->GetPanel(Id, false); }
+    // A contact arrives in the server's waiting list of Domain (announced to a subscriber).
     void Announce(int Id, const QString& Domain, const QList<QPair<QString, QString>>& Data)
     {
         ccsim::TCcWaitingContact c;
         c.ContactId = Id;
         c.Domain = Domain;
         c.Data = Data;
-        Peers.Cc.Send(ccsim::AnnounceContactText(c));
+        Lists.Arrive(c);
     }
     static void Render(QWidget* W)
     {
@@ -98,7 +91,7 @@ protected:
         (void)W->grab();
     }
 
-    std::atomic<bool> Refuse{false};
+    ccsim::TCcWaitingLists Lists{Peers.Cc, Model};
 };
 
 TEST_F(VazadWaitingListPanels, AQueueListSubscribesShowsNewContactsBoldAndAsksForTheChosenOne)
@@ -109,9 +102,11 @@ TEST_F(VazadWaitingListPanels, AQueueListSubscribesShowsNewContactsBoldAndAsksFo
     auto* list = qobject_cast<TWaitingListFrm*>(Panel(QStringLiteral("d_support")));
     ASSERT_TRUE(list);
     ASSERT_TRUE(Peers.Cc.WaitForCount(QStringLiteral("subscribeWL"), 1));
-    const QString sub = Sent(QStringLiteral("subscribeWL")).first();
+    const std::vector<ccsim::TCcSubscription> subs = Lists.Subscriptions();
+    ASSERT_EQ(subs.size(), 1u);
+    EXPECT_EQ(subs[0].Domain, QStringLiteral("d_support"));
     for (const char* key : {"Errand", "customerName", "colourTime", "Target", "media", "subContactType", "workItemSource"})
-        EXPECT_TRUE(sub.contains(QLatin1String(key))) << key;
+        EXPECT_TRUE(subs[0].Keys.contains(QLatin1String(key))) << key;
     // The column captions: the colour box has none, Target is the list's own.
     TQxGridFrame* grid = list->sgContacts;
     ASSERT_EQ(grid->ColCount(), 4);
@@ -140,21 +135,27 @@ TEST_F(VazadWaitingListPanels, AQueueListSubscribesShowsNewContactsBoldAndAsksFo
     EXPECT_EQ(list->Caption(), QStringLiteral("Support queue"));
     EXPECT_FALSE(list->FindContact(11)->New());
 
-    // The ask: grey, recorded with the contact and its domain.
-    const int row = grid->RowOf(list->FindContact(12));
+    // The ask refused: grey, the bold gone, and the failure report (the refusal names the contact)
+    // caps the grey look at 30 s.
+    Model.Script(QStringLiteral("askForContact"), ccsim::TCcAnswerKind::Refuse, QStringLiteral("alreadyBooked"), 1);
     QWidget* editor = nullptr;
-    list->GridCellEdit(0, row, editor);
+    list->GridCellEdit(0, grid->RowOf(list->FindContact(12)), editor);
     EXPECT_FALSE(editor);
+    ASSERT_TRUE(list->FindContact(12));
     EXPECT_TRUE(list->FindContact(12)->AskedFor());
-    EXPECT_EQ(list->FindContact(12)->Timestamp(), 300);
+    EXPECT_FALSE(list->FindContact(12)->New());
+    EXPECT_EQ(list->FindContact(12)->Timestamp(), 30);
+    EXPECT_FALSE(list->ContactHasBeenRetrieved());
+    // Asked again: the server offers it and takes it off the list inside the wait.
+    list->GridCellEdit(0, grid->RowOf(list->FindContact(12)), editor);
+    EXPECT_FALSE(list->FindContact(12));
     EXPECT_TRUE(list->ContactHasBeenRetrieved());
+    EXPECT_EQ(Model.ContactData(12, QStringLiteral("distribution")), QStringLiteral("pull"));
     const QString ask = Sent(QStringLiteral("askForContact")).first();
     EXPECT_TRUE(ask.contains(QStringLiteral("12")));
     EXPECT_TRUE(ask.contains(QStringLiteral("d_support")));
-    // A failure report caps the grey look at 30 s; the server removing it frees it.
-    Frm->AskForContactFailed(12);
-    EXPECT_EQ(list->FindContact(12)->Timestamp(), 30);
-    Peers.Cc.Send(ccsim::RemoveContactFromDomainText(QStringLiteral("d_support"), 12));
+    // The server offered it and took it off the list; the subscriber hears of the removal.
+    EXPECT_TRUE(Lists.Waiting(QStringLiteral("d_support")).size() == 1u);
     ASSERT_TRUE(waitFor([&] { return list->ContactCount() == 1; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(grid->RowOf(list->FindContact(11)), 1);
@@ -169,27 +170,44 @@ TEST_F(VazadWaitingListPanels, ARefusedAskAndTheListClosedInsideTheWait)
 {
     Start();
     State({QStringLiteral("askForContact")});
+    // Two already waiting: the subscription's answer announces them.
+    Announce(21, QStringLiteral("d_support"), {{QStringLiteral("Errand"), QStringLiteral("x")}});
+    Announce(22, QStringLiteral("d_support"), {{QStringLiteral("Errand"), QStringLiteral("y")}});
+    Announce(23, QStringLiteral("d_support"), {{QStringLiteral("Errand"), QStringLiteral("z")}});
     Frm->OpenDomain(QStringLiteral("d_support"), QStringLiteral("Support queue"));
     QPointer<TWaitingListFrm> list = qobject_cast<TWaitingListFrm*>(Panel(QStringLiteral("d_support")));
     ASSERT_TRUE(list);
-    Announce(21, QStringLiteral("d_support"), {{QStringLiteral("Errand"), QStringLiteral("x")}});
-    Announce(22, QStringLiteral("d_support"), {{QStringLiteral("Errand"), QStringLiteral("y")}});
-    ASSERT_TRUE(waitFor([&] { return list->ContactCount() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return list->ContactCount() == 3; }));
     QCoreApplication::processEvents();
-    Refuse = true;
+    // Refused by the server: the error entry names the domain and the contact.
+    Model.Script(QStringLiteral("askForContact"), ccsim::TCcAnswerKind::Refuse, QStringLiteral("alreadyBooked"), 1);
     QWidget* editor = nullptr;
     list->GridCellEdit(0, list->sgContacts->RowOf(list->FindContact(21)), editor);
     EXPECT_TRUE(list->FindContact(21)->AskedFor());
+    EXPECT_TRUE(waitFor([this] {
+        const QString log = LogText();
+        return log.contains(QStringLiteral("AskForContact failed")) && log.contains(QStringLiteral("Domain: "))
+               && log.contains(QStringLiteral("ContactId: 21"));
+    })) << LogText().right(2000).toStdString();
+    // One the server no longer has (announced by hand): refused as not in the domain with the
+    // contact named, which caps the grey look at 30 s.
+    ccsim::TCcWaitingContact gone;
+    gone.ContactId = 24;
+    gone.Domain = QStringLiteral("d_support");
+    gone.Data = {{QStringLiteral("Errand"), QStringLiteral("w")}};
+    Peers.Cc.Send(ccsim::AnnounceContactText(gone));
+    ASSERT_TRUE(waitFor([&] { return list->ContactCount() == 4; }));
+    QCoreApplication::processEvents();
+    list->GridCellEdit(0, list->sgContacts->RowOf(list->FindContact(24)), editor);
+    ASSERT_TRUE(list->FindContact(24));
+    EXPECT_TRUE(waitFor([&] { return list->FindContact(24)->Timestamp() <= 30; }));
     // Inside the wait the server takes the contact away and the window closes the panel.
-    Refuse = false;
-    Peers.Cc.SetHandler(QStringLiteral("askForContact"), [this](ccsim::TCcSession& S, const TVevodavevMsg&) {
-        S.Send(ccsim::RemoveContactFromDomainText(QStringLiteral("d_support"), 22));
-        S.Send(Model.StateText(true));
-    });
     QTimer::singleShot(0, Frm, [this] { Frm->CloseDomains({QStringLiteral("d_support")}); });
     list->GridCellEdit(0, list->sgContacts->RowOf(list->FindContact(22)), editor);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(!list || list->Closing() || list->ContactCount() <= 1);
+    EXPECT_TRUE(!list || list->Closing() || !list->FindContact(22));
+    for (const ccsim::TCcWaitingContact& c : Lists.Waiting(QStringLiteral("d_support")))
+        EXPECT_NE(c.ContactId, 22);
 }
 
 TEST_F(VazadWaitingListPanels, TheMergedListFollowsTheAgentsPullQueues)
@@ -277,6 +295,20 @@ TEST_F(VazadWaitingListPanels, ThePadSendsDigitsAfterThePauseAndOnClose)
     pad->Button(QStringLiteral("9"))->click();
     pad->btnOk->click();
     EXPECT_EQ(Peers.Cc.Count(QStringLiteral("sendDtmf")), 3);
+    // The server read back, unmasked, exactly the digits typed.
+    EXPECT_EQ(Lists.DtmfDigits(), QStringLiteral("123#45,6#9"));
+    // Neither the agent's log nor the record as the simulator prints it carries the digits as
+    // they travel (each code masked with the session's value).
+    auto* user = dynamic_cast<TAgentUser*>(Frm->Agent()->AgentUser());
+    ASSERT_TRUE(user);
+    QStringList codes;
+    for (const QChar c : QStringLiteral("123#"))
+        codes << QString::number(user->XorWithDTMFXorValue(c.unicode()));
+    const QString wire = codes.join(QLatin1Char(','));
+    const QString sentText = Sent(QStringLiteral("sendDtmf")).first();
+    ASSERT_TRUE(sentText.contains(wire));
+    EXPECT_FALSE(MaskCredentials(sentText).contains(wire)) << MaskCredentials(sentText).toStdString();
+    EXPECT_FALSE(LogText().contains(wire));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(Panel(QStringLiteral("DTMF")));
 }
@@ -303,10 +335,12 @@ TEST_F(VazadWaitingListPanels, AnSmsGoesToEachDistinctNumberAndThePanelCloses)
     EXPECT_EQ(sms->Beeps(), 1);
     sms->reSmsText->setPlainText(QStringLiteral("Hello"));
     sms->btnSend->click();
-    ASSERT_TRUE(Peers.Cc.WaitForCount(QStringLiteral("sendSms"), 2));
-    const QStringList sent = Sent(QStringLiteral("sendSms"));
-    EXPECT_TRUE(sent[0].contains(QStringLiteral("070-1")));
-    EXPECT_TRUE(sent[1].contains(QStringLiteral("0702")));
+    ASSERT_TRUE(waitFor([this] { return Lists.Sms().size() == 2; }));
+    const std::vector<ccsim::TCcSms> sent = Lists.Sms();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].DestAddress, QStringLiteral("070-1"));
+    EXPECT_EQ(sent[1].DestAddress, QStringLiteral("0702"));
+    EXPECT_EQ(sent[0].Text, QStringLiteral("Hello"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(Panel(QStringLiteral("NewSMS0")));
 }
@@ -346,6 +380,76 @@ TEST_F(VazadWaitingListPanels, LoginQueuesShowTheServicesAndOkSendsTheChangedOne
     auto* user = dynamic_cast<TAgentUser*>(Frm->Agent()->AgentUser());
     ASSERT_TRUE(user);
     EXPECT_FALSE(user->ExcludedDomainsOnServiceLogin().contains(QStringLiteral("d_nowhere")));
+    // The server logged the agent in to all three.
+    for (const ccsim::TCcServiceDomains& service : Model.ServiceDomains())
+        if (service.Service == QLatin1String("callIncPush")) {
+            ASSERT_EQ(service.Domains.size(), 3);
+            for (const auto& d : service.Domains)
+                EXPECT_TRUE(d.second) << d.first.toStdString();
+        }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(Panel(QStringLiteral("DomainState")));
+}
+
+TEST_F(VazadWaitingListPanels, ARefusedLoginToQueuesKeepsThePanelOpen)
+{
+    Model.SetServiceDomains({{QStringLiteral("callIncPush"),
+                              {{QStringLiteral("d_support"), true}, {QStringLiteral("d_mail"), true}}}});
+    Start();
+    State({QStringLiteral("showDomainStatus")});
+    ASSERT_TRUE(Frm->Action(QStringLiteral("actDomainState"))->Execute());
+    QPointer<TDomainStateFrm> state = qobject_cast<TDomainStateFrm*>(Panel(QStringLiteral("DomainState")));
+    ASSERT_TRUE(state);
+    ASSERT_EQ(state->Blocks().size(), 1u);
+    TDomainStateServiceFrm* push = state->Blocks()[0];
+    EXPECT_EQ(push->chAllDomains->checkState(), Qt::Checked);
+    // Log out of one queue; the server refuses.
+    push->chlDomains->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_TRUE(push->IsChanged());
+    Model.Script(QStringLiteral("setServiceDomainStatus"), ccsim::TCcAnswerKind::Refuse, QStringLiteral("notAllowed"), 1);
+    state->btnOK->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(state);
+    EXPECT_TRUE(Panel(QStringLiteral("DomainState")));
+    EXPECT_TRUE(waitFor([this] { return LogText().contains(QStringLiteral("Failed to log in or out from queue")); }));
+    // Accepted the second time: the server's status arrives inside the wait (the blocks are
+    // rebuilt from it) and the panel closes.
+    state->Blocks()[0]->chlDomains->item(0)->setCheckState(Qt::Unchecked);
+    state->btnOK->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(Panel(QStringLiteral("DomainState")));
+    int on = 0;
+    for (const ccsim::TCcServiceDomains& service : Model.ServiceDomains())
+        if (service.Service == QLatin1String("callIncPush"))
+            for (const auto& d : service.Domains)
+                on += d.second ? 1 : 0;
+    EXPECT_EQ(on, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VazadWaitingListPanels, LoginQueuesWithoutAChangeAndAServerThatDoesNotAnswer)
+{
+    ccsim::TCcSettings s = Peers.Cc.Settings();
+    s.TimeoutRequestToServer = 1;
+    Peers.Cc.SetSettings(s);
+    Model.SetServiceDomains({{QStringLiteral("callIncPush"), {{QStringLiteral("d_support"), true}}}});
+    Start();
+    State({QStringLiteral("showDomainStatus")});
+    // OK without a change: a request naming no service; the panel closes.
+    ASSERT_TRUE(Frm->Action(QStringLiteral("actDomainState"))->Execute());
+    auto* state = qobject_cast<TDomainStateFrm*>(Panel(QStringLiteral("DomainState")));
+    ASSERT_TRUE(state);
+    state->btnOK->click();
+    ASSERT_EQ(Peers.Cc.Count(QStringLiteral("setServiceDomainStatus")), 1);
+    EXPECT_FALSE(Sent(QStringLiteral("setServiceDomainStatus")).first().contains(QStringLiteral("callIncPush")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(Panel(QStringLiteral("DomainState")));
+    // The status asked for when the panel opens never comes: the panel closes.
+    Model.Script(QStringLiteral("getServiceDomainStatus"), ccsim::TCcAnswerKind::Silence, QString(), 1);
+    Frm->Action(QStringLiteral("actDomainState"))->Execute();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(Panel(QStringLiteral("DomainState")));
 }

@@ -25,6 +25,14 @@ TEST(WaitingListCore, ColourByAgeOfTheScheduledTime)
         {"future", now.addSecs(5).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), WLColourNone, false},
         {"none", QString(), WLColourNone, false},
         {"garbage", QStringLiteral("garbage"), WLColourNone, true},
+        // Read by hand: the shapes it must refuse, and a date alone (midnight).
+        {"month 13", QStringLiteral("2026-13-01 11:00:00"), WLColourNone, true},
+        {"hour 25", QStringLiteral("2026-03-01 25:00:00"), WLColourNone, true},
+        {"T between", QStringLiteral("2026-03-01T11:00:00"), WLColourNone, true},
+        {"letters", QStringLiteral("2026-0a-01 11:00:00"), WLColourNone, true},
+        {"signed year", QStringLiteral("-026-03-01 11:00:00"), WLColourNone, true},
+        {"date alone", QStringLiteral("2026-03-01"), WLColourRed, false},
+        {"blanks around", QStringLiteral(" 2026-03-01 11:59:30 "), WLColourGreen, false},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.Name);
