@@ -1,5 +1,6 @@
 #include "sim/ccserver/CcContactModel.h"
 
+#include "sim/ccserver/CcFeedbackOffers.h"
 #include "sim/ccserver/CcMessages.h"
 #include "sim/ccserver/CcServer.h"
 
@@ -241,6 +242,10 @@ void TCcContactModel::Apply(const TCcRequest& R)
         FPaused = false;
     } else if (id == QLatin1String("pauseAgent")) {
         FPaused = true;
+    } else if ((id == QLatin1String("dropCall") || id == QLatin1String("dropContact")) && Find(contact)
+               && !Find(contact)->Offered && StaysForFeedback(Find(contact)->C.Type)) {
+        // A call-back or campaign call waits in wrap-up for its outcome.
+        Find(contact)->C.Status = QStringLiteral("wrapup");
     } else if (id == QLatin1String("dropCall") && FServer.Settings().WrapupTime > 0 && Find(contact)
                && !Find(contact)->Offered) {
         // A dropped call goes to wrap-up; the state that says so carries its time.
@@ -383,6 +388,9 @@ QStringList TCcContactModel::FunctionsLocked() const
 
     if (wrapup)
         f << QStringLiteral("terminateWrapup");
+    for (const TModelContact& c : FContacts)
+        if (!c.Offered && c.C.Status == QLatin1String("wrapup") && StaysForFeedback(c.C.Type))
+            f << FeedbackWrapupFunctions();
     if (FContacts.size() == 2 && active)
         for (const TModelContact& c : FContacts)
             if (c.C.Assoc == QLatin1String("allowed"))
