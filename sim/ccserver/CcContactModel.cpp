@@ -1,6 +1,7 @@
 #include "sim/ccserver/CcContactModel.h"
 
 #include "sim/ccserver/CcFeedbackOffers.h"
+#include "sim/ccserver/CcInstantMessages.h"
 #include "sim/ccserver/CcMessages.h"
 #include "sim/ccserver/CcServer.h"
 
@@ -103,7 +104,7 @@ void TCcContactModel::Handle(TCcSession& S, const TVevodavevMsg& Msg)
         if (kind == TCcAnswerKind::Silence)
             return;
         if (kind == TCcAnswerKind::Refuse)
-            answer = OperationFailedText(r.Identifier, reason);
+            answer = RefusalText(r.Identifier, reason, r.Field(QStringLiteral("destinationAddress")));
         else if (r.Identifier == QLatin1String("setWorkLevel"))
             answer = WorkLevelAnswerLocked(Msg);
         else if (r.Identifier == QLatin1String("getServiceDomainStatus"))

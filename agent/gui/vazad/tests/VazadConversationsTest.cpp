@@ -153,6 +153,10 @@ TEST_F(VazadConversations, AMessageIsReadAnsweredAndConfirmed)
     Key(p->reEntryField, Qt::Key_Return);
     EXPECT_EQ(Received("message").size(), 2u);
     EXPECT_EQ(p->reEntryField->toPlainText(), "Hello?");
+    // The refusal names the destination: the agent files a system entry in that conversation.
+    ASSERT_TRUE(waitFor([&] {
+        return p->reConversationLog->toPlainText().contains("The receiving agent is not logged in");
+    })) << p->reConversationLog->toPlainText().toStdString();
 
     Peers.Cc.Send(ccsim::MessageReadText(QStringLiteral("bob"), QStringLiteral("Bob"), QStringLiteral("Berg")));
     ASSERT_TRUE(waitFor([&] { return p->lblMessageStatus->text().contains("Message was read by Bob Berg"); }))
