@@ -405,9 +405,12 @@ void TConversationFrm::OpenRow(int Row)
             if (i == c->Count() - 1)
                 lblMessageStatus->setText(e.TimeStampAsString(list->Now()) + QStringLiteral(": ") + e.Text());
         } else {
-            RenderEntry(*c, e);
+            RenderEntry(*c, e, false);
         }
     }
+    // Scrolled once, after the whole history: a scroll per entry lays the document out each time.
+    reConversationLog->moveCursor(QTextCursor::End);
+    reConversationLog->ensureCursorVisible();
     if (!c->UnsentEntry().isEmpty())
         reEntryField->setPlainText(c->UnsentEntry());
     c->SetNumberOfUnreadEntries(0);
@@ -457,7 +460,7 @@ void TConversationFrm::SetButtonSignal(bool On)
     btnConversationsList->setIcon(On ? style()->standardIcon(QStyle::SP_MessageBoxWarning) : QIcon());
 }
 
-void TConversationFrm::RenderEntry(const TConversation& Conversation, const TConversationEntry& Entry)
+void TConversationFrm::RenderEntry(const TConversation& Conversation, const TConversationEntry& Entry, bool Scroll)
 {
     TConversationsList* list = Conversations();
     QTextCursor cursor(reConversationLog->document());
@@ -506,8 +509,10 @@ void TConversationFrm::RenderEntry(const TConversation& Conversation, const TCon
         bodyFormat.setForeground(own ? OwnColour : text);
         cursor.insertText(Entry.Text() + QLatin1Char('\n'), bodyFormat);
     }
-    reConversationLog->moveCursor(QTextCursor::End);
-    reConversationLog->ensureCursorVisible();
+    if (Scroll) {
+        reConversationLog->moveCursor(QTextCursor::End);
+        reConversationLog->ensureCursorVisible();
+    }
 }
 
 bool TConversationFrm::SendEntry()

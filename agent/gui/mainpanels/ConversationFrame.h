@@ -82,7 +82,7 @@ private:
     void FillList();
     void ShowListView();
     void ShowConversationView();
-    void RenderEntry(const TConversation& Conversation, const TConversationEntry& Entry);
+    void RenderEntry(const TConversation& Conversation, const TConversationEntry& Entry, bool Scroll = true);
     void ConfirmRead(const TConversation& Conversation, TConversationEntry& Entry);
     void SetButtonSignal(bool On);
     void ShowNotice(int Kind, const TConversation& Conversation, const QString& Text);
