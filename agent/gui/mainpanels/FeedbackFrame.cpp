@@ -502,6 +502,9 @@ void TFeedbackFrm::SaveFeedbackData()
     IMainPanelHost* host = MainPanelHost();
     if (!host)
         return;
+    // A contact that has left (its outcome sent) keeps no record: nothing would ever read it.
+    if (!BaseContact())
+        return;
     TQxFeedbackWinData& d = host->FeedbackCache().CacheData(FBaseContactId);
     d.SetFeedbackStatus(FFeedbackStatus);
     d.SetCurrentContactsType(FCurrentContactsType);

@@ -18,6 +18,7 @@
 #include "QxCommon/QxDialogsU.h"
 #include "platform/registry/tests/TempHives.h"
 #include "sim/ccserver/CcContactModel.h"
+#include "sim/ccserver/CcFeedbackOffers.h"
 #include "sim/ccserver/CcMessages.h"
 
 #include "testsupport/TestSupport.h"
@@ -32,6 +33,7 @@
 #include <QScrollArea>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -300,6 +302,59 @@ TEST_F(VazadFeedbackEditors, LeavingDropsTheDefaultAndTheHeightIsKept)
     Model.SendState();
     ASSERT_TRUE(waitFor([this] { return !Frm->PanelManager()->GetPanel(QStringLiteral("Feedback34"), false); }));
     EXPECT_EQ(TAgentRegistry().GetSupportFunctionDesiredHeight(QStringLiteral("Feedback34")), 250);
+}
+
+// A call-back offered by the simulator, answered and dropped, waits in wrap-up for its outcome: its
+// panel opens in call-back mode with OK off; "Reestablish later" with the contact's number and the
+// personal route sends the outcome item by item with its kinds, the cache record goes before the
+// answer, and the simulator's answer (a state without the contact) closes the panel.
+TEST_F(VazadFeedbackEditors, ACallBackDroppedByTheAgentGetsItsOutcome)
+{
+    Start();
+    ccsim::TCcOffer o;
+    o.ContactId = 35;
+    ASSERT_TRUE(ccsim::ApplyOfferType(QStringLiteral("callback"), o.Type, o.Data));
+    o.Data << qMakePair(QStringLiteral("outgoingAddress"), QStringLiteral("555"))
+           << qMakePair(QStringLiteral("Errand"), QStringLiteral("E2"));
+    Model.SetFeedbackTypes(QStringList{"busy", "reestablishLater"}, 20);
+    Model.OfferCall(o);
+    ASSERT_TRUE(waitFor([this] { return Frm->Action(QStringLiteral("actAnswer"))->isEnabled(); }));
+    Frm->Action(QStringLiteral("actAnswer"))->trigger();
+    ASSERT_TRUE(waitFor([this] { return Frm->Action(QStringLiteral("actDrop"))->isEnabled(); }));
+    Frm->Action(QStringLiteral("actDrop"))->trigger();
+    ASSERT_TRUE(waitFor([this] { return Model.Functions().contains(QStringLiteral("rescheduleContact")); }));
+    const QString name = QStringLiteral("Feedback35");
+    ASSERT_TRUE(waitFor([&] { return Frm->PanelManager()->GetPanel(name, false) != nullptr; }));
+    auto* p = dynamic_cast<TFeedbackFrm*>(Frm->PanelManager()->GetPanel(name, false));
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(waitFor([this] { return Frm->Agent()->GetFuncIsActive(afRescheduleContact); }));
+    EXPECT_EQ(p->Mode(), ctCallback);
+    EXPECT_FALSE(p->btnOk->isEnabled());
+
+    Choose(p, "Reestablish later");
+    EXPECT_EQ(p->edtOutgoingAddress->text(), "555");
+    EXPECT_FALSE(p->btnOk->isEnabled()); // no route yet
+    p->cbDomain->setCurrentIndex(p->cbDomain->findText(TFeedbackFrm::PersonalQueueText()));
+    ASSERT_TRUE(p->btnOk->isEnabled());
+    QPointer<TFeedbackFrm> panel(p);
+    p->btnOkClick();
+    ASSERT_TRUE(waitFor([this] {
+        for (const ccsim::TCcRequest& r : Model.Received())
+            if (r.Identifier == QLatin1String("feedback"))
+                return true;
+        return false;
+    }));
+    const ccsim::TCcRequest sent = Model.Received().back();
+    EXPECT_EQ(sent.Field(QStringLiteral("status")), "reestablishLater");
+    EXPECT_EQ(sent.Kinds.at("status"), "identifier");
+    EXPECT_EQ(sent.Kinds.at("contactId"), "number");
+    EXPECT_EQ(sent.Field(QStringLiteral("outgoingAddress")), "555");
+    EXPECT_EQ(sent.Kinds.at("outgoingAddress"), "literal");
+    EXPECT_EQ(sent.Field(QStringLiteral("predefTargetAgentName")), "agent1");
+    EXPECT_FALSE(sent.Field(QStringLiteral("dateTimeStart")).isEmpty());
+    EXPECT_FALSE(Frm->FeedbackCache().HasCacheData(35));
+    EXPECT_TRUE(waitFor([&] { return !panel || !Frm->PanelManager()->GetPanel(name, false); }));
+    EXPECT_TRUE(Model.Contacts().empty());
 }
 
 } // namespace
