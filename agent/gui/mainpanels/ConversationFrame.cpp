@@ -6,6 +6,7 @@
 #include "agent/model/ConversationU.h"
 #include "agent/session/CurrentUserU.h"
 #include "gui/dialogs/ExHintU.h"
+#include "agent/gui/writing/QuickTextSelectorFormU.h"
 #include "gui/grid/QxGridFrameU.h"
 #include "gui/panels/PageControlExU.h"
 
@@ -197,6 +198,8 @@ void TConversationFrm::OnCreate()
         const bool was = Old && isAncestorOf(Old), is = Now && isAncestorOf(Now);
         if (was != is)
             actPaste->setEnabled(is);
+        if (Now == reEntryField && Old != reEntryField)
+            reEntryFieldEnter();
     });
     log->addWidget(reConversationLog, 1);
     log->addWidget(pnlMsgStatus);
@@ -231,6 +234,22 @@ void TConversationFrm::OnDeactivate()
 void TConversationFrm::AfterHidePanel()
 {
     if (!FButtonSignal)
+        SetSignals(Signals() & ~SignalBit(tsExclamation));
+    if (IMainPanelHost* host = MainPanelHost())
+        if (TQTSelectForm* selector = host->QTSelectorForMain())
+            selector->FormHide();
+}
+
+void TConversationFrm::reEntryFieldEnter()
+{
+    IMainPanelHost* host = MainPanelHost();
+    if (!host)
+        return;
+    // The window's quick-text selector follows the reply field ("#" and an acronym).
+    if (TQTSelectForm* selector = host->QTSelectorForMain())
+        selector->AssociateEditor(reEntryField, nullptr);
+    TConversationsList* list = Conversations();
+    if ((Signals() & SignalBit(tsExclamation)) && list && !list->UnreadMessagesExist())
         SetSignals(Signals() & ~SignalBit(tsExclamation));
 }
 

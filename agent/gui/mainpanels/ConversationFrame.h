@@ -73,6 +73,8 @@ public:
     QAction* actPaste = nullptr;
     // Pastes the clipboard into the entry field as plain text.
     void actPasteExecute();
+    // The focus came into the reply field: the window's quick-text selector follows it.
+    void reEntryFieldEnter();
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;

@@ -10,6 +10,7 @@
 #include "gui/grid/Grids.h"
 #include "gui/grid/QxGridFrameU.h"
 #include "gui/dialogs/SaveDialogU.h"
+#include "agent/gui/writing/QuickTextSelectorFormU.h"
 #include "agent/model/ConversationU.h"
 #include "agent/session/CurrentUserU.h"
 #include "agent/session/QxUserU.h"
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -306,6 +308,34 @@ TEST_F(VazadConversations, TheListIsAGridWithCloseButtonsAndAnExport)
     p->actPasteExecute();
     EXPECT_EQ(p->reEntryField->toPlainText(), "plain <b>");
     EXPECT_FALSE(p->reEntryField->toHtml().contains("font-weight:700"));
+}
+
+// Entering the reply field attaches the window's quick-text selector: "#" pops up the agent's
+// acronyms under it, and a chosen one replaces "#" and the typed letters.
+TEST_F(VazadConversations, TheReplyFieldHasTheWindowsQuickTexts)
+{
+    Start();
+    Peers.Cc.Send(ccsim::InstantMessageText(QStringLiteral("bob"), QStringLiteral("Bob"), QStringLiteral("Berg"),
+                                            QStringLiteral("Hi"), false));
+    ASSERT_TRUE(waitFor([this] { return Panel() && Panel()->ListCount() == 1; }));
+    TConversationFrm* p = Panel();
+    Frm->show();
+    Frm->activateWindow();
+    ASSERT_TRUE(waitFor([this] { return Frm->isActiveWindow(); }));
+    Frm->Action(QStringLiteral("actConversations"))->trigger();
+    p->OpenRow(p->FirstDataRow());
+    p->reEntryField->setFocus();
+    ASSERT_TRUE(waitFor([p] { return p->reEntryField->hasFocus(); }));
+    auto* selector = Frm->findChild<TQTSelectForm*>();
+    ASSERT_TRUE(selector);
+    EXPECT_EQ(selector->Editor(), p->reEntryField);
+    QTest::keyClicks(p->reEntryField, QStringLiteral("#b"));
+    ASSERT_TRUE(waitFor([selector] { return selector->isVisible(); }));
+    EXPECT_EQ(selector->Filter(), "b");
+    EXPECT_EQ(selector->lbQTexts->count(), 1);
+    selector->lbQTexts->setCurrentRow(0);
+    selector->SelectItem();
+    EXPECT_EQ(p->reEntryField->toPlainText(), "Goodbye");
 }
 
 } // namespace
