@@ -17,7 +17,8 @@ INSERT INTO value_sets(agent_name, udata_key, set_value, set_value_gui_desc)
 INSERT INTO udata_gui_desc(agent_name, contact_source_type, udata_key, gui_description)
   SELECT * FROM (VALUES ('agent1', 'callback', 'prio', 'Priority'), ('agent1', 'callback', 'Cid', 'Customer id'),
                         ('agent1', 'callback', 'taskNumber', 'Task number'),
-                        ('agent1', 'callback', 'Entrance', 'Entrance'), ('agent1', 'callback', 'comment', 'Comment'))
+                        ('agent1', 'callback', 'Entrance', 'Entrance'), ('agent1', 'callback', 'comment', 'Comment'),
+                        ('agent1', 'callback', 'outcome', 'Outcome'))
   WHERE NOT EXISTS (SELECT 1 FROM udata_gui_desc WHERE contact_source_type = 'callback');
 )SQL";
 

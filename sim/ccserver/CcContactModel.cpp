@@ -1,5 +1,7 @@
 #include "sim/ccserver/CcContactModel.h"
 
+#include "sim/ccserver/CcFeedbackOffers.h"
+#include "sim/ccserver/CcInstantMessages.h"
 #include "sim/ccserver/CcMessages.h"
 #include "sim/ccserver/CcServer.h"
 
@@ -102,7 +104,7 @@ void TCcContactModel::Handle(TCcSession& S, const TVevodavevMsg& Msg)
         if (kind == TCcAnswerKind::Silence)
             return;
         if (kind == TCcAnswerKind::Refuse)
-            answer = OperationFailedText(r.Identifier, reason);
+            answer = RefusalText(r.Identifier, reason, r.Field(QStringLiteral("destinationAddress")));
         else if (r.Identifier == QLatin1String("setWorkLevel"))
             answer = WorkLevelAnswerLocked(Msg);
         else if (r.Identifier == QLatin1String("getServiceDomainStatus"))
@@ -241,6 +243,10 @@ void TCcContactModel::Apply(const TCcRequest& R)
         FPaused = false;
     } else if (id == QLatin1String("pauseAgent")) {
         FPaused = true;
+    } else if ((id == QLatin1String("dropCall") || id == QLatin1String("dropContact")) && Find(contact)
+               && !Find(contact)->Offered && StaysForFeedback(Find(contact)->C.Type)) {
+        // A call-back or campaign call waits in wrap-up for its outcome.
+        Find(contact)->C.Status = QStringLiteral("wrapup");
     } else if (id == QLatin1String("dropCall") && FServer.Settings().WrapupTime > 0 && Find(contact)
                && !Find(contact)->Offered) {
         // A dropped call goes to wrap-up; the state that says so carries its time.
@@ -383,6 +389,9 @@ QStringList TCcContactModel::FunctionsLocked() const
 
     if (wrapup)
         f << QStringLiteral("terminateWrapup");
+    for (const TModelContact& c : FContacts)
+        if (!c.Offered && c.C.Status == QLatin1String("wrapup") && StaysForFeedback(c.C.Type))
+            f << FeedbackWrapupFunctions();
     if (FContacts.size() == 2 && active)
         for (const TModelContact& c : FContacts)
             if (c.C.Assoc == QLatin1String("allowed"))

@@ -1,5 +1,6 @@
 // Scenario lines and actions of the contact model (README.md, "Contact model").
 #include "sim/ccserver/CcContactModel.h"
+#include "sim/ccserver/CcFeedbackOffers.h"
 
 #include "sim/ccserver/CcChat.h"
 #include "sim/ccserver/CcInstantMessages.h"
@@ -110,7 +111,7 @@ bool ParseContactAction(TCcServer& Server, const QString& Verb, const QString& R
         // The further words are contact data, KEY=VALUE each; currentContactsType= and
         // distribution= are the contact's type and distribution instead.
         QList<QPair<QString, QString>> data;
-        QString type, distribution = QStringLiteral("push");
+        QString type, offerType, distribution = QStringLiteral("push");
         for (int i = autoAnswer ? 3 : 2; ok && i < w.size(); ++i) {
             const qsizetype eq = w[i].indexOf(QLatin1Char('='));
             ok = (kind == QLatin1String("call") || kind == QLatin1String("chat") || kind == QLatin1String("mail"))
@@ -119,10 +120,12 @@ bool ParseContactAction(TCcServer& Server, const QString& Verb, const QString& R
                 type = w[i].mid(eq + 1);
             else if (ok && w[i].left(eq) == QLatin1String("distribution"))
                 distribution = w[i].mid(eq + 1);
+            else if (ok && w[i].left(eq) == QLatin1String("type"))
+                offerType = w[i].mid(eq + 1);
             else if (ok)
                 data.append({w[i].left(eq), w[i].mid(eq + 1)});
         }
-        ok = ok && w.size() >= 2;
+        ok = ok && w.size() >= 2 && (offerType.isEmpty() || ApplyOfferType(offerType, type, data));
         if (ok && kind == QLatin1String("call"))
             Action = [m, id, autoAnswer, data, type, distribution](TCcSession&) {
                 TCcOffer o;

@@ -1,5 +1,6 @@
 #include "sim/ccserver/CcInstantMessages.h"
 
+#include "sim/ccserver/CcMessages.h"
 #include "sim/ccserver/CcServer.h"
 
 #include "agent/link/protocol/VevodavevAPIU.h"
@@ -78,6 +79,22 @@ bool ParseInstantMessageAction(const QString& Verb, const QStringList& Words, TC
     }
     Action = [text](TCcSession& S) { S.Send(text); };
     return true;
+}
+
+QString RefusalText(const QString& Identifier, const QString& Reason, const QString& DestinationAddress)
+{
+    if (Identifier != QLatin1String("message"))
+        return OperationFailedText(Identifier, Reason);
+    auto failed = std::make_unique<TMetaList>(QStringLiteral("operationFailed"));
+    auto h = std::make_unique<TKeyValueList>();
+    h->SetAsBool(QStringLiteral("unLock"), true);
+    h->SetAsLiteral(QStringLiteral("function"), Identifier);
+    h->SetAsLiteral(QStringLiteral("reason"), Reason);
+    auto params = std::make_unique<TKeyValueList>();
+    params->SetAsLiteral(QStringLiteral("destinationAddress"), DestinationAddress);
+    failed->SetAsKeyValueList(0, std::move(h));
+    failed->SetAsKeyValueList(1, std::move(params));
+    return QStringLiteral(R"({[event~ok~"F"]~)") + failed->APIText() + QLatin1Char('}');
 }
 
 } // namespace ccsim

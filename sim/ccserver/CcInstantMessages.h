@@ -19,6 +19,11 @@ QString MessageReadText(const QString& From, const QString& First, const QString
 // "forcedDomainStatus" with "showMessage": administrator From's message.
 QString AdminMessageText(const QString& From, const QString& Text);
 
+// The contact model's unlocking "operationFailed" for a refused request: a refused "message"
+// names its "destinationAddress" in the parameter list (where the agent files the system entry);
+// other requests carry an empty one.
+QString RefusalText(const QString& Identifier, const QString& Reason, const QString& DestinationAddress);
+
 // Scenario actions "im FROM TEXT... [confirm]", "imread FROM FIRST LAST", "admin FROM TEXT...".
 bool IsInstantMessageAction(const QString& Verb);
 // Words: the action's words after the verb (quotes already taken off).

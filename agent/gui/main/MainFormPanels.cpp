@@ -4,6 +4,9 @@
 
 #include "agent/core/QxAgentU.h"
 #include "agent/gui/mainpanels/MainPanelHostU.h"
+#include "agent/gui/writing/QuickTextSelectorFormU.h"
+
+#include <QPointer>
 #include "agent/model/AreaU.h"
 #include "agent/model/DomainU.h"
 #include "agent/session/CurrentUserU.h"
@@ -61,9 +64,17 @@ public:
         FFrm->ShowBalloonNewEntry(Alias, Text);
     }
     void ScheduleNewContact(QObject* Sender) override { FFrm->actScheduleNewContactExecute(Sender); }
+    TQTSelectForm* QTSelectorForMain() override
+    {
+        // Made at the first use, a child of the window (it goes with it).
+        if (!FSelector)
+            FSelector = new TQTSelectForm(FFrm);
+        return FSelector;
+    }
 
 private:
     TMainFrm* FFrm;
+    QPointer<TQTSelectForm> FSelector;
 };
 
 } // namespace

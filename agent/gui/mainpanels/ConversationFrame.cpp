@@ -6,19 +6,25 @@
 #include "agent/model/ConversationU.h"
 #include "agent/session/CurrentUserU.h"
 #include "gui/dialogs/ExHintU.h"
+#include "agent/gui/writing/QuickTextSelectorFormU.h"
+#include "gui/grid/QxGridFrameU.h"
 #include "gui/panels/PageControlExU.h"
 
 #include "QxCommon/LogU.h"
+#include "QxCommon/QxObjectU.h"
 #include "QxCommon/SysUtilsU.h"
+#include "QxCommon/gui/QxColorsU.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
-#include <QTableWidget>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -65,6 +71,10 @@ TConversationFrm::TConversationFrm(TPanelManager* Owner) : TBasePanel(Owner) {}
 
 TConversationFrm::~TConversationFrm()
 {
+    disconnect(qApp, nullptr, this, nullptr);
+    // The grid lets go of the row objects before they go.
+    if (cggConversations)
+        cggConversations->Clear();
     delete FHint;
 }
 
@@ -94,31 +104,52 @@ void TConversationFrm::OnCreate()
     pnlList = new QWidget(this);
     auto* listLayout = new QVBoxLayout(pnlList);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    cggConversations = new QTableWidget(0, 4, pnlList);
+    cggConversations = new TQxGridFrame(pnlList);
     cggConversations->setObjectName(QStringLiteral("cggConversations"));
     cggConversations->setAccessibleName(QStringLiteral("Conversations"));
-    cggConversations->setHorizontalHeaderLabels(
-        {QString(), QStringLiteral("Name"), QStringLiteral("Time"), QString()});
-    cggConversations->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cggConversations->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cggConversations->setSelectionMode(QAbstractItemView::SingleSelection);
-    cggConversations->verticalHeader()->hide();
-    QHeaderView* header = cggConversations->horizontalHeader();
-    header->setSectionResizeMode(colUnread, QHeaderView::Fixed);
-    header->setSectionResizeMode(colName, QHeaderView::Stretch);
-    header->setSectionResizeMode(colTime, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(colClose, QHeaderView::Fixed);
-    cggConversations->setColumnWidth(colUnread, 20);
-    cggConversations->setColumnWidth(colClose, 20);
-    cggConversations->installEventFilter(this);
-    connect(cggConversations, &QTableWidget::cellClicked, this, [this](int Row, int Col) {
-        Log(TLogType::Debug, Module, QStringLiteral("cggConversationsGridMouseUp"),
-            QStringLiteral("Conversation selected"));
-        if (Col == colClose)
-            CloseRow(Row);
-        else
-            OpenRow(Row);
-    });
+    cggConversations->SetColCount(4);
+    cggConversations->SetReadOnly(true);
+    cggConversations->SetColumnClick(false);
+    cggConversations->SetExportFileName(QStringLiteral("ConversationsList.xls"));
+    cggConversations->SetCaptions(colName, QStringLiteral("Name"));
+    cggConversations->SetCaptions(colTime, QStringLiteral("Time"));
+    {
+        TStringGrid* g = cggConversations->Grid;
+        g->SetDefaultRowHeight(20);
+        g->SetColWidths(colUnread, 20);
+        g->SetColWidths(colName, 160);
+        g->SetColWidths(colTime, 60);
+        g->SetColWidths(colClose, 20);
+        g->OnDrawCell = [this](QObject* S, int C, int R, const QRect& Rect, TGridDrawState St) {
+            DrawCell(S, C, R, Rect, St);
+        };
+        g->OnMouseMove = [this, prev = g->OnMouseMove](QObject* S, Qt::KeyboardModifiers M, int X, int Y) {
+            if (prev)
+                prev(S, M, X, Y);
+            SetHotCloseRow(CloseButtonAt(X, Y));
+        };
+        g->OnMouseDown = [this, prev = g->OnMouseDown](QObject* S, Qt::MouseButton B, Qt::KeyboardModifiers M,
+                                                       int X, int Y) {
+            if (prev)
+                prev(S, B, M, X, Y);
+            FCloseBtnDown = B == Qt::LeftButton && FHotCloseRow >= 0 && CloseButtonAt(X, Y) == FHotCloseRow;
+        };
+        g->OnSelectCell = [this, prev = g->OnSelectCell](QObject* S, int C, int R, bool& Can) {
+            if (prev)
+                prev(S, C, R, Can);
+            if (C == colClose && !RowKey(R).isEmpty())
+                SetHotCloseRow(R);
+        };
+        g->OnMouseUp = [this, prev = g->OnMouseUp](QObject* S, Qt::MouseButton B, Qt::KeyboardModifiers M, int X,
+                                                   int Y) {
+            if (prev)
+                prev(S, B, M, X, Y);
+            GridMouseUp(B, X, Y);
+        };
+        // Leaving the grid ends the close cell's hot look.
+        g->installEventFilter(this);
+        g->viewport()->installEventFilter(this);
+    }
     listLayout->addWidget(cggConversations);
     layout->addWidget(pnlList);
 
@@ -154,6 +185,22 @@ void TConversationFrm::OnCreate()
     reEntryField->setAcceptRichText(false);
     reEntryField->setMaximumHeight(60);
     reEntryField->installEventFilter(this);
+    // Paste inserts the clipboard as plain text; the action works only while the focus is inside.
+    actPaste = new QAction(QStringLiteral("&Paste"), this);
+    actPaste->setObjectName(QStringLiteral("actPaste"));
+    actPaste->setToolTip(QStringLiteral("Inserts Clipboard contents"));
+    actPaste->setShortcut(QKeySequence::Paste);
+    actPaste->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    actPaste->setEnabled(false);
+    addAction(actPaste);
+    connect(actPaste, &QAction::triggered, this, [this] { actPasteExecute(); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* Old, QWidget* Now) {
+        const bool was = Old && isAncestorOf(Old), is = Now && isAncestorOf(Now);
+        if (was != is)
+            actPaste->setEnabled(is);
+        if (Now == reEntryField && Old != reEntryField)
+            reEntryFieldEnter();
+    });
     log->addWidget(reConversationLog, 1);
     log->addWidget(pnlMsgStatus);
     log->addWidget(reEntryField);
@@ -188,44 +235,151 @@ void TConversationFrm::AfterHidePanel()
 {
     if (!FButtonSignal)
         SetSignals(Signals() & ~SignalBit(tsExclamation));
+    if (IMainPanelHost* host = MainPanelHost())
+        if (TQTSelectForm* selector = host->QTSelectorForMain())
+            selector->FormHide();
+}
+
+void TConversationFrm::reEntryFieldEnter()
+{
+    IMainPanelHost* host = MainPanelHost();
+    if (!host)
+        return;
+    // The window's quick-text selector follows the reply field ("#" and an acronym).
+    if (TQTSelectForm* selector = host->QTSelectorForMain())
+        selector->AssociateEditor(reEntryField, nullptr);
+    TConversationsList* list = Conversations();
+    if ((Signals() & SignalBit(tsExclamation)) && list && !list->UnreadMessagesExist())
+        SetSignals(Signals() & ~SignalBit(tsExclamation));
+}
+
+int TConversationFrm::FirstDataRow() const
+{
+    return cggConversations->Grid->FixedRows();
+}
+
+int TConversationFrm::ListCount() const
+{
+    return cggConversations->IsEmpty() ? 0 : cggConversations->RowCount() - FirstDataRow();
+}
+
+QString TConversationFrm::RowKey(int Row) const
+{
+    if (Row < FirstDataRow() || Row >= cggConversations->RowCount())
+        return QString();
+    const TQxObject* key = cggConversations->QxObjects(Row);
+    return key ? key->DBName() : QString();
 }
 
 void TConversationFrm::FillList()
 {
-    cggConversations->setRowCount(0);
+    FHotCloseRow = -1;
+    cggConversations->BeginUpdate(true);
+    // The grid lets go of the row objects before they go.
+    cggConversations->Clear();
+    FRowKeys.clear();
     TConversationsList* list = Conversations();
-    if (!list)
-        return;
     std::vector<TConversation*> rows;
-    for (int i = 0; i < list->Count(); ++i)
+    for (int i = 0; list && i < list->Count(); ++i)
         rows.push_back(list->Conversation(i));
     // Newest first, by the time's sort key.
     std::stable_sort(rows.begin(), rows.end(), [](const TConversation* A, const TConversation* B) {
         return A->LatestEntryDateTime() > B->LatestEntryDateTime();
     });
-    const QIcon signal = style()->standardIcon(QStyle::SP_MessageBoxWarning);
-    const QIcon close = style()->standardIcon(QStyle::SP_TitleBarCloseButton);
-    cggConversations->setRowCount(int(rows.size()));
-    for (int r = 0; r < int(rows.size()); ++r) {
-        const TConversation& c = *rows[size_t(r)];
-        auto* unread = new QTableWidgetItem();
-        unread->setData(Qt::AccessibleTextRole, QString::number(c.NumberOfUnreadEntries()));
-        if (c.NumberOfUnreadEntries() > 0)
-            unread->setIcon(signal);
-        auto* name = new QTableWidgetItem(DisplayName(c));
-        name->setData(Qt::UserRole, c.IsSysAgent() ? TConversation::SysAgent : c.RemotePartAddress());
-        auto* time = new QTableWidgetItem(c.LatestEntryDateTimeAsString(list->Now()));
-        time->setData(Qt::AccessibleTextRole, FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), c.LatestEntryDateTime()));
-        auto* closeItem = new QTableWidgetItem();
-        closeItem->setIcon(close);
-        closeItem->setData(Qt::AccessibleTextRole, QStringLiteral("Close"));
-        cggConversations->setItem(r, colUnread, unread);
-        cggConversations->setItem(r, colName, name);
-        cggConversations->setItem(r, colTime, time);
-        cggConversations->setItem(r, colClose, closeItem);
+    // The cells hold what a screen reader reads (and the export writes); they are drawn as icons
+    // and the short time.
+    for (const TConversation* c : rows) {
+        auto key = std::make_unique<TQxObject>(QString(), c->IsSysAgent() ? TConversation::SysAgent : c->RemotePartAddress(),
+                                               nullptr, DisplayName(*c), false);
+        const int r = cggConversations->AddRow(key.get());
+        cggConversations->SetCell(colUnread, r, QString::number(c->NumberOfUnreadEntries()));
+        cggConversations->SetCell(colName, r, DisplayName(*c));
+        cggConversations->SetCell(colTime, r,
+                                  FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), c->LatestEntryDateTime()));
+        cggConversations->SetCell(colClose, r, QStringLiteral("Close"));
+        FRowKeys.push_back(std::move(key));
     }
+    cggConversations->EndUpdate(true, false);
     if (!rows.empty())
-        cggConversations->setCurrentCell(0, colName);
+        cggConversations->GoToCell(colName, FirstDataRow());
+}
+
+void TConversationFrm::DrawCell(QObject* Sender, int ACol, int ARow, const QRect& Rect, unsigned State)
+{
+    cggConversations->GridDrawCell(Sender, ACol, ARow, Rect, State);
+    QPainter* p = cggConversations->Grid->Canvas();
+    if (!p || ARow < FirstDataRow() || ACol == colName)
+        return;
+    const QString key = RowKey(ARow);
+    TConversationsList* list = Conversations();
+    const TConversation* c = list && !key.isEmpty() ? list->Find(key) : nullptr;
+    p->save();
+    const int level = ARow == cggConversations->Grid->Row() && ACol != colUnread && ACol != colClose ? 255 : 0;
+    p->fillRect(Rect, ColorToQColor(GetHighlightBackColour(0, level)));
+    if (c) {
+        if (ACol == colUnread && c->NumberOfUnreadEntries() > 0) {
+            const QPixmap icon = style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16);
+            p->drawPixmap(Rect.left() + (Rect.width() - 16) / 2, Rect.top() + (Rect.height() - 16) / 2, icon);
+        } else if (ACol == colTime) {
+            p->setPen(ColorToQColor(GetHighlightTextColour(0, 0, level)));
+            p->drawText(Rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                        c->LatestEntryDateTimeAsString(list->Now()));
+        } else if (ACol == colClose) {
+            const bool hot = ARow == FHotCloseRow;
+            const QPixmap icon = style()
+                                     ->standardIcon(QStyle::SP_TitleBarCloseButton)
+                                     .pixmap(16, 16, hot ? QIcon::Active : QIcon::Normal);
+            const QRect button(Rect.left() + (Rect.width() - 16) / 2, Rect.top() + (Rect.height() - 16) / 2, 16, 16);
+            if (hot)
+                p->fillRect(button, palette().color(FCloseBtnDown ? QPalette::Dark : QPalette::Midlight));
+            p->drawPixmap(button.topLeft(), icon);
+        }
+    }
+    p->restore();
+}
+
+QRect TConversationFrm::CloseButtonRect(int Row) const
+{
+    const QRect cell = cggConversations->Grid->CellRect(colClose, Row);
+    return QRect(cell.left() + (cell.width() - 16) / 2, cell.top() + (cell.height() - 16) / 2, 16, 16);
+}
+
+int TConversationFrm::CloseButtonAt(int X, int Y) const
+{
+    const TGridCoord c = cggConversations->Grid->MouseCoord(X, Y);
+    return c.X == colClose && !RowKey(c.Y).isEmpty() && CloseButtonRect(c.Y).contains(X, Y) ? c.Y : -1;
+}
+
+void TConversationFrm::SetHotCloseRow(int Row)
+{
+    if (Row == FHotCloseRow)
+        return;
+    // Only the two close cells concerned are drawn again.
+    const int old = FHotCloseRow;
+    FHotCloseRow = Row;
+    if (old >= FirstDataRow() && old < cggConversations->RowCount())
+        cggConversations->InvalidateCell(colClose, old);
+    if (Row >= FirstDataRow())
+        cggConversations->InvalidateCell(colClose, Row);
+}
+
+void TConversationFrm::GridMouseUp(Qt::MouseButton Button, int X, int Y)
+{
+    if (Button != Qt::LeftButton)
+        return;
+    const TGridCoord c = cggConversations->Grid->MouseCoord(X, Y);
+    const bool down = FCloseBtnDown;
+    FCloseBtnDown = false;
+    if (RowKey(c.Y).isEmpty())
+        return;
+    if (c.X == colClose) {
+        // The close button: released over the button it was pressed on.
+        if (down && CloseButtonAt(X, Y) == c.Y)
+            CloseRow(c.Y);
+        return;
+    }
+    Log(TLogType::Debug, Module, QStringLiteral("cggConversationsGridMouseUp"), QStringLiteral("Conversation selected"));
+    OpenRow(c.Y);
 }
 
 void TConversationFrm::ShowListView()
@@ -253,14 +407,14 @@ void TConversationFrm::ConfirmRead(const TConversation& Conversation, TConversat
 void TConversationFrm::OpenRow(int Row)
 {
     TConversationsList* list = Conversations();
-    QTableWidgetItem* item = cggConversations->item(Row, colName);
-    TConversation* c = list && item ? list->Find(item->data(Qt::UserRole).toString()) : nullptr;
+    const QString key = RowKey(Row);
+    TConversation* c = list && !key.isEmpty() ? list->Find(key) : nullptr;
     if (!c)
         return;
     ShowConversationView();
     lblMessageStatus->clear();
     FOpen = true;
-    FOpenAddress = item->data(Qt::UserRole).toString();
+    FOpenAddress = key;
     lblRemotePart->setText(DisplayName(*c));
     reConversationLog->clear();
     for (int i = 0; i < c->Count(); ++i) {
@@ -270,9 +424,12 @@ void TConversationFrm::OpenRow(int Row)
             if (i == c->Count() - 1)
                 lblMessageStatus->setText(e.TimeStampAsString(list->Now()) + QStringLiteral(": ") + e.Text());
         } else {
-            RenderEntry(*c, e);
+            RenderEntry(*c, e, false);
         }
     }
+    // Scrolled once, after the whole history: a scroll per entry lays the document out each time.
+    reConversationLog->moveCursor(QTextCursor::End);
+    reConversationLog->ensureCursorVisible();
     if (!c->UnsentEntry().isEmpty())
         reEntryField->setPlainText(c->UnsentEntry());
     c->SetNumberOfUnreadEntries(0);
@@ -288,13 +445,13 @@ void TConversationFrm::OpenRow(int Row)
 
 void TConversationFrm::CloseRow(int Row)
 {
-    QTableWidgetItem* item = cggConversations->item(Row, colName);
+    const QString address = RowKey(Row);
     TConversationsList* list = Conversations();
-    if (!item || !list)
+    if (address.isEmpty() || !list)
         return;
-    const QString address = item->data(Qt::UserRole).toString();
-    cggConversations->removeRow(Row);
     list->TerminateConversation(address);
+    // The rows are listed again without it (its key object goes with the refill).
+    FillList();
 }
 
 void TConversationFrm::btnConversationsListClick()
@@ -310,13 +467,19 @@ void TConversationFrm::btnConversationsListClick()
     ShowListView();
 }
 
+void TConversationFrm::actPasteExecute()
+{
+    if (reEntryField->isVisible())
+        reEntryField->insertPlainText(QGuiApplication::clipboard()->text());
+}
+
 void TConversationFrm::SetButtonSignal(bool On)
 {
     FButtonSignal = On;
     btnConversationsList->setIcon(On ? style()->standardIcon(QStyle::SP_MessageBoxWarning) : QIcon());
 }
 
-void TConversationFrm::RenderEntry(const TConversation& Conversation, const TConversationEntry& Entry)
+void TConversationFrm::RenderEntry(const TConversation& Conversation, const TConversationEntry& Entry, bool Scroll)
 {
     TConversationsList* list = Conversations();
     QTextCursor cursor(reConversationLog->document());
@@ -365,8 +528,10 @@ void TConversationFrm::RenderEntry(const TConversation& Conversation, const TCon
         bodyFormat.setForeground(own ? OwnColour : text);
         cursor.insertText(Entry.Text() + QLatin1Char('\n'), bodyFormat);
     }
-    reConversationLog->moveCursor(QTextCursor::End);
-    reConversationLog->ensureCursorVisible();
+    if (Scroll) {
+        reConversationLog->moveCursor(QTextCursor::End);
+        reConversationLog->ensureCursorVisible();
+    }
 }
 
 bool TConversationFrm::SendEntry()
@@ -401,6 +566,9 @@ bool TConversationFrm::SendEntry()
 
 bool TConversationFrm::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Event->type() == QEvent::Leave && cggConversations
+        && (Watched == cggConversations->Grid || Watched == cggConversations->Grid->viewport()))
+        SetHotCloseRow(-1);
     if (Event->type() != QEvent::KeyPress)
         return TBasePanel::eventFilter(Watched, Event);
     auto* key = static_cast<QKeyEvent*>(Event);
@@ -414,11 +582,11 @@ bool TConversationFrm::eventFilter(QObject* Watched, QEvent* Event)
         }
         return true;
     }
-    if (Watched == cggConversations && (enter || key->key() == Qt::Key_Delete)) {
-        const int row = cggConversations->currentRow();
-        if (row < 0)
+    if (Watched == cggConversations->Grid && (enter || key->key() == Qt::Key_Delete)) {
+        const int row = cggConversations->Grid->Row();
+        if (RowKey(row).isEmpty())
             return true;
-        if (key->key() == Qt::Key_Delete || cggConversations->currentColumn() == colClose)
+        if (key->key() == Qt::Key_Delete || cggConversations->Grid->Col() == colClose)
             CloseRow(row);
         else
             OpenRow(row);
@@ -496,10 +664,10 @@ void TConversationFrm::ShowNotice(int Kind, const TConversation& Conversation, c
     } else if (Kind == 3) {
         QPoint spot;
         const QString key = Conversation.IsSysAgent() ? TConversation::SysAgent : Conversation.RemotePartAddress();
-        for (int r = 0; r < cggConversations->rowCount(); ++r)
-            if (QTableWidgetItem* item = cggConversations->item(r, colName); item && item->data(Qt::UserRole) == key) {
-                const QRect cell = cggConversations->visualItemRect(cggConversations->item(r, colUnread));
-                spot = cggConversations->viewport()->mapToGlobal(cell.center());
+        for (int r = FirstDataRow(); r < cggConversations->RowCount(); ++r)
+            if (RowKey(r) == key) {
+                const QRect cell = cggConversations->Grid->CellRect(colUnread, r);
+                spot = cggConversations->Grid->viewport()->mapToGlobal(cell.center());
             }
         FHint->SetHotSpot(spot);
         FHint->ShowHint(Text);

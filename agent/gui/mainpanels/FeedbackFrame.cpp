@@ -1,14 +1,20 @@
 #include "agent/gui/mainpanels/FeedbackFrame.h"
 
 #include "agent/core/QxAgentU.h"
+#include "agent/gui/contactdata/ContactDataAgentIntf.h"
+#include "agent/gui/contactdata/ContactDataEditors.h"
 #include "agent/gui/maincores/FeedbackCacheU.h"
 #include "agent/gui/mainpanels/MainPanelHostU.h"
 #include "agent/link/EngineMessagesU.h"
+#include "agent/model/CSTContactDataPanelU.h"
+#include "agent/model/ValueSetU.h"
+#include "gui/dialogs/QxMainFrmIntf.h"
 
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxUtilsU.h"
 #include "QxCommon/gui/QxGuiUtilsU.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -17,9 +23,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTimeEdit>
+#include <QTimer>
+
+#include <exception>
 #include <QVBoxLayout>
 
 namespace
@@ -58,7 +70,23 @@ QString DbDateTime(const QDate& Date, const QTime& Time)
 
 } // namespace
 
+const QString OutcomeKey = QStringLiteral("outcome");
+const QString CidKey = QStringLiteral("Cid");
+const QString TaskNumberKey = QStringLiteral("taskNumber");
+const QString CommentKey = QStringLiteral("comment");
+// The contact-source type whose descriptions name the editors.
+const QString CallbackType = QStringLiteral("callback");
+
 TFeedbackFrm::TFeedbackFrm(TPanelManager* Owner) : TBasePanel(Owner) {}
+
+TFeedbackFrm::~TFeedbackFrm()
+{
+    // Children going away move the focus: nothing of this panel answers that any more.
+    disconnect(qApp, nullptr, this, nullptr);
+    if (tmrEditDone)
+        tmrEditDone->stop();
+    UnbindEditors();
+}
 
 QString TFeedbackFrm::PersonalQueueText()
 {
@@ -118,6 +146,34 @@ void TFeedbackFrm::OnCreate()
     grid->addWidget(dtpStopDate, 2, 1);
     grid->addWidget(dtpStopTime, 2, 2);
 
+    ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
+    ScrollBox1->setWidgetResizable(true);
+    auto* editors = new QWidget;
+    auto* el = new QVBoxLayout(editors);
+    el->setContentsMargins(0, 0, 0, 0);
+    el->setSpacing(2);
+    cbFrmOutcome = new TComboFrm(editors);
+    cbFrmOutcome->setObjectName(QStringLiteral("cbFrmOutcome"));
+    edtFrmCid = new TEditFrm(editors);
+    edtFrmCid->setObjectName(QStringLiteral("edtFrmCid"));
+    edtFrmTaskNumber = new TEditFrm(editors);
+    edtFrmTaskNumber->setObjectName(QStringLiteral("edtFrmTaskNumber"));
+    memoFrmComment = new TMemoFrm(editors);
+    memoFrmComment->setObjectName(QStringLiteral("memoFrmComment"));
+    memoFrmComment->setMinimumHeight(41);
+    memoFrmComment->SetMaxData(512);
+    el->addWidget(cbFrmOutcome);
+    el->addWidget(edtFrmCid);
+    el->addWidget(edtFrmTaskNumber);
+    // The comment takes the room left.
+    el->addWidget(memoFrmComment, 1);
+    ScrollBox1->setWidget(editors);
+    tmrEditDone = new QTimer(this);
+    tmrEditDone->setInterval(1000);
+    connect(tmrEditDone, &QTimer::timeout, this, [this] { EditDone(); });
+
     auto* buttons = new QWidget(this);
     auto* bl = new QHBoxLayout(buttons);
     btnScheduleNewContact = new QPushButton(QStringLiteral("Schedule new contact..."), buttons);
@@ -146,7 +202,7 @@ void TFeedbackFrm::OnCreate()
     layout->addWidget(pnlDomain);
     layout->addWidget(pnlReestablishPersonally);
     layout->addWidget(gbTimeInterval);
-    layout->addStretch();
+    layout->addWidget(ScrollBox1, 1);
     layout->addWidget(buttons);
 
     // The status box shows the missing-data colour until a status is chosen.
@@ -179,7 +235,24 @@ void TFeedbackFrm::OnCreate()
     SetReestablishPersonallyState(false, false);
     SetDomainState(false, true);
     SetTimeIntervalState(false, true, true);
+    SetOutcomeState(false, true);
+    SetCidState(false, true);
+    SetTaskNumberState(false, true);
+    SetCommentState(false, true);
     UpdateOkButton();
+
+    if (IContactDataAgent* agent = ContactDataAgent())
+        SetDesiredHeight(agent->GetSupportFunctionDesiredHeight(Name()));
+    for (TBaseControlFrm* frame :
+         std::initializer_list<TBaseControlFrm*>{cbFrmOutcome, edtFrmCid, edtFrmTaskNumber, memoFrmComment}) {
+        frame->OnChange = [this](TBaseControlFrm* Sender) { EditOnChange(Sender); };
+        frame->OnExit = [this](TBaseControlFrm*) { EditDone(); };
+    }
+    // Leaving the panel is the focus crossing its border, never a window activation.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* Old, QWidget* Now) {
+        if (Old && isAncestorOf(Old) && !(Now && isAncestorOf(Now)))
+            FrameExit();
+    });
 
     connect(cbStatus, &QComboBox::currentIndexChanged, this, [this] {
         const TFeedbackStatus s = DisplayTextToFeedbackStatus(cbStatus->currentText());
@@ -198,6 +271,11 @@ void TFeedbackFrm::OnCreate()
 void TFeedbackFrm::OnDestroy()
 {
     LogDebug(QStringLiteral("Destroy"), QStringLiteral("FEEDBACK IS DESTROYED"));
+    if (tmrEditDone)
+        tmrEditDone->stop();
+    IContactDataAgent* agent = ContactDataAgent();
+    if (agent && DesiredHeight() != 0 && agent->Setting(QStringLiteral("auto_min_supfunc")) == QLatin1String("on"))
+        agent->SetSupportFunctionDesiredHeight(Name(), DesiredHeight());
     TBasePanel::OnDestroy();
 }
 
@@ -228,6 +306,7 @@ void TFeedbackFrm::UpdateData()
     FBaseContactId = contact ? contact->ContactId() : -1;
     if (contact && edtOutgoingAddress->isEnabled())
         edtOutgoingAddress->setText(contact->GetUdataValue(QStringLiteral("outgoingAddress")));
+    BindEditors();
 }
 
 void TFeedbackFrm::EnableSendFeedback()
@@ -237,8 +316,24 @@ void TFeedbackFrm::EnableSendFeedback()
 
 void TFeedbackFrm::UpdateContactKeys(int ContactId)
 {
-    if (ContactId != FBaseContactId)
+    if (ContactId != FBaseContactId || FBaseContactId == -1)
         return;
+    TQxContact* contact = BaseContact();
+    if (!contact)
+        return;
+    const std::pair<TBaseControlFrm*, QString> editors[] = {
+        {cbFrmOutcome, OutcomeKey}, {edtFrmCid, CidKey}, {edtFrmTaskNumber, TaskNumberKey}, {memoFrmComment, CommentKey}};
+    for (const auto& [frame, key] : editors) {
+        if ((frame == cbFrmOutcome && !HasOutcomeSet()) || !frame->ContactData())
+            continue;
+        // Typing not sent yet wins over the server's value: it is saved when the edit ends.
+        if (frame == FLastEditor || frame->Saving())
+            continue;
+        frame->ContactData()->SetValue(contact->GetUdataValueGUIName(key));
+        frame->SetContactData();
+        frame->MarkMissingData(frame->EntryPrinciple() == epMandatory && frame->EditorValue().isEmpty()
+                               && frame->Enabled());
+    }
     UpdateOkButton();
 }
 
@@ -262,22 +357,22 @@ void TFeedbackFrm::ConfigForCallBack(int Status)
     SetStatusState(true, true);
     SelectStatus(s);
     struct Row {
-        bool Number, Route, Interval;
+        bool Number, Route, Interval, Data;
     };
     std::optional<Row> row;
     switch (s) {
     case fsNumberChanged:
     case fsFaxOrModemTone:
-        row = Row{true, false, false};
+        row = Row{true, false, false, true};
         break;
     case fsReestablishLater:
-        row = Row{true, true, true};
+        row = Row{true, true, true, true};
         break;
     case fsCallRefusal:
-        row = Row{false, true, false};
+        row = Row{false, true, false, false};
         break;
     case fsTelephonyError:
-        row = Row{false, false, false};
+        row = Row{false, false, false, false};
         break;
     case fsBusy:
     case fsWrongNumber:
@@ -285,7 +380,7 @@ void TFeedbackFrm::ConfigForCallBack(int Status)
     case fsAnsweringMachine:
     case fsEndContact:
     case fsCustomerNotReached:
-        row = Row{false, false, false};
+        row = Row{false, false, false, true};
         break;
     default:
         break;
@@ -294,6 +389,8 @@ void TFeedbackFrm::ConfigForCallBack(int Status)
         SetOutgoingAddressState(row->Number, true);
         SetDomainState(row->Route, true);
         SetTimeIntervalState(row->Interval, true, true);
+        // The comment is open in every row.
+        SetDataEditorsState(row->Data, true, true);
     }
     UpdateOkButton();
     cbStatus->setFocus();
@@ -313,13 +410,16 @@ void TFeedbackFrm::ConfigForCampaign(int Status)
     SetDomainState(false, false);
     SetReestablishPersonallyState(false, false);
     SetTimeIntervalState(false, false, true);
+    SetDataEditorsState(false, false, false);
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     switch (s) {
     case fsNumberChanged:
     case fsFaxOrModemTone:
         SetOutgoingAddressState(true, true);
+        SetCommentState(true, true);
         break;
     case fsReestablishLater:
+        SetCommentState(true, true);
         SetTimeIntervalState(true, true, false);
         SetReestablishPersonallyState(true, true);
         SetOutgoingAddressState(true, true);
@@ -333,14 +433,16 @@ void TFeedbackFrm::ConfigForCampaign(int Status)
         break;
     case fsCallRefusal:
         SetReestablishPersonallyState(true, true);
+        SetCommentState(true, true);
         break;
     default:
         break;
     }
     UpdateOkButton();
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{edtOutgoingAddress, chReestablishPersonally, dtpStartDate})
-        if (w->isEnabled() && !w->isHidden() && w->isVisibleTo(this)) {
+    for (QWidget* w : std::initializer_list<QWidget*>{edtOutgoingAddress, chReestablishPersonally, dtpStartDate,
+                                                      memoFrmComment->Memo1})
+        if (w->isEnabled() && !w->isHidden() && w->isVisibleTo(this)
+            && !(w == memoFrmComment->Memo1 && !memoFrmComment->Enabled())) {
             w->setFocus();
             break;
         }
@@ -399,6 +501,9 @@ void TFeedbackFrm::SaveFeedbackData()
 {
     IMainPanelHost* host = MainPanelHost();
     if (!host)
+        return;
+    // A contact that has left (its outcome sent) keeps no record: nothing would ever read it.
+    if (!BaseContact())
         return;
     TQxFeedbackWinData& d = host->FeedbackCache().CacheData(FBaseContactId);
     d.SetFeedbackStatus(FFeedbackStatus);
@@ -525,6 +630,13 @@ void TFeedbackFrm::UpdateOkButton()
             default:
                 break;
             }
+        if (enabled
+            && (FFeedbackStatus == fsReestablishLater || FFeedbackStatus == fsEndContact || FFeedbackStatus == fsClose
+                || FFeedbackStatus == fsDeclined || FFeedbackStatus == fsInapplicable))
+            for (TBaseControlFrm* frame : std::initializer_list<TBaseControlFrm*>{cbFrmOutcome, edtFrmCid,
+                                                                                  edtFrmTaskNumber, memoFrmComment})
+                if (frame->MissingData())
+                    enabled = false;
     }
     btnOk->setEnabled(enabled);
     btnOk->setDefault(enabled);
@@ -691,4 +803,169 @@ void TFeedbackFrm::btnOkClick()
     // The wait may close this panel: nothing of it is touched afterwards.
     if (!host->Agent()->SendLockAndWait(std::make_unique<MFeedback>(data)))
         LogError(QStringLiteral("btnOkClick"), QStringLiteral("Failed to send feedback"));
+}
+
+// ---- the contact-data editors -------------------------------------------------------------------
+
+bool TFeedbackFrm::HasOutcomeSet() const
+{
+    IQxMainFrm* mf = MainFrm();
+    return mf && mf->GetHasValueSet(OutcomeKey);
+}
+
+bool TFeedbackFrm::CanChangeContactData() const
+{
+    IContactDataAgent* agent = ContactDataAgent();
+    return agent && agent->CanChangeContactData();
+}
+
+void TFeedbackFrm::UnbindEditors()
+{
+    FLastEditor = nullptr;
+    for (TBaseControlFrm* frame :
+         std::initializer_list<TBaseControlFrm*>{cbFrmOutcome, edtFrmCid, edtFrmTaskNumber, memoFrmComment})
+        if (frame)
+            frame->SetContactDataItem(nullptr);
+}
+
+void TFeedbackFrm::BindEditor(TBaseControlFrm* Frame, const QString& Key, std::unique_ptr<TQxContactData>& Item)
+{
+    if (Frame == FLastEditor)
+        return;
+    TQxContact* contact = BaseContact();
+    IQxMainFrm* mf = MainFrm();
+    const QString value = contact ? contact->GetUdataValueGUIName(Key) : QString();
+    const QString gui = mf ? mf->GetGuiDescForContactData(CallbackType, Key) : QString();
+    auto item = std::make_unique<TQxContactData>(value, Key, true, gui.isEmpty() ? Key : gui, nullptr);
+    item->SetSaved();
+    // The editor lets go of the old item before it is freed.
+    Frame->SetContactDataItem(item.get());
+    Item = std::move(item);
+    if (contact && mf) {
+        const QString errand = contact->GetUdataValue(QStringLiteral("Errand"));
+        if (TContactDataPanelKey* key = mf->GetPanelKey(contact->ContactSourceType(), Key);
+            key && key->GetEntryPrinciple(errand) == epMandatory)
+            Frame->SetEntryPrinciple(epMandatory);
+    }
+    Frame->SetContactData();
+}
+
+void TFeedbackFrm::BindEditors()
+{
+    // A save waiting for the server keeps its item; the next state binds again.
+    if (!cbFrmOutcome || FSaving)
+        return;
+    TQxContact* contact = BaseContact();
+    // Typing not sent yet stays with its editor while the panel reports on the same contact.
+    const bool keepTyping = FLastEditor && FBoundContactId == FBaseContactId;
+    if (!keepTyping) {
+        tmrEditDone->stop();
+        FLastEditor = nullptr;
+    }
+    FBoundContactId = FBaseContactId;
+    IQxMainFrm* mf = MainFrm();
+    if (HasOutcomeSet()) {
+        if (!cbFrmOutcome->ValueSet()) {
+            TValueSet* set = mf->GetValueSet(OutcomeKey);
+            TValueSet* limited = set;
+            const QString errand = contact ? contact->GetUdataValue(QStringLiteral("Errand")) : QString();
+            if (set)
+                try {
+                    limited = set->Limited(errand);
+                } catch (const std::exception& e) {
+                    // The key's whole set is offered; the editors go on.
+                    LogError(QStringLiteral("UpdateData"),
+                             QStringLiteral("Failed to read the value limitations: ") + QString::fromUtf8(e.what()));
+                }
+            cbFrmOutcome->SetValueSet(limited);
+            TContactDataPanelKey* key = contact ? mf->GetPanelKey(contact->ContactSourceType(), OutcomeKey) : nullptr;
+            if (key && key->GetEntryPrinciple(errand) == epMandatory)
+                cbFrmOutcome->SetEntryPrinciple(epMandatory);
+            else
+                cbFrmOutcome->AddEmpty();
+        }
+        BindEditor(cbFrmOutcome, OutcomeKey, FOutcomeItem);
+    } else
+        cbFrmOutcome->hide();
+    BindEditor(edtFrmCid, CidKey, FCidItem);
+    BindEditor(edtFrmTaskNumber, TaskNumberKey, FTaskNumberItem);
+    BindEditor(memoFrmComment, CommentKey, FCommentItem);
+}
+
+void TFeedbackFrm::MarkEditor(TBaseControlFrm* Frame)
+{
+    Frame->MarkMissingData(!Frame->isHidden() && Frame->Enabled() && Frame->EntryPrinciple() == epMandatory
+                           && Frame->EditorValue().isEmpty());
+}
+
+void TFeedbackFrm::SetEditorState(TBaseControlFrm* Frame, bool Enabled, bool Visible)
+{
+    Frame->SetEnabled(Enabled && CanChangeContactData());
+    Frame->setVisible(Visible);
+    MarkEditor(Frame);
+}
+
+void TFeedbackFrm::SetOutcomeState(bool Enabled, bool Visible)
+{
+    if (!HasOutcomeSet()) {
+        cbFrmOutcome->hide();
+        return;
+    }
+    // Opened again: the contact's current outcome, unless the agent's typing waits to be sent.
+    if (Enabled && !cbFrmOutcome->Enabled() && cbFrmOutcome->ContactData() && FLastEditor != cbFrmOutcome)
+        if (TQxContact* contact = BaseContact()) {
+            cbFrmOutcome->ContactData()->SetValue(contact->GetUdataValueGUIName(OutcomeKey));
+            cbFrmOutcome->SetContactData();
+        }
+    SetEditorState(cbFrmOutcome, Enabled, Visible);
+}
+
+void TFeedbackFrm::SetDataEditorsState(bool Data, bool Comment, bool Visible)
+{
+    SetOutcomeState(Data, Visible);
+    SetCidState(Data, Visible);
+    SetTaskNumberState(Data, Visible);
+    SetCommentState(Comment, Visible);
+}
+
+void TFeedbackFrm::EditOnChange(TBaseControlFrm* Sender)
+{
+    tmrEditDone->stop();
+    FLastEditor = Sender;
+    tmrEditDone->start();
+    MarkEditor(Sender);
+    UpdateOkButton();
+}
+
+void TFeedbackFrm::EditDone()
+{
+    tmrEditDone->stop();
+    if (!FLastEditor || FSaving)
+        return;
+    if (FBaseContactId == -1) {
+        LogError(QStringLiteral("EditDone"), QStringLiteral("Not bound to any contact"));
+        FLastEditor = nullptr;
+        return;
+    }
+    QPointer<TBaseControlFrm> editor = FLastEditor;
+    FLastEditor = nullptr;
+    QPointer<TFeedbackFrm> self(this);
+    FSaving = true;
+    // The wait may close this panel.
+    editor->SaveContactData(FBaseContactId);
+    if (!self)
+        return;
+    FSaving = false;
+    // Typed during the wait: saved after the usual pause.
+    if (FLastEditor && !tmrEditDone->isActive())
+        tmrEditDone->start();
+}
+
+void TFeedbackFrm::FrameExit()
+{
+    try {
+        btnOk->setDefault(false);
+    } catch (const std::exception& e) {
+        LogError(QStringLiteral("FrameExit"), QString::fromUtf8(e.what()));
+    }
 }

@@ -5,12 +5,15 @@
 // written to the window's feedback cache before the window closes the panel and read back when it
 // opens it again.
 
+#include "agent/gui/contactdata/ContactDataEditors.h"
 #include "agent/gui/maincores/MainPanelsU.h"
 #include "agent/model/ContactU.h"
 
 #include "QxCommon/AgentConstantsU.h"
 
 #include <QDateTime>
+
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -19,9 +22,12 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QTimeEdit;
+class QTimer;
 class QWidget;
 class TKeyValueList;
+class TQxContactData;
 
 class TFeedbackFrm : public TBasePanel, public IFeedbackPanel
 {
@@ -67,14 +73,27 @@ public:
     QLabel* lblStopTime = nullptr;
     QDateEdit* dtpStopDate = nullptr;
     QTimeEdit* dtpStopTime = nullptr;
+    // The contact-data editors: outcome, Cid, task number and comment.
+    QScrollArea* ScrollBox1 = nullptr;
+    TComboFrm* cbFrmOutcome = nullptr;
+    TEditFrm* edtFrmCid = nullptr;
+    TEditFrm* edtFrmTaskNumber = nullptr;
+    TMemoFrm* memoFrmComment = nullptr;
     QPushButton* btnScheduleNewContact = nullptr;
     QPushButton* btnOk = nullptr;
+    // Saves the editor changed last one second after the typing stopped.
+    QTimer* tmrEditDone = nullptr;
 
     // The route entry that sends the contact to the agent's own list.
     static QString PersonalQueueText();
 
     void UpdateOkButton();
     void btnOkClick();
+    // Saves the editor changed last (the timer, leaving the editor or the panel).
+    void EditDone();
+    TBaseControlFrm* LastEditor() const { return FLastEditor; }
+
+    ~TFeedbackFrm() override;
 
 private:
     TQxContact* BaseContact() const;
@@ -91,6 +110,21 @@ private:
     void dtpStartTimeChange();
     // Writes the route items; false (with the message shown) when no route is chosen.
     bool AddRoute(TKeyValueList& Data);
+    // The contact-data editors.
+    bool HasOutcomeSet() const;
+    bool CanChangeContactData() const;
+    void BindEditors();
+    void BindEditor(TBaseControlFrm* Frame, const QString& Key, std::unique_ptr<TQxContactData>& Item);
+    void SetEditorState(TBaseControlFrm* Frame, bool Enabled, bool Visible);
+    void SetOutcomeState(bool Enabled, bool Visible);
+    void SetCidState(bool Enabled, bool Visible) { SetEditorState(edtFrmCid, Enabled, Visible); }
+    void SetTaskNumberState(bool Enabled, bool Visible) { SetEditorState(edtFrmTaskNumber, Enabled, Visible); }
+    void SetCommentState(bool Enabled, bool Visible) { SetEditorState(memoFrmComment, Enabled, Visible); }
+    void SetDataEditorsState(bool Data, bool Comment, bool Visible);
+    void MarkEditor(TBaseControlFrm* Frame);
+    void EditOnChange(TBaseControlFrm* Sender);
+    void FrameExit();
+    void UnbindEditors();
 
     int FBaseContactId = -1;
     TFeedbackStatus FFeedbackStatus = fsUnknown;
@@ -99,4 +133,9 @@ private:
     QDateTime FCurrentDateTime;
     int FReestablishLaterMinutes = 0;
     std::vector<std::pair<QString, QString>> FDomains;
+    // The items the editors show (owned here; the editors are unbound before they go).
+    std::unique_ptr<TQxContactData> FOutcomeItem, FCidItem, FTaskNumberItem, FCommentItem;
+    TBaseControlFrm* FLastEditor = nullptr;
+    int FBoundContactId = -1;
+    bool FSaving = false;
 };

@@ -16,6 +16,7 @@ class TQxAgent;
 class TQxContact;
 class TCachedFeedbacks;
 class TAgentUser;
+class TQTSelectForm;
 
 class IMainPanelHost
 {
@@ -46,6 +47,8 @@ public:
     virtual void ShowBalloonNewEntry(const QString& Alias, const QString& Text) = 0;
     // The window's schedule-new-contact command, opened next to Sender.
     virtual void ScheduleNewContact(QObject* Sender) = 0;
+    // The main window's quick-text selector, attached to one editor at a time; nullptr: none.
+    virtual TQTSelectForm* QTSelectorForMain() { return nullptr; }
 };
 
 // The installed host (not owned); nullptr uninstalls.

@@ -2,6 +2,7 @@
 // move contacts and functions, a scripted refusal and silence, the pushed key change, the fields
 // recorded.
 #include "sim/ccserver/CcContactModel.h"
+#include "sim/ccserver/CcFeedbackOffers.h"
 #include "sim/ccserver/CcServer.h"
 #include "sim/ccserver/Scenario.h"
 
@@ -303,4 +304,55 @@ TEST_F(ContactModel, ADroppedCallGoesToWrapUpAndEachNewStatusRestartsTheClock)
     ReadUntil(Socket, QStringLiteral("unLock=true"));
     Request(R"({[event~ok~"F"]~dropCall=[(contactId=5)]})");
     ASSERT_TRUE(ixotest::waitFor([this] { return Model.Contacts().empty(); }));
+}
+
+// A call-back offered by type carries its source type (an offer of another type is refused);
+// dropped, it stays in wrap-up granting the outcome and the reschedule with the feedback data; the
+// outcome, recorded with each item's kind, ends it with an unlocking state without the contact.
+TEST(ContactModelScenario, OffersACallBackByType)
+{
+    TCcServer server;
+    quint16 port = 0;
+    QString error;
+    EXPECT_FALSE(LoadScenario(server, "contacts on\non connect offer call 8 type=inbound", port, error));
+    ASSERT_TRUE(LoadScenario(server, "contacts on\non connect offer call 8 type=callback outgoingAddress=555 Errand=E1\n",
+                             port, error))
+        << error.toStdString();
+    ASSERT_TRUE(server.Listen());
+    TQxSocket socket;
+    ASSERT_EQ(socket.DoStartCom(QStringLiteral("127.0.0.1"), server.Port()), 0);
+    const QString offer = ReadUntil(socket, QStringLiteral("]]}"));
+    EXPECT_TRUE(offer.contains("currentContactsType=callback")) << offer.toStdString();
+    EXPECT_TRUE(offer.contains(R"(contactSourceType="callback"~outgoingAddress="555"~Errand="E1")")) << offer.toStdString();
+}
+
+TEST_F(ContactModel, ACallBackWaitsInWrapUpForItsOutcome)
+{
+    TCcOffer o;
+    o.ContactId = 8;
+    ASSERT_TRUE(ApplyOfferType(QStringLiteral("campaign"), o.Type, o.Data));
+    Model.OfferCall(o);
+    Model.SetFeedbackTypes(QStringList{"busy", "reestablishLater"}, 15);
+    ReadUntil(Socket, QStringLiteral("]]}"));
+    Request(R"({[event~ok~"F"]~acceptIncCall=[(contactId=8)]})");
+    ReadUntil(Socket, QStringLiteral("unLock=true"));
+    EXPECT_FALSE(Model.Functions().contains("rescheduleContact"));
+
+    Request(R"({[event~ok~"F"]~dropCall=[(contactId=8)]})");
+    const QString dropped = ReadUntil(Socket, QStringLiteral("unLock=true"));
+    EXPECT_TRUE(dropped.contains("contactStatus=wrapup~currentContactsType=campaign")) << dropped.toStdString();
+    EXPECT_TRUE(dropped.contains("feedback~rescheduleContact")) << dropped.toStdString();
+    EXPECT_TRUE(dropped.contains(R"(funData=[(reestablishLaterMinutes=15)~[<"busy"~"reestablishLater">]])"))
+        << dropped.toStdString();
+
+    Request(R"({[event~ok~"F"]~feedback=[(comment="later"~status=reestablishLater~contactId=8)]})");
+    const QString done = ReadUntil(Socket, QStringLiteral("unLock=true"));
+    EXPECT_FALSE(done.contains("contactId=8")) << done.toStdString();
+    EXPECT_FALSE(done.contains("rescheduleContact")) << done.toStdString();
+    EXPECT_TRUE(Model.Contacts().empty());
+    const TCcRequest feedback = Model.Received().back();
+    EXPECT_EQ(feedback.Identifier, "feedback");
+    EXPECT_EQ(feedback.Kinds.at("comment"), "literal");
+    EXPECT_EQ(feedback.Kinds.at("status"), "identifier");
+    EXPECT_EQ(feedback.Kinds.at("contactId"), "number");
 }

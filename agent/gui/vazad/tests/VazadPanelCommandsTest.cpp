@@ -14,6 +14,7 @@
 #include "agent/gui/sessionpanels/AgentStatusFrame.h"
 #include "agent/gui/sessionpanels/ClientSettingsFrame.h"
 #include "agent/gui/mainpanels/ConversationFrame.h"
+#include "gui/grid/QxGridFrameU.h"
 #include "agent/gui/sessionpanels/StatisticsFrame.h"
 #include "agent/model/ConversationU.h"
 #include <QTableWidget>
@@ -480,8 +481,8 @@ TEST_F(VazadPanelCommands, AConversationMessageRegistersTheConversationsPanelUns
     auto* panel = qobject_cast<TConversationFrm*>(Panel(QStringLiteral("Conversations")));
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->Caption(), "Conversations");
-    ASSERT_EQ(panel->cggConversations->rowCount(), 1);
-    EXPECT_EQ(panel->cggConversations->item(0, 1)->text(), "Agent Two");
+    ASSERT_EQ(panel->ListCount(), 1);
+    EXPECT_EQ(panel->cggConversations->Cells(1, panel->FirstDataRow()), "Agent Two");
     EXPECT_FALSE(panel->isVisible());
     EXPECT_TRUE(Panel(QStringLiteral("Statistics"))->isVisible());
     EXPECT_TRUE(Panel(QStringLiteral("AgentStatusOverview"))->isVisible());
