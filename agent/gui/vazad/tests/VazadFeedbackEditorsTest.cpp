@@ -3,7 +3,7 @@
 // process. Panel keys, the "outcome" value set and the agent's settings are rows of the application
 // server's data; the editors' save timer is ticked through the panel's own handler.
 #include "agent/gui/vazad/VazadWindowU.h"
-#include "agent/gui/vazad/tests/VazadPeers.h"
+#include "agent/gui/vazad/tests/VazadWindowFixture.h"
 
 #include "agent/core/QxAgentU.h"
 #include "agent/gui/contactdata/ContactDataEditors.h"
@@ -46,16 +46,11 @@ using namespace ixotest;
 
 namespace {
 
-class VazadFeedbackEditors : public ::testing::Test {
+class VazadFeedbackEditors : public TVazadWindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Peers.Start(Folder));
-        ccsim::TCcSettings s = Peers.Cc.Settings();
-        s.PasswordEnabled = false;
-        Peers.Cc.SetSettings(s);
-        TQxUser::SetProgramParameters(
-            QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
+        TVazadWindowTest::SetUp();
         // The call-back's keys: a pick list for the outcome, the comment mandatory for errand E1.
         Peers.AppServer.Db().Exec(QStringLiteral(
             "INSERT INTO value_sets(agent_name, udata_key, set_value, set_value_gui_desc) VALUES "
@@ -70,34 +65,6 @@ protected:
             "INSERT INTO panel_key_exceptions(agent_name, contact_source_type, udata_key, errand_id, "
             "data_entry_principle) VALUES ('agent1', 'callback', 'comment', 'E1', 'mandatory')"));
     }
-    void TearDown() override
-    {
-        Close();
-        TQxUser::SetProgramParameters(std::nullopt);
-    }
-    void Close()
-    {
-        Window.reset();
-        Frm = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    void Config(const QString& Name, const QString& Value)
-    {
-        Peers.AppServer.Db().Exec(
-            QStringLiteral("INSERT OR REPLACE INTO client_settings(agent_name, name, value) VALUES ('agent1', '%1', '%2')")
-                .arg(Name, Value));
-    }
-    void Start()
-    {
-        Window = std::make_unique<TVazadWindow>();
-        SetQxDialogs(&Boxes);
-        Window->Create();
-        ASSERT_FALSE(Window->Terminated()) << Boxes.Texts().join(QLatin1Char('\n')).toStdString();
-        Frm = Window->Window();
-        ASSERT_TRUE(Frm && Frm->Initialized());
-        ASSERT_TRUE(waitFor([this] { return Frm->Agent()->GetFuncIsActive(afSetWorkLevel); }));
-    }
-
     static ccsim::TCcContact CallBack(int Id, const char* Source = "callback", const char* Errand = "E1")
     {
         ccsim::TCcContact c;
@@ -152,17 +119,6 @@ protected:
                            Look(P, P->memoFrmComment)}
             .join(QLatin1Char(' '));
     }
-
-    TTempHives Hives;
-    TempFolder Runtime;
-    ScopedEnv RuntimeEnv{"XDG_RUNTIME_DIR", Runtime.path().toUtf8()};
-    TempFolder Folder;
-    TQxMasterLogger Master{QStringLiteral("Vazad")};
-    TVazadPeers Peers;
-    ccsim::TCcContactModel Model{Peers.Cc};
-    TQxScriptedDialogs Boxes;
-    std::unique_ptr<TVazadWindow> Window;
-    TMainFrm* Frm = nullptr;
 };
 
 const QStringList AllTypes{"busy", "wrongNumber", "numberChanged", "faxOrModemTone", "noAnswer",
@@ -273,7 +229,7 @@ TEST_F(VazadFeedbackEditors, MandatoryCommentHoldsOkAndTypingIsSavedAtTheTick)
 // "auto_min_supfunc" on, written back under its name when it goes.
 TEST_F(VazadFeedbackEditors, LeavingDropsTheDefaultAndTheHeightIsKept)
 {
-    Config(QStringLiteral("auto_min_supfunc"), QStringLiteral("on"));
+    Setting(QStringLiteral("auto_min_supfunc"), QStringLiteral("on"));
     TAgentRegistry().SetSupportFunctionDesiredHeight(QStringLiteral("Feedback34"), 222);
     Start();
     TFeedbackFrm* p = Open(CallBack(34, "callback", "E2"), AllTypes);
