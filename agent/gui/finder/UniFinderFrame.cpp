@@ -266,7 +266,7 @@ void TUniFinderFrm2::OnCreate()
     // 11.
     ApplyColumns();
     OnCloseQuery = [this](TBasePanel*, bool& CanClose) {
-        NotBuilt(QStringLiteral("SaveConfig"));
+        SaveConfig();
         CanClose = true;
     };
     FNewCallFwd = true;

@@ -6,6 +6,7 @@
 // UniFinderMarked.cpp the marked person and presence, UniFinderOpMsg.cpp the operator messages,
 // UniFinderPart2.cpp the members of the later features, which are not built yet).
 
+#include "agent/gui/finder/FinderConfigU.h"
 #include "agent/gui/finder/FinderMergeU.h"
 #include "agent/gui/finder/FinderQueryU.h"
 #include "agent/gui/finder/FinderSessionU.h"
@@ -258,6 +259,12 @@ public:
     std::function<void(const QString& Address)> OnComposeMail;
     std::function<void(const QString& Numbers)> OnWriteSms;
 
+    // ---- the saved configuration ("unifinder" section of the agent user's cache)
+    void SaveConfig();
+    // The configuration as last read or written (the values of controls the panel does not show
+    // are kept from it).
+    const TFinderConfig& Config() const { return FConfig; }
+
 protected:
     void resizeEvent(QResizeEvent* E) override;
 
@@ -354,6 +361,7 @@ protected:
     std::vector<TOngoingCall> FOngoingCallsList;
     std::unique_ptr<TQxObjectList> FOpMsgRestorationMemory;
     QString FOpMsgChangedText;
+    TFinderConfig FConfig;
     // Where the log's "not built" entries of this panel go (tests read it).
 public:
     QStringList NotBuiltCalls;

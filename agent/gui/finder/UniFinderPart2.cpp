@@ -50,10 +50,6 @@ void TUniFinderFrm2::SearchAreaActivated()
 {
     NotBuilt(QStringLiteral("SearchAreaActivated"));
 }
-void TUniFinderFrm2::LoadConfig()
-{
-    NotBuilt(QStringLiteral("LoadConfig"));
-}
 void TUniFinderFrm2::RefreshDetails()
 {
     NotBuilt(QStringLiteral("RefreshDetails"));
