@@ -5,6 +5,9 @@
 #include "agent/core/PeopleFinderU.h"
 #include "agent/gui/maincores/MainPanelsU.h"
 #include "agent/link/AgentMessagesU.h"
+#include "gui/panels/BasePanelU.h"
+
+#include <QPointer>
 
 void TMainFrm::UpdateSearchResult(const MSearchResult& Msg)
 {
@@ -37,4 +40,29 @@ void TMainFrm::UpdateUserOperatorMessages(const MOperatorMessages& Msg)
     if (IUniFinderPanel* f = UniFinder())
         f->SetUserOperatorMessages(Msg.UserId(), Msg.UserSource(), Msg.SourceType(), Msg.UcDirectoryName(),
                                    &Msg.OperatorMessageList());
+}
+
+void TMainFrm::ConnectFinderCalls(IUniFinderPanel& Finder)
+{
+    TFinderCallActions a;
+    a.MakeCallToNumber = [w = QPointer<TMainFrm>(this)](const QString& Number, const QString& Option) {
+        return w && w->MakeCallToNumber(Number, Option);
+    };
+    a.MakeCallToAgent = [w = QPointer<TMainFrm>(this)](const QString& AgentName) {
+        return w && w->MakeCallToAgent(AgentName);
+    };
+    a.DirectTransferCall = [w = QPointer<TMainFrm>(this)](const QString& Number, const QString& Option) {
+        if (w)
+            w->DirectTransferCall(Number, Option);
+    };
+    Finder.SetCallActions(std::move(a));
+}
+
+void TMainFrm::SaveFinderOnClose()
+{
+    if (TBasePanel* p = UniFinderPanel()) {
+        bool canClose = true;
+        if (p->OnCloseQuery)
+            p->OnCloseQuery(p, canClose);
+    }
 }
