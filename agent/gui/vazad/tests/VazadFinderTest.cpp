@@ -6,6 +6,7 @@
 #include "agent/gui/vazad/VazadWindowU.h"
 #include "agent/gui/vazad/tests/VazadPeers.h"
 
+#include "agent/core/PeopleFinderU.h"
 #include "agent/core/QxAgentU.h"
 #include "agent/gui/finder/UniFinderFrame.h"
 #include "agent/gui/main/MainForm.h"
@@ -162,6 +163,28 @@ TEST_F(VazadFinder, TheNextLogInFindsTheFinderAsItWasLeft)
     ASSERT_TRUE(finder->Config().Cols.has_value());
     EXPECT_EQ(finder->Config().Cols->size(), captions.size());
     EXPECT_FALSE(captions.contains(removed)) << captions.join(QLatin1Char(',')).toStdString();
+}
+
+// "uf_phonebooks" as the finder opens: sorted, without duplicates, entries that are no number
+// skipped; the finder searches phone books only while the list holds one.
+TEST_F(VazadFinder, TheSearchedPhoneBooksFollowTheSetting)
+{
+    struct Case {
+        const char* Setting;
+        std::vector<int> Books;
+    };
+    for (const Case& c : {Case{"3,1,3", {1, 3}}, Case{"1,x", {1}}, Case{"", {}}}) {
+        SCOPED_TRACE(c.Setting);
+        Peers.AppServer.Db().Exec(QStringLiteral("INSERT OR REPLACE INTO client_settings(agent_name, name, value) "
+                                                 "VALUES ('agent1', 'uf_phonebooks', '%1')")
+                                      .arg(QString::fromLatin1(c.Setting)));
+        Start();
+        TUniFinderFrm2* finder = OpenFinder();
+        ASSERT_NE(finder, nullptr);
+        EXPECT_EQ(PeopleFinder().PhoneBooks(), c.Books);
+        EXPECT_EQ(finder->GetSources().Contains(dsPhoneBook), !c.Books.empty());
+        Close();
+    }
 }
 
 } // namespace
