@@ -54,9 +54,9 @@ TFinderConfig ReadFinderConfig(const TFinderConfigValue& Value)
 {
     TFinderConfig c;
     const QString size = Value(QStringLiteral("DisplaySize"));
-    c.DisplaySize = size == QLatin1StringView("l") ? fdsLarge
+    c.DisplaySize = size == QLatin1StringView("l")   ? fdsLarge
                     : size == QLatin1StringView("s") ? fdsSmall
-                                                      : fdsMedium;
+                                                     : fdsMedium;
     c.FavouriteQueues = Indexed(Value, QStringLiteral("FQ"));
     c.FavouriteSkills = Indexed(Value, QStringLiteral("FS"));
     // Each checked unless "0", in this order (radio buttons: the last checked wins); "ShowAll" when
@@ -118,7 +118,7 @@ TFinderConfig ReadFinderConfig(const TFinderConfigValue& Value)
     const QString order = Value(QStringLiteral("SOrder"));
     c.SortOrder = order == QLatin1StringView("always") ? fsoAlways
                   : order == QLatin1StringView("save") ? fsoSave
-                                                        : fsoClearOnClosing;
+                                                       : fsoClearOnClosing;
     if (c.SortOrder == fsoSave) {
         c.SCol = IntOr(Value(QStringLiteral("SCol")), 0);
         c.SAsc = Value(QStringLiteral("SAsc")) != Zero;

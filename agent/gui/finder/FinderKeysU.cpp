@@ -1,6 +1,7 @@
 #include "agent/gui/finder/FinderKeysU.h"
 
-TFinderKeyAction FinderKeyFor(int Key, Qt::KeyboardModifiers Modifiers, bool Level3Down, const TFinderKeyState& S)
+TFinderKeyAction FinderKeyFor(int Key, Qt::KeyboardModifiers Modifiers, bool Level3Down,
+                              const TFinderKeyState& S)
 {
     const bool keypad = Modifiers.testFlag(Qt::KeypadModifier);
     const bool altGr = Modifiers.testFlag(Qt::GroupSwitchModifier) || Level3Down;

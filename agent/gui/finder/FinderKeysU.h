@@ -7,32 +7,40 @@
 
 enum TFinderKeyCommand {
     fkNone,
-    fkEditActivity,      // Enter on a modifiable future-activity row
-    fkFocusSearchBox,    // Alt+Up from the result or details grid
-    fkFocusResultGrid,   // Alt+Up from the dial combo
-    fkMarkFirstRow,      // Alt+Down from the search box or fields panel with a data row
-    fkFocusDialEdit,     // Alt+Down from the result grid with more than one number
-    fkClear,             // Ctrl+Delete
-    fkFindSame,          // Alt+1..9 (Column)
-    fkPhoneticFindSame,  // Ctrl+Alt+1..9 (Column)
-    fkToggleActivities,  // Ctrl+Alt+A
-    fkToggleSearchFields, // Ctrl+Alt+D
-    fkMessage,           // Ctrl+E
-    fkSetPresence,       // Ctrl+Alt+H
-    fkToggleOpMessages,  // Ctrl+Alt+I
-    fkMail,              // Ctrl+Shift+M
-    fkQuickText,         // Ctrl+Alt+Q
-    fkWriteSms,          // Ctrl+Shift+T
+    fkEditActivity,        // Enter on a modifiable future-activity row
+    fkFocusSearchBox,      // Alt+Up from the result or details grid
+    fkFocusResultGrid,     // Alt+Up from the dial combo
+    fkMarkFirstRow,        // Alt+Down from the search box or fields panel with a data row
+    fkFocusDialEdit,       // Alt+Down from the result grid with more than one number
+    fkClear,               // Ctrl+Delete
+    fkFindSame,            // Alt+1..9 (Column)
+    fkPhoneticFindSame,    // Ctrl+Alt+1..9 (Column)
+    fkToggleActivities,    // Ctrl+Alt+A
+    fkToggleSearchFields,  // Ctrl+Alt+D
+    fkMessage,             // Ctrl+E
+    fkSetPresence,         // Ctrl+Alt+H
+    fkToggleOpMessages,    // Ctrl+Alt+I
+    fkMail,                // Ctrl+Shift+M
+    fkQuickText,           // Ctrl+Alt+Q
+    fkWriteSms,            // Ctrl+Shift+T
     fkTransferToVoiceMail, // Alt+V
-    fkToggleCallForward, // Ctrl+Alt+V
-    fkToggleDetails,     // Ctrl+Alt+X
-    fkDirectTransfer,    // Alt+keypad plus, Alt with the key that types "+"
-    fkPlaceInQueue,      // keypad plus otherwise
-    fkRemoveField,       // Ctrl+keypad minus, Ctrl with the key that types "-"
-    fkRefresh,           // Ctrl+F5
+    fkToggleCallForward,   // Ctrl+Alt+V
+    fkToggleDetails,       // Ctrl+Alt+X
+    fkDirectTransfer,      // Alt+keypad plus, Alt with the key that types "+"
+    fkPlaceInQueue,        // keypad plus otherwise
+    fkRemoveField,         // Ctrl+keypad minus, Ctrl with the key that types "-"
+    fkRefresh,             // Ctrl+F5
 };
 
-enum TFinderKeyFocus { kfOther, kfSearchBox, kfFieldsPanel, kfResultGrid, kfDetailsGrid, kfDialCombo, kfActivityRow };
+enum TFinderKeyFocus {
+    kfOther,
+    kfSearchBox,
+    kfFieldsPanel,
+    kfResultGrid,
+    kfDetailsGrid,
+    kfDialCombo,
+    kfActivityRow
+};
 
 struct TFinderKeyState {
     bool PersonTab = true;
@@ -58,4 +66,5 @@ struct TFinderKeyAction {
 
 // Key: Qt's key code; Modifiers as Qt reports them (the keypad flag and AltGr's group switch
 // included); Level3Down: X's ISO_Level3_Shift is held (AltGr reported without the group switch).
-TFinderKeyAction FinderKeyFor(int Key, Qt::KeyboardModifiers Modifiers, bool Level3Down, const TFinderKeyState& State);
+TFinderKeyAction FinderKeyFor(int Key, Qt::KeyboardModifiers Modifiers, bool Level3Down,
+                              const TFinderKeyState& State);

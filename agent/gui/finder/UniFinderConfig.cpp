@@ -29,7 +29,8 @@ void TUniFinderFrm2::LoadConfig()
         for (const TFinderColumnRef& r : *FConfig.Cols) {
             if (r.ScreenReader)
                 cols << FScreenReaderCol.get();
-            else if (r.FieldId < int(FAllData.size()) && !FAllData[std::size_t(r.FieldId)]->GuiName().isEmpty())
+            else if (r.FieldId < int(FAllData.size()) &&
+                     !FAllData[std::size_t(r.FieldId)]->GuiName().isEmpty())
                 cols << FAllData[std::size_t(r.FieldId)].get();
         }
         if (!cols.isEmpty()) {

@@ -50,7 +50,9 @@ public:
 class TDialAreaFilter : public QObject
 {
 public:
-    TDialAreaFilter(QObject* Parent, std::function<void()> Place) : QObject(Parent), FPlace(std::move(Place)) {}
+    TDialAreaFilter(QObject* Parent, std::function<void()> Place) : QObject(Parent), FPlace(std::move(Place))
+    {
+    }
     bool eventFilter(QObject*, QEvent* E) override
     {
         if (E->type() == QEvent::Resize || E->type() == QEvent::Show)
@@ -140,7 +142,8 @@ void TUniFinderFrm2::LoadDialBoxFor(bool SelectForwarded)
         // 1.
         const QPalette pal = cbDial->palette();
         const QColor font = pal.color(QPalette::Text), back = pal.color(QPalette::Base);
-        const QColor faded((64 * font.red() + 191 * back.red()) / 255, (64 * font.green() + 191 * back.green()) / 255,
+        const QColor faded((64 * font.red() + 191 * back.red()) / 255,
+                           (64 * font.green() + 191 * back.green()) / 255,
                            (64 * font.blue() + 191 * back.blue()) / 255);
         {
             const QSignalBlocker block(cbDial);
@@ -260,7 +263,8 @@ void TUniFinderFrm2::edtDialChange()
     const int i = cbDial->currentIndex();
     const TPerson* p = MarkedPerson();
     const QString dial = edtDial->text();
-    FDialChanged = p && (i < 0 || dial != cbDial->itemData(i, NumberRole).toString()) && dial != p->RecordID();
+    FDialChanged =
+        p && (i < 0 || dial != cbDial->itemData(i, NumberRole).toString()) && dial != p->RecordID();
     UpdateMessageMedia();
 }
 

@@ -13,13 +13,27 @@ TEST(DialString, Grammar)
         bool Number;
         const char* Digits;
     };
-    for (const Case& c : {Case{"+46 70 123", true, "+4670123"}, Case{"+ 46", false, ""}, Case{"1", true, "1"},
-                          Case{"#", false, ""}, Case{"12-3-4", false, ""}, Case{"12-34", true, "1234"},
-                          Case{"-12", false, ""}, Case{"(08)123", true, "08123"}, Case{"(08", false, ""},
-                          Case{"08)1", false, ""}, Case{"(08)", false, ""}, Case{"()1", false, ""},
-                          Case{"(0)(1)2", false, ""}, Case{"+#1", false, ""}, Case{"#1", true, "#1"},
-                          Case{"12a3", false, ""}, Case{"+", false, ""}, Case{" 12", false, ""},
-                          Case{"12 *5#", true, "12*5#"}, Case{"+4*", true, "+4*"}, Case{"**", true, "**"},
+    for (const Case& c : {Case{"+46 70 123", true, "+4670123"},
+                          Case{"+ 46", false, ""},
+                          Case{"1", true, "1"},
+                          Case{"#", false, ""},
+                          Case{"12-3-4", false, ""},
+                          Case{"12-34", true, "1234"},
+                          Case{"-12", false, ""},
+                          Case{"(08)123", true, "08123"},
+                          Case{"(08", false, ""},
+                          Case{"08)1", false, ""},
+                          Case{"(08)", false, ""},
+                          Case{"()1", false, ""},
+                          Case{"(0)(1)2", false, ""},
+                          Case{"+#1", false, ""},
+                          Case{"#1", true, "#1"},
+                          Case{"12a3", false, ""},
+                          Case{"+", false, ""},
+                          Case{" 12", false, ""},
+                          Case{"12 *5#", true, "12*5#"},
+                          Case{"+4*", true, "+4*"},
+                          Case{"**", true, "**"},
                           Case{"", false, ""}}) {
         QString number = QStringLiteral("unchanged");
         EXPECT_EQ(IsDialString(QString::fromLatin1(c.Text), &number), c.Number) << c.Text;

@@ -68,7 +68,8 @@ TEST(FinderConfig, ShowButtonsTheLastCheckedWins)
     };
     for (const Case& k : {Case{"0", "0", "0", true, false, false}, Case{"0", "1", "1", false, false, true},
                           Case{"0", "1", "0", false, true, false}, Case{"1", "1", "1", true, false, false}}) {
-        const TFinderConfig c = Read({{"ShowAll", k.All}, {"ShowSkills", k.Skills}, {"ShowQueues", k.Queues}});
+        const TFinderConfig c =
+            Read({{"ShowAll", k.All}, {"ShowSkills", k.Skills}, {"ShowQueues", k.Queues}});
         EXPECT_EQ(c.ShowAll, k.ShowAll) << k.All << k.Skills << k.Queues;
         EXPECT_EQ(c.ShowSkills, k.ShowSkills) << k.All << k.Skills << k.Queues;
         EXPECT_EQ(c.ShowQueues, k.ShowQueues) << k.All << k.Skills << k.Queues;

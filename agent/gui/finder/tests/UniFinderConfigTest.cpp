@@ -4,9 +4,9 @@
 // restores only the filter, and a first start keeps the panel's own columns.
 #include "agent/gui/finder/UniFinderFrame.h"
 
+#include "agent/core/testsupport/FakeSessionDialogs.h"
 #include "agent/model/tests/ModelFixture.h"
 #include "agent/session/CurrentUserU.h"
-#include "agent/core/testsupport/FakeSessionDialogs.h"
 
 #include "gui/grid/Grids.h"
 #include "gui/grid/QxGridFrameU.h"
@@ -39,7 +39,9 @@ protected:
         s.CanUse = [](const QString&) { return true; };
         s.Send = [](std::unique_ptr<TQxMessage>) {};
         s.GetCacheValue = [&User](const QString& S, const QString& N) { return User.GetCacheValue(S, N); };
-        s.PutCache = [&User](const QString& S, const QString& N, const QString& V) { User.PutCache(S, N, V, false); };
+        s.PutCache = [&User](const QString& S, const QString& N, const QString& V) {
+            User.PutCache(S, N, V, false);
+        };
         s.DelCache = [&User](const QString& S) { User.DelCache(S); };
         auto p = std::make_unique<TUniFinderFrm2>(nullptr, s);
         p->OnCreate();
@@ -89,11 +91,13 @@ TEST_F(UniFinderConfig, TheNextLogInFindsTheFinderAsItWasLeft)
         panel->qxgPersons->Grid->SetColWidths(1, 70);
         panel->qxgPersons->Grid->SetColWidths(2, 111);
         Close(*panel);
-        EXPECT_EQ(user->GetCacheValue(QStringLiteral("unifinder"), QStringLiteral("Filter")), QStringLiteral("1"));
+        EXPECT_EQ(user->GetCacheValue(QStringLiteral("unifinder"), QStringLiteral("Filter")),
+                  QStringLiteral("1"));
         user->SaveSessionSettingsToDBCache();
     }
     auto user = LogIn();
-    EXPECT_EQ(user->GetCacheValue(QStringLiteral("unifinder"), QStringLiteral("SizX")), QStringLiteral("640"));
+    EXPECT_EQ(user->GetCacheValue(QStringLiteral("unifinder"), QStringLiteral("SizX")),
+              QStringLiteral("640"));
     auto panel = Open(*user);
     EXPECT_EQ(panel->width(), 640);
     EXPECT_EQ(panel->height(), 720);

@@ -145,8 +145,9 @@ TEST_F(VazadFinder, TheNextLogInFindsTheFinderAsItWasLeft)
         Frm->CloseWithoutQuestions();
         const QString saved =
             Peers.AppServer.Db()
-                .Scalar(QStringLiteral("SELECT count(*) FROM session_cache_rows WHERE agent_name = 'agent1' AND "
-                                       "category = 'unifinder' AND name = 'Filter'"))
+                .Scalar(
+                    QStringLiteral("SELECT count(*) FROM session_cache_rows WHERE agent_name = 'agent1' AND "
+                                   "category = 'unifinder' AND name = 'Filter'"))
                 .toString();
         EXPECT_EQ(saved, QStringLiteral("1"));
         Close();
@@ -175,9 +176,10 @@ TEST_F(VazadFinder, TheSearchedPhoneBooksFollowTheSetting)
     };
     for (const Case& c : {Case{"3,1,3", {1, 3}}, Case{"1,x", {1}}, Case{"", {}}}) {
         SCOPED_TRACE(c.Setting);
-        Peers.AppServer.Db().Exec(QStringLiteral("INSERT OR REPLACE INTO client_settings(agent_name, name, value) "
-                                                 "VALUES ('agent1', 'uf_phonebooks', '%1')")
-                                      .arg(QString::fromLatin1(c.Setting)));
+        Peers.AppServer.Db().Exec(
+            QStringLiteral("INSERT OR REPLACE INTO client_settings(agent_name, name, value) "
+                           "VALUES ('agent1', 'uf_phonebooks', '%1')")
+                .arg(QString::fromLatin1(c.Setting)));
         Start();
         TUniFinderFrm2* finder = OpenFinder();
         ASSERT_NE(finder, nullptr);
