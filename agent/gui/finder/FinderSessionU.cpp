@@ -55,5 +55,21 @@ TFinderSession AgentFinderSession()
         TQxAgent* a = QxAgent();
         return a && a->GetFuncIsActive(F);
     };
+    const auto user = []() -> TAgentUser* {
+        TQxAgent* a = QxAgent();
+        return a ? dynamic_cast<TAgentUser*>(a->AgentUser()) : nullptr;
+    };
+    s.GetCacheValue = [user](const QString& Section, const QString& Name) {
+        TAgentUser* u = user();
+        return u ? u->GetCacheValue(Section, Name) : QString();
+    };
+    s.PutCache = [user](const QString& Section, const QString& Name, const QString& Value) {
+        if (TAgentUser* u = user())
+            u->PutCache(Section, Name, Value, false);
+    };
+    s.DelCache = [user](const QString& Section) {
+        if (TAgentUser* u = user())
+            u->DelCache(Section);
+    };
     return s;
 }

@@ -47,6 +47,11 @@ struct TFinderSession {
     std::function<bool(TAgentFunction)> FuncActive;
     // The main window's icon of an agent's work level (none: the Work level column shows text).
     std::function<QIcon(TWorkLevel)> WorkLevelIcon;
+    // The agent user's cache (kept across log-ins): a section's value, storing one, deleting a
+    // whole section (none: nothing is read or kept).
+    std::function<QString(const QString& Section, const QString& Name)> GetCacheValue;
+    std::function<void(const QString& Section, const QString& Name, const QString& Value)> PutCache;
+    std::function<void(const QString& Section)> DelCache;
 };
 
 TFinderSession AgentFinderSession();

@@ -164,6 +164,7 @@ TUniFinderFrm2::TUniFinderFrm2(TPanelManager* Owner, TFinderSession Session)
     qxgPersons->OnColMoved = [this](QObject*, int F, int T) { ColumnMoved(F, T); };
     tmrSpinner = MakeTimer(this, 30);
     connect(tmrSpinner, &QTimer::timeout, this, [this] { tmrSpinnerTimer(); });
+    CreateDialBox();
 }
 
 TUniFinderFrm2::~TUniFinderFrm2()
@@ -266,7 +267,7 @@ void TUniFinderFrm2::OnCreate()
     // 11.
     ApplyColumns();
     OnCloseQuery = [this](TBasePanel*, bool& CanClose) {
-        NotBuilt(QStringLiteral("SaveConfig"));
+        SaveConfig();
         CanClose = true;
     };
     FNewCallFwd = true;

@@ -6,6 +6,8 @@
 // UniFinderMarked.cpp the marked person and presence, UniFinderOpMsg.cpp the operator messages,
 // UniFinderPart2.cpp the members of the later features, which are not built yet).
 
+#include "agent/gui/finder/DialStringU.h"
+#include "agent/gui/finder/FinderConfigU.h"
 #include "agent/gui/finder/FinderMergeU.h"
 #include "agent/gui/finder/FinderQueryU.h"
 #include "agent/gui/finder/FinderSessionU.h"
@@ -45,8 +47,6 @@ class QLineEdit;
 class QTimer;
 class QToolButton;
 class TQxGridFrame;
-
-enum TQuickAction { qaSearch, qaDialNr, qaDialUser, qaEmail };
 
 class TUniFinderFrm2 : public TBasePanel, public IUniFinderPanel
 {
@@ -258,6 +258,30 @@ public:
     std::function<void(const QString& Address)> OnComposeMail;
     std::function<void(const QString& Numbers)> OnWriteSms;
 
+    // ---- the saved configuration ("unifinder" section of the agent user's cache)
+    void SaveConfig();
+    // The configuration as last read or written (the values of controls the panel does not show
+    // are kept from it).
+    const TFinderConfig& Config() const { return FConfig; }
+
+    // ---- the dial box and the quick buttons
+    QWidget* pnlDial = nullptr;
+    class QComboBox* cbDial = nullptr;
+    QLineEdit* edtDial = nullptr;
+    QToolButton* pbnQuickDial = nullptr;
+    void SetCallActions(TFinderCallActions Actions) override { FCallActions = std::move(Actions); }
+    // Fills the dial box from the marked object (SelectForwarded: the forwarded agent's item 1, else
+    // item 0; otherwise the person's primary number).
+    void LoadDialBoxFor(bool SelectForwarded);
+    void cbDialChange();
+    void edtDialChange();
+    void pbnQuickDialClick();
+    // The selected item's field id; -1 without a selection.
+    int SelectedNumberField() const;
+    TQuickAction QuickAction() const { return FQuickAction; }
+    const QString& EnteredPhone() const { return FEnteredPhone; }
+    bool DialChanged() const { return FDialChanged; }
+
 protected:
     void resizeEvent(QResizeEvent* E) override;
 
@@ -354,6 +378,12 @@ protected:
     std::vector<TOngoingCall> FOngoingCallsList;
     std::unique_ptr<TQxObjectList> FOpMsgRestorationMemory;
     QString FOpMsgChangedText;
+    TFinderConfig FConfig;
+    void CreateDialBox();
+    void PlaceDialEdit();
+    TFinderCallActions FCallActions;
+    QString FEnteredPhone;
+    bool FDialChanged = false;
     // Where the log's "not built" entries of this panel go (tests read it).
 public:
     QStringList NotBuiltCalls;

@@ -33,27 +33,6 @@ void TUniFinderFrm2::RefreshCallInformation()
 {
     NotBuilt(QStringLiteral("RefreshCallInformation"));
 }
-void TUniFinderFrm2::LoadDialBox()
-{
-    NotBuilt(QStringLiteral("LoadDialBox"));
-}
-TQuickAction TUniFinderFrm2::QuickActionFromText()
-{
-    NotBuilt(QStringLiteral("QuickActionFromText"));
-    return qaSearch;
-}
-void TUniFinderFrm2::UpdateQuickButtons()
-{
-    NotBuilt(QStringLiteral("UpdateQuickButtons"));
-}
-void TUniFinderFrm2::SearchAreaActivated()
-{
-    NotBuilt(QStringLiteral("SearchAreaActivated"));
-}
-void TUniFinderFrm2::LoadConfig()
-{
-    NotBuilt(QStringLiteral("LoadConfig"));
-}
 void TUniFinderFrm2::RefreshDetails()
 {
     NotBuilt(QStringLiteral("RefreshDetails"));
@@ -69,13 +48,4 @@ void TUniFinderFrm2::ShowFutureActivities(const TQxObjectList&, bool)
 void TUniFinderFrm2::UpdatePresenceButtons()
 {
     NotBuilt(QStringLiteral("UpdatePresenceButtons"));
-}
-QString TUniFinderFrm2::DialEditText()
-{
-    NotBuilt(QStringLiteral("DialEditText"));
-    return QString();
-}
-bool TUniFinderFrm2::PreviewKey(int& Key, Qt::KeyboardModifiers Shift)
-{
-    return TBasePanel::PreviewKey(Key, Shift);
 }

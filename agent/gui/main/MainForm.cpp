@@ -1376,6 +1376,7 @@ void TMainFrm::SaveOnClose()
         }
     };
     step("panels", [this] {
+        SaveFinderOnClose();
         for (int i = pmFuncArea->Count() - 1; i >= 0; --i)
             if (TBasePanel* p = pmFuncArea->GetPanel(i))
                 p->SelfClose();

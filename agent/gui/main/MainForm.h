@@ -199,6 +199,10 @@ public:
     void UpdateUserPresence(const MUserPresence& Msg) override;
     void UpdateUserFutureActivities(const MFutureActivities& Msg) override;
     void UpdateUserOperatorMessages(const MOperatorMessages& Msg) override;
+    // The finder's calls go through the make-call family (MainFormFinder.cpp).
+    void ConnectFinderCalls(IUniFinderPanel& Finder);
+    // The finder's close query (it saves its configuration) before the session's cache is written.
+    void SaveFinderOnClose();
     void AddSpellCheckResult(const QString& Word, const QStringList& Suggestions) override;
     void DialerAgentBorrowed(const QString& ServiceName, const QString& ServiceGuiName) override;
     void DialerAgentReturned(const QString& DomainName, const QString& DomainGuiName) override;

@@ -5,6 +5,11 @@
 #include "agent/core/PeopleFinderU.h"
 #include "agent/gui/maincores/MainPanelsU.h"
 #include "agent/link/AgentMessagesU.h"
+#include "agent/session/CurrentUserU.h"
+#include "QxCommon/ClassesU.h"
+#include "gui/panels/BasePanelU.h"
+
+#include <QPointer>
 
 void TMainFrm::UpdateSearchResult(const MSearchResult& Msg)
 {
@@ -37,4 +42,57 @@ void TMainFrm::UpdateUserOperatorMessages(const MOperatorMessages& Msg)
     if (IUniFinderPanel* f = UniFinder())
         f->SetUserOperatorMessages(Msg.UserId(), Msg.UserSource(), Msg.SourceType(), Msg.UcDirectoryName(),
                                    &Msg.OperatorMessageList());
+}
+
+void TMainFrm::ConnectFinderCalls(IUniFinderPanel& Finder)
+{
+    TFinderCallActions a;
+    a.MakeCallToNumber = [w = QPointer<TMainFrm>(this)](const QString& Number, const QString& Option) {
+        return w && w->MakeCallToNumber(Number, Option);
+    };
+    a.MakeCallToAgent = [w = QPointer<TMainFrm>(this)](const QString& AgentName) {
+        return w && w->MakeCallToAgent(AgentName);
+    };
+    a.DirectTransferCall = [w = QPointer<TMainFrm>(this)](const QString& Number, const QString& Option) {
+        if (w)
+            w->DirectTransferCall(Number, Option);
+    };
+    Finder.SetCallActions(std::move(a));
+}
+
+void TMainFrm::SaveFinderOnClose()
+{
+    if (TBasePanel* p = UniFinderPanel()) {
+        bool canClose = true;
+        if (p->OnCloseQuery)
+            p->OnCloseQuery(p, canClose);
+    }
+}
+
+void TMainFrm::UpdateSearchedPhonebooks()
+{
+    TStringList books;
+    books.SetSorted(true);
+    books.SetDuplicates(dupIgnore);
+    books.SetStrictDelimiter(true);
+    TAgentUser* user = SessionAgentUser();
+    books.SetCommaText(user ? user->GetSetting(QStringLiteral("uf_phonebooks")) : QString());
+    if (IUniFinderPanel* f = UniFinder()) {
+        TPersonDataSources sources = f->GetSources();
+        if (books.Count() > 0)
+            sources.Include(dsPhoneBook);
+        else
+            sources.Exclude(dsPhoneBook);
+        f->SetSources(sources);
+    }
+    PeopleFinder().ClearPhoneBooks();
+    for (int i = 0; i < books.Count(); ++i) {
+        bool ok = false;
+        const int id = books.Strings(i).toInt(&ok);
+        // An entry that is no number is skipped (it raised on the GUI thread).
+        if (ok)
+            PeopleFinder().AddPhoneBook(id);
+        else
+            LogDebug(QStringLiteral("UpdateSearchedPhonebooks"), QStringLiteral("not a phone book id"), {books.Strings(i)});
+    }
 }

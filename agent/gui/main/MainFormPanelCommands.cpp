@@ -269,6 +269,7 @@ void TMainFrm::actUnifinderExecute()
             if (w)
                 w->Guard(QStringLiteral("NewSms"), [&] { w->NewSms(PhoneNumber); });
         });
+        ConnectFinderCalls(*finder);
         // Directories beyond agents and phone books only with the right and an attendance system
         // that can be reached.
         TAgentUser* user = SessionAgentUser();

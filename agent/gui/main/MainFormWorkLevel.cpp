@@ -218,7 +218,6 @@ void TMainFrm::actSettingsExecute()
 
 TBasePanelClass TMainFrm::SettingsPanelClass() const { return PanelClass<TClientSettingsFrm>(); }
 
-void TMainFrm::UpdateSearchedPhonebooks() { NotBuilt(QStringLiteral("UpdateSearchedPhonebooks")); }
 
 void TMainFrm::actWorkLevelChangeExecute()
 {

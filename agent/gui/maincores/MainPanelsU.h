@@ -127,6 +127,13 @@ public:
     virtual void EraseInteraction(int InteractionId) = 0;
 };
 
+// The main window's make-call family as the finder calls it (each true when the call went).
+struct TFinderCallActions {
+    std::function<bool(const QString& Number, const QString& Option)> MakeCallToNumber;
+    std::function<bool(const QString& AgentName)> MakeCallToAgent;
+    std::function<void(const QString& Number, const QString& Option)> DirectTransferCall;
+};
+
 class IUniFinderPanel {
 public:
     virtual ~IUniFinderPanel() = default;
@@ -160,6 +167,7 @@ public:
                                          const TQxObjectList*)
     {
     }
+    virtual void SetCallActions(TFinderCallActions) {}
 };
 
 class IMyContactsPanel {

@@ -116,11 +116,13 @@ TEST_F(FinderOpMsg, AMessageOffersItsNumbersAddressesAndLinks)
     EXPECT_TRUE(Panel->N4->isVisible());
     // "anna@example.com," with its comma is no bare address.
     EXPECT_FALSE(Panel->pmiOpMsgUseAddress->menuAction()->isVisible());
-    Panel->pmiOpMsgUseNumber->actions().first()->trigger();
-    EXPECT_EQ(Panel->sbfFind->text(), QStringLiteral("012345"));
     // Editable: its hint is the stop-time hint in column 1, none of its own in column 0.
     EXPECT_FALSE(Panel->OpMsgCellHint(0, RowOfText(text)).has_value());
     EXPECT_TRUE(Panel->OpMsgCellHint(1, RowOfText(text)).has_value());
+    // (A number in the search box is a number to dial: the result and the marked person's
+    // messages go.)
+    Panel->pmiOpMsgUseNumber->actions().first()->trigger();
+    EXPECT_EQ(Panel->sbfFind->text(), QStringLiteral("012345"));
 }
 
 } // namespace

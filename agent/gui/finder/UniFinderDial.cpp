@@ -1,0 +1,318 @@
+// The dial box (the marked person's numbers in cbDial, the number to dial in edtDial over it), the
+// search box's quick action and the quick-dial button.
+#include "agent/gui/finder/UniFinderFrame.h"
+
+#include "QxCommon/AgentConstantsU.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QStyle>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace
+{
+
+constexpr int FieldRole = Qt::UserRole;
+constexpr int NumberRole = Qt::UserRole + 1;
+constexpr int NameRole = Qt::UserRole + 2;
+
+// The combo's list opens leftwards: its right edge meets the combo's.
+class TDialCombo : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override
+    {
+        // As wide as the widest item text plus 8, plus the scroll bar with more items than shown.
+        int w = 0;
+        for (int i = 0; i < count(); ++i)
+            w = std::max(w, fontMetrics().horizontalAdvance(itemText(i)));
+        w += 8;
+        if (count() > maxVisibleItems())
+            w += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        view()->setMinimumWidth(w);
+        QComboBox::showPopup();
+        QWidget* popup = view()->window();
+        const int right = mapToGlobal(QPoint(width(), 0)).x();
+        const QRect g = popup->geometry();
+        if (g.right() + 1 != right)
+            popup->move(right - g.width(), g.top());
+    }
+};
+
+// Places the edit over the combo whenever the dial area is resized.
+class TDialAreaFilter : public QObject
+{
+public:
+    TDialAreaFilter(QObject* Parent, std::function<void()> Place) : QObject(Parent), FPlace(std::move(Place))
+    {
+    }
+    bool eventFilter(QObject*, QEvent* E) override
+    {
+        if (E->type() == QEvent::Resize || E->type() == QEvent::Show)
+            FPlace();
+        return false;
+    }
+
+private:
+    std::function<void()> FPlace;
+};
+
+// Light red: $D7D5FF as the colour value (blue, green, red).
+const QColor ForbiddenColour(0xFF, 0xD5, 0xD7);
+
+} // namespace
+
+void TUniFinderFrm2::CreateDialBox()
+{
+    pnlDial = new QWidget(this);
+    pnlDial->setObjectName(QStringLiteral("pnlDial"));
+    cbDial = new TDialCombo(pnlDial);
+    cbDial->setObjectName(QStringLiteral("cbDial"));
+    cbDial->setToolTip(QStringLiteral("Select number to dial"));
+    cbDial->hide();
+    edtDial = new QLineEdit(pnlDial);
+    edtDial->setObjectName(QStringLiteral("edtDial"));
+    edtDial->setToolTip(QStringLiteral("Number that will be dialed"));
+    edtDial->setPlaceholderText(QStringLiteral("Number that will be dialed"));
+    edtDial->setReadOnly(true);
+    edtDial->setEnabled(false);
+    edtDial->raise();
+    pnlDial->setFixedHeight(std::max(cbDial->sizeHint().height(), edtDial->sizeHint().height()));
+    pnlDial->installEventFilter(new TDialAreaFilter(pnlDial, [this] { PlaceDialEdit(); }));
+    if (auto* outer = qobject_cast<QVBoxLayout*>(layout())) {
+        const int result = outer->indexOf(findChild<QWidget*>(QStringLiteral("pnlResult")));
+        outer->insertWidget(result < 0 ? outer->count() : result + 1, pnlDial);
+    }
+    pbnQuickDial = new QToolButton(pbnQuickFind->parentWidget());
+    pbnQuickDial->setObjectName(QStringLiteral("pbnQuickDial"));
+    pbnQuickDial->setText(QStringLiteral("Call"));
+    pbnQuickDial->hide();
+    if (auto* row = qobject_cast<QHBoxLayout*>(pbnQuickFind->parentWidget()->layout()))
+        row->insertWidget(row->indexOf(pbnQuickFind) + 1, pbnQuickDial);
+    connect(cbDial, &QComboBox::currentIndexChanged, this, [this] { cbDialChange(); });
+    connect(edtDial, &QLineEdit::textChanged, this, [this] { edtDialChange(); });
+    connect(pbnQuickDial, &QToolButton::clicked, this, [this] { pbnQuickDialClick(); });
+    // Enter in the search box: the quick-find button's own handling, else the quick-dial button
+    // when it is visible and enabled.
+    connect(sbfFind, &QLineEdit::returnPressed, this, [this] {
+        if (FQuickAction != qaSearch && !pbnQuickDial->isHidden() && pbnQuickDial->isEnabled())
+            pbnQuickDial->click();
+    });
+}
+
+void TUniFinderFrm2::PlaceDialEdit()
+{
+    const QRect area = pnlDial->rect();
+    cbDial->setGeometry(area);
+    const int thumb = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    edtDial->setGeometry(0, 0, cbDial->isHidden() ? area.width() : std::max(0, area.width() - thumb),
+                         area.height());
+}
+
+int TUniFinderFrm2::SelectedNumberField() const
+{
+    const int i = cbDial ? cbDial->currentIndex() : -1;
+    return i < 0 ? -1 : cbDial->itemData(i, FieldRole).toInt();
+}
+
+void TUniFinderFrm2::LoadDialBox()
+{
+    LoadDialBoxFor(false);
+}
+
+void TUniFinderFrm2::LoadDialBoxFor(bool SelectForwarded)
+{
+    if (!cbDial || FDestroyed)
+        return;
+    TPerson* p = MarkedPerson();
+    {
+        const QSignalBlocker block(cbDial);
+        cbDial->clear();
+    }
+    QFont plain = edtDial->font();
+    plain.setStrikeOut(false);
+    if (p) {
+        // 1.
+        const QPalette pal = cbDial->palette();
+        const QColor font = pal.color(QPalette::Text), back = pal.color(QPalette::Base);
+        const QColor faded((64 * font.red() + 191 * back.red()) / 255,
+                           (64 * font.green() + 191 * back.green()) / 255,
+                           (64 * font.blue() + 191 * back.blue()) / 255);
+        {
+            const QSignalBlocker block(cbDial);
+            for (const TPhoneEntry& e : p->PhoneNumbers()) {
+                cbDial->addItem(FieldColumnName(e.FieldId, FSession.Config) + QStringLiteral(": ") + e.Value);
+                const int i = cbDial->count() - 1;
+                cbDial->setItemData(i, int(e.FieldId), FieldRole);
+                cbDial->setItemData(i, e.Value, NumberRole);
+                cbDial->setItemData(i, e.Name, NameRole);
+                if (p->SecretFields().Contains(e.FieldId)) {
+                    QFont struck = cbDial->font();
+                    struck.setStrikeOut(true);
+                    cbDial->setItemData(i, struck, Qt::FontRole);
+                    cbDial->setItemData(i, faded, Qt::ForegroundRole);
+                }
+            }
+            cbDial->setCurrentIndex(-1);
+        }
+        edtDial->setEnabled(true);
+        cbDial->setVisible(cbDial->count() > 1);
+        auto* agent = dynamic_cast<TQxPerson*>(p);
+        const bool forwarded = agent && agent->CasPerson() && agent->IsForwarded() && agent->IsRegistered() &&
+                               agent->AgentStatus() != QLatin1StringView("onCall");
+        const int count =
+            int(forwarded ? agent->CasPerson()->PhoneNumbers().size() : p->PhoneNumbers().size());
+        if (count == 0) {
+            const QSignalBlocker block(edtDial);
+            edtDial->clear();
+            edtDial->setToolTip(QString());
+            edtDial->setReadOnly(!forwarded);
+        } else {
+            edtDial->setReadOnly(false);
+            const int index = SelectForwarded ? (forwarded ? 1 : 0) : p->PrimaryPhoneIndex();
+            {
+                const QSignalBlocker block(cbDial);
+                cbDial->setCurrentIndex(index < cbDial->count() ? index : -1);
+            }
+            cbDialChange();
+        }
+    } else {
+        // 2.
+        cbDial->hide();
+        edtDial->setReadOnly(true);
+        edtDial->setEnabled(false);
+        edtDial->setFont(plain);
+        const QSignalBlocker block(edtDial);
+        if (FQuickAction == qaDialNr)
+            edtDial->setText(FEnteredPhone);
+        else if (FQuickAction == qaDialUser)
+            edtDial->setText(sbfFind->text().section(QLatin1Char(' '), 0, 0));
+        else
+            edtDial->clear();
+    }
+    // 3.
+    PlaceDialEdit();
+}
+
+void TUniFinderFrm2::cbDialChange()
+{
+    const int i = cbDial->currentIndex();
+    TPerson* p = MarkedPerson();
+    if (i >= 0) {
+        const auto field = TDirectoryFieldID(cbDial->itemData(i, FieldRole).toInt());
+        edtDial->setReadOnly(field == fiUserID);
+        {
+            const QSignalBlocker block(edtDial);
+            edtDial->setText(field == fiPersonalVoiceMail ? QStringLiteral("Voice mail")
+                                                          : cbDial->itemData(i, NumberRole).toString());
+        }
+        edtDial->setToolTip(FieldColumnName(field, FSession.Config));
+        QFont f = edtDial->font();
+        f.setStrikeOut(p && p->SecretFields().Contains(field));
+        edtDial->setFont(f);
+        if (p)
+            p->SetPrimaryPhoneIndex(i);
+    }
+    FDialChanged = false;
+    UpdateButtons();
+    UpdateMessageMedia();
+}
+
+void TUniFinderFrm2::edtDialChange()
+{
+    const auto reset = [this] {
+        edtDial->setPalette(QPalette());
+        const int i = cbDial->currentIndex();
+        edtDial->setToolTip(i < 0 ? QString() : cbDial->itemData(i, NameRole).toString());
+    };
+    if (!edtDial->hasFocus() || edtDial->isReadOnly()) {
+        reset();
+    } else {
+        // 2. Only the dialling characters stay, the caret where it was.
+        const QString text = edtDial->text();
+        const QString kept = KeepDialCharacters(text);
+        if (kept != text) {
+            const int removedBefore = int(edtDial->cursorPosition() -
+                                          KeepDialCharacters(text.left(edtDial->cursorPosition())).size());
+            const int caret = edtDial->cursorPosition() - removedBefore;
+            const QSignalBlocker block(edtDial);
+            edtDial->setText(kept);
+            edtDial->setCursorPosition(caret);
+            QApplication::beep();
+        }
+        if (!HasDigit(kept)) {
+            UpdateButtons();
+            QPalette pal = edtDial->palette();
+            pal.setColor(QPalette::Base, ForbiddenColour);
+            edtDial->setPalette(pal);
+            edtDial->setToolTip(QStringLiteral("The field contains forbidden characters."));
+            QToolTip::showText(edtDial->mapToGlobal(QPoint(0, 0)), edtDial->toolTip(), edtDial);
+        } else {
+            UpdateButtons();
+            reset();
+        }
+    }
+    // 3.
+    const int i = cbDial->currentIndex();
+    const TPerson* p = MarkedPerson();
+    const QString dial = edtDial->text();
+    FDialChanged =
+        p && (i < 0 || dial != cbDial->itemData(i, NumberRole).toString()) && dial != p->RecordID();
+    UpdateMessageMedia();
+}
+
+QString TUniFinderFrm2::DialEditText()
+{
+    return edtDial ? edtDial->text() : QString();
+}
+
+TQuickAction TUniFinderFrm2::QuickActionFromText()
+{
+    // The search box keeps no chosen entry: the text alone decides.
+    return QuickActionFor(QString(), sbfFind->text(), FEnteredPhone);
+}
+
+void TUniFinderFrm2::UpdateQuickButtons()
+{
+    if (!pbnQuickDial)
+        return;
+    const auto active = [this](TAgentFunction F) { return !FSession.FuncActive || FSession.FuncActive(F); };
+    pbnQuickDial->setVisible(FQuickAction == qaDialNr || FQuickAction == qaDialUser);
+    pbnQuickDial->setEnabled(active(afCreateCall) || active(afInitiateInquiry));
+}
+
+void TUniFinderFrm2::SearchAreaActivated()
+{
+    if (FDestroyed)
+        return;
+    SetResultSelectionHidden(true);
+    UpdateQuickButtons();
+    LoadDialBoxFor(true);
+    UpdateButtons();
+    RefreshMarkedPresenceLine();
+}
+
+void TUniFinderFrm2::pbnQuickDialClick()
+{
+    if (FQuickAction == qaDialNr) {
+        QString number = DialEditText();
+        QString option;
+        const TPerson* p = MarkedPerson();
+        if (p && SelectedNumberField() == fiPersonalVoiceMail) {
+            number = p->PreferredNumber();
+            option = QStringLiteral("voicemail");
+        }
+        if (FCallActions.MakeCallToNumber)
+            FCallActions.MakeCallToNumber(number, option);
+    } else if (FQuickAction == qaDialUser) {
+        if (FCallActions.MakeCallToAgent)
+            FCallActions.MakeCallToAgent(DialEditText());
+    }
+}

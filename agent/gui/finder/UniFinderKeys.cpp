@@ -1,0 +1,79 @@
+// The finder's keyboard shortcuts: FinderKeyFor's command run on the panel.
+#include "agent/gui/finder/FinderKeysU.h"
+#include "agent/gui/finder/UniFinderFrame.h"
+
+#include "gui/grid/Grids.h"
+#include "gui/grid/QxGridFrameU.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+bool TUniFinderFrm2::PreviewKey(int& Key, Qt::KeyboardModifiers Shift)
+{
+    if (FDestroyed)
+        return false;
+    TFinderKeyState s;
+    if (sbfFind->hasFocus())
+        s.Focus = kfSearchBox;
+    else if (qxgPersons->Grid->hasFocus())
+        s.Focus = kfResultGrid;
+    else if (cbDial && cbDial->hasFocus())
+        s.Focus = kfDialCombo;
+    s.GridHasDataRow = qxgPersons->RowCount() > 1 && RowPerson(1) != nullptr;
+    s.DialNumbers = cbDial ? cbDial->count() : 0;
+    s.MultiTextSearch = FPerformMultiTextSearch;
+    const TPerson* marked = MarkedPerson();
+    s.ObjectMarked = marked != nullptr;
+    s.WriteSmsAssigned = bool(OnWriteSms);
+    const QString mobile = marked ? marked->GetStrValue(fiMobile) : QString();
+    s.MarkedHasMobile = !mobile.isEmpty();
+    s.CasMarvin = FCasType == casMarvin;
+    s.PhoneticEnabled = pbnQuickFind->isEnabled() && FSession.MarvinEnabled;
+    const TFinderKeyAction a = FinderKeyFor(Key, Shift, false, s);
+    switch (a.Command) {
+    case fkNone:
+        return TBasePanel::PreviewKey(Key, Shift);
+    case fkFocusSearchBox:
+        sbfFind->setFocus();
+        return true;
+    case fkFocusResultGrid:
+        qxgPersons->Grid->setFocus();
+        return true;
+    case fkMarkFirstRow:
+        SetResultSelectionHidden(false);
+        qxgPersons->Grid->setFocus();
+        qxgPersons->GoToCell(qxgPersons->Grid->Col(), 1);
+        ResultSelectionChanged();
+        return true;
+    case fkFocusDialEdit:
+        edtDial->setFocus();
+        return true;
+    case fkMessage:
+        if (memMsg->isEnabled()) {
+            memMsg->setFocus();
+            return true;
+        }
+        return false;
+    case fkWriteSms:
+        OnWriteSms(mobile);
+        return true;
+    case fkToggleCallForward:
+        tsCallForward->setVisible(tsCallForward->isHidden());
+        return true;
+    case fkToggleOpMessages:
+        qxgOpMsg->setVisible(qxgOpMsg->isHidden());
+        return true;
+    case fkRefresh: {
+        const bool usable = pbnRefresh->isEnabled() && !pbnRefresh->isHidden();
+        if (usable)
+            pbnRefresh->click();
+        return usable;
+    }
+    default:
+        // The pages and actions these keys reach are not on the panel yet.
+        NotBuilt(QStringLiteral("PreviewKey %1").arg(int(a.Command)));
+        return false;
+    }
+}

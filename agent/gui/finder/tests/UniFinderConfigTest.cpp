@@ -1,0 +1,138 @@
+// The finder's saved configuration across two log-ins of agent1 through the simulated application
+// server's session cache: the panel closed writes its section, the next log-in's panel reads it
+// back (size, columns and widths, the agent filter, phonetic search), a section without a size
+// restores only the filter, and a first start keeps the panel's own columns.
+#include "agent/gui/finder/UniFinderFrame.h"
+
+#include "agent/core/testsupport/FakeSessionDialogs.h"
+#include "agent/model/tests/ModelFixture.h"
+#include "agent/session/CurrentUserU.h"
+
+#include "gui/grid/Grids.h"
+#include "gui/grid/QxGridFrameU.h"
+
+#include <QAction>
+#include <QGroupBox>
+
+namespace
+{
+
+class UniFinderConfig : public ModelFixture
+{
+protected:
+    // A log-in: agent1's settings read from the server's cache.
+    std::unique_ptr<TAgentUser> LogIn()
+    {
+        auto u = std::make_unique<TAgentUser>(&Dialogs);
+        u->FUserName = QStringLiteral("agent1");
+        u->FOrgAreaName = QStringLiteral("Root");
+        u->GetAccessInfo();
+        u->GetAgentSessionCacheFromDB();
+        return u;
+    }
+    std::unique_ptr<TUniFinderFrm2> Open(TAgentUser& User, bool Marvin = true)
+    {
+        TFinderSession s;
+        s.UserName = QStringLiteral("agent1");
+        s.AttendanceSystem = QStringLiteral("marvin");
+        s.MarvinEnabled = Marvin;
+        s.CanUse = [](const QString&) { return true; };
+        s.Send = [](std::unique_ptr<TQxMessage>) {};
+        s.GetCacheValue = [&User](const QString& S, const QString& N) { return User.GetCacheValue(S, N); };
+        s.PutCache = [&User](const QString& S, const QString& N, const QString& V) {
+            User.PutCache(S, N, V, false);
+        };
+        s.DelCache = [&User](const QString& S) { User.DelCache(S); };
+        auto p = std::make_unique<TUniFinderFrm2>(nullptr, s);
+        p->OnCreate();
+        p->Initialize();
+        return p;
+    }
+    static void Close(TUniFinderFrm2& Panel)
+    {
+        bool canClose = false;
+        Panel.OnCloseQuery(&Panel, canClose);
+        EXPECT_TRUE(canClose);
+    }
+    static QList<int> ColumnIds(const TUniFinderFrm2& Panel)
+    {
+        QList<int> ids;
+        for (const TQxObject* o : Panel.VisibleCols()) {
+            const auto* f = dynamic_cast<const TPersonItemField*>(o);
+            ids << (f ? int(f->ID()) : -1);
+        }
+        return ids;
+    }
+    ixotest::FakeSessionDialogs Dialogs;
+};
+
+TEST_F(UniFinderConfig, TheNextLogInFindsTheFinderAsItWasLeft)
+{
+    QList<int> firstColumns;
+    {
+        auto user = LogIn();
+        auto panel = Open(*user);
+        EXPECT_FALSE(panel->NotBuiltCalls.contains(QStringLiteral("LoadConfig")));
+        firstColumns = ColumnIds(*panel);
+        ASSERT_GE(firstColumns.size(), 3);
+        panel->resize(640, 720);
+        panel->dgbQxFilter->setChecked(true);
+        panel->SetPhoneticSearch(true);
+        // Columns chosen through the grid's column menu: the third shown one off, the screen-reader
+        // column on (it goes before the current column, the first); widths dragged.
+        QAction off(panel->VisibleCols()[2]->GuiName());
+        off.setCheckable(true);
+        off.setChecked(false);
+        panel->SelColClick(&off);
+        QAction on(panel->AllCols().first()->GuiName());
+        on.setCheckable(true);
+        on.setChecked(true);
+        panel->SelColClick(&on);
+        panel->qxgPersons->Grid->SetColWidths(1, 70);
+        panel->qxgPersons->Grid->SetColWidths(2, 111);
+        Close(*panel);
+        EXPECT_EQ(user->GetCacheValue(QStringLiteral("unifinder"), QStringLiteral("Filter")),
+                  QStringLiteral("1"));
+        user->SaveSessionSettingsToDBCache();
+    }
+    auto user = LogIn();
+    EXPECT_EQ(user->GetCacheValue(QStringLiteral("unifinder"), QStringLiteral("SizX")),
+              QStringLiteral("640"));
+    auto panel = Open(*user);
+    EXPECT_EQ(panel->width(), 640);
+    EXPECT_EQ(panel->height(), 720);
+    EXPECT_TRUE(panel->dgbQxFilter->isChecked());
+    EXPECT_TRUE(panel->PhoneticSearch());
+    QList<int> expected = firstColumns;
+    expected.removeAt(2);
+    expected.prepend(-1);
+    EXPECT_EQ(ColumnIds(*panel), expected);
+    EXPECT_EQ(panel->qxgPersons->Grid->ColWidths(1), 70);
+    EXPECT_EQ(panel->qxgPersons->Grid->ColWidths(2), 111);
+}
+
+TEST_F(UniFinderConfig, ASectionWithoutASizeRestoresOnlyTheFilterAndPhoneticNeedsMarvin)
+{
+    {
+        auto user = LogIn();
+        user->PutCache(QStringLiteral("unifinder"), QStringLiteral("SizX"), QStringLiteral("0"), false);
+        user->PutCache(QStringLiteral("unifinder"), QStringLiteral("Filter"), QStringLiteral("1"), false);
+        user->PutCache(QStringLiteral("unifinder"), QStringLiteral("Cols"), QStringLiteral("SR"), false);
+        user->PutCache(QStringLiteral("unifinder"), QStringLiteral("Phon"), QStringLiteral("1"), false);
+        user->SaveSessionSettingsToDBCache();
+    }
+    auto user = LogIn();
+    auto first = LogIn();
+    auto plain = Open(*first);
+    auto panel = Open(*user);
+    EXPECT_TRUE(panel->dgbQxFilter->isChecked());
+    EXPECT_EQ(ColumnIds(*panel), ColumnIds(*plain));
+    EXPECT_FALSE(panel->PhoneticSearch());
+
+    // With a size, phonetic search comes back only with the attendance system enabled.
+    user->PutCache(QStringLiteral("unifinder"), QStringLiteral("SizX"), QStringLiteral("500"), false);
+    EXPECT_FALSE(Open(*user, false)->PhoneticSearch());
+    EXPECT_TRUE(Open(*user, true)->PhoneticSearch());
+}
+
+} // namespace

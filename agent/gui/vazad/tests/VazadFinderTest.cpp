@@ -1,0 +1,192 @@
+// The universal finder in Vazad's main window as the program makes it (the real TMainFrm, offscreen)
+// logged in against the simulated contact-centre and application servers in this process: a
+// number typed in the search box dialled through the quick-dial button and the window's make-call
+// family, and the finder's saved configuration across two log-ins through the application
+// server's session cache.
+#include "agent/gui/vazad/VazadWindowU.h"
+#include "agent/gui/vazad/tests/VazadPeers.h"
+
+#include "agent/core/PeopleFinderU.h"
+#include "agent/core/QxAgentU.h"
+#include "agent/gui/finder/UniFinderFrame.h"
+#include "agent/gui/main/MainForm.h"
+#include "agent/session/QxUserU.h"
+#include "gui/grid/Grids.h"
+#include "gui/grid/QxGridFrameU.h"
+#include "gui/panels/PanelManagerU.h"
+
+#include "QxCommon/AgentConstantsU.h"
+#include "QxCommon/LogU.h"
+#include "QxCommon/QxDialogsU.h"
+#include "platform/registry/tests/TempHives.h"
+#include "sim/ccserver/CcContactModel.h"
+
+#include "testsupport/TestSupport.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace ixotest;
+
+namespace
+{
+
+class VazadFinder : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Peers.Start(Folder));
+        ccsim::TCcSettings s = Peers.Cc.Settings();
+        s.PasswordEnabled = false;
+        Peers.Cc.SetSettings(s);
+        TQxUser::SetProgramParameters(
+            QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
+        Peers.AppServer.Db().Exec(QStringLiteral("DELETE FROM login_messages"));
+    }
+    void TearDown() override
+    {
+        Close();
+        TQxUser::SetProgramParameters(std::nullopt);
+    }
+    void Close()
+    {
+        Window.reset();
+        Frm = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void Start()
+    {
+        Window = std::make_unique<TVazadWindow>();
+        SetQxDialogs(&Boxes);
+        Window->Create();
+        ASSERT_FALSE(Window->Terminated()) << Boxes.Texts().join(QLatin1Char('\n')).toStdString();
+        Frm = Window->Window();
+        ASSERT_TRUE(Frm && Frm->Initialized());
+        ASSERT_TRUE(waitFor([this] { return Frm->Agent()->GetFuncIsActive(afCreateCall); }));
+    }
+    TUniFinderFrm2* OpenFinder()
+    {
+        TFrmAction* action = Frm->Action(QStringLiteral("actUnifinder"));
+        if (!action)
+            return nullptr;
+        action->Execute();
+        return qobject_cast<TUniFinderFrm2*>(Frm->FindMainPanel(QStringLiteral("UniFinder")));
+    }
+    std::vector<ccsim::TCcRequest> Requests(const QString& Identifier) const
+    {
+        std::vector<ccsim::TCcRequest> out;
+        for (const ccsim::TCcRequest& r : Model.Received())
+            if (r.Identifier == Identifier)
+                out.push_back(r);
+        return out;
+    }
+
+    TTempHives Hives;
+    TempFolder Runtime;
+    ScopedEnv RuntimeEnv{"XDG_RUNTIME_DIR", Runtime.path().toUtf8()};
+    TempFolder Folder;
+    TQxMasterLogger Master{QStringLiteral("Vazad")};
+    TVazadPeers Peers;
+    ccsim::TCcContactModel Model{Peers.Cc};
+    TQxScriptedDialogs Boxes;
+    std::unique_ptr<TVazadWindow> Window;
+    TMainFrm* Frm = nullptr;
+};
+
+TEST_F(VazadFinder, ANumberTypedInTheSearchBoxIsDialledByTheQuickDialButton)
+{
+    Start();
+    TUniFinderFrm2* finder = OpenFinder();
+    ASSERT_NE(finder, nullptr);
+    finder->sbfFind->setText(QStringLiteral("Andersson"));
+    EXPECT_EQ(finder->QuickAction(), qaSearch);
+    EXPECT_TRUE(finder->pbnQuickDial->isHidden());
+    // A blank right after the leading plus: no number.
+    finder->sbfFind->setText(QStringLiteral("+ 46"));
+    EXPECT_EQ(finder->QuickAction(), qaSearch);
+    finder->sbfFind->setText(QStringLiteral("+46 70 123"));
+    EXPECT_EQ(finder->QuickAction(), qaDialNr);
+    EXPECT_FALSE(finder->pbnQuickDial->isHidden());
+    ASSERT_TRUE(finder->pbnQuickDial->isEnabled());
+    // Nothing marked: the dial edit shows the number read, read-only.
+    EXPECT_EQ(finder->edtDial->text(), QStringLiteral("+4670123"));
+    EXPECT_TRUE(finder->edtDial->isReadOnly());
+    EXPECT_TRUE(finder->cbDial->isHidden());
+    // Enter in the search box dials.
+    Q_EMIT finder->sbfFind->returnPressed();
+    ASSERT_TRUE(waitFor([this] { return !Requests(QStringLiteral("createCall")).empty(); }));
+    const ccsim::TCcRequest sent = Requests(QStringLiteral("createCall")).back();
+    EXPECT_EQ(sent.Field(QStringLiteral("destinationAddress")), QStringLiteral("+4670123"));
+    EXPECT_EQ(sent.Field(QStringLiteral("contactSourceType")), QStringLiteral("outbound"));
+}
+
+TEST_F(VazadFinder, TheNextLogInFindsTheFinderAsItWasLeft)
+{
+    QString removed;
+    {
+        Start();
+        TUniFinderFrm2* finder = OpenFinder();
+        ASSERT_NE(finder, nullptr);
+        finder->dgbQxFilter->setChecked(true);
+        removed = finder->VisibleCols()[1]->GuiName();
+        QAction off(removed);
+        off.setCheckable(true);
+        off.setChecked(false);
+        finder->SelColClick(&off);
+        finder->qxgPersons->Grid->SetColWidths(1, 77);
+        ASSERT_GE(finder->VisibleCols().size(), 2);
+        Frm->CloseWithoutQuestions();
+        const QString saved =
+            Peers.AppServer.Db()
+                .Scalar(
+                    QStringLiteral("SELECT count(*) FROM session_cache_rows WHERE agent_name = 'agent1' AND "
+                                   "category = 'unifinder' AND name = 'Filter'"))
+                .toString();
+        EXPECT_EQ(saved, QStringLiteral("1"));
+        Close();
+    }
+    Start();
+    TUniFinderFrm2* finder = OpenFinder();
+    ASSERT_NE(finder, nullptr);
+    EXPECT_TRUE(finder->dgbQxFilter->isChecked());
+    EXPECT_TRUE(finder->Config().Sized);
+    EXPECT_EQ(finder->qxgPersons->Grid->ColWidths(1), 77);
+    QStringList captions;
+    for (const TQxObject* o : finder->VisibleCols())
+        captions << o->GuiName();
+    ASSERT_TRUE(finder->Config().Cols.has_value());
+    EXPECT_EQ(finder->Config().Cols->size(), captions.size());
+    EXPECT_FALSE(captions.contains(removed)) << captions.join(QLatin1Char(',')).toStdString();
+}
+
+// "uf_phonebooks" as the finder opens: sorted, without duplicates, entries that are no number
+// skipped; the finder searches phone books only while the list holds one.
+TEST_F(VazadFinder, TheSearchedPhoneBooksFollowTheSetting)
+{
+    struct Case {
+        const char* Setting;
+        std::vector<int> Books;
+    };
+    for (const Case& c : {Case{"3,1,3", {1, 3}}, Case{"1,x", {1}}, Case{"", {}}}) {
+        SCOPED_TRACE(c.Setting);
+        Peers.AppServer.Db().Exec(
+            QStringLiteral("INSERT OR REPLACE INTO client_settings(agent_name, name, value) "
+                           "VALUES ('agent1', 'uf_phonebooks', '%1')")
+                .arg(QString::fromLatin1(c.Setting)));
+        Start();
+        TUniFinderFrm2* finder = OpenFinder();
+        ASSERT_NE(finder, nullptr);
+        EXPECT_EQ(PeopleFinder().PhoneBooks(), c.Books);
+        EXPECT_EQ(finder->GetSources().Contains(dsPhoneBook), !c.Books.empty());
+        Close();
+    }
+}
+
+} // namespace
