@@ -4,7 +4,7 @@
 // family, and the finder's saved configuration across two log-ins through the application
 // server's session cache.
 #include "agent/gui/vazad/VazadWindowU.h"
-#include "agent/gui/vazad/tests/VazadPeers.h"
+#include "agent/gui/vazad/tests/VazadWindowFixture.h"
 
 #include "agent/core/PeopleFinderU.h"
 #include "agent/core/QxAgentU.h"
@@ -37,38 +37,16 @@ using namespace ixotest;
 namespace
 {
 
-class VazadFinder : public ::testing::Test
-{
+class VazadFinder : public TVazadWindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Peers.Start(Folder));
-        ccsim::TCcSettings s = Peers.Cc.Settings();
-        s.PasswordEnabled = false;
-        Peers.Cc.SetSettings(s);
-        TQxUser::SetProgramParameters(
-            QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
+        TVazadWindowTest::SetUp();
         Peers.AppServer.Db().Exec(QStringLiteral("DELETE FROM login_messages"));
-    }
-    void TearDown() override
-    {
-        Close();
-        TQxUser::SetProgramParameters(std::nullopt);
-    }
-    void Close()
-    {
-        Window.reset();
-        Frm = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     void Start()
     {
-        Window = std::make_unique<TVazadWindow>();
-        SetQxDialogs(&Boxes);
-        Window->Create();
-        ASSERT_FALSE(Window->Terminated()) << Boxes.Texts().join(QLatin1Char('\n')).toStdString();
-        Frm = Window->Window();
-        ASSERT_TRUE(Frm && Frm->Initialized());
+        TVazadWindowTest::Start();
         ASSERT_TRUE(waitFor([this] { return Frm->Agent()->GetFuncIsActive(afCreateCall); }));
     }
     TUniFinderFrm2* OpenFinder()
@@ -79,25 +57,6 @@ protected:
         action->Execute();
         return qobject_cast<TUniFinderFrm2*>(Frm->FindMainPanel(QStringLiteral("UniFinder")));
     }
-    std::vector<ccsim::TCcRequest> Requests(const QString& Identifier) const
-    {
-        std::vector<ccsim::TCcRequest> out;
-        for (const ccsim::TCcRequest& r : Model.Received())
-            if (r.Identifier == Identifier)
-                out.push_back(r);
-        return out;
-    }
-
-    TTempHives Hives;
-    TempFolder Runtime;
-    ScopedEnv RuntimeEnv{"XDG_RUNTIME_DIR", Runtime.path().toUtf8()};
-    TempFolder Folder;
-    TQxMasterLogger Master{QStringLiteral("Vazad")};
-    TVazadPeers Peers;
-    ccsim::TCcContactModel Model{Peers.Cc};
-    TQxScriptedDialogs Boxes;
-    std::unique_ptr<TVazadWindow> Window;
-    TMainFrm* Frm = nullptr;
 };
 
 TEST_F(VazadFinder, ANumberTypedInTheSearchBoxIsDialledByTheQuickDialButton)
@@ -121,8 +80,8 @@ TEST_F(VazadFinder, ANumberTypedInTheSearchBoxIsDialledByTheQuickDialButton)
     EXPECT_TRUE(finder->cbDial->isHidden());
     // Enter in the search box dials.
     Q_EMIT finder->sbfFind->returnPressed();
-    ASSERT_TRUE(waitFor([this] { return !Requests(QStringLiteral("createCall")).empty(); }));
-    const ccsim::TCcRequest sent = Requests(QStringLiteral("createCall")).back();
+    ASSERT_TRUE(waitFor([this] { return !Received(QStringLiteral("createCall")).empty(); }));
+    const ccsim::TCcRequest sent = Received(QStringLiteral("createCall")).back();
     EXPECT_EQ(sent.Field(QStringLiteral("destinationAddress")), QStringLiteral("+4670123"));
     EXPECT_EQ(sent.Field(QStringLiteral("contactSourceType")), QStringLiteral("outbound"));
 }
