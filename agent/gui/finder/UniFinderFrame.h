@@ -20,6 +20,7 @@
 
 #include "QxCommon/QxObjectListU.h"
 
+#include <QColor>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -45,6 +46,8 @@ class QLineEdit;
 class QTimer;
 class QToolButton;
 class TQxGridFrame;
+class QSplitter;
+class QTabWidget;
 
 enum TQuickAction { qaSearch, qaDialNr, qaDialUser, qaEmail };
 
@@ -258,6 +261,50 @@ public:
     std::function<void(const QString& Address)> OnComposeMail;
     std::function<void(const QString& Numbers)> OnWriteSms;
 
+    // ---- the arrangement: panes, splitters, colours, display sizes (UniFinderLayout.cpp)
+    QWidget* pnlAttendantCallInfo = nullptr;
+    QWidget* pnlResult = nullptr;
+    QSplitter* sptDetails = nullptr;
+    QTabWidget* pcDetails = nullptr;
+    QWidget* tsDetails = nullptr;
+    QWidget* tsActivities = nullptr;
+    QSplitter* sptFunctions = nullptr;
+    QWidget* pnlBottom2 = nullptr;
+    QSplitter* sptOperator = nullptr;
+    QTabWidget* pcOperator = nullptr;
+    QWidget* tsOpMessages = nullptr;
+    QWidget* pnlFunctionButtons = nullptr;
+    int DetailsWidth() const;
+    void SetDetailsWidth(int W);
+    void OpenDetails();
+    // "Show details" / "Show activities": opens the closed pane, closes it on its own page.
+    void ToggleDetailsPage(QWidget* Page);
+    // The operator pages alike.
+    void ToggleOperatorPage(QWidget* Page);
+    int OperatorWidth() const;
+    void SetOperatorWidth(int W);
+    int DetailsLastWidth() const { return FDetailsLastWidth; }
+    int OperatorFunctionsLastWidth() const { return FOperatorFunctionsLastWidth; }
+    bool DetailsOpen() const { return FDetailsOpen; }
+    bool OperatorOpen() const { return FPtbOperatorOpen; }
+    int PnlBottomDesiredHeight() const { return FPnlBottomDesiredHeight; }
+    void sptDetailsMoved();
+    void sptOperatorMoved();
+    void sptFunctionsMoved();
+    void pcDetailsResize();
+    void pcOperatorResize();
+    // The tab background, the focused group's line and the other groups' line colours.
+    QColor TabBackground() const { return FTabBG; }
+    QColor LineColor() const { return FLineClr; }
+    QColor ColdLineColor() const { return FColdLineClr; }
+    void UpdateColours();
+    // 8 (small), 12 (medium) or 16 (large) points.
+    void SetDisplaySize(int Size);
+    int DisplaySize() const { return FWantedFontSize; }
+    QFont DisplayFont() const;
+    void ChangeDisplaySize();
+    void PlaceRefreshButton();
+
 protected:
     void resizeEvent(QResizeEvent* E) override;
 
@@ -317,6 +364,23 @@ protected:
     void ColumnMoved(int FromIndex, int ToIndex);
     // Starts the spinner while a source is busy.
     void UpdateSpinner();
+    void changeEvent(QEvent* E) override;
+    void CreateLayout();
+    void AddCallForwardPage();
+    void ArrangePanes(bool Changed);
+    void ApplyGridFont(TQxGridFrame* Frame);
+    int FDetailsLastWidth = 0;
+    int FOperatorFunctionsLastWidth = 0;
+    bool FDetailsOpen = false;
+    bool FPtbOperatorOpen = true;
+    int FPnlBottomDesiredHeight = -1;
+    bool FArrangingPanes = false;
+    int FDetailsReopenWidth = 0;
+    int FOperatorReopenWidth = 0;
+    int FOperatorHiddenWidth = 200;
+    QColor FTabBG, FLineClr, FColdLineClr;
+    int FWantedFontSize = 12;
+    QString FWantedFontName;
 
     TFinderSession FSession;
     TCustomerAttendanceSystem FCasType = casNone;
