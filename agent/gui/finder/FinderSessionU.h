@@ -47,6 +47,8 @@ struct TFinderSession {
     std::function<bool(TAgentFunction)> FuncActive;
     // The main window's icon of an agent's work level (none: the Work level column shows text).
     std::function<QIcon(TWorkLevel)> WorkLevelIcon;
+    // A random number from 0 to N - 1 (the search indicator's pause; none: from the clock).
+    std::function<int(int N)> Random;
 };
 
 TFinderSession AgentFinderSession();

@@ -42,6 +42,9 @@ void TUniFinderFrm2::RefreshData(bool ChangedActiveContact)
         if (enquiryGone)
             RequestMarkedQueuePosition();
     }
+    // 2. The Person tab: without a contact change the result's presence again.
+    if (!ChangedActiveContact && !FDestroyed)
+        RefreshPresence();
 }
 
 void TUniFinderFrm2::UpdateContactKey(int ChangedContactId, const QString&, const QString&)

@@ -305,6 +305,38 @@ public:
     void ChangeDisplaySize();
     void PlaceRefreshButton();
 
+    // ---- around the search: status bar, indicator, presence refresh, phonetic search,
+    // directory chooser, find-same, clearing (UniFinderStatus.cpp)
+    QToolButton* btnPhoneticSearch = nullptr;
+    QToolButton* btnClear = nullptr;
+    QMenu* pumQuickFind = nullptr;
+    QAction* miPhonetic = nullptr;
+    QLabel* lblUcDirectory = nullptr;
+    class QComboBox* cbUcDirectory = nullptr;
+    QAction* miFindSame = nullptr;
+    QAction* miFindSamePhonetic = nullptr;
+    int SearchFrame() const { return FSearchFrame; }
+    QString CurrentUcDir() const { return FCurrentUcDir; }
+    QString CurrentUcDirId() const { return FCurrentUcDirId; }
+    void tmrSearchTimer();
+    void RefreshPresence();
+    void pbnRefreshClick();
+    void btnPhoneticSearchClick();
+    void miPhoneticClick();
+    void btnClearClick();
+    void cbUcDirectoryChange();
+    void SetCurrentUcDir(const QString& DBName, const QString& AccessId);
+    // Searches Value in Field alone (equals), or as the multi-text.
+    void FindSame(const TPersonItemField& Field, const QString& Value);
+    void miFindSameClick(bool Phonetic);
+    void PrepareFindSameMenu();
+    // The source whose image is at X of the status bar's first panel.
+    std::optional<TPersonDataSource> SourceAt(int X) const;
+    void sbStatusMouseMove(int X);
+    void UpdateSourcePanel();
+    void RefreshSourceHint();
+    void UpdateQuickFindButton();
+
 protected:
     void resizeEvent(QResizeEvent* E) override;
 
@@ -381,6 +413,11 @@ protected:
     QColor FTabBG, FLineClr, FColdLineClr;
     int FWantedFontSize = 12;
     QString FWantedFontName;
+    void CreateSearchExtras();
+    void BuildUcDirectoryChooser();
+    const TPersonItemField* CurrentColumnField() const;
+    int FSearchFrame = 0;
+    int FLastSourceI = -1;
 
     TFinderSession FSession;
     TCustomerAttendanceSystem FCasType = casNone;

@@ -25,19 +25,19 @@ void TUniFinderFrm2::SetSources(const TPersonDataSources& Value)
 {
     FSources.SetSources(Value);
     FitSourcesToFilter();
+    UpdateSourcePanel();
 }
 
 void TUniFinderFrm2::SetPhoneticSearch(bool Value)
 {
     FPhonetic = Value;
-    pbnQuickFind->setToolTip(FPhonetic && !dgbQxFilter->isChecked()
-                                 ? QStringLiteral("Name matching is done phonetically in Marvin.")
-                                 : QString());
+    UpdateQuickFindButton();
 }
 
 void TUniFinderFrm2::FitSourcesToFilter()
 {
     FSources.FitToFilter(dgbQxFilter->isChecked(), !FCurrentUcDir.isEmpty());
+    sbStatus[0]->update();
 }
 
 void TUniFinderFrm2::BuildQuery()
@@ -166,8 +166,10 @@ void TUniFinderFrm2::StartSearch()
             QueueFinder().Find(objectName(), manual, *queueFields);
     }
     // 11.
-    if (self)
+    if (self) {
+        RefreshSourceHint();
         FLastSearch = FSession.NowMs();
+    }
 }
 
 void TUniFinderFrm2::SearchDone()
@@ -182,6 +184,7 @@ void TUniFinderFrm2::SearchDone()
     TGridRows rows(*qxgPersons);
     UpdateStatusText(HitText(rows.RowCount()));
     pbnQuickFind->setVisible(FQuickAction == qaSearch);
+    RefreshSourceHint();
     UpdateQuickButtons();
 }
 
@@ -248,6 +251,7 @@ void TUniFinderFrm2::AddSearchResult(const QString&, TQxObjectList& Persons, TPe
         RefreshDetails();
         if (AutoSearch)
             RefreshCallInformation();
+        RefreshSourceHint();
     }
 }
 
