@@ -49,6 +49,8 @@ struct TFinderSession {
     std::function<QIcon(TWorkLevel)> WorkLevelIcon;
     // A random number from 0 to N - 1 (the search indicator's pause; none: from the clock).
     std::function<int(int N)> Random;
+    // The agent's organisation area (the agent filter's sub-areas; none: no sub-areas).
+    std::function<class TOrgArea*()> OrgArea;
 };
 
 TFinderSession AgentFinderSession();

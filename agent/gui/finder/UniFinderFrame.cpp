@@ -280,6 +280,7 @@ void TUniFinderFrm2::OnCreate()
     CreateCallForwardPage();
     AddCallForwardPage();
     ReloadCallForward();
+    CreateAgentFilter();
     CreateSearchExtras();
 }
 

@@ -51,6 +51,18 @@ class QTabWidget;
 
 enum TQuickAction { qaSearch, qaDialNr, qaDialUser, qaEmail };
 
+// The agent filter's part of a search (without the filter: every agent, registered or not).
+struct TFilterParams {
+    QString SubArea, Skill, Queue;
+    TPQSubset PQSubset = pqsNone;
+    bool IncludeUnregistered = true;
+    bool OnlyReady = true;
+    bool Inquirable = false;
+};
+class TSubArea;
+class TDomain;
+class QRadioButton;
+
 class TUniFinderFrm2 : public TBasePanel, public IUniFinderPanel
 {
     Q_OBJECT
@@ -337,6 +349,33 @@ public:
     void RefreshSourceHint();
     void UpdateQuickFindButton();
 
+    // ---- the agent filter (UniFinderAgentFilter.cpp)
+    QLabel* lblSub2 = nullptr;
+    class QComboBox* cbSub2 = nullptr;
+    QLabel* lblSkill2 = nullptr;
+    class QComboBox* cbSkill2 = nullptr;
+    QLabel* lblQueue2 = nullptr;
+    class QComboBox* cbQueue2 = nullptr;
+    QRadioButton* rbAll = nullptr;
+    QRadioButton* rbLoggedIn = nullptr;
+    QRadioButton* rbOnlyReady = nullptr;
+    QCheckBox* chAndInq = nullptr;
+    QCheckBox* chAndQable = nullptr;
+    QLabel* lblFilterHint = nullptr;
+    // 0 sub-area, 1 skill, 2 queue.
+    int FilterLevel() const { return FFilterLevel; }
+    void SetFilterLevel(int Level);
+    void FillSkillBox();
+    void FillQueueBox();
+    void FilterChanged();
+    void UpdateFilterHint(bool IgnoreTabIndex);
+    void SetLoginStateBoxes(bool Enabled);
+    // The login state's effect on "Enquirable" and "Enqueueable" (a click, RefreshData).
+    void ApplyLoginState();
+    TFilterParams FilterParams() const;
+    QString PrefSkill() const { return FPrefSkill2; }
+    QString PrefQueue() const { return FPrefQueue2; }
+
 protected:
     void resizeEvent(QResizeEvent* E) override;
 
@@ -418,6 +457,12 @@ protected:
     const TPersonItemField* CurrentColumnField() const;
     int FSearchFrame = 0;
     int FLastSourceI = -1;
+    void CreateAgentFilter();
+    void SetFilterTabStops(bool On);
+    TSubArea* FilterSubArea() const;
+    const TDomain* FilterQueue() const;
+    int FFilterLevel = 0;
+    QString FPrefSkill2, FPrefQueue2;
 
     TFinderSession FSession;
     TCustomerAttendanceSystem FCasType = casNone;

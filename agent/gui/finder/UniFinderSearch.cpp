@@ -143,10 +143,13 @@ void TUniFinderFrm2::StartSearch()
         if (self)
             self->AddSearchResult(E, P, S, D, C, F, R, false);
     };
+    // 7.
+    const TFilterParams fp = FilterParams();
     if (FPerformMultiTextSearch) {
         // 9.
         PeopleFinder().FindMultiText(objectName(), manual, FMultiSearchText, choice.SourceText, FCurrentUcDir,
-                                     FPhonetic && !filter, {}, {}, {}, {}, pqsNone, true, true, false);
+                                     FPhonetic && !filter, fp.SubArea, fp.Queue, {}, fp.Skill, fp.PQSubset,
+                                     fp.IncludeUnregistered, fp.OnlyReady, fp.Inquirable);
         if (withQueues && self)
             QueueFinder().FindMultiText(objectName(), manual, FMultiSearchText);
     } else {
@@ -160,8 +163,8 @@ void TUniFinderFrm2::StartSearch()
         }
         std::unique_ptr<TMetaList> queueFields = withQueues ? TMetaList::CreateCopy(*fields) : nullptr;
         PeopleFinder().Find(objectName(), manual, std::move(fields), FQuery.Op, {}, choice.SourceText,
-                            FQuery.Dir, FCurrentUcDir, FCurrentUcDirId, {}, {}, {}, {}, {}, pqsNone, true,
-                            true, false);
+                            FQuery.Dir, FCurrentUcDir, FCurrentUcDirId, {}, fp.SubArea, fp.Queue, {}, fp.Skill,
+                            fp.PQSubset, fp.IncludeUnregistered, fp.OnlyReady, fp.Inquirable);
         if (queueFields && self)
             QueueFinder().Find(objectName(), manual, *queueFields);
     }
