@@ -282,6 +282,7 @@ void TUniFinderFrm2::OnCreate()
     ReloadCallForward();
     CreateAgentFilter();
     CreateSearchExtras();
+    CreateStopTimeEditor();
 }
 
 void TUniFinderFrm2::Initialize()

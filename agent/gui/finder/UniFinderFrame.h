@@ -376,6 +376,11 @@ public:
     QString PrefSkill() const { return FPrefSkill2; }
     QString PrefQueue() const { return FPrefQueue2; }
 
+    // ---- the stop time of operator messages (UniFinderOpMsgStopTime.cpp)
+    class TDateTimeFrame* dtfOpMsgStopTime = nullptr;
+    void StopTimeEditCell(int ARow, QWidget*& Editor);
+    void dtfOpMsgStopTimeExit();
+
 protected:
     void resizeEvent(QResizeEvent* E) override;
 
@@ -463,6 +468,7 @@ protected:
     const TDomain* FilterQueue() const;
     int FFilterLevel = 0;
     QString FPrefSkill2, FPrefQueue2;
+    void CreateStopTimeEditor();
 
     TFinderSession FSession;
     TCustomerAttendanceSystem FCasType = casNone;

@@ -254,6 +254,8 @@ void TUniFinderFrm2::pcOperatorResize()
 {
     if (FArrangingPanes || pcOperator->isHidden())
         return;
+    // A stop time being edited is saved first.
+    dtfOpMsgStopTimeExit();
     const int w = OperatorWidth();
     FPtbOperatorOpen = w > OperatorMinSize;
     pcOperator->setEnabled(FPtbOperatorOpen);
