@@ -283,6 +283,7 @@ void TUniFinderFrm2::OnCreate()
     CreateAgentFilter();
     CreateSearchExtras();
     CreateStopTimeEditor();
+    CreateSearchFields();
 }
 
 void TUniFinderFrm2::Initialize()

@@ -381,6 +381,24 @@ public:
     void StopTimeEditCell(int ARow, QWidget*& Editor);
     void dtfOpMsgStopTimeExit();
 
+    // ---- the specific search fields (UniFinderFields.cpp)
+    QWidget* pnlFields = nullptr;
+    QToolButton* btnAddField = nullptr;
+    QToolButton* btnDelField = nullptr;
+    QMenu* pumFields = nullptr;
+    QAction* pmiLocked = nullptr;
+    QList<class TExLabelEdit*> FieldEdits() const { return FFieldEdit; }
+    class TExLabelEdit* AddSearchField(QAction* Item, bool Locked, const QString& Text);
+    void RemoveLastSearchField();
+    // The item's field for the edit whose menu was opened.
+    void SwapSearchField(QAction* Item);
+    void edtFieldChange();
+    bool edtFieldKeyDown(class QKeyEvent* K);
+    // Alt + keypad N: the marked person's value of the N-th field, else that field focused.
+    void alFindSame1Execute(int N);
+    // The fields' texts for the query (none while the panel is hidden or disabled).
+    QList<TQueryFieldText> FieldTexts() const;
+
 protected:
     void resizeEvent(QResizeEvent* E) override;
 
@@ -469,6 +487,15 @@ protected:
     int FFilterLevel = 0;
     QString FPrefSkill2, FPrefQueue2;
     void CreateStopTimeEditor();
+    void CreateSearchFields();
+    void ReturnFieldItem(QAction* Item);
+    TPersonItemField* FieldOfItem(const QAction* Item) const;
+    void UpdateFieldButtons();
+    void ClearUnlockedFields();
+    QList<class TExLabelEdit*> FFieldEdit;
+    QList<QAction*> FFieldActions;
+    QPointer<class TExLabelEdit> FMenuEdit;
+    class QHBoxLayout* FFieldsRow = nullptr;
 
     TFinderSession FSession;
     TCustomerAttendanceSystem FCasType = casNone;

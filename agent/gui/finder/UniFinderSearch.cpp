@@ -58,6 +58,7 @@ void TUniFinderFrm2::BuildQuery()
     for (const TQxObject* c : FAllCols)
         if (const auto* f = dynamic_cast<const TPersonItemField*>(c))
             in.OfferedColumns << TQueryColumn{f->GuiName(), f->DBName(), f->Level() == ivSearch};
+    in.Fields = FieldTexts();
     FQuery = BuildFinderQuery(in);
 }
 
@@ -193,6 +194,7 @@ void TUniFinderFrm2::SearchDone()
 
 void TUniFinderFrm2::ClearSearchFields()
 {
+    ClearUnlockedFields();
     sbfFind->clear();
     ClearResult();
 }
