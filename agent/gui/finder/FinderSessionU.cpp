@@ -51,6 +51,11 @@ TFinderSession AgentFinderSession()
         return a ? a->CurrentContactList() : nullptr;
     };
     s.NowMs = [] { return TQxSystemClock::Instance().NowMs(); };
+    s.OrgArea = []() -> TOrgArea* {
+        TQxAgent* a = QxAgent();
+        auto* user = a ? dynamic_cast<TAgentUser*>(a->AgentUser()) : nullptr;
+        return user ? user->MyOrgArea() : nullptr;
+    };
     s.FuncActive = [](TAgentFunction F) {
         TQxAgent* a = QxAgent();
         return a && a->GetFuncIsActive(F);

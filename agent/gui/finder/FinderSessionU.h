@@ -52,6 +52,10 @@ struct TFinderSession {
     std::function<QString(const QString& Section, const QString& Name)> GetCacheValue;
     std::function<void(const QString& Section, const QString& Name, const QString& Value)> PutCache;
     std::function<void(const QString& Section)> DelCache;
+    // A random number from 0 to N - 1 (the search indicator's pause; none: from the clock).
+    std::function<int(int N)> Random;
+    // The agent's organisation area (the agent filter's sub-areas; none: no sub-areas).
+    std::function<class TOrgArea*()> OrgArea;
 };
 
 TFinderSession AgentFinderSession();

@@ -42,6 +42,14 @@ void TUniFinderFrm2::RefreshData(bool ChangedActiveContact)
         if (enquiryGone)
             RequestMarkedQueuePosition();
     }
+    // 2. The Person tab: the filter's queues again, without a contact change the result's presence
+    // again, then the login-state boxes follow the active contact.
+    if (FDestroyed)
+        return;
+    FillQueueBox();
+    if (!ChangedActiveContact)
+        RefreshPresence();
+    ApplyLoginState();
 }
 
 void TUniFinderFrm2::UpdateContactKey(int ChangedContactId, const QString&, const QString&)

@@ -164,6 +164,7 @@ TUniFinderFrm2::TUniFinderFrm2(TPanelManager* Owner, TFinderSession Session)
     qxgPersons->OnColMoved = [this](QObject*, int F, int T) { ColumnMoved(F, T); };
     tmrSpinner = MakeTimer(this, 30);
     connect(tmrSpinner, &QTimer::timeout, this, [this] { tmrSpinnerTimer(); });
+    CreateLayout();
     CreateDialBox();
 }
 
@@ -278,8 +279,12 @@ void TUniFinderFrm2::OnCreate()
     UpdateMessageMedia();
     ShowMessagePlaceholder();
     CreateCallForwardPage();
-    layout()->addWidget(tsCallForward);
+    AddCallForwardPage();
     ReloadCallForward();
+    CreateAgentFilter();
+    CreateSearchExtras();
+    CreateStopTimeEditor();
+    CreateSearchFields();
 }
 
 void TUniFinderFrm2::Initialize()
@@ -287,6 +292,8 @@ void TUniFinderFrm2::Initialize()
     LoadConfig();
     FitSourcesToFilter();
     ArrangeLayout(true);
+    PlaceRefreshButton();
+    UpdateColours();
 }
 
 void TUniFinderFrm2::OnDestroy()
@@ -343,8 +350,7 @@ void TUniFinderFrm2::resizeEvent(QResizeEvent* E)
 void TUniFinderFrm2::ArrangeLayout(bool Changed)
 {
     UpdateButtons();
-    if (Changed)
-        qxgOpMsg->setVisible(FMaximized);
+    ArrangePanes(Changed);
 }
 
 void TUniFinderFrm2::NotBuilt(const QString& Member)

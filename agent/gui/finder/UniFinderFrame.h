@@ -22,6 +22,7 @@
 
 #include "QxCommon/QxObjectListU.h"
 
+#include <QColor>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -47,6 +48,21 @@ class QLineEdit;
 class QTimer;
 class QToolButton;
 class TQxGridFrame;
+class QSplitter;
+class QTabWidget;
+
+
+// The agent filter's part of a search (without the filter: every agent, registered or not).
+struct TFilterParams {
+    QString SubArea, Skill, Queue;
+    TPQSubset PQSubset = pqsNone;
+    bool IncludeUnregistered = true;
+    bool OnlyReady = true;
+    bool Inquirable = false;
+};
+class TSubArea;
+class TDomain;
+class QRadioButton;
 
 class TUniFinderFrm2 : public TBasePanel, public IUniFinderPanel
 {
@@ -282,6 +298,132 @@ public:
     const QString& EnteredPhone() const { return FEnteredPhone; }
     bool DialChanged() const { return FDialChanged; }
 
+    // ---- the arrangement: panes, splitters, colours, display sizes (UniFinderLayout.cpp)
+    QWidget* pnlAttendantCallInfo = nullptr;
+    QWidget* pnlResult = nullptr;
+    QSplitter* sptDetails = nullptr;
+    QTabWidget* pcDetails = nullptr;
+    QWidget* tsDetails = nullptr;
+    QWidget* tsActivities = nullptr;
+    QSplitter* sptFunctions = nullptr;
+    QWidget* pnlBottom2 = nullptr;
+    QSplitter* sptOperator = nullptr;
+    QTabWidget* pcOperator = nullptr;
+    QWidget* tsOpMessages = nullptr;
+    QWidget* pnlFunctionButtons = nullptr;
+    int DetailsWidth() const;
+    void SetDetailsWidth(int W);
+    void OpenDetails();
+    // "Show details" / "Show activities": opens the closed pane, closes it on its own page.
+    void ToggleDetailsPage(QWidget* Page);
+    // The operator pages alike.
+    void ToggleOperatorPage(QWidget* Page);
+    int OperatorWidth() const;
+    void SetOperatorWidth(int W);
+    int DetailsLastWidth() const { return FDetailsLastWidth; }
+    int OperatorFunctionsLastWidth() const { return FOperatorFunctionsLastWidth; }
+    bool DetailsOpen() const { return FDetailsOpen; }
+    bool OperatorOpen() const { return FPtbOperatorOpen; }
+    int PnlBottomDesiredHeight() const { return FPnlBottomDesiredHeight; }
+    void sptDetailsMoved();
+    void sptOperatorMoved();
+    void sptFunctionsMoved();
+    void pcDetailsResize();
+    void pcOperatorResize();
+    // The tab background, the focused group's line and the other groups' line colours.
+    QColor TabBackground() const { return FTabBG; }
+    QColor LineColor() const { return FLineClr; }
+    QColor ColdLineColor() const { return FColdLineClr; }
+    void UpdateColours();
+    // 8 (small), 12 (medium) or 16 (large) points.
+    void SetDisplaySize(int Size);
+    int DisplaySize() const { return FWantedFontSize; }
+    QFont DisplayFont() const;
+    void ChangeDisplaySize();
+    void PlaceRefreshButton();
+
+    // ---- around the search: status bar, indicator, presence refresh, phonetic search,
+    // directory chooser, find-same, clearing (UniFinderStatus.cpp)
+    QToolButton* btnPhoneticSearch = nullptr;
+    QToolButton* btnClear = nullptr;
+    QMenu* pumQuickFind = nullptr;
+    QAction* miPhonetic = nullptr;
+    QLabel* lblUcDirectory = nullptr;
+    class QComboBox* cbUcDirectory = nullptr;
+    QAction* miFindSame = nullptr;
+    QAction* miFindSamePhonetic = nullptr;
+    int SearchFrame() const { return FSearchFrame; }
+    QString CurrentUcDir() const { return FCurrentUcDir; }
+    QString CurrentUcDirId() const { return FCurrentUcDirId; }
+    void tmrSearchTimer();
+    void RefreshPresence();
+    void pbnRefreshClick();
+    void btnPhoneticSearchClick();
+    void miPhoneticClick();
+    void btnClearClick();
+    void cbUcDirectoryChange();
+    void SetCurrentUcDir(const QString& DBName, const QString& AccessId);
+    // Searches Value in Field alone (equals), or as the multi-text.
+    void FindSame(const TPersonItemField& Field, const QString& Value);
+    void miFindSameClick(bool Phonetic);
+    void PrepareFindSameMenu();
+    // The source whose image is at X of the status bar's first panel.
+    std::optional<TPersonDataSource> SourceAt(int X) const;
+    void sbStatusMouseMove(int X);
+    void UpdateSourcePanel();
+    void RefreshSourceHint();
+    void UpdateQuickFindButton();
+
+    // ---- the agent filter (UniFinderAgentFilter.cpp)
+    QLabel* lblSub2 = nullptr;
+    class QComboBox* cbSub2 = nullptr;
+    QLabel* lblSkill2 = nullptr;
+    class QComboBox* cbSkill2 = nullptr;
+    QLabel* lblQueue2 = nullptr;
+    class QComboBox* cbQueue2 = nullptr;
+    QRadioButton* rbAll = nullptr;
+    QRadioButton* rbLoggedIn = nullptr;
+    QRadioButton* rbOnlyReady = nullptr;
+    QCheckBox* chAndInq = nullptr;
+    QCheckBox* chAndQable = nullptr;
+    QLabel* lblFilterHint = nullptr;
+    // 0 sub-area, 1 skill, 2 queue.
+    int FilterLevel() const { return FFilterLevel; }
+    void SetFilterLevel(int Level);
+    void FillSkillBox();
+    void FillQueueBox();
+    void FilterChanged();
+    void UpdateFilterHint(bool IgnoreTabIndex);
+    void SetLoginStateBoxes(bool Enabled);
+    // The login state's effect on "Enquirable" and "Enqueueable" (a click, RefreshData).
+    void ApplyLoginState();
+    TFilterParams FilterParams() const;
+    QString PrefSkill() const { return FPrefSkill2; }
+    QString PrefQueue() const { return FPrefQueue2; }
+
+    // ---- the stop time of operator messages (UniFinderOpMsgStopTime.cpp)
+    class TDateTimeFrame* dtfOpMsgStopTime = nullptr;
+    void StopTimeEditCell(int ARow, QWidget*& Editor);
+    void dtfOpMsgStopTimeExit();
+
+    // ---- the specific search fields (UniFinderFields.cpp)
+    QWidget* pnlFields = nullptr;
+    QToolButton* btnAddField = nullptr;
+    QToolButton* btnDelField = nullptr;
+    QMenu* pumFields = nullptr;
+    QAction* pmiLocked = nullptr;
+    QList<class TExLabelEdit*> FieldEdits() const { return FFieldEdit; }
+    class TExLabelEdit* AddSearchField(QAction* Item, bool Locked, const QString& Text);
+    void RemoveLastSearchField();
+    // The item's field for the edit whose menu was opened.
+    void SwapSearchField(QAction* Item);
+    void edtFieldChange();
+    bool edtFieldKeyDown(class QKeyEvent* K);
+    // Alt + keypad N: the marked person's value of the N-th field, else that field focused.
+    void alFindSame1Execute(int N);
+    // The fields' texts for the query (none while the panel is hidden or disabled).
+    QList<TQueryFieldText> FieldTexts() const;
+
 protected:
     void resizeEvent(QResizeEvent* E) override;
 
@@ -341,6 +483,44 @@ protected:
     void ColumnMoved(int FromIndex, int ToIndex);
     // Starts the spinner while a source is busy.
     void UpdateSpinner();
+    void changeEvent(QEvent* E) override;
+    void CreateLayout();
+    void AddCallForwardPage();
+    void ArrangePanes(bool Changed);
+    void ApplyGridFont(TQxGridFrame* Frame);
+    int FDetailsLastWidth = 0;
+    int FOperatorFunctionsLastWidth = 0;
+    bool FDetailsOpen = false;
+    bool FPtbOperatorOpen = true;
+    int FPnlBottomDesiredHeight = -1;
+    bool FArrangingPanes = false;
+    int FDetailsReopenWidth = 0;
+    int FOperatorReopenWidth = 0;
+    int FOperatorHiddenWidth = 200;
+    QColor FTabBG, FLineClr, FColdLineClr;
+    int FWantedFontSize = 12;
+    QString FWantedFontName;
+    void CreateSearchExtras();
+    void BuildUcDirectoryChooser();
+    const TPersonItemField* CurrentColumnField() const;
+    int FSearchFrame = 0;
+    int FLastSourceI = -1;
+    void CreateAgentFilter();
+    void SetFilterTabStops(bool On);
+    TSubArea* FilterSubArea() const;
+    const TDomain* FilterQueue() const;
+    int FFilterLevel = 0;
+    QString FPrefSkill2, FPrefQueue2;
+    void CreateStopTimeEditor();
+    void CreateSearchFields();
+    void ReturnFieldItem(QAction* Item);
+    TPersonItemField* FieldOfItem(const QAction* Item) const;
+    void UpdateFieldButtons();
+    void ClearUnlockedFields();
+    QList<class TExLabelEdit*> FFieldEdit;
+    QList<QAction*> FFieldActions;
+    QPointer<class TExLabelEdit> FMenuEdit;
+    class QHBoxLayout* FFieldsRow = nullptr;
 
     TFinderSession FSession;
     TCustomerAttendanceSystem FCasType = casNone;

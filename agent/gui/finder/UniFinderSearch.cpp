@@ -25,19 +25,19 @@ void TUniFinderFrm2::SetSources(const TPersonDataSources& Value)
 {
     FSources.SetSources(Value);
     FitSourcesToFilter();
+    UpdateSourcePanel();
 }
 
 void TUniFinderFrm2::SetPhoneticSearch(bool Value)
 {
     FPhonetic = Value;
-    pbnQuickFind->setToolTip(FPhonetic && !dgbQxFilter->isChecked()
-                                 ? QStringLiteral("Name matching is done phonetically in Marvin.")
-                                 : QString());
+    UpdateQuickFindButton();
 }
 
 void TUniFinderFrm2::FitSourcesToFilter()
 {
     FSources.FitToFilter(dgbQxFilter->isChecked(), !FCurrentUcDir.isEmpty());
+    sbStatus[0]->update();
 }
 
 void TUniFinderFrm2::BuildQuery()
@@ -58,6 +58,7 @@ void TUniFinderFrm2::BuildQuery()
     for (const TQxObject* c : FAllCols)
         if (const auto* f = dynamic_cast<const TPersonItemField*>(c))
             in.OfferedColumns << TQueryColumn{f->GuiName(), f->DBName(), f->Level() == ivSearch};
+    in.Fields = FieldTexts();
     FQuery = BuildFinderQuery(in);
 }
 
@@ -143,10 +144,13 @@ void TUniFinderFrm2::StartSearch()
         if (self)
             self->AddSearchResult(E, P, S, D, C, F, R, false);
     };
+    // 7.
+    const TFilterParams fp = FilterParams();
     if (FPerformMultiTextSearch) {
         // 9.
         PeopleFinder().FindMultiText(objectName(), manual, FMultiSearchText, choice.SourceText, FCurrentUcDir,
-                                     FPhonetic && !filter, {}, {}, {}, {}, pqsNone, true, true, false);
+                                     FPhonetic && !filter, fp.SubArea, fp.Queue, {}, fp.Skill, fp.PQSubset,
+                                     fp.IncludeUnregistered, fp.OnlyReady, fp.Inquirable);
         if (withQueues && self)
             QueueFinder().FindMultiText(objectName(), manual, FMultiSearchText);
     } else {
@@ -160,14 +164,16 @@ void TUniFinderFrm2::StartSearch()
         }
         std::unique_ptr<TMetaList> queueFields = withQueues ? TMetaList::CreateCopy(*fields) : nullptr;
         PeopleFinder().Find(objectName(), manual, std::move(fields), FQuery.Op, {}, choice.SourceText,
-                            FQuery.Dir, FCurrentUcDir, FCurrentUcDirId, {}, {}, {}, {}, {}, pqsNone, true,
-                            true, false);
+                            FQuery.Dir, FCurrentUcDir, FCurrentUcDirId, {}, fp.SubArea, fp.Queue, {}, fp.Skill,
+                            fp.PQSubset, fp.IncludeUnregistered, fp.OnlyReady, fp.Inquirable);
         if (queueFields && self)
             QueueFinder().Find(objectName(), manual, *queueFields);
     }
     // 11.
-    if (self)
+    if (self) {
+        RefreshSourceHint();
         FLastSearch = FSession.NowMs();
+    }
 }
 
 void TUniFinderFrm2::SearchDone()
@@ -182,11 +188,13 @@ void TUniFinderFrm2::SearchDone()
     TGridRows rows(*qxgPersons);
     UpdateStatusText(HitText(rows.RowCount()));
     pbnQuickFind->setVisible(FQuickAction == qaSearch);
+    RefreshSourceHint();
     UpdateQuickButtons();
 }
 
 void TUniFinderFrm2::ClearSearchFields()
 {
+    ClearUnlockedFields();
     sbfFind->clear();
     ClearResult();
 }
@@ -248,6 +256,7 @@ void TUniFinderFrm2::AddSearchResult(const QString&, TQxObjectList& Persons, TPe
         RefreshDetails();
         if (AutoSearch)
             RefreshCallInformation();
+        RefreshSourceHint();
     }
 }
 

@@ -8,6 +8,10 @@
 #include <QAction>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTimeEdit>
+
+#include "gui/dialogs/DateTimeFrameU.h"
+#include "QxCommon/SysUtilsU.h"
 
 #include <gtest/gtest.h>
 
@@ -126,3 +130,51 @@ TEST_F(FinderOpMsg, AMessageOffersItsNumbersAddressesAndLinks)
 }
 
 } // namespace
+
+TEST_F(FinderOpMsg, StopTimeEditorSetsAndClearsTheStopTime)
+{
+    Add(QStringLiteral("Back at three"));
+    int row = RowOfText(QStringLiteral("Back at three"));
+    ASSERT_GT(row, 0);
+    ASSERT_EQ(Panel->OpMsgAt(row)->StopTime(), 0);
+    // Without a stop time the editor offers now + 5 minutes, unchecked, the time not editable.
+    Panel->qxgOpMsg->GoToCell(1, row);
+    Panel->qxgOpMsg->Edit(1, row, nullptr);
+    auto* f = Panel->dtfOpMsgStopTime;
+    ASSERT_FALSE(f->isHidden());
+    EXPECT_FALSE(f->dtpDate->Checked());
+    EXPECT_FALSE(f->dtpTime->isEnabled());
+    EXPECT_EQ(f->width(), 140);
+    const TDateTime offered = f->DateTime();
+    EXPECT_NEAR(offered - Now(), 5.0 / (24 * 60), 1.0 / (24 * 60));
+    // Checked: the time follows; leaving the editor sends the change, and the fresh list has it.
+    f->dtpDate->SetChecked(true);
+    EXPECT_TRUE(f->dtpTime->isEnabled());
+    const auto mark = Server.Received().size();
+    Panel->dtfOpMsgStopTimeExit();
+    EXPECT_TRUE(f->isHidden());
+    ASSERT_TRUE(waitFor([&] { return ReceivedSince(mark, QStringLiteral("callStoredProc")).size() == 1; }));
+    ASSERT_TRUE(waitFor([&] {
+        const int r = RowOfText(QStringLiteral("Back at three"));
+        return r > 0 && Panel->OpMsgAt(r)->StopTime() != 0;
+    }));
+    // Opened again it shows the stop time checked; unchecked and left, the stop time goes.
+    row = RowOfText(QStringLiteral("Back at three"));
+    Panel->qxgOpMsg->GoToCell(1, row);
+    Panel->qxgOpMsg->Edit(1, row, nullptr);
+    EXPECT_TRUE(f->dtpDate->Checked());
+    EXPECT_TRUE(f->dtpTime->isEnabled());
+    f->dtpDate->SetChecked(false);
+    Panel->dtfOpMsgStopTimeExit();
+    ASSERT_TRUE(waitFor([&] { return ReceivedSince(mark, QStringLiteral("callStoredProc")).size() == 2; }));
+    ASSERT_TRUE(waitFor([&] {
+        const int r = RowOfText(QStringLiteral("Back at three"));
+        return r > 0 && Panel->OpMsgAt(r)->StopTime() == 0;
+    }));
+    // Leaving without a change sends nothing.
+    row = RowOfText(QStringLiteral("Back at three"));
+    Panel->qxgOpMsg->GoToCell(1, row);
+    Panel->qxgOpMsg->Edit(1, row, nullptr);
+    Panel->dtfOpMsgStopTimeExit();
+    EXPECT_EQ(ReceivedSince(mark, QStringLiteral("callStoredProc")).size(), 2u);
+}

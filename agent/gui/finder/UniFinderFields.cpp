@@ -1,0 +1,277 @@
+// The specific search fields: one labelled edit per chosen directory field above the result, the
+// shared field menu (lock item, the free fields in caption order), adding, removing and swapping
+// fields, and their keys.
+#include "agent/gui/finder/UniFinderFrame.h"
+#include "agent/gui/finder/ExLabelEditU.h"
+
+#include "gui/grid/Grids.h"
+#include "gui/grid/QxGridFrameU.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+
+namespace
+{
+
+QString WithoutHotkey(QString Caption)
+{
+    return Caption.remove(QLatin1Char('&'));
+}
+
+// Enter and Ctrl with "+" or "-" in a field edit.
+class TFieldKeys : public QObject
+{
+public:
+    TFieldKeys(QObject* Parent, std::function<bool(QKeyEvent*)> Handler) : QObject(Parent), FHandler(std::move(Handler)) {}
+    bool eventFilter(QObject* O, QEvent* E) override
+    {
+        if (E->type() == QEvent::KeyPress && FHandler(static_cast<QKeyEvent*>(E)))
+            return true;
+        return QObject::eventFilter(O, E);
+    }
+
+private:
+    std::function<bool(QKeyEvent*)> FHandler;
+};
+
+} // namespace
+
+void TUniFinderFrm2::CreateSearchFields()
+{
+    auto* outer = qobject_cast<QBoxLayout*>(layout());
+    pnlFields = new QWidget(this);
+    pnlFields->setObjectName(QStringLiteral("pnlFields"));
+    auto* fl = new QHBoxLayout(pnlFields);
+    fl->setContentsMargins(4, 0, 0, 2);
+    fl->setSpacing(4);
+    FFieldsRow = new QHBoxLayout;
+    FFieldsRow->setSpacing(4);
+    fl->addLayout(FFieldsRow, 1);
+    auto* btns = new QWidget(pnlFields);
+    btns->setObjectName(QStringLiteral("pnlFieldBtns"));
+    btns->setFixedWidth(50);
+    auto* bl = new QHBoxLayout(btns);
+    bl->setContentsMargins(0, 0, 0, 0);
+    btnAddField = new QToolButton(btns);
+    btnAddField->setObjectName(QStringLiteral("btnAddField"));
+    btnAddField->setText(QStringLiteral("+"));
+    btnAddField->setToolTip(QStringLiteral("Add another search field") + QStringLiteral(" (Ctrl++)"));
+    btnDelField = new QToolButton(btns);
+    btnDelField->setObjectName(QStringLiteral("btnDelField"));
+    btnDelField->setText(QStringLiteral("-"));
+    btnDelField->setToolTip(QStringLiteral("Remove the rightmost search field") + QStringLiteral(" (Ctrl+-)"));
+    btnDelField->setEnabled(false);
+    bl->addWidget(btnAddField);
+    bl->addWidget(btnDelField);
+    fl->addWidget(btns);
+    outer->insertWidget(outer->indexOf(sbfFind->parentWidget()) + 1, pnlFields);
+    connect(btnAddField, &QToolButton::clicked, this, [this] {
+        if (pumFields->actions().size() > 2)
+            AddSearchField(pumFields->actions().at(2), false, QString());
+    });
+    connect(btnDelField, &QToolButton::clicked, this, [this] { RemoveLastSearchField(); });
+
+    pumFields = new QMenu(this);
+    pumFields->setObjectName(QStringLiteral("pumFields"));
+    pmiLocked = pumFields->addAction(QString());
+    pmiLocked->setObjectName(QStringLiteral("pmiLocked"));
+    pmiLocked->setCheckable(true);
+    pumFields->addSeparator();
+    connect(pmiLocked, &QAction::triggered, this, [this] {
+        if (FMenuEdit)
+            FMenuEdit->SetLocked(!FMenuEdit->Locked());
+    });
+    if (FPerformMultiTextSearch) {
+        pnlFields->hide();
+        return;
+    }
+    // Every searchable field but the names, in caption order; then the first three fields.
+    for (const auto& f : FAllData)
+        if (f->Level() == ivSearch && f->ID() != fiGivenName && f->ID() != fiSurName && !f->GuiName().isEmpty()) {
+            auto* item = new QAction(f->GuiName(), pumFields);
+            item->setData(int(f->ID()));
+            connect(item, &QAction::triggered, this, [this, item] { SwapSearchField(item); });
+            ReturnFieldItem(item);
+        }
+    for (const int id : {12, 16, 17})
+        for (QAction* a : pumFields->actions())
+            if (a->data().isValid() && a->data().toInt() == id) {
+                AddSearchField(a, false, QString());
+                break;
+            }
+}
+
+void TUniFinderFrm2::ReturnFieldItem(QAction* Item)
+{
+    const QList<QAction*> items = pumFields->actions();
+    QAction* before = nullptr;
+    for (int i = 2; i < items.size() && !before; ++i)
+        if (QString::compare(items[i]->text(), Item->text(), Qt::CaseInsensitive) >= 0)
+            before = items[i];
+    pumFields->insertAction(before, Item);
+}
+
+TPersonItemField* TUniFinderFrm2::FieldOfItem(const QAction* Item) const
+{
+    const int id = Item ? Item->data().toInt() : -1;
+    for (const auto& f : FAllData)
+        if (int(f->ID()) == id)
+            return f.get();
+    return nullptr;
+}
+
+void TUniFinderFrm2::UpdateFieldButtons()
+{
+    btnDelField->setEnabled(FFieldEdit.size() > 2);
+    btnAddField->setEnabled(pumFields->actions().size() > 2);
+}
+
+TExLabelEdit* TUniFinderFrm2::AddSearchField(QAction* Item, bool Locked, const QString& Text)
+{
+    auto* e = new TExLabelEdit(pnlFields);
+    e->hide();
+    QFont f = e->Edit->font();
+    f.setPointSize(FWantedFontSize);
+    e->Edit->setFont(f);
+    e->SetDropMenu(pumFields);
+    e->SetDropHint(QStringLiteral("Click to change field"));
+    e->SetCaption(WithoutHotkey(Item->text()));
+    e->Item = Item;
+    e->SetLocked(Locked);
+    e->SetText(Text);
+    if (!Item->toolTip().isEmpty() && Item->toolTip() != Item->text())
+        e->setToolTip(Item->toolTip());
+    e->OnDropDown = [this](TExLabelEdit* E) {
+        FMenuEdit = E;
+        pmiLocked->setChecked(E->Locked());
+        pmiLocked->setText(QStringLiteral("Lock search field:") + QLatin1Char(' ') + E->Caption());
+    };
+    connect(e->Edit, &QLineEdit::textChanged, this, [this] { edtFieldChange(); });
+    e->Edit->installEventFilter(new TFieldKeys(e, [this](QKeyEvent* K) { return edtFieldKeyDown(K); }));
+    pumFields->removeAction(Item);
+    FFieldEdit << e;
+    FFieldsRow->addWidget(e, 1);
+    // Alt + keypad n finds the same as the marked person's value of the n-th field.
+    const int n = int(FFieldEdit.size());
+    if (n <= 9) {
+        auto* act = new QAction(e);
+        act->setShortcut(QKeySequence(QKeyCombination(Qt::AltModifier | Qt::KeypadModifier, Qt::Key(Qt::Key_0 + n))));
+        act->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(act, &QAction::triggered, this, [this, n] { alFindSame1Execute(n); });
+        addAction(act);
+        FFieldActions << act;
+    }
+    UpdateFieldButtons();
+    e->show();
+    return e;
+}
+
+void TUniFinderFrm2::RemoveLastSearchField()
+{
+    if (FFieldEdit.isEmpty())
+        return;
+    TExLabelEdit* e = FFieldEdit.takeLast();
+    if (FFieldActions.size() > FFieldEdit.size())
+        delete FFieldActions.takeLast();
+    ReturnFieldItem(e->Item);
+    FFieldsRow->removeWidget(e);
+    // An edit with the focus goes once the focus has left it.
+    if (e->isAncestorOf(QApplication::focusWidget()) || e->hasFocus()) {
+        e->hide();
+        QMetaObject::invokeMethod(
+            this, [gone = QPointer<TExLabelEdit>(e)] { delete gone.data(); }, Qt::QueuedConnection);
+    } else
+        delete e;
+    UpdateFieldButtons();
+    BuildQuery();
+}
+
+void TUniFinderFrm2::SwapSearchField(QAction* Item)
+{
+    TExLabelEdit* e = FMenuEdit;
+    if (!e || !FFieldEdit.contains(e))
+        return;
+    pumFields->insertAction(Item, e->Item);
+    pumFields->removeAction(Item);
+    e->Item = Item;
+    e->SetCaption(WithoutHotkey(Item->text()));
+    e->setToolTip(Item->toolTip() != Item->text() ? Item->toolTip() : QString());
+    e->SetLocked(false);
+    BuildQuery();
+}
+
+void TUniFinderFrm2::edtFieldChange()
+{
+    BuildQuery();
+    UpdateQuickButtons();
+    UpdateQuickFindButton();
+    if (!FSources.Busy().IsEmpty() || !pbxSearch->isHidden()) {
+        SearchDone();
+        StartSearch();
+    }
+    SearchAreaActivated();
+}
+
+bool TUniFinderFrm2::edtFieldKeyDown(QKeyEvent* K)
+{
+    const Qt::KeyboardModifiers mods = K->modifiers() & ~Qt::KeypadModifier;
+    if ((K->key() == Qt::Key_Return || K->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        if (!pbnQuickFind->isHidden() && pbnQuickFind->isEnabled()) {
+            pbnQuickFind->click();
+            return true;
+        }
+        return false;
+    }
+    if (mods == Qt::ControlModifier && (K->key() == Qt::Key_Plus || K->key() == Qt::Key_Minus)) {
+        QToolButton* b = K->key() == Qt::Key_Plus ? btnAddField : btnDelField;
+        if (!b->isHidden() && b->isEnabled()) {
+            b->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+void TUniFinderFrm2::alFindSame1Execute(int N)
+{
+    if (N < 1 || N > FFieldEdit.size())
+        return;
+    TExLabelEdit* e = FFieldEdit[N - 1];
+    const TPersonItemField* f = FieldOfItem(e->Item);
+    const TPerson* p = MarkedPerson();
+    const QString value = p && f ? f->GetPersonStrVal(p) : QString();
+    if (f && !value.isEmpty()) {
+        FindSame(*f, value);
+        return;
+    }
+    ClearSearchFields();
+    pnlFields->show();
+    e->Edit->setFocus();
+}
+
+QList<TQueryFieldText> TUniFinderFrm2::FieldTexts() const
+{
+    QList<TQueryFieldText> out;
+    if (!pnlFields || pnlFields->isHidden() || !pnlFields->isEnabled())
+        return out;
+    for (const TExLabelEdit* e : FFieldEdit)
+        if (const TPersonItemField* f = FieldOfItem(e->Item))
+            out << TQueryFieldText{f->DBName(), e->Text()};
+    return out;
+}
+
+void TUniFinderFrm2::ClearUnlockedFields()
+{
+    for (TExLabelEdit* e : FFieldEdit)
+        if (!e->Locked()) {
+            const QSignalBlocker block(e->Edit);
+            e->Edit->clear();
+        }
+}
