@@ -507,7 +507,8 @@ void TMainFrm::UpdateChatWindow()
 
 void TMainFrm::RefreshPCROverview()
 {
-    NotBuilt(QStringLiteral("RefreshPCROverview"));
+    if (IPCROverview* overview = PCROverview())
+        overview->RefreshWLChange();
 }
 
 // ---- the activity menu --------------------------------------------------------------------------

@@ -226,6 +226,10 @@ public:
     virtual ~IPCROverview() = default;
     virtual bool IsVisible() const = 0;
     virtual void RefreshEndOfContact() = 0;
+    // A new contact accepted: the records of the current contacts marked again (no reload).
+    virtual void RefreshNewContact() {}
+    // The work level changed: a reload soon.
+    virtual void RefreshWLChange() {}
     // The window itself (shown and brought to the front by its command).
     virtual QWidget* Window() { return nullptr; }
 };
@@ -409,6 +413,11 @@ void SetMainPanelFactory(TMainPanelKind Kind, TBasePanelClass Factory);
 // The kind's factory; empty (and a debug entry "No panel factory for <kind>") when none is set.
 TBasePanelClass MainPanelFactory(TMainPanelKind Kind);
 bool HasMainPanelFactory(TMainPanelKind Kind);
+// Windows that are not panels (the campaign-record overview): made by their room's factory, owned
+// by the main window (MainWindow is the window they place themselves against).
+using TMainWindowClass = std::function<QWidget*(QWidget* MainWindow)>;
+void SetMainWindowFactory(TMainPanelKind Kind, TMainWindowClass Factory);
+TMainWindowClass MainWindowFactory(TMainPanelKind Kind);
 
 // The mail reply is saved before a contact operation goes on: with a reply panel that saves,
 // Then runs on its completion; without one, at once.
