@@ -56,7 +56,6 @@ THintExLayout LayoutHintEx(const QSize& TextSize, THintExShape Shape, const QPoi
     }
     // The text rectangle is kept relative to the window's corner.
     tl -= wl, tr -= wl, tt -= wt, tb -= wt;
-    wr -= wl, wb -= wt, wl = 0, wt = 0;
     wl += HotSpot.x(), wr += HotSpot.x(), wt += HotSpot.y(), wb += HotSpot.y();
     if (wr > Screen.width()) {
         const int d = wr - Screen.width();

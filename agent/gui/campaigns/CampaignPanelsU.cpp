@@ -1,5 +1,6 @@
 #include "agent/gui/campaigns/CampaignPanelsU.h"
 
+#include "agent/gui/campaigns/CampaignDataFrame.h"
 #include "agent/gui/campaigns/DialerCampaignFrame.h"
 #include "agent/gui/campaigns/PCROverviewForm.h"
 #include "agent/gui/maincores/MainPanelsU.h"
@@ -15,6 +16,7 @@ void RegisterCampaignPanels()
     set(TMainPanelKind::mpkStatistics, PanelClass<TStatisticsFrm>());
     set(TMainPanelKind::mpkAgentStatusOverview, PanelClass<TAgentStatusFrm>());
     set(TMainPanelKind::mpkDialerCampaign, PanelClass<TDialerCampaignFrm>());
+    set(TMainPanelKind::mpkCampaignData, PanelClass<TCampaignDataFrm>());
     if (!MainWindowFactory(TMainPanelKind::mpkPCROverview))
         SetMainWindowFactory(TMainPanelKind::mpkPCROverview, CreatePCROverviewForm);
 }

@@ -459,10 +459,12 @@ bool TPCROverviewFrm::eventFilter(QObject* Watched, QEvent* Event)
                 if (TPCRItem* item = EditedRecord())
                     edtComment->setText(item->Comment());
                 sgToDo->setFocus();
+                edtCommentExit();
                 return true;
             }
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 sgToDo->setFocus();
+                edtCommentExit();
                 return true;
             }
         } else if (t == QEvent::FocusOut) {
@@ -476,10 +478,12 @@ bool TPCROverviewFrm::eventFilter(QObject* Watched, QEvent* Event)
             if (TPCRItem* item = EditedRecord())
                 dtfDateTime->SetDateTime(item->StartTime());
             sgToDo->setFocus();
+            dtfDateTimeExit();
             return true;
         }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             sgToDo->setFocus();
+            dtfDateTimeExit();
             return true;
         }
     }

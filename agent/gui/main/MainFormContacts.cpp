@@ -340,7 +340,13 @@ void TMainFrm::OpenCampaignDataPanels(const QString& Campaign, int ContactId)
         if (!campaign)
             continue;
         panel->SetCaption(title);
-        campaign->Bind(ContactId, title, info);
+        // The key objects when the campaign data holds the window (its list outlives the panel).
+        TStringList* keys = nullptr;
+        QString keysTitle;
+        if (FCampaignDataList && FCampaignDataList->HasCampaignDataWindow(Campaign, n, keys, keysTitle) && keys)
+            campaign->BindKeys(ContactId, title, keys);
+        else
+            campaign->Bind(ContactId, title, info);
     }
 }
 

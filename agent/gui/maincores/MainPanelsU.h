@@ -9,6 +9,7 @@
 
 #include "gui/panels/BasePanelU.h"
 
+#include "QxCommon/ClassesU.h"
 #include "QxCommon/MailClassesU.h"
 
 #include <QDateTime>
@@ -99,6 +100,15 @@ class ICampaignDataPanel {
 public:
     virtual ~ICampaignDataPanel() = default;
     virtual void Bind(int ContactId, const QString& PanelName, const QStringList& PanelDataInfo) = 0;
+    // The window's keys with their objects (TContactDataPanelKey; owned by the main window's
+    // campaign data, which outlives the panels). A panel that needs only the names keeps Bind.
+    virtual void BindKeys(int ContactId, const QString& PanelName, const TStringList* Keys)
+    {
+        QStringList names;
+        for (int i = 0; Keys && i < Keys->Count(); ++i)
+            names << Keys->Strings(i);
+        Bind(ContactId, PanelName, names);
+    }
     virtual void UpdateButtons() = 0;
     virtual void UpdateData() = 0;
     virtual void UpdateContactKey(int ContactId, const QString& Name, const QString& Value) = 0;
