@@ -229,7 +229,7 @@ protected:
         TQxUser::SetProgramParameters(
             QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
         Peers.AppServer.Db().Exec(QStringLiteral(
-            "DELETE FROM outbound_records; DELETE FROM outbound_record_states;"
+            "DELETE FROM login_messages; DELETE FROM outbound_records; DELETE FROM outbound_record_states;"
             "INSERT INTO outbound_records(record_id, campaign_name, agent_name, start_time, comment) VALUES"
             " ('r1', 'Spring', 'agent1', '20270310 14:30:00', 'first'),"
             " ('r2', 'Winter', 'agent1', '20270309 08:00:00', 'due'),"
@@ -410,13 +410,18 @@ TEST_F(VazadPCROverview, ALaterStartMovesTheRowAndKeepsItSelected)
 TEST_F(VazadPCROverview, ARefusalIsShownAndTheServersStateReloaded)
 {
     Start();
+    // The dialog opens over the main window while it is shown.
+    Frm->show();
+    ASSERT_TRUE(waitFor([&] { return Frm->isVisible(); }));
     Edit(3, 2);
     ASSERT_TRUE(Pcr->edtComment->isVisible());
     // Meanwhile the record went to another agent: the server refuses the change.
     Peers.AppServer.Db().Exec(QStringLiteral("UPDATE outbound_records SET agent_name = 'agent2' WHERE record_id = 'r3'"));
     Pcr->edtComment->setText(QStringLiteral("mine"));
     Key(Pcr->edtComment, Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return ShownInformation() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return ShownInformation() != nullptr; }))
+        << Changes().join(QLatin1Char(';')).toStdString() << " / " << Rows().join(QLatin1Char(';')).toStdString()
+        << " / " << Pcr->edtComment->isVisible();
     EXPECT_TRUE(ShownInformation()->memInformation->toPlainText().startsWith(
         QStringLiteral("The record could not be updated.\n")))
         << ShownInformation()->memInformation->toPlainText().toStdString();
