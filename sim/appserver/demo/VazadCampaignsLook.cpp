@@ -201,6 +201,9 @@ int main(int argc, char** argv)
                        pcr->sgToDo->item(r, 2)->text()));
     pcr->ZoomFixed(0);
     Picture(frm, folder, QStringLiteral("vazad-campaigns-records.png"));
+    // The records window on its own, at one day.
+    if (!folder.isEmpty() && pcr->grab().save(QDir(folder).filePath(QStringLiteral("vazad-campaigns-records-window.png"))))
+        Print(QStringLiteral("picture: ") + QDir(folder).filePath(QStringLiteral("vazad-campaigns-records-window.png")));
 
     // The second record's comment changed in place (F2, text, Enter).
     pcr->sgToDo->setFocus();
