@@ -7,6 +7,7 @@
 #include "sim/appserver/SimSessionData.h"
 #include "sim/appserver/SimDemoAgent.h"
 #include "sim/appserver/SimStatisticsData.h"
+#include "sim/appserver/SimPCRData.h"
 #include "sim/appserver/SimInteractionView.h"
 
 #include <sqlite3.h>
@@ -338,6 +339,7 @@ void TSimAppServerDb::CreateSchema()
     Exec(QString::fromUtf8(SimAgentMappingSchema));
     Exec(QString::fromUtf8(SimWaitingListSchema));
     Exec(QString::fromUtf8(SimStatisticsSchema));
+    Exec(QString::fromUtf8(SimPCRSchema));
     CreateInteractionViewSchema(*this);
 }
 
@@ -351,6 +353,7 @@ void TSimAppServerDb::SeedData()
     Exec(QString::fromUtf8(SimAgentMappingSeed));
     Exec(QString::fromUtf8(SimWaitingListSeed));
     Exec(QString::fromUtf8(SimStatisticsSeed));
+    Exec(QString::fromUtf8(SimPCRSeed));
     SeedInteractionView(*this);
 }
 

@@ -132,17 +132,27 @@ int DateTimeGetNow(TSimCall& C)
     TArgs a(C, 1);
     // The setting "now" (the database form) fixes the server's clock; the local time otherwise.
     const QString now = a.Db().Setting(QStringLiteral("now"), QString());
-    a.Set(0, now.isEmpty() ? QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd HH:mm:ss")) : now);
+    // "clock_offset_seconds" puts the server's clock ahead (negative: behind) of the local one.
+    const int offset = a.Db().SettingInt(QStringLiteral("clock_offset_seconds"), 0);
+    a.Set(0, now.isEmpty()
+                 ? QDateTime::currentDateTime().addSecs(offset).toString(QStringLiteral("yyyyMMdd HH:mm:ss"))
+                 : now);
     return 0;
 }
 
 int OutboundCampaignChangePCRByAgent(TSimCall& C)
 {
     TArgs a(C, 5);
+    // Only the registered agent changes, and only his own records.
+    if (!C.Session.RegisteredUser.isEmpty() && a.Str(0) != C.Session.RegisteredUser)
+        return 1;
     a.Db().Query(QStringLiteral("UPDATE outbound_records SET start_time = @s, comment = @c "
-                                "WHERE record_id = @r AND campaign_name = @k"),
-                 P({{"@s", a.Str(3)}, {"@c", a.Str(4)}, {"@r", a.Str(2)}, {"@k", a.Str(1)}}));
-    return a.Db().Changes() > 0 ? 0 : 1;
+                                "WHERE record_id = @r AND campaign_name = @k AND agent_name = @a"),
+                 P({{"@s", a.Str(3)}, {"@c", a.Str(4)}, {"@r", a.Str(2)}, {"@k", a.Str(1)}, {"@a", a.Str(0)}}));
+    const bool changed = a.Db().Changes() > 0;
+    if (changed && C.Record)
+        C.Record(QStringLiteral("pcr %1 %2 start %3 comment %4").arg(a.Str(1), a.Str(2), a.Str(3), a.Str(4)));
+    return changed ? 0 : 1;
 }
 
 // The values text "name~value~name~value...", cut at "~" not preceded by "\" and unescaped.

@@ -1436,6 +1436,7 @@ void TMainFrm::FormDestroy()
     DetachAutomation();
     // The chat window saves its place against this window as it goes: before this one ends.
     ReleaseChatWindow();
+    ReleasePCROverview();
     if (ChatMainFrm() == this)
         SetChatMainFrm(nullptr);
     if (WritingHost() == this)

@@ -757,8 +757,12 @@ protected:
                                     QString& PanelName);
     // A new active campaign contact: its campaign's data panels opened (or kept) and bound to it.
     void OpenCampaignDataPanels(const QString& Campaign, int ContactId);
-    // The campaign-record overview window; none until its room makes one.
-    virtual IPCROverview* PCROverview() const { return nullptr; }
+    // The campaign-record overview window while it exists (MainFormCampaigns.cpp).
+    virtual IPCROverview* PCROverview() const;
+    // The window, made on first use by its room's factory; null without a factory.
+    IPCROverview* OpenPCROverview();
+    // Frees the window (before the agent goes).
+    void ReleasePCROverview();
 
     // ---- widgets
     QFrame* pnlMain = nullptr;
@@ -950,6 +954,7 @@ protected:
 
 protected:
     QPointer<QWidget> FChatMainFrm;
+    QPointer<QWidget> FPCROverviewFrm;
     QPointer<TSpellCheckForm> FSpellChecker; // made on first use
     QPointer<QWidget> FAboutFrm; // made on first use
     // A resize the program did not make ends when no other follows within this timer.

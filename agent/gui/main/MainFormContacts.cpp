@@ -308,6 +308,12 @@ void TMainFrm::UpdateContactPanels(const TActiveContactKey& OldActive, const TAc
     }
 }
 
+namespace {
+// The key objects of the window the last CampaignDataWindow found (owned by the campaign data;
+// GUI thread only).
+TStringList* LastCampaignDataKeys = nullptr;
+} // namespace
+
 bool TMainFrm::CampaignDataWindow(const QString& Campaign, int Index, QStringList& PanelDataInfo, QString& PanelName)
 {
     if (!FCampaignDataList)
@@ -315,6 +321,7 @@ bool TMainFrm::CampaignDataWindow(const QString& Campaign, int Index, QStringLis
     TStringList* info = nullptr;
     if (!FCampaignDataList->HasCampaignDataWindow(Campaign, Index, info, PanelName) || !info)
         return false;
+    LastCampaignDataKeys = info;
     PanelDataInfo.clear();
     for (int i = 0; i < info->Count(); ++i)
         PanelDataInfo << info->Strings(i);
@@ -329,6 +336,7 @@ void TMainFrm::OpenCampaignDataPanels(const QString& Campaign, int ContactId)
         QString title;
         // A campaign whose data cannot be read opens no panel; the contact goes on without it.
         bool has = false;
+        LastCampaignDataKeys = nullptr;
         Guard(QStringLiteral("SetContactData"), [&] { has = CampaignDataWindow(Campaign, n, info, title); });
         if (!has || title.isEmpty())
             continue;
@@ -340,7 +348,12 @@ void TMainFrm::OpenCampaignDataPanels(const QString& Campaign, int ContactId)
         if (!campaign)
             continue;
         panel->SetCaption(title);
-        campaign->Bind(ContactId, title, info);
+        // The key objects when the campaign data holds the window (its list outlives the panel).
+        TStringList* keys = LastCampaignDataKeys;
+        if (keys)
+            campaign->BindKeys(ContactId, title, keys);
+        else
+            campaign->Bind(ContactId, title, info);
     }
 }
 

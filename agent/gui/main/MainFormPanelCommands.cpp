@@ -378,7 +378,7 @@ void TMainFrm::actOpenPhonebookExecute()
 
 void TMainFrm::actOpenPCROverviewExecute()
 {
-    IPCROverview* overview = PCROverview();
+    IPCROverview* overview = OpenPCROverview();
     QWidget* window = overview ? overview->Window() : nullptr;
     if (!window) {
         NotBuilt(QStringLiteral("actOpenPCROverviewExecute"));

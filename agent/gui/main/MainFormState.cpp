@@ -86,8 +86,11 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     for (const char* name : {"CampaignData1", "CampaignData2"})
         if (auto* campaign = dynamic_cast<ICampaignDataPanel*>(FindMainPanel(QLatin1String(name))))
             campaign->UpdateButtons();
-    if (result.Effects.CallIncomingContact)
+    if (result.Effects.CallIncomingContact) {
         IncomingContact();
+        if (IPCROverview* overview = PCROverview(); overview && overview->IsVisible())
+            overview->RefreshNewContact();
+    }
     ApplyFeedbackStep(result.Effects.Feedback);
     const auto apply = [this](TMainAction A) {
         TFrmAction* act = MainActionObject(A);

@@ -506,7 +506,8 @@ void TMainFrm::UpdateChatWindow()
 
 void TMainFrm::RefreshPCROverview()
 {
-    NotBuilt(QStringLiteral("RefreshPCROverview"));
+    if (IPCROverview* overview = PCROverview())
+        overview->RefreshWLChange();
 }
 
 // ---- the activity menu --------------------------------------------------------------------------

@@ -48,6 +48,32 @@ QString MainPanelKindName(TMainPanelKind Kind)
     return {};
 }
 
+namespace {
+
+std::map<TMainPanelKind, TMainWindowClass>& WindowFactories()
+{
+    static std::map<TMainPanelKind, TMainWindowClass> table;
+    return table;
+}
+
+} // namespace
+
+void SetMainWindowFactory(TMainPanelKind Kind, TMainWindowClass Factory)
+{
+    std::lock_guard lock(gLock);
+    if (Factory)
+        WindowFactories()[Kind] = std::move(Factory);
+    else
+        WindowFactories().erase(Kind);
+}
+
+TMainWindowClass MainWindowFactory(TMainPanelKind Kind)
+{
+    std::lock_guard lock(gLock);
+    const auto it = WindowFactories().find(Kind);
+    return it == WindowFactories().end() ? TMainWindowClass() : it->second;
+}
+
 void SetMainPanelFactory(TMainPanelKind Kind, TBasePanelClass Factory)
 {
     std::lock_guard lock(gLock);

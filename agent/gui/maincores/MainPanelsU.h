@@ -9,6 +9,7 @@
 
 #include "gui/panels/BasePanelU.h"
 
+#include "QxCommon/ClassesU.h"
 #include "QxCommon/MailClassesU.h"
 
 #include <QDateTime>
@@ -102,6 +103,15 @@ class ICampaignDataPanel {
 public:
     virtual ~ICampaignDataPanel() = default;
     virtual void Bind(int ContactId, const QString& PanelName, const QStringList& PanelDataInfo) = 0;
+    // The window's keys with their objects (TContactDataPanelKey; owned by the main window's
+    // campaign data, which outlives the panels). A panel that needs only the names keeps Bind.
+    virtual void BindKeys(int ContactId, const QString& PanelName, const TStringList* Keys)
+    {
+        QStringList names;
+        for (int i = 0; Keys && i < Keys->Count(); ++i)
+            names << Keys->Strings(i);
+        Bind(ContactId, PanelName, names);
+    }
     virtual void UpdateButtons() = 0;
     virtual void UpdateData() = 0;
     virtual void UpdateContactKey(int ContactId, const QString& Name, const QString& Value) = 0;
@@ -245,6 +255,10 @@ public:
     virtual ~IPCROverview() = default;
     virtual bool IsVisible() const = 0;
     virtual void RefreshEndOfContact() = 0;
+    // A new contact accepted: the records of the current contacts marked again (no reload).
+    virtual void RefreshNewContact() {}
+    // The work level changed: a reload soon.
+    virtual void RefreshWLChange() {}
     // The window itself (shown and brought to the front by its command).
     virtual QWidget* Window() { return nullptr; }
 };
@@ -428,6 +442,11 @@ void SetMainPanelFactory(TMainPanelKind Kind, TBasePanelClass Factory);
 // The kind's factory; empty (and a debug entry "No panel factory for <kind>") when none is set.
 TBasePanelClass MainPanelFactory(TMainPanelKind Kind);
 bool HasMainPanelFactory(TMainPanelKind Kind);
+// Windows that are not panels (the campaign-record overview): made by their room's factory, owned
+// by the main window (MainWindow is the window they place themselves against).
+using TMainWindowClass = std::function<QWidget*(QWidget* MainWindow)>;
+void SetMainWindowFactory(TMainPanelKind Kind, TMainWindowClass Factory);
+TMainWindowClass MainWindowFactory(TMainPanelKind Kind);
 
 // The mail reply is saved before a contact operation goes on: with a reply panel that saves,
 // Then runs on its completion; without one, at once.

@@ -1,0 +1,270 @@
+// A look at the campaign agent's windows, run by scripts/demo (under Xvfb with a window manager,
+// or offscreen): Vazad's real main window logged in against the simulated contact-centre and
+// application servers in this process. The statistics panel and the personal campaign records
+// window open beside Vazad with the seeded records; a record's comment is changed in place; the
+// dialer panel's menu connects to a seeded dialer campaign and its button confirms it. Prints
+// what the simulators recorded ("connectDialer", "dialerConnectionVerified", the changed
+// record) and saves three pictures. Usage: vazad-campaigns-look [picture folder]
+#include "agent/gui/vazad/VazadWindowU.h"
+#include "sim/appserver/SimAppServer.h"
+#include "sim/ccserver/CcServer.h"
+
+#include "agent/core/QxAgentU.h"
+#include "agent/gui/campaigns/DialerCampaignFrame.h"
+#include "agent/gui/campaigns/PCROverviewForm.h"
+#include "agent/gui/main/MainForm.h"
+#include "agent/link/protocol/VevodavevAPIU.h"
+#include "agent/session/QxUserU.h"
+#include "gui/panels/PanelManagerU.h"
+
+#include "QxCommon/AgentConstantsU.h"
+#include "QxCommon/LogU.h"
+#include "QxCommon/QxDialogsU.h"
+#include "QxCommon/QxRegistryU.h"
+#include "platform/registry/Registry.h"
+#include "sim/ccserver/CcMessages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <functional>
+
+namespace
+{
+
+void Print(const QString& Line)
+{
+    std::printf("%s\n", qPrintable(Line));
+    std::fflush(stdout);
+}
+
+void Settle(int Ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < Ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool WaitFor(const std::function<bool()>& Done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!Done()) {
+        if (t.elapsed() > 60000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+bool StartPeers(simappserver::TSimAppServer& AppServer, ccsim::TCcServer& Cc, const QTemporaryDir& Scratch)
+{
+    AppServer.Start();
+    Cc.AddUser({QStringLiteral("agent1"), QStringLiteral("secret")});
+    ccsim::TCcSettings st = Cc.Settings();
+    st.AppSrvPortNumber = AppServer.Port();
+    st.PasswordEnabled = false;
+    Cc.SetSettings(st);
+    if (!Cc.Listen())
+        return false;
+    TQxRegistry reg;
+    reg.AddConnection(QStringLiteral("Demo"));
+    reg.SetTAPIProvider(QStringLiteral("Demo"), QString());
+    reg.AddConnectionEndPoint(QStringLiteral("Demo"), QStringLiteral("127.0.0.1"), Cc.Port());
+    reg.SetDefaultConnection(QStringLiteral("Demo"));
+    reg.SetLogFilePath(Scratch.filePath(QStringLiteral("logs")));
+    QFile ca(Scratch.filePath(QStringLiteral("ca.pem")));
+    if (!ca.open(QIODevice::WriteOnly))
+        return false;
+    ca.write(AppServer.CertificatePem());
+    ca.close();
+    TRegistry raw;
+    if (!raw.OpenKey(QStringLiteral("\\Software\\Ixo\\AppServer"), true))
+        return false;
+    raw.WriteString(QStringLiteral("CACertificates"), ca.fileName());
+    raw.CloseKey();
+    return true;
+}
+
+// The whole screen (the windows side by side) or, offscreen, the window itself.
+void Picture(QWidget* Window, const QString& Folder, const QString& Name)
+{
+    if (Folder.isEmpty())
+        return;
+    Settle(400);
+    QPixmap shot;
+    if (QScreen* screen = Window->screen(); screen && QGuiApplication::platformName() == QLatin1String("xcb"))
+        shot = screen->grabWindow(0);
+    if (shot.isNull())
+        shot = Window->grab();
+    const QString path = QDir(Folder).filePath(Name);
+    Print(shot.save(path) ? QStringLiteral("picture: ") + path : QStringLiteral("could not save ") + path);
+}
+
+ccsim::TCcState DialerState(const QStringList& Functions, const QString& DialerDomain, bool Unlock)
+{
+    ccsim::TCcState st;
+    st.StateName = QStringLiteral("dialer");
+    st.Unlock = Unlock;
+    st.Functions = Functions;
+    if (!DialerDomain.isEmpty())
+        st.DialerDomain = DialerDomain;
+    st.WorkLevel = QStringLiteral("queue");
+    st.CustomWorkLevel = QStringLiteral("cwlQueue");
+    st.ServiceLevels = {{QStringLiteral("callCampDialer"), QStringLiteral("true")}};
+    return st;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir scratch;
+    qputenv("IXO_REGISTRY_HKLM", QFile::encodeName(scratch.filePath(QStringLiteral("HKLM.reg"))));
+    qputenv("IXO_REGISTRY_HKCU", QFile::encodeName(scratch.filePath(QStringLiteral("HKCU.reg"))));
+    QDir().mkpath(scratch.filePath(QStringLiteral("runtime")));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch.filePath(QStringLiteral("runtime"))));
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (!folder.isEmpty())
+        QDir().mkpath(folder);
+
+    TQxMasterLogger master{QStringLiteral("Vazad")};
+    simappserver::TSimAppServer appServer;
+    ccsim::TCcServer cc;
+    if (!StartPeers(appServer, cc, scratch)) {
+        Print(QStringLiteral("the simulators did not start"));
+        return 1;
+    }
+    appServer.Db().Exec(QStringLiteral("DELETE FROM login_messages"));
+    // Records of today and the next days, one of them due.
+    const QDateTime now = QDateTime::currentDateTime();
+    auto at = [&now](int Days, int Hour) {
+        return QDateTime(now.date().addDays(Days), QTime(Hour, 0)).toString(QStringLiteral("yyyyMMdd HH:mm:ss"));
+    };
+    appServer.Db().Exec(QStringLiteral(
+        "DELETE FROM outbound_records; DELETE FROM outbound_record_states;"
+        "INSERT INTO outbound_records(record_id, campaign_name, agent_name, start_time, comment) VALUES"
+        " ('r1', 'Spring', 'agent1', '%1', 'Asked for a call back'),"
+        " ('r2', 'Winter', 'agent1', '%2', 'Interested in the winter offer'),"
+        " ('r3', 'Spring', 'agent1', '%3', 'Second try'),"
+        " ('r4', 'Winter', 'agent1', '%4', 'Being called');"
+        "INSERT INTO outbound_record_states(record_id, campaign_name, status) VALUES ('r4', 'Winter', 'active');")
+                            .arg(at(-1, 9), at(0, 15), at(2, 10), at(1, 11)));
+    TQxUser::SetProgramParameters(
+        QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
+    TQxScriptedDialogs boxes;
+    SetQxDialogs(&boxes);
+
+    TVazadWindow window;
+    window.Create();
+    TMainFrm* frm = window.Window();
+    if (window.Terminated() || !frm || !frm->Initialized()) {
+        Print(QStringLiteral("Vazad did not start: ") + boxes.Texts().join(QLatin1Char(' ')));
+        return 1;
+    }
+    frm->move(40, 40);
+    frm->resize(420, 700);
+    frm->show();
+    WaitFor([frm] { return frm->Agent()->GetFuncIsActive(afSetWorkLevel); });
+    Print(QStringLiteral("Vazad logged in as agent1 against the simulated servers"));
+
+    // The figures of the day and the records window beside Vazad.
+    frm->Action(QStringLiteral("actStatistics"))->trigger();
+    frm->Action(QStringLiteral("actOpenPCROverview"))->trigger();
+    TPCROverviewFrm* pcr = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<TPCROverviewFrm*>(w))
+            pcr = f;
+    if (!pcr || !WaitFor([pcr] { return pcr->sgToDo->rowCount() == 4; })) {
+        Print(QStringLiteral("no records window"));
+        return 1;
+    }
+    for (int r = 0; r < pcr->sgToDo->rowCount(); ++r)
+        Print(QStringLiteral("record row %1: %2 | %3 | %4")
+                  .arg(r)
+                  .arg(pcr->sgToDo->item(r, 0)->text(), pcr->sgToDo->item(r, 1)->text(),
+                       pcr->sgToDo->item(r, 2)->text()));
+    pcr->ZoomFixed(0);
+    Picture(frm, folder, QStringLiteral("vazad-campaigns-records.png"));
+    // The records window on its own, at one day.
+    if (!folder.isEmpty() && pcr->grab().save(QDir(folder).filePath(QStringLiteral("vazad-campaigns-records-window.png"))))
+        Print(QStringLiteral("picture: ") + QDir(folder).filePath(QStringLiteral("vazad-campaigns-records-window.png")));
+
+    // The second record's comment changed in place (F2, text, Enter).
+    pcr->sgToDo->setFocus();
+    pcr->sgToDo->setCurrentCell(1, 2);
+    QTest::keyClick(pcr->sgToDo, Qt::Key_F2);
+    pcr->edtComment->setText(QStringLiteral("Call at three, ask for Anna"));
+    QTest::keyClick(pcr->edtComment, Qt::Key_Return);
+    Settle(200);
+
+    // The dialer panel: the campaigns in its menu, a campaign chosen, the connection confirmed.
+    cc.Send(DialerState({QStringLiteral("connectDialer")}, QString(), false).Text());
+    WaitFor([frm] { return frm->PanelManager()->GetPanel(QStringLiteral("DialerCampaign"), false) != nullptr; });
+    auto* dialer =
+        dynamic_cast<TDialerCampaignFrm*>(frm->PanelManager()->GetPanel(QStringLiteral("DialerCampaign"), false));
+    if (!dialer) {
+        Print(QStringLiteral("no dialer panel"));
+        return 1;
+    }
+    {
+        auto status = std::make_unique<TMetaList>(QStringLiteral("serviceDomainStatus"));
+        auto head = std::make_unique<TKeyValueList>();
+        head->SetAsBool(QStringLiteral("unLock"), false);
+        status->SetAsKeyValueList(0, std::move(head));
+        auto domains = std::make_unique<TKeyValueList>();
+        domains->SetAsBool(QStringLiteral("Spring"), true);
+        domains->SetAsBool(QStringLiteral("Winter"), false);
+        auto list = std::make_unique<TMetaList>(QStringLiteral("callCampDialer"));
+        list->SetAsKeyValueList(0, std::move(domains));
+        status->SetAsMetaList(1, std::move(list));
+        cc.Send(QStringLiteral("{[event~ok~\"F\"]~") + status->APIText() + QLatin1Char('}'));
+    }
+    WaitFor([dialer] { return dialer->pmCampaigns->actions().size() >= 2; });
+    QStringList menu;
+    for (QAction* a : dialer->pmCampaigns->actions())
+        menu << a->text();
+    Print(QStringLiteral("dialer menu: ") + menu.join(QStringLiteral(" / ")));
+    cc.SetHandler(QStringLiteral("connectDialer"), [](ccsim::TCcSession& S, const TVevodavevMsg&) {
+        S.Send(DialerState({QStringLiteral("verifyDialerConnection")}, QString(), true).Text());
+    });
+    cc.SetHandler(QStringLiteral("dialerConnectionVerified"), [](ccsim::TCcSession& S, const TVevodavevMsg&) {
+        S.Send(DialerState({QStringLiteral("showCampStat"), QStringLiteral("dialerCalling")}, QStringLiteral("Spring"),
+                           true)
+                   .Text());
+    });
+    for (QAction* a : dialer->pmCampaigns->actions())
+        if (a->objectName() == QLatin1String("Spring"))
+            a->trigger();
+    WaitFor([dialer] { return dialer->btnDialerConnectionEst->isEnabled(); });
+    Picture(frm, folder, QStringLiteral("vazad-campaigns-dialer-connecting.png"));
+    dialer->btnDialerConnectionEst->click();
+    WaitFor([dialer] { return dialer->pnlStatistics->isVisibleTo(dialer); });
+    Print(QStringLiteral("dialer panel: ") + dialer->Caption());
+    Picture(frm, folder, QStringLiteral("vazad-campaigns-dialer.png"));
+
+    Print(QStringLiteral("-- the simulated contact centre's record --"));
+    for (const ccsim::TCcRecord& r : cc.Received())
+        if (r.Identifier == QLatin1String("connectDialer") || r.Identifier == QLatin1String("dialerConnectionVerified"))
+            Print(r.Identifier + QStringLiteral(": ") + r.Text.left(160));
+    Print(QStringLiteral("-- the simulated application server's record --"));
+    for (const QString& l : appServer.Received())
+        if (l.startsWith(QStringLiteral("pcr ")))
+            Print(l);
+    return 0;
+}
