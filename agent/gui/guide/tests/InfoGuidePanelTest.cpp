@@ -57,9 +57,12 @@ protected:
     void SetUp() override
     {
         TVazadWindowTest::SetUp();
+        // No log-in message: the information dialogs on the screen are the panel's.
+        Peers.AppServer.Db().Exec(QStringLiteral("DELETE FROM login_messages"));
         Right(QStringLiteral("guide"), QStringLiteral("view"));
         SetShellOpener(&Opener);
         Start();
+        QApplication::setActiveWindow(Frm);
     }
     void TearDown() override
     {

@@ -385,7 +385,8 @@ TEST_F(VazadPanelCommands, FinderSourcesFollowTheRightAndTheAttendanceSystem)
         QStringList expected{"SetOnComposeMail", "SetOnWriteSms"};
         if (!r.All)
             expected << "SetSources agent,phoneBook";
-        expected << "Initialize";
+        // Then its phone books: the agent has none ("uf_phonebooks"), so the phone-book source goes.
+        expected << (r.All ? "SetSources agent,ad,ocs" : "SetSources agent") << "Initialize";
         EXPECT_EQ(finder->Calls, expected);
     }
     // With an active call the finder refreshes its data.
