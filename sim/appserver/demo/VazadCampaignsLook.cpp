@@ -5,6 +5,7 @@
 // dialer panel's menu connects to a seeded dialer campaign and its button confirms it. Prints
 // what the simulators recorded ("connectDialer", "dialerConnectionVerified", the changed
 // record) and saves three pictures. Usage: vazad-campaigns-look [picture folder]
+#include "sim/appserver/demo/VazadLook.h"
 #include "agent/gui/vazad/VazadWindowU.h"
 #include "sim/appserver/SimAppServer.h"
 #include "sim/ccserver/CcServer.h"
@@ -42,76 +43,8 @@
 
 namespace
 {
+using namespace vazadlook;
 
-void Print(const QString& Line)
-{
-    std::printf("%s\n", qPrintable(Line));
-    std::fflush(stdout);
-}
-
-void Settle(int Ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < Ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-bool WaitFor(const std::function<bool()>& Done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!Done()) {
-        if (t.elapsed() > 60000)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-bool StartPeers(simappserver::TSimAppServer& AppServer, ccsim::TCcServer& Cc, const QTemporaryDir& Scratch)
-{
-    AppServer.Start();
-    Cc.AddUser({QStringLiteral("agent1"), QStringLiteral("secret")});
-    ccsim::TCcSettings st = Cc.Settings();
-    st.AppSrvPortNumber = AppServer.Port();
-    st.PasswordEnabled = false;
-    Cc.SetSettings(st);
-    if (!Cc.Listen())
-        return false;
-    TQxRegistry reg;
-    reg.AddConnection(QStringLiteral("Demo"));
-    reg.SetTAPIProvider(QStringLiteral("Demo"), QString());
-    reg.AddConnectionEndPoint(QStringLiteral("Demo"), QStringLiteral("127.0.0.1"), Cc.Port());
-    reg.SetDefaultConnection(QStringLiteral("Demo"));
-    reg.SetLogFilePath(Scratch.filePath(QStringLiteral("logs")));
-    QFile ca(Scratch.filePath(QStringLiteral("ca.pem")));
-    if (!ca.open(QIODevice::WriteOnly))
-        return false;
-    ca.write(AppServer.CertificatePem());
-    ca.close();
-    TRegistry raw;
-    if (!raw.OpenKey(QStringLiteral("\\Software\\Ixo\\AppServer"), true))
-        return false;
-    raw.WriteString(QStringLiteral("CACertificates"), ca.fileName());
-    raw.CloseKey();
-    return true;
-}
-
-// The whole screen (the windows side by side) or, offscreen, the window itself.
-void Picture(QWidget* Window, const QString& Folder, const QString& Name)
-{
-    if (Folder.isEmpty())
-        return;
-    Settle(400);
-    QPixmap shot;
-    if (QScreen* screen = Window->screen(); screen && QGuiApplication::platformName() == QLatin1String("xcb"))
-        shot = screen->grabWindow(0);
-    if (shot.isNull())
-        shot = Window->grab();
-    const QString path = QDir(Folder).filePath(Name);
-    Print(shot.save(path) ? QStringLiteral("picture: ") + path : QStringLiteral("could not save ") + path);
-}
 
 ccsim::TCcState DialerState(const QStringList& Functions, const QString& DialerDomain, bool Unlock)
 {
@@ -200,7 +133,7 @@ int main(int argc, char** argv)
                   .arg(pcr->sgToDo->item(r, 0)->text(), pcr->sgToDo->item(r, 1)->text(),
                        pcr->sgToDo->item(r, 2)->text()));
     pcr->ZoomFixed(0);
-    Picture(frm, folder, QStringLiteral("vazad-campaigns-records.png"));
+    Picture(frm, folder, QStringLiteral("vazad-campaigns-records.png"), true, 400);
     // The records window on its own, at one day.
     if (!folder.isEmpty() && pcr->grab().save(QDir(folder).filePath(QStringLiteral("vazad-campaigns-records-window.png"))))
         Print(QStringLiteral("picture: ") + QDir(folder).filePath(QStringLiteral("vazad-campaigns-records-window.png")));
@@ -252,11 +185,11 @@ int main(int argc, char** argv)
         if (a->objectName() == QLatin1String("Spring"))
             a->trigger();
     WaitFor([dialer] { return dialer->btnDialerConnectionEst->isEnabled(); });
-    Picture(frm, folder, QStringLiteral("vazad-campaigns-dialer-connecting.png"));
+    Picture(frm, folder, QStringLiteral("vazad-campaigns-dialer-connecting.png"), true, 400);
     dialer->btnDialerConnectionEst->click();
     WaitFor([dialer] { return dialer->pnlStatistics->isVisibleTo(dialer); });
     Print(QStringLiteral("dialer panel: ") + dialer->Caption());
-    Picture(frm, folder, QStringLiteral("vazad-campaigns-dialer.png"));
+    Picture(frm, folder, QStringLiteral("vazad-campaigns-dialer.png"), true, 400);
 
     Print(QStringLiteral("-- the simulated contact centre's record --"));
     for (const ccsim::TCcRecord& r : cc.Received())

@@ -5,6 +5,7 @@
 // key runs the automatic search; a queued mail of its result is closed from the grid's menu. Prints
 // the results and what the contact-centre simulator received and sent ("deleteEmails" and its
 // status answer), and saves pictures. Usage: vazad-interaction-view-look [picture folder]
+#include "sim/appserver/demo/VazadLook.h"
 #include "agent/gui/vazad/VazadWindowU.h"
 #include "sim/appserver/SimAppServer.h"
 #include "sim/appserver/SimInteractionView.h"
@@ -47,76 +48,8 @@
 
 namespace {
 
-void Print(const QString& Line)
-{
-    std::printf("%s\n", qPrintable(Line));
-    std::fflush(stdout);
-}
+using namespace vazadlook;
 
-void Settle(int Ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < Ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-bool WaitFor(const std::function<bool()>& Done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!Done()) {
-        if (t.elapsed() > 60000)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-// Both simulators for agent1 ("secret") and the settings that lead Vazad to them: connection
-// "Demo" with server-based telephony, logs in the scratch folder, the server's certificate trusted.
-bool StartPeers(simappserver::TSimAppServer& AppServer, ccsim::TCcServer& Cc, const QTemporaryDir& Scratch)
-{
-    AppServer.Start();
-    Cc.AddUser({QStringLiteral("agent1"), QStringLiteral("secret")});
-    ccsim::TCcSettings st = Cc.Settings();
-    st.AppSrvPortNumber = AppServer.Port();
-    st.PasswordEnabled = false;
-    Cc.SetSettings(st);
-    if (!Cc.Listen())
-        return false;
-    TQxRegistry reg;
-    reg.AddConnection(QStringLiteral("Demo"));
-    reg.SetTAPIProvider(QStringLiteral("Demo"), QString());
-    reg.AddConnectionEndPoint(QStringLiteral("Demo"), QStringLiteral("127.0.0.1"), Cc.Port());
-    reg.SetDefaultConnection(QStringLiteral("Demo"));
-    reg.SetLogFilePath(Scratch.filePath(QStringLiteral("logs")));
-    QFile ca(Scratch.filePath(QStringLiteral("ca.pem")));
-    if (!ca.open(QIODevice::WriteOnly))
-        return false;
-    ca.write(AppServer.CertificatePem());
-    ca.close();
-    TRegistry raw;
-    if (!raw.OpenKey(QStringLiteral("\\Software\\Ixo\\AppServer"), true))
-        return false;
-    raw.WriteString(QStringLiteral("CACertificates"), ca.fileName());
-    raw.CloseKey();
-    return true;
-}
-
-void Picture(QWidget* Window, const QString& Folder, const QString& Name)
-{
-    if (Folder.isEmpty())
-        return;
-    Settle(300);
-    QPixmap shot;
-    if (QScreen* screen = Window->screen(); screen && QGuiApplication::platformName() == QLatin1String("xcb"))
-        shot = screen->grabWindow(Window->winId());
-    if (shot.isNull())
-        shot = Window->grab();
-    const QString path = QDir(Folder).filePath(Name);
-    Print(shot.save(path) ? QStringLiteral("picture: ") + path : QStringLiteral("could not save ") + path);
-}
 
 } // namespace
 

@@ -8,6 +8,7 @@
 // [folder]. With --stay (the X check) it then shows a failed page in panel "Bad" and the form in
 // panel "Intranet", focused, prints "ready" and waits (80 s at most) for the form to be
 // submitted, printing "submitted <query>".
+#include "sim/appserver/demo/VazadLook.h"
 #include "agent/gui/vazad/VazadWindowU.h"
 #include "sim/appserver/SimAppServer.h"
 #include "sim/ccserver/CcServer.h"
@@ -48,74 +49,8 @@
 
 namespace {
 
-void Print(const QString& Line)
-{
-    std::printf("%s\n", qPrintable(Line));
-    std::fflush(stdout);
-}
+using namespace vazadlook;
 
-void Settle(int Ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < Ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-bool WaitFor(const std::function<bool()>& Done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!Done()) {
-        if (t.elapsed() > 60000)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-bool StartPeers(simappserver::TSimAppServer& AppServer, ccsim::TCcServer& Cc, const QTemporaryDir& Scratch)
-{
-    AppServer.Start();
-    Cc.AddUser({QStringLiteral("agent1"), QStringLiteral("secret")});
-    ccsim::TCcSettings st = Cc.Settings();
-    st.AppSrvPortNumber = AppServer.Port();
-    st.PasswordEnabled = false;
-    Cc.SetSettings(st);
-    if (!Cc.Listen())
-        return false;
-    TQxRegistry reg;
-    reg.AddConnection(QStringLiteral("Demo"));
-    reg.SetTAPIProvider(QStringLiteral("Demo"), QString());
-    reg.AddConnectionEndPoint(QStringLiteral("Demo"), QStringLiteral("127.0.0.1"), Cc.Port());
-    reg.SetDefaultConnection(QStringLiteral("Demo"));
-    reg.SetLogFilePath(Scratch.filePath(QStringLiteral("logs")));
-    QFile ca(Scratch.filePath(QStringLiteral("ca.pem")));
-    if (!ca.open(QIODevice::WriteOnly))
-        return false;
-    ca.write(AppServer.CertificatePem());
-    ca.close();
-    TRegistry raw;
-    if (!raw.OpenKey(QStringLiteral("\\Software\\Ixo\\AppServer"), true))
-        return false;
-    raw.WriteString(QStringLiteral("CACertificates"), ca.fileName());
-    raw.CloseKey();
-    return true;
-}
-
-void Picture(QWidget* Window, const QString& Folder, const QString& Name)
-{
-    if (Folder.isEmpty())
-        return;
-    Settle(500);
-    QPixmap shot;
-    if (QScreen* screen = Window->screen(); screen && QGuiApplication::platformName() == QLatin1String("xcb"))
-        shot = screen->grabWindow(Window->winId());
-    if (shot.isNull())
-        shot = Window->grab();
-    const QString path = QDir(Folder).filePath(Name);
-    Print(shot.save(path) ? QStringLiteral("picture: ") + path : QStringLiteral("could not save ") + path);
-}
 
 void PrintRequests(const simweb::TSimWebServer& Web, const QString& Path)
 {
@@ -212,7 +147,7 @@ int main(int argc, char** argv)
     }
     Print(QStringLiteral("-- the intranet's record of the portal --"));
     PrintRequests(web, QStringLiteral("/portal"));
-    Picture(frm, folder, QStringLiteral("vazad-answer-portal.png"));
+    Picture(frm, folder, QStringLiteral("vazad-answer-portal.png"), false, 500);
 
     // A call's pop: the guide searched with its data, the one headline's topic shown.
     appServer.Db().Exec(QStringLiteral("INSERT INTO client_params(application, agent_name, param_name, param_value) "
@@ -246,9 +181,9 @@ int main(int argc, char** argv)
     WaitFor([guide] { return !guide->Topic()->toPlainText().isEmpty(); });
     Print(QStringLiteral("guide \"%1\": %2; topic \"%3\"")
               .arg(guide->Guides()->currentText(), guide->Result()->title(), guide->Topic()->toPlainText()));
-    Picture(frm, folder, QStringLiteral("vazad-info-guide.png"));
+    Picture(frm, folder, QStringLiteral("vazad-info-guide.png"), false, 500);
     guide->SetGuiMode(gmMaximized);
-    Picture(frm, folder, QStringLiteral("vazad-info-guide-maximised.png"));
+    Picture(frm, folder, QStringLiteral("vazad-info-guide-maximised.png"), false, 500);
     guide->SetGuiMode(gmNormal);
 
     // Another program on the session bus asks for an intranet page.
@@ -267,7 +202,7 @@ int main(int argc, char** argv)
     }
     Print(QStringLiteral("-- the intranet's record of the page --"));
     PrintRequests(web, QStringLiteral("/page.html"));
-    Picture(frm, folder, QStringLiteral("vazad-intranet-page.png"));
+    Picture(frm, folder, QStringLiteral("vazad-intranet-page.png"), false, 500);
     if (!stay)
         return 0;
 

@@ -1,0 +1,97 @@
+#pragma once
+// What the look programs (scripts/demo) share: printing, waiting on the event loop, both
+// simulators started with the settings that lead Vazad to them, and pictures of a window.
+#include "QxCommon/QxRegistryU.h"
+#include "platform/registry/Registry.h"
+#include "sim/appserver/SimAppServer.h"
+#include "sim/ccserver/CcServer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPixmap>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <cstdio>
+#include <functional>
+
+namespace vazadlook {
+
+inline void Print(const QString& Line)
+{
+    std::printf("%s\n", qPrintable(Line));
+    std::fflush(stdout);
+}
+
+inline void Settle(int Ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < Ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+inline bool WaitFor(const std::function<bool()>& Done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!Done()) {
+        if (t.elapsed() > 60000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Both simulators for agent1 ("secret") and the settings that lead Vazad to them: connection
+// "Demo" with server-based telephony, logs in the scratch folder, the server's certificate trusted.
+inline bool StartPeers(simappserver::TSimAppServer& AppServer, ccsim::TCcServer& Cc, const QTemporaryDir& Scratch)
+{
+    AppServer.Start();
+    Cc.AddUser({QStringLiteral("agent1"), QStringLiteral("secret")});
+    ccsim::TCcSettings st = Cc.Settings();
+    st.AppSrvPortNumber = AppServer.Port();
+    st.PasswordEnabled = false;
+    Cc.SetSettings(st);
+    if (!Cc.Listen())
+        return false;
+    TQxRegistry reg;
+    reg.AddConnection(QStringLiteral("Demo"));
+    reg.SetTAPIProvider(QStringLiteral("Demo"), QString());
+    reg.AddConnectionEndPoint(QStringLiteral("Demo"), QStringLiteral("127.0.0.1"), Cc.Port());
+    reg.SetDefaultConnection(QStringLiteral("Demo"));
+    reg.SetLogFilePath(Scratch.filePath(QStringLiteral("logs")));
+    QFile ca(Scratch.filePath(QStringLiteral("ca.pem")));
+    if (!ca.open(QIODevice::WriteOnly))
+        return false;
+    ca.write(AppServer.CertificatePem());
+    ca.close();
+    TRegistry raw;
+    if (!raw.OpenKey(QStringLiteral("\\Software\\Ixo\\AppServer"), true))
+        return false;
+    raw.WriteString(QStringLiteral("CACertificates"), ca.fileName());
+    raw.CloseKey();
+    return true;
+}
+
+// A picture of the window (WholeScreen: of the whole screen, the windows side by side), after
+// SettleMs of events; offscreen, the window itself.
+inline void Picture(QWidget* Window, const QString& Folder, const QString& Name, bool WholeScreen = false,
+                    int SettleMs = 300)
+{
+    if (Folder.isEmpty())
+        return;
+    Settle(SettleMs);
+    QPixmap shot;
+    if (QScreen* screen = Window->screen(); screen && QGuiApplication::platformName() == QLatin1String("xcb"))
+        shot = screen->grabWindow(WholeScreen ? 0 : Window->winId());
+    if (shot.isNull())
+        shot = Window->grab();
+    const QString path = QDir(Folder).filePath(Name);
+    Print(shot.save(path) ? QStringLiteral("picture: ") + path : QStringLiteral("could not save ") + path);
+}
+
+} // namespace vazadlook
