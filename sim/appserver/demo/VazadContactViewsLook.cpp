@@ -57,18 +57,10 @@ using namespace vazadlook;
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The registry hives and the runtime folder are the run's own.
     QTemporaryDir scratch;
-    qputenv("IXO_REGISTRY_HKLM", QFile::encodeName(scratch.filePath(QStringLiteral("HKLM.reg"))));
-    qputenv("IXO_REGISTRY_HKCU", QFile::encodeName(scratch.filePath(QStringLiteral("HKCU.reg"))));
-    QDir().mkpath(scratch.filePath(QStringLiteral("runtime")));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch.filePath(QStringLiteral("runtime"))));
+    UseScratch(scratch);
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (!folder.isEmpty())
-        QDir().mkpath(folder);
+    const QString folder = PictureFolder(argc, argv);
 
     TQxMasterLogger master{QStringLiteral("Vazad")};
     simappserver::TSimAppServer appServer;

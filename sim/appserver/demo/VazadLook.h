@@ -94,4 +94,25 @@ inline void Picture(QWidget* Window, const QString& Folder, const QString& Name,
     Print(shot.save(path) ? QStringLiteral("picture: ") + path : QStringLiteral("could not save ") + path);
 }
 
+// Offscreen unless a platform is named, and the run's own registry hives and runtime folder in
+// Scratch: set before the application is made.
+inline void UseScratch(const QTemporaryDir& Scratch)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("IXO_REGISTRY_HKLM", QFile::encodeName(Scratch.filePath(QStringLiteral("HKLM.reg"))));
+    qputenv("IXO_REGISTRY_HKCU", QFile::encodeName(Scratch.filePath(QStringLiteral("HKCU.reg"))));
+    QDir().mkpath(Scratch.filePath(QStringLiteral("runtime")));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Scratch.filePath(QStringLiteral("runtime"))));
+}
+
+// The picture folder the first argument names (made), or none.
+inline QString PictureFolder(int argc, char** argv)
+{
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (!folder.isEmpty())
+        QDir().mkpath(folder);
+    return folder;
+}
+
 } // namespace vazadlook

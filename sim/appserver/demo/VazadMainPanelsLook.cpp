@@ -52,11 +52,6 @@ namespace {
 
 using namespace vazadlook;
 
-
-} // namespace
-
-namespace {
-
 void PrintRecords(const ccsim::TCcContactModel& Model, const QStringList& Identifiers)
 {
     for (const ccsim::TCcRequest& r : Model.Received()) {
@@ -82,17 +77,10 @@ bool Received(const ccsim::TCcContactModel& Model, const char* Identifier)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir scratch;
-    qputenv("IXO_REGISTRY_HKLM", QFile::encodeName(scratch.filePath(QStringLiteral("HKLM.reg"))));
-    qputenv("IXO_REGISTRY_HKCU", QFile::encodeName(scratch.filePath(QStringLiteral("HKCU.reg"))));
-    QDir().mkpath(scratch.filePath(QStringLiteral("runtime")));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch.filePath(QStringLiteral("runtime"))));
+    UseScratch(scratch);
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (!folder.isEmpty())
-        QDir().mkpath(folder);
+    const QString folder = PictureFolder(argc, argv);
 
     TQxMasterLogger master{QStringLiteral("Vazad")};
     simappserver::TSimAppServer appServer;
