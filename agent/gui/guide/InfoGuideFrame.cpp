@@ -668,7 +668,10 @@ bool TInfoGuidePanel::eventFilter(QObject* Watched, QEvent* Event)
     } else if ((Watched == FValue || Watched == FValue->lineEdit()) && type == QEvent::FocusOut) {
         auto* f = static_cast<QFocusEvent*>(Event);
         QWidget* now = QApplication::focusWidget();
-        if (f->reason() != Qt::PopupFocusReason && now != FValue && now != FValue->lineEdit())
+        // The value list's own drop-down taking the focus (a window of its own: some platforms
+        // report the move as a change of active window) is no leaving.
+        const bool ownList = FValue->view()->isVisible() || (now && FValue->view()->window()->isAncestorOf(now));
+        if (f->reason() != Qt::PopupFocusReason && now != FValue && now != FValue->lineEdit() && !ownList)
             CommitValue();
     } else if ((Watched == cbFreeText || Watched == cbFreeText->lineEdit()) && type == QEvent::FocusOut) {
         QWidget* now = QApplication::focusWidget();
