@@ -295,6 +295,10 @@ protected:
     {
         std::thread row([&] { Do(std::move(Msg)); });
         ASSERT_TRUE(ixotest::waitFor([&] { return FB->Names().contains(QStringLiteral("MDropCall")); }));
+        // The pause takes its due time from the clock right after the drop: move the clock only
+        // once the waiting thread has read it a few times, or the pause would start after the move.
+        const std::int64_t seen = FClock.reads();
+        ASSERT_TRUE(ixotest::waitFor([&] { return FClock.reads() >= seen + 4; }));
         FClock.advance(tel::KMobXUnholdPauseMs - 1);
         EXPECT_EQ(FA->Count(), 0u) << "no unhold before the pause ended";
         FClock.advance(1);

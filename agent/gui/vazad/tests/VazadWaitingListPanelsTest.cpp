@@ -101,7 +101,8 @@ TEST_F(VazadWaitingListPanels, AQueueListSubscribesShowsNewContactsBoldAndAsksFo
     Frm->OpenDomain(QStringLiteral("d_support"), QStringLiteral("Support queue"));
     auto* list = qobject_cast<TWaitingListFrm*>(Panel(QStringLiteral("d_support")));
     ASSERT_TRUE(list);
-    ASSERT_TRUE(Peers.Cc.WaitForCount(QStringLiteral("subscribeWL"), 1));
+    // The server records a request before its handler runs: wait for the subscription itself.
+    ASSERT_TRUE(waitFor([&] { return !Lists.Subscriptions().empty(); }));
     const std::vector<ccsim::TCcSubscription> subs = Lists.Subscriptions();
     ASSERT_EQ(subs.size(), 1u);
     EXPECT_EQ(subs[0].Domain, QStringLiteral("d_support"));
