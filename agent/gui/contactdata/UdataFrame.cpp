@@ -1,6 +1,7 @@
 #include "agent/gui/contactdata/UdataFrame.h"
 
 #include "QxCommon/LogU.h"
+#include "agent/core/QxAgentU.h"
 #include "agent/gui/contactdata/ContactDataAgentIntf.h"
 #include "agent/model/ContactU.h"
 #include "agent/model/ValueSetU.h"
@@ -49,21 +50,6 @@ void LogError(const QObject* Who, const char* Function, const QString& Descripti
 }
 
 } // namespace
-
-QString ManualPopResultText(int Result)
-{
-    switch (Result) {
-    case 18000: return QStringLiteral("Initialization already done [18000]");
-    case 18001: return QStringLiteral("Could not open the Screen Pop configuration file [18001]");
-    case 18002: return QStringLiteral("Syntax error in configuration file [18002]");
-    case 18003: return QStringLiteral("Unknown initialization error [18003]");
-    case 18004: return QStringLiteral("Initialization not performed [18004]");
-    case 18005: return QStringLiteral("Unknown pop reason [18005]");
-    case 18007: return QStringLiteral("Could not connect to the support system [18007]");
-    case 18008: return QStringLiteral("Screen Pop module is not installed [18008]");
-    default: return QString();
-    }
-}
 
 TUdataFrm::TUdataFrm(TPanelManager* Owner)
     : TBasePanel(Owner)
@@ -307,7 +293,7 @@ void TUdataFrm::btnVistrelClick()
     if (!active || !agent)
         return;
     try {
-        const QString text = ManualPopResultText(agent->ManualPop(*active));
+        const QString text = TQxAgent::VistrelErrorText(agent->ManualPop(*active));
         if (!text.isEmpty())
             ShowInformation(QString(), text, 0);
     } catch (...) {

@@ -102,6 +102,3 @@ private:
     std::unique_ptr<TQxObjectList> FContactDataList;
     bool FBindPending = false;
 };
-
-// The pop results the panel tells the agent about, with their texts; empty for any other.
-QString ManualPopResultText(int Result);

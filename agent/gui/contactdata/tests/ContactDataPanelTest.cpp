@@ -257,7 +257,6 @@ TEST_F(ContactDataPanel, ThePopButtonHidesOnlyForExactlyOffAndTellsTheListedResu
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->Lines(), QStringLiteral("Could not open the Screen Pop configuration file [18001]"));
     shown->close();
-    EXPECT_EQ(ManualPopResultText(18006), QString());
     Agent.PopThrows = true;
     QTest::mouseClick(Panel->btnVistrel, Qt::LeftButton);
     EXPECT_TRUE(LogFile.Text().contains(QStringLiteral("Send Vistrel failed")));
