@@ -5,6 +5,7 @@
 
 #include "agent/gui/guide/InfoGuideFrame.h"
 #include "agent/core/ObjectRefU.h"
+#include "agent/link/AgentRegistryU.h"
 #include "agent/gui/main/MainForm.h"
 #include "gui/dialogs/InformationForm.h"
 #include "QxCommon/ErrorCodesU.h"
@@ -24,6 +25,7 @@
 #include <QComboBox>
 #include <QDirIterator>
 #include <QGroupBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -61,6 +63,7 @@ protected:
         Peers.AppServer.Db().Exec(QStringLiteral("DELETE FROM login_messages"));
         Right(QStringLiteral("guide"), QStringLiteral("view"));
         SetShellOpener(&Opener);
+        BeforeStart();
         Start();
         QApplication::setActiveWindow(Frm);
     }
@@ -69,6 +72,8 @@ protected:
         TVazadWindowTest::TearDown();
         SetShellOpener(nullptr);
     }
+    // What a fixture sets before the log-in (the client settings are read then).
+    virtual void BeforeStart() {}
     TInfoGuidePanel* Open()
     {
         Frm->Action(QStringLiteral("actInfoGuide"))->trigger();
@@ -347,6 +352,77 @@ TEST_F(InfoGuidePanel, GuiModesAndHalves)
     EXPECT_EQ(p->TextBox()->y(), search->height());
     EXPECT_FALSE(p->CopyButton()->isVisibleTo(p));
     EXPECT_EQ(p->Criteria()->columnWidth(0), p->Criteria()->viewport()->width() / 2);
+}
+
+// The panel's height wish is read under its name at creation and, with "auto_min_supfunc" on,
+// written back when it goes; with the setting off (here: unset) it is not written.
+class InfoGuideHeightSaved : public InfoGuidePanel {
+protected:
+    void BeforeStart() override { Setting(QStringLiteral("auto_min_supfunc"), QStringLiteral("on")); }
+};
+
+void CloseWithHeight(TMainFrm* Frm, QPointer<TInfoGuidePanel> Panel, int Height)
+{
+    ASSERT_NE(Panel, nullptr);
+    EXPECT_EQ(Panel->DesiredHeight(), 240);
+    Panel->SetDesiredHeight(Height);
+    Frm->PanelManager()->ClosePanel(Panel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Panel.isNull(); }, 20000));
+}
+
+TEST_F(InfoGuideHeightSaved, DesiredHeightKeptUnderTheName)
+{
+    TAgentRegistry().SetSupportFunctionDesiredHeight(QStringLiteral("InfoGuide"), 240);
+    ASSERT_TRUE(Frm->SessionAgentUserForPanels()->IsSettingOn(QStringLiteral("auto_min_supfunc")));
+    CloseWithHeight(Frm, Open(), 310);
+    EXPECT_EQ(TAgentRegistry().GetSupportFunctionDesiredHeight(QStringLiteral("InfoGuide")), 310);
+}
+
+TEST_F(InfoGuidePanel, DesiredHeightNotWrittenWithoutTheSetting)
+{
+    TAgentRegistry().SetSupportFunctionDesiredHeight(QStringLiteral("InfoGuide"), 240);
+    ASSERT_FALSE(Frm->SessionAgentUserForPanels()->IsSettingOn(QStringLiteral("auto_min_supfunc")));
+    CloseWithHeight(Frm, Open(), 310);
+    EXPECT_EQ(TAgentRegistry().GetSupportFunctionDesiredHeight(QStringLiteral("InfoGuide")), 240);
+}
+
+// The value cells carry a sunken edge: a shadow line at their top and a 3D-light line at their
+// bottom; the key cells have none.
+TEST_F(InfoGuidePanel, ValueCellsHaveSunkenEdges)
+{
+    TInfoGuidePanel* p = Open();
+    ASSERT_NE(p, nullptr);
+    QTableWidget* grid = p->Criteria();
+    p->resize(500, 500);
+    grid->clearSelection();
+    grid->setCurrentItem(nullptr);
+    const QImage shot = grid->viewport()->grab().toImage();
+    const QRgb shadow = grid->palette().color(QPalette::Shadow).rgb();
+    const QRgb light = grid->palette().color(QPalette::Midlight).rgb();
+    ASSERT_NE(light, grid->palette().color(QPalette::Base).rgb());
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        const QRect value = grid->visualItemRect(grid->item(row, 1));
+        const QRect key = grid->visualItemRect(grid->item(row, 0));
+        const int x = value.center().x();
+        EXPECT_EQ(shot.pixel(x, value.top()) & RGB_MASK, shadow & RGB_MASK);
+        EXPECT_EQ(shot.pixel(x, value.bottom()) & RGB_MASK, light & RGB_MASK);
+        EXPECT_NE(shot.pixel(key.center().x(), key.top()) & RGB_MASK, shadow & RGB_MASK);
+        EXPECT_NE(shot.pixel(key.center().x(), key.bottom()) & RGB_MASK, light & RGB_MASK);
+    }
+}
+
+// A pop naming a guide the agent does not have opens the panel on its guide without a search.
+TEST_F(InfoGuidePanel, AGuideTheAgentLacksIsNotSearched)
+{
+    Peers.AppServer.Db().Exec(QStringLiteral("INSERT OR IGNORE INTO recorded_providers(name) VALUES ('GuideRecordGetAgentProvider')"));
+    TInfoGuidePanel* p = Open();
+    ASSERT_NE(p, nullptr);
+    const QString before = p->Guides()->currentText();
+    p->SearchGuide(99, {QStringLiteral("Errand=support")});
+    EXPECT_EQ(p->Guides()->currentText(), before);
+    EXPECT_EQ(p->Headlines()->count(), 0);
+    EXPECT_TRUE(SearchCalls().isEmpty());
 }
 
 } // namespace
