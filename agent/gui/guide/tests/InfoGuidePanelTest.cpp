@@ -425,4 +425,23 @@ TEST_F(InfoGuidePanel, AGuideTheAgentLacksIsNotSearched)
     EXPECT_TRUE(SearchCalls().isEmpty());
 }
 
+// A guide of seven keys sends the values of its first five rows only; the summary shows all seven.
+TEST_F(InfoGuidePanel, SevenKeysSendFive)
+{
+    Peers.AppServer.Db().Exec(QStringLiteral("INSERT OR IGNORE INTO recorded_providers(name) VALUES ('GuideRecordGetAgentProvider')"));
+    TInfoGuidePanel* p = Open();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->Criteria()->rowCount(), 7);
+    p->Criteria()->item(4, 1)->setText(QStringLiteral("row-five"));
+    p->Criteria()->item(5, 1)->setText(QStringLiteral("row-six"));
+    p->Criteria()->item(6, 1)->setText(QStringLiteral("row-seven"));
+    p->Search();
+    ASSERT_EQ(SearchCalls().size(), 1);
+    const QString call = SearchCalls()[0];
+    EXPECT_TRUE(call.endsWith(QStringLiteral("@udata_value_5=row-five"))) << call.toStdString();
+    EXPECT_FALSE(call.contains(QStringLiteral("@udata_value_6")));
+    EXPECT_FALSE(call.contains(QStringLiteral("row-six")) || call.contains(QStringLiteral("row-seven")));
+    EXPECT_EQ(p->Result()->title(), QStringLiteral("Result: headlines (Products: ,,,,row-five,row-six,row-seven)"));
+}
+
 } // namespace
