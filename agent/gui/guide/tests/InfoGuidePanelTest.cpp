@@ -25,9 +25,11 @@
 #include <QComboBox>
 #include <QDirIterator>
 #include <QGroupBox>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -442,6 +444,56 @@ TEST_F(InfoGuidePanel, SevenKeysSendFive)
     EXPECT_FALSE(call.contains(QStringLiteral("@udata_value_6")));
     EXPECT_FALSE(call.contains(QStringLiteral("row-six")) || call.contains(QStringLiteral("row-seven")));
     EXPECT_EQ(p->Result()->title(), QStringLiteral("Result: headlines (Products: ,,,,row-five,row-six,row-seven)"));
+}
+
+// The guide list drops as wide as its widest name (the main window's font, + 6); Search is the
+// default button only while the focus is in the panel; a double click on a headline shows its
+// topic and copies it.
+TEST_F(InfoGuidePanel, DropWidthDefaultButtonAndDoubleClick)
+{
+    const QString longName = QStringLiteral("Opening hours of every shop in the northern and the southern regions");
+    Peers.AppServer.Db().Exec(QStringLiteral("INSERT INTO guides(agent_name, guide_id, gui_description_guide, "
+                                             "udata_key_1, gui_description_1) VALUES ('agent1', 12, '%1', 'Errand', "
+                                             "'Errand')")
+                                  .arg(longName));
+    Frm->show();
+    TInfoGuidePanel* p = Open();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->Guides()->count(), 3);
+    p->Guides()->showPopup();
+    const int widest = QFontMetrics(Frm->font()).horizontalAdvance(longName) + 6;
+    EXPECT_EQ(p->Guides()->view()->minimumWidth(), qMax(widest, p->Guides()->width()));
+    p->Guides()->hidePopup();
+
+    p->FreeText()->setEditText(QStringLiteral("router"));
+    ASSERT_TRUE(p->SearchButton()->isEnabled());
+    Frm->activateWindow();
+    QApplication::setActiveWindow(Frm);
+    p->FreeText()->setFocus();
+    EXPECT_TRUE(waitFor([&] { return p->SearchButton()->isDefault(); }));
+    QWidget* outside = nullptr;
+    for (QWidget* w : Frm->findChildren<QWidget*>())
+        if (w->focusPolicy() & Qt::TabFocus && w->isVisible() && w->isEnabled() && !p->isAncestorOf(w) && w != p) {
+            outside = w;
+            break;
+        }
+    ASSERT_NE(outside, nullptr);
+    outside->setFocus();
+    EXPECT_TRUE(waitFor([&] { return !p->SearchButton()->isDefault(); }));
+
+    p->SearchGuide(4, {QStringLiteral("Errand=support"), QStringLiteral("Product=router")});
+    ASSERT_EQ(p->Headlines()->count(), 2);
+    QApplication::clipboard()->clear();
+    const QRect second = p->Headlines()->visualItemRect(p->Headlines()->item(1));
+    QSignalSpy doubled(p->Headlines(), &QListWidget::itemDoubleClicked);
+    // A double click as the mouse makes it: press and release, then the second press.
+    QTest::mousePress(p->Headlines()->viewport(), Qt::LeftButton, {}, second.center());
+    QTest::mouseRelease(p->Headlines()->viewport(), Qt::LeftButton, {}, second.center());
+    QTest::mouseDClick(p->Headlines()->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(doubled.count(), 1);
+    EXPECT_TRUE(waitFor([&] { return !p->Topic()->toPlainText().isEmpty(); }));
+    EXPECT_EQ(p->Topic()->toPlainText(), QStringLiteral("See http://127.0.0.1/lights.html"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("See http://127.0.0.1/lights.html"));
 }
 
 } // namespace
