@@ -496,4 +496,39 @@ TEST_F(InfoGuidePanel, DropWidthDefaultButtonAndDoubleClick)
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("See http://127.0.0.1/lights.html"));
 }
 
+// A topic opens by itself only as an http, https or mailto link: a file: link or a path stays
+// shown text.
+TEST_F(InfoGuidePanel, OnlyWebAndMailTopicsOpen)
+{
+    struct Row {
+        const char* Text;
+        bool Opens;
+    };
+    const Row rows[] = {{"file:///etc/passwd", false}, {"/etc/passwd", false}, {"<mailto:help@example.com>", true},
+                        {"https://127.0.0.1/secure.html", true}};
+    int id = 70;
+    for (const Row& r : rows) {
+        ++id;
+        Peers.AppServer.Db().Exec(
+            QStringLiteral("INSERT INTO guide_records(record_id, title, text) VALUES (%1, 'Topic %1', '%2')")
+                .arg(id)
+                .arg(QLatin1String(r.Text)));
+        Peers.AppServer.Db().Exec(
+            QStringLiteral("INSERT INTO guide_record_keys(record_id, guide_id, value_1) VALUES (%1, 4, 'k%1')").arg(id));
+    }
+    TInfoGuidePanel* p = Open();
+    ASSERT_NE(p, nullptr);
+    id = 70;
+    for (const Row& r : rows) {
+        ++id;
+        SCOPED_TRACE(r.Text);
+        Opener.Opened.clear();
+        p->Criteria()->item(0, 1)->setText(QStringLiteral("k%1").arg(id));
+        p->Search();
+        ASSERT_EQ(p->Headlines()->count(), 1);
+        EXPECT_EQ(p->Topic()->toPlainText(), QLatin1String(r.Text));
+        EXPECT_EQ(Opener.Opened.size(), r.Opens ? 1 : 0);
+    }
+}
+
 } // namespace
