@@ -9,6 +9,7 @@
 #include "agent/gui/web/AnswerPortalFrame.h"
 #include "agent/gui/web/HTMLFrame.h"
 #include "agent/session/CurrentUserU.h"
+#include "gui/dialogs/InformationForm.h"
 #include "gui/panels/PageControlExU.h"
 #include "gui/panels/PanelManagerU.h"
 #include "platform/registry/tests/TempHives.h"
@@ -408,6 +409,66 @@ TEST_F(WebPanels, RootWithTheSandboxGetsANotice)
     EXPECT_TRUE(notice->isVisibleTo(p));
     Settle();
     EXPECT_TRUE(Web.RequestsTo(QStringLiteral("/page.html")).isEmpty());
+}
+
+// Co-browsing at a contact without a key and without the configured base: the agent is told
+// [14067] and nothing is opened.
+TEST_F(WebPanels, CoBrowseWithoutBaseTellsTheAgent)
+{
+    Start();
+    TRecordingOpener opener;
+    SetShellOpener(&opener);
+    ccsim::TCcContact c;
+    c.ContactId = 12;
+    c.Status = QStringLiteral("active");
+    c.Type = QStringLiteral("inbound");
+    Model.SetExtraFunctions({QStringLiteral("coBrowse")});
+    Model.SetContacts({c});
+    Model.SendState();
+    ASSERT_TRUE(waitFor([&] {
+        return Frm->GetActiveContact() && Frm->Action(QStringLiteral("actCoBrowse"))->isEnabled();
+    }));
+    Frm->Action(QStringLiteral("actCoBrowse"))->trigger();
+    SetShellOpener(nullptr);
+    EXPECT_TRUE(opener.Opened.isEmpty());
+    QStringList notices;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<TInformationFrm*>(w); f && f->isVisible())
+            notices << f->Lines();
+    EXPECT_TRUE(notices.contains(QStringLiteral("Configuration to initiate co-browsing without a session key is "
+                                                "missing. Please contact your system administrator.[14067]")))
+        << notices.join(QLatin1Char('|')).toStdString();
+}
+
+// A configured browser that is not installed: both entries logged, then the desktop's opener.
+TEST_F(WebPanels, AMissingBrowserFallsBackToTheDesktop)
+{
+    Config(QStringLiteral("cobConfigAddress"), Web.Url(QString()));
+    Peers.AppServer.Db().Exec(QStringLiteral("INSERT OR REPLACE INTO client_settings(agent_name, name, value) "
+                                             "VALUES ('agent1', 'pref_ext_browser', 'nosuchbrowser')"));
+    Start();
+    TRecordingOpener opener;
+    SetShellOpener(&opener);
+    ccsim::TCcContact c;
+    c.ContactId = 12;
+    c.Status = QStringLiteral("active");
+    c.Type = QStringLiteral("inbound");
+    c.Data += {QStringLiteral("coopSessionKey"), QStringLiteral("k1")};
+    Model.SetExtraFunctions({QStringLiteral("coBrowse")});
+    Model.SetContacts({c});
+    Model.SendState();
+    ASSERT_TRUE(waitFor([&] {
+        return Frm->GetActiveContact() && Frm->Action(QStringLiteral("actCoBrowse"))->isEnabled();
+    }));
+    Frm->Action(QStringLiteral("actCoBrowse"))->trigger();
+    SetShellOpener(nullptr);
+    ASSERT_EQ(opener.Opened.size(), 1);
+    EXPECT_TRUE(opener.Opened[0].startsWith(Web.Url(QStringLiteral("/agent.html?key=k1&hash="))))
+        << opener.Opened[0].toStdString();
+    const QString log = LogText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Browser, nosuchbrowser, configured in client settings does not seem to "
+                                            "be installed.")));
+    EXPECT_TRUE(log.contains(QStringLiteral(" Trying to open link with windows default browser.")));
 }
 
 } // namespace
