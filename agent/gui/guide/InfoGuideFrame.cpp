@@ -1,6 +1,9 @@
 #include "agent/gui/guide/InfoGuideFrame.h"
 
 #include "agent/core/ObjectRefU.h"
+#include "agent/core/QxAgentU.h"
+#include "agent/link/AgentRegistryU.h"
+#include "agent/session/CurrentUserU.h"
 #include "agent/gui/sessionpanels/InfoGuideU.h"
 #include "agent/model/AgentDataModule.h"
 #include "agent/model/AgentSessionFactsU.h"
@@ -30,10 +33,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -70,6 +75,33 @@ int DropWidth(const QComboBox* Combo, const QFont& Font)
     if (Combo->count() > Combo->maxVisibleItems())
         w += Combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     return w;
+}
+
+// The criteria grid's cells: a value cell gets a sunken inner edge at its top (the shadow colour)
+// and bottom (the 3D light colour, Midlight: Light is the cells' own white), so the values read as
+// fields to fill.
+class TCriteriaDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
+    {
+        QStyledItemDelegate::paint(Painter, Option, Index);
+        if (Index.column() != 1)
+            return;
+        const QRect r = Option.rect;
+        Painter->save();
+        Painter->setPen(Option.palette.color(QPalette::Shadow));
+        Painter->drawLine(r.left(), r.top(), r.right(), r.top());
+        Painter->setPen(Option.palette.color(QPalette::Midlight));
+        Painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+        Painter->restore();
+    }
+};
+
+TAgentUser* SessionAgentUser()
+{
+    TQxAgent* agent = QxAgent();
+    return agent ? dynamic_cast<TAgentUser*>(agent->AgentUser()) : nullptr;
 }
 } // namespace
 
@@ -128,6 +160,7 @@ void TInfoGuidePanel::OnCreate()
     grdCriteria->setShowGrid(false);
     grdCriteria->setWordWrap(false);
     grdCriteria->setTextElideMode(Qt::ElideRight);
+    grdCriteria->setItemDelegate(new TCriteriaDelegate(grdCriteria));
     grdCriteria->setSelectionMode(QAbstractItemView::SingleSelection);
     grdCriteria->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
                                  QAbstractItemView::DoubleClicked);
@@ -207,6 +240,7 @@ void TInfoGuidePanel::OnCreate()
     SetShouldBeRememberedOnClose(true);
     SetCloseBtnVisible(true);
     SetGuiModeControlVisible(true);
+    SetDesiredHeight(TAgentRegistry().GetSupportFunctionDesiredHeight(Name()));
 
     pnlBody->installEventFilter(this);
     grdCriteria->installEventFilter(this);
@@ -300,6 +334,9 @@ void TInfoGuidePanel::OnDestroy()
 {
     StoreLastGuide();
     StoreFreeTexts();
+    const TAgentUser* user = SessionAgentUser();
+    if (DesiredHeight() != 0 && user && user->IsSettingOn(QStringLiteral("auto_min_supfunc")))
+        TAgentRegistry().SetSupportFunctionDesiredHeight(Name(), DesiredHeight());
     TBasePanel::OnDestroy();
 }
 

@@ -4,10 +4,15 @@
 // this process. A mail is offered and the answer portal opens on its preview (the intranet's record
 // shows the query and the POST); the guide is searched with a call's data and a topic shown; an
 // intranet page is opened through automation-call's ShowURL (another process on the session bus).
-// Prints the records and saves the pictures. Usage: vazad-web-guide-look [--stay] AUTOMATION-CALL
-// [folder]. With --stay (the X check) it then shows a failed page in panel "Bad" and the form in
-// panel "Intranet", focused, prints "ready" and waits (80 s at most) for the form to be
-// submitted, printing "submitted <query>".
+// A failed page's red bar is shown in panel "Bad"; a file: address through automation-call is
+// refused. Prints the records and saves the pictures. Usage: vazad-web-guide-look [--stay |
+// --root-notice] AUTOMATION-CALL [folder]. With --stay (the X check) it then shows the form in
+// panel "Intranet", focused, and prints "ready"; once the text typed through the X server is in
+// the form it moves the panel to another column, maximises it and the window, prints what the
+// form still holds, focuses the guide and prints "click X Y" (the form's field on the screen);
+// the click through the X server activates the page's panel ("tab activated"); Return then
+// submits the form ("submitted <query>"); last the evaluation survey is opened and its pop-up
+// shown. With --root-notice it opens one page and prints the panel's notice (run as root).
 #include "sim/appserver/demo/VazadLook.h"
 #include "agent/gui/vazad/VazadWindowU.h"
 #include "sim/appserver/SimAppServer.h"
@@ -22,6 +27,7 @@
 #include "agent/gui/main/MainForm.h"
 #include "agent/gui/web/HTMLFrame.h"
 #include "agent/session/QxUserU.h"
+#include "gui/panels/PageControlExU.h"
 #include "gui/panels/PanelManagerU.h"
 #include "platform/webview/WebBrowserU.h"
 
@@ -36,21 +42,54 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QProcess>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QWindow>
 
 #include <cstdio>
+#include <optional>
 #include <functional>
 
 namespace {
 
 using namespace vazadlook;
 
+
+// The result of a script in Panel's page (invalid when none came).
+QVariant Eval(THTMLPanel* Panel, const QString& Script)
+{
+    std::optional<QVariant> got;
+    Panel->View()->page()->runJavaScript(Script, [&got](const QVariant& V) { got = V; });
+    WaitFor([&got] { return got.has_value(); });
+    return got.value_or(QVariant());
+}
+
+// Waits at most Ms for Done, keeping the window alive (the X check's own steps take their time).
+bool WaitLong(const std::function<bool()>& Done, int Ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!Done() && t.elapsed() < Ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return Done();
+}
+
+QString RunAutomationCall(const QString& Program, const QStringList& Args)
+{
+    QProcess caller;
+    caller.start(Program, Args);
+    WaitFor([&caller] { return caller.state() == QProcess::NotRunning; });
+    return (QString::fromUtf8(caller.readAllStandardOutput()).trimmed() + QLatin1Char(' ') +
+            QString::fromUtf8(caller.readAllStandardError()).trimmed())
+        .trimmed();
+}
 
 void PrintRequests(const simweb::TSimWebServer& Web, const QString& Path)
 {
@@ -71,6 +110,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool stay = args.removeAll(QStringLiteral("--stay")) > 0;
+    const bool rootNotice = args.removeAll(QStringLiteral("--root-notice")) > 0;
     if (args.isEmpty()) {
         Print(QStringLiteral("usage: vazad-web-guide-look [--stay] AUTOMATION-CALL [picture folder]"));
         return 2;
@@ -97,6 +137,18 @@ int main(int argc, char** argv)
     appServer.Db().Exec(QStringLiteral("INSERT INTO answer_portals(agent_name, portal_id, gui_description, url) "
                                        "VALUES ('agent1', 7, 'Products', '%1')")
                             .arg(web.Url(QStringLiteral("/portal"))));
+    // The evaluation survey on the intranet (its port after the host; the seeded systemId "sys7").
+    for (const auto& [name, value] : {std::pair{QStringLiteral("agentEvalSurveyAddress"), QStringLiteral("http://127.0.0.1/survey")},
+                                      std::pair{QStringLiteral("agentEvalSurveyPort"), QString::number(web.Port())},
+                                      std::pair{QStringLiteral("agentEvalSurveyUserName"), QStringLiteral("a b")},
+                                      std::pair{QStringLiteral("agentEvalSurveyDays"), QStringLiteral("30")}})
+        appServer.Db().Exec(QStringLiteral("INSERT INTO client_params(application, agent_name, param_name, param_value) "
+                                           "VALUES ('agent', 'agent1', '%1', '%2')")
+                                .arg(name, value));
+    appServer.Db().Exec(QStringLiteral("INSERT INTO access_functions(agent_name, object_class_name, right_name, "
+                                       "right_gui_description, object_class_gui_description) "
+                                       "VALUES ('agent1', 'agentEvalSurvey', 'view', 'view', 'agentEvalSurvey')"));
+    appServer.Db().Exec(QStringLiteral("INSERT OR REPLACE INTO settings(name, value) VALUES ('eval_survey_password', 'p&w')"));
     TQxUser::SetProgramParameters(QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
     TQxScriptedDialogs boxes;
     SetQxDialogs(&boxes);
@@ -114,6 +166,19 @@ int main(int argc, char** argv)
     frm->setGeometry(20, 20, 1200, 760);
     WaitFor([frm] { return frm->Agent()->GetFuncIsActive(afSetWorkLevel); });
     Print(QStringLiteral("Vazad logged in as agent1; the intranet at ") + web.Url(QString()));
+    if (rootNotice) {
+        // As root without the sandbox's opt-out the engine would end the process: the panel says so.
+        frm->ShowURL(web.Url(QStringLiteral("/page.html")), QStringLiteral("Intranet"), QStringLiteral("Intranet"),
+                     false, QString(), QString());
+        auto* p = qobject_cast<THTMLPanel*>(frm->PanelManager()->GetPanel(QStringLiteral("URL_Intranet"), false));
+        auto* notice = p ? p->findChild<QLabel*>(QStringLiteral("lblNotice")) : nullptr;
+        Settle(500);
+        Print(QStringLiteral("notice: ") + (notice && notice->isVisible() ? notice->text() : QStringLiteral("none")));
+        Print(QStringLiteral("page requests: ") + QString::number(web.RequestsTo(QStringLiteral("/page.html")).size()));
+        Picture(frm, folder, QStringLiteral("vazad-web-root-notice.png"), false, 300);
+        Print(QStringLiteral("still running"));
+        return 0;
+    }
 
     // A mail is offered; the answer portal opens on its preview.
     ccsim::TCcContact mail;
@@ -203,15 +268,38 @@ int main(int argc, char** argv)
     Print(QStringLiteral("-- the intranet's record of the page --"));
     PrintRequests(web, QStringLiteral("/page.html"));
     Picture(frm, folder, QStringLiteral("vazad-intranet-page.png"), false, 500);
-    if (!stay)
-        return 0;
 
-    // For the X check: a failed page's bar, then the form focused for keys from the X server.
-    frm->ShowURL(web.Url(QStringLiteral("/status/404")), QStringLiteral("Bad"), QStringLiteral("Bad"), false,
+    // A page the intranet does not have: the panel's bar turns red with the status's name.
+    frm->ShowURL(web.Url(QStringLiteral("/status/404")), QStringLiteral("Bad"), QStringLiteral("Bad"), true,
                  QString(), QString());
     auto* bad = qobject_cast<THTMLPanel*>(frm->PanelManager()->GetPanel(QStringLiteral("URL_Bad"), false));
     WaitFor([bad] { return bad && bad->View() && !bad->View()->page()->isLoading() &&
-                           bad->View()->url().path() == QLatin1String("/status/404"); });
+                           bad->View()->url().path() == QLatin1String("/status/404") &&
+                           !bad->ProgressBar()->isHidden(); });
+    Print(QStringLiteral("panel Bad: /status/404, its bar described \"%1\"")
+              .arg(bad ? bad->ProgressBar()->accessibleDescription() : QString()));
+    Picture(frm, folder, QStringLiteral("vazad-web-error-bar.png"), false, 500);
+
+    // A file: address from another program is refused: no panel, nothing loaded.
+    const int requestsBefore = int(web.Requests().size());
+    const QString fileAnswer = RunAutomationCall(
+        automationCall, {QStringLiteral("--service"), QStringLiteral("QxAgent.TQxAgentCOM"),
+                         QStringLiteral("QxAgent.TQxAgentCOM"), QStringLiteral("ShowURL"),
+                         QStringLiteral("file:///etc/passwd"), QStringLiteral("Files"), QStringLiteral("Files")});
+    Settle(300);
+    // The panel is opened before the address is refused (the window's order): it shows no page.
+    auto* files = qobject_cast<THTMLPanel*>(frm->PanelManager()->GetPanel(QStringLiteral("URL_Files"), false));
+    const QString filesPage = !files ? QStringLiteral("no panel")
+                              : files->View() && !files->View()->url().isEmpty() && files->View()->url() != QUrl(QStringLiteral("about:blank"))
+                                  ? files->View()->url().toString()
+                                  : QStringLiteral("no page");
+    Print(QStringLiteral("automation-call ... ShowURL file:///etc/passwd: %1; panel URL_Files: %2; new requests: %3")
+              .arg(fileAnswer, filesPage)
+              .arg(int(web.Requests().size()) - requestsBefore));
+    if (!stay)
+        return 0;
+
+    // For the X check: the form focused for keys from the X server.
     frm->ShowURL(web.Url(QStringLiteral("/form.html")), QStringLiteral("Intranet"), QString(), true, QString(),
                  QString());
     WaitFor([page] { return page->View()->title() == QLatin1String("Form") && !page->View()->page()->isLoading(); });
@@ -223,6 +311,59 @@ int main(int argc, char** argv)
         Print(QStringLiteral("focus: ") + (f ? QString::fromLatin1(f->metaObject()->className()) + QLatin1Char(' ') + f->objectName() : QStringLiteral("none")) +
               QStringLiteral(" active: ") + (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle() : QStringLiteral("none")));
     }
+    const QString nameValue = QStringLiteral("document.getElementById('name').value");
+    if (!WaitLong([&] { return Eval(page, nameValue).toString() == QLatin1String("Anna"); }, 80000)) {
+        Print(QStringLiteral("no text typed: \"") + Eval(page, nameValue).toString() + QLatin1Char('"'));
+        return 1;
+    }
+    Print(QStringLiteral("typed Anna"));
+
+    // The panel moves to a column where neither it nor the guide is, is maximised and restored;
+    // the window is maximised.
+    TPanelManager* mgr = frm->PanelManager();
+    if (mgr->ColumnCount() < 3)
+        mgr->SetColumnCount(3);
+    const int formRequests = int(web.RequestsTo(QStringLiteral("/form.html")).size());
+    const int from = page->PanelPosition() - 1;
+    int to = 0;
+    while (to == from || to == guide->PanelPosition() - 1)
+        ++to;
+    const bool moved = to < mgr->ColumnCount() && mgr->DropTab(mgr->GetPageControl(to), mgr->GetPageControl(from), QPoint(5, 5));
+    Settle(300);
+    const QString afterMove = Eval(page, nameValue).toString();
+    page->SetGuiMode(gmMaximized);
+    Settle(300);
+    const QString maximised = Eval(page, nameValue).toString();
+    page->SetGuiMode(gmNormal);
+    frm->showMaximized();
+    WaitFor([frm] { return frm->isMaximized(); });
+    Settle(500);
+    Print(QStringLiteral("moved from column %1 to %2: %3; the form held \"%4\" after the move, \"%5\" maximised, "
+                         "\"%6\" with the window maximised; page %7; form requests %8 -> %9")
+              .arg(from + 1)
+              .arg(to + 1)
+              .arg(moved && page->PanelPosition() - 1 == to ? QStringLiteral("yes") : QStringLiteral("no"))
+              .arg(afterMove, maximised, Eval(page, nameValue).toString(), page->View()->url().path())
+              .arg(formRequests)
+              .arg(web.RequestsTo(QStringLiteral("/form.html")).size()));
+
+    // The guide has the focus; the X check clicks into the form's field.
+    guide->FreeText()->setFocus();
+    WaitFor([mgr, guide] { return mgr->ActivePanel() == guide; });
+    const QVariantList box =
+        Eval(page, QStringLiteral("(function(){var r=document.getElementById('name').getBoundingClientRect();"
+                                  "return [r.left, r.top, r.height];})()"))
+            .toList();
+    const QPoint field = page->View()->mapToGlobal(
+        QPoint(int(box.value(0).toDouble()) + 8, int(box.value(1).toDouble() + box.value(2).toDouble() / 2)));
+    Print(QStringLiteral("active panel: ") + (mgr->ActivePanel() ? mgr->ActivePanel()->Name() : QString()));
+    Print(QStringLiteral("click %1 %2").arg(field.x()).arg(field.y()));
+    if (!WaitLong([&] { return mgr->ActivePanel() == page && page->isAncestorOf(QApplication::focusWidget()); }, 60000)) {
+        Print(QStringLiteral("the click did not activate the page's panel"));
+        return 1;
+    }
+    Print(QStringLiteral("tab activated: ") + mgr->ActivePanel()->Name());
+
     QElapsedTimer t;
     t.start();
     while (web.RequestsTo(QStringLiteral("/submitted")).isEmpty() && t.elapsed() < 80000)
@@ -240,5 +381,34 @@ int main(int argc, char** argv)
         return 1;
     }
     Print(QStringLiteral("submitted ") + sent.front().Query);
+
+    // The evaluation survey: the log-in POSTed to the configured port, then the page's pop-up on
+    // its session in a window of ours.
+    frm->Action(QStringLiteral("actAgentEvalSurvey"))->trigger();
+    if (!WaitFor([&web] { return !web.RequestsTo(QStringLiteral("/survey")).isEmpty(); })) {
+        Print(QStringLiteral("the survey was not asked for"));
+        return 1;
+    }
+    const simweb::TRequest login = web.RequestsTo(QStringLiteral("/survey")).front();
+    Print(QStringLiteral("survey %1 port %2 body \"%3\"").arg(login.Method).arg(web.Port()).arg(QString::fromUtf8(login.Body)));
+    auto* survey = qobject_cast<THTMLPanel*>(frm->PanelManager()->GetPanel(QStringLiteral("URL_AgentEvalSurveyFrame"), false));
+    WaitFor([survey] { return survey && survey->View() && survey->View()->title() == QLatin1String("Survey") &&
+                              !survey->View()->page()->isLoading(); });
+    if (survey)
+        survey->View()->page()->runJavaScript(QStringLiteral("document.getElementById('open').click()"));
+    WaitFor([&web] { return !web.RequestsTo(QStringLiteral("/survey/popup")).isEmpty(); });
+    const QList<simweb::TRequest> popup = web.RequestsTo(QStringLiteral("/survey/popup"));
+    Print(QStringLiteral("survey pop-up cookie \"%1\"")
+              .arg(popup.isEmpty() ? QString() : popup.front().Headers.value(QStringLiteral("cookie"))));
+    // The pop-up is a window of ours on the screen (exposed under the X server's window manager).
+    const bool shown = WaitFor([] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TWebWindow*>(w) && w->isVisible() && w->windowTitle() == QLatin1String("Questions") &&
+                w->windowHandle() && w->windowHandle()->isExposed())
+                return true;
+        return false;
+    });
+    Print(shown ? QStringLiteral("survey pop-up \"Questions\" shown") : QStringLiteral("no survey pop-up shown"));
+    Picture(frm, folder, QStringLiteral("vazad-survey.png"), false, 300);
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "agent/gui/guide/InfoGuideFrame.h"
 #include "agent/core/ObjectRefU.h"
+#include "agent/link/AgentRegistryU.h"
 #include "agent/gui/main/MainForm.h"
 #include "gui/dialogs/InformationForm.h"
 #include "QxCommon/ErrorCodesU.h"
@@ -24,8 +25,11 @@
 #include <QComboBox>
 #include <QDirIterator>
 #include <QGroupBox>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -61,6 +65,7 @@ protected:
         Peers.AppServer.Db().Exec(QStringLiteral("DELETE FROM login_messages"));
         Right(QStringLiteral("guide"), QStringLiteral("view"));
         SetShellOpener(&Opener);
+        BeforeStart();
         Start();
         QApplication::setActiveWindow(Frm);
     }
@@ -69,6 +74,8 @@ protected:
         TVazadWindowTest::TearDown();
         SetShellOpener(nullptr);
     }
+    // What a fixture sets before the log-in (the client settings are read then).
+    virtual void BeforeStart() {}
     TInfoGuidePanel* Open()
     {
         Frm->Action(QStringLiteral("actInfoGuide"))->trigger();
@@ -347,6 +354,181 @@ TEST_F(InfoGuidePanel, GuiModesAndHalves)
     EXPECT_EQ(p->TextBox()->y(), search->height());
     EXPECT_FALSE(p->CopyButton()->isVisibleTo(p));
     EXPECT_EQ(p->Criteria()->columnWidth(0), p->Criteria()->viewport()->width() / 2);
+}
+
+// The panel's height wish is read under its name at creation and, with "auto_min_supfunc" on,
+// written back when it goes; with the setting off (here: unset) it is not written.
+class InfoGuideHeightSaved : public InfoGuidePanel {
+protected:
+    void BeforeStart() override { Setting(QStringLiteral("auto_min_supfunc"), QStringLiteral("on")); }
+};
+
+void CloseWithHeight(TMainFrm* Frm, QPointer<TInfoGuidePanel> Panel, int Height)
+{
+    ASSERT_NE(Panel, nullptr);
+    EXPECT_EQ(Panel->DesiredHeight(), 240);
+    Panel->SetDesiredHeight(Height);
+    Frm->PanelManager()->ClosePanel(Panel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Panel.isNull(); }, 20000));
+}
+
+TEST_F(InfoGuideHeightSaved, DesiredHeightKeptUnderTheName)
+{
+    TAgentRegistry().SetSupportFunctionDesiredHeight(QStringLiteral("InfoGuide"), 240);
+    ASSERT_TRUE(Frm->SessionAgentUserForPanels()->IsSettingOn(QStringLiteral("auto_min_supfunc")));
+    CloseWithHeight(Frm, Open(), 310);
+    EXPECT_EQ(TAgentRegistry().GetSupportFunctionDesiredHeight(QStringLiteral("InfoGuide")), 310);
+}
+
+TEST_F(InfoGuidePanel, DesiredHeightNotWrittenWithoutTheSetting)
+{
+    TAgentRegistry().SetSupportFunctionDesiredHeight(QStringLiteral("InfoGuide"), 240);
+    ASSERT_FALSE(Frm->SessionAgentUserForPanels()->IsSettingOn(QStringLiteral("auto_min_supfunc")));
+    CloseWithHeight(Frm, Open(), 310);
+    EXPECT_EQ(TAgentRegistry().GetSupportFunctionDesiredHeight(QStringLiteral("InfoGuide")), 240);
+}
+
+// The value cells carry a sunken edge: a shadow line at their top and a 3D-light line at their
+// bottom; the key cells have none.
+TEST_F(InfoGuidePanel, ValueCellsHaveSunkenEdges)
+{
+    TInfoGuidePanel* p = Open();
+    ASSERT_NE(p, nullptr);
+    QTableWidget* grid = p->Criteria();
+    p->resize(500, 500);
+    grid->clearSelection();
+    grid->setCurrentItem(nullptr);
+    const QImage shot = grid->viewport()->grab().toImage();
+    const QRgb shadow = grid->palette().color(QPalette::Shadow).rgb();
+    const QRgb light = grid->palette().color(QPalette::Midlight).rgb();
+    ASSERT_NE(light, grid->palette().color(QPalette::Base).rgb());
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        const QRect value = grid->visualItemRect(grid->item(row, 1));
+        const QRect key = grid->visualItemRect(grid->item(row, 0));
+        const int x = value.center().x();
+        EXPECT_EQ(shot.pixel(x, value.top()) & RGB_MASK, shadow & RGB_MASK);
+        EXPECT_EQ(shot.pixel(x, value.bottom()) & RGB_MASK, light & RGB_MASK);
+        EXPECT_NE(shot.pixel(key.center().x(), key.top()) & RGB_MASK, shadow & RGB_MASK);
+        EXPECT_NE(shot.pixel(key.center().x(), key.bottom()) & RGB_MASK, light & RGB_MASK);
+    }
+}
+
+// A pop naming a guide the agent does not have opens the panel on its guide without a search.
+TEST_F(InfoGuidePanel, AGuideTheAgentLacksIsNotSearched)
+{
+    Peers.AppServer.Db().Exec(QStringLiteral("INSERT OR IGNORE INTO recorded_providers(name) VALUES ('GuideRecordGetAgentProvider')"));
+    TInfoGuidePanel* p = Open();
+    ASSERT_NE(p, nullptr);
+    const QString before = p->Guides()->currentText();
+    p->SearchGuide(99, {QStringLiteral("Errand=support")});
+    EXPECT_EQ(p->Guides()->currentText(), before);
+    EXPECT_EQ(p->Headlines()->count(), 0);
+    EXPECT_TRUE(SearchCalls().isEmpty());
+}
+
+// A guide of seven keys sends the values of its first five rows only; the summary shows all seven.
+TEST_F(InfoGuidePanel, SevenKeysSendFive)
+{
+    Peers.AppServer.Db().Exec(QStringLiteral("INSERT OR IGNORE INTO recorded_providers(name) VALUES ('GuideRecordGetAgentProvider')"));
+    TInfoGuidePanel* p = Open();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->Criteria()->rowCount(), 7);
+    p->Criteria()->item(4, 1)->setText(QStringLiteral("row-five"));
+    p->Criteria()->item(5, 1)->setText(QStringLiteral("row-six"));
+    p->Criteria()->item(6, 1)->setText(QStringLiteral("row-seven"));
+    p->Search();
+    ASSERT_EQ(SearchCalls().size(), 1);
+    const QString call = SearchCalls()[0];
+    EXPECT_TRUE(call.endsWith(QStringLiteral("@udata_value_5=row-five"))) << call.toStdString();
+    EXPECT_FALSE(call.contains(QStringLiteral("@udata_value_6")));
+    EXPECT_FALSE(call.contains(QStringLiteral("row-six")) || call.contains(QStringLiteral("row-seven")));
+    EXPECT_EQ(p->Result()->title(), QStringLiteral("Result: headlines (Products: ,,,,row-five,row-six,row-seven)"));
+}
+
+// The guide list drops as wide as its widest name (the main window's font, + 6); Search is the
+// default button only while the focus is in the panel; a double click on a headline shows its
+// topic and copies it.
+TEST_F(InfoGuidePanel, DropWidthDefaultButtonAndDoubleClick)
+{
+    const QString longName = QStringLiteral("Opening hours of every shop in the northern and the southern regions");
+    Peers.AppServer.Db().Exec(QStringLiteral("INSERT INTO guides(agent_name, guide_id, gui_description_guide, "
+                                             "udata_key_1, gui_description_1) VALUES ('agent1', 12, '%1', 'Errand', "
+                                             "'Errand')")
+                                  .arg(longName));
+    Frm->show();
+    TInfoGuidePanel* p = Open();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->Guides()->count(), 3);
+    p->Guides()->showPopup();
+    const int widest = QFontMetrics(Frm->font()).horizontalAdvance(longName) + 6;
+    EXPECT_EQ(p->Guides()->view()->minimumWidth(), qMax(widest, p->Guides()->width()));
+    p->Guides()->hidePopup();
+
+    p->FreeText()->setEditText(QStringLiteral("router"));
+    ASSERT_TRUE(p->SearchButton()->isEnabled());
+    Frm->activateWindow();
+    QApplication::setActiveWindow(Frm);
+    p->FreeText()->setFocus();
+    EXPECT_TRUE(waitFor([&] { return p->SearchButton()->isDefault(); }));
+    QWidget* outside = nullptr;
+    for (QWidget* w : Frm->findChildren<QWidget*>())
+        if (w->focusPolicy() & Qt::TabFocus && w->isVisible() && w->isEnabled() && !p->isAncestorOf(w) && w != p) {
+            outside = w;
+            break;
+        }
+    ASSERT_NE(outside, nullptr);
+    outside->setFocus();
+    EXPECT_TRUE(waitFor([&] { return !p->SearchButton()->isDefault(); }));
+
+    p->SearchGuide(4, {QStringLiteral("Errand=support"), QStringLiteral("Product=router")});
+    ASSERT_EQ(p->Headlines()->count(), 2);
+    QApplication::clipboard()->clear();
+    const QRect second = p->Headlines()->visualItemRect(p->Headlines()->item(1));
+    QSignalSpy doubled(p->Headlines(), &QListWidget::itemDoubleClicked);
+    // A double click as the mouse makes it: press and release, then the second press.
+    QTest::mousePress(p->Headlines()->viewport(), Qt::LeftButton, {}, second.center());
+    QTest::mouseRelease(p->Headlines()->viewport(), Qt::LeftButton, {}, second.center());
+    QTest::mouseDClick(p->Headlines()->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(doubled.count(), 1);
+    EXPECT_TRUE(waitFor([&] { return !p->Topic()->toPlainText().isEmpty(); }));
+    EXPECT_EQ(p->Topic()->toPlainText(), QStringLiteral("See http://127.0.0.1/lights.html"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("See http://127.0.0.1/lights.html"));
+}
+
+// A topic opens by itself only as an http, https or mailto link: a file: link or a path stays
+// shown text.
+TEST_F(InfoGuidePanel, OnlyWebAndMailTopicsOpen)
+{
+    struct Row {
+        const char* Text;
+        bool Opens;
+    };
+    const Row rows[] = {{"file:///etc/passwd", false}, {"/etc/passwd", false}, {"<mailto:help@example.com>", true},
+                        {"https://127.0.0.1/secure.html", true}};
+    int id = 70;
+    for (const Row& r : rows) {
+        ++id;
+        Peers.AppServer.Db().Exec(
+            QStringLiteral("INSERT INTO guide_records(record_id, title, text) VALUES (%1, 'Topic %1', '%2')")
+                .arg(id)
+                .arg(QLatin1String(r.Text)));
+        Peers.AppServer.Db().Exec(
+            QStringLiteral("INSERT INTO guide_record_keys(record_id, guide_id, value_1) VALUES (%1, 4, 'k%1')").arg(id));
+    }
+    TInfoGuidePanel* p = Open();
+    ASSERT_NE(p, nullptr);
+    id = 70;
+    for (const Row& r : rows) {
+        ++id;
+        SCOPED_TRACE(r.Text);
+        Opener.Opened.clear();
+        p->Criteria()->item(0, 1)->setText(QStringLiteral("k%1").arg(id));
+        p->Search();
+        ASSERT_EQ(p->Headlines()->count(), 1);
+        EXPECT_EQ(p->Topic()->toPlainText(), QLatin1String(r.Text));
+        EXPECT_EQ(Opener.Opened.size(), r.Opens ? 1 : 0);
+    }
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "agent/gui/web/AnswerPortalFrame.h"
 #include "agent/gui/web/HTMLFrame.h"
 #include "agent/session/CurrentUserU.h"
+#include "gui/dialogs/InformationForm.h"
+#include "gui/panels/PageControlExU.h"
 #include "gui/panels/PanelManagerU.h"
 #include "platform/registry/tests/TempHives.h"
 #include "platform/webview/WebBrowserU.h"
@@ -26,9 +28,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QLabel>
 #include <QProgressBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <optional>
 
@@ -99,6 +105,15 @@ protected:
             if (auto* ww = qobject_cast<TWebWindow*>(w))
                 out << ww;
         return out;
+    }
+    // The result of a script run in P's page.
+    static QVariant Eval(THTMLPanel* P, const QString& Script)
+    {
+        std::optional<QVariant> got;
+        P->View()->page()->runJavaScript(Script, [&got](const QVariant& V) { got = V; });
+        if (!waitFor([&] { return got.has_value(); }))
+            return QVariant();
+        return *got;
     }
     static void Click(THTMLPanel* P, const char* Id)
     {
@@ -301,6 +316,159 @@ TEST_F(WebPanels, CoBrowseOpensTheBrowserAndStops)
     ASSERT_TRUE(waitFor([&] { return LogText().contains(QLatin1String("stopCobrowsing")); }));
     EXPECT_FALSE(LogText().contains(QLatin1String("sessionKey=\"a&b\"")));
     EXPECT_TRUE(LogText().contains(QLatin1String("sessionKey=***")));
+}
+
+// A page and the text in its form stay when the panel moves to another column and when it is
+// maximised and restored: nothing is asked of the intranet again.
+TEST_F(WebPanels, MoveAndMaximiseKeepThePageAndItsText)
+{
+    Start();
+    TPanelManager* mgr = Frm->PanelManager();
+    if (mgr->ColumnCount() < 2)
+        mgr->SetColumnCount(2);
+    ASSERT_GE(mgr->ColumnCount(), 2);
+    ASSERT_TRUE(Frm->ShowURL(Web.Url(QStringLiteral("/form.html")), QStringLiteral("Intranet"), QStringLiteral("Form"),
+                             true, QString(), QString()));
+    THTMLPanel* p = Panel(QStringLiteral("URL_Intranet"));
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitFor([&] { return Loaded(p, QStringLiteral("/form.html")); }));
+    const QString name = QStringLiteral("document.getElementById('name').value");
+    Eval(p, name + QStringLiteral(" = 'Anna'"));
+    ASSERT_EQ(Eval(p, name).toString(), QStringLiteral("Anna"));
+    const int before = PageRequests().size();
+
+    const int from = p->PanelPosition() - 1;
+    const int to = from == 0 ? 1 : 0;
+    ASSERT_TRUE(mgr->DropTab(mgr->GetPageControl(to), mgr->GetPageControl(from), QPoint(5, 5)));
+    ASSERT_EQ(p->PanelPosition() - 1, to);
+    EXPECT_EQ(Eval(p, name).toString(), QStringLiteral("Anna")) << "after the move";
+
+    p->SetGuiMode(gmMaximized);
+    ASSERT_EQ(p->GuiMode(), gmMaximized);
+    EXPECT_EQ(Eval(p, name).toString(), QStringLiteral("Anna")) << "maximised";
+    p->SetGuiMode(gmNormal);
+    EXPECT_EQ(Eval(p, name).toString(), QStringLiteral("Anna")) << "restored";
+    EXPECT_EQ(p->View()->url().path(), QStringLiteral("/form.html"));
+    EXPECT_EQ(PageRequests().size(), before);
+}
+
+// A mailto link in a page goes to the desktop's opener; a refused port names no HTTP status.
+TEST_F(WebPanels, MailLinksAndRefusedPorts)
+{
+    Start();
+    TRecordingOpener opener;
+    SetShellOpener(&opener);
+    ASSERT_TRUE(Frm->ShowURL(Web.Url(QStringLiteral("/links.html")), QStringLiteral("Links"), QString(), false,
+                             QString(), QString()));
+    THTMLPanel* p = Panel(QStringLiteral("URL_Links"));
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitFor([&] { return Loaded(p, QStringLiteral("/links.html")); }));
+    // A click of the mouse: the engine hands another program's link on only at a user's gesture.
+    const QVariantList box = Eval(p, QStringLiteral("(function(){var r=document.getElementById('mail')"
+                                                    ".getBoundingClientRect();return [r.left, r.top, r.height];})()"))
+                                 .toList();
+    ASSERT_EQ(box.size(), 3);
+    QWidget* target = p->View()->focusProxy() ? p->View()->focusProxy() : p->View();
+    const QPoint at(int(box[0].toDouble()) + 3, int(box[1].toDouble() + box[2].toDouble() / 2));
+    QTest::mouseClick(target, Qt::LeftButton, {}, at);
+    const bool opened = waitFor([&] { return !opener.Opened.isEmpty(); });
+    SetShellOpener(nullptr);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opener.Opened, QStringList{QStringLiteral("mailto:someone@example.com")});
+    EXPECT_EQ(p->View()->url().path(), QStringLiteral("/links.html"));
+
+    // A port nobody listens on: the server that held it is gone.
+    int port = 0;
+    {
+        simweb::TSimWebServer gone;
+        ASSERT_TRUE(gone.Start());
+        port = gone.Port();
+    }
+    ASSERT_TRUE(Frm->ShowURL(QStringLiteral("http://127.0.0.1:%1/page.html").arg(port), QStringLiteral("Links"),
+                             QString(), false, QString(), QString()));
+    ASSERT_TRUE(waitFor([&] { return !p->ProgressBar()->isHidden() && p->ProgressBar()->toolTip() == QLatin1String("Unknown error"); }))
+        << p->ProgressBar()->toolTip().toStdString();
+    EXPECT_EQ(p->ProgressBar()->accessibleDescription(), QStringLiteral("Unknown error"));
+}
+
+// Run as root without the sandbox's opt-out, a web panel shows a notice instead of a page and the
+// program goes on (the engine, which would end the process, is never started).
+TEST_F(WebPanels, RootWithTheSandboxGetsANotice)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only as root";
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    Start();
+    Frm->ShowURL(Web.Url(QStringLiteral("/page.html")), QStringLiteral("Intranet"), QStringLiteral("Intranet"), false,
+                 QString(), QString());
+    THTMLPanel* p = Panel(QStringLiteral("URL_Intranet"));
+    ASSERT_NE(p, nullptr);
+    auto* notice = p->findChild<QLabel*>(QStringLiteral("lblNotice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), QStringLiteral("Web pages cannot be shown to the root user."));
+    EXPECT_TRUE(notice->isVisibleTo(p));
+    Settle();
+    EXPECT_TRUE(Web.RequestsTo(QStringLiteral("/page.html")).isEmpty());
+}
+
+// Co-browsing at a contact without a key and without the configured base: the agent is told
+// [14067] and nothing is opened.
+TEST_F(WebPanels, CoBrowseWithoutBaseTellsTheAgent)
+{
+    Start();
+    TRecordingOpener opener;
+    SetShellOpener(&opener);
+    ccsim::TCcContact c;
+    c.ContactId = 12;
+    c.Status = QStringLiteral("active");
+    c.Type = QStringLiteral("inbound");
+    Model.SetExtraFunctions({QStringLiteral("coBrowse")});
+    Model.SetContacts({c});
+    Model.SendState();
+    ASSERT_TRUE(waitFor([&] {
+        return Frm->GetActiveContact() && Frm->Action(QStringLiteral("actCoBrowse"))->isEnabled();
+    }));
+    Frm->Action(QStringLiteral("actCoBrowse"))->trigger();
+    SetShellOpener(nullptr);
+    EXPECT_TRUE(opener.Opened.isEmpty());
+    QStringList notices;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<TInformationFrm*>(w); f && f->isVisible())
+            notices << f->Lines();
+    EXPECT_TRUE(notices.contains(QStringLiteral("Configuration to initiate co-browsing without a session key is "
+                                                "missing. Please contact your system administrator.[14067]")))
+        << notices.join(QLatin1Char('|')).toStdString();
+}
+
+// A configured browser that is not installed: both entries logged, then the desktop's opener.
+TEST_F(WebPanels, AMissingBrowserFallsBackToTheDesktop)
+{
+    Config(QStringLiteral("cobConfigAddress"), Web.Url(QString()));
+    Peers.AppServer.Db().Exec(QStringLiteral("INSERT OR REPLACE INTO client_settings(agent_name, name, value) "
+                                             "VALUES ('agent1', 'pref_ext_browser', 'nosuchbrowser')"));
+    Start();
+    TRecordingOpener opener;
+    SetShellOpener(&opener);
+    ccsim::TCcContact c;
+    c.ContactId = 12;
+    c.Status = QStringLiteral("active");
+    c.Type = QStringLiteral("inbound");
+    c.Data += {QStringLiteral("coopSessionKey"), QStringLiteral("k1")};
+    Model.SetExtraFunctions({QStringLiteral("coBrowse")});
+    Model.SetContacts({c});
+    Model.SendState();
+    ASSERT_TRUE(waitFor([&] {
+        return Frm->GetActiveContact() && Frm->Action(QStringLiteral("actCoBrowse"))->isEnabled();
+    }));
+    Frm->Action(QStringLiteral("actCoBrowse"))->trigger();
+    SetShellOpener(nullptr);
+    ASSERT_EQ(opener.Opened.size(), 1);
+    EXPECT_TRUE(opener.Opened[0].startsWith(Web.Url(QStringLiteral("/agent.html?key=k1&hash="))))
+        << opener.Opened[0].toStdString();
+    const QString log = LogText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Browser, nosuchbrowser, configured in client settings does not seem to "
+                                            "be installed.")));
+    EXPECT_TRUE(log.contains(QStringLiteral(" Trying to open link with windows default browser.")));
 }
 
 } // namespace
