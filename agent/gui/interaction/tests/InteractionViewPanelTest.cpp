@@ -484,6 +484,62 @@ TEST_F(InteractionViewOnServers, ContentOfChatsSmsAndWorkItemsOpensByItsKind)
     EXPECT_FALSE(Panel->actViewContent->isEnabled());
 }
 
+// Failed content reads: a chat whose read the server refuses leaves the text empty, the busy
+// picture hidden and the panel closable again, the failure logged with the interaction's id; an SMS
+// read that fails (an error or a result other than 0) leaves the text empty, and the same id is not
+// read again.
+TEST_F(InteractionViewOnServers, FailedContentReadsLeaveThePanelsEmpty)
+{
+    SearchAll();
+    simappserver::TSimFault refused;
+    refused.Target = QStringLiteral("IVChatObjectChunkGet1");
+    refused.Kind = QStringLiteral("remote");
+    refused.Message = QStringLiteral("chat store offline");
+    refused.Remaining = 1;
+    AppServer.AddFault(refused);
+    SelectCase(QStringLiteral("C-8"));
+    Panel->actViewContent->trigger();
+    auto* chat =
+        qobject_cast<TInteractionViewChatFrm*>(Mgr->GetPanel(QStringLiteral("InteractionViewChat"), false));
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(waitFor([&] { return LogFile.Text().contains(QLatin1String("chat store offline")); }));
+    EXPECT_FALSE(chat->tmrFetchChat->isActive());
+    EXPECT_TRUE(chat->memBody->toPlainText().isEmpty());
+    EXPECT_TRUE(chat->aniWait->isHidden());
+    EXPECT_TRUE(chat->CanClose());
+    EXPECT_TRUE(LogFile.Text().contains(QLatin1String("interactionId=8")));
+
+    const struct {
+        const char* Name;
+        QString Kind;
+        int Code;
+    } failures[] = {{"server error", QStringLiteral("remote"), 0}, {"result not 0", QStringLiteral("none"), 3}};
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.Name);
+        simappserver::TSimFault fault;
+        fault.Target = QStringLiteral("IVSmsObjectGet");
+        fault.Kind = f.Kind;
+        fault.Code = f.Code;
+        fault.Message = QStringLiteral("sms store offline");
+        fault.Remaining = 1;
+        AppServer.AddFault(fault);
+        SelectCase(QStringLiteral("C-14"));
+        Panel->actViewContent->trigger();
+        auto* sms =
+            qobject_cast<TInteractionViewSMSFrm*>(Mgr->GetPanel(QStringLiteral("InteractionViewSMS"), false));
+        ASSERT_NE(sms, nullptr);
+        EXPECT_EQ(sms->InteractionID(), 14);
+        EXPECT_TRUE(sms->memBody->toPlainText().isEmpty());
+        // The same id again reads nothing; another row (a call) empties it for the next case.
+        const auto calls = AppServer.Received().filter(QStringLiteral("IVSmsObjectGet")).size();
+        Panel->actViewContent->trigger();
+        EXPECT_EQ(AppServer.Received().filter(QStringLiteral("IVSmsObjectGet")).size(), calls);
+        SelectCase(QStringLiteral("C-2"));
+        Panel->cggResult->OnSelChanged(Panel->cggResult);
+        ASSERT_TRUE(waitFor([&] { return sms->InteractionID() == -1; }));
+    }
+}
+
 TEST(DecodeQuotedPrintable, EscapesSoftBreaksAndBrokenEscapes)
 {
     EXPECT_EQ(DecodeQuotedPrintable("Hello =C3=A5"), QByteArray("Hello \xc3\xa5"));
