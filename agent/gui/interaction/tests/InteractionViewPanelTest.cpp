@@ -19,6 +19,7 @@
 #include "gui/dialogs/InformationForm.h"
 #include "gui/dialogs/QxMainFrmIntf.h"
 #include "gui/grid/Grids.h"
+#include "gui/dialogs/DateTimePickerU.h"
 #include "gui/grid/QxGridFrameU.h"
 #include "gui/panels/PanelManagerU.h"
 #include "platform/shell/ShellU.h"
@@ -34,6 +35,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -538,6 +540,55 @@ TEST_F(InteractionViewOnServers, FailedContentReadsLeaveThePanelsEmpty)
         Panel->cggResult->OnSelChanged(Panel->cggResult);
         ASSERT_TRUE(waitFor([&] { return sms->InteractionID() == -1; }));
     }
+}
+
+// Keys on the criteria: Return in a date picker and in a list combo searches; Delete and Backspace
+// on a key combo clear its key (Search off again). The grid's tips: the Vazad column's header names
+// both agents, a row whose content was deleted tells the day.
+TEST_F(InteractionViewOnServers, KeysOnTheCriteriaAndTheGridsTips)
+{
+    auto choose = [this](const QString& Key) {
+        const int at = Panel->cbKey[0]->findData(Key);
+        ASSERT_GE(at, 0) << Key.toStdString();
+        Panel->cbKey[0]->setCurrentIndex(at);
+        Panel->cbKeyChange(0);
+    };
+    choose(QStringLiteral("ivInteractionTimeStart"));
+    Panel->dtp[0]->setDate(QDate(2024, 1, 15));
+    QTest::keyClick(Panel->dtp[0], Qt::Key_Return);
+    WaitSearch();
+    EXPECT_EQ(Column(6), QStringList{QStringLiteral("C-2")});
+
+    choose(QStringLiteral("ivInteractionStatus"));
+    const int lost = Panel->cbSearchOptions[0]->findText(QStringLiteral("Lost"));
+    ASSERT_GE(lost, 0);
+    Panel->cbSearchOptions[0]->setCurrentIndex(lost);
+    QTest::keyClick(Panel->cbSearchOptions[0], Qt::Key_Return);
+    WaitSearch();
+    EXPECT_EQ(Column(6), QStringList{QStringLiteral("C-5")});
+
+    for (Qt::Key k : {Qt::Key_Delete, Qt::Key_Backspace}) {
+        SCOPED_TRACE(k);
+        choose(QStringLiteral("ivCid"));
+        Panel->edtSearchValue[0]->setText(QStringLiteral("C-1"));
+        ASSERT_TRUE(Panel->actSearch->isEnabled());
+        QTest::keyClick(Panel->cbKey[0], k);
+        EXPECT_EQ(Panel->cbKey[0]->currentIndex(), -1);
+        EXPECT_TRUE(Panel->edtSearchValue[0]->text().isEmpty());
+        EXPECT_FALSE(Panel->actSearch->isEnabled());
+    }
+
+    SearchAll();
+    QString tip;
+    Panel->cggResult->OnInfoTip(Panel->cggResult, 5, 0, tip);
+    EXPECT_EQ(tip, QStringLiteral("Closing agent/Agent"));
+    tip.clear();
+    Panel->cggResult->OnInfoTip(Panel->cggResult, 1, int(Column(6).indexOf(QStringLiteral("C-16"))) + 1, tip);
+    EXPECT_EQ(tip, QStringLiteral("The interaction content was deleted on ") +
+                       QLocale().toString(QDate(2024, 2, 1), QLocale::ShortFormat));
+    tip.clear();
+    Panel->cggResult->OnInfoTip(Panel->cggResult, 1, int(Column(6).indexOf(QStringLiteral("C-2"))) + 1, tip);
+    EXPECT_TRUE(tip.isEmpty()) << tip.toStdString();
 }
 
 TEST(DecodeQuotedPrintable, EscapesSoftBreaksAndBrokenEscapes)
