@@ -11,6 +11,7 @@
 #include "agent/core/testsupport/FakeQxAgent.h"
 #include "agent/core/testsupport/FakeSessionDialogs.h"
 #include "agent/gui/interaction/InteractionViewChat.h"
+#include "agent/gui/interaction/InteractionViewData.h"
 #include "agent/gui/interaction/InteractionViewSMS.h"
 #include "agent/link/AgentRegistryU.h"
 #include "agent/model/ContactDataGuiNameListU.h"
@@ -589,6 +590,22 @@ TEST_F(InteractionViewOnServers, KeysOnTheCriteriaAndTheGridsTips)
     tip.clear();
     Panel->cggResult->OnInfoTip(Panel->cggResult, 1, int(Column(6).indexOf(QStringLiteral("C-2"))) + 1, tip);
     EXPECT_TRUE(tip.isEmpty()) << tip.toStdString();
+}
+
+// A double click on a row opens its data; one on the header opens nothing.
+TEST_F(InteractionViewOnServers, DoubleClickBelowTheHeaderOpensTheData)
+{
+    SearchAll();
+    const int row = int(Column(6).indexOf(QStringLiteral("C-2"))) + 1;
+    ASSERT_GT(row, 0);
+    SelectCase(QStringLiteral("C-2"));
+    QWidget* view = Panel->cggResult->Grid->viewport();
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, Panel->cggResult->Grid->CellRect(6, 0).center());
+    EXPECT_FALSE(Mgr->GetPanel(QStringLiteral("InteractionViewData"), false));
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, Panel->cggResult->Grid->CellRect(6, row).center());
+    auto* data = dynamic_cast<TInteractionViewDataFrm*>(Mgr->GetPanel(QStringLiteral("InteractionViewData"), false));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->InteractionID(), 2);
 }
 
 TEST(DecodeQuotedPrintable, EscapesSoftBreaksAndBrokenEscapes)
