@@ -43,6 +43,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -630,7 +632,14 @@ void TInteractionViewFrm::ArrangeRows()
     imgWarning->setVisible(warning);
     const int buttonsTop = RowTop + 3 * RowHeight;
     if (!FSearchGroupBoxVisible) {
-        imgWarning->move(imTriangle->x() + 20, imTriangle->y());
+        // Folded, the warning stays right of the box's caption (the triangle sits in its blanks).
+        QStyleOptionGroupBox opt;
+        opt.initFrom(gbSearch);
+        opt.text = gbSearch->title();
+        opt.textAlignment = gbSearch->alignment();
+        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect caption = gbSearch->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, gbSearch);
+        imgWarning->move(qMax(imTriangle->x() + 20, caption.right() + 7), imTriangle->y());
         lblResult->setVisible(false);
     } else {
         imgWarning->move(btnSearch->geometry().right() + 7, buttonsTop + 4);

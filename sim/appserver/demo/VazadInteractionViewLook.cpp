@@ -4,7 +4,8 @@
 // view, a customer number typed into the value and Enter search; an answered call with a search
 // key runs the automatic search; a queued mail of its result is closed from the grid's menu. Prints
 // the results and what the contact-centre simulator received and sent ("deleteEmails" and its
-// status answer), and saves pictures. Usage: vazad-interaction-view-look [--stay] [picture folder].
+// status answer); then more than 2,000 matches with the criteria folded and unfolded; saves
+// pictures. Usage: vazad-interaction-view-look [--stay] [picture folder].
 // With --stay (the X check, under an X server) the keys come from the X server instead: it waits for
 // Shift+Ctrl+V, puts the first criteria row on the customer number with its value focused ("view
 // open"), waits for the typed value's search, shows the first row's data, focuses the result grid
@@ -36,6 +37,7 @@
 #include "sim/ccserver/CcMessages.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -253,6 +255,30 @@ int main(int argc, char** argv)
     Print(QStringLiteral("-- after the status answer --"));
     PrintResult(view);
     Picture(frm, folder, QStringLiteral("vazad-interaction-view-closed.png"));
+
+    // Every case number with "C-" (the seeded history first, then the generated ones: more than
+    // 2,000, the warning), the criteria still folded since the automatic search: a picture per kind,
+    // the lock, the warning beside the folded box's caption; then the generated cases, unfolded.
+    view->chAdvanced->setChecked(true);
+    view->chAdvancedClick();
+    view->cbKey[0]->setCurrentIndex(view->cbKey[0]->findData(QStringLiteral("ivCid")));
+    view->cbKeyChange(0);
+    view->cbSearchOption[0]->setCurrentIndex(1);
+    view->edtSearchValue[0]->setText(QStringLiteral("C-"));
+    view->actSearch->trigger();
+    WaitFor([view] { return !view->SearchRunning(); });
+    Print(QStringLiteral("-- case numbers containing \"C-\", the criteria folded; the warning %1 --")
+              .arg(view->imgWarning->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden")));
+    PrintResult(view);
+    Picture(frm, folder, QStringLiteral("vazad-interaction-view-history.png"));
+    view->edtSearchValue[0]->setText(QStringLiteral("GC-"));
+    view->actSearch->trigger();
+    WaitFor([view] { return !view->SearchRunning(); });
+    view->ToggleSearchBox();
+    Print(QStringLiteral("-- every generated case, the criteria unfolded; the warning %1 --")
+              .arg(view->imgWarning->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden")));
+    PrintResult(view);
+    Picture(frm, folder, QStringLiteral("vazad-interaction-view-many.png"));
     window.Window()->hide();
     return sent.isEmpty() ? 1 : 0;
 }

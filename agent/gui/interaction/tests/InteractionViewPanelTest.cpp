@@ -37,6 +37,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -270,6 +271,13 @@ TEST_F(InteractionViewOnServers, ResultCodesOfTheServerShowTheirTexts)
     EXPECT_TRUE(Panel->imgWarning->toolTip().contains(QStringLiteral("configured to 3")));
     EXPECT_GT(Panel->lblResult->x(), Panel->imgWarning->geometry().right())
         << "the label starts right of the icon";
+    // Folded, the warning stays, right of the box's caption.
+    Panel->ToggleSearchBox();
+    EXPECT_FALSE(Panel->imgWarning->isHidden());
+    EXPECT_TRUE(Panel->lblResult->isHidden());
+    EXPECT_GE(Panel->imgWarning->x(), Panel->gbSearch->fontMetrics().horizontalAdvance(Panel->gbSearch->title()))
+        << "the icon covers the caption";
+    Panel->ToggleSearchBox();
 
     AppServer.Db().Exec(QStringLiteral("DELETE FROM iv_agents"));
     SearchBy(QStringLiteral("ivCid"), QStringLiteral("C-1"));
