@@ -4,8 +4,8 @@
 
 #include "agent/core/QxAgentU.h"
 #include "agent/link/AgentRegistryU.h"
-#include "agent/session/CurrentUserU.h"
 #include "agent/model/AppSrvConnU.h"
+#include "agent/session/CurrentUserU.h"
 
 #include "QxCommon/CodePagesU.h"
 #include "QxCommon/QxExceptionU.h"

@@ -84,7 +84,8 @@ void TInteractionViewDataFrm::OnCreate()
 void TInteractionViewDataFrm::OnDestroy()
 {
     if (IContactDataAgent* agent = ContactDataAgent();
-        agent && DesiredHeight() != 0 && agent->Setting(QStringLiteral("auto_min_supfunc")) == QLatin1String("on"))
+        agent && DesiredHeight() != 0 &&
+        agent->Setting(QStringLiteral("auto_min_supfunc")) == QLatin1String("on"))
         agent->SetSupportFunctionDesiredHeight(PanelName, DesiredHeight());
     TBasePanel::OnDestroy();
 }

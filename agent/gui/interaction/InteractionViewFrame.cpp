@@ -37,14 +37,12 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDate>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QStyle>
-#include <QStyleOptionGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -53,6 +51,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -638,7 +638,8 @@ void TInteractionViewFrm::ArrangeRows()
         opt.text = gbSearch->title();
         opt.textAlignment = gbSearch->alignment();
         opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-        const QRect caption = gbSearch->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, gbSearch);
+        const QRect caption =
+            gbSearch->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, gbSearch);
         imgWarning->move(qMax(imTriangle->x() + 20, caption.right() + 7), imTriangle->y());
         lblResult->setVisible(false);
     } else {

@@ -99,7 +99,8 @@ int StayForTheXCheck(TMainFrm* Frm)
     PrintResult(view);
     view->cggResult->SelectRow(1);
     view->actViewInfo->trigger();
-    auto* data = qobject_cast<TInteractionViewDataFrm*>(Frm->PanelManager()->GetPanel(QStringLiteral("InteractionViewData"), false));
+    auto* data = qobject_cast<TInteractionViewDataFrm*>(
+        Frm->PanelManager()->GetPanel(QStringLiteral("InteractionViewData"), false));
     if (!data || data->Editors().isEmpty()) {
         Print(QStringLiteral("the first row's data did not show"));
         return 1;
@@ -107,11 +108,13 @@ int StayForTheXCheck(TMainFrm* Frm)
     for (TBaseControlFrm* e : data->Editors())
         Print(QStringLiteral("  %1: %2").arg(e->objectName(), e->EditorValue().left(40)));
     // The grid focused for the menu key.
-    QObject::connect(view->cggResult->pumGrid, &QMenu::aboutToShow, view, [] { Print(QStringLiteral("grid menu shown")); });
+    QObject::connect(view->cggResult->pumGrid, &QMenu::aboutToShow, view,
+                     [] { Print(QStringLiteral("grid menu shown")); });
     view->cggResult->Grid->setFocus();
     Settle(100);
     f = QApplication::focusWidget();
-    Print(QStringLiteral("focus: ") + (f ? QString::fromLatin1(f->metaObject()->className()) : QStringLiteral("none")));
+    Print(QStringLiteral("focus: ") +
+          (f ? QString::fromLatin1(f->metaObject()->className()) : QStringLiteral("none")));
     Settle(300);
     Print(QStringLiteral("details shown"));
     QElapsedTimer t;

@@ -17,10 +17,10 @@
 #include "agent/model/ContactDataGuiNameListU.h"
 #include "agent/model/ContactU.h"
 #include "agent/session/CurrentUserU.h"
+#include "gui/dialogs/DateTimePickerU.h"
 #include "gui/dialogs/InformationForm.h"
 #include "gui/dialogs/QxMainFrmIntf.h"
 #include "gui/grid/Grids.h"
-#include "gui/dialogs/DateTimePickerU.h"
 #include "gui/grid/QxGridFrameU.h"
 #include "gui/panels/PanelManagerU.h"
 #include "platform/shell/ShellU.h"
@@ -275,7 +275,8 @@ TEST_F(InteractionViewOnServers, ResultCodesOfTheServerShowTheirTexts)
     Panel->ToggleSearchBox();
     EXPECT_FALSE(Panel->imgWarning->isHidden());
     EXPECT_TRUE(Panel->lblResult->isHidden());
-    EXPECT_GE(Panel->imgWarning->x(), Panel->gbSearch->fontMetrics().horizontalAdvance(Panel->gbSearch->title()))
+    EXPECT_GE(Panel->imgWarning->x(),
+              Panel->gbSearch->fontMetrics().horizontalAdvance(Panel->gbSearch->title()))
         << "the icon covers the caption";
     Panel->ToggleSearchBox();
 
@@ -524,7 +525,8 @@ TEST_F(InteractionViewOnServers, FailedContentReadsLeaveThePanelsEmpty)
         const char* Name;
         QString Kind;
         int Code;
-    } failures[] = {{"server error", QStringLiteral("remote"), 0}, {"result not 0", QStringLiteral("none"), 3}};
+    } failures[] = {{"server error", QStringLiteral("remote"), 0},
+                    {"result not 0", QStringLiteral("none"), 3}};
     for (const auto& f : failures) {
         SCOPED_TRACE(f.Name);
         simappserver::TSimFault fault;
@@ -610,8 +612,10 @@ TEST_F(InteractionViewOnServers, DoubleClickBelowTheHeaderOpensTheData)
     QWidget* view = Panel->cggResult->Grid->viewport();
     QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, Panel->cggResult->Grid->CellRect(6, 0).center());
     EXPECT_FALSE(Mgr->GetPanel(QStringLiteral("InteractionViewData"), false));
-    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, Panel->cggResult->Grid->CellRect(6, row).center());
-    auto* data = dynamic_cast<TInteractionViewDataFrm*>(Mgr->GetPanel(QStringLiteral("InteractionViewData"), false));
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier,
+                       Panel->cggResult->Grid->CellRect(6, row).center());
+    auto* data =
+        dynamic_cast<TInteractionViewDataFrm*>(Mgr->GetPanel(QStringLiteral("InteractionViewData"), false));
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->InteractionID(), 2);
 }

@@ -11,12 +11,12 @@
 #include "agent/gui/interaction/InteractionViewChat.h"
 #include "agent/gui/interaction/InteractionViewData.h"
 #include "agent/gui/interaction/InteractionViewFrame.h"
+#include "agent/gui/interaction/InteractionViewSMS.h"
 #include "agent/gui/interaction/OkCancelIVCloseEmailForm.h"
 #include "agent/gui/interaction/OkCancelIVEraseContactForm.h"
-#include "agent/gui/interaction/InteractionViewSMS.h"
-#include "agent/link/AgentRegistryU.h"
 #include "agent/gui/mailpanels/MailReadPanelU.h"
 #include "agent/gui/mailpanels/ProgressBarExU.h"
+#include "agent/link/AgentRegistryU.h"
 
 #include "agent/core/QxAgentU.h"
 #include "agent/gui/main/MainForm.h"
@@ -436,7 +436,8 @@ TEST_F(VazadInteractionView, TheDataPanelsScreenPopShowsTheResultText)
 // The detail panels' desired heights: each reads the stored one for its name at creation (the
 // panel manager sizes the column by it); when it goes, a height that is not 0 is stored again only
 // under "auto_min_supfunc" on. A panel without a stored height (0, no wish) stores nothing.
-class VazadInteractionViewHeights : public VazadInteractionView {
+class VazadInteractionViewHeights : public VazadInteractionView
+{
 protected:
     void OpenCloseAndRead(bool AutoMin)
     {
@@ -478,8 +479,10 @@ protected:
                     return false;
             return true;
         }));
-        EXPECT_EQ(reg.GetSupportFunctionDesiredHeight(QStringLiteral("InteractionViewData")), AutoMin ? 260 : 210);
-        EXPECT_EQ(reg.GetSupportFunctionDesiredHeight(QStringLiteral("InteractionViewChat")), AutoMin ? 270 : 220);
+        EXPECT_EQ(reg.GetSupportFunctionDesiredHeight(QStringLiteral("InteractionViewData")),
+                  AutoMin ? 260 : 210);
+        EXPECT_EQ(reg.GetSupportFunctionDesiredHeight(QStringLiteral("InteractionViewChat")),
+                  AutoMin ? 270 : 220);
         EXPECT_EQ(reg.GetSupportFunctionDesiredHeight(QStringLiteral("InteractionViewSMS")), 0);
 
         // Opened again, the chat panel reads what was stored.
