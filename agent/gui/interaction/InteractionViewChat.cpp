@@ -3,7 +3,9 @@
 #include "agent/gui/interaction/InteractionViewPictures.h"
 
 #include "agent/core/QxAgentU.h"
+#include "agent/link/AgentRegistryU.h"
 #include "agent/model/AppSrvConnU.h"
+#include "agent/session/CurrentUserU.h"
 
 #include "QxCommon/CodePagesU.h"
 #include "QxCommon/QxExceptionU.h"
@@ -51,6 +53,17 @@ void TInteractionViewChatFrm::OnCreate()
     SetCloseBtnVisible(true);
     memBody->clear();
     memBody->setToolTip(QString());
+    SetDesiredHeight(TAgentRegistry().GetSupportFunctionDesiredHeight(Name()));
+}
+
+void TInteractionViewChatFrm::OnDestroy()
+{
+    TQxAgent* agent = QxAgent();
+    auto* user = agent ? dynamic_cast<TAgentUser*>(agent->AgentUser()) : nullptr;
+    if (DesiredHeight() != 0 && user && user->IsSettingOn(QStringLiteral("auto_min_supfunc")))
+        TAgentRegistry().SetSupportFunctionDesiredHeight(Name(), DesiredHeight());
+    FStream.clear();
+    TBasePanel::OnDestroy();
 }
 
 void TInteractionViewChatFrm::SetInteractionID(int Value)

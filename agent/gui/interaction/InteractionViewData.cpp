@@ -78,14 +78,15 @@ void TInteractionViewDataFrm::OnCreate()
     SetCaption(QStringLiteral("Interaction data"));
     SetCloseBtnVisible(true);
     if (IContactDataAgent* agent = ContactDataAgent())
-        FDesiredHeight = agent->GetSupportFunctionDesiredHeight(PanelName);
+        SetDesiredHeight(agent->GetSupportFunctionDesiredHeight(PanelName));
 }
 
 void TInteractionViewDataFrm::OnDestroy()
 {
     if (IContactDataAgent* agent = ContactDataAgent();
-        agent && FDesiredHeight != 0 && agent->Setting(QStringLiteral("auto_min_supfunc")) == QLatin1String("on"))
-        agent->SetSupportFunctionDesiredHeight(PanelName, height());
+        agent && DesiredHeight() != 0 &&
+        agent->Setting(QStringLiteral("auto_min_supfunc")) == QLatin1String("on"))
+        agent->SetSupportFunctionDesiredHeight(PanelName, DesiredHeight());
     TBasePanel::OnDestroy();
 }
 

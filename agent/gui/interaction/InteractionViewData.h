@@ -51,5 +51,4 @@ private:
     std::unique_ptr<TQxObjectList> FInteractionDataList;
     QWidget* FContent;
     QList<TBaseControlFrm*> FEditors;
-    int FDesiredHeight = 0;
 };

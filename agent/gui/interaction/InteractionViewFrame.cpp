@@ -37,8 +37,8 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDate>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -51,6 +51,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -630,7 +632,15 @@ void TInteractionViewFrm::ArrangeRows()
     imgWarning->setVisible(warning);
     const int buttonsTop = RowTop + 3 * RowHeight;
     if (!FSearchGroupBoxVisible) {
-        imgWarning->move(imTriangle->x() + 20, imTriangle->y());
+        // Folded, the warning stays right of the box's caption (the triangle sits in its blanks).
+        QStyleOptionGroupBox opt;
+        opt.initFrom(gbSearch);
+        opt.text = gbSearch->title();
+        opt.textAlignment = gbSearch->alignment();
+        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect caption =
+            gbSearch->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, gbSearch);
+        imgWarning->move(qMax(imTriangle->x() + 20, caption.right() + 7), imTriangle->y());
         lblResult->setVisible(false);
     } else {
         imgWarning->move(btnSearch->geometry().right() + 7, buttonsTop + 4);

@@ -1,7 +1,9 @@
 #include "agent/gui/interaction/InteractionViewSMS.h"
 
 #include "agent/core/QxAgentU.h"
+#include "agent/link/AgentRegistryU.h"
 #include "agent/model/AppSrvConnU.h"
+#include "agent/session/CurrentUserU.h"
 
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -23,6 +25,16 @@ void TInteractionViewSMSFrm::OnCreate()
     TBasePanel::OnCreate();
     SetCaption(QStringLiteral("Interaction data SMS"));
     SetCloseBtnVisible(true);
+    SetDesiredHeight(TAgentRegistry().GetSupportFunctionDesiredHeight(Name()));
+}
+
+void TInteractionViewSMSFrm::OnDestroy()
+{
+    TQxAgent* agent = QxAgent();
+    auto* user = agent ? dynamic_cast<TAgentUser*>(agent->AgentUser()) : nullptr;
+    if (DesiredHeight() != 0 && user && user->IsSettingOn(QStringLiteral("auto_min_supfunc")))
+        TAgentRegistry().SetSupportFunctionDesiredHeight(Name(), DesiredHeight());
+    TBasePanel::OnDestroy();
 }
 
 void TInteractionViewSMSFrm::SetInteractionID(int Value)

@@ -1,6 +1,7 @@
 #pragma once
 // The panel "InteractionViewSMS": the text of an SMS from the interaction history, read when the
-// shown interaction changes (quoted-printable, UTF-8); a failed read leaves it empty.
+// shown interaction changes (quoted-printable, UTF-8); a failed read leaves it empty. Its desired
+// height is read at creation and, with "auto_min_supfunc" on, kept when it goes.
 
 #include "gui/panels/BasePanelU.h"
 
@@ -16,6 +17,7 @@ public:
     explicit TInteractionViewSMSFrm(TPanelManager* Owner);
 
     void OnCreate() override;
+    void OnDestroy() override;
     int InteractionID() const { return FInteractionID; }
     void SetInteractionID(int Value);
 

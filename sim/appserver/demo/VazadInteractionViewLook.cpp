@@ -4,7 +4,12 @@
 // view, a customer number typed into the value and Enter search; an answered call with a search
 // key runs the automatic search; a queued mail of its result is closed from the grid's menu. Prints
 // the results and what the contact-centre simulator received and sent ("deleteEmails" and its
-// status answer), and saves pictures. Usage: vazad-interaction-view-look [picture folder]
+// status answer); then more than 2,000 matches with the criteria folded and unfolded; saves
+// pictures. Usage: vazad-interaction-view-look [--stay] [picture folder].
+// With --stay (the X check, under an X server) the keys come from the X server instead: it waits for
+// Shift+Ctrl+V, puts the first criteria row on the customer number with its value focused ("view
+// open"), waits for the typed value's search, shows the first row's data, focuses the result grid
+// ("details shown") and stays (80 s at most) while the check reads the window over the accessibility bus.
 #include "sim/appserver/demo/VazadLook.h"
 #include "agent/gui/vazad/VazadWindowU.h"
 #include "sim/appserver/SimAppServer.h"
@@ -14,6 +19,8 @@
 #include "platform/registry/Registry.h"
 
 #include "agent/core/QxAgentU.h"
+#include "agent/gui/contactdata/ContactDataEditors.h"
+#include "agent/gui/interaction/InteractionViewData.h"
 #include "agent/gui/interaction/InteractionViewFrame.h"
 #include "agent/gui/interaction/OkCancelIVCloseEmailForm.h"
 #include "agent/gui/main/MainForm.h"
@@ -30,12 +37,14 @@
 #include "sim/ccserver/CcMessages.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -60,6 +69,61 @@ void PrintResult(TInteractionViewFrm* View)
                       .arg(g->Cells(1, r), g->Cells(2, r), g->Cells(3, r), g->Cells(5, r), g->Cells(6, r), g->Cells(9, r)));
 }
 
+// The X check's part: every key comes through the X server.
+int StayForTheXCheck(TMainFrm* Frm)
+{
+    Frm->activateWindow();
+    Settle(300);
+    Print(QStringLiteral("ready"));
+    TInteractionViewFrm* view = nullptr;
+    if (!WaitFor([&] {
+            view = qobject_cast<TInteractionViewFrm*>(Frm->FindMainPanel(QStringLiteral("InteractionView")));
+            return view != nullptr;
+        })) {
+        Print(QStringLiteral("Shift+Ctrl+V opened no interaction view"));
+        return 1;
+    }
+    Print(QStringLiteral("Shift+Ctrl+V opened \"%1\"").arg(view->Caption()));
+    view->cbKey[0]->setCurrentIndex(view->cbKey[0]->findData(QStringLiteral("CustomerNo")));
+    view->cbKeyChange(0);
+    view->edtSearchValue[0]->setFocus();
+    Settle(200);
+    QWidget* f = QApplication::focusWidget();
+    Print(QStringLiteral("view open; focus: ") + (f ? f->objectName() : QStringLiteral("none")));
+    if (!WaitFor([view] { return !view->SearchRunning() && view->RowInteraction(1); })) {
+        Print(QStringLiteral("no search ran (typed: %1)").arg(view->edtSearchValue[0]->text()));
+        return 1;
+    }
+    Print(QStringLiteral("typed: ") + view->edtSearchValue[0]->text());
+    Print(QStringLiteral("-- the typed search --"));
+    PrintResult(view);
+    view->cggResult->SelectRow(1);
+    view->actViewInfo->trigger();
+    auto* data = qobject_cast<TInteractionViewDataFrm*>(
+        Frm->PanelManager()->GetPanel(QStringLiteral("InteractionViewData"), false));
+    if (!data || data->Editors().isEmpty()) {
+        Print(QStringLiteral("the first row's data did not show"));
+        return 1;
+    }
+    for (TBaseControlFrm* e : data->Editors())
+        Print(QStringLiteral("  %1: %2").arg(e->objectName(), e->EditorValue().left(40)));
+    // The grid focused for the menu key.
+    QObject::connect(view->cggResult->pumGrid, &QMenu::aboutToShow, view,
+                     [] { Print(QStringLiteral("grid menu shown")); });
+    view->cggResult->Grid->setFocus();
+    Settle(100);
+    f = QApplication::focusWidget();
+    Print(QStringLiteral("focus: ") +
+          (f ? QString::fromLatin1(f->metaObject()->className()) : QStringLiteral("none")));
+    Settle(300);
+    Print(QStringLiteral("details shown"));
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 80000 && Frm->isVisible())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -67,7 +131,11 @@ int main(int argc, char** argv)
     QTemporaryDir scratch;
     UseScratch(scratch);
     QApplication app(argc, argv);
-    const QString folder = PictureFolder(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    const bool stay = args.removeAll(QStringLiteral("--stay")) > 0;
+    const QString folder = args.value(0);
+    if (!folder.isEmpty())
+        QDir().mkpath(folder);
 
     TQxMasterLogger master{QStringLiteral("Vazad")};
     simappserver::TSimAppServer appServer;
@@ -107,6 +175,8 @@ int main(int argc, char** argv)
     frm->activateWindow();
     WaitFor([frm] { return frm->Agent()->GetFuncIsActive(afSetWorkLevel); });
     Print(QStringLiteral("Vazad logged in as agent1 against the simulated servers"));
+    if (stay)
+        return StayForTheXCheck(frm);
 
     // Shift+Ctrl+V opens the view.
     QTest::keyClick(frm, Qt::Key_V, Qt::ShiftModifier | Qt::ControlModifier);
@@ -188,6 +258,30 @@ int main(int argc, char** argv)
     Print(QStringLiteral("-- after the status answer --"));
     PrintResult(view);
     Picture(frm, folder, QStringLiteral("vazad-interaction-view-closed.png"));
+
+    // Every case number with "C-" (the seeded history first, then the generated ones: more than
+    // 2,000, the warning), the criteria still folded since the automatic search: a picture per kind,
+    // the lock, the warning beside the folded box's caption; then the generated cases, unfolded.
+    view->chAdvanced->setChecked(true);
+    view->chAdvancedClick();
+    view->cbKey[0]->setCurrentIndex(view->cbKey[0]->findData(QStringLiteral("ivCid")));
+    view->cbKeyChange(0);
+    view->cbSearchOption[0]->setCurrentIndex(1);
+    view->edtSearchValue[0]->setText(QStringLiteral("C-"));
+    view->actSearch->trigger();
+    WaitFor([view] { return !view->SearchRunning(); });
+    Print(QStringLiteral("-- case numbers containing \"C-\", the criteria folded; the warning %1 --")
+              .arg(view->imgWarning->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden")));
+    PrintResult(view);
+    Picture(frm, folder, QStringLiteral("vazad-interaction-view-history.png"));
+    view->edtSearchValue[0]->setText(QStringLiteral("GC-"));
+    view->actSearch->trigger();
+    WaitFor([view] { return !view->SearchRunning(); });
+    view->ToggleSearchBox();
+    Print(QStringLiteral("-- every generated case, the criteria unfolded; the warning %1 --")
+              .arg(view->imgWarning->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden")));
+    PrintResult(view);
+    Picture(frm, folder, QStringLiteral("vazad-interaction-view-many.png"));
     window.Window()->hide();
     return sent.isEmpty() ? 1 : 0;
 }

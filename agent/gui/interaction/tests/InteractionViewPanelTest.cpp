@@ -11,11 +11,13 @@
 #include "agent/core/testsupport/FakeQxAgent.h"
 #include "agent/core/testsupport/FakeSessionDialogs.h"
 #include "agent/gui/interaction/InteractionViewChat.h"
+#include "agent/gui/interaction/InteractionViewData.h"
 #include "agent/gui/interaction/InteractionViewSMS.h"
 #include "agent/link/AgentRegistryU.h"
 #include "agent/model/ContactDataGuiNameListU.h"
 #include "agent/model/ContactU.h"
 #include "agent/session/CurrentUserU.h"
+#include "gui/dialogs/DateTimePickerU.h"
 #include "gui/dialogs/InformationForm.h"
 #include "gui/dialogs/QxMainFrmIntf.h"
 #include "gui/grid/Grids.h"
@@ -34,6 +36,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -267,6 +271,14 @@ TEST_F(InteractionViewOnServers, ResultCodesOfTheServerShowTheirTexts)
     EXPECT_TRUE(Panel->imgWarning->toolTip().contains(QStringLiteral("configured to 3")));
     EXPECT_GT(Panel->lblResult->x(), Panel->imgWarning->geometry().right())
         << "the label starts right of the icon";
+    // Folded, the warning stays, right of the box's caption.
+    Panel->ToggleSearchBox();
+    EXPECT_FALSE(Panel->imgWarning->isHidden());
+    EXPECT_TRUE(Panel->lblResult->isHidden());
+    EXPECT_GE(Panel->imgWarning->x(),
+              Panel->gbSearch->fontMetrics().horizontalAdvance(Panel->gbSearch->title()))
+        << "the icon covers the caption";
+    Panel->ToggleSearchBox();
 
     AppServer.Db().Exec(QStringLiteral("DELETE FROM iv_agents"));
     SearchBy(QStringLiteral("ivCid"), QStringLiteral("C-1"));
@@ -482,6 +494,130 @@ TEST_F(InteractionViewOnServers, ContentOfChatsSmsAndWorkItemsOpensByItsKind)
     Panel->cggResult->OnSelChanged(Panel->cggResult);
     EXPECT_FALSE(Panel->actViewInfo->isEnabled());
     EXPECT_FALSE(Panel->actViewContent->isEnabled());
+}
+
+// Failed content reads: a chat whose read the server refuses leaves the text empty, the busy
+// picture hidden and the panel closable again, the failure logged with the interaction's id; an SMS
+// read that fails (an error or a result other than 0) leaves the text empty, and the same id is not
+// read again.
+TEST_F(InteractionViewOnServers, FailedContentReadsLeaveThePanelsEmpty)
+{
+    SearchAll();
+    simappserver::TSimFault refused;
+    refused.Target = QStringLiteral("IVChatObjectChunkGet1");
+    refused.Kind = QStringLiteral("remote");
+    refused.Message = QStringLiteral("chat store offline");
+    refused.Remaining = 1;
+    AppServer.AddFault(refused);
+    SelectCase(QStringLiteral("C-8"));
+    Panel->actViewContent->trigger();
+    auto* chat =
+        qobject_cast<TInteractionViewChatFrm*>(Mgr->GetPanel(QStringLiteral("InteractionViewChat"), false));
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(waitFor([&] { return LogFile.Text().contains(QLatin1String("chat store offline")); }));
+    EXPECT_FALSE(chat->tmrFetchChat->isActive());
+    EXPECT_TRUE(chat->memBody->toPlainText().isEmpty());
+    EXPECT_TRUE(chat->aniWait->isHidden());
+    EXPECT_TRUE(chat->CanClose());
+    EXPECT_TRUE(LogFile.Text().contains(QLatin1String("interactionId=8")));
+
+    const struct {
+        const char* Name;
+        QString Kind;
+        int Code;
+    } failures[] = {{"server error", QStringLiteral("remote"), 0},
+                    {"result not 0", QStringLiteral("none"), 3}};
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.Name);
+        simappserver::TSimFault fault;
+        fault.Target = QStringLiteral("IVSmsObjectGet");
+        fault.Kind = f.Kind;
+        fault.Code = f.Code;
+        fault.Message = QStringLiteral("sms store offline");
+        fault.Remaining = 1;
+        AppServer.AddFault(fault);
+        SelectCase(QStringLiteral("C-14"));
+        Panel->actViewContent->trigger();
+        auto* sms =
+            qobject_cast<TInteractionViewSMSFrm*>(Mgr->GetPanel(QStringLiteral("InteractionViewSMS"), false));
+        ASSERT_NE(sms, nullptr);
+        EXPECT_EQ(sms->InteractionID(), 14);
+        EXPECT_TRUE(sms->memBody->toPlainText().isEmpty());
+        // The same id again reads nothing; another row (a call) empties it for the next case.
+        const auto calls = AppServer.Received().filter(QStringLiteral("IVSmsObjectGet")).size();
+        Panel->actViewContent->trigger();
+        EXPECT_EQ(AppServer.Received().filter(QStringLiteral("IVSmsObjectGet")).size(), calls);
+        SelectCase(QStringLiteral("C-2"));
+        Panel->cggResult->OnSelChanged(Panel->cggResult);
+        ASSERT_TRUE(waitFor([&] { return sms->InteractionID() == -1; }));
+    }
+}
+
+// Keys on the criteria: Return in a date picker and in a list combo searches; Delete and Backspace
+// on a key combo clear its key (Search off again). The grid's tips: the Vazad column's header names
+// both agents, a row whose content was deleted tells the day.
+TEST_F(InteractionViewOnServers, KeysOnTheCriteriaAndTheGridsTips)
+{
+    auto choose = [this](const QString& Key) {
+        const int at = Panel->cbKey[0]->findData(Key);
+        ASSERT_GE(at, 0) << Key.toStdString();
+        Panel->cbKey[0]->setCurrentIndex(at);
+        Panel->cbKeyChange(0);
+    };
+    choose(QStringLiteral("ivInteractionTimeStart"));
+    Panel->dtp[0]->setDate(QDate(2024, 1, 15));
+    QTest::keyClick(Panel->dtp[0], Qt::Key_Return);
+    WaitSearch();
+    EXPECT_EQ(Column(6), QStringList{QStringLiteral("C-2")});
+
+    choose(QStringLiteral("ivInteractionStatus"));
+    const int lost = Panel->cbSearchOptions[0]->findText(QStringLiteral("Lost"));
+    ASSERT_GE(lost, 0);
+    Panel->cbSearchOptions[0]->setCurrentIndex(lost);
+    QTest::keyClick(Panel->cbSearchOptions[0], Qt::Key_Return);
+    WaitSearch();
+    EXPECT_EQ(Column(6), QStringList{QStringLiteral("C-5")});
+
+    for (Qt::Key k : {Qt::Key_Delete, Qt::Key_Backspace}) {
+        SCOPED_TRACE(k);
+        choose(QStringLiteral("ivCid"));
+        Panel->edtSearchValue[0]->setText(QStringLiteral("C-1"));
+        ASSERT_TRUE(Panel->actSearch->isEnabled());
+        QTest::keyClick(Panel->cbKey[0], k);
+        EXPECT_EQ(Panel->cbKey[0]->currentIndex(), -1);
+        EXPECT_TRUE(Panel->edtSearchValue[0]->text().isEmpty());
+        EXPECT_FALSE(Panel->actSearch->isEnabled());
+    }
+
+    SearchAll();
+    QString tip;
+    Panel->cggResult->OnInfoTip(Panel->cggResult, 5, 0, tip);
+    EXPECT_EQ(tip, QStringLiteral("Closing agent/Agent"));
+    tip.clear();
+    Panel->cggResult->OnInfoTip(Panel->cggResult, 1, int(Column(6).indexOf(QStringLiteral("C-16"))) + 1, tip);
+    EXPECT_EQ(tip, QStringLiteral("The interaction content was deleted on ") +
+                       QLocale().toString(QDate(2024, 2, 1), QLocale::ShortFormat));
+    tip.clear();
+    Panel->cggResult->OnInfoTip(Panel->cggResult, 1, int(Column(6).indexOf(QStringLiteral("C-2"))) + 1, tip);
+    EXPECT_TRUE(tip.isEmpty()) << tip.toStdString();
+}
+
+// A double click on a row opens its data; one on the header opens nothing.
+TEST_F(InteractionViewOnServers, DoubleClickBelowTheHeaderOpensTheData)
+{
+    SearchAll();
+    const int row = int(Column(6).indexOf(QStringLiteral("C-2"))) + 1;
+    ASSERT_GT(row, 0);
+    SelectCase(QStringLiteral("C-2"));
+    QWidget* view = Panel->cggResult->Grid->viewport();
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, Panel->cggResult->Grid->CellRect(6, 0).center());
+    EXPECT_FALSE(Mgr->GetPanel(QStringLiteral("InteractionViewData"), false));
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier,
+                       Panel->cggResult->Grid->CellRect(6, row).center());
+    auto* data =
+        dynamic_cast<TInteractionViewDataFrm*>(Mgr->GetPanel(QStringLiteral("InteractionViewData"), false));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->InteractionID(), 2);
 }
 
 TEST(DecodeQuotedPrintable, EscapesSoftBreaksAndBrokenEscapes)

@@ -8,12 +8,15 @@
 
 #include "agent/gui/contactdata/ContactDataAgentIntf.h"
 #include "agent/gui/contactdata/ContactDataEditors.h"
+#include "agent/gui/interaction/InteractionViewChat.h"
 #include "agent/gui/interaction/InteractionViewData.h"
 #include "agent/gui/interaction/InteractionViewFrame.h"
+#include "agent/gui/interaction/InteractionViewSMS.h"
 #include "agent/gui/interaction/OkCancelIVCloseEmailForm.h"
 #include "agent/gui/interaction/OkCancelIVEraseContactForm.h"
 #include "agent/gui/mailpanels/MailReadPanelU.h"
 #include "agent/gui/mailpanels/ProgressBarExU.h"
+#include "agent/link/AgentRegistryU.h"
 
 #include "agent/core/QxAgentU.h"
 #include "agent/gui/main/MainForm.h"
@@ -428,6 +431,77 @@ TEST_F(VazadInteractionView, TheDataPanelsScreenPopShowsTheResultText)
     }
     ASSERT_FALSE(pop.Popped.isEmpty());
     EXPECT_EQ(pop.Popped.front(), QStringList{QStringLiteral("CustomerNo=1001")});
+}
+
+// The detail panels' desired heights: each reads the stored one for its name at creation (the
+// panel manager sizes the column by it); when it goes, a height that is not 0 is stored again only
+// under "auto_min_supfunc" on. A panel without a stored height (0, no wish) stores nothing.
+class VazadInteractionViewHeights : public VazadInteractionView
+{
+protected:
+    void OpenCloseAndRead(bool AutoMin)
+    {
+        if (AutoMin)
+            Setting(QStringLiteral("auto_min_supfunc"), QStringLiteral("on"));
+        TAgentRegistry reg;
+        reg.SetSupportFunctionDesiredHeight(QStringLiteral("InteractionViewData"), 210);
+        reg.SetSupportFunctionDesiredHeight(QStringLiteral("InteractionViewChat"), 220);
+        Start();
+        View->cggResult->SelectRow(RowOfCase(QStringLiteral("C-2")));
+        View->actViewInfo->trigger();
+        View->cggResult->SelectRow(RowOfCase(QStringLiteral("C-8")));
+        View->actViewContent->trigger();
+        View->cggResult->SelectRow(RowOfCase(QStringLiteral("C-14")));
+        View->actViewContent->trigger();
+        auto* data = Panel<TInteractionViewDataFrm>(QStringLiteral("InteractionViewData"));
+        auto* chat = Panel<TInteractionViewChatFrm>(QStringLiteral("InteractionViewChat"));
+        auto* sms = Panel<TInteractionViewSMSFrm>(QStringLiteral("InteractionViewSMS"));
+        ASSERT_TRUE(data && chat && sms);
+        EXPECT_EQ(data->DesiredHeight(), 210);
+        EXPECT_EQ(chat->DesiredHeight(), 220);
+        EXPECT_EQ(sms->DesiredHeight(), 0);
+        chat->ShowPanel();
+        EXPECT_EQ(Frm->PanelManager()->PanelDesiredHeight(), 220) << "the largest wish of the shown panels";
+
+        // The window sized them meanwhile; closed, they store what they wish now.
+        data->SetDesiredHeight(260);
+        chat->SetDesiredHeight(270);
+        ASSERT_TRUE(waitFor([chat] { return chat->CanClose(); }));
+        data->SelfClose();
+        chat->SelfClose();
+        sms->SelfClose();
+        // Gone from the manager (a closing panel is hidden from GetPanel before that).
+        ASSERT_TRUE(waitFor([this] {
+            TPanelManager* m = Frm->PanelManager();
+            for (int i = 0; i < m->Count(); ++i)
+                if (m->GetPanel(i)->Name().startsWith(QLatin1String("InteractionView")) &&
+                    m->GetPanel(i)->Name() != QLatin1String("InteractionView"))
+                    return false;
+            return true;
+        }));
+        EXPECT_EQ(reg.GetSupportFunctionDesiredHeight(QStringLiteral("InteractionViewData")),
+                  AutoMin ? 260 : 210);
+        EXPECT_EQ(reg.GetSupportFunctionDesiredHeight(QStringLiteral("InteractionViewChat")),
+                  AutoMin ? 270 : 220);
+        EXPECT_EQ(reg.GetSupportFunctionDesiredHeight(QStringLiteral("InteractionViewSMS")), 0);
+
+        // Opened again, the chat panel reads what was stored.
+        View->cggResult->SelectRow(RowOfCase(QStringLiteral("C-8")));
+        View->actViewContent->trigger();
+        chat = Panel<TInteractionViewChatFrm>(QStringLiteral("InteractionViewChat"));
+        ASSERT_TRUE(chat);
+        EXPECT_EQ(chat->DesiredHeight(), AutoMin ? 270 : 220);
+    }
+};
+
+TEST_F(VazadInteractionViewHeights, StoredAgainUnderAutoMinSupFunc)
+{
+    OpenCloseAndRead(true);
+}
+
+TEST_F(VazadInteractionViewHeights, KeptAsTheyWereWithoutAutoMinSupFunc)
+{
+    OpenCloseAndRead(false);
 }
 
 } // namespace
