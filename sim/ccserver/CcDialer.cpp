@@ -135,7 +135,7 @@ void TCcDialer::Handle(TCcSession& S, const TVevodavevMsg& Msg)
             if (kind == TCcAnswerKind::Switch && known && FPhase == TPhase::NotConnected) {
                 FCampaign = campaign;
                 FPhase = TPhase::Connecting;
-                verifyDelay = FVerifyDelay;
+                verifyDelay = FVerifyDelay;  // negative: Verify() sends it
                 answer = StateLocked(true).Text();
             } else {
                 answer = RefusalText(r.Identifier, kind == TCcAnswerKind::Refuse ? reason : QStringLiteral("notAllowed"),
@@ -158,16 +158,26 @@ void TCcDialer::Handle(TCcSession& S, const TVevodavevMsg& Msg)
     if (verifyDelay < 0)
         return;
     S.Server().Later(verifyDelay, [this](TCcSession& Now) {
-        QString text;
-        {
-            std::lock_guard lock(FLock);
-            if (FPhase != TPhase::Connecting)
-                return;
-            FPhase = TPhase::Verifying;
-            text = StateLocked(false).Text();
-        }
-        Now.Send(text);
+        const QString text = VerifyText();
+        if (!text.isEmpty())
+            Now.Send(text);
     });
+}
+
+QString TCcDialer::VerifyText()
+{
+    std::lock_guard lock(FLock);
+    if (FPhase != TPhase::Connecting)
+        return QString();
+    FPhase = TPhase::Verifying;
+    return StateLocked(false).Text();
+}
+
+void TCcDialer::Verify()
+{
+    const QString text = VerifyText();
+    if (!text.isEmpty())
+        FServer.Send(text);
 }
 
 void TCcDialer::Disconnect()

@@ -49,8 +49,10 @@ public:
     // (default: "Spring" on, "Winter" off).
     void SetCampaigns(const QList<QPair<QString, bool>>& Campaigns);
     // Milliseconds from the connecting state to the verifying one (default 0: at once, still as
-    // a message of its own).
+    // a message of its own; negative: only when Verify is called).
     void SetVerifyDelay(int Ms);
+    // While connecting: sends the state granting verifyDialerConnection now.
+    void Verify();
     // Sends a state granting verifyDialerDisconnected (not unlocking).
     void Disconnect();
     // Sends "campInfo" with the calls in progress and the ready agents.
@@ -65,6 +67,8 @@ public:
 private:
     void Handle(TCcSession& S, const TVevodavevMsg& Msg);
     TCcState StateLocked(bool Unlock) const;
+    // Connecting -> verifying: the state to send (empty: not connecting).
+    QString VerifyText();
     // The dialer domain the states carry.
     QString DomainLocked() const;
 
