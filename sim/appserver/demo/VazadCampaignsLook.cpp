@@ -3,9 +3,8 @@
 // application servers in this process. The statistics panel and the personal campaign records
 // window open beside Vazad with the seeded records; a record's comment is changed in place; the
 // dialer panel's menu connects to a seeded dialer campaign of the simulated dialer and its button
-// confirms it. Prints
-// what the simulators recorded ("connectDialer", "dialerConnectionVerified", the changed
-// record) and saves three pictures. Usage: vazad-campaigns-look [picture folder]
+// confirms it. Prints what the simulators recorded ("connectDialer", "dialerConnectionVerified",
+// the changed record) and saves three pictures. Usage: vazad-campaigns-look [picture folder]
 #include "sim/appserver/demo/VazadLook.h"
 #include "agent/gui/vazad/VazadWindowU.h"
 #include "sim/appserver/SimAppServer.h"
