@@ -39,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -54,7 +55,10 @@ int main(int argc, char** argv)
     QTemporaryDir scratch;
     UseScratch(scratch);
     QApplication app(argc, argv);
-    const QString folder = PictureFolder(argc, argv);
+    // --stay (the X check): afterwards the records window closed, "ready", and the range of the
+    // time line printed at every change until the window has moved it twice (80 s at most).
+    const bool stay = argc > 1 && QByteArray(argv[1]) == "--stay";
+    const QString folder = stay ? PictureFolder(argc - 1, argv + 1) : PictureFolder(argc, argv);
 
     TQxMasterLogger master{QStringLiteral("Vazad")};
     simappserver::TSimAppServer appServer;
@@ -163,5 +167,30 @@ int main(int argc, char** argv)
     for (const QString& l : appServer.Received())
         if (l.startsWith(QStringLiteral("pcr ")))
             Print(l);
-    return 0;
+    if (!stay)
+        return 0;
+
+    pcr->close();
+    frm->activateWindow();
+    Settle(300);
+    Print(QStringLiteral("ready"));
+    QElapsedTimer t;
+    t.start();
+    bool shown = false;
+    double min = -1;
+    int moves = 0;
+    while (moves < 2 && t.elapsed() < 80000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (pcr->isVisible() != shown) {
+            shown = pcr->isVisible();
+            Print(shown ? QStringLiteral("records window shown") : QStringLiteral("records window hidden"));
+            min = pcr->Range().Min;
+        }
+        if (shown && pcr->Range().Min != min) {
+            Print(QStringLiteral("range moved %1 hours").arg(std::lround((pcr->Range().Min - min) * 24)));
+            min = pcr->Range().Min;
+            ++moves;
+        }
+    }
+    return moves == 2 ? 0 : 1;
 }
