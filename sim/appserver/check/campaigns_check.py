@@ -1,6 +1,6 @@
 """The campaign windows as a screen reader and the keyboard meet them, in the vazad-campaigns-look
 program (--stay: the dialer connected to Spring, the records window closed): over the accessibility
-bus the dialer panel's buttons by name and the statistics panel's group boxes; then keys through
+bus the dialer panel's buttons by name and the statistics panel's groups by caption; then keys through
 the X server (XTEST): Shift+Ctrl+Y in the main window opens the records window, whose to-do cells
 read as text, and Ctrl+Right and Ctrl+Left in its list move the time line. Argument:
 vazad-campaigns-look."""
@@ -35,6 +35,10 @@ def main():
               "the dialer panel's buttons read by name (%r)" % buttons[:30])
         lines = read().splitlines()
         check("dialer panel: Dialer campaign - Spring" in lines, "the dialer is connected to Spring")
+        # The captions end in one blank, as the panel writes them.
+        groups = [name.strip() for r, name, _ in named(app) if r == Atspi.Role.CHECK_BOX]
+        check(all(g in groups for g in ("General", "Incoming calls", "Campaign", "Chat")),
+              "the statistics panel's groups read by their captions (%r)" % groups[:20])
 
         main_window = wait_until(lambda: windows("^Ixo Vazad"), "Vazad's main window")[0]
         press(main_window, "shift+ctrl+y")
