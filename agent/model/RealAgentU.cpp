@@ -28,7 +28,14 @@ bool Flag(appserver::TClientDataSet& CDS, const char* Column)
 
 QDateTime StopTime(const QString& Text)
 {
-    return QDateTime::fromString(Text.trimmed(), QStringLiteral("yyyyMMdd HH:mm:ss"));
+    // "yyyyMMdd HH:mm:ss" read as date and time apart: the date-time parser converts to local time
+    // at every step (a time-zone look-up each), which costs a grid of 2,000 agents most of its fill.
+    const QString t = Text.trimmed();
+    if (t.size() != 17 || t.at(8) != QLatin1Char(' '))
+        return QDateTime();
+    const QDate d = QDate::fromString(t.left(8), QStringLiteral("yyyyMMdd"));
+    const QTime h = QTime::fromString(t.mid(9), QStringLiteral("HH:mm:ss"));
+    return d.isValid() && h.isValid() ? QDateTime(d, h) : QDateTime();
 }
 
 void SetName(appserver::TParam& P, TQxObject* Object)

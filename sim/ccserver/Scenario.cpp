@@ -1,6 +1,7 @@
 #include "sim/ccserver/Scenario.h"
 
 #include "sim/ccserver/CcContactModel.h"
+#include "sim/ccserver/CcDialer.h"
 #include "sim/ccserver/CcDirectory.h"
 #include "sim/ccserver/CcMessages.h"
 #include "sim/ccserver/CcWaitingListModel.h"
@@ -158,6 +159,8 @@ bool ParseAction(TCcServer& Server, QString Rest, TCcAction& Action, QString& Er
         return ParseWaitingListAction(verb, Rest, Action, Error);
     } else if (IsWaitingModelAction(verb)) {
         return ParseWaitingModelAction(Server, verb, Rest, Action, Error);
+    } else if (IsDialerAction(verb)) {
+        return ParseDialerAction(Server, verb, Rest, Action, Error);
     } else {
         Error = QStringLiteral("unknown action \"%1\"").arg(verb);
         return false;
@@ -313,6 +316,8 @@ bool LoadScenario(TCcServer& Server, const QString& Text, quint16& Port, QString
             ok = ParseContactLine(Server, key, line, err);
         } else if (key == QLatin1StringView("waitinglists") || key == QLatin1StringView("servicedomains")) {
             ok = ParseWaitingModelLine(Server, key, line, err);
+        } else if (key == QLatin1StringView("dialer")) {
+            ok = ParseDialerLine(Server, line, err);
         } else {
             ok = false;
             err = QStringLiteral("unknown keyword \"%1\"").arg(key);

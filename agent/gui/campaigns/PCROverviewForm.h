@@ -26,6 +26,7 @@ class QActionGroup;
 class QCalendarWidget;
 class QLineEdit;
 class QMenu;
+class QPainter;
 class QTableWidget;
 class QTimer;
 class QToolButton;
@@ -106,6 +107,8 @@ public:
 
     // Paints the time line into Image (Width x Height).
     void PaintTimeLine(QImage& Image);
+    // The same drawing on any painter's device of W x H pixels.
+    void PaintTimeLine(QPainter& P, int W, int H);
 
     QWidget* pnlButtons;
     QToolButton* btnMenu;

@@ -217,14 +217,19 @@ void TPCROverviewFrm::tmrTickTimer()
 
 void TPCROverviewFrm::PaintTimeLine(QImage& Image)
 {
-    const int w = Image.width(), h = Image.height();
-    QPainter p(&Image);
-    p.fillRect(Image.rect(), Qt::white);
-    const double range = FMaxTime - FMinTime;
-    if (w <= 0 || h <= 0 || range <= 0) {
-        FTimeLineImage = Image.copy();
-        return;
+    {
+        QPainter p(&Image);
+        PaintTimeLine(p, Image.width(), Image.height());
     }
+    FTimeLineImage = Image.copy();
+}
+
+void TPCROverviewFrm::PaintTimeLine(QPainter& p, int w, int h)
+{
+    p.fillRect(QRect(0, 0, w, h), Qt::white);
+    const double range = FMaxTime - FMinTime;
+    if (w <= 0 || h <= 0 || range <= 0)
+        return;
     const double s = w / range;
     auto x = [this, s](TDateTime T) { return int(std::nearbyint((T - FMinTime) * s)); };
     const QColor outside = pcr::FromTColor(0x00FFF8F8);
@@ -426,6 +431,4 @@ void TPCROverviewFrm::PaintTimeLine(QImage& Image)
         p.setPen(pcr::FromTColor(0x0000A0F0));
         p.drawLine(x(FCurrentTime), 0, x(FCurrentTime), h - 1);
     }
-    p.end();
-    FTimeLineImage = Image.copy();
 }

@@ -2,19 +2,21 @@
 // or offscreen): Vazad's real main window logged in against the simulated contact-centre and
 // application servers in this process. The statistics panel and the personal campaign records
 // window open beside Vazad with the seeded records; a record's comment is changed in place; the
-// dialer panel's menu connects to a seeded dialer campaign and its button confirms it. Prints
-// what the simulators recorded ("connectDialer", "dialerConnectionVerified", the changed
-// record) and saves three pictures. Usage: vazad-campaigns-look [picture folder]
+// dialer panel's menu connects to a seeded dialer campaign of the simulated dialer and its button
+// confirms it. Prints what the simulators recorded ("connectDialer", "dialerConnectionVerified",
+// the changed record) and saves three pictures. Usage: vazad-campaigns-look [picture folder]
 #include "sim/appserver/demo/VazadLook.h"
 #include "agent/gui/vazad/VazadWindowU.h"
 #include "sim/appserver/SimAppServer.h"
+#include "sim/ccserver/CcContactModel.h"
+#include "sim/ccserver/CcDialer.h"
 #include "sim/ccserver/CcServer.h"
 
 #include "agent/core/QxAgentU.h"
 #include "agent/gui/campaigns/DialerCampaignFrame.h"
 #include "agent/gui/campaigns/PCROverviewForm.h"
 #include "agent/gui/main/MainForm.h"
-#include "agent/link/protocol/VevodavevAPIU.h"
+#include "agent/link/EngineMessagesU.h"
 #include "agent/session/QxUserU.h"
 #include "gui/panels/PanelManagerU.h"
 
@@ -23,7 +25,6 @@
 #include "QxCommon/QxDialogsU.h"
 #include "QxCommon/QxRegistryU.h"
 #include "platform/registry/Registry.h"
-#include "sim/ccserver/CcMessages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -46,20 +48,6 @@ namespace
 using namespace vazadlook;
 
 
-ccsim::TCcState DialerState(const QStringList& Functions, const QString& DialerDomain, bool Unlock)
-{
-    ccsim::TCcState st;
-    st.StateName = QStringLiteral("dialer");
-    st.Unlock = Unlock;
-    st.Functions = Functions;
-    if (!DialerDomain.isEmpty())
-        st.DialerDomain = DialerDomain;
-    st.WorkLevel = QStringLiteral("queue");
-    st.CustomWorkLevel = QStringLiteral("cwlQueue");
-    st.ServiceLevels = {{QStringLiteral("callCampDialer"), QStringLiteral("true")}};
-    return st;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -67,7 +55,10 @@ int main(int argc, char** argv)
     QTemporaryDir scratch;
     UseScratch(scratch);
     QApplication app(argc, argv);
-    const QString folder = PictureFolder(argc, argv);
+    // --stay (the X check): afterwards the records window closed, "ready", and the range of the
+    // time line printed at every change until the window has moved it twice (80 s at most).
+    const bool stay = argc > 1 && QByteArray(argv[1]) == "--stay";
+    const QString folder = stay ? PictureFolder(argc - 1, argv + 1) : PictureFolder(argc, argv);
 
     TQxMasterLogger master{QStringLiteral("Vazad")};
     simappserver::TSimAppServer appServer;
@@ -77,6 +68,9 @@ int main(int argc, char** argv)
         return 1;
     }
     appServer.Db().Exec(QStringLiteral("DELETE FROM login_messages"));
+    // The contact centre's contacts and its dialer with the seeded campaigns ("Spring", "Winter").
+    ccsim::TCcContactModel contacts{cc};
+    ccsim::TCcDialer dialerSim{cc, contacts};
     // Records of today and the next days, one of them due.
     const QDateTime now = QDateTime::currentDateTime();
     auto at = [&now](int Days, int Hour) {
@@ -140,7 +134,7 @@ int main(int argc, char** argv)
     Settle(200);
 
     // The dialer panel: the campaigns in its menu, a campaign chosen, the connection confirmed.
-    cc.Send(DialerState({QStringLiteral("connectDialer")}, QString(), false).Text());
+    cc.Send(dialerSim.State(false).Text());
     WaitFor([frm] { return frm->PanelManager()->GetPanel(QStringLiteral("DialerCampaign"), false) != nullptr; });
     auto* dialer =
         dynamic_cast<TDialerCampaignFrm*>(frm->PanelManager()->GetPanel(QStringLiteral("DialerCampaign"), false));
@@ -148,32 +142,13 @@ int main(int argc, char** argv)
         Print(QStringLiteral("no dialer panel"));
         return 1;
     }
-    {
-        auto status = std::make_unique<TMetaList>(QStringLiteral("serviceDomainStatus"));
-        auto head = std::make_unique<TKeyValueList>();
-        head->SetAsBool(QStringLiteral("unLock"), false);
-        status->SetAsKeyValueList(0, std::move(head));
-        auto domains = std::make_unique<TKeyValueList>();
-        domains->SetAsBool(QStringLiteral("Spring"), true);
-        domains->SetAsBool(QStringLiteral("Winter"), false);
-        auto list = std::make_unique<TMetaList>(QStringLiteral("callCampDialer"));
-        list->SetAsKeyValueList(0, std::move(domains));
-        status->SetAsMetaList(1, std::move(list));
-        cc.Send(QStringLiteral("{[event~ok~\"F\"]~") + status->APIText() + QLatin1Char('}'));
-    }
+    // The server's service and domain status: the dialer's campaigns fill the menu.
+    frm->Agent()->Send(std::make_unique<MGetServiceDomainStatus>());
     WaitFor([dialer] { return dialer->pmCampaigns->actions().size() >= 2; });
     QStringList menu;
     for (QAction* a : dialer->pmCampaigns->actions())
         menu << a->text();
     Print(QStringLiteral("dialer menu: ") + menu.join(QStringLiteral(" / ")));
-    cc.SetHandler(QStringLiteral("connectDialer"), [](ccsim::TCcSession& S, const TVevodavevMsg&) {
-        S.Send(DialerState({QStringLiteral("verifyDialerConnection")}, QString(), true).Text());
-    });
-    cc.SetHandler(QStringLiteral("dialerConnectionVerified"), [](ccsim::TCcSession& S, const TVevodavevMsg&) {
-        S.Send(DialerState({QStringLiteral("showCampStat"), QStringLiteral("dialerCalling")}, QStringLiteral("Spring"),
-                           true)
-                   .Text());
-    });
     for (QAction* a : dialer->pmCampaigns->actions())
         if (a->objectName() == QLatin1String("Spring"))
             a->trigger();
@@ -192,5 +167,30 @@ int main(int argc, char** argv)
     for (const QString& l : appServer.Received())
         if (l.startsWith(QStringLiteral("pcr ")))
             Print(l);
-    return 0;
+    if (!stay)
+        return 0;
+
+    pcr->close();
+    frm->activateWindow();
+    Settle(300);
+    Print(QStringLiteral("ready"));
+    QElapsedTimer t;
+    t.start();
+    bool shown = false;
+    double min = -1;
+    int moves = 0;
+    while (moves < 2 && t.elapsed() < 80000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (pcr->isVisible() != shown) {
+            shown = pcr->isVisible();
+            Print(shown ? QStringLiteral("records window shown") : QStringLiteral("records window hidden"));
+            min = pcr->Range().Min;
+        }
+        if (shown && pcr->Range().Min != min) {
+            Print(QStringLiteral("range moved %1 hours").arg(std::lround((pcr->Range().Min - min) * 24)));
+            min = pcr->Range().Min;
+            ++moves;
+        }
+    }
+    return moves == 2 ? 0 : 1;
 }

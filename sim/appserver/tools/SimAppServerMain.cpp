@@ -1,5 +1,6 @@
 // ixo-sim-appserver: the simulated application server as a program.
 #include "sim/appserver/SimAppServer.h"
+#include "sim/appserver/SimCampaignLoad.h"
 #include "sim/appserver/SimPhonebook.h"
 
 #include <QCommandLineParser>
@@ -73,6 +74,14 @@ int main(int argc, char** argv)
         QStringLiteral("PARENT,NAME,FOLDERS,ENTRIES"));
     cl.addOptions(
         {address, port, filePort, db, noSeed, seedSql, tls, cert, key, certOut, uploads, portsFile, generate});
+    const QCommandLineOption agents(QStringLiteral("agents"),
+                                    QStringLiteral("Adds N generated agents to agent1's status overview."),
+                                    QStringLiteral("N"));
+    const QCommandLineOption records(QStringLiteral("records"),
+                                     QStringLiteral("Adds N generated personal campaign records of agent1, every "
+                                                    "two hours from now on."),
+                                     QStringLiteral("N"));
+    cl.addOptions({agents, records});
     cl.process(app);
 
     simappserver::TSimAppServerOptions o;
@@ -127,6 +136,19 @@ int main(int argc, char** argv)
             }
             simappserver::GeneratePhonebookFolders(server.Db(), parent, v[1], folders, entries);
         }
+        int count[2] = {0, 0};
+        const QCommandLineOption* counted[2] = {&agents, &records};
+        for (int i = 0; i < 2; ++i) {
+            bool ok = !cl.isSet(*counted[i]);
+            if (!ok)
+                count[i] = cl.value(*counted[i]).toInt(&ok);
+            if (!ok || count[i] < 0) {
+                std::fprintf(stderr, "--%s takes a number\n", qPrintable(counted[i]->names().constFirst()));
+                return 2;
+            }
+        }
+        simappserver::GenerateOverviewAgents(server.Db(), count[0]);
+        simappserver::GeneratePCRRecords(server.Db(), count[1], QDateTime::currentDateTime());
         server.Start();
         if (cl.isSet(certOut) && !WriteFile(cl.value(certOut), server.CertificatePem())) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(cl.value(certOut)));

@@ -36,11 +36,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace ixotest;
 
@@ -552,6 +555,132 @@ TEST_F(VazadCampaignData, ASubContactActiveTurnsTheEditorsOff)
     SendCampaignContact({QStringLiteral("changeContactData"), QStringLiteral("activateAgent")}, true);
     ASSERT_TRUE(waitFor([&] { return Panel(1) && !Panel(1)->btnVistrel->isEnabled(); }));
     EXPECT_EQ(Editors(Panel(1)), (QStringList{"Name=Eva Falk off", "Notes= off"}));
+}
+
+// ---- records of current contacts, the glide as the timer runs it, a rebind during a held save
+
+// Of two current contacts one carries a record's id, whichever of the two it is: that record
+// leaves the to-do list while the contact lasts; the others stay.
+TEST_F(VazadPCROverview, ARecordOfEitherOfTwoCurrentContactsIsHidden)
+{
+    Start();
+    const QStringList all = Rows();
+    ASSERT_EQ(all.size(), 4);
+    for (const int carrier : {0, 1}) {
+        SCOPED_TRACE(carrier == 0 ? "the first contact carries it" : "the second contact carries it");
+        ccsim::TCcState st;
+        st.StateName = QStringLiteral("onCall");
+        st.WithContactList = true;
+        for (int i = 0; i < 2; ++i) {
+            ccsim::TCcContact c;
+            c.ContactId = 11 + i;
+            c.Type = i == 0 ? QStringLiteral("campaign") : QStringLiteral("inbound");
+            c.Status = i == 0 ? QStringLiteral("active") : QStringLiteral("onHold");
+            if (i == carrier)
+                c.Data.append({QStringLiteral("outboundRecordId"), QStringLiteral("r3")});
+            st.Contacts.push_back(c);
+        }
+        ApplyState(st, {});
+        // What the main window calls when a contact is accepted while the window shows.
+        Pcr->RefreshNewContact();
+        EXPECT_EQ(Rows(), all.mid(0, 3));
+        // Gone again: the record is back.
+        ccsim::TCcState none;
+        none.StateName = QStringLiteral("ready");
+        none.WithContactList = true;
+        ApplyState(none, {});
+        Pcr->RefreshNewContact();
+        EXPECT_EQ(Rows(), all);
+    }
+}
+
+// Choosing a record outside the shown range glides to it at the fast tick, the range keeping its
+// length, until the record lies within an hour of the middle; then the tick is the clock's again.
+TEST_F(VazadPCROverview, ChoosingARecordOutOfRangeGlidesToIt)
+{
+    Start();
+    const int clockInterval = Pcr->tmrTick->interval();
+    ASSERT_GE(clockInterval, 1000);
+    for (const bool fromBefore : {true, false}) {
+        SCOPED_TRACE(fromBefore ? "from weeks before" : "from weeks after");
+        Pcr->sgToDo->setCurrentCell(0, 1);
+        const TDateTime min = fromBefore ? At(2027, 2, 15, 0, 0) : At(2027, 4, 5, 0, 0);
+        Pcr->SetRange(min, min + 2);
+        // r3, Friday 11:00, in row 3.
+        Pcr->sgToDo->setCurrentCell(3, 1);
+        const TDateTime target = At(2027, 3, 12, 11, 0);
+        ASSERT_TRUE(Pcr->tmrTick->isActive());
+        ASSERT_EQ(Pcr->tmrTick->interval(), 20);
+        int ticks = 0;
+        double distance = std::abs(Pcr->Range().Min + 1 - target);
+        while (Pcr->tmrTick->interval() < 1000 && ticks < 1000) {
+            Pcr->tmrTickTimer();
+            ++ticks;
+            const double now = std::abs(Pcr->Range().Min + 1 - target);
+            // Every step comes closer, by at least an hour, until the last one.
+            if (Pcr->tmrTick->interval() < 1000) {
+                EXPECT_LT(now, distance - 1.0 / 24 + 1e-9) << "tick " << ticks;
+            }
+            distance = now;
+            EXPECT_NEAR(Pcr->Range().Length(), 2, 1e-9);
+        }
+        EXPECT_GT(ticks, 3);
+        EXPECT_LT(ticks, 100);
+        EXPECT_LE(std::abs(Pcr->Range().Min + 1 - target), 1.0 / 24 + 1e-9);
+        EXPECT_GE(Pcr->tmrTick->interval(), 1000);
+        EXPECT_TRUE(Pcr->tmrTick->isActive());
+        EXPECT_EQ(Pcr->sgToDo->currentRow(), 3);
+    }
+}
+
+// A state rebinding the panel while the server holds its save (the server sends it before its
+// answer): the saving editor is kept until the answer, then the editors are rebuilt with the
+// contact's new values.
+TEST_F(VazadCampaignData, ARebindDuringAHeldSaveRebuildsAfterIt)
+{
+    StartWindow();
+    SendCampaignContact({QStringLiteral("changeContactData")});
+    ASSERT_TRUE(waitFor([&] { return Panel(1) && Panel(1)->Editors().size() == 2; }));
+    TCampaignDataFrm* p = Panel(1);
+    QPointer<TBaseControlFrm> name = p->Editors().value(0);
+    ASSERT_TRUE(name);
+    QLineEdit* edit = name->findChild<QLineEdit*>();
+    ASSERT_TRUE(edit);
+
+    // Before its answer the server sends the contact with the new name and a note of its own.
+    ccsim::TCcState st;
+    st.StateName = QStringLiteral("campaign");
+    st.Functions = QStringList{QStringLiteral("changeContactData")};
+    st.WithContactList = true;
+    ccsim::TCcContact c;
+    c.ContactId = 7;
+    c.Type = QStringLiteral("campaign");
+    c.Data = {{QStringLiteral("media"), QStringLiteral("call")},
+              {QStringLiteral("campaignName"), QStringLiteral("Spring")},
+              {QStringLiteral("Name"), QStringLiteral("Eva Falkner")},
+              {QStringLiteral("Notes"), QStringLiteral("call back")}};
+    st.Contacts.push_back(c);
+    ccsim::TCcContactDataChange held;
+    held.Before = QStringList{st.Text()};
+    Peers.Cc.SetContactDataChange(held);
+
+    edit->setFocus();
+    edit->end(false);
+    QTest::keyClicks(edit, QStringLiteral("ner"));
+    ASSERT_EQ(p->LastEditor(), name.data());
+    p->EditDone(); // what the timer's tick does
+    ASSERT_TRUE(Peers.Cc.WaitForCount(QStringLiteral("changeContactDataKey"), 1));
+    ASSERT_TRUE(waitFor([&] { return Panel(1) && Editors(Panel(1)).value(1) == QStringLiteral("Notes=call back on"); }));
+    EXPECT_EQ(Panel(1), p);
+    EXPECT_EQ(Editors(p), (QStringList{"Name=Eva Falkner on", "Notes=call back on"}));
+    // The editors were made again once the save had ended; the saving one goes with the event loop.
+    EXPECT_FALSE(p->Editors().contains(name.data()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(name);
+    EXPECT_EQ(p->LastEditor(), nullptr);
+    const QStringList sent = Sent(QStringLiteral("changeContactDataKey"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0].contains(QStringLiteral("newValue=\"Eva Falkner\""))) << sent[0].toStdString();
 }
 
 } // namespace
