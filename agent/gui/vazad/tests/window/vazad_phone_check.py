@@ -114,7 +114,12 @@ def main():
             return 1
         click(to)
         run("xdotool", "type", "--delay", "40", "0701;0702")
-        run("xdotool", "key", "Tab")
+        # The message text: the panel's empty, unnamed text (its hint is a placeholder).
+        body = next((n for n in texts if n.get_name() == "" and text_of(n) == ""), None)
+        check(body is not None, "the SMS panel's message text (%r)" % [(n.get_name(), text_of(n)) for n in texts])
+        if body is None:
+            return 1
+        click(body)
         run("xdotool", "type", "--delay", "40", "Hello")
         send = wait_until(lambda: (lambda b: b if b is not None and has(b, Atspi.StateType.ENABLED) else None)(
             find(app, "Send", (Atspi.Role.PUSH_BUTTON,))), "Send enabled")
