@@ -576,7 +576,18 @@ int TGridCore::FirstToShowLast(const TGridAxisInfo& A, bool Horz, int Last) cons
 
 int TGridCore::MaxFirst(bool Horz) const
 {
-    const TGridAxisInfo A = CalcAxisInfo(Horz);
+    // Only the fixed part and the extent count here: no walk over the visible lines (a burst of
+    // added rows asks this once per row).
+    TGridAxisInfo A;
+    const bool Lines = Horz ? (FOptions & (goFixedVertLine | goVertLine)) != 0
+                            : (FOptions & (goFixedHorzLine | goHorzLine)) != 0;
+    A.EffectiveLineWidth = Lines ? FGridLineWidth : 0;
+    A.FixedCellCount = Horz ? FFixedCols : FFixedRows;
+    A.GridCellCount = Horz ? FColCount : FRowCount;
+    A.GridExtent = Horz ? FClientWidth : FClientHeight;
+    A.FixedBoundary = 0;
+    for (int I = 0; I < A.FixedCellCount; ++I)
+        A.FixedBoundary += Extent(Horz, I) + A.EffectiveLineWidth;
     return FirstToShowLast(A, Horz, A.GridCellCount - 1);
 }
 
@@ -718,6 +729,8 @@ void TGridCore::SetCells(int ACol, int ARow, const QString& Value)
     if (ACol >= int(R.size())) {
         if (Value.isEmpty())
             return;
+        // A row filled column by column (thousands at a time in a burst) grows once.
+        R.reserve(size_t(FColCount));
         R.resize(ACol + 1);
     }
     R[ACol].Text = Value;
@@ -740,6 +753,7 @@ void TGridCore::SetObjects(int ACol, int ARow, TObject* Value)
     if (ACol >= int(R.size())) {
         if (!Value)
             return;
+        R.reserve(size_t(FColCount));
         R.resize(ACol + 1);
     }
     R[ACol].Object = Value;
