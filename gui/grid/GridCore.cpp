@@ -132,10 +132,13 @@ void TGridCore::ClampCurrent()
 
 void TGridCore::ClampTopLeft()
 {
-    const TGridCoord Max = MaxTopLeft();
     TGridCoord T = FTopLeft;
-    T.X = std::clamp(T.X, FFixedCols, std::max(FFixedCols, std::min(Max.X, FColCount - 1)));
-    T.Y = std::clamp(T.Y, FFixedRows, std::max(FFixedRows, std::min(Max.Y, FRowCount - 1)));
+    // A top line at the first scrolling line stays there whatever the furthest one is: the
+    // furthest (a walk back over the lines shown) is looked up only for a grid scrolled on.
+    if (T.X != FFixedCols)
+        T.X = std::clamp(T.X, FFixedCols, std::max(FFixedCols, std::min(MaxFirst(true), FColCount - 1)));
+    if (T.Y != FFixedRows)
+        T.Y = std::clamp(T.Y, FFixedRows, std::max(FFixedRows, std::min(MaxFirst(false), FRowCount - 1)));
     if (!(T == FTopLeft)) {
         const TGridCoord Old = FTopLeft;
         FTopLeft = T;
