@@ -132,10 +132,13 @@ void TGridCore::ClampCurrent()
 
 void TGridCore::ClampTopLeft()
 {
-    const TGridCoord Max = MaxTopLeft();
     TGridCoord T = FTopLeft;
-    T.X = std::clamp(T.X, FFixedCols, std::max(FFixedCols, std::min(Max.X, FColCount - 1)));
-    T.Y = std::clamp(T.Y, FFixedRows, std::max(FFixedRows, std::min(Max.Y, FRowCount - 1)));
+    // A top line at the first scrolling line stays there whatever the furthest one is: the
+    // furthest (a walk back over the lines shown) is looked up only for a grid scrolled on.
+    if (T.X != FFixedCols)
+        T.X = std::clamp(T.X, FFixedCols, std::max(FFixedCols, std::min(MaxFirst(true), FColCount - 1)));
+    if (T.Y != FFixedRows)
+        T.Y = std::clamp(T.Y, FFixedRows, std::max(FFixedRows, std::min(MaxFirst(false), FRowCount - 1)));
     if (!(T == FTopLeft)) {
         const TGridCoord Old = FTopLeft;
         FTopLeft = T;
@@ -576,7 +579,18 @@ int TGridCore::FirstToShowLast(const TGridAxisInfo& A, bool Horz, int Last) cons
 
 int TGridCore::MaxFirst(bool Horz) const
 {
-    const TGridAxisInfo A = CalcAxisInfo(Horz);
+    // Only the fixed part and the extent count here: no walk over the visible lines (a burst of
+    // added rows asks this once per row).
+    TGridAxisInfo A;
+    const bool Lines = Horz ? (FOptions & (goFixedVertLine | goVertLine)) != 0
+                            : (FOptions & (goFixedHorzLine | goHorzLine)) != 0;
+    A.EffectiveLineWidth = Lines ? FGridLineWidth : 0;
+    A.FixedCellCount = Horz ? FFixedCols : FFixedRows;
+    A.GridCellCount = Horz ? FColCount : FRowCount;
+    A.GridExtent = Horz ? FClientWidth : FClientHeight;
+    A.FixedBoundary = 0;
+    for (int I = 0; I < A.FixedCellCount; ++I)
+        A.FixedBoundary += Extent(Horz, I) + A.EffectiveLineWidth;
     return FirstToShowLast(A, Horz, A.GridCellCount - 1);
 }
 
@@ -718,6 +732,8 @@ void TGridCore::SetCells(int ACol, int ARow, const QString& Value)
     if (ACol >= int(R.size())) {
         if (Value.isEmpty())
             return;
+        // A row filled column by column (thousands at a time in a burst) grows once.
+        R.reserve(size_t(FColCount));
         R.resize(ACol + 1);
     }
     R[ACol].Text = Value;
@@ -740,6 +756,7 @@ void TGridCore::SetObjects(int ACol, int ARow, TObject* Value)
     if (ACol >= int(R.size())) {
         if (!Value)
             return;
+        R.reserve(size_t(FColCount));
         R.resize(ACol + 1);
     }
     R[ACol].Object = Value;

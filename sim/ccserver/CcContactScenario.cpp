@@ -71,7 +71,7 @@ bool IsContactAction(const QString& Verb)
 {
     return Verb == QLatin1String("offer") || Verb == QLatin1String("push") || Verb == QLatin1String("state")
            || Verb == QLatin1String("chat") || Verb == QLatin1String("feedback")
-           || Verb == QLatin1String("feedbacktypes") || IsInstantMessageAction(Verb);
+           || Verb == QLatin1String("feedbacktypes") || Verb == QLatin1String("grant") || IsInstantMessageAction(Verb);
 }
 
 bool ParseContactAction(TCcServer& Server, const QString& Verb, const QString& Rest, TCcAction& Action, QString& Error)
@@ -86,6 +86,20 @@ bool ParseContactAction(TCcServer& Server, const QString& Verb, const QString& R
     const QStringList w = Words(Rest);
     TCcContactModel* m = model.get();
     bool ok = true;
+    if (Verb == QLatin1String("grant")) {
+        // grant FUNCTION,FUNCTION...: functions every state of the model carries from now on (its
+        // answers included), in a state sent at once.
+        const QStringList functions = w.value(0).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        if (functions.isEmpty() || w.size() != 1) {
+            Error = QStringLiteral("grant takes FUNCTION,FUNCTION...");
+            return false;
+        }
+        Action = [m, functions](TCcSession&) {
+            m->SetExtraFunctions(functions);
+            m->SendState();
+        };
+        return true;
+    }
     if (Verb == QLatin1String("feedbacktypes")) {
         // feedbacktypes ID CODE,CODE... [minutes=N]: the feedback data every state carries from now
         // until a "feedback" (the model keeps one set, whatever contact ID names).

@@ -279,10 +279,10 @@ void TDTMFFrm::Send()
     // An empty digit string is never sent.
     if (digits.isEmpty())
         return;
-    QPointer<TDTMFFrm> self(this);
+    // The wait handles the server's messages: a state may take the pad away meanwhile, so nothing
+    // of the pad is touched after it. A refusal ("operationFailed") unlocks as well: no success.
     TQxAgent* agent = Agent();
-    const bool ok = agent && agent->SendLockAndWait(std::make_unique<MSendDtmf>(digits));
+    const bool ok = agent && agent->SendLockAndWait(std::make_unique<MSendDtmf>(digits)) && !agent->LastWaitRefused();
     if (!ok)
         Log(TLogType::Error, QStringLiteral("TDTMFFrm"), QStringLiteral("SendDTMF"), QStringLiteral("Failed to send DTMF"));
-    Q_UNUSED(self);
 }

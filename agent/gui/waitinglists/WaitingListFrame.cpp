@@ -190,7 +190,8 @@ TWaitingListBaseFrm::TWaitingListBaseFrm(TPanelManager* Owner)
     layout->addWidget(sgContacts);
     sgContacts->Grid->SetOptions(sgContacts->Grid->Options() | goColSizing);
     sgContacts->Grid->setCursor(Qt::DragMoveCursor);
-    sgContacts->SetReadOnly(true);
+    // Not read-only: a double-click or Enter on a row reaches the edit event, which asks for the
+    // contact and never gives an editor (a read-only frame would never raise it).
     sgContacts->SetButtonsMode(gbmNone);
     miCloseMail->setObjectName(QStringLiteral("miCloseMail"));
     miCloseMail->setIcon(WaitingListImage(wliCloseMail));

@@ -27,6 +27,7 @@
 #include "QxCommon/LogMaskU.h"
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxDialogsU.h"
+#include "QxCommon/QxRegistryU.h"
 #include "platform/registry/tests/TempHives.h"
 #include "sim/ccserver/CcContactModel.h"
 #include "sim/ccserver/CcMessages.h"
@@ -42,11 +43,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -453,6 +457,212 @@ TEST_F(VazadWaitingListPanels, LoginQueuesWithoutAChangeAndAServerThatDoesNotAns
     Frm->Action(QStringLiteral("actDomainState"))->Execute();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(Panel(QStringLiteral("DomainState")));
+}
+
+} // namespace
+
+namespace {
+
+// The ask by double-click: a double-click on a row's cell as the grid's viewport receives it from
+// the window system (the offscreen main window is a strip, so its own input cannot reach the row;
+// QTest's double-click leaves out the last release); it asks only while the state allows asking.
+TEST_F(VazadWaitingListPanels, ADoubleClickOnARowAsksForItsContactOnlyWhileAskingIsAllowed)
+{
+    Start();
+    State({QStringLiteral("askForContact")});
+    Announce(41, QStringLiteral("d_support"), {{QStringLiteral("Errand"), QStringLiteral("first")}});
+    Announce(42, QStringLiteral("d_support"), {{QStringLiteral("Errand"), QStringLiteral("second")}});
+    Frm->OpenDomain(QStringLiteral("d_support"), QStringLiteral("Support queue"));
+    QPointer<TWaitingListFrm> list = qobject_cast<TWaitingListFrm*>(Panel(QStringLiteral("d_support")));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitFor([&] { return list->ContactCount() == 2; }));
+    QCoreApplication::processEvents();
+    TQxGridFrame* grid = list->sgContacts;
+    QWidget* viewport = grid->Grid->viewport();
+    Render(list);
+    const auto doubleClick = [&](int Id) {
+        const int row = grid->RowOf(list->FindContact(Id));
+        EXPECT_GE(row, grid->Grid->FixedRows());
+        const QPoint at = grid->Grid->CellRect(0, row).center();
+        EXPECT_TRUE(viewport->rect().contains(at)) << at.x() << "," << at.y();
+        // As a double-click arrives: press, release, the second press as the double-click, release.
+        QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+        const QPointF global = viewport->mapToGlobal(QPointF(at));
+        QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &twice);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    };
+    ASSERT_TRUE(list->isVisible());
+
+    // Asking withdrawn by the state: the double-click asks nothing.
+    State({QStringLiteral("sendSms")});
+    ASSERT_FALSE(Frm->Action(QStringLiteral("actAskForContact"))->isEnabled());
+    doubleClick(42);
+    Settle();
+    EXPECT_EQ(Peers.Cc.Count(QStringLiteral("askForContact")), 0);
+    ASSERT_TRUE(list->FindContact(42));
+    EXPECT_FALSE(list->FindContact(42)->AskedFor());
+
+    // Allowed again: the server records the ask for that row's contact and offers it.
+    State({QStringLiteral("askForContact")});
+    doubleClick(42);
+    ASSERT_TRUE(Peers.Cc.WaitForCount(QStringLiteral("askForContact"), 1));
+    EXPECT_EQ(Peers.Cc.Count(QStringLiteral("askForContact")), 1);
+    const QString ask = Sent(QStringLiteral("askForContact")).first();
+    EXPECT_TRUE(ask.contains(QStringLiteral("42"))) << ask.toStdString();
+    EXPECT_FALSE(ask.contains(QStringLiteral("41"))) << ask.toStdString();
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(waitFor([&] { return list->ContactHasBeenRetrieved() && !list->FindContact(42); }));
+    EXPECT_EQ(Model.ContactData(42, QStringLiteral("distribution")), QStringLiteral("pull"));
+    EXPECT_TRUE(list->FindContact(41));
+}
+
+// A state taking the pad's function away while a send waits for the server: the pad goes inside
+// the wait, the send ends without touching it, and digits typed after are never sent.
+TEST_F(VazadWaitingListPanels, AStateWithdrawingThePadInsideTheSendsWait)
+{
+    Start();
+    enum TBy { byHandler, byTimer, byClose };
+    struct Row {
+        const char* Name;
+        TBy By; // what starts the send
+    };
+    for (const Row& r : {Row{"the pause's handler", byHandler}, Row{"the pause's own timer", byTimer},
+                         Row{"Close", byClose}}) {
+        SCOPED_TRACE(r.Name);
+        State({QStringLiteral("sendDtmf")});
+        ASSERT_TRUE(Frm->Action(QStringLiteral("actDTMF"))->Execute());
+        QPointer<TDTMFFrm> pad = qobject_cast<TDTMFFrm*>(Panel(QStringLiteral("DTMF")));
+        ASSERT_TRUE(pad);
+        const int before = Peers.Cc.Count(QStringLiteral("sendDtmf"));
+        const QString digitsBefore = Lists.DtmfDigits();
+        QTest::keyClicks(pad->edtDigitsSent, QStringLiteral("47"));
+        // The server's answer to the send is the state without the pad's function.
+        Model.SetExtraFunctions({});
+        if (r.By == byClose)
+            pad->btnOk->click();
+        else if (r.By == byHandler)
+            pad->EditDoneTimerTimer();
+        // The timer's own timeout: the pad may go while its timer's signal is being delivered.
+        ASSERT_TRUE(waitFor([&] { return Peers.Cc.Count(QStringLiteral("sendDtmf")) == before + 1; }));
+        ASSERT_TRUE(waitFor([&] { return !Frm->Action(QStringLiteral("actDTMF"))->isEnabled(); }));
+        EXPECT_EQ(Lists.DtmfDigits(), digitsBefore + QStringLiteral("47"));
+        EXPECT_TRUE(waitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !pad;
+        }));
+        EXPECT_FALSE(Panel(QStringLiteral("DTMF")));
+        Settle();
+        EXPECT_EQ(Peers.Cc.Count(QStringLiteral("sendDtmf")), before + 1);
+    }
+
+    // Digits typed, then the function withdrawn before the pause ends: dropped with the timer.
+    State({QStringLiteral("sendDtmf")});
+    ASSERT_TRUE(Frm->Action(QStringLiteral("actDTMF"))->Execute());
+    QPointer<TDTMFFrm> pad = qobject_cast<TDTMFFrm*>(Panel(QStringLiteral("DTMF")));
+    ASSERT_TRUE(pad);
+    const int before = Peers.Cc.Count(QStringLiteral("sendDtmf"));
+    QTest::keyClicks(pad->edtDigitsSent, QStringLiteral("5"));
+    Model.SetExtraFunctions({});
+    Model.SendState();
+    ASSERT_TRUE(waitFor([&] { return !Frm->Action(QStringLiteral("actDTMF"))->isEnabled(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(pad);
+    Settle();
+    EXPECT_EQ(Peers.Cc.Count(QStringLiteral("sendDtmf")), before);
+}
+
+// With sensitive logging on, the digits still reach no log entry, no error entry and no record
+// as the simulator prints it; the request itself is logged with its digits masked.
+TEST_F(VazadWaitingListPanels, WithSensitiveLoggingOnNoTypedDigitIsLogged)
+{
+    {
+        TQxRegistry reg;
+        reg.SetLogSensitiveEndTime(
+            QDateTime::currentDateTime().addSecs(3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    }
+    Start();
+    State({QStringLiteral("sendDtmf")});
+    ASSERT_TRUE(Frm->Action(QStringLiteral("actDTMF"))->Execute());
+    QPointer<TDTMFFrm> pad = qobject_cast<TDTMFFrm*>(Panel(QStringLiteral("DTMF")));
+    ASSERT_TRUE(pad);
+    const QString typed = QStringLiteral("0#9*8#7");
+    QTest::keyClicks(pad->edtDigitsSent, typed.left(4));
+    pad->EditDoneTimerTimer();
+    // A refused send: the error entry.
+    Model.Script(QStringLiteral("sendDtmf"), ccsim::TCcAnswerKind::Refuse, QStringLiteral("notAllowed"), 1);
+    QTest::keyClicks(pad->edtDigitsSent, typed.mid(4));
+    pad->EditDoneTimerTimer();
+    ASSERT_EQ(Peers.Cc.Count(QStringLiteral("sendDtmf")), 2);
+    EXPECT_EQ(Lists.DtmfDigits(), typed.left(4));
+    auto* user = dynamic_cast<TAgentUser*>(Frm->Agent()->AgentUser());
+    ASSERT_TRUE(user);
+    const auto wire = [user](const QString& Digits) {
+        QStringList codes;
+        for (const QChar c : Digits)
+            codes << QString::number(user->XorWithDTMFXorValue(c.unicode()));
+        return codes.join(QLatin1Char(','));
+    };
+    const QStringList sent = Sent(QStringLiteral("sendDtmf"));
+    ASSERT_TRUE(sent[0].contains(wire(typed.left(4))));
+    ASSERT_TRUE(sent[1].contains(wire(typed.mid(4))));
+    EXPECT_TRUE(waitFor([this] { return LogText().contains(QStringLiteral("Failed to send DTMF")); }));
+    const QString log = LogText();
+    EXPECT_TRUE(log.contains(QStringLiteral("digits=***"))) << log.right(3000).toStdString();
+    for (const QString& secret : {wire(typed.left(4)), wire(typed.mid(4)), typed, typed.left(4), typed.mid(4)}) {
+        EXPECT_FALSE(log.contains(secret)) << secret.toStdString();
+        for (const QString& s : sent)
+            EXPECT_FALSE(MaskCredentials(s).contains(secret)) << secret.toStdString();
+    }
+    for (const QString& s : sent)
+        EXPECT_TRUE(MaskCredentials(s).contains(QStringLiteral("digits=***"))) << MaskCredentials(s).toStdString();
+}
+
+// "never" leaves the agent's excluded queues as they are; otherwise OK's changed services set them
+// (a queue logged out of is excluded, one logged in to no longer is).
+class VazadLoginQueueMemory : public VazadWaitingListPanels {
+protected:
+    QStringList ExclusionsAfterOk(const std::optional<QString>& Memory)
+    {
+        if (Memory)
+            Setting(QStringLiteral("q_logout_memory"), *Memory);
+        Model.SetServiceDomains({{QStringLiteral("callIncPush"),
+                                  {{QStringLiteral("d_support"), true}, {QStringLiteral("d_mail"), true}}}});
+        Start();
+        auto* user = dynamic_cast<TAgentUser*>(Frm->Agent()->AgentUser());
+        if (!user)
+            return {QStringLiteral("no user")};
+        user->FExcludedDomainsOnServiceLogin.Add(QStringLiteral("d_mail"));
+        State({QStringLiteral("showDomainStatus")});
+        Frm->Action(QStringLiteral("actDomainState"))->Execute();
+        auto* state = qobject_cast<TDomainStateFrm*>(Panel(QStringLiteral("DomainState")));
+        if (!state || state->Blocks().size() != 1)
+            return {QStringLiteral("no panel")};
+        TDomainStateServiceFrm* push = state->Blocks()[0];
+        for (int i = 0; i < push->chlDomains->count(); ++i)
+            if (push->chlDomains->item(i)->text() == QLatin1String("Support queue"))
+                push->chlDomains->item(i)->setCheckState(Qt::Unchecked);
+        state->btnOK->click();
+        EXPECT_EQ(Peers.Cc.Count(QStringLiteral("setServiceDomainStatus")), 1);
+        QStringList out = user->ExcludedDomainsOnServiceLogin();
+        out.sort();
+        return out;
+    }
+};
+
+TEST_F(VazadLoginQueueMemory, NeverLeavesTheExclusionsAsTheyAre)
+{
+    EXPECT_EQ(ExclusionsAfterOk(QStringLiteral("never")), QStringList{QStringLiteral("d_mail")});
+    // The server still logged the agent out of the queue.
+    for (const ccsim::TCcServiceDomains& service : Model.ServiceDomains())
+        for (const auto& d : service.Domains)
+            EXPECT_EQ(d.second, d.first != QLatin1String("d_support")) << d.first.toStdString();
+}
+
+TEST_F(VazadLoginQueueMemory, OtherwiseTheChangedServicesSetTheExclusions)
+{
+    EXPECT_EQ(ExclusionsAfterOk(std::nullopt), QStringList{QStringLiteral("d_support")});
 }
 
 } // namespace
