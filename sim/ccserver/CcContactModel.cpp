@@ -399,6 +399,10 @@ QStringList TCcContactModel::FunctionsLocked() const
     for (const QString& e : FExtraFunctions)
         if (!f.contains(e))
             f << e;
+    if (const auto m = active ? FMediaFunctions.find(active->Media) : FMediaFunctions.end(); m != FMediaFunctions.end())
+        for (const QString& e : m->second)
+            if (!f.contains(e))
+                f << e;
     return f;
 }
 
@@ -590,6 +594,12 @@ void TCcContactModel::SetExtraFunctions(const QStringList& Functions)
 {
     std::lock_guard lock(FLock);
     FExtraFunctions = Functions;
+}
+
+void TCcContactModel::SetMediaFunctions(const QString& Media, const QStringList& Functions)
+{
+    std::lock_guard lock(FLock);
+    FMediaFunctions[Media] = Functions;
 }
 
 void TCcContactModel::SetFeedbackTypes(const std::optional<QStringList>& Types, std::optional<int> ReestablishLaterMinutes)

@@ -95,6 +95,8 @@ public:
                 int Count = -1);
     // Functions granted in every state besides the switch's own ("createCallToAAP", ...).
     void SetExtraFunctions(const QStringList& Functions);
+    // Functions granted while the active contact's media is Media ("email": the mail's rights).
+    void SetMediaFunctions(const QString& Media, const QStringList& Functions);
     // The feedback types (wire codes) and re-establish minutes every state carries as function
     // data, until a "feedback" ends the contact; none: no feedback data.
     void SetFeedbackTypes(const std::optional<QStringList>& Types, std::optional<int> ReestablishLaterMinutes = {});
@@ -161,6 +163,7 @@ private:
     std::map<QString, std::vector<TScripted>> FScript;
     std::vector<TCcRequest> FReceived;
     QStringList FExtraFunctions;
+    std::map<QString, QStringList> FMediaFunctions;
     std::vector<TCcServiceDomains> FServiceDomains;
     QString FLogoutResult;
     bool FPaused = false;

@@ -4,10 +4,12 @@
 
 #include "sim/ccserver/CcChat.h"
 #include "sim/ccserver/CcInstantMessages.h"
+#include "sim/ccserver/CcMailScenario.h"
 #include "sim/ccserver/CcSpell.h"
 
 #include "sim/ccserver/CcServer.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -152,11 +154,15 @@ bool ParseContactAction(TCcServer& Server, const QString& Verb, const QString& R
                 m->OfferCall(o);
             };
         else if (ok && kind == QLatin1String("mail"))
-            Action = [m, id, autoAnswer, data, distribution](TCcSession&) {
+            Action = [m, id, autoAnswer, data, distribution, &Server](TCcSession&) {
                 TCcOffer o;
                 o.ContactId = id;
                 o.StartAutoAnswer = autoAnswer;
                 o.Data = data;
+                // A scenario's mail: the message's data and its line's, unless given here.
+                for (const auto& kv : ScenarioMailOfferData(Server, id))
+                    if (std::none_of(data.begin(), data.end(), [&](const auto& D) { return D.first == kv.first; }))
+                        o.Data.append(kv);
                 o.Distribution = distribution;
                 m->OfferMail(o);
             };

@@ -166,9 +166,13 @@ TCcMail::TCcMail(TCcServer& Server, TCcContactModel& Model, TCcLargeData& LargeD
 
 void TCcMail::AddMail(int ContactId, const QByteArray& Mime)
 {
-    std::lock_guard g(FLock);
-    FMails[ContactId] = QString::fromLatin1(Mime);
-    FSoFar[ContactId] = 0;
+    {
+        std::lock_guard g(FLock);
+        FMails[ContactId] = QString::fromLatin1(Mime);
+        FSoFar[ContactId] = 0;
+    }
+    // The body's text, which the agent downloads before the message.
+    FLargeData.Offer(ContactId, QStringLiteral("emailRecv"), FirstPlainPart(Mime));
 }
 
 bool TCcMail::AddMailFile(int ContactId, const QString& FileName)

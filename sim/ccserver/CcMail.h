@@ -64,6 +64,9 @@ private:
     QStringList FCopies;
 };
 
+// The message's first "text/plain" part as text (empty when it has none).
+QString FirstPlainPart(const QByteArray& Mime);
+
 // The message without its Bcc header (a folded continuation goes with it).
 QByteArray WithoutBcc(const QByteArray& Mime);
 

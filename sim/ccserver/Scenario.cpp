@@ -3,6 +3,7 @@
 #include "sim/ccserver/CcContactModel.h"
 #include "sim/ccserver/CcDialer.h"
 #include "sim/ccserver/CcDirectory.h"
+#include "sim/ccserver/CcMailScenario.h"
 #include "sim/ccserver/CcMessages.h"
 #include "sim/ccserver/CcWaitingListModel.h"
 #include "sim/ccserver/CcWaitingLists.h"
@@ -314,6 +315,8 @@ bool LoadScenario(TCcServer& Server, const QString& Text, quint16& Port, QString
         } else if (key == QLatin1StringView("contacts") || key == QLatin1StringView("script")
                    || key == QLatin1StringView("spelling")) {
             ok = ParseContactLine(Server, key, line, err);
+        } else if (key == QLatin1StringView("mail")) {
+            ok = ParseMailLine(Server, line, err);
         } else if (key == QLatin1StringView("waitinglists") || key == QLatin1StringView("servicedomains")) {
             ok = ParseWaitingModelLine(Server, key, line, err);
         } else if (key == QLatin1StringView("dialer")) {

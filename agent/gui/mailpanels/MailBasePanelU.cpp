@@ -128,18 +128,8 @@ TMailBasePanel::TMailBasePanel(TPanelManager* Owner, const QString& ClassName)
         btnBCC->setArrowType(pnlBCC->isHidden() ? Qt::DownArrow : Qt::UpArrow);
     });
 
-    lvAttachments = new QListWidget(pnlTop);
-    lvAttachments->setObjectName(QStringLiteral("lvAttachments"));
-    lvAttachments->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lvAttachments->setMaximumWidth(220);
-    lvAttachments->hide();
-    connect(lvAttachments, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* Item) {
-        if (!Item->isSelected())
-            lvAttachments->setCurrentItem(Item);
-        OpenSelectedAttachments(false);
-    });
+    CreateAttachmentList();
     lvAttachments->viewport()->installEventFilter(this);
-    top->addWidget(lvAttachments);
     pumAttachment = new QMenu(lvAttachments);
     pumAttachment->setObjectName(QStringLiteral("pumAttachment"));
     miSaveAtt = pumAttachment->addAction(QStringLiteral("Save"), this, [this] { SaveSelectedAttachments(); });
@@ -147,6 +137,7 @@ TMailBasePanel::TMailBasePanel(TPanelManager* Owner, const QString& ClassName)
     miOpenAtt = pumAttachment->addAction(QStringLiteral("Open"), this,
                                          [this] { OpenSelectedAttachments(miOpenAtt->data().toInt() != 0); });
     miOpenAtt->setObjectName(QStringLiteral("miOpenAtt"));
+    CreateViewMenu();
     lvAttachments->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lvAttachments, &QWidget::customContextMenuRequested, this, [this](const QPoint& At) {
         PrepareAttachmentMenu(QApplication::keyboardModifiers());
@@ -234,6 +225,8 @@ void TMailBasePanel::SetReadOnlyState(bool Value)
 {
     FReadOnly = Value;
     UpdateButtonRow();
+    // The paper clip is greyed while read-only.
+    sptAttachment->update();
 }
 
 void TMailBasePanel::UpdateButtonRow()
@@ -381,6 +374,10 @@ int TMailBasePanel::AddAttachment(const QString& Path)
     item->setData(SizeRole, qint64(-1));
     const int row = lvAttachments->row(item);
     item->setToolTip(AttachmentTip(row));
+    // The new item is the focused one; the list opens up to show it.
+    lvAttachments->setCurrentItem(item, QItemSelectionModel::NoUpdate);
+    if (FAttMode != amHide)
+        WidenAttachments();
     return row;
 }
 
@@ -426,7 +423,13 @@ void TMailBasePanel::RemoveAttachment(int Item)
 
 void TMailBasePanel::UpdateAttachmentView()
 {
-    lvAttachments->setVisible(FAttMode != amHide && lvAttachments->count() > 0);
+    FHideAtt = false;
+    // The reader's list: shown and widened when there is something to list and it may be listed.
+    const bool shown = FAttMode != amHide && lvAttachments->count() > 0;
+    sptAttachment->setVisible(shown);
+    lvAttachments->setVisible(shown);
+    if (shown)
+        WidenAttachments();
 }
 
 void TMailBasePanel::SetWaitCursor(bool On)
@@ -608,6 +611,11 @@ std::unique_ptr<ISaveDialog> MailSaveDialog()
     return FileChoices().SaveDialog ? FileChoices().SaveDialog() : CreateQtSaveDialog();
 }
 
+QStringList MailOpenFiles(QWidget* Parent)
+{
+    return FileChoices().OpenFiles ? FileChoices().OpenFiles() : QFileDialog::getOpenFileNames(Parent);
+}
+
 namespace
 {
 
@@ -786,6 +794,12 @@ QMimeData* TMailBasePanel::AttachmentDragData() const
 
 bool TMailBasePanel::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Watched == lvAttachments && Event->type() == QEvent::FocusIn)
+        AttachmentsFocusIn();
+    else if (Watched == lvAttachments && Event->type() == QEvent::FocusOut)
+        AttachmentsFocusOut();
+    else if (Watched == pnlTop && Event->type() == QEvent::Resize)
+        HeaderResized();
     if (Watched == lvAttachments->viewport()) {
         switch (Event->type()) {
         case QEvent::MouseButtonPress: {

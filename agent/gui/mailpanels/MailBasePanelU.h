@@ -13,6 +13,7 @@
 
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 
 #include <functional>
 #include <memory>
@@ -40,10 +41,14 @@ struct TMailFileChoices {
     std::function<QString(const QString& Start)> Folder;
     // The save dialog of "Save As".
     std::function<std::unique_ptr<ISaveDialog>()> SaveDialog;
+    // The files to attach (the writer's "Add..." and its paper clip); empty when cancelled.
+    std::function<QStringList()> OpenFiles;
 };
 void SetMailFileChoices(TMailFileChoices Choices);
 // The save dialog of "Save As": the one installed, else the platform's.
 std::unique_ptr<ISaveDialog> MailSaveDialog();
+// The files to attach: the one installed, else the platform's open dialog.
+QStringList MailOpenFiles(QWidget* Parent);
 // A name taken from mail as a file name: no folder part, no control character, never "." or "..".
 QString MailSafeFileName(const QString& Caption);
 
@@ -133,6 +138,28 @@ public:
     // The drag of the selected attachments' files (copy only); nullptr when none is selected.
     QMimeData* AttachmentDragData() const;
     QString SavePath() const { return FSavePath; }
+
+    // ---- the list's look and size (MailBasePanelList.cpp)
+    enum TAttachmentView { avIcons, avList, avReport };
+    TAttachmentView AttachmentView() const { return FAttView; }
+    void SetAttachmentView(TAttachmentView Value);
+    QWidget* AttachmentSplitter() const;
+    // The list is kept collapsed (1 pixel) when it loses the focus.
+    bool AttachmentsHidden() const { return FHideAtt; }
+    // Widens the list to half the header area less the splitter, at most 110 pixels, unless it
+    // is wider already.
+    void WidenAttachments();
+    // The list's width (its splitter's drag and the sizing set it).
+    void SetAttachmentWidth(int Width);
+    int AttachmentWidth() const;
+    // The splitter's mouse (the writer's paper clip): true when the event is taken.
+    virtual bool SplitterPress(const QPoint& At);
+    virtual bool SplitterRelease(const QPoint& At);
+    virtual void SplitterHover(const QPoint& At);
+    // The paper clip's place on the splitter (2 pixels from the top, centred across).
+    QRect ClipRect() const;
+    // The splitter was moved by hand.
+    void SplitterMoved();
     // The info tip of an item: type name, size text and path, one per line.
     QString AttachmentTip(int Item) const;
 
@@ -210,6 +237,13 @@ protected:
     std::shared_ptr<TExRichEdit> FToPrint;
     QAction* miOpenAtt = nullptr;
     QAction* miSaveAtt = nullptr;
+    QAction* miView = nullptr;
+    QAction* miViewIcons = nullptr;
+    QAction* miViewList = nullptr;
+    QAction* miViewReport = nullptr;
+    TAttachmentView FAttView = avList;
+    bool FHideAtt = false;
+    bool FWidenPending = false;
     QString FSavePath;
     QPoint FMouse;
     bool FMouseDown = false;
@@ -235,6 +269,7 @@ protected:
     TAutoCompleteEdit* edtBCC = nullptr;
     QLineEdit* edtSubject = nullptr;
     QListWidget* lvAttachments = nullptr;
+    QWidget* sptAttachment = nullptr;
     QWidget* pnlBody = nullptr;
     QVBoxLayout* FBodyLayout = nullptr;
     TProgressBarEx* LoadProgress = nullptr;
@@ -242,6 +277,11 @@ protected:
     QWidget* pnlButtons = nullptr;
 
 private:
+    void CreateAttachmentList();
+    void CreateViewMenu();
+    void AttachmentsFocusIn();
+    void AttachmentsFocusOut();
+    void HeaderResized();
     void CreateEditMenu();
     void FindClick();
     void PrintClick();

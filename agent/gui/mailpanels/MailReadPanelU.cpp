@@ -1,6 +1,7 @@
 #include "agent/gui/mailpanels/MailReadPanelU.h"
 
 #include "agent/core/LargeDataU.h"
+#include "agent/core/QxAgentU.h"
 #include "agent/gui/mailpanels/ProgressBarExU.h"
 #include "agent/gui/maincores/CurrentContactsCoreU.h"
 #include "agent/link/AgentMessagesU.h"
@@ -19,10 +20,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace
 {
@@ -46,6 +51,45 @@ QByteArray Bytes(const QString& Text)
 }
 
 } // namespace
+
+// The download of a contact's mail body ("emailRecv") into its reader: the text as it comes (no
+// code-page mode off), plain pieces shown at once; complete, the reader's loading ends and its
+// completion runs. Freed by the agent when complete, else with the reader.
+class TLDRGetBody : public TLargeDataReceiver
+{
+public:
+    explicit TLDRGetBody(TMailReadPanel* Panel)
+        : TLargeDataReceiver(*QxAgent(), Panel->ContactID(), QStringLiteral("emailRecv"), false, Panel), FPanelPtr(Panel)
+    {
+    }
+    ~TLDRGetBody() override
+    {
+        // Freed unfinished (the agent's end): the reader no longer waits for it.
+        if (TMailReadPanel* p = FPanelPtr)
+            p->BodyGone(this);
+    }
+    TldhState DataDelivered(int Size, int SoFar, const QString& Text) override
+    {
+        if (TMailReadPanel* p = FPanelPtr)
+            p->BodyPiece(Text);
+        return TLargeDataReceiver::DataDelivered(Size, SoFar, Text);
+    }
+
+protected:
+    void WhenDone() override
+    {
+        // The receiver's own completion (the text kept in the local cache) after the reader's.
+        if (TMailReadPanel* p = FPanelPtr) {
+            FPanelPtr = nullptr;
+            FPanel = nullptr;
+            p->BodyDone();
+        }
+        TLargeDataReceiver::WhenDone();
+    }
+
+private:
+    QPointer<TMailReadPanel> FPanelPtr;
+};
 
 TMailReadPanel::TMailReadPanel(TPanelManager* Owner) : TMailBasePanel(Owner, QStringLiteral("TMailReadPanel"))
 {
@@ -246,6 +290,53 @@ void TMailReadPanel::Reply(TReplyTargetType Target)
         FOnReply(Target);
     if (self)
         ActivateContact();
+}
+
+void TMailReadPanel::StartBodyDownload(std::function<void(IMailReadPanel* Panel)> OnDone)
+{
+    if (!QxAgent() || FGetBody)
+        return;
+    FOnBodyDone = std::move(OnDone);
+    FEditor->clear();
+    SetLoadingState(true);
+    FGetBody = new TLDRGetBody(this);
+}
+
+void TMailReadPanel::BodyPiece(const QString& Text)
+{
+    if (Format() != mfPlainText)
+        return;
+    QTextCursor c(FEditor->document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(Text);
+}
+
+void TMailReadPanel::BodyDone()
+{
+    if (!FGetBody)
+        return;
+    FGetBody = nullptr;
+    SetLoadingState(false);
+    if (auto done = std::move(FOnBodyDone))
+        done(this);
+}
+
+void TMailReadPanel::BodyGone(TLDRGetBody* Download)
+{
+    if (FGetBody != Download)
+        return;
+    FGetBody = nullptr;
+    FOnBodyDone = nullptr;
+}
+
+void TMailReadPanel::OnDestroy()
+{
+    // An unfinished download is cancelled at the server.
+    if (TLDRGetBody* g = std::exchange(FGetBody, nullptr)) {
+        FOnBodyDone = nullptr;
+        delete g;
+    }
+    TMailBasePanel::OnDestroy();
 }
 
 void TMailReadPanel::AddChunk(const MDeliverMail& Msg)

@@ -9,6 +9,7 @@
 class QMenu;
 class QPushButton;
 class QToolButton;
+class TLDRGetBody;
 
 class TMailReadPanel : public TMailBasePanel, public IMailReadPanel
 {
@@ -36,6 +37,7 @@ public:
     bool MimeLoaded() const override { return FCore->FMimeLoaded; }
     bool WorkItem() const override { return false; }
     void SetLoading(bool Value) override { SetLoadingState(Value); }
+    void StartBodyDownload(std::function<void(IMailReadPanel* Panel)> OnDone) override;
     void AddChunk(const MDeliverMail& Msg) override;
     void SetMimeText(const QString& Value) override;
     void SetMimeFile(const QString& FileName) override;
@@ -62,6 +64,13 @@ public:
     QString MessageID() const { return FCore->FMessageID; }
 
     bool PreviewKey(int& Key, Qt::KeyboardModifiers Shift) override;
+    void OnDestroy() override;
+    // The body's download is running.
+    bool BodyLoading() const { return FGetBody != nullptr; }
+    // A piece of the body's download (shown at once in plain text), and its end.
+    void BodyPiece(const QString& Text);
+    void BodyDone();
+    void BodyGone(TLDRGetBody* Download);
     QString SenderText() const override { return From(); }
     QString MimeForSave() const override { return MimeText(); }
     // Shows or hides the date row; the choice holds for the readers of this program run.
@@ -90,6 +99,8 @@ public:
     QAction* ViewHTMLItem() const { return actViewHTML; }
 
 private:
+    TLDRGetBody* FGetBody = nullptr;
+    std::function<void(IMailReadPanel*)> FOnBodyDone;
     void UpdateReplyButton();
     void Reply(TReplyTargetType Target);
     void ArrangeButtons();

@@ -236,7 +236,7 @@ TMailWritePanel::TMailWritePanel(TPanelManager* Owner)
             Changed();
     });
     QAction* miAddAtt = pumAttachment->addAction(QStringLiteral("Add..."), this,
-                                                 [this] { AddFiles(QFileDialog::getOpenFileNames(this)); });
+                                                 [this] { AddFiles(MailOpenFiles(this)); });
     QAction* miDelAtt =
         pumAttachment->addAction(QStringLiteral("Delete"), this, [this] { DeleteSelectedAttachments(); });
     connect(pumAttachment, &QMenu::aboutToShow, this, [this, miAddAtt, miDelAtt] {
@@ -260,8 +260,50 @@ void TMailWritePanel::AddFiles(const QStringList& Files)
         else
             Changed();
     }
-    lvAttachments->setVisible(lvAttachments->count() > 0);
+    UpdateAttachmentView();
     ReportRefused(refused);
+}
+
+void TMailWritePanel::UpdateAttachmentView()
+{
+    FHideAtt = false;
+    sptAttachment->show();
+    lvAttachments->show();
+    if (lvAttachments->count() > 0)
+        WidenAttachments();
+    else
+        SetAttachmentWidth(1);
+}
+
+bool TMailWritePanel::OnClip(const QPoint& At) const
+{
+    return !FReadOnly && At.y() < ClipRect().bottom() + 1 + 3;
+}
+
+bool TMailWritePanel::SplitterPress(const QPoint& At)
+{
+    FClipClick = false;
+    if (!OnClip(At))
+        return false;
+    FClipClick = true;
+    return true;
+}
+
+bool TMailWritePanel::SplitterRelease(const QPoint&)
+{
+    if (!FClipClick)
+        return false;
+    FClipClick = false;
+    AddFiles(MailOpenFiles(this));
+    return true;
+}
+
+void TMailWritePanel::SplitterHover(const QPoint& At)
+{
+    const bool clip = OnClip(At);
+    sptAttachment->setCursor(clip ? Qt::PointingHandCursor : Qt::SplitHCursor);
+    sptAttachment->setToolTip(clip ? QStringLiteral("Click here to attach files...")
+                                   : QStringLiteral("Drag to show/hide attachments"));
 }
 
 void TMailWritePanel::DeleteSelectedAttachments()

@@ -68,6 +68,14 @@ public:
     // together. Each one added makes the content unsaved.
     void AddFiles(const QStringList& Files);
     void DeleteSelectedAttachments();
+    // The list widened when it has items, else collapsed to 1 pixel; the splitter with the
+    // paper clip always shown.
+    void UpdateAttachmentView() override;
+    // The paper clip: while writable, a click on it (its height and 3 pixels) opens the file
+    // dialog; the hand and "Click here to attach files..." over it.
+    bool SplitterPress(const QPoint& At) override;
+    bool SplitterRelease(const QPoint& At) override;
+    void SplitterHover(const QPoint& At) override;
 
     // Sends: saves first when the content is not saved.
     void SendMail();
@@ -118,6 +126,8 @@ protected:
     void dropEvent(QDropEvent* Event) override;
 
 private:
+    bool OnClip(const QPoint& At) const;
+    bool FClipClick = false;
     void Changed();
     void SetSaved(bool Value);
     void CheckFields();

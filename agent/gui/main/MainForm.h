@@ -1102,6 +1102,8 @@ protected:
     // (completed by LoadReadPanelMail), the reader's reply, a sent reply, the abandoned download, a
     // new mail.
     virtual void StartMailBodyDownload(IMailReadPanel* Reader);
+    // The body's download done: the message itself, a cached copy, else the server's pieces.
+    void LoadReadPanelMail(IMailReadPanel* Reader);
     virtual void ReadPanelReply(IMailReadPanel* Reader, TReplyTargetType Target);
     virtual void ReplySent(IMailWritePanel* Panel);
     virtual void AbortMailDownload();

@@ -426,7 +426,14 @@ TMailAddrHistory* TMainFrm::GetMailAddressHistory()
 
 void TMainFrm::StartMailBodyDownload(IMailReadPanel* Reader)
 {
-    // LoadReadPanelMail: a cached copy, else the server's pieces from the start.
+    // The body's text first (shown at once in plain text), then the message.
+    if (Reader && FAgent)
+        Reader->StartBodyDownload([this](IMailReadPanel* R) { LoadReadPanelMail(R); });
+}
+
+void TMainFrm::LoadReadPanelMail(IMailReadPanel* Reader)
+{
+    // A cached copy, else the server's pieces from the start.
     if (!Reader || !FAgent)
         return;
     const int id = Reader->ContactID();

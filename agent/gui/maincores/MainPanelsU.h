@@ -318,6 +318,9 @@ public:
     virtual bool WorkItem() const = 0;
     // False hides the load progress.
     virtual void SetLoading(bool Value) = 0;
+    // Downloads the body's text ("emailRecv") into the panel, loading meanwhile (plain pieces
+    // shown as they come); OnDone runs with the panel when it is complete.
+    virtual void StartBodyDownload(std::function<void(IMailReadPanel* Panel)> OnDone) = 0;
     // One delivered chunk of the message.
     virtual void AddChunk(const MDeliverMail& Msg) = 0;
     virtual void SetMimeText(const QString& Value) = 0;

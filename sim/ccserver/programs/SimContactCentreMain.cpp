@@ -9,6 +9,7 @@
 #include "sim/appserver/SimAppServer.h"
 #include "sim/ccserver/CcContactModel.h"
 #include "sim/ccserver/CcDeleteEmails.h"
+#include "sim/ccserver/CcMailScenario.h"
 #include "sim/appserver/SimDemoAgent.h"
 #include "sim/ccserver/CcDirectory.h"
 #include "sim/ccserver/CcServer.h"
@@ -144,6 +145,10 @@ int main(int argc, char** argv)
                                                       "same N gives the same persons)."),
                                        QStringLiteral("n"), QStringLiteral("0"));
     cl.addOption(directory);
+    const QCommandLineOption outbox(QStringLiteral("outbox"),
+                                    QStringLiteral("Write the mail the agent sends here as N.eml (a scenario's mail)."),
+                                    QStringLiteral("dir"));
+    cl.addOption(outbox);
     cl.process(app);
 
     simappserver::TSimAppServerOptions o;
@@ -179,6 +184,8 @@ int main(int argc, char** argv)
         const auto agents = appServer.Db().Query(QStringLiteral("SELECT name, password FROM agents"));
         for (const auto& row : agents.Rows)
             ccServer.AddUser({row[0].toString(), row[1].toString()});
+        if (cl.isSet(outbox))
+            ccsim::SetScenarioOutbox(ccServer, cl.value(outbox));
         if (cl.isSet(scenario)) {
             quint16 ignored = 0;
             QString error;

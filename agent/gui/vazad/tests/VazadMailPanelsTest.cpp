@@ -231,7 +231,11 @@ TEST_F(VazadMailPanels, AnEmailOpensItsReadAndReplyPanelsByItsAccount)
     EXPECT_EQ(w->ContactID(), 5);
     // The draft asked for (the server keeps none): the writer stays read-only after it.
     ASSERT_TRUE(waitFor([&] { return !w->IsLoading(); }));
-    EXPECT_EQ(Peers.Cc.Count("getData"), 1);
+    // (The reader's own download is the body's text, "emailRecv".)
+    int drafts = 0;
+    for (const ccsim::TCcRecord& rec : Peers.Cc.Received())
+        drafts += rec.Identifier == "getData" && rec.Text.contains("dataName=emailSend");
+    EXPECT_EQ(drafts, 1);
     EXPECT_TRUE(w->ReadOnly());
     EXPECT_FALSE(w->CanSend());
     EXPECT_FALSE(w->SendButton()->isVisibleTo(w));
