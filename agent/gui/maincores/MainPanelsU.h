@@ -142,6 +142,18 @@ struct TFinderCallActions {
     std::function<bool(const QString& Number, const QString& Option)> MakeCallToNumber;
     std::function<bool(const QString& AgentName)> MakeCallToAgent;
     std::function<void(const QString& Number, const QString& Option)> DirectTransferCall;
+    std::function<bool(const QString& AgentName)> MakeCallThroughToAgent;
+    std::function<bool(const class TPerson* Person, const QString& UcDirName, const QString& UcDirAccessId,
+                       bool UseCompleteExn, const QString& DestAddr)>
+        MakeCallThroughToForwardedInCas;
+    std::function<bool(const QString& SubAreaName, const QString& DomainName, const QString& Group,
+                       const QString& Skill)>
+        MakeCallByRequirement;
+    // A running mail download aborted; a pending mail reply saved, then Then (at once when none).
+    std::function<void()> AbortMailDownload;
+    std::function<void(std::function<void()> Then)> SaveMailReply;
+    // Pending contact-data edits committed (waits for the server).
+    std::function<void()> CommitUdataChanges;
 };
 
 class IUniFinderPanel {
