@@ -58,9 +58,8 @@ void TUniFinderFrm2::CreateCallButtons()
     actCallToVoiceMail = action(QStringLiteral("actCallToVoiceMail"), QStringLiteral("Make call to voice mail"));
     actDirectTransferToVoiceMail =
         action(QStringLiteral("actDirectTransferToVoiceMail"), QStringLiteral("Direct transfer to &voice mail"));
+    // Alt+V reaches it through PreviewKey; the shortcut is shown only.
     actDirectTransferToVoiceMail->setShortcut(QKeySequence(Qt::ALT | Qt::Key_V));
-    actDirectTransferToVoiceMail->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(actDirectTransferToVoiceMail);
     actToQWithoutRecall = action(QStringLiteral("actToQWithoutRecall"), QStringLiteral("Connect without recall"));
     actMail = action(QStringLiteral("actMail"), QStringLiteral("Email"));
 

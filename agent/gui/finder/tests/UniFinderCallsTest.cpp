@@ -183,6 +183,26 @@ TEST_F(FinderCalls, AMarvinUserIsQueuedOnItsNumber)
     Panel->btnCall2->click();
     ASSERT_FALSE(Calls.isEmpty());
     EXPECT_EQ(Calls.last(), (QStringList{QStringLiteral("number"), number + QStringLiteral("9"), QString()}));
+    // Alt+keypad plus transfers directly; keypad plus alone does not queue a changed number.
+    int key = Qt::Key_Plus;
+    EXPECT_TRUE(Panel->PreviewKey(key, Qt::AltModifier | Qt::KeypadModifier));
+    EXPECT_EQ(Calls.last(), (QStringList{QStringLiteral("transfer"), number + QStringLiteral("9"), QString()}));
+    EXPECT_FALSE(Panel->PreviewKey(key, Qt::KeypadModifier));
+    EXPECT_EQ(Requests(QStringLiteral("placeInQueue")).size(), 1u);
+}
+
+TEST_F(FinderCalls, KeypadPlusQueuesTheContactToTheMarkedAgent)
+{
+    Call(701);
+    ASSERT_NE(Mark(QStringLiteral("Carlsson Cecilia"), QStringLiteral("agent3"), true), nullptr);
+    Panel->UpdateButtons();
+    int key = Qt::Key_Plus;
+    // A registered agent is never transferred to directly.
+    EXPECT_FALSE(Panel->PreviewKey(key, Qt::AltModifier | Qt::KeypadModifier));
+    EXPECT_TRUE(Panel->PreviewKey(key, Qt::KeypadModifier));
+    const auto sent = Requests(QStringLiteral("placeInQueue"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Field(QStringLiteral("predefTargetAgentName")), QStringLiteral("agent3"));
 }
 
 } // namespace
