@@ -190,6 +190,15 @@ public:
     {
     }
     virtual void SetCallActions(TFinderCallActions) {}
+    // Line status of listed persons; queue figures (the list handed over); the inquiry agents of
+    // a requirement; the marked agent's place-in-queue status.
+    virtual void SetDnLineStatus(const TQxObjectList*) {}
+    virtual void SetQueueInfo(std::unique_ptr<TQxObjectList>) {}
+    virtual void SetInquiryAgentInfo(const QString& /*SubArea*/, const QString& /*Domain*/, const QString& /*Skill*/,
+                                      int /*NonPaused*/, int /*Ready*/)
+    {
+    }
+    virtual void SetAgentQueueInfo(const QString& /*AgentName*/, int /*NonPaused*/, int /*Trend*/, int /*Position*/) {}
 };
 
 class IMyContactsPanel {
