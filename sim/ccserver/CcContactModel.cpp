@@ -22,6 +22,8 @@ const char* const Handled[] = {
     "startRecordCall", "stopRecordCall", "createCallToAAP", "createCall", "initiateInquiry",
     "createCallByRequirement", "initiateInquiryByRequirement", "createCallBreakThrough", "directTransferCall",
     "activateContact", "feedback",
+    // A contact placed in a queue leaves the agent; a repeating enquiry cancelled.
+    "placeInQueue", "cancelRepeat",
     // Instant messages: recorded; a message answered with the state, a read receipt with nothing.
     "message", "messageRead",
     // A scheduled call-back is recorded field by field, with each field's kind.
@@ -269,6 +271,7 @@ void TCcContactModel::Apply(const TCcRequest& R)
         FReestablishLaterMinutes.reset();
     } else if (id == QLatin1String("dropCall") || id == QLatin1String("dropContact") || id == QLatin1String("cancelOutCall")
                || id == QLatin1String("neverArrived") || id == QLatin1String("directTransferCall")
+               || id == QLatin1String("placeInQueue")
         || id == QLatin1String("terminateWrapup")) {
         Remove(contact);
     } else if (id == QLatin1String("cancelInquiry")) {

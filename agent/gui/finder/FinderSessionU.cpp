@@ -22,6 +22,9 @@ TFinderSession AgentFinderSession()
         for (int i = 0; i < u->UcDirectories().Count(); ++i)
             if (const auto* d = dynamic_cast<const TUcDirectory*>(u->UcDirectories().Objects(i)))
                 s.UcDirectories << TFinderUcDirectory{d->DBName(), d->GuiName(), d->UcDirectoryAccessId()};
+        for (int i = 0; i < u->UcDirectories().Count(); ++i)
+            if (const auto* d = dynamic_cast<const TUcDirectory*>(u->UcDirectories().Objects(i)); d && !d->LocalNumberPlan())
+                s.DirectoriesWithoutLocalPlan << d->DBName();
     }
     s.CanUse = [](const QString& Function) {
         TQxAgent* a = QxAgent();
@@ -75,6 +78,10 @@ TFinderSession AgentFinderSession()
     s.DelCache = [user](const QString& Section) {
         if (TAgentUser* u = user())
             u->DelCache(Section);
+    };
+    s.SendLockAndWait = [](std::unique_ptr<TQxMessage> M) {
+        TQxAgent* a = QxAgent();
+        return a && a->SendLockAndWait(std::move(M));
     };
     return s;
 }

@@ -56,6 +56,10 @@ struct TFinderSession {
     std::function<int(int N)> Random;
     // The agent's organisation area (the agent filter's sub-areas; none: no sub-areas).
     std::function<class TOrgArea*()> OrgArea;
+    // Sends and waits for the unlocking answer (none: Send).
+    std::function<bool(std::unique_ptr<TQxMessage>)> SendLockAndWait;
+    // The directories without a local number plan, by database name.
+    QStringList DirectoriesWithoutLocalPlan;
 };
 
 TFinderSession AgentFinderSession();

@@ -166,6 +166,7 @@ TUniFinderFrm2::TUniFinderFrm2(TPanelManager* Owner, TFinderSession Session)
     connect(tmrSpinner, &QTimer::timeout, this, [this] { tmrSpinnerTimer(); });
     CreateLayout();
     CreateDialBox();
+    CreateCallButtons();
 }
 
 TUniFinderFrm2::~TUniFinderFrm2()

@@ -7,6 +7,7 @@
 // UniFinderPart2.cpp the members of the later features, which are not built yet).
 
 #include "agent/gui/finder/DialStringU.h"
+#include "agent/gui/finder/FinderCallPlanU.h"
 #include "agent/gui/finder/FinderConfigU.h"
 #include "agent/gui/finder/FinderMergeU.h"
 #include "agent/gui/finder/FinderQueryU.h"
@@ -567,4 +568,57 @@ protected:
     // Where the log's "not built" entries of this panel go (tests read it).
 public:
     QStringList NotBuiltCalls;
+
+    // ---- the call, transfer and queue actions of the Person tab (UniFinderCalls.cpp)
+    QPushButton* btnCall2 = nullptr;
+    QToolButton* btnCallExtras = nullptr;
+    QPushButton* btnDirectTransfer = nullptr;
+    QToolButton* btnDirectTransferExtra = nullptr;
+    QPushButton* btnToQ2 = nullptr;
+    QToolButton* btnToQExtras = nullptr;
+    QPushButton* btnCancel2 = nullptr;
+    class QProgressBar* pbCancelRepeat2 = nullptr;
+    QLabel* imgToQInfo = nullptr;
+    QMenu* pumCallExtras = nullptr;
+    QMenu* pumDirectTransferExtra = nullptr;
+    QMenu* pumToQExtras = nullptr;
+    QAction* actCallEnquire = nullptr;
+    QAction* actCallEnquireWithoutAnalysis = nullptr;
+    QAction* actCallEnquireThroughTelepo = nullptr;
+    QAction* actDirectTransferCall = nullptr;
+    QAction* actDirectTransferCallWithoutAnalysis = nullptr;
+    QAction* actCallToVoiceMail = nullptr;
+    QAction* actDirectTransferToVoiceMail = nullptr;
+    QAction* actToQWithoutRecall = nullptr;
+    QAction* actMail = nullptr;
+    void btnCall2Click();
+    void btnToQ2Click();
+    void btnCancel2Click();
+    // Clicks the button when it is visible and enabled; whether it did.
+    static bool ClickIfUsable(class QAbstractButton* Button);
+    // What the actions read now: the marked object, the dial box, functions, rights, contact.
+    struct TCallPlanInput CallPlanInput() const;
+    bool CallMadeFromUnifinder() const { return FCallMadeFromUnifinder; }
+
+private:
+    void CreateCallButtons();
+    void ShowCallButtons(const struct TFinderButtonStates& States);
+    // Runs a step through the main window's make-call family; true when it went.
+    bool RunCallStep(const struct TCallStep& Step);
+    void CallMarked();
+    void CallWithoutAnalysis();
+    void CallThroughTelepo();
+    void DirectTransfer(bool WithoutAnalysis);
+    void ToVoiceMail(class QAbstractButton* Button);
+    void PlaceMarkedInQueue();
+    void PlaceInChosenQueue(const QString& Domain);
+    void MailMarked();
+    // A queue of the agent's organisation area by database name (all sub-areas); nullptr when none.
+    const TDomain* FindQueue(const QString& DBName) const;
+    bool CanPlaceInQueue(const TQxContact* Contact, const TDomain* Queue) const;
+    // The operation run once a pending mail reply is saved (not after OnDestroy).
+    void RunAfterMailReply(std::function<void()> Operation);
+    bool FNoRecallRequested = false;
+    bool FCallMadeFromUnifinder = false;
+    bool FCanHaveDefaultBtn = true;
 };

@@ -5,7 +5,12 @@
 #include "gui/grid/Grids.h"
 #include "gui/grid/QxGridFrameU.h"
 
+#include "QxCommon/QxDialogsU.h"
+
+#include <QAction>
 #include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -70,6 +75,39 @@ bool TUniFinderFrm2::PreviewKey(int& Key, Qt::KeyboardModifiers Shift)
         if (usable)
             pbnRefresh->click();
         return usable;
+    }
+    case fkDirectTransfer: {
+        const bool enabled = actDirectTransferCall && actDirectTransferCall->isEnabled();
+        if (enabled)
+            actDirectTransferCall->trigger();
+        return enabled;
+    }
+    case fkPlaceInQueue: {
+        if (!btnToQ2)
+            return false;
+        if (btnToQ2->isEnabled()) {
+            ClickIfUsable(btnToQ2);
+            return true;
+        }
+        // Why the contact cannot be queued, when that is known.
+        const bool contact = FSession.ActiveContact && FSession.ActiveContact();
+        if (!imgToQInfo->toolTip().isEmpty() && marked && contact) {
+            ShowInfo(imgToQInfo->toolTip());
+            return true;
+        }
+        return false;
+    }
+    case fkTransferToVoiceMail: {
+        const bool enabled = actDirectTransferToVoiceMail && actDirectTransferToVoiceMail->isEnabled();
+        if (enabled)
+            actDirectTransferToVoiceMail->trigger();
+        return enabled;
+    }
+    case fkMail: {
+        const bool enabled = actMail && actMail->isEnabled();
+        if (enabled)
+            actMail->trigger();
+        return enabled;
     }
     default:
         // The pages and actions these keys reach are not on the panel yet.

@@ -5,10 +5,6 @@
 
 #include <QLineEdit>
 
-void TUniFinderFrm2::UpdateButtons()
-{
-    NotBuilt(QStringLiteral("UpdateButtons"));
-}
 void TUniFinderFrm2::RequestQueueFigures(const QString&)
 {
     NotBuilt(QStringLiteral("RequestQueueFigures"));

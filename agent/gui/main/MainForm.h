@@ -207,7 +207,7 @@ public:
     void DialerAgentBorrowed(const QString& ServiceName, const QString& ServiceGuiName) override;
     void DialerAgentReturned(const QString& DomainName, const QString& DomainGuiName) override;
     void CloseDomains(const QStringList& DomainNames) override;
-    void SetAdInvalidCredentials(bool Value) override { FAdInvalidCredentials = Value; }
+    void SetAdInvalidCredentials(bool Value) override;
     void SetMarvinInvalidUserId() override;
     void SetCMGInvalidUserId() override;
     void AskForContactFailed(int ContactId) override;
@@ -820,6 +820,17 @@ protected:
     bool FShowLoginMessage = false;
     bool FLostConnectionIndication = false;
     bool FAdInvalidCredentials = false;
+    // The open dialer notices (borrowed, returned); none when closed.
+    QPointer<QWidget> dialerAgentBorrowedForm, dialerAgentReturnedForm;
+    void ShowDialerNotice(bool Borrowed, const QString& DBName, const QString& GuiName);
+public:
+    // Either notice closed: both fields cleared.
+    void DialerAgentBorrowedFormClosed();
+    // The "DialerCampaign" panel's selection button off and the panel connected to the campaign.
+    void CampaignConnect(const QString& DBName, const QString& GuiName);
+    class TInformationFrm* DialerAgentBorrowedForm() const;
+    class TInformationFrm* DialerAgentReturnedForm() const;
+protected:
     bool FInCloseQuery = false;
     bool FClosing = false;
     bool FTerminatedInCreate = false;

@@ -57,6 +57,30 @@ void TMainFrm::ConnectFinderCalls(IUniFinderPanel& Finder)
         if (w)
             w->DirectTransferCall(Number, Option);
     };
+    a.MakeCallThroughToAgent = [w = QPointer<TMainFrm>(this)](const QString& AgentName) {
+        return w && w->MakeCallThroughToAgent(AgentName);
+    };
+    a.MakeCallThroughToForwardedInCas = [w = QPointer<TMainFrm>(this)](const TPerson* Person, const QString& UcDirName,
+                                                                        const QString& UcDirAccessId,
+                                                                        bool UseCompleteExn, const QString& DestAddr) {
+        return w && w->MakeCallThroughToForwardedInCas(Person, UcDirName, UcDirAccessId, UseCompleteExn, DestAddr);
+    };
+    a.MakeCallByRequirement = [w = QPointer<TMainFrm>(this)](const QString& SubAreaName, const QString& DomainName,
+                                                              const QString& Group, const QString& Skill) {
+        return w && w->MakeCallByRequirement(SubAreaName, DomainName, Group, Skill);
+    };
+    a.AbortMailDownload = [w = QPointer<TMainFrm>(this)] {
+        if (w)
+            w->AbortMailDownload();
+    };
+    a.SaveMailReply = [w = QPointer<TMainFrm>(this)](std::function<void()> Then) {
+        if (w)
+            w->SaveMailReply(std::move(Then));
+    };
+    a.CommitUdataChanges = [w = QPointer<TMainFrm>(this)] {
+        if (w)
+            w->CommitContactDataEdits();
+    };
     Finder.SetCallActions(std::move(a));
 }
 

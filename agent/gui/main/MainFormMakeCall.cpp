@@ -3,6 +3,7 @@
 // itself from the pure builder.
 #include "agent/gui/main/MainForm.h"
 
+#include "agent/model/AttendantMessageU.h"
 #include "agent/model/ContactU.h"
 #include "agent/core/QxAgentU.h"
 #include "agent/model/AgentUserViewU.h"
@@ -72,12 +73,18 @@ bool TMainFrm::MakeCallThroughToForwardedInCas(const TPerson* Person, const QStr
 {
     std::optional<TCasCallTarget> target;
     if (Person) {
-        // The person model carries no presence yet: type 0 and empty texts.
         TCasCallTarget t;
         t.RecId = Person->RecordID();
         t.Source = Person->Source();
         t.Extension = Person->Extension();
         t.ExnComplNum = Person->ExnComplNum();
+        // The person's presence: its type, comment and stop time.
+        if (const TPresenceData* presence = Person->Presence()) {
+            t.HasPresence = true;
+            t.PresenceType = presence->PresenceType();
+            t.PresenceComment = presence->Comment();
+            t.PresenceStopTime = presence->StopTime();
+        }
         target = t;
     }
     return MakeCallThroughToForwardedInCas(target, UcDirName, UcDirAccessId, UseCompleteExn, DestAddr);

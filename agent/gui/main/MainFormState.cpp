@@ -193,18 +193,7 @@ TFrmAction* TMainFrm::MainActionObject(TMainAction A)
 
 // ---- seams: what the later views fill in ---------------------------------------------------------
 
-void TMainFrm::UpdateUnifinderWithPlaceInQueueStatus(const QString&, int, int, int)
-{
-    NotBuilt(QStringLiteral("UpdateUnifinderWithPlaceInQueueStatus"));
-}
-void TMainFrm::UpdateCampInfo(const MCampInfo&) { NotBuilt(QStringLiteral("UpdateCampInfo")); }
-void TMainFrm::UpdateLineStatus(const MLineStatus&) { NotBuilt(QStringLiteral("UpdateLineStatus")); }
-void TMainFrm::UpdateQueueInfo(const MQueueInfo&) { NotBuilt(QStringLiteral("UpdateQueueInfo")); }
-void TMainFrm::UpdateInquiryAgentInfo(const MInquiryAgentInfo&) { NotBuilt(QStringLiteral("UpdateInquiryAgentInfo")); }
-void TMainFrm::DialerAgentBorrowed(const QString&, const QString&) { NotBuilt(QStringLiteral("DialerAgentBorrowed")); }
-void TMainFrm::DialerAgentReturned(const QString&, const QString&) { NotBuilt(QStringLiteral("DialerAgentReturned")); }
-void TMainFrm::SetMarvinInvalidUserId() { NotBuilt(QStringLiteral("SetMarvinInvalidUserId")); }
-void TMainFrm::SetCMGInvalidUserId() { NotBuilt(QStringLiteral("SetCMGInvalidUserId")); }
+// The finder's pass-throughs and the dialer notices: MainFormFinderNotices.cpp.
 
 namespace {
 const char* ActionName(TMainFrmAction A)

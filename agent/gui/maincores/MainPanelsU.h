@@ -142,6 +142,18 @@ struct TFinderCallActions {
     std::function<bool(const QString& Number, const QString& Option)> MakeCallToNumber;
     std::function<bool(const QString& AgentName)> MakeCallToAgent;
     std::function<void(const QString& Number, const QString& Option)> DirectTransferCall;
+    std::function<bool(const QString& AgentName)> MakeCallThroughToAgent;
+    std::function<bool(const class TPerson* Person, const QString& UcDirName, const QString& UcDirAccessId,
+                       bool UseCompleteExn, const QString& DestAddr)>
+        MakeCallThroughToForwardedInCas;
+    std::function<bool(const QString& SubAreaName, const QString& DomainName, const QString& Group,
+                       const QString& Skill)>
+        MakeCallByRequirement;
+    // A running mail download aborted; a pending mail reply saved, then Then (at once when none).
+    std::function<void()> AbortMailDownload;
+    std::function<void(std::function<void()> Then)> SaveMailReply;
+    // Pending contact-data edits committed (waits for the server).
+    std::function<void()> CommitUdataChanges;
 };
 
 class IUniFinderPanel {
@@ -178,6 +190,15 @@ public:
     {
     }
     virtual void SetCallActions(TFinderCallActions) {}
+    // Line status of listed persons; queue figures (the list handed over); the inquiry agents of
+    // a requirement; the marked agent's place-in-queue status.
+    virtual void SetDnLineStatus(const TQxObjectList*) {}
+    virtual void SetQueueInfo(std::unique_ptr<TQxObjectList>) {}
+    virtual void SetInquiryAgentInfo(const QString& /*SubArea*/, const QString& /*Domain*/, const QString& /*Skill*/,
+                                      int /*NonPaused*/, int /*Ready*/)
+    {
+    }
+    virtual void SetAgentQueueInfo(const QString& /*AgentName*/, int /*NonPaused*/, int /*Trend*/, int /*Position*/) {}
 };
 
 class IMyContactsPanel {

@@ -86,6 +86,7 @@ protected:
         };
         s.Setting = [this](const QString& K) { return Settings.value(K); };
         s.Send = [this](std::unique_ptr<TQxMessage> M) { Agent->Send(std::move(M)); };
+        s.SendLockAndWait = [this](std::unique_ptr<TQxMessage> M) { return Agent->SendLockAndWait(std::move(M)); };
         s.NowMs = [this] { return ClockMs; };
         s.ActiveContact = [this] { return Agent->ActiveContact(); };
         s.Contacts = [this] { return Agent->CurrentContactList(); };
