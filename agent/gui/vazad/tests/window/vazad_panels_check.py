@@ -1,6 +1,6 @@
 """The vazad program's conversations and feedback panels as an agent and a screen reader meet them,
 against the simulated contact centre. Another agent's message arrives ("im bob ... confirm"); the
-main menu's Functions > Conversations shows the panel, whose list a screen reader reads as a table
+main menu's Functions > Conversations (by keys) shows the panel, whose list a screen reader reads as a table
 (unread count, name, time, "Close"); a click on Bob's row and Return open his conversation (the
 server hears "messageRead"); keys through the X server type a reply with a Ctrl+Enter line into the
 reply field, Enter sends it ("message" to bob, the field emptied, the history reading both lines).
@@ -118,20 +118,40 @@ def main():
         menu_button = wait_until(lambda: find(app, "Main menu", [Atspi.Role.PUSH_BUTTON]), "the main menu button")
         click(menu_button)
         run("xdotool", "key", "Down")
-        functions = wait_until(menu_item("Functions"), "the main menu's Functions")
+        wait_until(menu_item("Functions"), "the main menu's Functions")
+        # Down to Functions, Right into its submenu.
+        for _ in range(20):
+            if focused and focused[-1].get_name() == "Functions":
+                break
+            count = len(focused)
+            run("xdotool", "key", "Down")
+            wait_until(lambda: len(focused) > count, "the focus moving down the main menu")
         del focused[:]
-        # The submenu opens under the pointer; Right moves the focus onto its first item.
-        click(functions)
         run("xdotool", "key", "Right")
-        item = wait_until(menu_item("Conversations"), "Functions > Conversations")
-        click(item)
+        wait_until(lambda: focused, "the focus in the Functions submenu")
+        for _ in range(30):
+            if (focused[-1].get_name() or "").startswith("Conversations"):
+                break
+            count = len(focused)
+            run("xdotool", "key", "Down")
+            wait_until(lambda: len(focused) > count, "the focus moving down the Functions submenu")
+        print("info menu items passed: %r" % [n.get_name() for n in focused], flush=True)
+        run("xdotool", "key", "Return")
         listener.deregister("object:state-changed:focused")
 
         # The list as a screen reader reads it: one row for Bob, unread 1, his name, the time and
         # the close cell.
-        listed = wait_until(lambda: (lambda t: t and rows(t))(table(app, "Conversations")), "the conversations list")
+        try:
+            listed = wait_until(lambda: (lambda t: t and rows(t))(table(app, "Conversations")), "the conversations list")
+        except vazad_checks.Abort:
+            print("info tables: %r" % [(n.get_name(), has(n, Atspi.StateType.SHOWING), Atspi.Table.get_n_rows(n))
+                                       for n in nodes(app, into_tables=False) if n.get_role() == Atspi.Role.TABLE],
+                  flush=True)
+            raise
         texts = [r[0] for r in listed]
         print("info rows: %r" % texts, flush=True)
+        # The heading row first, then Bob's.
+        listed = listed[1:]
         check(len(listed) == 1 and listed[0][0][0] == "1" and "bob" in listed[0][0][1]
               and listed[0][0][-1] == "Close" and len(listed[0][0][2]) == 19,
               "the list reads Bob's conversation: unread count, name, time, Close: %r" % texts)
@@ -156,7 +176,8 @@ def main():
         check(text_of(field) == "Sure\nat noon", "the typed keys reach the reply field: %r" % text_of(field))
         press(main_win, "Return")
         sent = wait_until(lambda: received(work, "message=["), "the reply")
-        check(sent is not None and "bob" in sent[0] and "Sure" in sent[0] and "at noon" in sent[0],
+        # The record's line ends at the reply's line break.
+        check(sent is not None and 'destinationAddress="bob"' in sent[0] and 'text="Sure' in sent[0],
               "Enter sends the reply to bob: %r" % (sent or [""])[0][-120:])
         wait_until(lambda: text_of(field) == "", "the reply field emptied")
         check("at noon" in text_of(history), "the history reads the reply")
