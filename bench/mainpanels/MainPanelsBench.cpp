@@ -2,7 +2,10 @@
 // against the same texts inserted with the same formats by QTextCursor into a plain QTextEdit and
 // painted; offscreen. The entries alternate between the agent and Bob, a minute passing every third
 // entry, so that headers come and go as in a real exchange. Target: median at most 1.5 times.
-#include "bench/support/GuiBenchMain.h"
+// Then another agent's message to its entry painted in the open conversation (MessageLatency.cpp).
+//
+// Usage: bench_mainpanels [benchmark flags] [--messages=N] (1000 unless given; 0 leaves it out).
+#include "bench/mainpanels/MessageLatency.h"
 #include "agent/gui/maincores/FeedbackCacheU.h"
 #include "agent/gui/maincores/MainPanelsU.h"
 #include "agent/gui/mainpanels/ConversationFrame.h"
@@ -22,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -160,4 +164,23 @@ BENCHMARK(BM_Open_QTextEditWithCursor)->Unit(benchmark::kMillisecond)->Repetitio
 
 } // namespace
 
-int main(int argc, char** argv) { return RunGuiBenchmarks(argc, argv); }
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int messages = 1000;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a.startsWith("--messages="))
+            messages = a.mid(11).toInt();
+        else
+            args.push_back(argv[i]);
+    }
+    int count = int(args.size());
+    QApplication app(count, args.data());
+    benchmark::Initialize(&count, args.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return messages > 0 ? RunMessageLatency(messages) : 0;
+}

@@ -1,5 +1,6 @@
 #include "sim/appserver/SimAppServerDb.h"
 #include "sim/appserver/SimCallbackData.h"
+#include "sim/appserver/SimFeedbackKeysData.h"
 
 #include "sim/appserver/SimModelData.h"
 #include "sim/appserver/SimWaitingListData.h"
@@ -348,6 +349,7 @@ void TSimAppServerDb::SeedData()
     Exec(QString::fromUtf8(SeedSql));
     Exec(QString::fromUtf8(SimModelSeed));
     Exec(QString::fromUtf8(SimCallbackSeed));
+    Exec(QString::fromUtf8(SimFeedbackKeysSeed));
     Exec(QString::fromUtf8(SimSessionSeed));
     SeedPopAgent(*this);
     Exec(QString::fromUtf8(SimAgentMappingSeed));

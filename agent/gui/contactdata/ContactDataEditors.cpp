@@ -62,7 +62,9 @@ void TBaseControlFrm::SetContactData()
 {
     if (!FContactData)
         return;
-    Label1->setText(FContactData->GuiName());
+    // The label names its editor to a screen reader; an "&" in the name stays text, no mnemonic.
+    Label1->setText(QString(FContactData->GuiName()).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    Label1->setBuddy(Editor());
     Label1->adjustSize();
     SetEditorText(FContactData->GUIValue());
     FContactData->SetSaved();

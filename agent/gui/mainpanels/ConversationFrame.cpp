@@ -107,6 +107,8 @@ void TConversationFrm::OnCreate()
     cggConversations = new TQxGridFrame(pnlList);
     cggConversations->setObjectName(QStringLiteral("cggConversations"));
     cggConversations->setAccessibleName(QStringLiteral("Conversations"));
+    // The table a screen reader meets is the grid inside the frame: it carries the name too.
+    cggConversations->Grid->setAccessibleName(QStringLiteral("Conversations"));
     cggConversations->SetColCount(4);
     cggConversations->SetReadOnly(true);
     cggConversations->SetColumnClick(false);

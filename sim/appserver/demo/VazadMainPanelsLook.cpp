@@ -91,14 +91,6 @@ int main(int argc, char** argv)
         return 1;
     }
     appServer.Db().Exec(QStringLiteral("DELETE FROM login_messages"));
-    // The call-back's keys: a pick list for the outcome; the comment in three lines.
-    appServer.Db().Exec(QStringLiteral(
-        "INSERT INTO value_sets(agent_name, udata_key, set_value, set_value_gui_desc) VALUES "
-        "('agent1', 'outcome', 'sold', 'Sold'), ('agent1', 'outcome', 'lost', 'Lost')"));
-    appServer.Db().Exec(QStringLiteral(
-        "INSERT INTO panel_keys(agent_name, contact_source_type, udata_key, gui_description, "
-        "data_entry_principle, lines) VALUES ('agent1', 'callback', 'outcome', 'Outcome', 'optional', 1), "
-        "('agent1', 'callback', 'comment', 'Comment', 'mandatory', 3)"));
     TQxUser::SetProgramParameters(QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
     TQxScriptedDialogs boxes;
     SetQxDialogs(&boxes);
@@ -151,6 +143,7 @@ int main(int argc, char** argv)
     callBack.Type = QStringLiteral("callback");
     callBack.Data = {{QStringLiteral("contactSourceType"), QStringLiteral("callback")},
                      {QStringLiteral("outgoingAddress"), QStringLiteral("+4685550199")},
+                     {QStringLiteral("Errand"), QStringLiteral("E1")},
                      {QStringLiteral("outcome"), QStringLiteral("lost")}};
     model.SetContacts({callBack});
     model.SendState();

@@ -2,7 +2,9 @@
 // text.
 #include "agent/gui/contactdata/tests/ContactDataFixture.h"
 
+#include <QAccessible>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -163,3 +165,26 @@ TEST_F(Editors, AMissingValueIsColouredAndAReadOnlyEditorGreyed)
 }
 
 } // namespace
+
+// A screen reader reads each editor by its label: the label is the editor's buddy, and an "&" in
+// the key's name is read and shown as written, no mnemonic.
+TEST_F(Editors, EachEditorIsLabelledByTheKeysNameAsWritten)
+{
+    TQxContactData item(QString(), QStringLiteral("Terms"), true, QStringLiteral("Terms & conditions"), nullptr);
+    TEditFrm edit(nullptr);
+    TMemoFrm memo(nullptr);
+    TComboFrm combo(nullptr);
+    const std::pair<TBaseControlFrm*, QWidget*> frames[] = {{&edit, edit.Edit1}, {&memo, memo.Memo1},
+                                                            {&combo, combo.ComboBox1}};
+    for (const auto& [f, field] : frames) {
+        f->SetContactDataItem(&item);
+        f->SetContactData();
+        EXPECT_EQ(f->Label()->buddy(), field);
+        EXPECT_TRUE(QKeySequence::mnemonic(f->Label()->text()).isEmpty()) << f->Label()->text().toStdString();
+        QAccessibleInterface* editor = QAccessible::queryAccessibleInterface(field);
+        ASSERT_TRUE(editor);
+        const auto labels = editor->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels[0].first->text(QAccessible::Name), QStringLiteral("Terms & conditions"));
+    }
+}

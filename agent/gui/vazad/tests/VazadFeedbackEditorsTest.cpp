@@ -1,7 +1,8 @@
 // The feedback panel's contact-data editors in Vazad's main window: the real window (offscreen) and
 // its real panel, logged in against the simulated contact-centre and application servers in this
-// process. Panel keys, the "outcome" value set and the agent's settings are rows of the application
-// server's data; the editors' save timer is ticked through the panel's own handler.
+// process. The call-back's panel keys (the comment mandatory for errand E1) and the "outcome" value
+// set come from the application server's seed; the editors' save timer is ticked through the
+// panel's own handler.
 #include "agent/gui/vazad/VazadWindowU.h"
 #include "agent/gui/vazad/tests/VazadWindowFixture.h"
 
@@ -48,23 +49,6 @@ namespace {
 
 class VazadFeedbackEditors : public TVazadWindowTest {
 protected:
-    void SetUp() override
-    {
-        TVazadWindowTest::SetUp();
-        // The call-back's keys: a pick list for the outcome, the comment mandatory for errand E1.
-        Peers.AppServer.Db().Exec(QStringLiteral(
-            "INSERT INTO value_sets(agent_name, udata_key, set_value, set_value_gui_desc) VALUES "
-            "('agent1', 'outcome', 'sold', 'Sold'), ('agent1', 'outcome', 'lost', 'Lost')"));
-        Peers.AppServer.Db().Exec(QStringLiteral(
-            "INSERT INTO panel_keys(agent_name, contact_source_type, udata_key, gui_description, "
-            "data_entry_principle, lines) VALUES ('agent1', 'callback', 'outcome', 'Outcome', 'optional', 1), "
-            "('agent1', 'callback', 'Cid', 'Customer id', 'optional', 1), "
-            "('agent1', 'callback', 'taskNumber', 'Task number', 'optional', 1), "
-            "('agent1', 'callback', 'comment', 'Comment', 'optional', 3)"));
-        Peers.AppServer.Db().Exec(QStringLiteral(
-            "INSERT INTO panel_key_exceptions(agent_name, contact_source_type, udata_key, errand_id, "
-            "data_entry_principle) VALUES ('agent1', 'callback', 'comment', 'E1', 'mandatory')"));
-    }
     static ccsim::TCcContact CallBack(int Id, const char* Source = "callback", const char* Errand = "E1")
     {
         ccsim::TCcContact c;
