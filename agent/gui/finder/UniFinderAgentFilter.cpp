@@ -7,6 +7,8 @@
 #include "agent/model/ContactU.h"
 #include "agent/model/DomainU.h"
 
+#include "QxCommon/gui/QxGuiUtilsU.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTabWidget>
 
 namespace
 {
@@ -94,6 +97,7 @@ void TUniFinderFrm2::CreateAgentFilter()
                 cbSub2->addItem(s->GuiName(), QVariant::fromValue(static_cast<void*>(s)));
     }
     cbSub2->setCurrentIndex(cbSub2->count() > 0 ? 0 : -1);
+    SetComboDropDownWidth(cbSub2, 4);
     FillSkillBox();
 
     connect(cbSub2, &QComboBox::activated, this, [this] {
@@ -164,6 +168,7 @@ void TUniFinderFrm2::FillSkillBox()
     cbSkill2->insertItem(0, QString(), QString());
     const int pref = FPrefSkill2.isEmpty() ? -1 : cbSkill2->findData(FPrefSkill2);
     cbSkill2->setCurrentIndex(std::max(0, pref));
+    SetComboDropDownWidth(cbSkill2, 4);
     FillQueueBox();
 }
 
@@ -188,6 +193,7 @@ void TUniFinderFrm2::FillQueueBox()
     cbQueue2->insertItem(0, QString(), QString());
     const int pref = FPrefQueue2.isEmpty() ? -1 : cbQueue2->findData(FPrefQueue2);
     cbQueue2->setCurrentIndex(pref > 0 ? pref : 0);
+    SetComboDropDownWidth(cbQueue2, 22);
 }
 
 const TDomain* TUniFinderFrm2::FilterQueue() const
@@ -207,6 +213,7 @@ void TUniFinderFrm2::SetFilterLevel(int Level)
 {
     const bool changed = Level != FFilterLevel;
     FFilterLevel = Level;
+    PaintFilterLevel();
     UpdateButtonHints();
     if (changed) {
         UpdateFilterHint(false);
@@ -218,6 +225,7 @@ void TUniFinderFrm2::ApplyLoginState()
 {
     const bool active = FSession.ActiveContact && FSession.ActiveContact();
     SetLoginStateBoxes(!rbAll->isChecked() && active);
+    PaintLoginStateLines();
 }
 
 void TUniFinderFrm2::SetLoginStateBoxes(bool Enabled)
@@ -232,9 +240,10 @@ void TUniFinderFrm2::FilterChanged()
     StartSearch();
 }
 
-void TUniFinderFrm2::UpdateFilterHint(bool)
+void TUniFinderFrm2::UpdateFilterHint(bool IgnoreTabIndex)
 {
-    // No tabs yet: the Person tab is always the one shown.
+    if (!IgnoreTabIndex && pcTabs && pcTabs->currentWidget() != tsPerson)
+        return;
     static const char* const Texts[] = {
         "Find all agents",
         "Find logged in agents",

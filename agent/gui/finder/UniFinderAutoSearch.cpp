@@ -157,6 +157,7 @@ void TUniFinderFrm2::AutoSearch(const TQxContact& Contact)
         // 5.
         const TPersonDataSource source = PersonSourceFromName(keys.RecordSource);
         const bool withDir = source == dsMarvin || source == dsTelepo;
+        SetActiveTab(1);
         PrepareSearch();
         busy(source);
         PeopleFinder().Find(objectName(), handler,
@@ -168,6 +169,7 @@ void TUniFinderFrm2::AutoSearch(const TQxContact& Contact)
     }
     case akAgent:
         // 6.
+        SetActiveTab(1);
         PrepareSearch();
         busy(dsAgent);
         PeopleFinder().Find(objectName(), handler,
@@ -205,6 +207,7 @@ void TUniFinderFrm2::AutoSearch(const TQxContact& Contact)
                                     false);
             }
         } else if (ForwardNumberSearchRuns(ctx) && FCasSource != dsUnknown) {
+            SetActiveTab(1);
             PrepareSearch();
             busy(FCasSource);
             if (telepo)

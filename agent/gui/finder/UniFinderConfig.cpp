@@ -14,13 +14,16 @@ const QString Section = QStringLiteral("unifinder");
 
 void TUniFinderFrm2::LoadConfig()
 {
-    if (!FSession.GetCacheValue)
+    if (!FSession.GetCacheValue) {
+        LoadSearchFields(std::nullopt);
         return;
+    }
     FConfig = ReadFinderConfig([this](const QString& Key) { return FSession.GetCacheValue(Section, Key); });
     // The agent filter box is set without its click handling (Initialize fits the sources to it).
     dgbQxFilter->blockSignals(true);
     dgbQxFilter->setChecked(FConfig.Filter);
     dgbQxFilter->blockSignals(false);
+    LoadSearchFields(FConfig.Sized ? FConfig.Fields : std::nullopt);
     if (!FConfig.Sized)
         return;
     resize(FConfig.SizX, FConfig.SizY.value_or(height()));
@@ -71,6 +74,8 @@ void TUniFinderFrm2::SaveConfig()
     }
     c.Cols = cols;
     c.PCol = JoinFinderList(widths);
+    if (!FPerformMultiTextSearch)
+        c.Fields = SavedSearchFields();
     if (c.SortOrder == fsoSave) {
         c.SCol = qxgPersons->Sorted() ? qxgPersons->SortColumn() : 0;
         c.SAsc = qxgPersons->SortForward();

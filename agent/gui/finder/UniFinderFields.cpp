@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 
@@ -51,9 +52,8 @@ void TUniFinderFrm2::CreateSearchFields()
     auto* fl = new QHBoxLayout(pnlFields);
     fl->setContentsMargins(4, 0, 0, 2);
     fl->setSpacing(4);
-    FFieldsRow = new QHBoxLayout;
-    FFieldsRow->setSpacing(4);
-    fl->addLayout(FFieldsRow, 1);
+    // The edits are placed by ArrangeFieldEdits, left of the buttons.
+    fl->addStretch(1);
     auto* btns = new QWidget(pnlFields);
     btns->setObjectName(QStringLiteral("pnlFieldBtns"));
     btns->setFixedWidth(50);
@@ -92,7 +92,7 @@ void TUniFinderFrm2::CreateSearchFields()
         pnlFields->hide();
         return;
     }
-    // Every searchable field but the names, in caption order; then the first three fields.
+    // Every searchable field but the names, in caption order (the configuration makes the edits).
     for (const auto& f : FAllData)
         if (f->Level() == ivSearch && f->ID() != fiGivenName && f->ID() != fiSurName && !f->GuiName().isEmpty()) {
             auto* item = new QAction(f->GuiName(), pumFields);
@@ -100,12 +100,6 @@ void TUniFinderFrm2::CreateSearchFields()
             connect(item, &QAction::triggered, this, [this, item] { SwapSearchField(item); });
             ReturnFieldItem(item);
         }
-    for (const int id : {12, 16, 17})
-        for (QAction* a : pumFields->actions())
-            if (a->data().isValid() && a->data().toInt() == id) {
-                AddSearchField(a, false, QString());
-                break;
-            }
 }
 
 void TUniFinderFrm2::ReturnFieldItem(QAction* Item)
@@ -157,7 +151,6 @@ TExLabelEdit* TUniFinderFrm2::AddSearchField(QAction* Item, bool Locked, const Q
     e->Edit->installEventFilter(new TFieldKeys(e, [this](QKeyEvent* K) { return edtFieldKeyDown(K); }));
     pumFields->removeAction(Item);
     FFieldEdit << e;
-    FFieldsRow->addWidget(e, 1);
     // Alt + keypad n finds the same as the marked person's value of the n-th field.
     const int n = int(FFieldEdit.size());
     if (n <= 9) {
@@ -169,6 +162,7 @@ TExLabelEdit* TUniFinderFrm2::AddSearchField(QAction* Item, bool Locked, const Q
         FFieldActions << act;
     }
     UpdateFieldButtons();
+    ArrangeFieldEdits();
     e->show();
     return e;
 }
@@ -181,7 +175,6 @@ void TUniFinderFrm2::RemoveLastSearchField()
     if (FFieldActions.size() > FFieldEdit.size())
         delete FFieldActions.takeLast();
     ReturnFieldItem(e->Item);
-    FFieldsRow->removeWidget(e);
     // An edit with the focus goes once the focus has left it.
     if (e->isAncestorOf(QApplication::focusWidget()) || e->hasFocus()) {
         e->hide();
@@ -190,6 +183,7 @@ void TUniFinderFrm2::RemoveLastSearchField()
     } else
         delete e;
     UpdateFieldButtons();
+    ArrangeFieldEdits();
     BuildQuery();
 }
 
@@ -229,8 +223,8 @@ bool TUniFinderFrm2::edtFieldKeyDown(QKeyEvent* K)
         }
         return false;
     }
-    if (mods == Qt::ControlModifier && (K->key() == Qt::Key_Plus || K->key() == Qt::Key_Minus)) {
-        QToolButton* b = K->key() == Qt::Key_Plus ? btnAddField : btnDelField;
+    if (const QChar sign = FieldKeySign(K); !sign.isNull()) {
+        QToolButton* b = sign == QLatin1Char('+') ? btnAddField : btnDelField;
         if (!b->isHidden() && b->isEnabled()) {
             b->click();
             return true;
@@ -241,7 +235,7 @@ bool TUniFinderFrm2::edtFieldKeyDown(QKeyEvent* K)
 
 void TUniFinderFrm2::alFindSame1Execute(int N)
 {
-    if (N < 1 || N > FFieldEdit.size())
+    if (N < 1 || N > FFieldEdit.size() || (pcTabs && pcTabs->currentWidget() != tsPerson))
         return;
     TExLabelEdit* e = FFieldEdit[N - 1];
     const TPersonItemField* f = FieldOfItem(e->Item);

@@ -2,6 +2,7 @@
 #include "agent/gui/finder/UniFinderFrame.h"
 
 #include "agent/core/PeopleFinderU.h"
+#include "agent/model/ContactU.h"
 
 #include "gui/grid/ColSelFormU.h"
 #include "gui/grid/Grids.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QResizeEvent>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -286,6 +288,8 @@ void TUniFinderFrm2::OnCreate()
     CreateSearchExtras();
     CreateStopTimeEditor();
     CreateSearchFields();
+    CreateTabs();
+    CreateFilterLook();
 }
 
 void TUniFinderFrm2::Initialize()
@@ -332,7 +336,23 @@ void TUniFinderFrm2::OnDestroy()
 void TUniFinderFrm2::ShowPanel()
 {
     TBasePanel::ShowPanel();
-    sbfFind->setFocus();
+    // The person the automatic search found for the active contact is marked again.
+    const TQxContact* active = FSession.ActiveContact ? FSession.ActiveContact() : nullptr;
+    int persons = 0;
+    for (int r = 1; r < qxgPersons->RowCount(); ++r)
+        if (RowPerson(r))
+            ++persons;
+    if (active && active->ContactId() == FAutoSearchMadeForContactId && qxgPersons->RowCount() == 2 &&
+        persons == 1 && pcTabs && pcTabs->currentWidget() == tsPerson) {
+        SetResultSelectionHidden(false);
+        ResultSelectionChanged();
+        qxgPersons->Grid->setFocus();
+    } else {
+        FLastControl[1] = sbfFind;
+        if (QWidget* c = LastControl(pcTabs ? pcTabs->currentIndex() : 1))
+            c->setFocus();
+    }
+    UpdateFilterHint(true);
     UpdateButtons();
 }
 
@@ -352,6 +372,8 @@ void TUniFinderFrm2::ArrangeLayout(bool Changed)
 {
     UpdateButtons();
     ArrangePanes(Changed);
+    if (dgbQxFilter->isChecked())
+        ArrangeAgentFilter();
 }
 
 void TUniFinderFrm2::NotBuilt(const QString& Member)

@@ -343,6 +343,44 @@ public:
     void ChangeDisplaySize();
     void PlaceRefreshButton();
 
+    // ---- the tabs, the focus entering and leaving the panel, hiding, the deferred repaint and
+    // rows as high as their wrapped text (UniFinderTabs.cpp)
+    QTabWidget* pcTabs = nullptr;
+    QWidget* tsComp = nullptr;
+    QWidget* tsPerson = nullptr;
+    // The finder's own tab change: the page, then both handlers as a click on the tab runs them.
+    void SetActiveTab(int Index);
+    void pcTabsChanging(int OldIndex, bool& AllowChange);
+    void pcTabsChange();
+    void FrameEnter();
+    void FrameExit();
+    void AfterHidePanel() override;
+    bool CanHaveDefaultBtn() const { return FCanHaveDefaultBtn; }
+    // The control the tab gives the focus to when it is shown again.
+    QWidget* LastControl(int Tab) const;
+    QString LastMarkedPerson() const { return FLastMarkedPerson; }
+    // Repaints the control (the whole panel when none) once the events queued before have run.
+    void InvalidateLater(QWidget* Control);
+    int PendingRepaints() const { return FPendingRepaints; }
+    // The row as high as its cell's text wrapped within the column (less 4) needs, plus 9.
+    static void FitRowHeightToText(class TStringGrid* Grid, int Col, int Row);
+    // The specific search fields of the saved configuration ("Fields": a field id, or for a locked
+    // field the id, a comma and its text), the first three fields without one (UniFinderConfigFields.cpp).
+    void LoadSearchFields(const std::optional<QString>& Saved);
+    QString SavedSearchFields() const;
+
+protected:
+    void CreateTabs();
+    void PanelFocusChanged(QWidget* Old, QWidget* Now);
+    bool FCanHaveDefaultBtn = false;
+    bool FHasFocus = false;
+    std::array<QPointer<QWidget>, 2> FLastControl;
+    QString FLastMarkedPerson;
+    int FActiveTab = 1;
+    int FPendingRepaints = 0;
+
+public:
+
     // ---- around the search: status bar, indicator, presence refresh, phonetic search,
     // directory chooser, find-same, clearing (UniFinderStatus.cpp)
     QToolButton* btnPhoneticSearch = nullptr;
@@ -368,6 +406,14 @@ public:
     void FindSame(const TPersonItemField& Field, const QString& Value);
     void miFindSameClick(bool Phonetic);
     void PrepareFindSameMenu();
+    // Multi-text mode (UniFinderFindSameWords.cpp): a cell with blanks gives find-same sub-items,
+    // the whole text (under 50 characters) and each word; one without keeps "Find same: " + text.
+    void PrepareFindSameWords(const QString& Cell, bool Enabled);
+    // Alt+n (Ctrl+Alt+n phonetic) on column n of the marked row; false when it does nothing.
+    bool FindSameInColumn(int Column, bool Phonetic);
+    // The specific search field of Field gets Value (the fields shown); false without one.
+    bool FindSameInSearchField(const TPersonItemField& Field, const QString& Value);
+    QMenu* pumGridFindSameMultitext = nullptr;
     // The source whose image is at X of the status bar's first panel.
     std::optional<TPersonDataSource> SourceAt(int X) const;
     void sbStatusMouseMove(int X);
@@ -401,6 +447,25 @@ public:
     TFilterParams FilterParams() const;
     QString PrefSkill() const { return FPrefSkill2; }
     QString PrefQueue() const { return FPrefQueue2; }
+    // The rounded frames of the three levels, their connector lines, and the login state's lines
+    // (UniFinderFilterLook.cpp).
+    class TFinderShape* shpS2_r = nullptr;
+    class TFinderShape* shpG2_r = nullptr;
+    class TFinderShape* shpQ2_r = nullptr;
+    class TFinderShape* shpG2_l = nullptr;
+    class TFinderShape* shpQ2_l1 = nullptr;
+    class TFinderShape* shpQ2_l2 = nullptr;
+    // shpFilterLoggedIn1, shpFilterLoggedIn2, shpFilterReady2, shpFilterH1..H3, shpFilterV1, shpFilterV2.
+    std::array<class TFinderShape*, 8> FilterLines{};
+    QAction* miShowAgents = nullptr;
+    // The wide or narrow form of the filter (captions, frames, boxes, lines).
+    void ArrangeAgentFilter();
+    // The frame of the filter's level highlighted, the others cold.
+    void PaintFilterLevel();
+    // The login state's lines as the login state and the active contact give.
+    void PaintLoginStateLines();
+    // The marked queue's agents: the queue chosen, level queue, the filter checked.
+    void miShowAgentsClick();
 
     // ---- the stop time of operator messages (UniFinderOpMsgStopTime.cpp)
     class TDateTimeFrame* dtfOpMsgStopTime = nullptr;
@@ -424,6 +489,13 @@ public:
     void alFindSame1Execute(int N);
     // The fields' texts for the query (none while the panel is hidden or disabled).
     QList<TQueryFieldText> FieldTexts() const;
+    // The edits share the width from 4 pixels to the buttons, 4 pixels apart (UniFinderFieldLayout.cpp).
+    void ArrangeFieldEdits();
+    // '+' or '-' for Ctrl with the keypad's key or with the key that types it on the current
+    // keyboard layout (the key event's own key without an X display); none otherwise.
+    static QChar FieldKeySign(const class QKeyEvent* K);
+    // The display size's font on the edits and their labels, the panel's height.
+    void ApplyFieldsFont();
 
 protected:
     void resizeEvent(QResizeEvent* E) override;
@@ -507,6 +579,7 @@ protected:
     int FSearchFrame = 0;
     int FLastSourceI = -1;
     void CreateAgentFilter();
+    void CreateFilterLook();
     void SetFilterTabStops(bool On);
     TSubArea* FilterSubArea() const;
     const TDomain* FilterQueue() const;
@@ -521,7 +594,6 @@ protected:
     QList<class TExLabelEdit*> FFieldEdit;
     QList<QAction*> FFieldActions;
     QPointer<class TExLabelEdit> FMenuEdit;
-    class QHBoxLayout* FFieldsRow = nullptr;
 
     TFinderSession FSession;
     TCustomerAttendanceSystem FCasType = casNone;

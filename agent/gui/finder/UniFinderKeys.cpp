@@ -109,6 +109,9 @@ bool TUniFinderFrm2::PreviewKey(int& Key, Qt::KeyboardModifiers Shift)
             actMail->trigger();
         return enabled;
     }
+    case fkFindSame:
+    case fkPhoneticFindSame:
+        return FindSameInColumn(a.Column, a.Command == fkPhoneticFindSame);
     default:
         // The pages and actions these keys reach are not on the panel yet.
         NotBuilt(QStringLiteral("PreviewKey %1").arg(int(a.Command)));

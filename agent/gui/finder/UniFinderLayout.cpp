@@ -347,6 +347,9 @@ void TUniFinderFrm2::UpdateColours()
     } else
         FLineClr = hl;
     FColdLineClr = ColorToQColor(GetHighLightColor(QColorToColor(FTabBG), -30));
+    // The shapes take the colours, the filter's level its highlight.
+    PaintFilterLevel();
+    PaintLoginStateLines();
 }
 
 void TUniFinderFrm2::changeEvent(QEvent* E)
@@ -392,6 +395,7 @@ void TUniFinderFrm2::ChangeDisplaySize()
     if (auto* search = sbfFind->parentWidget())
         search->setFixedHeight(sbfFind->sizeHint().height() + 8);
     memMsg->setFont(f);
+    ApplyFieldsFont();
     PlaceRefreshButton();
 }
 

@@ -94,6 +94,8 @@ void TUniFinderFrm2::SetUserOperatorMessages(const QString& UserId, const QStrin
     qxgOpMsg->EndUpdate(false, false);
     // 3. The newest change first.
     qxgOpMsg->Sort(2, false);
+    for (int r = qxgOpMsg->Grid->FixedRows(); r < qxgOpMsg->RowCount(); ++r)
+        FitRowHeightToText(qxgOpMsg->Grid, 0, r);
     // 4. The text just saved: its row becomes current.
     if (!FOpMsgChangedText.isEmpty()) {
         for (int r = qxgOpMsg->Grid->FixedRows(); r < qxgOpMsg->RowCount(); ++r)

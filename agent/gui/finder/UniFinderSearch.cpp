@@ -244,6 +244,7 @@ void TUniFinderFrm2::AddSearchResult(const QString&, TQxObjectList& Persons, TPe
             if (rows.RowPerson(r))
                 ++personRows;
         if (FFindSamePerformed || (personRows == 1 && rows.RowCount() == 1 && !AutoSearch)) {
+            SetActiveTab(1);
             SetResultSelectionHidden(false);
             qxgPersons->SelectRow(1);
             ResultSelectionChanged();

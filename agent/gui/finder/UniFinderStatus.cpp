@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -336,6 +337,8 @@ void TUniFinderFrm2::RefreshPresence()
 {
     if (FDestroyed || FSources.PresenceBusy() || !FSession.Send)
         return;
+    if (pcTabs && pcTabs->currentWidget() != tsPerson)
+        return;
     RequestLineStatus();
     if (const TPerson* p = MarkedPerson()) {
         const auto* a = dynamic_cast<const TQxPerson*>(p);
@@ -472,7 +475,7 @@ void TUniFinderFrm2::FindSame(const TPersonItemField& Field, const QString& Valu
     auto escaped = [](QString T) { return T.replace(QLatin1Char(' '), QStringLiteral("\\ ")); };
     if (FPerformMultiTextSearch)
         sbfFind->setText(Value);
-    else
+    else if (!FindSameInSearchField(Field, Value))
         sbfFind->setText(escaped(Field.GuiName()) + QStringLiteral(":=") + escaped(Value));
     BuildQuery();
     FFindSamePerformed = true;
@@ -502,10 +505,7 @@ void TUniFinderFrm2::PrepareFindSameMenu()
     const bool name = f->ID() == fiGivenName || f->ID() == fiSurName;
     miFindSamePhonetic->setVisible(!btnPhoneticSearch->isHidden() && name);
     miFindSamePhonetic->setEnabled(enabled);
-    if (FPerformMultiTextSearch && enabled) {
-        miFindSame->setText(QStringLiteral("Find same") + QStringLiteral(": ") + cell);
-        miFindSamePhonetic->setText(QStringLiteral("Phonetically find same") + QStringLiteral(": ") + cell);
-    }
+    PrepareFindSameWords(cell, enabled);
 }
 
 void TUniFinderFrm2::miFindSameClick(bool Phonetic)

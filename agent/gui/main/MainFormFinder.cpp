@@ -47,6 +47,10 @@ void TMainFrm::UpdateUserOperatorMessages(const MOperatorMessages& Msg)
 void TMainFrm::ConnectFinderCalls(IUniFinderPanel& Finder)
 {
     TFinderCallActions a;
+    a.UpdateCallAndInquiryButtons = [w = QPointer<TMainFrm>(this)] {
+        if (w)
+            w->UpdateCallAndInquiryButtons();
+    };
     a.MakeCallToNumber = [w = QPointer<TMainFrm>(this)](const QString& Number, const QString& Option) {
         return w && w->MakeCallToNumber(Number, Option);
     };

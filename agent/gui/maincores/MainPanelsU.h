@@ -139,6 +139,8 @@ public:
 
 // The main window's make-call family as the finder calls it (each true when the call went).
 struct TFinderCallActions {
+    // The main window's call and enquiry buttons follow the finder's focus.
+    std::function<void()> UpdateCallAndInquiryButtons;
     std::function<bool(const QString& Number, const QString& Option)> MakeCallToNumber;
     std::function<bool(const QString& AgentName)> MakeCallToAgent;
     std::function<void(const QString& Number, const QString& Option)> DirectTransferCall;

@@ -3,14 +3,25 @@
 // with the filter sends.
 #include "agent/gui/finder/tests/FinderPanelOnServer.h"
 
+#include "agent/gui/finder/FinderShapeU.h"
+#include "agent/gui/maincores/WaitingListsHostU.h"
 #include "agent/model/AreaU.h"
 #include "agent/model/DomainU.h"
 
+#include "QxCommon/gui/QxGuiUtilsU.h"
+
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
 #include <QRadioButton>
+#include <QStyleOptionViewItem>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -198,4 +209,181 @@ TEST_F(FinderAgentFilter, SearchWithTheFilterSendsItsChoices)
     EXPECT_TRUE(none.SubArea.isEmpty());
     EXPECT_TRUE(none.IncludeUnregistered);
     EXPECT_TRUE(none.OnlyReady);
+}
+
+// ---- the filter's forms, frames, lines, queue box and "Show agents"
+
+namespace
+{
+
+class QueueIconHost : public IWaitingListsHost
+{
+public:
+    TQxAgent* Agent() const override { return nullptr; }
+    QPixmap DomainIcon(const QString& Media, const QString&, const QString&, const QString& Status) override
+    {
+        Asked << Media + QLatin1Char('/') + Status;
+        QPixmap pm(16, 16);
+        pm.fill(Qt::red);
+        return pm;
+    }
+    bool WLCloseEmail(std::unique_ptr<MDeleteEmails>) override { return false; }
+    bool HasUseRight(const QString&) const override { return false; }
+    QString ClientConfig(const QString&) const override { return {}; }
+    bool DateTimeGetNow(QDateTime&) const override { return false; }
+    QStringList Asked;
+};
+
+} // namespace
+
+TEST_F(FinderAgentFilter, TheWideAndNarrowFormsPlaceTheFramesAndCaptions)
+{
+    struct Case {
+        const char* Name;
+        int Width;
+        bool Wide;
+        int Top, SubBox;
+    };
+    const Case cases[] = {{"narrow", 560, false, 15, 80}, {"wide", 800, true, 30, 145}};
+    Panel->show();
+    Panel->dgbQxFilter->setChecked(true);
+    for (const Case& c : cases) {
+        Panel->resize(c.Width, 700);
+        ASSERT_TRUE(waitFor([&] { return Panel->Maximized() == c.Wide && Panel->width() == c.Width; }))
+            << c.Name;
+        EXPECT_EQ(Panel->rbLoggedIn->text(), c.Wide ? QStringLiteral("Only logged in") : QString()) << c.Name;
+        EXPECT_EQ(Panel->rbLoggedIn->toolTip(), c.Wide ? QString() : QStringLiteral("Only logged in"))
+            << c.Name;
+        EXPECT_EQ(Panel->chAndQable->text(),
+                  c.Wide ? QStringLiteral("Placement in personal queue") : QString());
+        EXPECT_EQ(Panel->chAndInq->toolTip(),
+                  c.Wide ? QStringLiteral("Restrict search to agents working with enquiry.")
+                         : QStringLiteral("Working with enquiry"))
+            << c.Name;
+        EXPECT_EQ(Panel->shpS2_r->y(), c.Top) << c.Name;
+        EXPECT_EQ(Panel->cbSub2->width(), c.SubBox) << c.Name;
+        EXPECT_EQ(Panel->shpS2_r->width(), c.SubBox + 13) << c.Name;
+        EXPECT_EQ(Panel->cbSub2->y(), c.Top + 16) << c.Name;
+        EXPECT_EQ(Panel->shpG2_r->x(), Panel->shpS2_r->geometry().right() + 1 + 17) << c.Name;
+        EXPECT_EQ(Panel->cbSkill2->width(), Panel->shpG2_r->width() - 14) << c.Name;
+        EXPECT_EQ(Panel->shpG2_r->geometry().right() + 1, Panel->dgbQxFilter->width() - (c.Wide ? 253 : 80))
+            << c.Name;
+        if (c.Wide) {
+            EXPECT_EQ(Panel->shpQ2_r->x(), Panel->shpG2_r->x()) << "below the skill frame";
+            EXPECT_EQ(Panel->shpQ2_r->width(), Panel->shpG2_r->width());
+        } else {
+            EXPECT_EQ(Panel->shpQ2_r->x(), Panel->shpS2_r->x() + 10);
+            EXPECT_EQ(Panel->cbQueue2->width(), 80);
+        }
+        // The login column 10 pixels right of the skill frame: the radio buttons 8, the boxes 22.
+        const int x0 = Panel->shpG2_r->geometry().right() + 1 + 10;
+        EXPECT_EQ(Panel->rbAll->x(), x0 + 8) << c.Name;
+        EXPECT_EQ(Panel->chAndInq->x(), x0 + 22) << c.Name;
+        EXPECT_GT(Panel->lblFilterHint->y(), Panel->shpQ2_r->geometry().bottom()) << c.Name;
+    }
+}
+
+TEST_F(FinderAgentFilter, TheLevelsFrameAndTheLoginLinesTakeTheFocusColour)
+{
+    Panel->resize(800, 700);
+    Panel->show();
+    Panel->activateWindow();
+    QApplication::setActiveWindow(Panel);
+    Panel->dgbQxFilter->setChecked(true);
+    const QColor hot = Panel->LineColor();
+    const QColor cold = Panel->ColdLineColor();
+    ASSERT_NE(hot, cold);
+    // A press on the queue frame's label focuses the queue box: level queue.
+    QTest::mousePress(Panel->lblQueue2, Qt::LeftButton, {}, QPoint(2, 2));
+    ASSERT_TRUE(waitFor([&] { return Panel->FilterLevel() == 2; }));
+    EXPECT_EQ(Panel->shpQ2_r->PenColor(), hot);
+    EXPECT_TRUE(Panel->shpQ2_r->BrushColor().isValid());
+    EXPECT_EQ(Panel->shpQ2_l1->PenColor(), hot);
+    EXPECT_EQ(Panel->shpS2_r->PenColor(), cold);
+    EXPECT_FALSE(Panel->shpS2_r->BrushColor().isValid());
+    EXPECT_EQ(Panel->shpG2_l->PenColor(), cold);
+    // With Ctrl the press does nothing.
+    QTest::mousePress(Panel->shpG2_r, Qt::LeftButton, Qt::ControlModifier, QPoint(3, 3));
+    EXPECT_EQ(Panel->FilterLevel(), 2);
+
+    auto colours = [&] {
+        QList<bool> out;
+        for (const TFinderShape* s : Panel->FilterLines)
+            out << (s->PenColor() == hot);
+        return out;
+    };
+    // Without an active contact every login line stays cold.
+    Panel->rbLoggedIn->click();
+    EXPECT_EQ(colours(), QList<bool>(8, false));
+    ActivateCall(301, QStringLiteral("inbound"), {{QStringLiteral("Ani"), QStringLiteral("555")}});
+    // LoggedIn1, LoggedIn2, Ready2, H1, H2, H3, V1, V2.
+    Panel->rbLoggedIn->click();
+    EXPECT_EQ(colours(), (QList<bool>{true, true, false, true, true, true, true, true}));
+    Panel->rbOnlyReady->click();
+    EXPECT_EQ(colours(), (QList<bool>{false, false, true, true, true, true, true, true}));
+    Panel->rbAll->click();
+    EXPECT_EQ(colours(), QList<bool>(8, false));
+}
+
+TEST_F(FinderAgentFilter, TheQueueBoxDrawsTheQueueIconAndAlternateText)
+{
+    QueueIconHost host;
+    SetWaitingListsHost(&host);
+    Panel->cbSub2->setCurrentIndex(Panel->cbSub2->findText(QStringLiteral("Sales")));
+    Panel->FillSkillBox();
+    ASSERT_GE(Panel->cbQueue2->count(), 3);
+    EXPECT_EQ(Panel->cbQueue2->view()->minimumWidth(), ComboItemsWidth(Panel->cbQueue2) + 22);
+    EXPECT_EQ(Panel->cbSkill2->view()->minimumWidth(), ComboItemsWidth(Panel->cbSkill2) + 4);
+    QImage img(200, 20, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        QStyleOptionViewItem o;
+        o.rect = QRect(0, 0, 200, 20);
+        o.palette = Panel->cbQueue2->palette();
+        const QModelIndex index = Panel->cbQueue2->model()->index(1, 0);
+        Panel->cbQueue2->itemDelegate()->paint(&p, o, index);
+    }
+    SetWaitingListsHost(nullptr);
+    EXPECT_EQ(img.pixelColor(2 + 8, 10), QColor(Qt::red)) << "the icon 2 pixels from the left";
+    EXPECT_EQ(img.pixelColor(1, 10), QColor(Qt::white));
+    EXPECT_EQ(host.Asked, QStringList{QStringLiteral("call/started")});
+    // Some text right of the icon.
+    bool ink = false;
+    for (int x = 22; x < 120 && !ink; ++x)
+        for (int y = 2; y < 18 && !ink; ++y)
+            ink = img.pixelColor(x, y) != QColor(Qt::white);
+    EXPECT_TRUE(ink);
+}
+
+TEST_F(FinderAgentFilter, ShowAgentsOfAMarkedQueueSearchesItsAgents)
+{
+    Panel->cbSub2->setCurrentIndex(Panel->cbSub2->findText(QStringLiteral("Sales")));
+    Panel->FillSkillBox();
+    Panel->sbfFind->setText(QStringLiteral("something"));
+    const int row = Panel->qxgPersons->AddRow(
+        new TQxDomainPerson(QStringLiteral("q2"), QStringLiteral("Callbacks"), QString()));
+    Panel->SetResultSelectionHidden(false);
+    Panel->qxgPersons->SelectRow(row);
+    // The grid's menu offers it for a queue only.
+    Panel->qxgPersons->OnMenuPopup(Panel->qxgPersons);
+    EXPECT_TRUE(Panel->miShowAgents->isVisible());
+    const auto mark = Server.Received().size();
+    Panel->miShowAgents->trigger();
+    EXPECT_TRUE(Panel->sbfFind->text().isEmpty());
+    EXPECT_TRUE(Panel->dgbQxFilter->isChecked());
+    EXPECT_EQ(Panel->FilterLevel(), 2);
+    EXPECT_EQ(Panel->PrefQueue(), QStringLiteral("q2"));
+    EXPECT_EQ(Panel->cbQueue2->currentData().toString(), QStringLiteral("q2"));
+    EXPECT_TRUE(Panel->lblFilterHint->text().contains(QStringLiteral("Waiting list")));
+    ASSERT_TRUE(waitFor([&] { return !ReceivedSince(mark, QStringLiteral("searchUserInfo")).isEmpty(); }));
+    EXPECT_TRUE(LastText(QStringLiteral("searchUserInfo")).contains(QStringLiteral("q2")));
+    ASSERT_TRUE(waitFor([&] { return !SearchRunning(); }));
+    Search(QStringLiteral("Holm"));
+    if (Panel->qxgPersons->RowCount() > 1) {
+        Panel->SetResultSelectionHidden(false);
+        Panel->qxgPersons->SelectRow(1);
+        Panel->qxgPersons->OnMenuPopup(Panel->qxgPersons);
+        EXPECT_FALSE(Panel->miShowAgents->isVisible()) << "not for a person";
+    }
 }
