@@ -692,5 +692,4 @@ private:
     void RunAfterMailReply(std::function<void()> Operation);
     bool FNoRecallRequested = false;
     bool FCallMadeFromUnifinder = false;
-    bool FCanHaveDefaultBtn = true;
 };
