@@ -165,6 +165,11 @@ QWidget* TUniFinderFrm2::LastControl(int Tab) const
 
 void TUniFinderFrm2::PanelFocusChanged(QWidget* Old, QWidget* Now)
 {
+    // The focus leaving the application (the window deactivated, hidden or closing) is no exit
+    // from the panel: its control keeps its place. While the main window is destroyed the call
+    // buttons' owner is half gone, so nothing may reach it from here.
+    if (!Now)
+        return;
     const bool had = Old && isAncestorOf(Old);
     const bool has = Now && (Now == this || isAncestorOf(Now));
     // The refresh button taking the focus makes the control that had it the Person tab's last.
