@@ -9,8 +9,8 @@ import re
 import subprocess
 import sys
 
-from vazad_checks import (Atspi, GLib, PROCS, application, check, named, press, run, start_window_manager, stop,
-                          text_of, wait_until, windows, work_folder)
+from vazad_checks import (Atspi, GLib, MenuWatch, PROCS, application, check, named, picture_taker, press, run,
+                          start_vazad_ready, start_window_manager, stop, text_of, wait_until, windows, work_folder)
 import vazad_checks
 
 
@@ -68,32 +68,19 @@ def main():
         # The grid's menu, opened by the menu key on the focused grid (at its current row, the first).
         # Qt keeps pop-up menus out of the application's windows on the accessibility bus; a screen
         # reader meets the menu as the focus moving onto its items, and reads the menu from there.
-        focused = []
-
-        def on_focus(event):
-            try:
-                if event.detail1 == 1 and event.source.get_role() == Atspi.Role.MENU_ITEM:
-                    focused.append(event.source)
-            except GLib.Error:
-                pass
-        listener = Atspi.EventListener.new(on_focus)
-        listener.register("object:state-changed:focused")
+        menus = MenuWatch()
+        focused = menus.focused
 
         def menu_items():
-            if not focused:
-                return None
-            menu = focused[-1].get_parent()
-            items = [menu.get_child_at_index(k) for k in range(menu.get_child_count())]
             # The items the menu shows now (the others are hidden for this row).
-            return [n.get_name() for n in items if n is not None and n.get_role() == Atspi.Role.MENU_ITEM
-                    and n.get_state_set().contains(Atspi.StateType.VISIBLE)] or None
+            return [n.get_name() for n in menus.items() if n.get_state_set().contains(Atspi.StateType.VISIBLE)] or None
 
         if check(first != "", "the first row is on the bus"):
             press(main_window, "Menu")
             # The menu's first enabled item takes the focus.
             run("xdotool", "key", "Down")
             items = wait_until(menu_items, "the open grid menu's items")
-            listener.deregister("object:state-changed:focused")
+            menus.stop()
             check(items[:3] == ["View info", "View content", "Delete contact"] and "Close contact" not in items,
                   "the menu of a finished call reads \"View info\", \"View content\", \"Delete contact\" and no "
                   "\"Close contact\" (%r)" % items)

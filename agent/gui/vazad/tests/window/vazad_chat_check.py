@@ -15,9 +15,9 @@ import subprocess
 import sys
 import time
 
-from vazad_checks import (Atspi, GLib, PROCS, application, check, failures, nodes, press, received, run,
-                          start_simulator, start_vazad, start_window_manager, stop, wait_until, windows,
-                          work_folder)
+from vazad_checks import (Atspi, GLib, MenuWatch, PROCS, application, check, failures, nodes, picture_taker, press,
+                          received, run, start_simulator, start_vazad, start_vazad_ready, start_window_manager, stop,
+                          wait_until, windows, work_folder)
 import vazad_checks
 
 
@@ -70,19 +70,8 @@ def main():
     try:
         simp = start_simulator(sim, reg, work, env)
 
-        def shot(name):
-            if shots:
-                os.makedirs(shots, exist_ok=True)
-                run("import", "-window", "root", os.path.join(shots, name))
-
-        start_window_manager(procs)
-        vz, main_win = start_vazad(vazad, env, procs)
-        if main_win is None:
-            return 1
-        note = wait_until(lambda: windows("^System update notification") or "none", "the first start's notice")
-        if note != "none":
-            press(note[0], "Return")
-        app = application(vz.pid)
+        shot = picture_taker(shots, pause=0)
+        vz, main_win, app = start_vazad_ready(vazad, env, procs)
         if app is None:
             return 1
 
@@ -195,16 +184,8 @@ def main():
 
         # Pop-up menus are kept out of the application's windows on the accessibility bus: a
         # screen reader meets one as the focus moving onto its items; the menu is the item's parent.
-        focused = []
-
-        def on_focus(event):
-            try:
-                if event.detail1 == 1 and event.source.get_role() == Atspi.Role.MENU_ITEM:
-                    focused.append(event.source)
-            except GLib.Error:
-                pass
-        menus = Atspi.EventListener.new(on_focus)
-        menus.register("object:state-changed:focused")
+        menus = MenuWatch()
+        focused = menus.focused
 
         def open_menu(window, *keys):
             """The items of the menu the keys open (Down focuses its first item): [(name, node)]."""
@@ -276,7 +257,7 @@ def main():
                 click(down)
             back = wait_until(lambda: height() == full or None, "the window rolled down")
             check(back is not None, "rolled down to %d pixels again: %d" % (full, height()))
-        menus.deregister("object:state-changed:focused")
+        menus.stop()
 
         # F11 drops it; Terminate ends its wrap-up and the tab goes.
         press(main_win, "F11")

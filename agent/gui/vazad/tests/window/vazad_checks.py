@@ -312,6 +312,64 @@ def start_vazad(vazad, env, procs):
     return vz, main_win
 
 
+def start_vazad_ready(vazad, env, procs):
+    """The window manager, then the program logged in with its first start's notice answered:
+    (process, main window, the program on the accessibility bus); the last two None when it did
+    not come up (the failure printed)."""
+    start_window_manager(procs)
+    vz, main_win = start_vazad(vazad, env, procs)
+    if main_win is None:
+        return vz, None, None
+    note = wait_until(lambda: windows("^System update notification") or "none", "the first start's notice")
+    if note != "none":
+        press(note[0], "Return")
+    return vz, main_win, application(vz.pid)
+
+
+def picture_taker(folder, pause=0.5):
+    """shot(name): a picture of the whole screen into folder, after a pause for the painting; does
+    nothing without a folder."""
+    def shot(name):
+        if folder:
+            os.makedirs(folder, exist_ok=True)
+            if pause:
+                settle(pause)
+            run("import", "-window", "root", os.path.join(folder, name))
+    return shot
+
+
+class MenuWatch:
+    """Qt keeps pop-up menus out of the application's windows on the accessibility bus: a screen
+    reader meets a menu as the focus moving onto its items, and reads the menu from the focused
+    item's parent. Watches the focus from creation until stop()."""
+
+    def __init__(self):
+        self.focused = []
+        self._listener = Atspi.EventListener.new(self._on_focus)
+        self._listener.register("object:state-changed:focused")
+
+    def _on_focus(self, event):
+        try:
+            if event.detail1 == 1 and event.source.get_role() == Atspi.Role.MENU_ITEM:
+                self.focused.append(event.source)
+        except GLib.Error:
+            pass
+
+    def clear(self):
+        del self.focused[:]
+
+    def items(self):
+        """The menu items of the menu focused last ([] when none has been focused)."""
+        if not self.focused:
+            return []
+        menu = self.focused[-1].get_parent()
+        items = (menu.get_child_at_index(k) for k in range(menu.get_child_count()))
+        return [n for n in items if n is not None and n.get_role() == Atspi.Role.MENU_ITEM]
+
+    def stop(self):
+        self._listener.deregister("object:state-changed:focused")
+
+
 def _end_procs():
     for p in reversed(_procs):
         if p.poll() is None:

@@ -10,9 +10,9 @@ non-zero with the failed checks."""
 import os
 import sys
 
-from vazad_checks import (Atspi, GLib, PROCS, application, check, click, failures, find, has, labelled, nodes,
-                          press, received, run, settle, start_simulator, start_vazad, start_window_manager,
-                          stop, wait_until, windows, work_folder)
+from vazad_checks import (Atspi, GLib, MenuWatch, PROCS, application, check, click, failures, find, has, labelled,
+                          nodes, picture_taker, press, received, run, settle, start_simulator, start_vazad,
+                          start_vazad_ready, start_window_manager, stop, wait_until, windows, work_folder)
 import vazad_checks
 
 # Every kind of current contact, offered together once the campaign call has its outcome: the
@@ -70,20 +70,8 @@ def main():
     try:
         simp = start_simulator(sim, reg, work, env)
 
-        def shot(name):
-            if shots:
-                os.makedirs(shots, exist_ok=True)
-                settle(0.5)
-                run("import", "-window", "root", os.path.join(shots, name))
-
-        start_window_manager(procs)
-        vz, main_win = start_vazad(vazad, env, procs)
-        if main_win is None:
-            return 1
-        note = wait_until(lambda: windows("^System update notification") or "none", "the first start's notice")
-        if note != "none":
-            press(note[0], "Return")
-        app = application(vz.pid)
+        shot = picture_taker(shots)
+        vz, main_win, app = start_vazad_ready(vazad, env, procs)
         if app is None:
             return 1
 
@@ -118,23 +106,11 @@ def main():
         def caption(name):
             return (name or "").split("\t")[0]
 
-        focused = []
-
-        def on_focus(event):
-            try:
-                if event.detail1 == 1 and event.source.get_role() == Atspi.Role.MENU_ITEM:
-                    focused.append(event.source)
-            except GLib.Error:
-                pass
-        listener = Atspi.EventListener.new(on_focus)
-        listener.register("object:state-changed:focused")
+        menus = MenuWatch()
+        focused = menus.focused
 
         def menu_items():
-            if not focused:
-                return None
-            menu = focused[-1].get_parent()
-            items = [menu.get_child_at_index(k) for k in range(menu.get_child_count())]
-            items = [n for n in items if n is not None and n.get_role() == Atspi.Role.MENU_ITEM]
+            items = menus.items()
             return items if len(items) == len(MENU) else None
 
         wait_until(lambda: received(work, "reestablishLaterMinutes=30", "ccs sent"), "the outcomes offered")
@@ -142,7 +118,7 @@ def main():
         # The menu's first enabled item takes the focus.
         run("xdotool", "key", "Down")
         items = wait_until(menu_items, "the open feedback menu's items")
-        listener.deregister("object:state-changed:focused")
+        menus.stop()
         if items is None:
             return 1
         read = [(caption(n.get_name()), has(n, Atspi.StateType.ENABLED)) for n in items]

@@ -12,9 +12,9 @@ ixo-sim-contactcentre, ixo-reg[, picture folder]. Exits non-zero with the failed
 import os
 import sys
 
-from vazad_checks import (Atspi, GLib, PROCS, application, check, click, failures, find, has, labelled, nodes,
-                          press, received, run, settle, start_simulator, start_vazad, start_window_manager,
-                          stop, text_of, wait_until, windows, work_folder)
+from vazad_checks import (Atspi, GLib, MenuWatch, PROCS, application, check, click, failures, find, has, labelled,
+                          nodes, picture_taker, press, received, run, settle, start_simulator, start_vazad,
+                          start_vazad_ready, start_window_manager, stop, text_of, wait_until, windows, work_folder)
 import vazad_checks
 
 SCENARIO = """contacts on
@@ -65,20 +65,8 @@ def main():
     try:
         start_simulator(sim, reg, work, env)
 
-        def shot(name):
-            if shots:
-                os.makedirs(shots, exist_ok=True)
-                settle(0.5)
-                run("import", "-window", "root", os.path.join(shots, name))
-
-        start_window_manager(procs)
-        vz, main_win = start_vazad(vazad, env, procs)
-        if main_win is None:
-            return 1
-        note = wait_until(lambda: windows("^System update notification") or "none", "the first start's notice")
-        if note != "none":
-            press(note[0], "Return")
-        app = application(vz.pid)
+        shot = picture_taker(shots)
+        vz, main_win, app = start_vazad_ready(vazad, env, procs)
         if app is None:
             return 1
 
@@ -92,16 +80,8 @@ def main():
         # The main menu's Functions > Conversations: Qt keeps pop-up menus out of the application's
         # windows on the accessibility bus; a screen reader meets a menu as the focus moving onto
         # its items and reads the menu from there.
-        focused = []
-
-        def on_focus(event):
-            try:
-                if event.detail1 == 1 and event.source.get_role() == Atspi.Role.MENU_ITEM:
-                    focused.append(event.source)
-            except GLib.Error:
-                pass
-        listener = Atspi.EventListener.new(on_focus)
-        listener.register("object:state-changed:focused")
+        menus = MenuWatch()
+        focused = menus.focused
 
         def menu_item(name):
             def found():
@@ -137,7 +117,7 @@ def main():
             wait_until(lambda: len(focused) > count, "the focus moving down the Functions submenu")
         print("info menu items passed: %r" % [n.get_name() for n in focused], flush=True)
         run("xdotool", "key", "Return")
-        listener.deregister("object:state-changed:focused")
+        menus.stop()
 
         # The list as a screen reader reads it: one row for Bob, unread 1, his name, the time and
         # the close cell.
