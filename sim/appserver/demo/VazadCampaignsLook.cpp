@@ -85,22 +85,15 @@ int main(int argc, char** argv)
         " ('r4', 'Winter', 'agent1', '%4', 'Being called');"
         "INSERT INTO outbound_record_states(record_id, campaign_name, status) VALUES ('r4', 'Winter', 'active');")
                             .arg(at(-1, 9), at(0, 15), at(2, 10), at(1, 11)));
-    TQxUser::SetProgramParameters(
-        QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
     TQxScriptedDialogs boxes;
-    SetQxDialogs(&boxes);
-
     TVazadWindow window;
-    window.Create();
-    TMainFrm* frm = window.Window();
-    if (window.Terminated() || !frm || !frm->Initialized()) {
-        Print(QStringLiteral("Vazad did not start: ") + boxes.Texts().join(QLatin1Char(' ')));
+    TMainFrm* frm = StartVazad(window, boxes);
+    if (!frm)
         return 1;
-    }
     frm->move(40, 40);
     frm->resize(420, 700);
     frm->show();
-    WaitFor([frm] { return frm->Agent()->GetFuncIsActive(afSetWorkLevel); });
+    WaitLoggedIn(frm);
     Print(QStringLiteral("Vazad logged in as agent1 against the simulated servers"));
 
     // The figures of the day and the records window beside Vazad.

@@ -77,20 +77,14 @@ int main(int argc, char** argv)
         "('agent1', 'inbound', 'Cid', 'Customer id', 'optional', 1),"
         "('agent1', 'inbound', 'Errand', 'Errand', 'optional', 1),"
         "('agent1', 'inbound', 'comment', 'What the customer asked about, in the agent''s words', 'optional', 2)"));
-    TQxUser::SetProgramParameters(QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
     TQxScriptedDialogs boxes;
-    SetQxDialogs(&boxes);
-
     TVazadWindow window;
-    window.Create();
-    TMainFrm* frm = window.Window();
-    if (window.Terminated() || !frm || !frm->Initialized()) {
-        Print(QStringLiteral("Vazad did not start: ") + boxes.Texts().join(QLatin1Char(' ')));
+    TMainFrm* frm = StartVazad(window, boxes);
+    if (!frm)
         return 1;
-    }
     frm->resize(760, 640);
     frm->show();
-    WaitFor([frm] { return frm->Agent()->GetFuncIsActive(afSetWorkLevel); });
+    WaitLoggedIn(frm);
     Print(QStringLiteral("Vazad logged in as agent1 against the simulated servers"));
 
     ccsim::TCcContact call;

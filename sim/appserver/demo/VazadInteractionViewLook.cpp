@@ -159,21 +159,15 @@ int main(int argc, char** argv)
         if (Text.contains(QLatin1String("deleteEmailsStatus")))
             sent << Text;
     });
-    TQxUser::SetProgramParameters(QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
     TQxScriptedDialogs boxes;
-    SetQxDialogs(&boxes);
-
     TVazadWindow window;
-    window.Create();
-    TMainFrm* frm = window.Window();
-    if (window.Terminated() || !frm || !frm->Initialized()) {
-        Print(QStringLiteral("Vazad did not start: ") + boxes.Texts().join(QLatin1Char(' ')));
+    TMainFrm* frm = StartVazad(window, boxes);
+    if (!frm)
         return 1;
-    }
     frm->resize(1100, 700);
     frm->show();
     frm->activateWindow();
-    WaitFor([frm] { return frm->Agent()->GetFuncIsActive(afSetWorkLevel); });
+    WaitLoggedIn(frm);
     Print(QStringLiteral("Vazad logged in as agent1 against the simulated servers"));
     if (stay)
         return StayForTheXCheck(frm);

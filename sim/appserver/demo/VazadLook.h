@@ -1,7 +1,13 @@
 #pragma once
 // What the look programs (scripts/demo) share: printing, waiting on the event loop, both
 // simulators started with the settings that lead Vazad to them, and pictures of a window.
+#include "QxCommon/AgentConstantsU.h"
+#include "QxCommon/QxDialogsU.h"
 #include "QxCommon/QxRegistryU.h"
+#include "agent/core/QxAgentU.h"
+#include "agent/gui/main/MainForm.h"
+#include "agent/gui/vazad/VazadWindowU.h"
+#include "agent/session/QxUserU.h"
 #include "platform/registry/Registry.h"
 #include "sim/appserver/SimAppServer.h"
 #include "sim/ccserver/CcServer.h"
@@ -107,6 +113,28 @@ inline void UseScratch(const QTemporaryDir& Scratch)
 }
 
 // The picture folder the first argument names (made), or none.
+// Vazad's own window, logged in as agent1 (the contact-centre simulator's demo agent) against the
+// started peers, the dialogs it opens answered by Boxes; nullptr, with the dialogs' texts printed,
+// when it did not start.
+inline TMainFrm* StartVazad(TVazadWindow& Window, TQxScriptedDialogs& Boxes)
+{
+    TQxUser::SetProgramParameters(QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
+    SetQxDialogs(&Boxes);
+    Window.Create();
+    TMainFrm* frm = Window.Window();
+    if (Window.Terminated() || !frm || !frm->Initialized()) {
+        Print(QStringLiteral("Vazad did not start: ") + Boxes.Texts().join(QLatin1Char(' ')));
+        return nullptr;
+    }
+    return frm;
+}
+
+// Waits until the agent is logged in (the work level can be set).
+inline bool WaitLoggedIn(TMainFrm* Frm)
+{
+    return WaitFor([Frm] { return Frm->Agent()->GetFuncIsActive(afSetWorkLevel); });
+}
+
 inline QString PictureFolder(int argc, char** argv)
 {
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();

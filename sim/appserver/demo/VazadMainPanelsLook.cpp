@@ -91,20 +91,14 @@ int main(int argc, char** argv)
         return 1;
     }
     appServer.Db().Exec(QStringLiteral("DELETE FROM login_messages"));
-    TQxUser::SetProgramParameters(QStringList{"-autoregister", "-c", "Demo", "-l", "agent1", "-p", "secret", "-e", "1001"});
     TQxScriptedDialogs boxes;
-    SetQxDialogs(&boxes);
-
     TVazadWindow window;
-    window.Create();
-    TMainFrm* frm = window.Window();
-    if (window.Terminated() || !frm || !frm->Initialized()) {
-        Print(QStringLiteral("Vazad did not start: ") + boxes.Texts().join(QLatin1Char(' ')));
+    TMainFrm* frm = StartVazad(window, boxes);
+    if (!frm)
         return 1;
-    }
     frm->resize(900, 760);
     frm->show();
-    WaitFor([frm] { return frm->Agent()->GetFuncIsActive(afSetWorkLevel); });
+    WaitLoggedIn(frm);
     Print(QStringLiteral("Vazad logged in as agent1 against the simulated servers"));
 
     // 1. Bob's message: the panel registers behind its tab; the agent opens it, reads and answers.
