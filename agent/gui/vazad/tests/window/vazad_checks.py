@@ -64,6 +64,15 @@ def show_diagnostics():
         if text:
             print("---- last %d lines of %s ----" % (len(text), os.path.relpath(path, work)), flush=True)
             sys.stdout.write("".join(text) + ("" if text[-1].endswith("\n") else "\n"))
+    # A dialog in front (an error box, a late notice) takes the keys a step sends: name what shows.
+    try:
+        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], capture_output=True,
+                             text=True, timeout=TOOL_GUARD).stdout.split()
+        shown = [subprocess.run(["xdotool", "getwindowname", w], capture_output=True, text=True,
+                                timeout=TOOL_GUARD).stdout.strip() for w in ids[:40]]
+        print("---- windows shown: %r" % [n for n in shown if n], flush=True)
+    except (OSError, subprocess.SubprocessError):
+        pass
     sys.stdout.flush()
 
 
@@ -320,9 +329,13 @@ def start_vazad_ready(vazad, env, procs):
     vz, main_win = start_vazad(vazad, env, procs)
     if main_win is None:
         return vz, None, None
-    note = wait_until(lambda: windows("^System update notification") or "none", "the first start's notice")
-    if note != "none":
-        press(note[0], "Return")
+    # A fresh hive: the program makes the desktop's sound scheme and tells of the events it added, at
+    # a time of its own after the main window shows. Waited for and closed, or it would come up later
+    # in front of the window and take the keys the check sends there.
+    note = wait_until(lambda: windows("^System update notification"), "the first start's notice")
+    press(note[0], "Return")
+    wait_until(lambda: not windows("^System update notification"), "the notice closed")
+    run("xdotool", "windowactivate", "--sync", main_win)
     return vz, main_win, application(vz.pid)
 
 

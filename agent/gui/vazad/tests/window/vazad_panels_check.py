@@ -175,7 +175,8 @@ def main():
         for label, roles in EDITORS:
             check(labelled(app, label, roles) is not None, "the editor %r reads by its label" % label)
         ok = find(app, "OK", [Atspi.Role.PUSH_BUTTON])
-        check(ok is not None and not has(ok, Atspi.StateType.ENABLED), "OK is off before a status is chosen")
+        if not check(ok is not None and not has(ok, Atspi.StateType.ENABLED), "OK is off before a status is chosen"):
+            vazad_checks.show_diagnostics()
         shot("vazad-panels-feedback.png")
 
         # A key chooses "Busy"; Return is OK.
