@@ -11,6 +11,7 @@
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxClockU.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
 #include <QGroupBox>
@@ -173,6 +174,9 @@ TUniFinderFrm2::TUniFinderFrm2(TPanelManager* Owner, TFinderSession Session)
 
 TUniFinderFrm2::~TUniFinderFrm2()
 {
+    // The application's focus changes still come while QWidget's destructor hides the panel, when
+    // this class is gone already.
+    disconnect(qApp, nullptr, this, nullptr);
     if (!FDestroyed)
         OnDestroy();
 }
