@@ -194,7 +194,8 @@ TEST(WaitingListModelScenario, LinesAndActions)
     EXPECT_TRUE(support[0].Data.contains(QPair<QString, QString>("customerName", "Anna Lind")));
     // A share of the load is scheduled.
     bool scheduled = false;
-    for (const auto& d : lists->Waiting("d_mail")[0].Data)
+    const std::vector<TCcWaitingContact> mail = lists->Waiting("d_mail");
+    for (const auto& d : mail[0].Data)
         scheduled = scheduled || d.first == QLatin1String("colourTime");
     EXPECT_TRUE(scheduled);
 }

@@ -21,6 +21,11 @@ import vazad_checks
 def main():
     look, automation_call = sys.argv[1], sys.argv[2]
     work, env = work_folder("web-guide-", {})
+    if "ASAN_OPTIONS" in env:
+        # On the X server the web engine draws through the display's GL driver, which it loads and
+        # unloads itself: what that driver keeps at exit is reported from a module no longer there,
+        # so no suppression can name it. Leaks of the web panels are checked offscreen (WebPanelTest).
+        env["ASAN_OPTIONS"] += ":detect_leaks=0"
     procs = PROCS
     try:
         start_window_manager(procs)
@@ -84,7 +89,8 @@ def main():
                   for l in lines), "the survey's log-in is POSTed to its port, encoded")
         check('survey pop-up cookie "survey=open"' in lines and 'survey pop-up "Questions" shown' in lines,
               "the survey's pop-up opens on its session in a window on the screen")
-        check(proc.returncode == 0, "vazad-web-guide-look ended well (%r)" % proc.returncode)
+        if not check(proc.returncode == 0, "vazad-web-guide-look ended well (%r)" % proc.returncode):
+            print(read()[-6000:])
 
         if os.geteuid() == 0:
             root_env = dict(env)

@@ -410,5 +410,11 @@ int main(int argc, char** argv)
     });
     Print(shown ? QStringLiteral("survey pop-up \"Questions\" shown") : QStringLiteral("no survey pop-up shown"));
     Picture(frm, folder, QStringLiteral("vazad-survey.png"), false, 300);
+    // The pop-up windows are the program's own top-level windows: closed and freed before the web
+    // profile goes with the application (a page outliving its profile is left half torn down).
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<TWebWindow*>(w))
+            w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }
