@@ -567,8 +567,11 @@ TEST_F(VazadWaitingListPanels, AStateWithdrawingThePadInsideTheSendsWait)
     Model.SetExtraFunctions({});
     Model.SendState();
     ASSERT_TRUE(waitFor([&] { return !Frm->Action(QStringLiteral("actDTMF"))->isEnabled(); }));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(pad);
+    // The pad's removal is posted after the state is applied: wait for it, as above.
+    EXPECT_TRUE(waitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !pad;
+    }));
     Settle();
     EXPECT_EQ(Peers.Cc.Count(QStringLiteral("sendDtmf")), before);
 }
