@@ -26,6 +26,12 @@ TDateTimeFrame::TDateTimeFrame(QWidget* Parent)
     connect(qApp, &QApplication::focusChanged, this, &TDateTimeFrame::FocusChanged);
 }
 
+TDateTimeFrame::~TDateTimeFrame()
+{
+    // The pickers going away move the focus: the frame may not answer that any more.
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
 TDateTime TDateTimeFrame::DateTime() const
 {
     const QTime t = dtpTime->time();

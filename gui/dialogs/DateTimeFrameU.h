@@ -15,6 +15,7 @@ class TDateTimeFrame : public QWidget {
     Q_OBJECT
 public:
     explicit TDateTimeFrame(QWidget* Parent = nullptr);
+    ~TDateTimeFrame() override;
 
     TDateTimePicker* dtpDate;
     QTimeEdit* dtpTime;

@@ -233,6 +233,12 @@ TChatFrm::TChatFrm(TPanelManager* Owner)
     }
 }
 
+TChatFrm::~TChatFrm()
+{
+    // Children going away move the focus: nothing of this panel may answer that any more.
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
 QString TChatFrm::SpellSetting(const QString& Key) const
 {
     IChatMainFrm* m = ChatMainFrm();

@@ -31,6 +31,7 @@ class TChatFrm : public TBasePanel {
     Q_OBJECT
 public:
     explicit TChatFrm(TPanelManager* Owner);
+    ~TChatFrm() override;
 
     void OnCreate() override;
     void OnDestroy() override;

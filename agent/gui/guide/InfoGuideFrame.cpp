@@ -107,6 +107,12 @@ TAgentUser* SessionAgentUser()
 
 TInfoGuidePanel::TInfoGuidePanel(TPanelManager* Owner) : TBasePanel(Owner) {}
 
+TInfoGuidePanel::~TInfoGuidePanel()
+{
+    // Children going away move the focus: nothing of this panel may answer that any more.
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
 void TInfoGuidePanel::OnCreate()
 {
     TBasePanel::OnCreate();

@@ -36,6 +36,7 @@ class TInfoGuidePanel : public TBasePanel, public IInfoGuidePanel {
     Q_OBJECT
 public:
     explicit TInfoGuidePanel(TPanelManager* Owner);
+    ~TInfoGuidePanel() override;
 
     void OnCreate() override;
     void OnDestroy() override;

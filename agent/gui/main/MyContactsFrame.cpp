@@ -115,7 +115,11 @@ TMyContactsFrm::TMyContactsFrm(TPanelManager* Owner)
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* Old, QWidget* Now) { FocusChanged(Old, Now); });
 }
 
-TMyContactsFrm::~TMyContactsFrm() = default;
+TMyContactsFrm::~TMyContactsFrm()
+{
+    // Children going away move the focus: nothing of this panel may answer that any more.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 TMainFrm* TMyContactsFrm::Main() const
 {

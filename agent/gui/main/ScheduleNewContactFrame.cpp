@@ -203,6 +203,8 @@ TScheduleNewContactFrm::TScheduleNewContactFrm(TPanelManager* Owner)
 
 TScheduleNewContactFrm::~TScheduleNewContactFrm()
 {
+    // Children going away move the focus: nothing of this panel may answer that any more.
+    disconnect(qApp, nullptr, this, nullptr);
     // The editors and the errand box point at the items: they let go of them first.
     FreeEditors();
     cbfrmErrand->Unbind();

@@ -46,6 +46,12 @@ bool OpenWorkItemLink(const QString& Link, const QString& Function)
 
 TWorkItemFrm::TWorkItemFrm(TPanelManager* Owner) : TBasePanel(Owner) {}
 
+TWorkItemFrm::~TWorkItemFrm()
+{
+    // Children going away move the focus: nothing of this panel may answer that any more.
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
 void TWorkItemFrm::OnCreate()
 {
     TBasePanel::OnCreate();

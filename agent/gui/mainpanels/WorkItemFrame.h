@@ -20,6 +20,7 @@ class TWorkItemFrm : public TBasePanel, public IWorkItemPanel
     Q_OBJECT
 public:
     explicit TWorkItemFrm(TPanelManager* Owner);
+    ~TWorkItemFrm() override;
 
     void OnCreate() override;
 

@@ -82,7 +82,11 @@ TPhonebookSearchFrm::TPhonebookSearchFrm(QWidget* Parent) : QFrame(Parent)
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* Old, QWidget* Now) { FocusChanged(Old, Now); });
 }
 
-TPhonebookSearchFrm::~TPhonebookSearchFrm() = default;
+TPhonebookSearchFrm::~TPhonebookSearchFrm()
+{
+    // Children going away move the focus: nothing of this panel may answer that any more.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 std::array<TPhonebookSearchCriteriaFrm*, 9> TPhonebookSearchFrm::Criteria() const
 {

@@ -5,6 +5,7 @@
 #include "QxCommon/SysUtilsU.h"
 #include "testsupport/TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -75,6 +76,27 @@ TEST(DateTimeFrame, ReportsTheFocusEnteringAndLeavingTheFrameOnce)
     other->setFocus();
     EXPECT_EQ(enter.count(), 1);
     EXPECT_EQ(exit.count(), 1);
+}
+
+// Deleting a frame whose picker holds the focus moves the focus while QWidget's destructor runs,
+// when the frame is no frame any more: it must not answer that change (nor report leaving).
+TEST(DateTimeFrame, DestroyedWhileItHoldsTheFocusItReportsNothing)
+{
+    QWidget form;
+    auto* other = new QLineEdit(&form);
+    auto* f = new TDateTimeFrame(&form);
+    f->move(0, 40);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(ixotest::waitFor([&] { return form.isActiveWindow(); }));
+    f->dtpTime->setFocus();
+    ASSERT_TRUE(ixotest::waitFor([&] { return QApplication::focusWidget() == f->dtpTime; }));
+    int exits = 0;
+    QObject::connect(f, &TDateTimeFrame::Exit, &form, [&] { ++exits; });
+    delete f;
+    EXPECT_EQ(exits, 0);
+    other->setFocus();
+    EXPECT_EQ(exits, 0);
 }
 
 } // namespace
