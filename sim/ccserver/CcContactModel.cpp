@@ -382,7 +382,8 @@ QStringList TCcContactModel::FunctionsLocked() const
     } else if (active && active->Media == QLatin1String("chat")) {
         f << QStringLiteral("sendChatEntry") << QStringLiteral("dropContact") << QStringLiteral("parkContact");
     } else if (active) {
-        f << QStringLiteral("dropContact") << QStringLiteral("parkContact") << QStringLiteral("neverArrived");
+        f << QStringLiteral("dropContact") << QStringLiteral("parkContact") << QStringLiteral("neverArrived")
+          << WorkItemFunctions(*active);
     }
     for (const TModelContact& c : FContacts)
         if (c.C.Status == QLatin1String("parked")) {

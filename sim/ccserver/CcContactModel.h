@@ -156,6 +156,8 @@ private:
     QString WorkLevelAnswerLocked(const TVevodavevMsg& Msg) const;
     QString ServiceDomainStatusTextLocked() const;
     void Offer(const TCcOffer& Offer);
+    // What an accepted, active work item is granted besides closing and parking (CcWorkItems.cpp).
+    static QStringList WorkItemFunctions(const TModelContact& Contact);
 
     TCcServer& FServer;
     mutable std::mutex FLock;

@@ -9,7 +9,8 @@ bool StaysForFeedback(const QString& Type)
 
 QStringList FeedbackWrapupFunctions()
 {
-    return {QStringLiteral("feedback"), QStringLiteral("rescheduleContact")};
+    // The outcome's contact data (outcome, customer id, task number, comment) may be edited too.
+    return {QStringLiteral("feedback"), QStringLiteral("rescheduleContact"), QStringLiteral("changeContactData")};
 }
 
 bool ApplyOfferType(const QString& Type, QString& ContactType, QList<QPair<QString, QString>>& Data)

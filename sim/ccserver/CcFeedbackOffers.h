@@ -1,7 +1,7 @@
 #pragma once
 // Call-back and campaign calls in the simulated server: offered by type, they stay in wrap-up when
-// dropped, where the server grants the outcome ("feedback") and the reschedule until the agent
-// reports one.
+// dropped, where the server grants the outcome ("feedback"), the reschedule and the change of the
+// contact's data until the agent reports one.
 
 #include <QList>
 #include <QPair>

@@ -150,6 +150,9 @@ void TFeedbackFrm::OnCreate()
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->setFrameShape(QFrame::NoFrame);
     ScrollBox1->setWidgetResizable(true);
+    // Not a stop of its own: Tab goes from the fields above straight into the editors (the box would
+    // take the focus as a nameless pane).
+    ScrollBox1->setFocusPolicy(Qt::NoFocus);
     auto* editors = new QWidget;
     auto* el = new QVBoxLayout(editors);
     el->setContentsMargins(0, 0, 0, 0);

@@ -132,6 +132,8 @@ void TWorkItemFrm::SetHeader(const QString& Value)
 {
     lblHeader->setText(Value);
     lblHeader->setToolTip(PlainToolTip(Value));
+    // A screen reader reads the hint as the description: the text itself, not the tool tip's markup.
+    lblHeader->setAccessibleDescription(Value);
 }
 
 void TWorkItemFrm::SetText(const QString& Value)
@@ -150,6 +152,9 @@ void TWorkItemFrm::SetUrl(const QString& Value)
     const QString hint = PlainToolTip(LinkHint(FContentUrl));
     btnOpen->setToolTip(hint);
     btnCopy->setToolTip(hint);
+    // Read out whole, without the tool tip's markup and line breaks.
+    btnOpen->setAccessibleDescription(FContentUrl);
+    btnCopy->setAccessibleDescription(FContentUrl);
 }
 
 void TWorkItemFrm::SetTryActivateOnChange(bool Value)

@@ -102,6 +102,34 @@ TEST_F(ContactModel, RefusesOnceThenFallsSilentThenSwitches)
     EXPECT_TRUE(Model.Contacts().empty());
 }
 
+// A work item is shown in its reader once accepted ("showMail"), not while offered and not after it
+// is closed; an accepted mail without the mail service is granted no showing.
+TEST_F(ContactModel, GrantsShowingAnAcceptedWorkItem)
+{
+    TCcOffer item;
+    item.ContactId = 41;
+    item.Data = {{QStringLiteral("subContactType"), QStringLiteral("workItem")},
+                 {QStringLiteral("workItem"), QStringLiteral("Answer the review")}};
+    Model.OfferMail(item);
+    const QString offer = ReadUntil(Socket, QStringLiteral("]]}"));
+    EXPECT_TRUE(offer.contains("acceptContact")) << offer.toStdString();
+    EXPECT_FALSE(offer.contains("showMail")) << offer.toStdString();
+
+    Request(R"({[event~ok~"F"]~acceptContact=[(contactId=41)]})");
+    const QString accepted = ReadUntil(Socket, QStringLiteral("unLock=true"));
+    EXPECT_TRUE(accepted.contains("dropContact~parkContact~neverArrived~showMail")) << accepted.toStdString();
+
+    Request(R"({[event~ok~"F"]~dropContact=[(contactId=41)]})");
+    ASSERT_TRUE(ixotest::waitFor([this] { return Model.Contacts().empty(); }));
+    EXPECT_FALSE(Model.Functions().contains("showMail"));
+
+    Model.OfferMail(42);
+    ReadUntil(Socket, QStringLiteral("]]}"));
+    Request(R"({[event~ok~"F"]~acceptContact=[(contactId=42)]})");
+    ASSERT_TRUE(ixotest::waitFor([this] { return Model.Functions().contains("dropContact"); }));
+    EXPECT_FALSE(Model.Functions().contains("showMail"));
+}
+
 TEST_F(ContactModel, PushesAKeyChangeAndKeepsTheValue)
 {
     Model.OfferMail(9);
@@ -341,7 +369,7 @@ TEST_F(ContactModel, ACallBackWaitsInWrapUpForItsOutcome)
     Request(R"({[event~ok~"F"]~dropCall=[(contactId=8)]})");
     const QString dropped = ReadUntil(Socket, QStringLiteral("unLock=true"));
     EXPECT_TRUE(dropped.contains("contactStatus=wrapup~currentContactsType=campaign")) << dropped.toStdString();
-    EXPECT_TRUE(dropped.contains("feedback~rescheduleContact")) << dropped.toStdString();
+    EXPECT_TRUE(dropped.contains("feedback~rescheduleContact~changeContactData")) << dropped.toStdString();
     EXPECT_TRUE(dropped.contains(R"(funData=[(reestablishLaterMinutes=15)~[<"busy"~"reestablishLater">]])"))
         << dropped.toStdString();
 
@@ -349,6 +377,7 @@ TEST_F(ContactModel, ACallBackWaitsInWrapUpForItsOutcome)
     const QString done = ReadUntil(Socket, QStringLiteral("unLock=true"));
     EXPECT_FALSE(done.contains("contactId=8")) << done.toStdString();
     EXPECT_FALSE(done.contains("rescheduleContact")) << done.toStdString();
+    EXPECT_FALSE(done.contains("changeContactData")) << done.toStdString();
     EXPECT_TRUE(Model.Contacts().empty());
     const TCcRequest feedback = Model.Received().back();
     EXPECT_EQ(feedback.Identifier, "feedback");

@@ -195,6 +195,9 @@ TEST_F(VazadWorkItem, TheLinkButtonsShowOnlyWithALinkAndOpenOnlyWebLinks)
     EXPECT_TRUE(hint.contains(link.mid(0, 50) + QLatin1Char('\n') + link.mid(50, 50) + QLatin1Char('\n') + link.mid(100)))
         << hint.toStdString();
     EXPECT_EQ(r->btnCopy->toolTip(), hint);
+    // A screen reader reads the link itself, not the hint's markup.
+    EXPECT_EQ(r->btnOpen->accessibleDescription(), link);
+    EXPECT_EQ(r->btnCopy->accessibleDescription(), link);
 
     r->btnCopy->click();
     EXPECT_EQ(QApplication::clipboard()->text(), link);

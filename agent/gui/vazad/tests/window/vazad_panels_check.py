@@ -6,14 +6,19 @@ server hears "messageRead"); keys through the X server type a reply with a Ctrl+
 reply field, Enter sends it ("message" to bob, the field emptied, the history reading both lines).
 The server then offers a call-back; the keypad's + answers it and its - drops it, and the call-back
 waits in wrap-up for its outcome: its feedback panel's status list and contact-data editors read by
-their labels, "Busy" chosen by a key, OK by Return ("feedback" recorded with status busy).
+their labels, "Busy" chosen by a key, the editors reached by Tab and given an outcome, a customer id,
+a task number and a comment by keys (each "changeContactDataKey" recorded with its value), OK by
+Return from the task number ("feedback" recorded with status busy). Then a Facebook work item is offered; F10 accepts it
+and its reader opens: header, text, "Open link" and "Copy link" read by name with the link as their
+description; a click on "Copy link" puts the link on the X clipboard; F11 closes the item and the
+reader with it.
 Pictures go to the folder of the fourth argument when given. Arguments: vazad,
 ixo-sim-contactcentre, ixo-reg[, picture folder]. Exits non-zero with the failed checks."""
 import os
 import sys
 
 from vazad_checks import (Atspi, GLib, MenuWatch, PROCS, application, check, click, failures, find, has, labelled,
-                          nodes, picture_taker, press, received, run, settle, start_simulator, start_vazad,
+                          named, nodes, picture_taker, press, received, run, settle, start_simulator, start_vazad,
                           start_vazad_ready, start_window_manager, stop, text_of, wait_until, windows, work_folder)
 import vazad_checks
 
@@ -23,7 +28,18 @@ on setWorkLevel send {[event~ok~"F"]~agentGUIState=[(stateName="ready"~unLock=tr
 on activateAgent im bob Lunch at noon? confirm
 on message offer call 31 type=callback outgoingAddress=+4685550131 Errand=E1 Cid=C-31
 on acceptIncCall feedbacktypes 31 busy,noAnswer,reestablishLater,endContact
-"""
+on feedback offer mail 41 subContactType=workItem workItemSource=facebook contentUrl=%s workItem="Answer the review of the new store" emailHdrSubject="Review from Anna"
+""" % "https://www.facebook.com/review/41"
+# A Facebook item's link as the reader shows it.
+LINK = "https://www.facebook.com/review/41&lang=en"
+
+# What the editors get by keys, in their Tab order: (label, keys, the key and value the server gets).
+# The outcome's item holds its value in display form and belongs to no area of its own, so the
+# chosen entry is stored as it reads ("Sold"), as the other contact-data panels store it.
+TYPED = [("Outcome", ["s"], ("outcome", "Sold")),
+         ("Customer id", ["ctrl+a", "C-77"], ("Cid", "C-77")),
+         ("Task number", ["T-9"], ("taskNumber", "T-9")),
+         ("Comment", ["Left a message"], ("comment", "Left a message"))]
 
 # The call-back's editors in the feedback panel: their labels are the keys' names in the seed.
 EDITORS = [("Outcome", [Atspi.Role.COMBO_BOX]),
@@ -179,19 +195,86 @@ def main():
             vazad_checks.show_diagnostics()
         shot("vazad-panels-feedback.png")
 
-        # A key chooses "Busy"; Return is OK.
+        # A key chooses "Busy", which opens the editors for the outcome's data.
         Atspi.Component.grab_focus(status)
         wait_until(lambda: has(status, Atspi.StateType.FOCUSED), "the focus on the status list")
         run("xdotool", "key", "b")
         wait_until(lambda: (status.get_name() or "").startswith("Busy") or text_of(status).startswith("Busy"),
                    "Busy chosen")
         check(has(ok, Atspi.StateType.ENABLED), "OK is on for Busy")
+
+        # Tab from the status list through the editors, each given its value by keys; the panel
+        # saves each edit at the server after its pause.
+        for label, keys, (key, value) in TYPED:
+            roles = dict(EDITORS)[label]
+            editor = labelled(app, label, roles)
+            if not check(editor is not None and has(editor, Atspi.StateType.ENABLED),
+                         "the editor %r is open for Busy" % label):
+                vazad_checks.show_diagnostics()
+                continue
+            run("xdotool", "key", "Tab")
+            wait_until(lambda: has(editor, Atspi.StateType.FOCUSED) or None, "the focus on the editor %r by Tab" % label)
+            for k in keys:
+                if k.startswith("ctrl+") or len(k) == 1:
+                    run("xdotool", "key", k)
+                else:
+                    run("xdotool", "type", "--delay", "30", k)
+            saved = wait_until(lambda: [line for line in received(work, "changeContactDataKey=[")
+                                        if "keyName=%s~" % key in line and 'newValue="%s"' % value in line],
+                               "the server told %s=%s" % (key, value))
+            check(saved is not None and "contactId=31" in saved[0], "the editor %r saves %r at the server: %r"
+                  % (label, value, (saved or [""])[0].strip()[-120:]))
+        shot("vazad-panels-feedback-typed.png")
+
+        # The comment keeps Return for its lines; back in the task number, Return is OK.
+        check(has(ok, Atspi.StateType.ENABLED), "OK is on with the editors filled")
+        task = labelled(app, "Task number", dict(EDITORS)["Task number"])
+        run("xdotool", "key", "shift+Tab")
+        wait_until(lambda: has(task, Atspi.StateType.FOCUSED) or None, "the focus back on the task number")
         run("xdotool", "key", "Return")
         fb = wait_until(lambda: received(work, "feedback=["), "the outcome")
         check(fb is not None and "status=busy" in fb[0] and "contactId=31" in fb[0],
               "Return sends the outcome: %r" % (fb or [""])[0][-160:])
         if fb:
             print("info the simulator's record: %s" % fb[0].strip()[:240], flush=True)
+
+        # The work item: F10 accepts it; its reader opens with the link's two buttons.
+        wait_until(lambda: received(work, "contactId=41", "ccs sent"), "the work item offered")
+        wait_until(lambda: not labelled(app, "Feedback", [Atspi.Role.COMBO_BOX]), "the feedback panel closed")
+        press(main_win, "F10")
+        wait_until(lambda: received(work, "acceptContact=[(contactId=41)]"), "the work item accepted")
+
+        def showing(name, roles):
+            def found():
+                for role, n_name, n in named(app):
+                    if n_name == name and role in roles and has(n, Atspi.StateType.SHOWING):
+                        return n
+                return None
+            return found
+        button = [Atspi.Role.PUSH_BUTTON]
+        copy = wait_until(showing("Copy link", button), "the reader's \"Copy link\"")
+        opener = wait_until(showing("Open link", button), "the reader's \"Open link\"")
+        for b in (copy, opener):
+            check(has(b, Atspi.StateType.ENABLED) and b.get_description() == LINK,
+                  "%r reads the link as its description: %r" % (b.get_name(), b.get_description()))
+        header = find(app, "Review from Anna", [Atspi.Role.LABEL])
+        check(header is not None and has(header, Atspi.StateType.SHOWING), "the reader's header reads the subject")
+        body = find(app, "Work item text")
+        check(body is not None and text_of(body) == "Answer the review of the new store",
+              "the reader's text reads the task: %r" % (text_of(body) if body else None))
+        shot("vazad-panels-work-item.png")
+
+        # "Copy link" by a click through the X server: the X clipboard holds the link.
+        click(copy)
+        pasted = wait_until(lambda: run("xclip", "-o", "-selection", "clipboard") == LINK or None,
+                            "the link on the X clipboard")
+        check(pasted is True, "\"Copy link\" puts the link on the clipboard")
+
+        # F11 closes the item; its reader goes with it.
+        press(main_win, "F11")
+        wait_until(lambda: received(work, "dropContact=[(contactId=41)]"), "the work item closed")
+        gone = wait_until(lambda: not showing("Copy link", button)(), "the reader closed")
+        check(gone, "F11 closes the item and its reader")
     finally:
         stop(procs, work)
     return 1 if failures else 0
