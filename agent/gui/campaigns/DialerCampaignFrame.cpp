@@ -52,7 +52,7 @@ QLabel* Figure(QGridLayout* Grid, QWidget* Parent, const QString& Text, const ch
         *LabelOut = label;
     auto* value = Named(new QLabel(Initial, Parent), Name);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    value->setAccessibleName(Text);
+    // Read as its own text, labelled by the label (a name of its own would hide the figure).
     label->setBuddy(value);
     const int r = Grid->rowCount();
     Grid->addWidget(label, r, 0);

@@ -170,8 +170,8 @@ QLabel* TStatisticsFrm::AddRow(TDynGroupBox* Box, const QString& Text, const QSt
     auto* value = new QLabel(Initial, Box);
     value->setTextFormat(Qt::PlainText);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // Read by its row's text.
-    value->setAccessibleName(Text);
+    // A screen reader reads the figure as the value's own text, labelled by its row's label (a name
+    // of its own would hide the figure).
     label->setBuddy(value);
     grid->addWidget(label, row, 0);
     grid->addWidget(value, row, 1);

@@ -17,6 +17,7 @@
 #include "agent/gui/campaigns/PCROverviewForm.h"
 #include "agent/gui/main/MainForm.h"
 #include "agent/link/EngineMessagesU.h"
+#include "agent/model/AgentPCRU.h"
 #include "agent/session/QxUserU.h"
 #include "gui/panels/PanelManagerU.h"
 
@@ -24,6 +25,7 @@
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxDialogsU.h"
 #include "QxCommon/QxRegistryU.h"
+#include "QxCommon/SysUtilsU.h"
 #include "platform/registry/Registry.h"
 
 #include <QAction>
@@ -31,6 +33,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -39,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -47,6 +51,10 @@ namespace
 {
 using namespace vazadlook;
 
+QString Stamp(double Time)
+{
+    return DateTimeToQDateTime(Time).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
 
 } // namespace
 
@@ -163,27 +171,72 @@ int main(int argc, char** argv)
     if (!stay)
         return 0;
 
+    // The dialer's live figures, read by their labels.
+    dialerSim.CampInfo(3, 7);
+    WaitFor([dialer] { return dialer->lblReadyAgentsValue->text() == QLatin1String("7"); });
+    Print(QStringLiteral("dialer figures: %1 ready, %2 calls")
+              .arg(dialer->lblReadyAgentsValue->text(), dialer->lblNumDialerCallsValue->text()));
+    // The records' first and last start, against which the check reads the time line's range.
+    {
+        QList<double> starts;
+        for (int r = 0; r < pcr->sgToDo->rowCount(); ++r)
+            if (const TPCRItem* item = pcr->RowRecord(r))
+                starts << item->StartTime();
+        std::sort(starts.begin(), starts.end());
+        if (!starts.isEmpty())
+            Print(QStringLiteral("records from %1 to %2").arg(Stamp(starts.first()), Stamp(starts.last())));
+    }
     pcr->close();
     frm->activateWindow();
     Settle(300);
     Print(QStringLiteral("ready"));
+    // Until the records window, once shown, is closed again (or 150 s): its range at every change,
+    // its comment editor shown and hidden, and every record change the server receives.
     QElapsedTimer t;
     t.start();
     bool shown = false;
+    bool wasShown = false;
+    bool editing = false;
+    bool overview = false;
     double min = -1;
-    int moves = 0;
-    while (moves < 2 && t.elapsed() < 80000) {
+    double max = -1;
+    qsizetype changes = appServer.Received().size();
+    while (t.elapsed() < 150000) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         if (pcr->isVisible() != shown) {
             shown = pcr->isVisible();
             Print(shown ? QStringLiteral("records window shown") : QStringLiteral("records window hidden"));
             min = pcr->Range().Min;
+            max = pcr->Range().Max;
+            if (shown)
+                Print(QStringLiteral("range %1 to %2").arg(Stamp(min), Stamp(max)));
+            if (!shown && wasShown)
+                break;
+            wasShown = wasShown || shown;
         }
-        if (shown && pcr->Range().Min != min) {
-            Print(QStringLiteral("range moved %1 hours").arg(std::lround((pcr->Range().Min - min) * 24)));
+        if (shown && (pcr->Range().Min != min || pcr->Range().Max != max)) {
+            if (pcr->Range().Max - pcr->Range().Min == max - min)
+                Print(QStringLiteral("range moved %1 hours").arg(std::lround((pcr->Range().Min - min) * 24)));
             min = pcr->Range().Min;
-            ++moves;
+            max = pcr->Range().Max;
+            Print(QStringLiteral("range %1 to %2").arg(Stamp(min), Stamp(max)));
         }
+        if (!overview) {
+            if (auto* panel = frm->PanelManager()->GetPanel(QStringLiteral("AgentStatusOverview"), false);
+                panel && panel->isVisible()) {
+                overview = true;
+                Print(QStringLiteral("status overview shown"));
+            }
+        }
+        if (pcr->edtComment->isVisible() != editing) {
+            editing = pcr->edtComment->isVisible();
+            Print(editing ? QStringLiteral("comment editor shown: ") + pcr->edtComment->text()
+                          : QStringLiteral("comment editor hidden"));
+        }
+        const QStringList received = appServer.Received();
+        for (; changes < received.size(); ++changes)
+            if (received.at(changes).startsWith(QStringLiteral("pcr ")))
+                Print(QStringLiteral("record changed: ") + received.at(changes));
     }
-    return moves == 2 ? 0 : 1;
+    return wasShown && !shown ? 0 : 1;
 }

@@ -10,7 +10,9 @@
 #include "agent/gui/campaigns/DialerCampaignFrame.h"
 #include "agent/gui/main/MainForm.h"
 #include "agent/link/protocol/VevodavevAPIU.h"
+#include "agent/model/ContactU.h"
 #include "agent/session/QxUserU.h"
+#include "gui/dialogs/InformationForm.h"
 #include "gui/panels/PanelManagerU.h"
 
 #include "QxCommon/LogU.h"
@@ -215,6 +217,75 @@ TEST_F(VazadDialerCampaign, ARefusedOrUnansweredRequestIsOnlyLogged)
         EXPECT_EQ(Sim.Phase(), ccsim::TCcDialer::TPhase::NotConnected);
         EXPECT_TRUE(Boxes.Texts().isEmpty()) << Boxes.Texts().join(QLatin1Char('\n')).toStdString();
     }
+}
+
+// The dialer's live figures ("campInfo") reach the panel through the main window; a message of no
+// calls in progress stops the dialer-calling animation at its first frame, calls start it again.
+TEST_F(VazadDialerCampaign, TheDialersLiveFiguresReachThePanelAndDriveTheCallingIcon)
+{
+    Start();
+    ApplyDialer();
+    TDialerCampaignFrm* d = Dialer();
+    ASSERT_TRUE(d);
+    AskDomainStatus();
+    ASSERT_TRUE(waitFor([&] { return d->pmCampaigns->actions().size() == 3; }));
+    Item(QStringLiteral("Spring"))->trigger();
+    ASSERT_TRUE(waitFor([&] { return d->btnDialerConnectionEst->isEnabled(); }));
+    d->btnDialerConnectionEst->click();
+    ASSERT_TRUE(waitFor([&] { return d->pnlStatistics->isVisibleTo(d); }));
+    TCurrentContactList* list = Frm->Agent()->CurrentContactList();
+    ASSERT_TRUE(waitFor([&] { return list->DialerCallingContact() != nullptr; }));
+    QTimer* timer = Frm->Timer(QStringLiteral("imgDialerCallingTimer"));
+    ASSERT_TRUE(timer->isActive());
+    EXPECT_EQ(d->lblReadyAgentsValue->text(), QStringLiteral("0"));
+    EXPECT_EQ(d->lblNumDialerCallsValue->text(), QStringLiteral("0"));
+    Frm->RunTimer(QStringLiteral("imgDialerCallingTimer"));
+    Frm->RunTimer(QStringLiteral("imgDialerCallingTimer"));
+    ASSERT_EQ(Frm->DialerCallingFrame(), 2);
+
+    Sim.CampInfo(0, 4);
+    ASSERT_TRUE(waitFor([&] { return d->lblReadyAgentsValue->text() == QLatin1String("4"); }));
+    EXPECT_EQ(d->lblNumDialerCallsValue->text(), QStringLiteral("0"));
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(Frm->DialerCallingFrame(), 0);
+
+    Sim.CampInfo(12, 7);
+    ASSERT_TRUE(waitFor([&] { return d->lblReadyAgentsValue->text() == QLatin1String("7"); }));
+    EXPECT_EQ(d->lblNumDialerCallsValue->text(), QStringLiteral("12"));
+    EXPECT_TRUE(timer->isActive());
+    // Calls still in progress: the running animation goes on where it is.
+    Frm->RunTimer(QStringLiteral("imgDialerCallingTimer"));
+    Sim.CampInfo(9, 6);
+    ASSERT_TRUE(waitFor([&] { return d->lblNumDialerCallsValue->text() == QLatin1String("9"); }));
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(Frm->DialerCallingFrame(), 1);
+}
+
+// "Yes" to the dialer's returned notice connects the panel to the campaign it names: the
+// selection button disabled, the campaign's name shown, "connectDialer" with its domain.
+TEST_F(VazadDialerCampaign, YesToTheReturnedNoticeConnectsThePanelToThatCampaign)
+{
+    Sim.SetVerifyDelay(-1);
+    Start();
+    ApplyDialer();
+    TDialerCampaignFrm* d = Dialer();
+    ASSERT_TRUE(d);
+    AskDomainStatus();
+    ASSERT_TRUE(waitFor([&] { return d->pmCampaigns->actions().size() == 3; }));
+    ASSERT_TRUE(d->bbtnSelectCamp->isEnabled());
+    Peers.Cc.Send(Head + QStringLiteral("dialerAgentReturned=[(unLock=false~domainName=Winter)]}"));
+    ASSERT_TRUE(waitFor([this] { return Frm->DialerAgentReturnedForm() != nullptr; }));
+    TInformationFrm* form = Frm->DialerAgentReturnedForm();
+    EXPECT_TRUE(form->Lines().contains(QStringLiteral("You have been returned to Dialer campaign.")))
+        << form->Lines().toStdString();
+    form->btnOk->click();
+    ASSERT_TRUE(waitFor([&] { return Received(QStringLiteral("connectDialer")).size() == 1; }));
+    EXPECT_EQ(Received(QStringLiteral("connectDialer"))[0].Field(QStringLiteral("domainName")), QStringLiteral("Winter"));
+    EXPECT_EQ(Sim.Campaign(), QStringLiteral("Winter"));
+    ASSERT_TRUE(waitFor([&] { return d->pnlDialerConnecting->isVisibleTo(d); }));
+    EXPECT_FALSE(d->bbtnSelectCamp->isEnabled());
+    EXPECT_EQ(d->lblConnectCampName->text(), QStringLiteral("Winter"));
+    EXPECT_EQ(Frm->DialerAgentReturnedForm(), nullptr);
 }
 
 } // namespace
