@@ -159,7 +159,8 @@ TWaitingListFrm* MakePanel(TPanelManager& Pm, const QString& Name)
 }
 
 // The burst's steps as functions of their own, so that a profiler can count each alone
-// (valgrind --tool=callgrind --toggle-collect='*BurstAnnounce*').
+// (valgrind --tool=callgrind --toggle-collect='*BurstAnnounce(*' --toggle-collect='*BurstDrain(*'
+// --toggle-collect='*BurstPaint(*', against --toggle-collect='*ReferenceReset(*').
 [[gnu::noinline]] void BurstAnnounce(TWaitingListFrm* Panel, std::vector<std::unique_ptr<TWaitingListContact>>& Made)
 {
     for (auto& c : Made)
@@ -173,6 +174,18 @@ TWaitingListFrm* MakePanel(TPanelManager& Pm, const QString& Name)
 }
 
 [[gnu::noinline]] void BurstDrain()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+[[gnu::noinline]] void BurstPaint(QWidget* Painted)
+{
+    Painted->repaint();
+}
+
+// The same steps for the old measure (apart, so that a profile of the others leaves them out).
+[[gnu::noinline]] void BurstDrainBuilding()
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
@@ -308,9 +321,15 @@ int main(int argc, char** argv)
             else
                 BurstAnnounce(burst, made);
             const double announced = double(b.nsecsElapsed()) / 1e6;
-            BurstDrain();
+            if (building)
+                BurstDrainBuilding();
+            else
+                BurstDrain();
             const double drained = double(b.nsecsElapsed()) / 1e6;
-            burst->sgContacts->Grid->viewport()->repaint();
+            if (building)
+                burst->sgContacts->Grid->viewport()->repaint();
+            else
+                BurstPaint(burst->sgContacts->Grid->viewport());
             const double oursBurst = double(b.nsecsElapsed()) / 1e6;
             std::vector<int> ids;
             std::vector<TRefRow> rows;
