@@ -161,37 +161,37 @@ TWaitingListFrm* MakePanel(TPanelManager& Pm, const QString& Name)
 // The burst's steps as functions of their own, so that a profiler can count each alone
 // (valgrind --tool=callgrind --toggle-collect='*BurstAnnounce(*' --toggle-collect='*BurstDrain(*'
 // --toggle-collect='*BurstPaint(*', against --toggle-collect='*ReferenceReset(*').
-[[gnu::noinline]] void BurstAnnounce(TWaitingListFrm* Panel, std::vector<std::unique_ptr<TWaitingListContact>>& Made)
+[[gnu::noipa]] void BurstAnnounce(TWaitingListFrm* Panel, std::vector<std::unique_ptr<TWaitingListContact>>& Made)
 {
     for (auto& c : Made)
         Panel->AnnounceContact(std::move(c));
 }
 
-[[gnu::noinline]] void BurstAnnounceBuilding(TWaitingListFrm* Panel, int First, int Count)
+[[gnu::noipa]] void BurstAnnounceBuilding(TWaitingListFrm* Panel, int First, int Count)
 {
     for (int i = 0; i < Count; ++i)
         Panel->AnnounceContact(Contact(First + i));
 }
 
-[[gnu::noinline]] void BurstDrain()
+[[gnu::noipa]] void BurstDrain()
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 }
 
-[[gnu::noinline]] void BurstPaint(QWidget* Painted)
+[[gnu::noipa]] void BurstPaint(QWidget* Painted)
 {
     Painted->repaint();
 }
 
 // The same steps for the old measure (apart, so that a profile of the others leaves them out).
-[[gnu::noinline]] void BurstDrainBuilding()
+[[gnu::noipa]] void BurstDrainBuilding()
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 }
 
-[[gnu::noinline]] void ReferenceReset(TRefModel& Model, std::vector<TRefRow>&& Made, QWidget* Painted)
+[[gnu::noipa]] void ReferenceReset(TRefModel& Model, std::vector<TRefRow>&& Made, QWidget* Painted)
 {
     Model.Reset(std::move(Made));
     QCoreApplication::sendPostedEvents();
@@ -199,7 +199,7 @@ TWaitingListFrm* MakePanel(TPanelManager& Pm, const QString& Name)
     Painted->repaint();
 }
 
-[[gnu::noinline]] void ReferenceResetBuilding(TRefModel& Model, const std::vector<int>& Ids, QWidget* Painted)
+[[gnu::noipa]] void ReferenceResetBuilding(TRefModel& Model, const std::vector<int>& Ids, QWidget* Painted)
 {
     Model.Reset(Ids);
     QCoreApplication::sendPostedEvents();
