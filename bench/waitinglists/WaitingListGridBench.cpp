@@ -27,6 +27,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -113,14 +114,24 @@ public:
     {
         beginResetModel();
         Rows.clear();
-        for (int id : Ids) {
-            QStringList t;
-            for (const auto& [k, v] : RowData(id))
-                if (k != QLatin1String("media"))
-                    t << v;
-            Rows.push_back({id, t});
-        }
+        for (int id : Ids)
+            Rows.push_back(RefRow(id));
         endResetModel();
+    }
+    // The rows made beforehand, as the panel's contacts are.
+    void Reset(std::vector<TRefRow>&& Made)
+    {
+        beginResetModel();
+        Rows = std::move(Made);
+        endResetModel();
+    }
+    static TRefRow RefRow(int Id)
+    {
+        QStringList t;
+        for (const auto& [k, v] : RowData(Id))
+            if (k != QLatin1String("media"))
+                t << v;
+        return {Id, t};
     }
     std::vector<TRefRow> Rows;
 };
@@ -145,6 +156,61 @@ TWaitingListFrm* MakePanel(TPanelManager& Pm, const QString& Name)
     p->miAutoSort->setChecked(true);
     p->sgContacts->SetAutoSort(true);
     return p;
+}
+
+// The burst's steps as functions of their own, so that a profiler can count each alone
+// (valgrind --tool=callgrind --toggle-collect='*BurstAnnounce(*' --toggle-collect='*BurstDrain(*'
+// --toggle-collect='*BurstPaint(*', against --toggle-collect='*ReferenceReset(*').
+[[gnu::noipa]] void BurstAnnounce(TWaitingListFrm* Panel, std::vector<std::unique_ptr<TWaitingListContact>>& Made)
+{
+    for (auto& c : Made)
+        Panel->AnnounceContact(std::move(c));
+}
+
+[[gnu::noipa]] void BurstAnnounceBuilding(TWaitingListFrm* Panel, int First, int Count)
+{
+    for (int i = 0; i < Count; ++i)
+        Panel->AnnounceContact(Contact(First + i));
+}
+
+[[gnu::noipa]] void BurstDrain()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+[[gnu::noipa]] void BurstPaint(QWidget* Painted)
+{
+    Painted->repaint();
+}
+
+// The same steps for the old measure (apart, so that a profile of the others leaves them out).
+[[gnu::noipa]] void BurstDrainBuilding()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+[[gnu::noipa]] void ReferenceReset(TRefModel& Model, std::vector<TRefRow>&& Made, QWidget* Painted)
+{
+    Model.Reset(std::move(Made));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    Painted->repaint();
+}
+
+[[gnu::noipa]] void ReferenceResetBuilding(TRefModel& Model, const std::vector<int>& Ids, QWidget* Painted)
+{
+    Model.Reset(Ids);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    Painted->repaint();
+}
+
+double Median(std::vector<double> V)
+{
+    std::sort(V.begin(), V.end());
+    return V.empty() ? 0 : V[V.size() / 2];
 }
 
 void Turn(QWidget* Painted)
@@ -227,34 +293,84 @@ int main(int argc, char** argv)
     const double ref = batches * 1000.0 / double(std::max<qint64>(1, t.elapsed()));
 
     // ---- the first burst ----
-    TWaitingListFrm* burst = MakePanel(pm, QStringLiteral("d_burst"));
-    pm.ShowPanel(burst);
-    Turn(burst->sgContacts->Grid->viewport());
-    QElapsedTimer b;
-    b.start();
-    for (int i = 0; i < 3000; ++i)
-        burst->AnnounceContact(Contact(100000 + i));
-    const double announced = double(b.nsecsElapsed()) / 1e6;
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    const double drained = double(b.nsecsElapsed()) / 1e6;
-    burst->sgContacts->Grid->viewport()->repaint();
-    const double oursBurst = double(b.nsecsElapsed()) / 1e6;
-    std::vector<int> ids;
-    for (int i = 0; i < 3000; ++i)
-        ids.push_back(100000 + i);
-    b.restart();
-    model.Reset(ids);
-    Turn(view.viewport());
-    const double refBurst = double(b.nsecsElapsed()) / 1e6;
+    // A new panel's first drain of 3,000 announcements, until painted, against the reference's
+    // model reset with the same rows. The program builds a contact from its message on the port
+    // thread and hands it over built, so the contacts (and the reference's rows) are made before
+    // the clock starts; the old form, building them inside the measure, is given beside it. Runs
+    // alternate between the two sides; on a shared machine the median of the runs is the figure.
+    constexpr int Runs = 5;
+    std::vector<double> ours3, ref3, ratio3, oursB, refB, ratioB, announcedT, drainT, paintT;
+    for (int run = 0; run < Runs; ++run) {
+        const int first = 100000 + run * 10000;
+        for (int building = 0; building < 2; ++building) {
+            TWaitingListFrm* burst = MakePanel(pm, QStringLiteral("d_burst%1_%2").arg(run).arg(building));
+            pm.ShowPanel(burst);
+            Turn(burst->sgContacts->Grid->viewport());
+            if (!burst->sgContacts->Grid->viewport()->isVisible()) {
+                std::fprintf(stderr, "the burst's panel is not shown\n");
+                return 1;
+            }
+            std::vector<std::unique_ptr<TWaitingListContact>> made;
+            if (!building)
+                for (int i = 0; i < 3000; ++i)
+                    made.push_back(Contact(first + i));
+            QElapsedTimer b;
+            b.start();
+            if (building)
+                BurstAnnounceBuilding(burst, first, 3000);
+            else
+                BurstAnnounce(burst, made);
+            const double announced = double(b.nsecsElapsed()) / 1e6;
+            if (building)
+                BurstDrainBuilding();
+            else
+                BurstDrain();
+            const double drained = double(b.nsecsElapsed()) / 1e6;
+            if (building)
+                burst->sgContacts->Grid->viewport()->repaint();
+            else
+                BurstPaint(burst->sgContacts->Grid->viewport());
+            const double oursBurst = double(b.nsecsElapsed()) / 1e6;
+            std::vector<int> ids;
+            std::vector<TRefRow> rows;
+            for (int i = 0; i < 3000; ++i) {
+                ids.push_back(first + i);
+                if (!building)
+                    rows.push_back(TRefModel::RefRow(first + i));
+            }
+            b.restart();
+            if (building)
+                ReferenceResetBuilding(model, ids, view.viewport());
+            else
+                ReferenceReset(model, std::move(rows), view.viewport());
+            const double refBurst = double(b.nsecsElapsed()) / 1e6;
+            (building ? oursB : ours3).push_back(oursBurst);
+            (building ? refB : ref3).push_back(refBurst);
+            (building ? ratioB : ratio3).push_back(oursBurst / refBurst);
+            if (!building) {
+                announcedT.push_back(announced);
+                drainT.push_back(drained - announced);
+                paintT.push_back(oursBurst - drained);
+            }
+        }
+    }
 
     std::printf("sustained (batches of 10 in + 10 out on 5,000 rows, tick every 10, painted each turn):\n");
     std::printf("  waiting list  %.0f batches/s\n  reference     %.0f batches/s\n  ratio         %.2f (at least 0.67)\n",
                 ours, ref, ours / ref);
-    std::printf("first burst (3,000 announcements in one drain until painted):\n");
-    std::printf("  waiting list  %.1f ms\n  reference     %.1f ms (model reset)\n  ratio         %.2f (at most 1.5)\n",
-                oursBurst, refBurst, oursBurst / refBurst);
-    std::printf("  (waiting list: announced %.1f ms, drain closed %.1f ms, painted %.1f ms)\n", announced,
-                drained - announced, oursBurst - drained);
+    const auto runs = [](const std::vector<double>& V) {
+        QString t;
+        for (double v : V)
+            t += QStringLiteral(" %1").arg(v, 0, 'f', 2);
+        return t.toStdString();
+    };
+    std::printf("first burst (3,000 announcements in one drain until painted; median of %d runs):\n", Runs);
+    std::printf("  waiting list  %.1f ms\n  reference     %.1f ms (model reset)\n  ratio         %.2f (at most 1.5)"
+                "  runs:%s\n",
+                Median(ours3), Median(ref3), Median(ratio3), runs(ratio3).c_str());
+    std::printf("  (waiting list: announced %.1f ms, drain closed %.1f ms, painted %.1f ms)\n", Median(announcedT),
+                Median(drainT), Median(paintT));
+    std::printf("  contacts and rows built inside the measure: %.1f / %.1f ms, ratio %.2f  runs:%s\n", Median(oursB),
+                Median(refB), Median(ratioB), runs(ratioB).c_str());
     return 0;
 }

@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
@@ -217,12 +218,36 @@ TWaitingListBaseFrm::TWaitingListBaseFrm(TPanelManager* Owner)
     };
     RedrawTimer->setInterval(1000);
     connect(RedrawTimer, &QTimer::timeout, this, [this] { RedrawTimerTimer(); });
+    // Clicks and keys meet the rows settled (see eventFilter).
+    sgContacts->Grid->installEventFilter(this);
+    sgContacts->Grid->viewport()->installEventFilter(this);
+}
+
+bool TWaitingListBaseFrm::eventFilter(QObject* Watched, QEvent* Event)
+{
+    // A drain's bracket stays open until the event loop's next turn, and the window system's
+    // input may come first: the grid, still updating, would drop a double-click's or Enter's ask
+    // (and place a click among rows not yet sorted). The bracket is closed before such input.
+    switch (Event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+        if (FDrainOpen)
+            CloseDrainBracket();
+        break;
+    default:
+        break;
+    }
+    return TBasePanel::eventFilter(Watched, Event);
 }
 
 TWaitingListBaseFrm::~TWaitingListBaseFrm()
 {
     // The grid's rows point at the contacts: they go first.
     sgContacts->Grid->OnDrawCell = nullptr;
+    sgContacts->Grid->removeEventFilter(this);
+    sgContacts->Grid->viewport()->removeEventFilter(this);
     ClearGrid();
 }
 

@@ -133,6 +133,7 @@ protected:
     void StoreSortState();
     void OpenDrainBracket();
     void CloseDrainBracket();
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     QDateTime CurrentDateTime();
 
     bool FAskForContactEnabled = false;

@@ -17,6 +17,7 @@
 #include "agent/gui/waitinglists/MergedWaitingListFrame.h"
 #include "agent/gui/waitinglists/WaitingListFrame.h"
 #include "agent/link/EngineMessagesU.h"
+#include "agent/link/protocol/VevodavevAPIU.h"
 #include "agent/model/ContactU.h"
 #include "agent/session/CurrentUserU.h"
 #include "agent/session/QxUserU.h"
@@ -516,6 +517,18 @@ TEST_F(VazadWaitingListPanels, ADoubleClickOnARowAsksForItsContactOnlyWhileAskin
     EXPECT_TRUE(waitFor([&] { return list->ContactHasBeenRetrieved() && !list->FindContact(42); }));
     EXPECT_EQ(Model.ContactData(42, QStringLiteral("distribution")), QStringLiteral("pull"));
     EXPECT_TRUE(list->FindContact(41));
+
+    // An announcement handled in the same turn of the event loop as the double-click: the drain's
+    // update bracket is still open when the clicks arrive, and the ask goes all the same.
+    State({QStringLiteral("askForContact")});
+    Settle();
+    auto data = std::make_unique<TKeyValueList>();
+    data->SetAsLiteral(QStringLiteral("Errand"), QStringLiteral("third"));
+    list->AnnounceContact(std::make_unique<TWaitingListContact>(43, std::move(data)));
+    doubleClick(41);
+    ASSERT_TRUE(Peers.Cc.WaitForCount(QStringLiteral("askForContact"), 2));
+    EXPECT_TRUE(Sent(QStringLiteral("askForContact")).last().contains(QStringLiteral("41")))
+        << Sent(QStringLiteral("askForContact")).last().toStdString();
 }
 
 // A state taking the pad's function away while a send waits for the server: the pad goes inside
