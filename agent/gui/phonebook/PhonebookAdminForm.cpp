@@ -224,6 +224,8 @@ void TMarkList::Clear()
 
 TPhonebookAdminFrm* PhonebookAdminWindow() { return GWindow.data(); }
 
+QIcon PhonebookImage(int Index) { return Index >= imBook && Index <= imEntry ? Image(TImage(Index)) : QIcon(); }
+
 TPhonebookAdminFrm& ShowPhonebookAdminWindow(TAgentUser& User)
 {
     if (!GWindow)
@@ -919,10 +921,9 @@ void TPhonebookAdminFrm::DropBook(QTreeWidgetItem* Node)
     for (int i = 0; i < PhonebookSearch->cbPhonebookSearch->count(); ++i)
         if (PhonebookSearch->cbPhonebookSearch->itemData(i).value<void*>() == book)
             PhonebookSearch->cbPhonebookSearch->removeItem(i);
-    if (FBooks) {
-        FBooks->Remove(book);
-        delete book;
-    }
+    // The list owns its books: taking the book out of it frees it.
+    if (FBooks)
+        FBooks->Delete(book);
     tvBooksChange();
 }
 
