@@ -64,7 +64,7 @@ TPhonebookCallFrm::TPhonebookCallFrm(TAgentUser& User, TMainWindowCalls MainWind
     setObjectName(QStringLiteral("PhonebookCallFrm"));
     setWindowTitle(QStringLiteral("Call via address book"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    resize(640, 460);
+    resize(780, 480);
 
     pgcTreeSearch = new QTabWidget(pnlMain);
     pgcTreeSearch->setObjectName(QStringLiteral("pgcTreeSearch"));
@@ -115,20 +115,28 @@ TPhonebookCallFrm::TPhonebookCallFrm(TAgentUser& User, TMainWindowCalls MainWind
 
     auto* mainLayout = new QHBoxLayout(pnlMain);
     mainLayout->setContentsMargins(0, 0, 0, 0);
-    mainLayout->addWidget(pgcTreeSearch, 1);
-    mainLayout->addWidget(EntryAttribute);
+    mainLayout->addWidget(pgcTreeSearch, 2);
+    mainLayout->addWidget(EntryAttribute, 3);
 
     // The dialog's buttons: make call and direct transfer beside the form's own two.
     btnMakeCall = new QPushButton(QStringLiteral("&Make call"), this);
     btnMakeCall->setObjectName(QStringLiteral("btnMakeCall"));
     btnDirectTransfer = new QPushButton(QStringLiteral("&Direct transfer"), this);
     btnDirectTransfer->setObjectName(QStringLiteral("btnDirectTransfer"));
-    if (auto* row = btnOK->parentWidget() ? btnOK->parentWidget()->layout() : nullptr)
-        if (auto* box = qobject_cast<QBoxLayout*>(row)) {
-            const int at = box->indexOf(btnOK);
-            box->insertWidget(at < 0 ? 0 : at, btnDirectTransfer);
-            box->insertWidget(at < 0 ? 0 : at, btnMakeCall);
-        }
+    QBoxLayout* row = nullptr;
+    if (auto* top = qobject_cast<QBoxLayout*>(layout()))
+        for (int i = 0; i < top->count() && !row; ++i)
+            if (auto* l = qobject_cast<QBoxLayout*>(top->itemAt(i)->layout()); l && l->indexOf(btnOK) >= 0)
+                row = l;
+    if (row) {
+        const int at = row->indexOf(btnOK);
+        row->insertWidget(at, btnDirectTransfer);
+        row->insertWidget(at, btnMakeCall);
+    }
+    for (QPushButton* b : {btnMakeCall, btnDirectTransfer, btnOK}) {
+        b->setFixedSize(100, 25);
+        b->setAutoDefault(false);
+    }
     btnOK->setText(QStringLiteral("C&opy number"));
     btnOK->setToolTip(QStringLiteral("Copy the selected number to %1/%2").arg(QStringLiteral("Make call"), QStringLiteral("Enquiry")));
     btnCancel->setText(QStringLiteral("&Cancel"));

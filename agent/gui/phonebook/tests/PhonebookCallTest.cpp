@@ -147,6 +147,10 @@ TEST_F(PhonebookCall, TheMainWindowCallsTheChosenNumber)
     ASSERT_NE(Node(QStringLiteral("Company/Sales")), nullptr);
     Select(QStringLiteral("Company/Anna Berg"));
     EXPECT_EQ(Dialog->EntryAttribute->GivenName(), QStringLiteral("Anna"));
+    // With IXO_PICTURES set, the dialog with the chosen entry is left there to be looked at.
+    if (const QString pictures = qEnvironmentVariable("IXO_PICTURES"); !pictures.isEmpty()) {
+        EXPECT_TRUE(Dialog->grab().save(pictures + QStringLiteral("/call-via-address-book.png")));
+    }
     const QString chosen = Dialog->SelectedNumber();
     EXPECT_TRUE(chosen.contains(QStringLiteral("+46 8 555 0101"))) << chosen.toStdString();
     Dialog->btnMakeCall->click();
@@ -252,6 +256,35 @@ TEST_F(PhonebookCall, NoBooksSaysSoAndStaysHidden)
     Dialog->Open(&Main.Window);
     EXPECT_TRUE(Dialog->isVisible());
     EXPECT_FALSE(Dialog->PreviouslyOpened());
+}
+
+// What went on the server meanwhile: F5 on an entry deleted says so and re-reads its folder; a
+// folder of a deleted book says so and the book goes.
+TEST_F(PhonebookCall, WhatWentOnTheServerIsSaidAndDropped)
+{
+    Dialog->Open(&Main.Window);
+    Select(QStringLiteral("My contacts"));
+    Select(QStringLiteral("My contacts/Eva Falk"));
+    const int eva = Dialog->EntryAttribute->EntryId();
+    ASSERT_GT(eva, 0);
+    Conn->PhonebookDelEntry(QStringLiteral("agent1"), eva);
+    QTest::keyClick(Dialog->tvPhonebookFolders, Qt::Key_F5);
+    QPlainTextEdit shown;
+    shown.setPlainText(QStringLiteral("Entry Eva Falk does not exist.\n\rUpdates the contents in My contacts."));
+    EXPECT_EQ(Messages(), QStringList{shown.toPlainText()});
+    EXPECT_EQ(Node(QStringLiteral("My contacts/Eva Falk")), nullptr);
+    EXPECT_EQ(Dialog->tvPhonebookFolders->currentItem(), Node(QStringLiteral("My contacts")));
+
+    ASSERT_EQ(Register(QStringLiteral("pbglobal"), QStringLiteral("sso-pbglobal")), QStringLiteral("ok"));
+    Conn->PhonebookDel(QStringLiteral("pbglobal"), 1);
+    ASSERT_EQ(Register(QStringLiteral("agent1"), QStringLiteral("sso-agent1")), QStringLiteral("ok"));
+    Select(QStringLiteral("Company/Sales"));
+    QStringList said = Messages();
+    said.sort();
+    EXPECT_EQ(said, (QStringList{QStringLiteral("The address book Company does not exist."),
+                                 QStringLiteral("The folder Sales does not exist.")}));
+    EXPECT_EQ(Node(QStringLiteral("Company")), nullptr);
+    EXPECT_EQ(Dialog->Phonebooks()->FindPhonebook(1), nullptr);
 }
 
 } // namespace
