@@ -4,6 +4,7 @@
 #include "agent/gui/sessionpanels/QueueStatusForm.h"
 #include "agent/model/PersonU.h"
 #include "agent/gui/phonebook/PhonebookAdminForm.h"
+#include "agent/gui/phonebook/PhonebookCallForm.h"
 #include "agent/gui/main/AnnouncerU.h"
 #include "agent/gui/main/StatusFieldU.h"
 
@@ -1443,6 +1444,7 @@ void TMainFrm::FormDestroy()
         SetWritingHost(nullptr);
     // The address-book window works for this session's agent user: it goes with the window.
     delete PhonebookAdminWindow();
+    FreePhonebookCallWindow();
     if (!FWindow)
         return;
     // The facades go first: a late post or call finds no window.

@@ -7,6 +7,7 @@
 #include "agent/core/ObjectRefU.h"
 #include "agent/core/QxAgentU.h"
 #include "agent/gui/contactdata/UdataFrame.h"
+#include "agent/gui/phonebook/PhonebookCallForm.h"
 #include "agent/gui/sessionpanels/InfoGuideU.h"
 #include "agent/gui/sessionpanels/QueueStatusForm.h"
 #include "agent/link/EngineMessagesU.h"
@@ -351,9 +352,15 @@ void TMainFrm::NewSms(const QString& PhoneNumber)
 
 IPhonebookCallWindow* TMainFrm::PhonebookCallWindow(bool Create)
 {
-    if (Create)
-        NotBuilt(QStringLiteral("PhonebookCallWindow"));
-    return nullptr;
+    if (TPhonebookCallFrm* window = PhonebookCallFrm())
+        return window;
+    TAgentUser* user = Create ? SessionAgentUser() : nullptr;
+    if (!user)
+        return nullptr;
+    TPhonebookCallFrm::TMainWindowCalls calls;
+    calls.MakeCallToNumber = [this](const QString& Number, const QString& Option) { return MakeCallToNumber(Number, Option); };
+    calls.DirectTransferCall = [this](const QString& Number, const QString& Option) { DirectTransferCall(Number, Option); };
+    return &MakePhonebookCallFrm(*user, std::move(calls));
 }
 
 void TMainFrm::actOpenPhonebookExecute()

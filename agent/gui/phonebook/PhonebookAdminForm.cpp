@@ -22,6 +22,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCollator>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -158,14 +159,24 @@ QString FolderName(const TQxPhonebookEntry* E)
 // A list item sorted by the window's sort column.
 class TEntryItem : public QTreeWidgetItem {
 public:
-    TEntryItem(QTreeWidget* List, const int& Column) : QTreeWidgetItem(List), FColumn(Column) {}
+    explicit TEntryItem(const int& Column) : FColumn(Column) {}
     bool operator<(const QTreeWidgetItem& Other) const override
     {
         const int c = std::abs(FColumn);
         if (c == 0)
             return false;
-        const int r = QString::localeAwareCompare(text(c).toLower(), Other.text(c).toLower());
+        const int r = CaseBlind().compare(text(c), Other.text(c));
         return FColumn > 0 ? r < 0 : r > 0;
+    }
+    // The locale's order without regard to case, one collator for every comparison.
+    static const QCollator& CaseBlind()
+    {
+        static thread_local const QCollator collator = [] {
+            QCollator c;
+            c.setCaseSensitivity(Qt::CaseInsensitive);
+            return c;
+        }();
+        return collator;
     }
 
 private:
@@ -223,6 +234,8 @@ void TMarkList::Clear()
 // The window
 
 TPhonebookAdminFrm* PhonebookAdminWindow() { return GWindow.data(); }
+
+QIcon PhonebookImage(int Index) { return Index >= imBook && Index <= imEntry ? Image(TImage(Index)) : QIcon(); }
 
 TPhonebookAdminFrm& ShowPhonebookAdminWindow(TAgentUser& User)
 {
@@ -919,10 +932,9 @@ void TPhonebookAdminFrm::DropBook(QTreeWidgetItem* Node)
     for (int i = 0; i < PhonebookSearch->cbPhonebookSearch->count(); ++i)
         if (PhonebookSearch->cbPhonebookSearch->itemData(i).value<void*>() == book)
             PhonebookSearch->cbPhonebookSearch->removeItem(i);
-    if (FBooks) {
-        FBooks->Remove(book);
-        delete book;
-    }
+    // The list owns its books: taking the book out of it frees it.
+    if (FBooks)
+        FBooks->Delete(book);
     tvBooksChange();
 }
 
@@ -975,11 +987,15 @@ void TPhonebookAdminFrm::FillEntriesFromSelected()
 void TPhonebookAdminFrm::FillEntries(const TQxObjectList* Objects)
 {
     lvItems->setSortingEnabled(false);
+    // Added at once: both views of the list take one insertion, not one per entry.
+    QList<QTreeWidgetItem*> items;
+    items.reserve(Objects->Count());
     for (TQxObject* o : *Objects) {
         auto* e = dynamic_cast<TQxPhonebookEntry*>(o);
         if (!e)
             continue;
-        auto* item = new TEntryItem(lvItems, FColumnToSort);
+        auto* item = new TEntryItem(FColumnToSort);
+        items << item;
         item->setText(0, e->CommonName());
         item->setText(1, e->GivenName());
         item->setText(2, e->SurName());
@@ -992,6 +1008,7 @@ void TPhonebookAdminFrm::FillEntries(const TQxObjectList* Objects)
             FMarked.GetItem(m).Item = item;
         }
     }
+    lvItems->addTopLevelItems(items);
     if (FColumnToSort != 0)
         lvItems->sortItems(std::abs(FColumnToSort), Qt::AscendingOrder);
     UpdateMarkLook();

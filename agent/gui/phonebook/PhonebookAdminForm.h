@@ -8,6 +8,7 @@
 #include "agent/model/QxPhonebookRootFolderU.h"
 
 #include <QDialog>
+#include <QIcon>
 #include <QPoint>
 #include <QPointer>
 
@@ -260,5 +261,7 @@ private:
 
 // The program's one window: made on first use with the agent user, shown, brought to the front.
 TPhonebookAdminFrm& ShowPhonebookAdminWindow(TAgentUser& User);
+// The address-book pictures, drawn in code: 0 book, 1 folder, 2 open folder, 3 entry.
+QIcon PhonebookImage(int Index);
 // The window while it exists.
 TPhonebookAdminFrm* PhonebookAdminWindow();

@@ -10,6 +10,7 @@
 #include "agent/core/testsupport/FakeSessionDialogs.h"
 #include "agent/model/QxPhonebookEntryU.h"
 #include "agent/model/QxPhonebookListU.h"
+#include "agent/model/QxPhonebookRootFolderU.h"
 #include "agent/model/tests/ModelFixture.h"
 #include "agent/session/CurrentUserU.h"
 #include "gui/dialogs/InformationForm.h"
@@ -17,6 +18,7 @@
 #include "gui/dialogs/QxMainFrmIntf.h"
 #include "gui/dialogs/SaveDialogU.h"
 
+#include "QxCommon/ErrorCodesU.h"
 #include "QxCommon/QxDialogsU.h"
 
 #include "testsupport/TestSupport.h"
@@ -30,6 +32,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -40,22 +43,30 @@
 namespace {
 
 
+// The user's choice in the export's file dialog: the first type whose filter holds Pattern, and a name.
 class CsvSaveDialog : public ISaveDialog {
 public:
-    explicit CsvSaveDialog(QString Name) : FName(std::move(Name)) {}
+    explicit CsvSaveDialog(QString Name, QString Pattern = QStringLiteral("csv"))
+        : FName(std::move(Name)), FPattern(std::move(Pattern))
+    {
+    }
     bool Execute(QWidget*) override
     {
-        for (int i = 0; i < Filters.size(); ++i)
-            if (Filters[i].contains(QLatin1String("csv"), Qt::CaseInsensitive))
+        for (int i = 0; i < Filters.size() && FilterIndex != i + 1; ++i)
+            if (Filters[i].contains(FPattern, Qt::CaseInsensitive)) {
                 FilterIndex = i + 1;
+                break;
+            }
         FileName = FName;
+        if (OnAccept)
+            OnAccept();
         return true;
     }
     QString TypedName() const override { return FName; }
     void SetTypedName(const QString& Name) override { FName = Name; }
 
 private:
-    QString FName;
+    QString FName, FPattern;
 };
 
 class PhonebookAdmin : public ModelFixture {
@@ -97,6 +108,13 @@ protected:
                 texts << info->memInformation->toPlainText();
         CloseMessages();
         return texts;
+    }
+    // A message as the information dialog shows it (its line breaks as the text edit keeps them).
+    static QString Shown(const QString& Text)
+    {
+        QPlainTextEdit edit;
+        edit.setPlainText(Text);
+        return edit.toPlainText();
     }
     void CloseMessages()
     {
@@ -225,6 +243,16 @@ TEST_F(PhonebookAdmin, TheTreeListsFoldersSortedAndAFullFolderSaysSoAtEachSelect
     Messages();
     Select(QStringLiteral("Company/Suppliers"));
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("It is not possible to view all the entries in the folder.")});
+
+    // One entry fewer: all 200 without a word, at F5 and at each selection.
+    Server.Db().Exec(QStringLiteral("DELETE FROM phonebook_entries WHERE entry_id = 1201"));
+    Key(Window->tvBooks, Qt::Key_F5);
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Window->lvItems->topLevelItemCount(), 200);
+    Select(QStringLiteral("Company/Sales"));
+    Select(QStringLiteral("Company/Suppliers"));
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Window->lvItems->topLevelItemCount(), 200);
 
     // Sorting: a click on the sort column turns it round; on the hidden column nothing sorts.
     Select(QStringLiteral("Company/Sales/Nordic"));
@@ -458,6 +486,34 @@ TEST_F(PhonebookAdmin, ExportWritesEveryEntryBelowWithItsPath)
     EXPECT_TRUE(text.contains(QStringLiteral("Carl"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("O'Brien"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Picture bytes"))) << text.toStdString();
+
+    // A workbook typed as ".xls" is written as .xlsx; openpyxl reads the header, the titles and the rows.
+    const QString typed = folder.path() + QStringLiteral("/book.xls");
+    Window->ExportDialogFactory = [typed] { return std::make_unique<CsvSaveDialog>(typed, QStringLiteral("(*.xls)")); };
+    Window->actExport->trigger();
+    const QString book = folder.path() + QStringLiteral("/book.xlsx");
+    ASSERT_TRUE(QFile::exists(book)) << Messages().join('\n').toStdString();
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, openpyxl\n"
+                                 "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                 "for row in ws.iter_rows(values_only=True):\n"
+                                 "    print('|'.join('' if v is None else str(v) for v in row))\n"),
+                  book});
+    ASSERT_TRUE(reader.waitForFinished(60000));
+    ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+    const QStringList rows = QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(rows.size(), 4) << rows.join('\n').toStdString();
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("System global"))) << rows[0].toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Path|First name|Surname|Username|Work|Exchange|Mobile|Home|Pager|Fax|Email|"
+                                             "Common Name|Title|Notes|Company/Organisation|Department|Address|PO Box|"
+                                             "Postal code|Town|Country|Picture bytes")))
+        << rows.join('\n').toStdString();
+    const QStringList sean = rows.filter(QStringLiteral("O'Brien"));
+    ASSERT_EQ(sean.size(), 1);
+    EXPECT_TRUE(sean[0].startsWith(QStringLiteral("Company\\Sales\\Nordic|Sean|O'Brien|"))) << sean[0].toStdString();
+    EXPECT_TRUE(sean[0].endsWith(QStringLiteral("|0"))) << "no photo: 0 bytes";
 }
 
 TEST_F(PhonebookAdmin, DragsGoOnlyWhereTheObjectsMayGo)
@@ -561,4 +617,177 @@ TEST_F(PhonebookAdmin, IconsAndListShowTheSameEntriesWithTheirSelectionMarksSort
     EXPECT_FALSE(Window->lvIcons->isVisible());
     EXPECT_EQ(Window->lvItems->selectedItems(), QList<QTreeWidgetItem*>{ann});
     EXPECT_EQ(ann->foreground(1).color().alpha(), 128);
+}
+
+// What the server refuses across books: the Part's message with the server's text, the tree and
+// the list as they were.
+TEST_F(PhonebookAdmin, MovesIntoAnotherBookAreRefusedAndChangeNothing)
+{
+    Open(QStringLiteral("agent1"));
+    TQxPhonebookRootFolder::CreateNew(QString(), QStringLiteral("Team"), ptUser, true);
+    Window.reset();
+    Open(QStringLiteral("agent1"));
+    ASSERT_NE(Node(QStringLiteral("Team")), nullptr);
+    Select(QStringLiteral("My contacts"));
+    Window->CreateNewFolder(QStringLiteral("Crew"),
+                            dynamic_cast<TQxPhonebookFolder*>(TPhonebookAdminFrm::ObjectOf(Node(QStringLiteral("My contacts")))));
+    Select(QStringLiteral("My contacts"));
+
+    // A cut entry pasted into the other book.
+    SelectRows({QStringLiteral("Eva Falk")});
+    Key(Window->lvItems, Qt::Key_X, Qt::ControlModifier);
+    Select(QStringLiteral("Team"));
+    ASSERT_TRUE(Window->actPaste->isEnabled());
+    Key(Window->tvBooks, Qt::Key_V, Qt::ControlModifier);
+    const QString entryText = QStringLiteral("An attempt to copy Eva Falk to Team failed because: \n\r")
+                              + GetSPErrorText(QStringLiteral("PhonebookMoveEntry"), 4);
+    EXPECT_EQ(Messages(), QStringList{Shown(entryText)});
+    EXPECT_EQ(ListRows(), QStringList());
+    Select(QStringLiteral("My contacts"));
+    EXPECT_EQ(ListRows(), QStringList{QStringLiteral("Eva Falk")});
+    Key(Window->lvItems, Qt::Key_Escape);
+
+    // A folder dropped onto the other book.
+    Window->PrepareDrag(Node(QStringLiteral("My contacts/Crew")), false);
+    ASSERT_TRUE(Window->DropAccepted(Node(QStringLiteral("Team")))) << "the server, not the window, knows the books";
+    Window->DropOn(Node(QStringLiteral("Team")), false, QPoint());
+    Window->EndDrag();
+    const QString folderText = QStringLiteral("An attempt to transfer Crew to Team failed because: \n\r")
+                               + GetSPErrorText(QStringLiteral("PhonebookMoveFolder"), 4);
+    EXPECT_EQ(Messages(), QStringList{Shown(folderText)});
+    EXPECT_NE(Node(QStringLiteral("My contacts/Crew")), nullptr);
+    EXPECT_EQ(Node(QStringLiteral("Team/Crew")), nullptr);
+}
+
+TEST_F(PhonebookAdmin, DeletingAFolderOrBookTheServerCannotDelete)
+{
+    Open(QStringLiteral("agent1"));
+    Window->rbSystem->click();
+    Node(QStringLiteral("Company"))->setExpanded(true);
+    Messages();
+    // A folder with entries stays, with the server's reason.
+    Select(QStringLiteral("Company/Sales"));
+    Boxes.QueueAnswer(true);
+    Key(Window->tvBooks, Qt::Key_Delete);
+    EXPECT_EQ(Boxes.Texts(), QStringList{QStringLiteral("Do you want to delete the folder Sales?")});
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Could not delete the folder Sales because: ")
+                                      + GetSPErrorText(QStringLiteral("PhonebookDelFolder"), 2)});
+    EXPECT_NE(Node(QStringLiteral("Company/Sales")), nullptr);
+
+    // A folder deleted elsewhere: said so, and its parent read again without it.
+    Window->rbPersonal->click();
+    Select(QStringLiteral("My contacts"));
+    Window->CreateNewFolder(QStringLiteral("Old"),
+                            dynamic_cast<TQxPhonebookFolder*>(TPhonebookAdminFrm::ObjectOf(Node(QStringLiteral("My contacts")))));
+    const int old = dynamic_cast<TQxPhonebookFolder*>(TPhonebookAdminFrm::ObjectOf(Node(QStringLiteral("My contacts/Old"))))->FolderId();
+    Conn->PhonebookDelFolder(QStringLiteral("agent1"), old);
+    Select(QStringLiteral("My contacts/Old"));
+    Boxes.QueueAnswer(true);
+    Window->actDelFolderExecute();
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("The folder Old does not exist.")});
+    EXPECT_EQ(Node(QStringLiteral("My contacts/Old")), nullptr);
+    Window.reset();
+
+    // A book deleted elsewhere is dropped without a word.
+    Open(QStringLiteral("pbglobal"));
+    Window->rbSystem->click();
+    ASSERT_NE(Node(QStringLiteral("Company")), nullptr);
+    Conn->PhonebookDel(QStringLiteral("pbglobal"), 1);
+    Select(QStringLiteral("Company"));
+    Messages();
+    Boxes.QueueAnswer(true);
+    Window->actDelBookExecute();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Node(QStringLiteral("Company")), nullptr);
+}
+
+TEST_F(PhonebookAdmin, AnAreaBookNamedLikeAnotherAreasIsRefusedWithItsText)
+{
+    Open(QStringLiteral("pbarea"));
+    Window->rbOrgArea->click();
+    Window->actNewBook->trigger();
+    TPhonebookNewPhonebookFrm& dialog = PhonebookNewPhonebookFrm();
+    QTest::keyClicks(dialog.edtName, QStringLiteral("Head office"));
+    dialog.btnOK->click();
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Could not create address book because: ")
+                                      + GetSPErrorText(QStringLiteral("PhonebookAdd"), 9)});
+    EXPECT_FALSE(dialog.isVisible()) << "only this area's name (8) offers the dialog again";
+    EXPECT_EQ(Node(QStringLiteral("Head office")), nullptr);
+}
+
+// The keys of the list and the tree, one row each.
+TEST_F(PhonebookAdmin, KeysOfTheListAndTheTree)
+{
+    Open(QStringLiteral("agent1"));
+    Select(QStringLiteral("My contacts"));
+    auto* mine = dynamic_cast<TQxPhonebookFolder*>(TPhonebookAdminFrm::ObjectOf(Node(QStringLiteral("My contacts"))));
+    Window->CreateNewFolder(QStringLiteral("Crew"), mine);
+    TPhonebookEntryAttributes v;
+    v.GivenName = QStringLiteral("Bo");
+    v.SN = QStringLiteral("Lind");
+    TQxPhonebookEntry::CreateNew(mine, v, std::nullopt);
+    struct Row {
+        const char* What;
+        bool InList;
+        int Key;
+        Qt::KeyboardModifiers Mods;
+        std::function<void()> Check;
+    };
+    const std::vector<Row> rows = {
+        {"Insert in the list: a new entry", true, Qt::Key_Insert, Qt::NoModifier,
+         [&] {
+             ASSERT_NE(Window->EntryForm(), nullptr);
+             EXPECT_TRUE(Window->EntryForm()->isVisible());
+             EXPECT_EQ(Window->EntryForm()->windowTitle(), QStringLiteral("New entry in My contacts"));
+             Window->EntryForm()->btnCancel->click();
+         }},
+        {"Enter in the list: the selected entry edited", true, Qt::Key_Return, Qt::NoModifier,
+         [&] {
+             ASSERT_NE(Window->EntryForm(), nullptr);
+             EXPECT_EQ(Window->EntryForm()->windowTitle(), QStringLiteral("Edit entry"));
+             EXPECT_EQ(Window->EntryForm()->EntryAttributes->GivenName(), QStringLiteral("Bo"));
+             Window->EntryForm()->btnCancel->click();
+         }},
+        {"Ctrl+A in the list: every entry selected", true, Qt::Key_A, Qt::ControlModifier,
+         [&] { EXPECT_EQ(Window->lvItems->selectedItems().size(), Window->lvItems->topLevelItemCount()); }},
+        {"Ctrl+X then Esc in the list: the cut cancelled", true, Qt::Key_X, Qt::ControlModifier,
+         [&] {
+             EXPECT_EQ(Window->Marks().Count(), 1);
+             Key(Window->lvItems, Qt::Key_Escape);
+             EXPECT_EQ(Window->Marks().Count(), 0);
+         }},
+        {"Delete in the list: the entry's question", true, Qt::Key_Delete, Qt::NoModifier,
+         [&] { EXPECT_EQ(Boxes.Texts(), QStringList{QStringLiteral("Do you want to delete entry Bo Lind?")}); }},
+        {"Delete in the tree: the folder's question", false, Qt::Key_Delete, Qt::NoModifier,
+         [&] { EXPECT_EQ(Boxes.Texts(), QStringList{QStringLiteral("Do you want to delete the folder Crew?")}); }},
+        {"F2 in the tree: the name edit", false, Qt::Key_F2, Qt::NoModifier,
+         [&] {
+             EXPECT_TRUE(Window->edtName->isVisible());
+             Key(Window->edtName, Qt::Key_Escape);
+             EXPECT_FALSE(Window->edtName->isVisible());
+         }},
+        {"F5 in the tree: the node read again", false, Qt::Key_F5, Qt::NoModifier,
+         [&] { EXPECT_GE(Opens(QStringLiteral("PhonebookGetFolderContentProvider")), 1); }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.What);
+        Window->RefreshNode(Node(QStringLiteral("My contacts")));
+        if (r.InList) {
+            Select(QStringLiteral("My contacts"));
+            SelectRows({QStringLiteral("Bo Lind")});
+        } else {
+            Select(r.Key == Qt::Key_F5 ? QStringLiteral("My contacts") : QStringLiteral("My contacts/Crew"));
+        }
+        Boxes.Clear();
+        Server.ClearReceived();
+        Key(r.InList ? static_cast<QWidget*>(Window->lvItems) : Window->tvBooks, r.Key, r.Mods);
+        r.Check();
+        Messages();
+    }
+
+    // On the search page the actions' keys do nothing.
+    Window->pgcTreeSearch->setCurrentWidget(Window->tbsSearch);
+    Boxes.Clear();
+    Key(Window->tbsSearch, Qt::Key_Insert);
+    EXPECT_TRUE(Window->EntryForm() == nullptr || !Window->EntryForm()->isVisible());
 }
