@@ -96,6 +96,7 @@ TMailReadPanel::TMailReadPanel(TPanelManager* Owner) : TMailBasePanel(Owner, QSt
     edtFrom = new QLineEdit(pnlFrom);
     edtFrom->setObjectName(QStringLiteral("edtFrom"));
     FromRowLayout()->addWidget(edtFrom, 1);
+    lblFrom->setBuddy(edtFrom);
     btnDate = new QToolButton(pnlFrom);
     btnDate->setObjectName(QStringLiteral("btnDate"));
     btnDate->setArrowType(Qt::DownArrow);
@@ -111,6 +112,7 @@ TMailReadPanel::TMailReadPanel(TPanelManager* Owner) : TMailBasePanel(Owner, QSt
     lblDate->setTextFormat(Qt::PlainText);
     lblDate->setFixedWidth(60);
     edtDate = new QLineEdit(pnlDate);
+    lblDate->setBuddy(edtDate);
     edtDate->setObjectName(QStringLiteral("edtDate"));
     dateLayout->addWidget(lblDate);
     dateLayout->addWidget(edtDate, 1);
