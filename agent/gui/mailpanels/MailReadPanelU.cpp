@@ -140,7 +140,8 @@ TMailReadPanel::TMailReadPanel(TPanelManager* Owner) : TMailBasePanel(Owner, QSt
     actViewHTML->setToolTip(PlainToolTip(NoteHint));
     actViewHTML->setEnabled(false);
     actViewHTML->setVisible(false);
-    pnlNote->setStyleSheet(QStringLiteral("background: grey; color: white;"));
+    // A flat button paints no background of its own: the style sheet draws the whole bar.
+    pnlNote->setStyleSheet(QStringLiteral("QPushButton { background: grey; color: white; border: none; }"));
     pnlNote->setFixedHeight(16);
     pnlNote->hide();
     FBodyLayout->insertWidget(1, pnlNote);
