@@ -81,6 +81,7 @@ TCcLargeData::TCcLargeData(TCcServer& Server) : FServer(Server)
         const TKey key = freeId.isEmpty() ? TKey{h.AsIntDef(QStringLiteral("contactId"), 0), name}
                                           : TKey{0, FreeKey(name, freeId)};
         bool more = false;
+        QString ask;
         {
             std::lock_guard<std::mutex> g(FLock);
             TIn& in = FIn[key];
@@ -92,10 +93,17 @@ TCcLargeData::TCcLargeData(TCcServer& Server) : FServer(Server)
             in.Text += text;
             in.Size = h.GetAsInteger(QStringLiteral("size"));
             more = soFar < in.Size;
+            if (more) {
+                ask = freeId.isEmpty() ? GetDataText(key.first, name, QStringLiteral("continue"))
+                                       : GetDataFreeText(freeId, name, QStringLiteral("continue"));
+                if (FHold) {
+                    FHeld << ask;
+                    more = false;
+                }
+            }
         }
         if (more)
-            S.Send(freeId.isEmpty() ? GetDataText(key.first, name, QStringLiteral("continue"))
-                                    : GetDataFreeText(freeId, name, QStringLiteral("continue")));
+            S.Send(ask);
     });
 }
 
@@ -139,6 +147,25 @@ QString TCcLargeData::DeliveredById(const QString& Id, const QString& DataName, 
     if (Complete)
         *Complete = this->Complete(0, FreeKey(DataName, Id));
     return Delivered(0, FreeKey(DataName, Id));
+}
+
+void TCcLargeData::HoldUploads(bool Hold)
+{
+    QStringList asks;
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        FHold = Hold;
+        if (!Hold)
+            asks.swap(FHeld);
+    }
+    for (const QString& a : asks)
+        FServer.Send(a);
+}
+
+int TCcLargeData::HeldUploads() const
+{
+    std::lock_guard<std::mutex> g(FLock);
+    return int(FHeld.size());
 }
 
 int TCcLargeData::Cancels() const

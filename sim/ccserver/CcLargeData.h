@@ -5,6 +5,7 @@
 // ask the agent for its data (a "getData" of its own). Installs its handlers on the server.
 
 #include <QString>
+#include <QStringList>
 
 class TKeyValueList;
 
@@ -39,6 +40,11 @@ public:
     QString DeliveredById(const QString& Id, const QString& DataName, bool* Complete = nullptr) const;
     // How many transfers the agent cancelled.
     int Cancels() const;
+    // While held, the agent's uploads wait after their current piece (a slow server); releasing
+    // asks for the next pieces.
+    void HoldUploads(bool Hold);
+    // Pieces of uploads the server holds back now.
+    int HeldUploads() const;
 
 private:
     using TKey = std::pair<int, QString>;
@@ -56,6 +62,8 @@ private:
     std::map<TKey, TOut> FOut;
     std::map<TKey, TIn> FIn;
     int FCancels = 0;
+    bool FHold = false;
+    QStringList FHeld;
 };
 
 } // namespace ccsim

@@ -119,6 +119,11 @@ TMailBasePanel::TMailBasePanel(TPanelManager* Owner, const QString& ClassName)
         rows->addWidget(w);
     pnlCC->hide();
     pnlBCC->hide();
+    // A screen reader names each field by its row's label.
+    lblTo->setBuddy(edtTo);
+    lblCC->setBuddy(edtCC);
+    lblBCC->setBuddy(edtBCC);
+    lblSubject->setBuddy(edtSubject);
     connect(btnCC, &QToolButton::clicked, this, [this] {
         SetRowShown(pnlCC, pnlCC->isHidden());
         btnCC->setArrowType(pnlCC->isHidden() ? Qt::DownArrow : Qt::UpArrow);

@@ -96,6 +96,7 @@ TMailReadPanel::TMailReadPanel(TPanelManager* Owner) : TMailBasePanel(Owner, QSt
     edtFrom = new QLineEdit(pnlFrom);
     edtFrom->setObjectName(QStringLiteral("edtFrom"));
     FromRowLayout()->addWidget(edtFrom, 1);
+    lblFrom->setBuddy(edtFrom);
     btnDate = new QToolButton(pnlFrom);
     btnDate->setObjectName(QStringLiteral("btnDate"));
     btnDate->setArrowType(Qt::DownArrow);
@@ -111,6 +112,7 @@ TMailReadPanel::TMailReadPanel(TPanelManager* Owner) : TMailBasePanel(Owner, QSt
     lblDate->setTextFormat(Qt::PlainText);
     lblDate->setFixedWidth(60);
     edtDate = new QLineEdit(pnlDate);
+    lblDate->setBuddy(edtDate);
     edtDate->setObjectName(QStringLiteral("edtDate"));
     dateLayout->addWidget(lblDate);
     dateLayout->addWidget(edtDate, 1);
@@ -138,7 +140,8 @@ TMailReadPanel::TMailReadPanel(TPanelManager* Owner) : TMailBasePanel(Owner, QSt
     actViewHTML->setToolTip(PlainToolTip(NoteHint));
     actViewHTML->setEnabled(false);
     actViewHTML->setVisible(false);
-    pnlNote->setStyleSheet(QStringLiteral("background: grey; color: white;"));
+    // A flat button paints no background of its own: the style sheet draws the whole bar.
+    pnlNote->setStyleSheet(QStringLiteral("QPushButton { background: grey; color: white; border: none; }"));
     pnlNote->setFixedHeight(16);
     pnlNote->hide();
     FBodyLayout->insertWidget(1, pnlNote);

@@ -24,6 +24,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
@@ -185,6 +186,7 @@ TMailWritePanel::TMailWritePanel(TPanelManager* Owner)
     cbFrom = new QComboBox(pnlFrom);
     cbFrom->setObjectName(QStringLiteral("cbFrom"));
     FromRowLayout()->addWidget(cbFrom, 1);
+    lblFrom->setBuddy(cbFrom);
     SaveProgress = new TProgressBarEx(pnlBody);
     SaveProgress->setObjectName(QStringLiteral("SaveProgress"));
     SaveProgress->SetCaption(QStringLiteral("Saving mail..."));
@@ -669,6 +671,37 @@ void TMailWritePanel::PresetText(const QString& Signature, const QByteArray& Rtf
         caret.setPosition(quoteLength, QTextCursor::KeepAnchor);
     FEditor->setTextCursor(caret);
     FEditor->document()->setModified(false);
+    ResumeUpdates();
+    FEditor->ensureCursorVisible();
+    EndUpdate();
+}
+
+void TMailWritePanel::PrependInlineHeaders(const QStringList& Headers)
+{
+    BeginUpdate();
+    SuspendUpdates();
+    QTextCursor c(FEditor->document());
+    const bool rich = IsRichText();
+    QTextCharFormat label, value;
+    label.setFontWeight(QFont::Bold);
+    label.setForeground(QColor(0xC0, 0xC0, 0xC0));
+    value.setForeground(QColor(0x80, 0x80, 0x80));
+    for (const QString& h : Headers) {
+        const qsizetype eq = h.indexOf(QLatin1Char('='));
+        const QString name = eq < 0 ? h : h.left(eq);
+        const QString text = eq < 0 ? QString() : h.mid(eq + 1);
+        if (!rich) {
+            c.insertText((text.isEmpty() ? QString() : name + QStringLiteral(": ") + text) + QLatin1Char('\n'));
+        } else if (!text.isEmpty()) {
+            c.insertText(name + QStringLiteral(": "), label);
+            c.insertText(text, value);
+            c.insertText(QStringLiteral("\n"), QTextCharFormat());
+        }
+    }
+    // The rule goes first.
+    QTextCursor top(FEditor->document());
+    top.insertText(QString(40, QLatin1Char('_')) + QLatin1Char('\n'), QTextCharFormat());
+    FEditor->setTextCursor(QTextCursor(FEditor->document()));
     ResumeUpdates();
     FEditor->ensureCursorVisible();
     EndUpdate();

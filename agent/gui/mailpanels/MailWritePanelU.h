@@ -52,6 +52,8 @@ public:
     void PresetText(const QString& Signature, const QByteArray& Rtf, bool QuoteFirst,
                     const QStringList& Headers) override;
     void FocusOnBody() override;
+    // Header lines ("name=value") above the body, under a line of underscores.
+    void PrependInlineHeaders(const QStringList& Headers);
     void ForwardMessage(IMailReadPanel* Reader, const QString& MailUID, bool Attached) override;
     void EditAsNew(IMailReadPanel* Reader) override;
 

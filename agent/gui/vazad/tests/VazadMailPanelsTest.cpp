@@ -44,7 +44,10 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPointer>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -649,6 +652,217 @@ TEST_F(VazadMailPanels, TheReaderOffersWhatTheMailAllowsAndForwardsItAttached)
     EXPECT_EQ(opened->Caption(), "Forwarded mail");
     EXPECT_EQ(opened->Subject(), "Order 5");
     EXPECT_TRUE(opened->Editor()->toPlainText().contains("Where is my order?"));
+}
+
+// Header lines above a writer's body: in rich text only those with a value, the name bold silver
+// and the value grey; in plain text one line each, an empty one for a header without value; the
+// rule of underscores first, the caret at the start.
+TEST_F(VazadMailPanels, InlineHeaderLinesGoAboveTheBodyUnderARule)
+{
+    Start();
+    Apply(std::nullopt, {"sendMail"});
+    Frm->Action(QStringLiteral("actWriteMail"))->trigger();
+    auto* w = Panel<TMailWritePanel>(QStringLiteral("NewMail0"));
+    ASSERT_TRUE(w);
+    const QStringList headers{"From=Anna <anna@x.se>", "Date=", "Subject=Lamp"};
+    const QString rule(40, QLatin1Char('_'));
+    struct Row {
+        TMailFormat Format;
+        QString Text;
+    };
+    for (const Row& row : {Row{mfRTF, rule + "\nFrom: Anna <anna@x.se>\nSubject: Lamp\nBody"},
+                           Row{mfPlainText, rule + "\nFrom: Anna <anna@x.se>\n\nSubject: Lamp\nBody"}}) {
+        w->SetMailFormat(row.Format);
+        w->Editor()->setPlainText(QStringLiteral("Body"));
+        QTextCursor end(w->Editor()->document());
+        end.movePosition(QTextCursor::End);
+        w->Editor()->setTextCursor(end);
+        w->PrependInlineHeaders(headers);
+        EXPECT_EQ(w->Editor()->toPlainText(), row.Text) << int(row.Format);
+        EXPECT_EQ(w->Editor()->textCursor().position(), 0);
+    }
+    // The rich text's look: "From: " bold silver, the address grey, the body as it was.
+    w->SetMailFormat(mfRTF);
+    w->Editor()->setPlainText(QStringLiteral("Body"));
+    w->PrependInlineHeaders(headers);
+    const QTextBlock from = w->Editor()->document()->findBlockByNumber(1);
+    const auto formatAt = [&](int Offset) {
+        QTextCursor c(w->Editor()->document());
+        c.setPosition(from.position() + Offset + 1);
+        return c.charFormat();
+    };
+    EXPECT_EQ(formatAt(0).fontWeight(), QFont::Bold);
+    EXPECT_EQ(formatAt(0).foreground().color(), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_NE(formatAt(7).fontWeight(), QFont::Bold);
+    EXPECT_EQ(formatAt(7).foreground().color(), QColor(0x80, 0x80, 0x80));
+    QTextCursor body(w->Editor()->document()->findBlockByNumber(3));
+    body.movePosition(QTextCursor::Right);
+    EXPECT_NE(body.charFormat().foreground().color(), QColor(0x80, 0x80, 0x80));
+}
+
+// The copy row is the history's reader's (the interaction view's, through the window's provider),
+// not the contact's "MailReader": a valid address goes out as "sendCopy" and the row closes; a
+// refused one leaves the row open with the address.
+TEST_F(VazadMailPanels, ARedirectFromAHistoryReaderGoesToTheServer)
+{
+    Mail.AddMail(5, CustomerMail());
+    Start();
+    Model.SetContacts({MailContact(5, "support")});
+    Apply(std::vector{MailContact(5, "support")}, {"showMail", "getMail"});
+    TMailReadPanel* own = Reader();
+    ASSERT_TRUE(own && waitFor([&] { return own->MimeLoaded(); }));
+    EXPECT_FALSE(own->CopyToButton()->isVisibleTo(own));
+
+    auto* r = dynamic_cast<TMailReadPanel*>(NewReadPanel(QStringLiteral("InteractionViewEmail")));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Caption(), "Received mail");
+    // As the view shows a mail of the history.
+    r->SetContactID(5);
+    r->SetReadOnly(false);
+    r->SetMimeText(QString::fromLatin1(CustomerMail()));
+    r->SetLoading(false);
+    ASSERT_TRUE(r->CopyToButton()->isVisibleTo(r));
+    r->CopyToButton()->setChecked(true);
+    ASSERT_TRUE(r->CopyRow()->isVisibleTo(r));
+    EXPECT_FALSE(r->ForwardButton()->isVisibleTo(r));
+    r->CopyToEdit()->setText(QStringLiteral("not an address"));
+    EXPECT_FALSE(r->SendCopyButton()->isEnabled());
+    r->CopyToEdit()->setText(QStringLiteral("boss@example.com"));
+    ASSERT_TRUE(r->SendCopyButton()->isEnabled());
+    r->SendCopyButton()->click();
+    EXPECT_EQ(Mail.Copies(), QStringList{"5 boss@example.com"});
+    EXPECT_FALSE(r->CopyRow()->isVisibleTo(r));
+    EXPECT_TRUE(r->ForwardButton()->isVisibleTo(r));
+
+    Model.Script(QStringLiteral("sendCopy"), ccsim::TCcAnswerKind::Refuse, QStringLiteral("notAllowed"), 1);
+    r->CopyToButton()->setChecked(true);
+    r->CopyToEdit()->setText(QStringLiteral("other@example.com"));
+    r->SendCopyButton()->click();
+    EXPECT_EQ(Peers.Cc.Count("sendCopy"), 2);
+    EXPECT_EQ(Mail.Copies(), QStringList{"5 boss@example.com"});
+    EXPECT_TRUE(r->CopyRow()->isVisibleTo(r));
+    EXPECT_EQ(r->CopyToEdit()->text(), "other@example.com");
+}
+
+// A reply to the agent who sent the mail on: To the reply address under the agent's name and not
+// editable, the agent the server's target; a reply to the original sender: the customer address.
+TEST_F(VazadMailPanels, RepliesToTheAgentAndToTheOriginalSender)
+{
+    const QByteArray headers("X-Qx-Customer-Address: first@example.org\r\nX-Qx-Sender-Vazad: Bo\r\n");
+    Mail.AddMail(5, headers + CustomerMail());
+    Mail.AddMail(6, headers + CustomerMail("Order 6"));
+    Start();
+    const QStringList functions{"showMail", "getMail", "sendReplyMail"};
+    Model.SetContacts({MailContact(5, "support")});
+    Model.SetExtraFunctions(functions);
+    Apply(std::vector{MailContact(5, "support")}, functions);
+    TMailReadPanel* r = Reader();
+    ASSERT_TRUE(r && waitFor([&] { return r->MimeLoaded(); }));
+    ASSERT_TRUE(r->ReplyAgentItem()->isVisible());
+    r->ReplyAgentItem()->trigger();
+    TMailWritePanel* w = Writer(5);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->RecipientText(), "\"Bo\" <customer@example.net>");
+    EXPECT_FALSE(w->ToEdit()->isEnabled());
+    EXPECT_EQ(w->CCText(), "");
+    ASSERT_TRUE(w->SendButton()->isEnabled());
+    const QStringList to = w->RecipientsTo();
+    QPointer<TMailWritePanel> wp = w;
+    w->SendButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !wp; }));
+    ASSERT_EQ(Mail.Sent().size(), 1u);
+    EXPECT_EQ(Mail.Sent()[0].To, to);
+    EXPECT_TRUE(Mail.Sent()[0].Mime.contains("X-Qx-Predef-Target-Vazad: Bo")) << Mail.Sent()[0].Mime.left(900).toStdString();
+
+    Model.SetContacts({MailContact(6, "support")});
+    Apply(std::vector{MailContact(6, "support")}, functions);
+    ASSERT_TRUE(waitFor([&] { return Reader() && Reader()->ContactID() == 6 && Reader()->MimeLoaded(); }));
+    r = Reader();
+    ASSERT_TRUE(r->ReplyOrigSenderItem()->isVisible());
+    r->ReplyOrigSenderItem()->trigger();
+    w = Writer(6);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->RecipientText(), "first@example.org");
+    EXPECT_TRUE(w->ToEdit()->isEnabled());
+    EXPECT_EQ(w->CCText(), "");
+    EXPECT_EQ(w->MailSubject(), "Re: Order 6");
+}
+
+// A reply several pieces long, closed while its upload runs (the contact left the agent): the
+// writer stays, read-only with its bar and without Cancel, until the last piece; then it goes and
+// the server holds the whole reply.
+TEST_F(VazadMailPanels, AWriterClosedDuringItsUploadGoesAfterTheLastPiece)
+{
+    Mail.AddMail(5, CustomerMail());
+    Start();
+    const QStringList functions{"showMail", "getMail", "sendReplyMail", "showMailReply"};
+    Apply(std::vector{MailContact(5, "support")}, functions);
+    TMailWritePanel* w = Writer(5);
+    ASSERT_TRUE(w && waitFor([&] { return !w->IsLoading() && !w->ReadOnly(); }));
+    w->SetSubject(QStringLiteral("Long answer"));
+    const QString text = QString(20000, QLatin1Char('x')) + QStringLiteral(" end");
+    w->Editor()->setFocus();
+    w->Editor()->textCursor().insertText(text);
+    LargeData.HoldUploads(true);
+    QPointer<TMailWritePanel> wp = w;
+    Apply(std::vector<ccsim::TCcContact>{}, functions);
+    ASSERT_TRUE(waitFor([&] { return LargeData.HeldUploads() == 1; }));
+    ASSERT_TRUE(wp);
+    EXPECT_TRUE(w->Saving());
+    EXPECT_TRUE(w->ReadOnly());
+    EXPECT_TRUE(w->SaveProgressBar()->isVisibleTo(w));
+    EXPECT_FALSE(w->CancelButton()->isEnabled());
+    // The user's close meanwhile changes nothing.
+    Frm->PanelManager()->ClosePanel(w);
+    EXPECT_TRUE(wp && !w->Closing());
+    EXPECT_FALSE(LargeData.Complete(5, "emailSend"));
+    LargeData.HoldUploads(false);
+    ASSERT_TRUE(waitFor([&] { return !wp; }));
+    EXPECT_TRUE(LargeData.Complete(5, "emailSend"));
+    EXPECT_TRUE(LargeData.Delivered(5, "emailSend").contains("x end"));
+}
+
+// The mail offered again while the reply's upload runs: its writer shows the upload's progress
+// and asks the server for no draft; once the upload ends it stays open with the reply, writable.
+TEST_F(VazadMailPanels, AWriterReopenedDuringItsUploadShowsItAndStays)
+{
+    Mail.AddMail(5, CustomerMail());
+    Start();
+    const QStringList functions{"showMail", "getMail", "sendReplyMail", "showMailReply"};
+    Model.SetContacts({MailContact(5, "support")});
+    Model.SetExtraFunctions(functions);
+    Apply(std::vector{MailContact(5, "support")}, functions);
+    TMailWritePanel* w = Writer(5);
+    ASSERT_TRUE(w && waitFor([&] { return !w->IsLoading() && !w->ReadOnly(); }));
+    w->SetSubject(QStringLiteral("Long answer"));
+    w->Editor()->setFocus();
+    w->Editor()->textCursor().insertText(QString(20000, QLatin1Char('y')) + QStringLiteral(" end"));
+    LargeData.HoldUploads(true);
+    Apply(std::vector<ccsim::TCcContact>{}, functions);
+    ASSERT_TRUE(waitFor([&] { return LargeData.HeldUploads() == 1; }));
+
+    const auto draftAsks = [&] {
+        int n = 0;
+        for (const ccsim::TCcRecord& rec : Peers.Cc.Received())
+            n += rec.Identifier == "getData" && rec.Text.contains("dataName=emailSend");
+        return n;
+    };
+    const int asked = draftAsks();
+    Apply(std::vector{MailContact(5, "support")}, functions);
+    w = Writer(5);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->SaveProgressBar()->isVisibleTo(w));
+    EXPECT_TRUE(w->ReadOnly());
+    QPointer<TMailWritePanel> wp = w;
+    LargeData.HoldUploads(false);
+    ASSERT_TRUE(waitFor([&] { return LargeData.Complete(5, "emailSend"); }));
+    ASSERT_TRUE(waitFor([&] { return !wp || (!w->IsLoading() && !w->Saving() && !w->ReadOnly()); }));
+    ASSERT_TRUE(wp);
+    EXPECT_EQ(Writer(5), w);
+    EXPECT_FALSE(w->SaveProgressBar()->isVisibleTo(w));
+    EXPECT_TRUE(w->Editor()->toPlainText().contains("y end"));
+    EXPECT_TRUE(w->CanSend());
+    EXPECT_EQ(draftAsks(), asked);
 }
 
 // dialerCalling in three states: one row, the panel told each state; the 300 ms tick cycles the

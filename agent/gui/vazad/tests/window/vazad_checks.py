@@ -269,10 +269,10 @@ def application(pid):
 
 def start_simulator(sim, reg, work, env):
     """ixo-sim-contactcentre for agent1 (--demo-agent) with the work folder's seed.sql and cc.scenario
-    (those there), its record in sim.log, wiring itself into the work folder's hive; then the
+    (those there; sent mail into its folder "outbox" when there is one), its record in sim.log, wiring itself into the work folder's hive; then the
     program's log folder set in that hive. Its process, in PROCS."""
     args = [sim, "--demo-agent", "--record"]
-    for option, name in (("--seed", "seed.sql"), ("--scenario", "cc.scenario")):
+    for option, name in (("--seed", "seed.sql"), ("--scenario", "cc.scenario"), ("--outbox", "outbox")):
         if os.path.exists(os.path.join(work, name)):
             args += [option, os.path.join(work, name)]
     args += ["--ports-file", work + "/ports", "--cert-out", work + "/server.pem", "--hive", work + "/HKCU.reg"]
