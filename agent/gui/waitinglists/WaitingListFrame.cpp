@@ -476,13 +476,22 @@ void TWaitingListBaseFrm::AddContactRow(TWaitingListContact* Contact)
     OpenDrainBracket();
     FDrainAdded.push_back(Contact);
     const int row = sgContacts->AddRow(Contact);
+    // A burst adds thousands of rows: the contact's domain is found once per row, and each column
+    // is of the one kind SetUpColumns gave them all (single keys, or keys by contact type).
+    const auto* domain = dynamic_cast<const TWLDomain*>(Contact->Domain());
     for (int c = 0; c < sgContacts->ColCount(); ++c) {
-        if (TContactDataColumnKey* key = GetColumnKey(c, Contact)) {
+        TObject* obj = sgContacts->ColObject(c);
+        if (!obj)
+            continue;
+        TContactDataColumnKey* key = nullptr;
+        if (FColumns)
+            key = static_cast<TContactDataColumn*>(obj)->Key();
+        else if (domain)
+            key = static_cast<TTypedContactDataColumn*>(obj)->GetKey(domain->CSType());
+        if (key)
             sgContacts->SetCell(c, row, CellText(*Contact, *key));
-        } else if (sgContacts->ColObject(c)) {
-            const auto* domain = dynamic_cast<const TWLDomain*>(Contact->Domain());
+        else
             sgContacts->SetCell(c, row, QString::number(domain ? int(domain->CSType()) : 0));
-        }
     }
 }
 
