@@ -51,7 +51,9 @@ void Fill(ccsim::TCcDirectory& D)
     for (int i = 0; i < 50000; ++i) {
         const QString source = QString::fromLatin1(Sources[i % 3]);
         ccsim::TCcPerson p{source, QStringLiteral("p%1").arg(i), QString(), QString(), {}, {}, {}, {}};
-        p.Attributes = {{QStringLiteral("givenName"), QString::fromLatin1(Given[i % 10])},
+        // The first 500 "ad" persons are the presence part's result.
+        const bool pella = i % 3 == 2 && i / 3 < 500;
+        p.Attributes = {{QStringLiteral("givenName"), pella ? QStringLiteral("Pella") : QString::fromLatin1(Given[i % 10])},
                         {QStringLiteral("sn"), QString::fromLatin1(Surnames[(i / 3) % 5])},
                         {QStringLiteral("telephoneNumber"), QStringLiteral("+46 8 %1").arg(100000 + i)},
                         {QStringLiteral("mobile"), QStringLiteral("+46 70 %1").arg(200000 + i)},
@@ -234,14 +236,60 @@ int main(int argc, char** argv)
     }
     const TStats f = Stats(finderLat), r = Stats(refLat);
     const double f95 = P95(finderLat), r95 = P95(refLat);
+    const std::size_t searches = finderLat.size();
+    const int searchRows = rows;
+
+    // The presence part: a 500-row result ("Pella", the directory's cap raised), a reply of 500
+    // fresher copies of its persons merged until painted, against RefreshAllRows and a paint.
+    // Both end with a paint of the grid (a reply that changes nothing asks for none).
+    ccsim::TCcDirectorySettings wide = directory.Settings();
+    wide.Cap = 500;
+    directory.SetSettings(wide);
+    if (!finderSearch(QStringLiteral("Pella")))
+        return 1;
+    const int presenceRows = panel->qxgPersons->RowCount() - 1;
+    TQxObjectList reply;
+    reply.SetOwnsObjects(true);
+    for (int r = presenceRows; r >= 1; --r)
+        if (TPerson* p = panel->RowPerson(r))
+            reply.AddObject(p->RecordID(), p->ClonePerson().release());
+    std::vector<std::int64_t> mergeLat, refreshLat;
+    int mergePaints = 0, refreshPaints = 0;
+    for (int b = 0; b < blocks; ++b) {
+        for (int i = 0; i < 10; ++i) {
+            const std::int64_t t0 = NowUs();
+            const int before = paints.Count;
+            panel->SetUserPresence(&reply, dsAD, true, 0, QString());
+            QApplication::processEvents();
+            panel->qxgPersons->Grid->viewport()->repaint();
+            mergeLat.push_back(NowUs() - t0);
+            mergePaints += paints.Count > before ? 1 : 0;
+        }
+        for (int i = 0; i < 10; ++i) {
+            const std::int64_t t0 = NowUs();
+            const int before = paints.Count;
+            panel->RefreshAllRows();
+            QApplication::processEvents();
+            panel->qxgPersons->Grid->viewport()->repaint();
+            refreshLat.push_back(NowUs() - t0);
+            refreshPaints += paints.Count > before ? 1 : 0;
+        }
+    }
+
     std::printf("finder search, 50,000 persons in three sources, 200 hits each in parts of 50, %zu + %zu searches "
                 "in turns of ten:\n",
-                finderLat.size(), refLat.size());
-    std::printf("  grid painted after the search ended in %d of %zu searches\n", painted, finderLat.size());
+                searches, refLat.size());
+    std::printf("  grid painted after the search ended in %d of %zu searches\n", painted, searches);
     std::printf("  reference (agent core, persons held, %d):  p50 %8.0f us  p95 %8.0f us\n", held, r.P50, r95);
     std::printf("  finder (button to grid painted, %d rows): p50 %8.0f us  p95 %8.0f us  (p95 ratio %.2f, target <= "
                 "1.5)\n",
-                rows, f.P50, f95, r95 > 0 ? f95 / r95 : 0.0);
+                searchRows, f.P50, f95, r95 > 0 ? f95 / r95 : 0.0);
+    const TStats m = Stats(mergeLat), rr = Stats(refreshLat);
+    std::printf("presence reply of %d persons into a %d-row result, %zu + %zu in turns of ten:\n", reply.Count(),
+                presenceRows, mergeLat.size(), refreshLat.size());
+    std::printf("  RefreshAllRows and paint:  p50 %8.0f us  (painted %d times)\n", rr.P50, refreshPaints);
+    std::printf("  merged until painted:      p50 %8.0f us  (painted %d times; median ratio %.2f, target <= 1.5)\n", m.P50,
+                mergePaints, rr.P50 > 0 ? m.P50 / rr.P50 : 0.0);
     delete panel;
     agent.reset();
     SetQxAgent(nullptr);
