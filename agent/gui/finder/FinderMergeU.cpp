@@ -1,5 +1,7 @@
 #include "agent/gui/finder/FinderMergeU.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -139,27 +141,53 @@ QList<int> MergeCompletionReply(TFinderRows& Rows, const TQxObjectList& Persons,
     return touched;
 }
 
-int FindPresenceRow(const TFinderRows& Rows, const TPerson& R, bool& ThroughMerged)
+namespace
 {
-    for (int r = 0; r < Rows.RowCount(); ++r) {
-        const TPerson* p = Rows.RowPerson(r);
-        if (!p)
-            continue;
-        if (const auto* a = dynamic_cast<const TQxPerson*>(p)) {
-            const bool viaOcs =
-                a->MappedSource() == dsOCS && a->CasPerson() && a->CasPerson()->SipUri() == R.RecordID();
-            if (viaOcs || (!a->CasId().isEmpty() && a->CasId() == R.RecordID())) {
-                ThroughMerged = true;
-                return r;
-            }
-        }
-        const bool direct = (typeid(*p) == typeid(R) && p->RecordID() == R.RecordID()) ||
-                            (dynamic_cast<const TOCSPerson*>(p) && p->SipUri() == R.RecordID());
-        if (direct) {
-            ThroughMerged = false;
-            return r;
+
+// Whether the row's person P takes R's presence, and whether through its merged person.
+bool PresenceRowMatches(const TPerson* P, const TPerson& R, bool& ThroughMerged)
+{
+    if (!P)
+        return false;
+    if (const auto* a = dynamic_cast<const TQxPerson*>(P)) {
+        const bool viaOcs =
+            a->MappedSource() == dsOCS && a->CasPerson() && a->CasPerson()->SipUri() == R.RecordID();
+        if (viaOcs || (!a->CasId().isEmpty() && a->CasId() == R.RecordID())) {
+            ThroughMerged = true;
+            return true;
         }
     }
+    const bool direct = (typeid(*P) == typeid(R) && P->RecordID() == R.RecordID()) ||
+                        (dynamic_cast<const TOCSPerson*>(P) && P->SipUri() == R.RecordID());
+    if (direct) {
+        ThroughMerged = false;
+        return true;
+    }
+    return false;
+}
+
+void TakePresence(TPerson* P, const TPerson& R, bool Through)
+{
+    auto* a = dynamic_cast<TQxPerson*>(P);
+    if (!P->PresenceComplete() && a)
+        a->UpdateFromPerson(R, true);
+    else if (R.Source() == dsAgent)
+        P->AssignState(R);
+    else if (Through && a && a->CasPerson()) {
+        a->CasPerson()->AssignState(R);
+        if (a->OwnPresence())
+            a->OwnPresence()->SetForwarded(a->CasPerson()->IsForwarded());
+    } else
+        P->AssignState(R);
+}
+
+} // namespace
+
+int FindPresenceRow(const TFinderRows& Rows, const TPerson& R, bool& ThroughMerged)
+{
+    for (int r = 0; r < Rows.RowCount(); ++r)
+        if (PresenceRowMatches(Rows.RowPerson(r), R, ThroughMerged))
+            return r;
     return -1;
 }
 
@@ -169,18 +197,64 @@ int MergePresence(TFinderRows& Rows, const TPerson& R)
     const int r = FindPresenceRow(Rows, R, through);
     if (r < 0)
         return -1;
-    TPerson* p = Rows.RowPerson(r);
-    auto* a = dynamic_cast<TQxPerson*>(p);
-    if (!p->PresenceComplete() && a)
-        a->UpdateFromPerson(R, true);
-    else if (R.Source() == dsAgent)
-        p->AssignState(R);
-    else if (through && a && a->CasPerson()) {
-        a->CasPerson()->AssignState(R);
-        if (a->OwnPresence())
-            a->OwnPresence()->SetForwarded(a->CasPerson()->IsForwarded());
-    } else
-        p->AssignState(R);
+    TakePresence(Rows.RowPerson(r), R, through);
+    return r;
+}
+
+TPresenceRowIndex::TPresenceRowIndex(const TFinderRows& Rows)
+{
+    for (int r = 0; r < Rows.RowCount(); ++r)
+        Add(Rows.RowPerson(r), r);
+}
+
+void TPresenceRowIndex::Add(const TPerson* P, int Row)
+{
+    if (!P)
+        return;
+    QStringList ids{P->RecordID()};
+    if (dynamic_cast<const TOCSPerson*>(P))
+        ids << P->SipUri();
+    if (const auto* a = dynamic_cast<const TQxPerson*>(P)) {
+        if (!a->CasId().isEmpty())
+            ids << a->CasId();
+        if (a->CasPerson())
+            ids << a->CasPerson()->SipUri();
+    }
+    for (const QString& id : ids) {
+        QList<int>& rows = FRows[id];
+        // Ascending, once each: the first matching row is the first that still matches.
+        const auto at = std::lower_bound(rows.begin(), rows.end(), Row);
+        if (at == rows.end() || *at != Row)
+            rows.insert(at, Row);
+    }
+}
+
+void TPresenceRowIndex::Reindex(const TFinderRows& Rows, int Row)
+{
+    Add(Rows.RowPerson(Row), Row);
+}
+
+int TPresenceRowIndex::Find(const TFinderRows& Rows, const TPerson& R, bool& ThroughMerged) const
+{
+    // Every row that matches holds R's record id among its ids; ids a row no longer has are
+    // checked away by the row's own rule.
+    const auto it = FRows.constFind(R.RecordID());
+    if (it == FRows.cend())
+        return -1;
+    for (int r : *it)
+        if (r < Rows.RowCount() && PresenceRowMatches(Rows.RowPerson(r), R, ThroughMerged))
+            return r;
+    return -1;
+}
+
+int MergePresence(TFinderRows& Rows, TPresenceRowIndex& Index, const TPerson& R)
+{
+    bool through = false;
+    const int r = Index.Find(Rows, R, through);
+    if (r < 0)
+        return -1;
+    TakePresence(Rows.RowPerson(r), R, through);
+    Index.Reindex(Rows, r);
     return r;
 }
 

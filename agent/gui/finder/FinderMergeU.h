@@ -10,6 +10,7 @@
 
 #include "QxCommon/QxObjectListU.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -47,5 +48,24 @@ int FindPresenceRow(const TFinderRows& Rows, const TPerson& R, bool& ThroughMerg
 
 // Takes R's presence into its first matching row; that row, or -1.
 int MergePresence(TFinderRows& Rows, const TPerson& R);
+
+// The rows by the ids a presence reply names them with (record id, SIP URI, attendance id), so
+// that a reply of many persons finds each one's first matching row without a scan of every row.
+// Built over rows that do not change in number while it is used.
+class TPresenceRowIndex
+{
+public:
+    explicit TPresenceRowIndex(const TFinderRows& Rows);
+    // As FindPresenceRow.
+    int Find(const TFinderRows& Rows, const TPerson& R, bool& ThroughMerged) const;
+    // The row's person changed (a merge may give it an attendance person): its ids join.
+    void Reindex(const TFinderRows& Rows, int Row);
+
+private:
+    void Add(const TPerson* P, int Row);
+    QHash<QString, QList<int>> FRows;
+};
+// MergePresence with the index (the row it merged into is indexed again).
+int MergePresence(TFinderRows& Rows, TPresenceRowIndex& Index, const TPerson& R);
 // Takes R's extended information into its first matching row; that row, or -1.
 int MergeExtendedInfo(TFinderRows& Rows, const TPerson& R);

@@ -294,6 +294,7 @@ void TUniFinderFrm2::OnCreate()
     CreateSearchFields();
     CreateTabs();
     CreateFilterLook();
+    SetEditActionsSuspended(true);
 }
 
 void TUniFinderFrm2::Initialize()

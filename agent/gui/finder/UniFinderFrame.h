@@ -228,6 +228,11 @@ public:
     QLabel* imgIMInfo = nullptr;
     QLabel* imgSmsInfo = nullptr;
     QLabel* imgMailInfo = nullptr;
+    // The edit actions (alEdit: the paste action), active only while the memo has the focus.
+    QAction* actPaste = nullptr;
+    bool EditActionsSuspended() const { return FEditSuspended; }
+    void SetEditActionsSuspended(bool Suspended);
+    void actPasteExecute();
     // The memo shows the placeholder text, not a message.
     bool MessagePlaceholderShown() const { return FMsgPlaceholder; }
     // Which media the marking or selection offers, with the hints of who cannot be reached.
@@ -551,6 +556,7 @@ protected:
     void CreateMessageArea();
     void memMsgEnter();
     void memMsgExit();
+    bool FEditSuspended = true;
     // The placeholder shown or removed as for a memo with or without the focus.
     void PlaceholderFor(bool Focused);
     void ColumnMoved(int FromIndex, int ToIndex);

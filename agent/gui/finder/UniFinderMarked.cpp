@@ -178,12 +178,13 @@ void TUniFinderFrm2::SetUserPresence(const TQxObjectList* Persons, TPersonDataSo
     const bool ourDirectory = filter ? UcDirName.isEmpty() : UcDirName == FCurrentUcDir;
     TGridRows rows(*qxgPersons);
     if (ourDirectory && Persons && rows.RowCount() > 0 && rows.RowPerson(0)) {
+        TPresenceRowIndex index(rows);
         for (int i = 0; i < Persons->Count(); ++i) {
             const auto* r = dynamic_cast<const TPerson*>(Persons->Objects(i));
             if (!r)
                 continue;
             UpdateCallPersonState(*r);
-            const int row = MergePresence(rows, *r);
+            const int row = MergePresence(rows, index, *r);
             if (row >= 0)
                 RefreshRow(row + 1);
         }

@@ -14,10 +14,14 @@
 
 #include "QxCommon/OSAPIU.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -37,8 +41,18 @@ class TMessageMemo : public QPlainTextEdit
 public:
     using QPlainTextEdit::QPlainTextEdit;
     std::function<void()> OnEnter, OnExit;
+    // The paste key, taken by the panel's paste action while that is active.
+    std::function<bool()> OnPaste;
 
 protected:
+    void keyPressEvent(QKeyEvent* E) override
+    {
+        if (E->matches(QKeySequence::Paste) && OnPaste && OnPaste()) {
+            E->accept();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(E);
+    }
     void focusInEvent(QFocusEvent* E) override
     {
         QPlainTextEdit::focusInEvent(E);
@@ -100,6 +114,12 @@ void TUniFinderFrm2::CreateMessageArea()
     auto* memo = new TMessageMemo(pnlMessage);
     memo->OnEnter = [this] { memMsgEnter(); };
     memo->OnExit = [this] { memMsgExit(); };
+    memo->OnPaste = [this] {
+        if (FEditSuspended)
+            return false;
+        actPaste->trigger();
+        return true;
+    };
     memMsg = memo;
     memMsg->setObjectName(QStringLiteral("memMsg"));
     memMsg->setMaximumHeight(80);
@@ -134,6 +154,17 @@ void TUniFinderFrm2::CreateMessageArea()
     row->addWidget(btnSend);
     l->addLayout(row);
     connect(btnSend, &QPushButton::clicked, this, [this] { btnSendClick(); });
+
+    // alEdit: the paste action, suspended until the memo takes the focus.
+    actPaste = new QAction(QStringLiteral("&Paste"), this);
+    actPaste->setObjectName(QStringLiteral("actPaste"));
+    actPaste->setToolTip(QStringLiteral("Paste"));
+    actPaste->setStatusTip(QStringLiteral("Inserts Clipboard contents"));
+    actPaste->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    actPaste->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(actPaste);
+    connect(actPaste, &QAction::triggered, this, [this] { actPasteExecute(); });
+    SetEditActionsSuspended(true);
     connect(memMsg, &QPlainTextEdit::textChanged, this, [this] {
         if (memMsg->toPlainText().size() > MemoMaxLength) {
             const QSignalBlocker block(memMsg);
@@ -146,12 +177,35 @@ void TUniFinderFrm2::CreateMessageArea()
 
 void TUniFinderFrm2::memMsgEnter()
 {
+    SetEditActionsSuspended(false);
     PlaceholderFor(true);
 }
 
 void TUniFinderFrm2::memMsgExit()
 {
     PlaceholderFor(false);
+    SetEditActionsSuspended(true);
+}
+
+void TUniFinderFrm2::SetEditActionsSuspended(bool Suspended)
+{
+    FEditSuspended = Suspended;
+    if (actPaste)
+        actPaste->setEnabled(!Suspended);
+}
+
+void TUniFinderFrm2::actPasteExecute()
+{
+    // Into the edit that has the focus, as the edit's own paste.
+    if (FEditSuspended)
+        return;
+    QWidget* target = QApplication::focusWidget();
+    if (!target || !isAncestorOf(target))
+        return;
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(target))
+        memo->paste();
+    else if (auto* edit = qobject_cast<QLineEdit*>(target))
+        edit->paste();
 }
 
 void TUniFinderFrm2::ShowMessagePlaceholder()

@@ -72,6 +72,10 @@ void TUniFinderFrm2::CreateTabs()
     sptFunctions->insertWidget(0, pcTabs);
     sptFunctions->setStretchFactor(0, 1);
     pcTabs->setMinimumHeight(pnlResult->minimumHeight());
+    // On the page the result gives way: the search row, the fields and the agent filter keep their
+    // heights and push it down (a squeezed layout left the filter over the grid's header).
+    pnlResult->setMinimumHeight(0);
+    pnlResult->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     pcTabs->setCurrentIndex(PersonTab);
     FActiveTab = PersonTab;
     FLastControl = {QPointer<QWidget>(), QPointer<QWidget>(sbfFind)};
@@ -195,6 +199,7 @@ void TUniFinderFrm2::FrameEnter()
 void TUniFinderFrm2::FrameExit()
 {
     FCanHaveDefaultBtn = false;
+    SetEditActionsSuspended(true);
     UpdateButtons();
     if (FCallActions.UpdateCallAndInquiryButtons)
         FCallActions.UpdateCallAndInquiryButtons();

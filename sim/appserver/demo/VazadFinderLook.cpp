@@ -80,6 +80,32 @@ int main(int argc, char** argv)
         Print(QStringLiteral("the finder did not open"));
         return 1;
     }
+    // The function area opened as the user opens it (Ctrl+Y, the arrow button), the finder in it.
+    const auto shown = [&] {
+        return finder->isVisible() && finder->height() >= 300 &&
+               finder->mapTo(frm, QPoint(0, finder->height())).y() <= frm->height();
+    };
+    WaitFor([&] { return finder->isVisible(); });
+    if (frm->PanelManager()->GuiMode() == gmMin)
+        if (TFrmAction* expand = frm->Action(QStringLiteral("actChangePMGuiMode")))
+            expand->trigger();
+    // The window as the user drags it taller: the area opens at the height the main window
+    // computes (about 400 pixels on this screen), below the finder's least height.
+    Settle(500);
+    if (!shown())
+        frm->resize(std::max(frm->width(), 1000), 860);
+    if (!WaitFor(shown)) {
+        Print(QStringLiteral("the finder did not show at a usable size (%1 x %2)")
+                  .arg(finder->width())
+                  .arg(finder->height()));
+        return 1;
+    }
+    Settle(300);
+    Print(QStringLiteral("window %1 x %2, finder %3 x %4")
+              .arg(frm->width())
+              .arg(frm->height())
+              .arg(finder->width())
+              .arg(finder->height()));
     QStringList tabs;
     for (int i = 0; i < finder->pcTabs->count(); ++i)
         tabs << finder->pcTabs->tabText(i);

@@ -133,6 +133,41 @@ TEST_F(FinderMerge, PresenceGoesToTheFirstMatchingRowOnly)
     EXPECT_EQ(MergePresence(Rows, *stranger), -1);
 }
 
+TEST_F(FinderMerge, TheRowIndexFindsTheRowsTheScanFinds)
+{
+    // Rows reached through a merged person (attendance id, OCS SIP URI), directly (class and
+    // record id, an OCS row's SIP URI), a second row of the same person, and none.
+    UseAttendanceSystem(QStringLiteral("ocs"));
+    Merge(dsAgent, PersonOf("agent", R"(~givenName="Anna")", "agent2"));
+    Merge(dsOCS, PersonOf("ocs", R"(~presenceId=3500~sipUri="sip:anna")", "ad7"));
+    Rows.AddRow(PersonOf("ocs", R"(~presenceId=3500~sipUri="sip:lund")", "ad8"));
+    Rows.AddRow(PersonOf("marvin", R"(~presenceId=4)", "m1001"));
+    Rows.AddRow(PersonOf("marvin", R"(~presenceId=4)", "m1001"));
+    Rows.AddRow(PersonOf("agent", R"(~presenceId=0)", "agent5"));
+    const std::pair<const char*, std::unique_ptr<TPerson>> replies[] = {
+        {"merged by id", PersonOf("ocs", R"(~presenceId=6000)", "ad7")},
+        {"merged by SIP URI", PersonOf("ocs", R"(~presenceId=6000)", "sip:anna")},
+        {"OCS row by SIP URI", PersonOf("ocs", R"(~presenceId=6000)", "sip:lund")},
+        {"first of two", PersonOf("marvin", R"(~presenceId=9)", "m1001")},
+        {"agent", PersonOf("agent", R"(~presenceId=0)", "agent5")},
+        {"another class", PersonOf("ad", R"(~presenceId=9)", "m1001")},
+        {"nobody", PersonOf("marvin", R"(~presenceId=9)", "m7777")}};
+    TPresenceRowIndex index(Rows);
+    for (const auto& [name, r] : replies) {
+        bool scanThrough = false, indexThrough = false;
+        const int scan = FindPresenceRow(Rows, *r, scanThrough);
+        EXPECT_EQ(index.Find(Rows, *r, indexThrough), scan) << name;
+        EXPECT_EQ(indexThrough, scanThrough) << name;
+    }
+    // The first of the two marvin rows takes the merge, the second keeps its state.
+    bool through = false;
+    const int first = FindPresenceRow(Rows, *replies[3].second, through);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(MergePresence(Rows, index, *replies[3].second), first);
+    EXPECT_EQ(Rows.Rows[std::size_t(first)]->Presence()->PresenceType(), 9);
+    EXPECT_EQ(Rows.Rows[std::size_t(first) + 1]->Presence()->PresenceType(), 4);
+}
+
 TEST_F(FinderMerge, CompletionUpdatesRowsThatExist)
 {
     Merge(dsAgent, PersonOf("agent", R"(~givenName="Anna")", "agent1"));

@@ -283,6 +283,36 @@ TEST_F(FinderAgentFilter, TheWideAndNarrowFormsPlaceTheFramesAndCaptions)
     }
 }
 
+TEST_F(FinderAgentFilter, TheFilterPushesTheResultDownInAShortPanel)
+{
+    // The search row, the fields and the checked filter keep their heights; the result below
+    // them gives way, its column header whole below the filter's last line.
+    struct Case {
+        const char* Name;
+        int Width, Height;
+    };
+    const Case cases[] = {{"narrow, least height", 560, 600}, {"wide, least height", 1000, 600},
+                          {"wide, tall", 1000, 900}};
+    Panel->show();
+    Panel->dgbQxFilter->setChecked(true);
+    for (const Case& c : cases) {
+        Panel->resize(c.Width, c.Height);
+        ASSERT_TRUE(waitFor([&] { return Panel->width() == c.Width && Panel->height() == c.Height; })) << c.Name;
+        QApplication::processEvents();
+        const QRect box = Panel->dgbQxFilter->geometry();
+        const QRect result = Panel->pnlResult->geometry();
+        EXPECT_GE(box.height(), Panel->lblFilterHint->geometry().bottom() + 6) << c.Name;
+        EXPECT_EQ(box.height(), Panel->dgbQxFilter->minimumHeight()) << c.Name;
+        EXPECT_GT(result.top(), box.bottom()) << c.Name;
+        EXPECT_GT(box.top(), Panel->sbfFind->parentWidget()->geometry().bottom()) << c.Name;
+        // The grid's header row below the filter, inside the page.
+        const QWidget* grid = Panel->qxgPersons->Grid;
+        const QPoint gridTop = grid->mapTo(Panel->tsPerson, QPoint(0, 0));
+        EXPECT_GT(gridTop.y(), box.bottom()) << c.Name;
+        EXPECT_LE(gridTop.y() + Panel->qxgPersons->Grid->RowHeights(0), Panel->tsPerson->height()) << c.Name;
+    }
+}
+
 TEST_F(FinderAgentFilter, TheLevelsFrameAndTheLoginLinesTakeTheFocusColour)
 {
     Panel->resize(800, 700);

@@ -6,11 +6,15 @@
 
 #include "sim/ccserver/CcLargeData.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +123,58 @@ TEST_F(FinderMessages, TheMediaOfAMarkingAndOfASelection)
         QStringLiteral("The message was too long and is truncated to 1000 characters.\n\rThe message will be sent "
                        "as 7 separate sms.")))
         << Panel->imgSmsInfo->toolTip().toStdString();
+}
+
+TEST_F(FinderMessages, ThePasteActionWorksOnlyWhileTheMemoHasTheFocus)
+{
+    int pastes = 0;
+    QObject::connect(Panel->actPaste, &QAction::triggered, [&] { ++pastes; });
+    EXPECT_TRUE(Panel->EditActionsSuspended());
+    EXPECT_FALSE(Panel->actPaste->isEnabled());
+    EXPECT_EQ(Panel->actPaste->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_V));
+    QWidget other;
+    auto* elsewhere = new QLineEdit(&other);
+    other.show();
+    Panel->resize(900, 700);
+    Panel->show();
+    Panel->activateWindow();
+    QApplication::setActiveWindow(Panel);
+    Select(Row(QStringLiteral("1|agent7")));
+    ASSERT_TRUE(Panel->memMsg->isEnabled());
+    QApplication::clipboard()->setText(QStringLiteral("from the clipboard"));
+
+    // The search box and the grid paste nothing through the action.
+    Panel->sbfFind->setFocus();
+    ASSERT_TRUE(waitFor([&] { return Panel->sbfFind->hasFocus(); }));
+    EXPECT_TRUE(Panel->EditActionsSuspended());
+    Panel->qxgPersons->Grid->setFocus();
+    ASSERT_TRUE(waitFor([&] { return Panel->qxgPersons->Grid->hasFocus(); }));
+    QTest::keyClick(Panel->qxgPersons->Grid, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(pastes, 0);
+
+    // The memo with the focus: Ctrl+V is the action's, into the memo.
+    Panel->memMsg->setFocus();
+    ASSERT_TRUE(waitFor([&] { return Panel->memMsg->hasFocus(); }));
+    EXPECT_FALSE(Panel->EditActionsSuspended());
+    EXPECT_TRUE(Panel->actPaste->isEnabled());
+    QTest::keyClick(Panel->memMsg, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(pastes, 1);
+    EXPECT_EQ(Panel->memMsg->toPlainText(), QStringLiteral("from the clipboard"));
+
+    // Leaving the memo for the grid, and leaving the panel, suspend it again.
+    Panel->qxgPersons->Grid->setFocus();
+    ASSERT_TRUE(waitFor([&] { return Panel->qxgPersons->Grid->hasFocus(); }));
+    EXPECT_TRUE(Panel->EditActionsSuspended());
+    QTest::keyClick(Panel->qxgPersons->Grid, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(pastes, 1);
+    Panel->memMsg->setFocus();
+    ASSERT_TRUE(waitFor([&] { return !Panel->EditActionsSuspended(); }));
+    other.activateWindow();
+    QApplication::setActiveWindow(&other);
+    elsewhere->setFocus();
+    ASSERT_TRUE(waitFor([&] { return elsewhere->hasFocus(); }));
+    EXPECT_TRUE(Panel->EditActionsSuspended());
+    EXPECT_FALSE(Panel->actPaste->isEnabled());
 }
 
 TEST_F(FinderMessages, InstantMessagesAndSms)
