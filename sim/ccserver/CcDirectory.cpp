@@ -357,6 +357,7 @@ void TCcDirectory::SeedFixture()
                     {QStringLiteral("english")}, {}};
         p.Attributes = {{QStringLiteral("givenName"), Given},
                         {QStringLiteral("sn"), Sn},
+                        {QStringLiteral("uid"), Id},
                         {QStringLiteral("extension"), Ext},
                         {QStringLiteral("mail"), Id + QStringLiteral("@example.com")},
                         {QStringLiteral("agentStatus"), Status},

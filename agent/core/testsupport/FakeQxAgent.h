@@ -191,7 +191,12 @@ public:
                                                int TrendValueQTime) override
     {
         J.Add(QStringLiteral("main: PlaceInQueue %1,%2,%3,%4").arg(AgentName).arg(AgentsNonPaused).arg(EstimatedQPos).arg(TrendValueQTime));
+
+        if (OnPlaceInQueueStatus)
+            OnPlaceInQueueStatus(AgentName, AgentsNonPaused, EstimatedQPos, TrendValueQTime);
     }
+    // Stands in for the main window's pass-through to the finder (the core's argument order).
+    std::function<void(const QString&, int, int, int)> OnPlaceInQueueStatus;
     void ContactDataKeyChanged(const MContactDataKeyChanged& Msg) override
     {
         J.Add(QStringLiteral("main: ContactDataKeyChanged ") + Msg.KeyName());
@@ -220,8 +225,21 @@ public:
     }
     // Stands in for the finder's pass-through of search results to the people finder.
     std::function<void(const MSearchResult&)> OnSearchResult;
-    void UpdateQueueInfo(const MQueueInfo&) override { J.Add(QStringLiteral("main: UpdateQueueInfo")); }
-    void UpdateInquiryAgentInfo(const MInquiryAgentInfo&) override { J.Add(QStringLiteral("main: UpdateInquiryAgentInfo")); }
+    void UpdateQueueInfo(const MQueueInfo& Msg) override
+    {
+        J.Add(QStringLiteral("main: UpdateQueueInfo"));
+        if (OnQueueInfo)
+            OnQueueInfo(Msg);
+    }
+    void UpdateInquiryAgentInfo(const MInquiryAgentInfo& Msg) override
+    {
+        J.Add(QStringLiteral("main: UpdateInquiryAgentInfo"));
+        if (OnInquiryAgentInfo)
+            OnInquiryAgentInfo(Msg);
+    }
+    // Stand in for the main window's pass-through of queue and inquiry-agent figures.
+    std::function<void(const MQueueInfo&)> OnQueueInfo;
+    std::function<void(const MInquiryAgentInfo&)> OnInquiryAgentInfo;
     void UpdateUserPresence(const MUserPresence& Msg) override
     {
         J.Add(QStringLiteral("main: UpdateUserPresence"));

@@ -59,6 +59,10 @@ TFinderSession AgentFinderSession()
         auto* user = a ? dynamic_cast<TAgentUser*>(a->AgentUser()) : nullptr;
         return user ? user->MyOrgArea() : nullptr;
     };
+    s.LightMode = [] {
+        TQxAgent* a = QxAgent();
+        return a && a->LightMode();
+    };
     s.FuncActive = [](TAgentFunction F) {
         TQxAgent* a = QxAgent();
         return a && a->GetFuncIsActive(F);

@@ -45,6 +45,8 @@ struct TFinderSession {
     std::function<std::int64_t()> NowMs;
     // The agent's Vazad function is active (none: every one is).
     std::function<bool(TAgentFunction)> FuncActive;
+    // The agent runs in Light Mode (none: it does not).
+    std::function<bool()> LightMode;
     // The main window's icon of an agent's work level (none: the Work level column shows text).
     std::function<QIcon(TWorkLevel)> WorkLevelIcon;
     // The agent user's cache (kept across log-ins): a section's value, storing one, deleting a

@@ -9,11 +9,13 @@
 #include "agent/model/ContactU.h"
 
 #include "gui/dialogs/InformationForm.h"
+#include "gui/grid/Grids.h"
 #include "gui/grid/QxGridFrameU.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 
@@ -50,6 +52,13 @@ void TUniFinderFrm2::RefreshData(bool ChangedActiveContact)
     if (!ChangedActiveContact)
         RefreshPresence();
     ApplyLoginState();
+    // The Competence tab is refilled while it is active.
+    if (pcTabs && pcTabs->currentWidget() == tsComp) {
+        FillQueueGrid(false);
+        UpdateButtonHints();
+    } else if (sgAttCallInfo2 && sgAttCallInfo2->RowCount() != 5) {
+        ShowCallInformation();
+    }
 }
 
 void TUniFinderFrm2::UpdateContactKey(int ChangedContactId, const QString&, const QString&)

@@ -271,6 +271,7 @@ void TUniFinderFrm2::UpdateButtons()
     if (!btnCall2 || FDestroyed)
         return;
     const TCallPlanInput in = CallPlanInput();
+    UpdateCompetenceButtons();
     const TFinderButtonStates b = EvaluateFinderButtons(in);
     ShowCallButtons(b);
     btnCall2->setEnabled(b.Call);

@@ -6,6 +6,7 @@
 // UniFinderMarked.cpp the marked person and presence, UniFinderOpMsg.cpp the operator messages,
 // UniFinderPart2.cpp the members of the later features, which are not built yet).
 
+#include "agent/gui/finder/CompetenceU.h"
 #include "agent/gui/finder/DialStringU.h"
 #include "agent/gui/finder/FinderCallPlanU.h"
 #include "agent/gui/finder/FinderConfigU.h"
@@ -14,6 +15,7 @@
 #include "agent/gui/finder/FinderSessionU.h"
 #include "agent/gui/finder/FinderSourcesU.h"
 #include "agent/gui/finder/PersonItemFieldU.h"
+#include "agent/model/DomainU.h"
 #include "agent/model/PersonU.h"
 
 #include "agent/gui/maincores/MainPanelsU.h"
@@ -25,6 +27,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QString>
 
@@ -677,6 +680,112 @@ public:
     // What the actions read now: the marked object, the dial box, functions, rights, contact.
     struct TCallPlanInput CallPlanInput() const;
     bool CallMadeFromUnifinder() const { return FCallMadeFromUnifinder; }
+
+    // ---- the attendant call information (UniFinderCallInfo.cpp)
+    class TStringGrid* sgAttCallInfo1 = nullptr;
+    class TStringGrid* sgAttCallInfo2 = nullptr;
+    class TFinderShape* shAttCallInfo1 = nullptr;
+    class TFinderShape* shAttCallInfo2 = nullptr;
+    void ShowCallInformation();
+    void FillAttCallInfo();
+    void ShowMarkedInAttCallInfo();
+    void pnlAttendantCallInfoResize();
+    void SetDnLineStatus(const TQxObjectList* Persons) override;
+    void SetAgentQueueInfo(const QString& AgentName, int AgentsNonPaused, int TrendValueQTime,
+                           int EstimatedQPos) override;
+    bool DrawAgentNameAsLink() const { return FDrawAgentNameAsLink; }
+    bool ValuesForMarkedRowDisplayed() const { return FValuesForMarkedRowDisplayed; }
+    // The person stored for the call; nullptr without entry or person.
+    TPerson* CallListPerson(int ContactId) const;
+    // Stores a copy for the call's entry (the one held before is freed); without entry nothing.
+    void SetCallListPerson(int ContactId, const TPerson& Person);
+    // The persons of the ongoing calls, relative to the active contact.
+    TPerson* OutgoingCallPerson() const;
+    TPerson* CallingPartyPerson() const;
+    TPerson* EnquiryPerson() const;
+    TPerson* RecallPerson() const;
+    TPerson* ForwardedCallPerson() const;
+    void sgAttCallInfo1MouseUp(int X, int Y);
+    // The agent name in the left grid's cell (0,4): searches that agent (and asks its queue position).
+    void FollowAgentLink();
+    // The presence refresh of the marked person after Ms milliseconds.
+    void RequestPresenceRefresh(int Ms);
+    // ---- the Competence tab (UniFinderCompetence.cpp)
+    void SetQueueInfo(std::unique_ptr<TQxObjectList> Queues) override;
+    void SetInquiryAgentInfo(const QString& SubAreaName, const QString& DomainName, const QString& SkillName,
+                             int AgentsNonPaused, int ReadyAgents) override;
+    // The shown values of the details grid's rows (column 1) a queue person's figures go to.
+    QString DetailsFigure(int Row) const { return FDetailsFigures.value(Row); }
+    // The Competence tab's button hint shown in the right grid ("" none).
+    QString CompetenceCallHint() const { return FCompCallHint; }
+    QString CompetenceToQueueHint() const { return FCompToQueueHint; }
+    // The Competence tab's focus role: 0 the sub-area box, 1 the search edit, 2 the grid.
+    int CompTarget() const { return FCompTarget; }
+    // Gives the focus role to the area: 0 the sub-area box, 1 the search edit, 2 the grid.
+    void SetCompFocusRole(int Area);
+    QLabel* lblSub1 = nullptr;
+    class QComboBox* cbSub1 = nullptr;
+    QLineEdit* edSearch = nullptr;
+    QToolButton* sbtnSearch = nullptr;
+    QToolButton* sbtnClearSearch = nullptr;
+    QLabel* lblQueue = nullptr;
+    TQxGridFrame* qxgQueue1 = nullptr;
+    QGroupBox* gbShow = nullptr;
+    QRadioButton* rbShowAll = nullptr;
+    QRadioButton* rbShowSkills = nullptr;
+    QRadioButton* rbShowQueues = nullptr;
+    QRadioButton* rbShowOnlyQueueable = nullptr;
+    QGroupBox* gbCall = nullptr;
+    QLabel* lblAgentAvailableValue = nullptr;
+    QLabel* lblAgentReadyValue = nullptr;
+    QPushButton* btnCall1 = nullptr;
+    QPushButton* btnCancel1 = nullptr;
+    QGroupBox* gbToQueue = nullptr;
+    QLabel* lblToQueueAvailableValue = nullptr;
+    QLabel* lblToQueueQueueTimeValue = nullptr;
+    QLabel* lblToQueueQueuePosValue = nullptr;
+    QPushButton* btnToQ1 = nullptr;
+    QTimer* tmrMarkedQueue = nullptr;
+    // Refills the grid; Focus: a single row takes the focus, else the search edit.
+    void FillQueueGrid(bool Focus);
+    void radioButtonClick(QRadioButton* Button);
+    // The queue, personal queue or skill of the marked row; nullptr when none.
+    TQxObject* MarkedCompObject() const;
+    QStringList FavouriteQueues() const { return FFavouriteQueues; }
+    QStringList FavouriteSkills() const { return FFavouriteSkills; }
+    void UpdateCompetenceButtons();
+
+    void CreateCallInfo();
+    void AttCallInfoDrawCell(class TStringGrid* G, int C, int R, const QRect& Rect);
+    void AttCallInfoMouseMove(class TStringGrid* G, int X, int Y);
+    void CreateCompetenceTab();
+    void qxgQueue1SelectionChanged();
+    void tmrMarkedQueueTimer();
+    void ToggleCompFavourite(int Row);
+    void qxgQueue1GridDrawCell(int ACol, int ARow, const QRect& Rect);
+    TCompContact CompContact() const;
+    TCompPlacement CompPlacement() const;
+    void RequestInquiryAgentInfo(const QString& Queue, const QString& Skill);
+    void ShowCompQueueFigures(const TCompQueueFigures& F);
+    void ShowDetailsFigures();
+    void ShowCompetenceHintInCallInfo();
+
+protected:
+    bool FDrawAgentNameAsLink = false;
+    bool FValuesForMarkedRowDisplayed = false;
+    int FCompTarget = 1;
+    QString FCompCallHint, FCompToQueueHint;
+    QMap<int, QString> FDetailsFigures;
+    // The call information's facts of the active contact.
+    struct TCallInfoInput CallInfoInput() const;
+    std::unique_ptr<TDomain> FPersonalQ;
+    int FDefaultShowMode = 1;
+    // The grid is being refilled: its selection changes mark nothing.
+    bool FFillingQueue = false;
+    QString FPrefQueue1;
+    QStringList FFavouriteQueues, FFavouriteSkills;
+
+public:
 
 private:
     void CreateCallButtons();

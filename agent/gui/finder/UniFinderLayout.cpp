@@ -68,6 +68,7 @@ void TUniFinderFrm2::CreateLayout()
     pnlAttendantCallInfo->setObjectName(QStringLiteral("pnlAttendantCallInfo"));
     pnlAttendantCallInfo->setFixedHeight(95);
     outer->insertWidget(0, pnlAttendantCallInfo);
+    CreateCallInfo();
 
     // The result: the grid and, right of it, the details pages.
     sptDetails = new QSplitter(Qt::Horizontal, result);

@@ -5,30 +5,6 @@
 
 #include <QLineEdit>
 
-void TUniFinderFrm2::RequestQueueFigures(const QString&)
-{
-    NotBuilt(QStringLiteral("RequestQueueFigures"));
-}
-void TUniFinderFrm2::UpdateButtonHints()
-{
-    NotBuilt(QStringLiteral("UpdateButtonHints"));
-}
-void TUniFinderFrm2::RequestMarkedQueuePosition()
-{
-    NotBuilt(QStringLiteral("RequestMarkedQueuePosition"));
-}
-void TUniFinderFrm2::UpdateCallPersonState(const TPerson&)
-{
-    NotBuilt(QStringLiteral("UpdateCallPersonState"));
-}
-void TUniFinderFrm2::RefreshMarkedPresenceLine()
-{
-    NotBuilt(QStringLiteral("RefreshMarkedPresenceLine"));
-}
-void TUniFinderFrm2::RefreshCallInformation()
-{
-    NotBuilt(QStringLiteral("RefreshCallInformation"));
-}
 void TUniFinderFrm2::RefreshDetails()
 {
     NotBuilt(QStringLiteral("RefreshDetails"));

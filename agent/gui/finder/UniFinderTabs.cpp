@@ -66,6 +66,7 @@ void TUniFinderFrm2::CreateTabs()
     }
     pnlResult->setParent(tsPerson);
     pl->addWidget(pnlResult, 1);
+    CreateCompetenceTab();
     pcTabs->addTab(tsComp, QStringLiteral("Competence"));
     pcTabs->addTab(tsPerson, QStringLiteral("Person"));
     pcTabs->tabBar()->setFixedHeight(std::max(16, pcTabs->tabBar()->sizeHint().height()));

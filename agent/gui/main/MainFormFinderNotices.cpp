@@ -90,10 +90,12 @@ void TMainFrm::UpdateInquiryAgentInfo(const MInquiryAgentInfo& Msg)
                                Msg.ReadyAgents());
 }
 
-void TMainFrm::UpdateUnifinderWithPlaceInQueueStatus(const QString& AgentName, int NonPaused, int Trend, int Position)
+void TMainFrm::UpdateUnifinderWithPlaceInQueueStatus(const QString& AgentName, int AgentsNonPaused,
+                                                     int EstimatedQPos, int TrendValueQTime)
 {
+    // The core hands the position before the trend; the finder takes the trend first.
     if (IUniFinderPanel* f = UniFinder())
-        f->SetAgentQueueInfo(AgentName, NonPaused, Trend, Position);
+        f->SetAgentQueueInfo(AgentName, AgentsNonPaused, TrendValueQTime, EstimatedQPos);
 }
 
 void TMainFrm::UpdateCampInfo(const MCampInfo& Msg)

@@ -105,7 +105,8 @@ TEST_F(FinderPanelOnServer, MarkingAMergedAgentAsksItsDataAfterTheTick)
     EXPECT_EQ(sent.count(QStringLiteral("getOperatorMessages")), 3)
         << sent.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(LastText(QStringLiteral("getUserPresence")).contains(QStringLiteral("m1001")));
-    EXPECT_TRUE(Panel->NotBuiltCalls.contains(QStringLiteral("RequestMarkedQueuePosition")));
+    // Without a call the marked agent's queue position is not asked.
+    EXPECT_EQ(sent.count(QStringLiteral("getPlaceInQueueStatus")), 0);
     // Without "1" no line status is asked.
     LineStatus = QStringLiteral("true");
     Panel->tmrMarkedPersonTimer();
@@ -172,7 +173,7 @@ TEST_F(FinderPanelOnServer, ANewCallSearchesItsCallerOnce)
     Panel->NotBuiltCalls.clear();
     Panel->RefreshData(true);
     Panel->UpdateContactKey(7, QStringLiteral("Ani"), QStringLiteral("123"));
-    EXPECT_EQ(Panel->NotBuiltCalls.count(QStringLiteral("RefreshCallInformation")), 2);
+    EXPECT_FALSE(Panel->NotBuiltCalls.contains(QStringLiteral("RefreshCallInformation")));
     QCoreApplication::processEvents();
     EXPECT_EQ(ReceivedSince(mark, QStringLiteral("searchUserInfo")).size(), 1);
     // The call ended: it leaves the list.
