@@ -18,13 +18,13 @@
 #include "QxCommon/SysUtilsU.h"
 
 #include <QAction>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLineEdit>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -114,8 +114,8 @@ void TUniFinderFrm2::CreateDetailsPages()
         sgDetailsMouseDown(B, X, Y);
     };
     sgDetails->OnKeyDown = [this](QObject*, int& Key, Qt::KeyboardModifiers Shift) {
-        if (Key == Qt::Key_C && (Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) ==
-                                    Qt::ControlModifier) {
+        if (Key == Qt::Key_C &&
+            (Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == Qt::ControlModifier) {
             miCopyClick();
             Key = 0;
         }
@@ -232,14 +232,11 @@ void TUniFinderFrm2::RefreshDetails()
     FDetailRows = 0;
     if (queue) {
         const QString none = QStringLiteral("-");
-        const QStringList rows[] = {{QStringLiteral("Enquiry"), QString()},
-                                    {QStringLiteral("Available:"), none},
-                                    {QStringLiteral("Ready:"), none},
-                                    {QString(), QString()},
-                                    {QStringLiteral("Queue"), QString()},
-                                    {QStringLiteral("Available:"), none},
-                                    {QStringLiteral("Queue time:"), none},
-                                    {QStringLiteral("Queue pos:"), none}};
+        const QStringList rows[] = {
+            {QStringLiteral("Enquiry"), QString()}, {QStringLiteral("Available:"), none},
+            {QStringLiteral("Ready:"), none},       {QString(), QString()},
+            {QStringLiteral("Queue"), QString()},   {QStringLiteral("Available:"), none},
+            {QStringLiteral("Queue time:"), none},  {QStringLiteral("Queue pos:"), none}};
         for (const QStringList& row : rows) {
             AddDetailRow(nullptr, row[1]);
             sgDetails->SetCells(0, FDetailRows - 1, row[0]);
@@ -256,7 +253,8 @@ void TUniFinderFrm2::RefreshDetails()
             }
             if (id == fiSecondarySource) {
                 const auto* a = dynamic_cast<const TQxPerson*>(p);
-                if (FCanSearchUCSystem && a && (a->PresenceComplete() || a->CasFullInfo()) && !a->CasId().isEmpty())
+                if (FCanSearchUCSystem && a && (a->PresenceComplete() || a->CasFullInfo()) &&
+                    !a->CasId().isEmpty())
                     AddDetailRow(f.get(), f->GetPersonStrVal(p));
                 continue;
             }
@@ -336,8 +334,8 @@ void TUniFinderFrm2::pumDetailsPopup()
     const TPerson* p = MarkedPerson();
     const QString value = sgDetails->Cells(1, r);
     const bool telepo = FCasType == casTelepo;
-    const bool several =
-        p && ((!telepo && f->ID() == fiKeyword && p->KeywordCount() > 1) || (telepo && value.contains(QLatin1Char(' '))));
+    const bool several = p && ((!telepo && f->ID() == fiKeyword && p->KeywordCount() > 1) ||
+                               (telepo && value.contains(QLatin1Char(' '))));
     miFindSame2->setVisible(true);
     if (several) {
         // 3. One item per word or keyword.
@@ -362,7 +360,8 @@ void TUniFinderFrm2::pumDetailsPopup()
         return;
     }
     // 4.
-    miFindSame2->setText(telepo ? QStringLiteral("Find same: ") + value : QStringLiteral("Find same ") + f->GuiName());
+    miFindSame2->setText(telepo ? QStringLiteral("Find same: ") + value
+                                : QStringLiteral("Find same ") + f->GuiName());
     miFindSame2->setEnabled(miCopy->isEnabled() && f->Level() == ivSearch &&
                             (f->ID() != fiKeyword || (p && p->KeywordCount() == 1)));
 }
@@ -387,8 +386,9 @@ void TUniFinderFrm2::sgDetailsMouseDown(Qt::MouseButton Button, int X, int Y)
     if (f->Type() == ftString) {
         const QString url = ExtractUrl(v);
         if (!url.isEmpty())
-            ShellOpenFile(url.startsWith(QLatin1String("www."), Qt::CaseInsensitive) ? QStringLiteral("http://") + url
-                                                                                      : url,
+            ShellOpenFile(url.startsWith(QLatin1String("www."), Qt::CaseInsensitive)
+                              ? QStringLiteral("http://") + url
+                              : url,
                           false);
     } else if (f->Type() == ftPhone && btnCall2->isEnabled()) {
         edtDial->setText(v);
@@ -448,7 +448,8 @@ void TUniFinderFrm2::ShowCurrentActivity(const TPerson& P)
     const int width = sbActivities->viewport()->width();
     FLblToday->move(5, 0);
     FLblToday->show();
-    const QString stop = pr->StopTime().isEmpty() ? UntilFurtherNoticeText() : pr->DisplayStopTimefromDBTime();
+    const QString stop =
+        pr->StopTime().isEmpty() ? UntilFurtherNoticeText() : pr->DisplayStopTimefromDBTime();
     FCurrentActivityPanel->SetActivity(P.Status() + QStringLiteral(" - ") + stop);
     FCurrentActivityPanel->SetNote(pr->Comment());
     FCurrentActivityPanel->SetAvailable(!P.IsForwarded());
@@ -511,17 +512,20 @@ void TUniFinderFrm2::ShowFutureActivities(const TQxObjectList& Activities, bool 
         if (day == adToday)
             FShowTodayForFuture = true;
         const TDateTime base = ActivityDayMoment(day, now);
-        const QString startText =
-            a->PresenceStartTime().isEmpty() ? QString() : TUcFutureActivity::ToStringWithDateCorrelation(start, base);
-        const QString stopText = stop ? TUcFutureActivity::ToStringWithDateCorrelation(*stop, base) : QString();
+        const QString startText = a->PresenceStartTime().isEmpty()
+                                      ? QString()
+                                      : TUcFutureActivity::ToStringWithDateCorrelation(start, base);
+        const QString stopText =
+            stop ? TUcFutureActivity::ToStringWithDateCorrelation(*stop, base) : QString();
         // 3.
         auto* f = new TFutureActFrm(content);
         f->setObjectName(FutActPrefix + QString::number(i));
         f->SetActivity(FutureActivityText(a->PresenceGuiName(), startText, stopText));
         f->SetNote(a->Comment());
-        f->SetUcFutureActivity(std::make_unique<TUcFutureActivity>(
-            a->ActivityId(), a->PresenceGuiName(), a->Comment(), a->PresenceStartTime(), a->PresenceStopTime(),
-            a->Forwarded(), a->Modifiable(), a->Recurring(), FSession.AttendanceSystem));
+        f->SetUcFutureActivity(
+            std::make_unique<TUcFutureActivity>(a->ActivityId(), a->PresenceGuiName(), a->Comment(),
+                                                a->PresenceStartTime(), a->PresenceStopTime(), a->Forwarded(),
+                                                a->Modifiable(), a->Recurring(), FSession.AttendanceSystem));
         f->SetOnlineState(a->OnlineState());
         f->SetAvailable(!a->Forwarded());
         f->SetRecurring(a->Recurring());
@@ -566,8 +570,11 @@ void TUniFinderFrm2::UpdatePresenceButtons()
         }
         imgSetPresenceInfo->hide();
         const TPresenceData* pr = p ? p->Presence() : nullptr;
-        const TPersonDataSource s = p && IsCmgOrTelepo(p->Source()) ? p->Source() : p ? p->MappedSource() : dsUnknown;
-        btnSetPresence->setEnabled(canSet && (!pr || pr->PresenceType() == -1 || (canSetFuture && IsCmgOrTelepo(s))));
+        const TPersonDataSource s = p && IsCmgOrTelepo(p->Source()) ? p->Source()
+                                    : p                             ? p->MappedSource()
+                                                                    : dsUnknown;
+        btnSetPresence->setEnabled(canSet &&
+                                   (!pr || pr->PresenceType() == -1 || (canSetFuture && IsCmgOrTelepo(s))));
     } else {
         // 3.
         if (ucTypes)
@@ -585,8 +592,9 @@ void TUniFinderFrm2::UpdatePresenceButtons()
         }
         QString text;
         if (!FAgentsInMix.empty()) {
-            text = QStringLiteral("Selection contains users from both Ixo and uc system.\r\nActivity must be set "
-                                  "separately for the following agents:");
+            text = QStringLiteral(
+                "Selection contains users from both Ixo and uc system.\r\nActivity must be set "
+                "separately for the following agents:");
             for (const auto& a : FAgentsInMix)
                 text += QStringLiteral("\n\r") + a->GivenName() + QLatin1Char(' ') + a->SurName();
         }
@@ -633,8 +641,8 @@ void TUniFinderFrm2::btnSetPresenceClick()
         future = IsCmgOrTelepo(s);
     }
     const TPresenceData* pr = p ? p->Presence() : nullptr;
-    OpenSetPresenceDialog(future, future && (!pr || pr->PresenceType() >= 0), future && pr && pr->PresenceType() >= 0,
-                          single, nullptr);
+    OpenSetPresenceDialog(future, future && (!pr || pr->PresenceType() >= 0),
+                          future && pr && pr->PresenceType() >= 0, single, nullptr);
 }
 
 void TUniFinderFrm2::FutureActivityDblClick(TFutureActFrm* Frame)
@@ -666,13 +674,14 @@ void TUniFinderFrm2::OpenSetPresenceDialog(bool StartTimeVis, bool StartTimeChec
     }
     // A new modeless dialog for each use, its pop-up parent the main window.
     QPointer<TUniFinderFrm2> self(this);
-    ::OpenSetPresenceDialog(window(), raw(FPersonsToSetPresenceFor), raw(FUnavailable), raw(FAgentsInMix),
-                            FCurrentUcDir, FCurrentUcDirId, StartTimeVis, StartTimeCheck, StartTimeMand, CreateNew,
-                            [self](TSetAttMsgFrm* D) {
-                                if (self)
-                                    self->SetPresenceDialogClosed(D);
-                            },
-                            FCasSource, Activity);
+    ::OpenSetPresenceDialog(
+        window(), raw(FPersonsToSetPresenceFor), raw(FUnavailable), raw(FAgentsInMix), FCurrentUcDir,
+        FCurrentUcDirId, StartTimeVis, StartTimeCheck, StartTimeMand, CreateNew,
+        [self](TSetAttMsgFrm* D) {
+            if (self)
+                self->SetPresenceDialogClosed(D);
+        },
+        FCasSource, Activity);
 }
 
 void TUniFinderFrm2::SetPresenceDialogClosed(TSetAttMsgFrm* Dialog)
@@ -697,7 +706,8 @@ void TUniFinderFrm2::btnForceUnregisterClick()
     bool ok = false;
     auto m = std::make_unique<MForceUnregisterUser>(user);
     if (FSession.SendLockAndWait)
-        ok = FSession.SendLockAndWait(std::move(m)) && !(FSession.LastWaitRefused && FSession.LastWaitRefused());
+        ok = FSession.SendLockAndWait(std::move(m)) &&
+             !(FSession.LastWaitRefused && FSession.LastWaitRefused());
     else if (FSession.Send) {
         FSession.Send(std::move(m));
         ok = true;
@@ -762,7 +772,8 @@ void TUniFinderFrm2::tmrPresenceTimer()
     if (!sent && p) {
         RequestPersonPresence(*p);
         RequestPersonLineStatus(*p);
-        if (const auto* a = dynamic_cast<const TQxPerson*>(p); a && a->CasPerson() && p->MappedSource() != dsUnknown)
+        if (const auto* a = dynamic_cast<const TQxPerson*>(p);
+            a && a->CasPerson() && p->MappedSource() != dsUnknown)
             RequestPersonPresence(*a->CasPerson());
     }
     if (sent) {
@@ -771,7 +782,8 @@ void TUniFinderFrm2::tmrPresenceTimer()
     }
     if (p && IsCmgOrTelepo(p->Source()))
         RequestFutureActivities(*p);
-    else if (const auto* a = dynamic_cast<const TQxPerson*>(p); a && a->CasPerson() && IsCmgOrTelepo(a->CasPerson()->Source()))
+    else if (const auto* a = dynamic_cast<const TQxPerson*>(p);
+             a && a->CasPerson() && IsCmgOrTelepo(a->CasPerson()->Source()))
         RequestFutureActivities(*a->CasPerson());
 }
 
@@ -782,8 +794,8 @@ bool TUniFinderFrm2::IsStopTimePassed(const QString& StopTime) const
     TDateTime t = InvalidDateTime;
     if (!TryDBDateTimeStrToDateTime(StopTime, t)) {
         t = InvalidDateTime;
-        Log(TLogType::Error, QStringLiteral("TUniFinderFrm2.IsStopTimePassed"), QStringLiteral("IsStopTimePassed"),
-            QStringLiteral("Invalid DB date-time"), {StopTime});
+        Log(TLogType::Error, QStringLiteral("TUniFinderFrm2.IsStopTimePassed"),
+            QStringLiteral("IsStopTimePassed"), QStringLiteral("Invalid DB date-time"), {StopTime});
     }
     return t < Now();
 }

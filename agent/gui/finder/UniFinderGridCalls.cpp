@@ -64,7 +64,8 @@ void TUniFinderFrm2::CreateGridCallMenu()
     connect(miCallToVoiceMail, &QAction::triggered, actCallToVoiceMail, &QAction::trigger);
     miDirectTransferToVoiceMail = new QAction(actDirectTransferToVoiceMail->text(), menu);
     miDirectTransferToVoiceMail->setObjectName(QStringLiteral("miDirectTransferToVoiceMail"));
-    connect(miDirectTransferToVoiceMail, &QAction::triggered, actDirectTransferToVoiceMail, &QAction::trigger);
+    connect(miDirectTransferToVoiceMail, &QAction::triggered, actDirectTransferToVoiceMail,
+            &QAction::trigger);
     miShowDetails = new QAction(QStringLiteral("Show details"), menu);
     miShowDetails->setObjectName(QStringLiteral("miShowDetails"));
     miShowDetails->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_X));
@@ -171,7 +172,8 @@ void TUniFinderFrm2::PrepareGridMenu()
     const bool telepo = IsTelepoPerson(p);
     miCallToVoiceMail->setVisible(telepo && actCallToVoiceMail->isEnabled());
     miDirectTransferToVoiceMail->setVisible(telepo && actDirectTransferToVoiceMail->isEnabled());
-    miDirectTransferToVoiceMail->setEnabled(FSession.CanUse && FSession.CanUse(QStringLiteral("directTransfer")));
+    miDirectTransferToVoiceMail->setEnabled(FSession.CanUse &&
+                                            FSession.CanUse(QStringLiteral("directTransfer")));
     // The pages' items: for persons (a queue has "Show agents"), checked while their page shows.
     const bool queue = dynamic_cast<const TQxDomainPerson*>(p) != nullptr;
     miShowDetails->setVisible(!queue);

@@ -56,7 +56,8 @@ void TUniFinderFrm2::SetPhoneNumberAndCall(const TKeyValueList& Entry, const QSt
     ClickIfUsable(btnCall2);
 }
 
-void TUniFinderFrm2::SetPhoneNumberAndDirectTransfer(const TKeyValueList& Entry, const QString& PhoneNumberField)
+void TUniFinderFrm2::SetPhoneNumberAndDirectTransfer(const TKeyValueList& Entry,
+                                                     const QString& PhoneNumberField)
 {
     SetPhoneNumber(Entry, PhoneNumberField);
     if (FDestroyed)

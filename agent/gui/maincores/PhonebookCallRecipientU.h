@@ -6,12 +6,14 @@
 
 class TKeyValueList;
 
-class IPhonebookCallRecipient {
+class IPhonebookCallRecipient
+{
 public:
     virtual ~IPhonebookCallRecipient() = default;
     // Entry: the phone-book entry as the server lists it; PhoneNumberField: the key of the chosen
     // number ("telephoneNumber", "mobile", ...).
     virtual void SetPhoneNumber(const TKeyValueList& Entry, const QString& PhoneNumberField) = 0;
     virtual void SetPhoneNumberAndCall(const TKeyValueList& Entry, const QString& PhoneNumberField) = 0;
-    virtual void SetPhoneNumberAndDirectTransfer(const TKeyValueList& Entry, const QString& PhoneNumberField) = 0;
+    virtual void SetPhoneNumberAndDirectTransfer(const TKeyValueList& Entry,
+                                                 const QString& PhoneNumberField) = 0;
 };

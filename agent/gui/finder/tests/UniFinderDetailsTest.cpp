@@ -26,7 +26,8 @@ protected:
     {
         AttendantTypes = true;
         // The panel's own connection is the session of agent5 (the agent "Log out agent" ends).
-        Server.On(QStringLiteral("connect"), [](ccsim::TCcSession& S) { S.SetUserName(QStringLiteral("agent5")); });
+        Server.On(QStringLiteral("connect"),
+                  [](ccsim::TCcSession& S) { S.SetUserName(QStringLiteral("agent5")); });
         FinderPanelOnServer::SetUp();
         W.Main.OnFutureActivities = [this](const MFutureActivities& M) {
             if (Panel)
@@ -34,17 +35,24 @@ protected:
                                                M.FutureActivitiesList());
         };
         auto agent = [](const QString& Id, const QString& Given, const QString& Sn, bool Registered) {
-            ccsim::TCcPerson p{QStringLiteral("agent"), Id, QString(), QStringLiteral("North"), {}, {}, {}, {}};
-            p.Attributes = {{QStringLiteral("givenName"), Given},
-                            {QStringLiteral("sn"), Sn},
-                            {QStringLiteral("agentStatus"), Registered ? QStringLiteral("ready") : QStringLiteral("loggedOut")},
-                            {QStringLiteral("isRegistered"), Registered ? QStringLiteral("1") : QStringLiteral("0")}};
+            ccsim::TCcPerson p{
+                QStringLiteral("agent"), Id, QString(), QStringLiteral("North"), {}, {}, {}, {}};
+            p.Attributes = {
+                {QStringLiteral("givenName"), Given},
+                {QStringLiteral("sn"), Sn},
+                {QStringLiteral("agentStatus"),
+                 Registered ? QStringLiteral("ready") : QStringLiteral("loggedOut")},
+                {QStringLiteral("isRegistered"), Registered ? QStringLiteral("1") : QStringLiteral("0")}};
             return p;
         };
-        Directory.AddPerson(agent(QStringLiteral("agent5"), QStringLiteral("Olle"), QStringLiteral("Nyberg"), true));
-        Directory.AddPerson(agent(QStringLiteral("agent8"), QStringLiteral("Rolf"), QStringLiteral("Nyberg"), true));
-        Directory.AddPerson(agent(QStringLiteral("agent6"), QStringLiteral("Petra"), QStringLiteral("Nyman"), false));
-        ccsim::TCcPerson m{QStringLiteral("marvin"), QStringLiteral("m1201"), QString(), QString(), {}, {}, {}, {}};
+        Directory.AddPerson(
+            agent(QStringLiteral("agent5"), QStringLiteral("Olle"), QStringLiteral("Nyberg"), true));
+        Directory.AddPerson(
+            agent(QStringLiteral("agent8"), QStringLiteral("Rolf"), QStringLiteral("Nyberg"), true));
+        Directory.AddPerson(
+            agent(QStringLiteral("agent6"), QStringLiteral("Petra"), QStringLiteral("Nyman"), false));
+        ccsim::TCcPerson m{
+            QStringLiteral("marvin"), QStringLiteral("m1201"), QString(), QString(), {}, {}, {}, {}};
         m.Attributes = {{QStringLiteral("givenName"), QStringLiteral("Sara")},
                         {QStringLiteral("sn"), QStringLiteral("Nyman")},
                         {QStringLiteral("title"), QStringLiteral("Buyer")},
@@ -52,8 +60,10 @@ protected:
                         {QStringLiteral("presenceId"), QStringLiteral("3")},
                         {QStringLiteral("presenceGuiDesc"), QStringLiteral("Lunch")}};
         Directory.AddPerson(m);
-        ccsim::TCcPerson t{QStringLiteral("marvin"), QStringLiteral("m1202"), QString(), QString(), {}, {}, {}, {}};
-        t.Attributes = {{QStringLiteral("givenName"), QStringLiteral("Tora")}, {QStringLiteral("sn"), QStringLiteral("Nyman")}};
+        ccsim::TCcPerson t{
+            QStringLiteral("marvin"), QStringLiteral("m1202"), QString(), QString(), {}, {}, {}, {}};
+        t.Attributes = {{QStringLiteral("givenName"), QStringLiteral("Tora")},
+                        {QStringLiteral("sn"), QStringLiteral("Nyman")}};
         Directory.AddPerson(t);
         Panel->resize(1000, 700);
         Panel->show();
@@ -77,7 +87,8 @@ protected:
         Panel->SetResultSelectionHidden(false);
         Panel->qxgPersons->SelectRow(First);
         if (Last > First)
-            Panel->qxgPersons->Grid->SetSelection(TGridRect{1, First, Panel->qxgPersons->Grid->ColCount() - 1, Last});
+            Panel->qxgPersons->Grid->SetSelection(
+                TGridRect{1, First, Panel->qxgPersons->Grid->ColCount() - 1, Last});
         Panel->ResultSelectionChanged();
     }
     void Mark(const QString& Text, const QString& Key)
@@ -105,8 +116,8 @@ TEST_F(FinderDetails, FieldsOfTheMarkedPerson)
     EXPECT_TRUE(rows.contains(QStringLiteral("Title=Buyer"))) << rows.join(QLatin1Char('|')).toStdString();
     // A shown column is no detail row.
     for (int r = 0; r < Panel->sgDetails->RowCount(); ++r)
-        EXPECT_FALSE(Panel->VisibleCols().contains(static_cast<TQxObject*>(
-            dynamic_cast<TPersonItemField*>(Panel->sgDetails->Objects(0, r)))))
+        EXPECT_FALSE(Panel->VisibleCols().contains(
+            static_cast<TQxObject*>(dynamic_cast<TPersonItemField*>(Panel->sgDetails->Objects(0, r)))))
             << Panel->sgDetails->Cells(0, r).toStdString();
     // The keywords of a "marvin" person come last, also without keywords.
     ASSERT_FALSE(rows.isEmpty());
@@ -119,20 +130,25 @@ TEST_F(FinderDetails, FieldsOfTheMarkedPerson)
     const QStringList all = DetailRows();
     EXPECT_GT(all.size(), rows.size());
     EXPECT_EQ(all.last(), QStringLiteral("Keyword="));
-    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const QString& R) { return R.endsWith(QLatin1Char('=')) && R != QStringLiteral("Keyword="); }));
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const QString& R) {
+        return R.endsWith(QLatin1Char('=')) && R != QStringLiteral("Keyword=");
+    }));
 
     // An agent: no keyword row.
     Mark(QStringLiteral("Petra"), QStringLiteral("1|agent6"));
-    EXPECT_FALSE(DetailRows().contains(QStringLiteral("Keyword="))) << DetailRows().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(DetailRows().contains(QStringLiteral("Keyword=")))
+        << DetailRows().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(FinderDetails, CurrentAndComingActivitiesByDay)
 {
     const TDateTime now = Now();
-    Db.Exec(QStringLiteral("INSERT INTO future_activities(source, record_id, presence_gui_desc, start_time, stop_time) "
-                           "VALUES ('marvin', 'm1201', 'Meeting', '%1', ''), ('marvin', 'm1201', 'Course', '%2', '%3'), "
-                           "('marvin', 'm1201', 'Holiday', '%4', '%5')")
-                .arg(DbTime(now - 1.0), DbTime(now + 1.0), DbTime(now + 1.05), DbTime(now + 3.0), DbTime(now + 3.1)));
+    Db.Exec(QStringLiteral(
+                "INSERT INTO future_activities(source, record_id, presence_gui_desc, start_time, stop_time) "
+                "VALUES ('marvin', 'm1201', 'Meeting', '%1', ''), ('marvin', 'm1201', 'Course', '%2', '%3'), "
+                "('marvin', 'm1201', 'Holiday', '%4', '%5')")
+                .arg(DbTime(now - 1.0), DbTime(now + 1.0), DbTime(now + 1.05), DbTime(now + 3.0),
+                     DbTime(now + 3.1)));
     Mark(QStringLiteral("Sara"), QStringLiteral("5|m1201"));
     Panel->ToggleDetailsPage(Panel->tsActivities);
     // The current activity: the person's presence without a stop time.
@@ -140,7 +156,8 @@ TEST_F(FinderDetails, CurrentAndComingActivitiesByDay)
     EXPECT_FALSE(Panel->FCurrentActivityPanel->isHidden());
     EXPECT_EQ(Panel->FCurrentActivityPanel->Label1->text(), QStringLiteral("Lunch - Until further notice"));
 
-    Agent->Send(std::make_unique<MGetFutureActivities>(QStringLiteral("m1201"), QStringLiteral("marvin"), QString()));
+    Agent->Send(
+        std::make_unique<MGetFutureActivities>(QStringLiteral("m1201"), QStringLiteral("marvin"), QString()));
     ASSERT_TRUE(waitFor([this] { return Panel->FutureActivityRows().size() == 2; }));
     const auto acts = Panel->FutureActivityRows();
     EXPECT_EQ(acts[0]->objectName(), QStringLiteral("futActFrm0"));
@@ -148,7 +165,8 @@ TEST_F(FinderDetails, CurrentAndComingActivitiesByDay)
     EXPECT_TRUE(acts[0]->Label1->text().endsWith(QStringLiteral(" - Until further notice")))
         << acts[0]->Label1->text().toStdString();
     EXPECT_EQ(acts[1]->objectName(), QStringLiteral("futActFrm1"));
-    EXPECT_TRUE(acts[1]->Label1->text().startsWith(QStringLiteral("Course "))) << acts[1]->Label1->text().toStdString();
+    EXPECT_TRUE(acts[1]->Label1->text().startsWith(QStringLiteral("Course ")))
+        << acts[1]->Label1->text().toStdString();
     EXPECT_FALSE(Panel->FLblToday->isHidden());
     EXPECT_FALSE(Panel->FLblTomorrow->isHidden());
     EXPECT_TRUE(Panel->FLblDayAfterTomorrow->isHidden());
@@ -212,7 +230,14 @@ TEST_F(FinderDetails, ButtonsForOnePersonAndForASelection)
 TEST_F(FinderDetails, OwnAgentRowOffersNeither)
 {
     // The logged-in agent's own row (the fixture's agent is agent9).
-    auto agent = ccsim::TCcPerson{QStringLiteral("agent"), QStringLiteral("agent9"), QString(), QStringLiteral("North"), {}, {}, {}, {}};
+    auto agent = ccsim::TCcPerson{QStringLiteral("agent"),
+                                  QStringLiteral("agent9"),
+                                  QString(),
+                                  QStringLiteral("North"),
+                                  {},
+                                  {},
+                                  {},
+                                  {}};
     agent.Attributes = {{QStringLiteral("givenName"), QStringLiteral("Nils")},
                         {QStringLiteral("sn"), QStringLiteral("Nygren")},
                         {QStringLiteral("agentStatus"), QStringLiteral("ready")},
@@ -243,8 +268,9 @@ TEST_F(FinderDetails, LogOutAgentWaitsThenRefreshesOrLogsTheFailure)
               QStringLiteral("agent5"));
     ASSERT_TRUE(Panel->tmrPresence->isActive());
     EXPECT_EQ(Panel->tmrPresence->interval(), 3500);
-    EXPECT_TRUE(waitFor([this] { return !W.J.With(QStringLiteral("automation: Unregister forceUnregister")).empty(); }))
-        << W.J.Lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(waitFor([this] {
+        return !W.J.With(QStringLiteral("automation: Unregister forceUnregister")).empty();
+    })) << W.J.Lines().join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
