@@ -28,6 +28,8 @@ const char* const Handled[] = {
     "message", "messageRead",
     // A scheduled call-back is recorded field by field, with each field's kind.
     "addCallback",
+    // Another agent logged out: its open session is unregistered.
+    "forceUnregisterUser",
 
     "setWorkLevel", "terminateWrapup", "getServiceDomainStatus", "logoutStatusRequest",
 };
@@ -115,6 +117,16 @@ void TCcContactModel::Handle(TCcSession& S, const TVevodavevMsg& Msg)
             return;
         else if (r.Identifier == QLatin1String("logoutStatusRequest"))
             answer = FLogoutResult.isEmpty() ? QString() : LogoutStatusText(FLogoutResult);
+        else if (r.Identifier == QLatin1String("forceUnregisterUser")) {
+            // The named agent's open session is unregistered; a name without one is refused.
+            TCcSession* target = FServer.SessionOf(r.Field(QStringLiteral("agentName")));
+            if (!target)
+                answer = OperationFailedText(r.Identifier, QStringLiteral("unknownAgent"));
+            else {
+                target->Send(UnregisterText(QStringLiteral("forceUnregister")));
+                answer = StateLocked(true).Text();
+            }
+        }
         else {
             Apply(r);
             TCcState state = StateLocked(true);

@@ -5,7 +5,9 @@
 // takes both calls away, ...). Any request can be scripted to be refused (an unlocking
 // "operationFailed") or left unanswered. Every request's fields are recorded.
 // It answers the agent's own requests too: the work level (a state echoing the services and level
-// asked for), the end of wrap-up, the service/domain status and the log-out status.
+// asked for), the end of wrap-up, the service/domain status and the log-out status; and
+// "forceUnregisterUser": the named agent's open session gets "unregister" (reason
+// "forceUnregister") and the asker the state, a name without an open session an "operationFailed".
 //
 // Install one per server before the agent connects; it registers the handlers of the requests it
 // knows. Every member may be called from any thread.

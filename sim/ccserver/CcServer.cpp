@@ -269,6 +269,16 @@ std::int64_t TCcServer::FloodSent() const
     return FFloodSent.load();
 }
 
+TCcSession* TCcServer::SessionOf(const QString& UserName)
+{
+    if (UserName.isEmpty())
+        return nullptr;
+    for (auto& session : FSessions)
+        if (session->UserName() == UserName)
+            return session.get();
+    return nullptr;
+}
+
 void TCcServer::Drop()
 {
     Post([](TCcSession& S) { S.Drop(); });

@@ -260,6 +260,10 @@ public:
     // followed by those of the time stamp, as 32 lowercase hexadecimal digits.
     static QString PasswordDigest(const QString& Password, const QString& TimeStamp);
 
+    // From a handler (the server's thread): the open connection whose registration accepted
+    // UserName; nullptr when none.
+    TCcSession* SessionOf(const QString& UserName);
+
     // ---- scripted session start
     // The next registerAgentGUI requests get these results in turn, whatever the digest, with
     // the areas given (locations per area, then area names: [north=[<"Kiruna">]]~[(north="North")];

@@ -247,7 +247,13 @@ public:
             OnUserPresence(Msg);
     }
     std::function<void(const MUserPresence&)> OnUserPresence;
-    void UpdateUserFutureActivities(const MFutureActivities&) override { J.Add(QStringLiteral("main: UpdateUserFutureActivities")); }
+    void UpdateUserFutureActivities(const MFutureActivities& Msg) override
+    {
+        J.Add(QStringLiteral("main: UpdateUserFutureActivities"));
+        if (OnFutureActivities)
+            OnFutureActivities(Msg);
+    }
+    std::function<void(const MFutureActivities&)> OnFutureActivities;
     void UpdateUserOperatorMessages(const MOperatorMessages& Msg) override
     {
         J.Add(QStringLiteral("main: UpdateUserOperatorMessages"));

@@ -87,5 +87,13 @@ TFinderSession AgentFinderSession()
         TQxAgent* a = QxAgent();
         return a && a->SendLockAndWait(std::move(M));
     };
+    s.LastWaitRefused = [] {
+        TQxAgent* a = QxAgent();
+        return a && a->LastWaitRefused();
+    };
+    s.HasAttendantMessageTypes = [user] {
+        TAgentUser* u = user();
+        return u && u->AvailableAttendantMessages() && u->AvailableAttendantMessages()->Count() > 0;
+    };
     return s;
 }

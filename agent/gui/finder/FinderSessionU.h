@@ -60,6 +60,10 @@ struct TFinderSession {
     std::function<class TOrgArea*()> OrgArea;
     // Sends and waits for the unlocking answer (none: Send).
     std::function<bool(std::unique_ptr<TQxMessage>)> SendLockAndWait;
+    // The last SendLockAndWait was unlocked by the server's refusal (none: never).
+    std::function<bool()> LastWaitRefused;
+    // The agent user has presence types of its own to set (none: it has none).
+    std::function<bool()> HasAttendantMessageTypes;
     // The directories without a local number plan, by database name.
     QStringList DirectoriesWithoutLocalPlan;
 };

@@ -168,6 +168,7 @@ TUniFinderFrm2::TUniFinderFrm2(TPanelManager* Owner, TFinderSession Session)
     tmrSpinner = MakeTimer(this, 30);
     connect(tmrSpinner, &QTimer::timeout, this, [this] { tmrSpinnerTimer(); });
     CreateLayout();
+    CreateDetailsPages();
     CreateDialBox();
     CreateCallButtons();
 }
@@ -294,6 +295,7 @@ void TUniFinderFrm2::OnCreate()
     CreateSearchFields();
     CreateTabs();
     CreateFilterLook();
+    CreateGridCallMenu();
     SetEditActionsSuspended(true);
 }
 
@@ -317,6 +319,7 @@ void TUniFinderFrm2::OnDestroy()
     tmrPresence->stop();
     tmrSpinner->stop();
     qxgPersons->OnMenuPopup = nullptr;
+    qxgPersons->OnLinkClick = nullptr;
     qxgPersons->OnInfoTip = nullptr;
     qxgPersons->OnColMoved = nullptr;
     qxgPersons->Grid->OnEnter = nullptr;

@@ -4,7 +4,7 @@
 // members are defined in a file of their own (UniFinderFrame.cpp the panel and its layout,
 // UniFinderSearch.cpp the person search, UniFinderGrid.cpp the result grid and its columns,
 // UniFinderMarked.cpp the marked person and presence, UniFinderOpMsg.cpp the operator messages,
-// UniFinderPart2.cpp the members of the later features, which are not built yet).
+// UniFinderCompetence.cpp, UniFinderCallInfo.cpp, UniFinderDetails.cpp the later tabs and pages).
 
 #include "agent/gui/finder/CompetenceU.h"
 #include "agent/gui/finder/DialStringU.h"
@@ -19,6 +19,7 @@
 #include "agent/model/PersonU.h"
 
 #include "agent/gui/maincores/MainPanelsU.h"
+#include "agent/gui/maincores/PhonebookCallRecipientU.h"
 
 #include "gui/grid/QxGridFrameU.h"
 #include "gui/panels/BasePanelU.h"
@@ -33,6 +34,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -68,7 +70,7 @@ class TSubArea;
 class TDomain;
 class QRadioButton;
 
-class TUniFinderFrm2 : public TBasePanel, public IUniFinderPanel
+class TUniFinderFrm2 : public TBasePanel, public IUniFinderPanel, public IPhonebookCallRecipient
 {
     Q_OBJECT
 public:
@@ -505,6 +507,73 @@ public:
     // The display size's font on the edits and their labels, the panel's height.
     void ApplyFieldsFont();
 
+    // ---- the details and activities pages (UniFinderDetails.cpp)
+    class TStringGrid* sgDetails = nullptr;
+    QMenu* pumDetails = nullptr;
+    QAction* miFindSame2 = nullptr;
+    QAction* miCopy = nullptr;
+    QAction* miHideEmptyFields = nullptr;
+    class QScrollArea* sbActivities = nullptr;
+    QLabel* FLblToday = nullptr;
+    QLabel* FLblTomorrow = nullptr;
+    QLabel* FLblDayAfterTomorrow = nullptr;
+    class TFutureActFrm* FCurrentActivityPanel = nullptr;
+    QWidget* pnlActButtons = nullptr;
+    QWidget* pnlForHint = nullptr;
+    QPushButton* btnSetPresence = nullptr;
+    QPushButton* btnForceUnregister = nullptr;
+    QLabel* imgSetPresenceInfo = nullptr;
+    // The activity rows of the coming days, in their order on the page.
+    QList<class TFutureActFrm*> FutureActivityRows() const;
+    // How often the details were rebuilt (the layout's tests read it).
+    int DetailsRefreshes() const { return FDetailsRefreshes; }
+    void FitDetailColumns();
+    void RefreshActivityRows();
+    void miCopyClick();
+    void miHideEmptyFieldsClick();
+    void pumDetailsPopup();
+    void sgDetailsMouseDown(Qt::MouseButton Button, int X, int Y);
+    void btnSetPresenceClick();
+    void btnForceUnregisterClick();
+    void FutureActivityDblClick(class TFutureActFrm* Frame);
+    // The set-presence dialog closed (only OK acts).
+    void SetPresenceDialogClosed(class TSetAttMsgFrm* Dialog);
+    // The presence refresh of a person (or none: the marked one) after Interval ms.
+    void RequestPresenceRefresh(const TPerson* Person, int Interval);
+    void RestartPresenceTimer(int Interval);
+    void tmrPresenceTimer();
+    // The stop time (database form) lies before now; false for none.
+    bool IsStopTimePassed(const QString& StopTime) const;
+    // Opens the set-presence dialog (the program's; tests give their own).
+    std::function<class TSetAttMsgFrm*(const std::vector<TPerson*>& Persons, const std::vector<TPerson*>& Unavailable,
+                                       const std::vector<TPerson*>& AgentsInMix, bool StartTimeVis,
+                                       bool StartTimeCheck, bool StartTimeMand, bool CreateNew,
+                                       const class TUcFutureActivity* Activity)>
+        OpenPresenceDialog;
+    const std::vector<std::unique_ptr<TPerson>>& PersonsToSetPresenceFor() const { return FPersonsToSetPresenceFor; }
+
+    // ---- a phone-book entry handed in by the call dialog (UniFinderPhoneEntry.cpp): the only result
+    // row, marked, its number chosen; then called or transferred to
+    void SetPhoneNumber(const TKeyValueList& Entry, const QString& PhoneNumberField) override;
+    void SetPhoneNumberAndCall(const TKeyValueList& Entry, const QString& PhoneNumberField) override;
+    void SetPhoneNumberAndDirectTransfer(const TKeyValueList& Entry, const QString& PhoneNumberField) override;
+
+    // ---- calls from the result grid and the call part of its menu (UniFinderGridCalls.cpp)
+    QMenu* miCall = nullptr;
+    QAction* miToQ = nullptr;
+    QAction* miMail = nullptr;
+    QAction* miCallToVoiceMail = nullptr;
+    QAction* miDirectTransferToVoiceMail = nullptr;
+    QAction* miShowDetails = nullptr;
+    QAction* miShowActivities = nullptr;
+    QMenu* pumGridMakeCall = nullptr;
+    // A click on a phone cell calls its number (a menu of them when it holds several); on a mail
+    // cell, mails.
+    void CallFromGridCell(int ACol, int ARow);
+    void PrepareGridMenu();
+    // The number chosen from a menu: the dial box takes it and the call button is clicked.
+    void CallNumberFromGrid(const QString& Number);
+
 protected:
     void resizeEvent(QResizeEvent* E) override;
 
@@ -524,6 +593,22 @@ protected:
     virtual void ClearFutureActivities();
     virtual void ShowFutureActivities(const TQxObjectList& Activities, bool ReadOnly);
     virtual void UpdatePresenceButtons();
+    void CreateDetailsPages();
+    void CreateGridCallMenu();
+    void FillNumberItems(QMenu* Menu, const QStringList& Numbers);
+    void AddDetailRow(const TPersonItemField* Field, const QString& Value);
+    void ShowCurrentActivity(const TPerson& Person);
+    void OpenSetPresenceDialog(bool StartTimeVis, bool StartTimeCheck, bool StartTimeMand, bool CreateNew,
+                               const class TUcFutureActivity* Activity);
+    void pnlActButtonsResize();
+    std::vector<std::unique_ptr<TPerson>> FPersonsToSetPresenceFor, FUnavailable, FAgentsInMix;
+    bool FUseUcPresenceTypes = false;
+    bool FShowTodayForFuture = false;
+    const TPersonItemField* FLastDetail = nullptr;
+    int FDetailsRefreshes = 0;
+    int FDetailRows = 0;
+    // The presence refresh lists by source.
+    std::map<TPersonDataSource, QStringList> FPersonsToRefresh;
     void ReloadCallForward();
     // The dial box's number (the SMS to a typed number).
     virtual QString DialEditText();

@@ -112,6 +112,16 @@ bool TUniFinderFrm2::PreviewKey(int& Key, Qt::KeyboardModifiers Shift)
     case fkFindSame:
     case fkPhoneticFindSame:
         return FindSameInColumn(a.Column, a.Command == fkPhoneticFindSame);
+    case fkToggleDetails:
+        ToggleDetailsPage(tsDetails);
+        return true;
+    case fkToggleActivities:
+        ToggleDetailsPage(tsActivities);
+        return true;
+    case fkSetPresence:
+        if (btnSetPresence && btnSetPresence->isEnabledTo(pnlForHint))
+            btnSetPresence->click();
+        return true;
     default:
         // The pages and actions these keys reach are not on the panel yet.
         NotBuilt(QStringLiteral("PreviewKey %1").arg(int(a.Command)));

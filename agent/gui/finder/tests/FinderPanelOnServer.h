@@ -87,6 +87,8 @@ protected:
         s.Setting = [this](const QString& K) { return Settings.value(K); };
         s.Send = [this](std::unique_ptr<TQxMessage> M) { Agent->Send(std::move(M)); };
         s.SendLockAndWait = [this](std::unique_ptr<TQxMessage> M) { return Agent->SendLockAndWait(std::move(M)); };
+        s.LastWaitRefused = [this] { return Agent->LastWaitRefused(); };
+        s.HasAttendantMessageTypes = [this] { return AttendantTypes; };
         s.NowMs = [this] { return ClockMs; };
         s.ActiveContact = [this] { return Agent->ActiveContact(); };
         s.Contacts = [this] { return Agent->CurrentContactList(); };
@@ -155,6 +157,8 @@ protected:
     TUniFinderFrm2* Panel = nullptr;
     std::int64_t ClockMs = 100000;
     QString LineStatus = QStringLiteral("1");
+    // The agent user has presence types of its own.
+    bool AttendantTypes = false;
     // The agent settings the panel reads (set before MakePanel).
     QMap<QString, QString> Settings;
 };

@@ -6,9 +6,11 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QGroupBox>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QToolButton>
 
 namespace
@@ -203,6 +205,81 @@ TEST_F(FinderCalls, KeypadPlusQueuesTheContactToTheMarkedAgent)
     const auto sent = Requests(QStringLiteral("placeInQueue"));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].Field(QStringLiteral("predefTargetAgentName")), QStringLiteral("agent3"));
+}
+
+TEST_F(FinderCalls, APhoneBookEntryHandedInIsMarkedThenCalledOrTransferredTo)
+{
+    Call(801);
+    Search(QStringLiteral("Berg Bertil"));
+    ASSERT_FALSE(RowKeys().isEmpty());
+    TKeyValueList entry;
+    entry.SetAsLiteral(QStringLiteral("recordId"), QStringLiteral("pb7"));
+    entry.SetAsLiteral(QStringLiteral("givenName"), QStringLiteral("Ulla"));
+    entry.SetAsLiteral(QStringLiteral("sn"), QStringLiteral("Holm"));
+    entry.SetAsLiteral(QStringLiteral("telephoneNumber"), QStringLiteral("08 123"));
+    entry.SetAsLiteral(QStringLiteral("mobile"), QStringLiteral("070 456"));
+    // Copied into the finder: the only row, marked, the chosen number in the dial box; no call.
+    Panel->SetPhoneNumber(entry, QStringLiteral("mobile"));
+    ASSERT_EQ(RowKeys().size(), 1) << RowKeys().join(QLatin1Char(',')).toStdString();
+    ASSERT_NE(Panel->MarkedPerson(), nullptr);
+    EXPECT_EQ(Panel->MarkedPerson()->Source(), dsPhoneBook);
+    EXPECT_EQ(Panel->pcTabs->currentWidget(), Panel->tsPerson);
+    EXPECT_EQ(Panel->edtDial->text(), QStringLiteral("070 456"));
+    EXPECT_TRUE(Calls.isEmpty());
+    // Called on the other number; transferred to directly.
+    Panel->SetPhoneNumberAndCall(entry, QStringLiteral("telephoneNumber"));
+    ASSERT_EQ(Calls.size(), 1);
+    EXPECT_EQ(Calls[0].value(0), QStringLiteral("number"));
+    EXPECT_EQ(Calls[0].value(1), QStringLiteral("08 123"));
+    Panel->SetPhoneNumberAndDirectTransfer(entry, QStringLiteral("mobile"));
+    ASSERT_EQ(Calls.size(), 2);
+    EXPECT_EQ(Calls[1].value(0), QStringLiteral("transfer"));
+    EXPECT_EQ(Calls[1].value(1), QStringLiteral("070 456"));
+    EXPECT_EQ(RowKeys().size(), 1);
+}
+
+TEST_F(FinderCalls, PhoneCellsAndTheGridMenuCall)
+{
+    Call(901);
+    TPerson* p = Mark(QStringLiteral("Berg Bertil"), QStringLiteral("m1002"));
+    ASSERT_NE(p, nullptr);
+    int phoneCol = -1;
+    for (int c = 0; c < Panel->VisibleCols().size(); ++c)
+        if (const auto* f = dynamic_cast<const TPersonItemField*>(Panel->VisibleCols()[c]); f && f->ID() == fiPhone)
+            phoneCol = c + 1;
+    ASSERT_GT(phoneCol, 0);
+    const int row = Panel->qxgPersons->Grid->Row();
+    const QString number = Panel->qxgPersons->Cells(phoneCol, row);
+    ASSERT_FALSE(number.isEmpty());
+    // One number: called at once.
+    Panel->CallFromGridCell(phoneCol, row);
+    ASSERT_EQ(Calls.size(), 1);
+    EXPECT_EQ(Calls[0], (QStringList{QStringLiteral("number"), number, QString()}));
+    // Several numbers in the cell: a menu of them; the one chosen is called.
+    Panel->qxgPersons->SetCell(phoneCol, row, QStringLiteral("0701; 0702 ;0701;"));
+    Panel->CallFromGridCell(phoneCol, row);
+    ASSERT_EQ(Calls.size(), 1);
+    ASSERT_EQ(Panel->pumGridMakeCall->actions().size(), 1);
+    QMenu* numbers = Panel->pumGridMakeCall->actions()[0]->menu();
+    ASSERT_NE(numbers, nullptr);
+    QStringList texts;
+    for (QAction* a : numbers->actions())
+        texts << a->text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("0701"), QStringLiteral("0702")}));
+    Panel->pumGridMakeCall->close();
+    numbers->actions()[1]->trigger();
+    ASSERT_EQ(Calls.size(), 2);
+    EXPECT_EQ(Calls[1], (QStringList{QStringLiteral("number"), QStringLiteral("0702"), QString()}));
+
+    // The grid's menu: the call item follows the call button, the pages' items their state.
+    Panel->PrepareGridMenu();
+    EXPECT_EQ(Panel->miCall->isEnabled(), Panel->btnCall2->isEnabled());
+    EXPECT_TRUE(Panel->miShowDetails->isVisible());
+    EXPECT_FALSE(Panel->miShowDetails->isChecked());
+    Panel->miShowDetails->trigger();
+    Panel->PrepareGridMenu();
+    EXPECT_TRUE(Panel->miShowDetails->isChecked());
+    EXPECT_FALSE(Panel->miShowActivities->isChecked());
 }
 
 } // namespace

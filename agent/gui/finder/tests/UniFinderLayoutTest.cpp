@@ -80,11 +80,11 @@ TEST_F(FinderLayout, DetailsPaneTogglesAndKeepsItsWidth)
     ASSERT_TRUE(Panel->Maximized());
     EXPECT_EQ(Panel->DetailsWidth(), 0);
     // Closed: "Show details" opens it at the least width and refreshes the details.
-    Panel->NotBuiltCalls.clear();
+    int refreshes = Panel->DetailsRefreshes();
     Panel->ToggleDetailsPage(Panel->tsDetails);
     EXPECT_EQ(Panel->DetailsWidth(), 135);
     EXPECT_EQ(Panel->pcDetails->currentWidget(), Panel->tsDetails);
-    EXPECT_TRUE(Panel->NotBuiltCalls.contains(QStringLiteral("RefreshDetails")));
+    EXPECT_GT(Panel->DetailsRefreshes(), refreshes);
     Panel->SetDetailsWidth(250);
     EXPECT_TRUE(Panel->DetailsOpen());
     // "Show details" on its own page closes the pane and keeps the width for the next opening.
@@ -92,11 +92,11 @@ TEST_F(FinderLayout, DetailsPaneTogglesAndKeepsItsWidth)
     EXPECT_EQ(Panel->DetailsWidth(), 0);
     EXPECT_FALSE(Panel->DetailsOpen());
     EXPECT_EQ(Panel->DetailsLastWidth(), 250);
-    Panel->NotBuiltCalls.clear();
+    refreshes = Panel->DetailsRefreshes();
     Panel->ToggleDetailsPage(Panel->tsActivities);
     EXPECT_EQ(Panel->DetailsWidth(), 250);
     EXPECT_EQ(Panel->pcDetails->currentWidget(), Panel->tsActivities);
-    EXPECT_FALSE(Panel->NotBuiltCalls.contains(QStringLiteral("RefreshDetails")));
+    EXPECT_EQ(Panel->DetailsRefreshes(), refreshes);
     // Open on the other page: the page changes, the width stays.
     Panel->ToggleDetailsPage(Panel->tsDetails);
     EXPECT_EQ(Panel->DetailsWidth(), 250);
