@@ -4,7 +4,9 @@ it: the reader reads its header fields by their labels, lists the PDF, says in i
 the mail was converted from HTML, and its reply button is off while the reply's writer is open.
 The writer's Cancel turns it on; its menu's "Reply all" opens the quoted reply; keys through the X
 server type the answer, Ctrl+B makes a word bold, the paper clip's file dialog adds a file, and
-Send sends it: Python's email package reads the outbox message (text, HTML and RTF, the file, the
+Send, with automatic spelling switched on in the body's menu, opens the spelling dialog, read
+over the accessibility bus: "waitng" is changed, the other words it stops on ignored, and its
+"OK - Send" sends: Python's email package reads the outbox message (text, HTML and RTF, the file, the
 threading headers, no Bcc). Shift+Ctrl+M opens a new mail. Pictures go to the folder of the fourth
 argument when given; the sent message (sent.eml) and the simulator's record (sim.log) are copied to
 the fifth when given. Arguments: vazad, ixo-sim-contactcentre, ixo-reg[, picture folder[, kept
@@ -24,6 +26,7 @@ from vazad_checks import (Atspi, GLib, MenuWatch, PROCS, check, click, failures,
 import vazad_checks
 
 SCENARIO = """contacts on
+spelling on
 mail 31 {work}/order.eml Entrance=support
 set passwordEnabled off
 set emailAddress agent1@demo.example
@@ -258,7 +261,7 @@ def main():
         run("xdotool", "key", "ctrl+b")
         run("xdotool", "type", "--delay", "30", "tracked")
         run("xdotool", "key", "ctrl+b")
-        run("xdotool", "type", "--delay", "30", " as 4711.")
+        run("xdotool", "type", "--delay", "30", " as 4711. Thanks for waitng.")
         if body is not None:
             text = wait_until(lambda: "as 4711." in text_of(body) and text_of(body), "the typed answer")
             check("wrote:" in text and "my lamp has not come" in text and "Best regards, Agent One" in text,
@@ -285,8 +288,73 @@ def main():
             check(True, "the file chosen in the paper clip's dialog is listed")
         shot("vazad-mail-check-attached.png")
 
+        # Automatic spelling from the body's menu: Send checks first. The dialog is read over the
+        # bus: each unknown word it stops on is read from its field; "waitng" is changed, the others
+        # ignored throughout, and "OK - Send" sends.
+        if body is not None:
+            menus = MenuWatch()
+            click(body, button=3)
+            run("xdotool", "key", "Down")
+            wait_until(lambda: menus.items(), "the body's menu")
+            items = {n.get_name().split("\t")[0]: n for n in menus.items()}
+            menus.stop()
+            check("Automatic" in items, "the body's menu reads \"Automatic\": %r" % sorted(items))
+            if "Automatic" in items:
+                click(items["Automatic"])
         send = wait_until(lambda: showing(app, "Send", [Atspi.Role.PUSH_BUTTON]), "the Send button")
         press_action(send)
+        wait_until(lambda: windows("^Spelling$"), "the spelling dialog of the automatic check")
+        check(wait_until(lambda: received(work, "spellCheck"), "the spelling request") is not None
+              and not received(work, "sendMail=["), "Send checks the spelling first: the server is asked, nothing sent")
+
+        def dialog():
+            for role, name, n in named(app):
+                if name == "Spelling" and role in (Atspi.Role.DIALOG, Atspi.Role.FRAME, Atspi.Role.WINDOW):
+                    return n
+            return None
+
+        def dialog_state():
+            """("word", the unknown word) while a word waits for the agent, ("done", the closing text)
+            once the check is through, None while the dialog asks the server."""
+            d = dialog()
+            if d is None:
+                return None
+            ready = showing(d, "Ignore all", [Atspi.Role.PUSH_BUTTON])
+            entries = []
+            for role, name, n in named(d):
+                try:
+                    if role == Atspi.Role.LABEL and name.startswith("The spelling check") and has(
+                            n, Atspi.StateType.SHOWING):
+                        return ("done", name)
+                    if role in ENTRY and has(n, Atspi.StateType.SHOWING):
+                        entries.append((Atspi.Component.get_extents(n, Atspi.CoordType.SCREEN).y, text_of(n)))
+                except GLib.Error:
+                    pass
+            # The unknown word's field is the top one, above the "Change to" field.
+            if ready is not None and has(ready, Atspi.StateType.ENABLED) and entries:
+                return ("word", min(entries)[1])
+            return None
+
+        stops = []
+        state = wait_until(dialog_state, "the dialog's first stop")
+        for _ in range(20):
+            if state is None or state[0] == "done":
+                break
+            stops.append(state[1])
+            shown = state
+            if state[1] == "waitng":
+                shot("vazad-mail-check-spelling.png")
+                click(showing(dialog(), "Change", [Atspi.Role.PUSH_BUTTON]))
+            else:
+                click(showing(dialog(), "Ignore all", [Atspi.Role.PUSH_BUTTON]))
+            state = wait_until(lambda: (lambda s: s if s is not None and s != shown else None)(dialog_state()),
+                               "the dialog's next stop after %r" % shown[1])
+        print("info the dialog stopped on: %r" % stops, flush=True)
+        check("waitng" in stops, "the dialog stops on \"waitng\": %r" % stops)
+        check(state is not None and state[0] == "done", "the dialog says the check is complete: %r" % (state,))
+        ok_send = wait_until(lambda: showing(dialog(), "OK - Send", [Atspi.Role.PUSH_BUTTON]), "\"OK - Send\"")
+        check(not received(work, "sendMail=["), "nothing is sent before \"OK - Send\"")
+        click(ok_send)
         wait_until(lambda: received(work, "sendMail=["), "the send request")
         out = os.path.join(work, "outbox", "1.eml")
         wait_until(lambda: os.path.exists(out) and os.path.getsize(out) > 0, "the outbox message")
@@ -309,6 +377,7 @@ def main():
         plain = m.get_body(preferencelist=("plain",))
         ptext = plain.get_content() if plain else ""
         check("Your lamp left today, tracked as 4711." in ptext, "the typed answer was sent: %r" % ptext[:200])
+        check("Thanks for w" in ptext and "waitng" not in ptext, "the changed word was sent: %r" % ptext[:200])
         html = m.get_body(preferencelist=("html",))
         htext = html.get_content() if html else ""
         check("tracked" in htext and ("<b>" in htext or "font-weight:700" in htext.replace(" ", "")
