@@ -7,7 +7,9 @@ server type the answer, Ctrl+B makes a word bold, the paper clip's file dialog a
 Send, with automatic spelling switched on in the body's menu, opens the spelling dialog, read
 over the accessibility bus: "waitng" is changed, the other words it stops on ignored, and its
 "OK - Send" sends: Python's email package reads the outbox message (text, HTML and RTF, the file, the
-threading headers, no Bcc). Shift+Ctrl+M opens a new mail. Pictures go to the folder of the fourth
+threading headers, no Bcc). Shift+Ctrl+M opens a new mail. Shift+Ctrl+V opens the interaction view;
+customer number 1001 finds the welcome mail, "View content" shows it in the history's reader, and
+its "Copy to" row redirects it ("sendCopy"). Pictures go to the folder of the fourth
 argument when given; the sent message (sent.eml) and the simulator's record (sim.log) are copied to
 the fifth when given. Arguments: vazad, ixo-sim-contactcentre, ixo-reg[, picture folder[, kept
 files' folder]]. Exits non-zero with the failed checks."""
@@ -165,6 +167,21 @@ def dump(app):
                                                      has(n, Atspi.StateType.EDITABLE), rels), flush=True)
         except GLib.Error:
             pass
+
+
+def has_safe(node, kind):
+    try:
+        return has(node, kind)
+    except GLib.Error:
+        return False
+
+
+def main_win_focus(app):
+    """The focused text field of the application, if any."""
+    for role, name, n in named(app):
+        if role in ENTRY and has_safe(n, Atspi.StateType.FOCUSED):
+            return n
+    return None
 
 
 def press_action(node):
@@ -390,6 +407,61 @@ def main():
                    "a new mail's writer")
         check(True, "Shift+Ctrl+M opens a new mail")
         shot("vazad-mail-check-new.png")
+
+        # The history: Shift+Ctrl+V opens the interaction view, customer number 1001 finds the welcome
+        # mail, and the view's "View content" shows it in the view's reader, whose "Copy to" row
+        # redirects it to another address ("sendCopy").
+        press(main_win, "shift+ctrl+v")
+        wait_until(lambda: showing(app, "View content", [Atspi.Role.PUSH_BUTTON]) or list_items(app, {"Customer number"})
+                   or [n for r, name, n in named(app) if r == Atspi.Role.LABEL and (name or "").endswith(" records")],
+                   "the interaction view")
+        # The first criterion becomes the customer number (typed into its list), its value 1001.
+        key = wait_until(lambda: showing(app, "Start date", [Atspi.Role.COMBO_BOX]), "the first criterion")
+        click(key)
+        run("xdotool", "type", "--delay", "50", "Customer")
+        run("xdotool", "key", "Return")
+        key = wait_until(lambda: showing(app, "Customer number", [Atspi.Role.COMBO_BOX]), "the customer number criterion")
+        ke = Atspi.Component.get_extents(key, Atspi.CoordType.SCREEN)
+
+        def value_field():
+            for role, name, n in named(app):
+                if role in ENTRY and has_safe(n, Atspi.StateType.SHOWING):
+                    e = Atspi.Component.get_extents(n, Atspi.CoordType.SCREEN)
+                    if abs(e.y - ke.y) < 8 and e.x > ke.x + ke.width - 4:
+                        return n
+            return None
+        value = wait_until(value_field, "the criterion's value field")
+        click(value)
+        run("xdotool", "type", "--delay", "50", "1001")
+        run("xdotool", "key", "Return")
+        row = wait_until(lambda: next((n for r, name, n in named(app) if r == Atspi.Role.TABLE_CELL
+                                       and "C-1" in (name or "").split(", ")), None), "the welcome mail's row")
+        if check(row is not None, "customer number 1001 finds the welcome mail in the history"):
+            click(row)
+        view = wait_until(lambda: (lambda b: b if b is not None and has_safe(b, Atspi.StateType.ENABLED) else None)(
+            showing(app, "View content", [Atspi.Role.PUSH_BUTTON])), "\"View content\" on for the mail's row")
+        if check(view is not None, "the view's \"View content\" is on for the welcome mail"):
+            click(view)
+        wait_until(lambda: any(role in ENTRY and "Welcome" in text_of(n) for role, name, n in named(app)
+                               if has_safe(n, Atspi.StateType.SHOWING)), "the welcome mail in the reader")
+        shot("vazad-mail-check-history.png")
+        # "Copy to" stays down while its row shows: a screen reader meets it as a check box.
+        copy_to = wait_until(lambda: showing(app, "Copy to", [Atspi.Role.CHECK_BOX, Atspi.Role.TOGGLE_BUTTON]),
+                             "the history reader's \"Copy to\"")
+        click(copy_to)
+        cy = Atspi.Component.get_extents(copy_to, Atspi.CoordType.SCREEN).y
+        run("xdotool", "type", "--delay", "30", "boss@example.com")
+        send_copy = wait_until(lambda: min(((abs(Atspi.Component.get_extents(n, Atspi.CoordType.SCREEN).y - cy), i, n)
+                                            for i, (r, name, n) in enumerate(named(app))
+                                            if r == Atspi.Role.PUSH_BUTTON and name == "Send"
+                                            and has_safe(n, Atspi.StateType.SHOWING)
+                                            and has_safe(n, Atspi.StateType.ENABLED)), default=(0, 0, None))[2],
+                               "the copy row's Send on")
+        shot("vazad-mail-check-redirect.png")
+        click(send_copy)
+        sent = wait_until(lambda: received(work, "sendCopy=["), "the redirect")
+        check(sent is not None and "boss@example.com" in sent[0], "the history reader redirects the mail: %r"
+              % (sent or [""])[0][-120:])
     except vazad_checks.Abort:
         if app is not None:
             dump(app)
