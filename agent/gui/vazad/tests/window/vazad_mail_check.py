@@ -4,8 +4,12 @@ it: the reader reads its header fields by their labels, lists the PDF, says in i
 the mail was converted from HTML, and its reply button is off while the reply's writer is open.
 The writer's Cancel turns it on; its menu's "Reply all" opens the quoted reply; keys through the X
 server type the answer, Ctrl+B makes a word bold, the paper clip's file dialog adds a file, and
-Send sends it: Python's email package reads the outbox message (text, HTML and RTF, the file, the
-threading headers, no Bcc). Shift+Ctrl+M opens a new mail. Pictures go to the folder of the fourth
+Send, with automatic spelling switched on in the body's menu, opens the spelling dialog, read
+over the accessibility bus: "waitng" is changed, the other words it stops on ignored, and its
+"OK - Send" sends: Python's email package reads the outbox message (text, HTML and RTF, the file, the
+threading headers, no Bcc). Shift+Ctrl+M opens a new mail. Shift+Ctrl+V opens the interaction view;
+customer number 1001 finds the welcome mail, "View content" shows it in the history's reader, and
+its "Copy to" row redirects it ("sendCopy"). Pictures go to the folder of the fourth
 argument when given; the sent message (sent.eml) and the simulator's record (sim.log) are copied to
 the fifth when given. Arguments: vazad, ixo-sim-contactcentre, ixo-reg[, picture folder[, kept
 files' folder]]. Exits non-zero with the failed checks."""
@@ -24,6 +28,7 @@ from vazad_checks import (Atspi, GLib, MenuWatch, PROCS, check, click, failures,
 import vazad_checks
 
 SCENARIO = """contacts on
+spelling on
 mail 31 {work}/order.eml Entrance=support
 set passwordEnabled off
 set emailAddress agent1@demo.example
@@ -164,6 +169,21 @@ def dump(app):
             pass
 
 
+def has_safe(node, kind):
+    try:
+        return has(node, kind)
+    except GLib.Error:
+        return False
+
+
+def main_win_focus(app):
+    """The focused text field of the application, if any."""
+    for role, name, n in named(app):
+        if role in ENTRY and has_safe(n, Atspi.StateType.FOCUSED):
+            return n
+    return None
+
+
 def press_action(node):
     """The control's first action (a button's "Press"), as a screen reader's user does."""
     Atspi.Action.do_action(node, 0)
@@ -258,7 +278,7 @@ def main():
         run("xdotool", "key", "ctrl+b")
         run("xdotool", "type", "--delay", "30", "tracked")
         run("xdotool", "key", "ctrl+b")
-        run("xdotool", "type", "--delay", "30", " as 4711.")
+        run("xdotool", "type", "--delay", "30", " as 4711. Thanks for waitng.")
         if body is not None:
             text = wait_until(lambda: "as 4711." in text_of(body) and text_of(body), "the typed answer")
             check("wrote:" in text and "my lamp has not come" in text and "Best regards, Agent One" in text,
@@ -285,8 +305,73 @@ def main():
             check(True, "the file chosen in the paper clip's dialog is listed")
         shot("vazad-mail-check-attached.png")
 
+        # Automatic spelling from the body's menu: Send checks first. The dialog is read over the
+        # bus: each unknown word it stops on is read from its field; "waitng" is changed, the others
+        # ignored throughout, and "OK - Send" sends.
+        if body is not None:
+            menus = MenuWatch()
+            click(body, button=3)
+            run("xdotool", "key", "Down")
+            wait_until(lambda: menus.items(), "the body's menu")
+            items = {n.get_name().split("\t")[0]: n for n in menus.items()}
+            menus.stop()
+            check("Automatic" in items, "the body's menu reads \"Automatic\": %r" % sorted(items))
+            if "Automatic" in items:
+                click(items["Automatic"])
         send = wait_until(lambda: showing(app, "Send", [Atspi.Role.PUSH_BUTTON]), "the Send button")
         press_action(send)
+        wait_until(lambda: windows("^Spelling$"), "the spelling dialog of the automatic check")
+        check(wait_until(lambda: received(work, "spellCheck"), "the spelling request") is not None
+              and not received(work, "sendMail=["), "Send checks the spelling first: the server is asked, nothing sent")
+
+        def dialog():
+            for role, name, n in named(app):
+                if name == "Spelling" and role in (Atspi.Role.DIALOG, Atspi.Role.FRAME, Atspi.Role.WINDOW):
+                    return n
+            return None
+
+        def dialog_state():
+            """("word", the unknown word) while a word waits for the agent, ("done", the closing text)
+            once the check is through, None while the dialog asks the server."""
+            d = dialog()
+            if d is None:
+                return None
+            ready = showing(d, "Ignore all", [Atspi.Role.PUSH_BUTTON])
+            entries = []
+            for role, name, n in named(d):
+                try:
+                    if role == Atspi.Role.LABEL and name.startswith("The spelling check") and has(
+                            n, Atspi.StateType.SHOWING):
+                        return ("done", name)
+                    if role in ENTRY and has(n, Atspi.StateType.SHOWING):
+                        entries.append((Atspi.Component.get_extents(n, Atspi.CoordType.SCREEN).y, text_of(n)))
+                except GLib.Error:
+                    pass
+            # The unknown word's field is the top one, above the "Change to" field.
+            if ready is not None and has(ready, Atspi.StateType.ENABLED) and entries:
+                return ("word", min(entries)[1])
+            return None
+
+        stops = []
+        state = wait_until(dialog_state, "the dialog's first stop")
+        for _ in range(20):
+            if state is None or state[0] == "done":
+                break
+            stops.append(state[1])
+            shown = state
+            if state[1] == "waitng":
+                shot("vazad-mail-check-spelling.png")
+                click(showing(dialog(), "Change", [Atspi.Role.PUSH_BUTTON]))
+            else:
+                click(showing(dialog(), "Ignore all", [Atspi.Role.PUSH_BUTTON]))
+            state = wait_until(lambda: (lambda s: s if s is not None and s != shown else None)(dialog_state()),
+                               "the dialog's next stop after %r" % shown[1])
+        print("info the dialog stopped on: %r" % stops, flush=True)
+        check("waitng" in stops, "the dialog stops on \"waitng\": %r" % stops)
+        check(state is not None and state[0] == "done", "the dialog says the check is complete: %r" % (state,))
+        ok_send = wait_until(lambda: showing(dialog(), "OK - Send", [Atspi.Role.PUSH_BUTTON]), "\"OK - Send\"")
+        check(not received(work, "sendMail=["), "nothing is sent before \"OK - Send\"")
+        click(ok_send)
         wait_until(lambda: received(work, "sendMail=["), "the send request")
         out = os.path.join(work, "outbox", "1.eml")
         wait_until(lambda: os.path.exists(out) and os.path.getsize(out) > 0, "the outbox message")
@@ -309,6 +394,7 @@ def main():
         plain = m.get_body(preferencelist=("plain",))
         ptext = plain.get_content() if plain else ""
         check("Your lamp left today, tracked as 4711." in ptext, "the typed answer was sent: %r" % ptext[:200])
+        check("Thanks for w" in ptext and "waitng" not in ptext, "the changed word was sent: %r" % ptext[:200])
         html = m.get_body(preferencelist=("html",))
         htext = html.get_content() if html else ""
         check("tracked" in htext and ("<b>" in htext or "font-weight:700" in htext.replace(" ", "")
@@ -321,6 +407,61 @@ def main():
                    "a new mail's writer")
         check(True, "Shift+Ctrl+M opens a new mail")
         shot("vazad-mail-check-new.png")
+
+        # The history: Shift+Ctrl+V opens the interaction view, customer number 1001 finds the welcome
+        # mail, and the view's "View content" shows it in the view's reader, whose "Copy to" row
+        # redirects it to another address ("sendCopy").
+        press(main_win, "shift+ctrl+v")
+        wait_until(lambda: showing(app, "View content", [Atspi.Role.PUSH_BUTTON]) or list_items(app, {"Customer number"})
+                   or [n for r, name, n in named(app) if r == Atspi.Role.LABEL and (name or "").endswith(" records")],
+                   "the interaction view")
+        # The first criterion becomes the customer number (typed into its list), its value 1001.
+        key = wait_until(lambda: showing(app, "Start date", [Atspi.Role.COMBO_BOX]), "the first criterion")
+        click(key)
+        run("xdotool", "type", "--delay", "50", "Customer")
+        run("xdotool", "key", "Return")
+        key = wait_until(lambda: showing(app, "Customer number", [Atspi.Role.COMBO_BOX]), "the customer number criterion")
+        ke = Atspi.Component.get_extents(key, Atspi.CoordType.SCREEN)
+
+        def value_field():
+            for role, name, n in named(app):
+                if role in ENTRY and has_safe(n, Atspi.StateType.SHOWING):
+                    e = Atspi.Component.get_extents(n, Atspi.CoordType.SCREEN)
+                    if abs(e.y - ke.y) < 8 and e.x > ke.x + ke.width - 4:
+                        return n
+            return None
+        value = wait_until(value_field, "the criterion's value field")
+        click(value)
+        run("xdotool", "type", "--delay", "50", "1001")
+        run("xdotool", "key", "Return")
+        row = wait_until(lambda: next((n for r, name, n in named(app) if r == Atspi.Role.TABLE_CELL
+                                       and "C-1" in (name or "").split(", ")), None), "the welcome mail's row")
+        if check(row is not None, "customer number 1001 finds the welcome mail in the history"):
+            click(row)
+        view = wait_until(lambda: (lambda b: b if b is not None and has_safe(b, Atspi.StateType.ENABLED) else None)(
+            showing(app, "View content", [Atspi.Role.PUSH_BUTTON])), "\"View content\" on for the mail's row")
+        if check(view is not None, "the view's \"View content\" is on for the welcome mail"):
+            click(view)
+        wait_until(lambda: any(role in ENTRY and "Welcome" in text_of(n) for role, name, n in named(app)
+                               if has_safe(n, Atspi.StateType.SHOWING)), "the welcome mail in the reader")
+        shot("vazad-mail-check-history.png")
+        # "Copy to" stays down while its row shows: a screen reader meets it as a check box.
+        copy_to = wait_until(lambda: showing(app, "Copy to", [Atspi.Role.CHECK_BOX, Atspi.Role.TOGGLE_BUTTON]),
+                             "the history reader's \"Copy to\"")
+        click(copy_to)
+        cy = Atspi.Component.get_extents(copy_to, Atspi.CoordType.SCREEN).y
+        run("xdotool", "type", "--delay", "30", "boss@example.com")
+        send_copy = wait_until(lambda: min(((abs(Atspi.Component.get_extents(n, Atspi.CoordType.SCREEN).y - cy), i, n)
+                                            for i, (r, name, n) in enumerate(named(app))
+                                            if r == Atspi.Role.PUSH_BUTTON and name == "Send"
+                                            and has_safe(n, Atspi.StateType.SHOWING)
+                                            and has_safe(n, Atspi.StateType.ENABLED)), default=(0, 0, None))[2],
+                               "the copy row's Send on")
+        shot("vazad-mail-check-redirect.png")
+        click(send_copy)
+        sent = wait_until(lambda: received(work, "sendCopy=["), "the redirect")
+        check(sent is not None and "boss@example.com" in sent[0], "the history reader redirects the mail: %r"
+              % (sent or [""])[0][-120:])
     except vazad_checks.Abort:
         if app is not None:
             dump(app)
