@@ -12,8 +12,10 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QList>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 
 namespace
 {
@@ -179,6 +181,7 @@ void TUniFinderFrm2::SetUserPresence(const TQxObjectList* Persons, TPersonDataSo
     TGridRows rows(*qxgPersons);
     if (ourDirectory && Persons && rows.RowCount() > 0 && rows.RowPerson(0)) {
         TPresenceRowIndex index(rows);
+        QList<int> merged;
         for (int i = 0; i < Persons->Count(); ++i) {
             const auto* r = dynamic_cast<const TPerson*>(Persons->Objects(i));
             if (!r)
@@ -186,8 +189,15 @@ void TUniFinderFrm2::SetUserPresence(const TQxObjectList* Persons, TPersonDataSo
             UpdateCallPersonState(*r);
             const int row = MergePresence(rows, index, *r);
             if (row >= 0)
-                RefreshRow(row + 1);
+                merged << row + 1;
         }
+        // The merged rows are redrawn together: one repaint of the grid instead of one per cell.
+        std::sort(merged.begin(), merged.end());
+        merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+        qxgPersons->Grid->BeginUpdate();
+        for (int row : merged)
+            RefreshRow(row);
+        qxgPersons->Grid->EndUpdate();
     }
     // 3.
     if (LastPart && FSources.Busy().Contains(Source)) {

@@ -142,6 +142,8 @@ TEST_F(FinderPanelOnServer, PresenceRepliesUpdateTheMergedRowOnly)
     ASSERT_NE(agent, nullptr);
     ASSERT_NE(agent->CasPerson(), nullptr);
     EXPECT_EQ(Panel->Sources()[dsMarvin].Search, ssOkay);
+    // The merged rows' redraw is not left held back.
+    EXPECT_FALSE(Panel->qxgPersons->Grid->Updating());
     // A reply for another directory is ignored.
     TQxObjectList other;
     other.SetOwnsObjects(false);
