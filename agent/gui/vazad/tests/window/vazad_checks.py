@@ -242,8 +242,12 @@ def work_folder(prefix, files):
     work = tempfile.mkdtemp(prefix=prefix)
     _work.append(work)
     _guard_whole_check()
+    # The user's cache and data folders are the run's own too: the program empties its mail folder
+    # under the cache at every start, and the web panels keep their browser profile there, so checks
+    # running side by side must not share them.
     env = dict(os.environ, IXO_REGISTRY_HKCU=work + "/HKCU.reg", IXO_REGISTRY_HKLM=work + "/HKLM.reg",
-               XDG_RUNTIME_DIR=work + "/run", APPDATA=work + "/appdata", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+               XDG_RUNTIME_DIR=work + "/run", APPDATA=work + "/appdata", XDG_CACHE_HOME=work + "/cache",
+               XDG_DATA_HOME=work + "/data", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     os.makedirs(work + "/run", mode=0o700)
     os.makedirs(work + "/appdata")
     for name, text in files.items():
