@@ -15,7 +15,7 @@ import subprocess
 import sys
 import time
 
-from vazad_checks import (Atspi, GLib, MenuWatch, PROCS, application, check, failures, nodes, picture_taker, press,
+from vazad_checks import (Atspi, GLib, MenuWatch, PROCS, application, check, failures, nodes, pause_and_ready, picture_taker, press,
                           received, run, start_simulator, start_vazad, start_vazad_ready, start_window_manager, stop,
                           wait_until, windows, work_folder)
 import vazad_checks
@@ -104,10 +104,7 @@ def main():
         listener = Atspi.EventListener.new(lambda e: inserted.append(e.source.get_name()))
         listener.register("object:text-changed:insert")
 
-        press(main_win, "F6")
-        wait_until(lambda: received(work, "pauseAgent"), "the pause")
-        press(main_win, "F7")
-        wait_until(lambda: received(work, "activateAgent"), "ready again")
+        pause_and_ready(main_win, work)
         time.sleep(1)
         shot("vazad-chat-check-1-offered.png")
         press(main_win, "F10")

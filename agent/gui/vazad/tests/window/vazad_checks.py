@@ -297,6 +297,15 @@ def received(work, pattern, way="ccs recv"):
         return [line for line in f if line.startswith(way) and pattern in line]
 
 
+def pause_and_ready(main_win, work):
+    """F6 pauses and F7 makes the agent ready again, each waited for in the simulator's record
+    (the checks' scenarios offer their contacts on the way back to ready)."""
+    press(main_win, "F6")
+    wait_until(lambda: received(work, "pauseAgent"), "the pause")
+    press(main_win, "F7")
+    wait_until(lambda: received(work, "activateAgent"), "ready again")
+
+
 def start_window_manager(procs):
     """The window manager: the X session (x-session --wm) starts it; started here otherwise."""
     def announced():

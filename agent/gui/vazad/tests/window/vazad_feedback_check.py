@@ -11,7 +11,7 @@ import os
 import sys
 
 from vazad_checks import (Atspi, GLib, MenuWatch, PROCS, application, check, click, failures, find, has, labelled,
-                          nodes, picture_taker, press, received, run, settle, start_simulator, start_vazad,
+                          nodes, pause_and_ready, picture_taker, press, received, run, settle, start_simulator, start_vazad,
                           start_vazad_ready, start_window_manager, stop, wait_until, windows, work_folder)
 import vazad_checks
 
@@ -90,10 +90,7 @@ def main():
 
         # Pause and ready again: the simulator offers campaign call 9; the keypad's + answers it
         # and the server offers its outcomes.
-        press(main_win, "F6")
-        wait_until(lambda: received(work, "pauseAgent"), "the pause")
-        press(main_win, "F7")
-        wait_until(lambda: received(work, "activateAgent"), "ready again")
+        pause_and_ready(main_win, work)
         offered = wait_until(lambda: grid_rows(), "the campaign call's row")
         check(offered is not None and len(offered) == 1, "the offered campaign call adds a row: %r" % offered)
         press(main_win, "KP_Add")

@@ -23,7 +23,7 @@ import sys
 import zlib
 
 from vazad_checks import (Atspi, GLib, MenuWatch, PROCS, check, click, failures, find, has, named, nodes,
-                          picture_taker, press, received, run, start_simulator, start_vazad_ready, stop, text_of,
+                          pause_and_ready, picture_taker, press, received, run, start_simulator, start_vazad_ready, stop, text_of,
                           wait_until, windows, work_folder)
 import vazad_checks
 
@@ -211,10 +211,7 @@ def main():
             return 1
 
         # Pause and ready again: mail 31 is offered; F10 accepts it.
-        press(main_win, "F6")
-        wait_until(lambda: received(work, "pauseAgent"), "the pause")
-        press(main_win, "F7")
-        wait_until(lambda: received(work, "activateAgent"), "ready again")
+        pause_and_ready(main_win, work)
         wait_until(lambda: received(work, "contactId=31", "ccs sent"), "mail 31 offered")
         press(main_win, "F10")
         wait_until(lambda: received(work, "acceptContact=[(contactId=31"), "the acceptance")

@@ -18,7 +18,7 @@ import os
 import sys
 
 from vazad_checks import (Atspi, GLib, MenuWatch, PROCS, application, check, click, failures, find, has, labelled,
-                          named, nodes, picture_taker, press, received, run, settle, start_simulator, start_vazad,
+                          named, nodes, pause_and_ready, picture_taker, press, received, run, settle, start_simulator, start_vazad,
                           start_vazad_ready, start_window_manager, stop, text_of, wait_until, windows, work_folder)
 import vazad_checks
 
@@ -87,10 +87,7 @@ def main():
             return 1
 
         # Pause and ready again: Bob's message comes.
-        press(main_win, "F6")
-        wait_until(lambda: received(work, "pauseAgent"), "the pause")
-        press(main_win, "F7")
-        wait_until(lambda: received(work, "activateAgent"), "ready again")
+        pause_and_ready(main_win, work)
         wait_until(lambda: received(work, "Lunch at noon?", "ccs sent"), "Bob's message sent")
 
         # The main menu's Functions > Conversations: Qt keeps pop-up menus out of the application's
