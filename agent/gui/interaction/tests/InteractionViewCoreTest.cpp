@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace
 {
 
@@ -21,6 +23,8 @@ struct TKindCase {
     const char* TypeText;
     const char* AddressColumn;
 };
+// ctest lists a row by its name.
+[[maybe_unused]] void PrintTo(const TKindCase& Row, std::ostream* Out) { *Out << Row.Name; }
 
 const TKindCase KindCases[] = {
     {"InboundIgnoringCase", "Inbound", "", "", false, "", 0, "inbound", "ivAni"},

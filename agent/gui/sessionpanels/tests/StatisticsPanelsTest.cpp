@@ -45,6 +45,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace ixotest;
 
 namespace
@@ -56,6 +58,8 @@ struct AverageCase {
     const char* Name;
     int Task, Consult, Calls, Expect;
 };
+// ctest lists a row by its name.
+[[maybe_unused]] void PrintTo(const AverageCase& Row, std::ostream* Out) { *Out << Row.Name; }
 
 class StatisticsAverage : public ::testing::TestWithParam<AverageCase>
 {

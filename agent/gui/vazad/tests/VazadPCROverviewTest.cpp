@@ -43,6 +43,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 using namespace ixotest;
@@ -59,6 +61,8 @@ struct StartCase {
     TDateTime Start;
     const char* Expect;
 };
+// ctest lists a row by its name.
+[[maybe_unused]] void PrintTo(const StartCase& Row, std::ostream* Out) { *Out << Row.Name; }
 
 class PCRStartTime : public ::testing::TestWithParam<StartCase>
 {
@@ -139,6 +143,8 @@ struct MarksCase {
     bool Months, Weeks, Days, Hours, DayNumbers, SunMoon;
     int Quarter;
 };
+// ctest lists a row by its name.
+[[maybe_unused]] void PrintTo(const MarksCase& Row, std::ostream* Out) { *Out << Row.Name; }
 
 class PCRTimeLineMarks : public ::testing::TestWithParam<MarksCase>
 {

@@ -40,6 +40,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace ixotest;
 
 namespace {
@@ -225,6 +227,8 @@ struct RestoreRow {
     bool TrayInfo;
     bool Exists, Visible;
 };
+// ctest lists a row by its name.
+[[maybe_unused]] void PrintTo(const RestoreRow& Row, std::ostream* Out) { *Out << Row.Name; }
 
 class VazadQueueRestore : public VazadWaitingLists, public ::testing::WithParamInterface<RestoreRow> {};
 
