@@ -59,15 +59,24 @@ TEST(DateTimeFrame, TheDateIsTheProgramsPickerWithItsCheckBoxOnlyWhenAsked)
     EXPECT_EQ(spy.count(), 1);
 }
 
-TEST(DateTimeFrame, ReportsTheFocusEnteringAndLeavingTheFrameOnce)
-{
+// A shown, active form holding a line edit and the frame below it.
+class DateTimeFrameInAForm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        f->move(0, 40);
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(ixotest::waitFor([&] { return form.isActiveWindow(); }));
+    }
+
     QWidget form;
-    auto* other = new QLineEdit(&form);
-    auto* f = new TDateTimeFrame(&form);
-    f->move(0, 40);
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(ixotest::waitFor([&] { return form.isActiveWindow(); }));
+    QLineEdit* other = new QLineEdit(&form);
+    TDateTimeFrame* f = new TDateTimeFrame(&form);
+};
+
+TEST_F(DateTimeFrameInAForm, ReportsTheFocusEnteringAndLeavingTheFrameOnce)
+{
     other->setFocus();
     QSignalSpy enter(f, &TDateTimeFrame::Enter);
     QSignalSpy exit(f, &TDateTimeFrame::Exit);
@@ -80,15 +89,8 @@ TEST(DateTimeFrame, ReportsTheFocusEnteringAndLeavingTheFrameOnce)
 
 // Deleting a frame whose picker holds the focus moves the focus while QWidget's destructor runs,
 // when the frame is no frame any more: it must not answer that change (nor report leaving).
-TEST(DateTimeFrame, DestroyedWhileItHoldsTheFocusItReportsNothing)
+TEST_F(DateTimeFrameInAForm, DestroyedWhileItHoldsTheFocusItReportsNothing)
 {
-    QWidget form;
-    auto* other = new QLineEdit(&form);
-    auto* f = new TDateTimeFrame(&form);
-    f->move(0, 40);
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(ixotest::waitFor([&] { return form.isActiveWindow(); }));
     f->dtpTime->setFocus();
     ASSERT_TRUE(ixotest::waitFor([&] { return QApplication::focusWidget() == f->dtpTime; }));
     int exits = 0;
