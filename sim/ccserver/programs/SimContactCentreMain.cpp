@@ -7,12 +7,12 @@
 // servers were asked (credentials masked): the contact-centre server's messages as they come,
 // the application server's calls when the program ends.
 #include "sim/appserver/SimAppServer.h"
-#include "sim/appserver/SimCompetenceData.h"
-#include "sim/appserver/SimDemoAgent.h"
 #include "sim/ccserver/CcContactModel.h"
 #include "sim/ccserver/CcDeleteEmails.h"
-#include "sim/ccserver/CcDirectory.h"
 #include "sim/ccserver/CcMailScenario.h"
+#include "sim/appserver/SimCompetenceData.h"
+#include "sim/appserver/SimDemoAgent.h"
+#include "sim/ccserver/CcDirectory.h"
 #include "sim/ccserver/CcQueueQueries.h"
 #include "sim/ccserver/CcServer.h"
 #include "sim/ccserver/Scenario.h"
@@ -183,12 +183,13 @@ int main(int argc, char** argv)
         }
         if (cl.isSet(queues))
             simappserver::SeedCompetence(appServer.Db(), cl.value(queues).toInt());
-        ccsim::TCcServer ccServer;
-        // The finder's queue figures: those of the application server's domain status rows.
+        // The finder's queue figures: those of the application server's domain status rows (made
+        // before the server, whose threads answer from them until it stops).
         ccsim::TCcQueueQueries queueQueries;
         queueQueries.SetFigureLookup([&appServer](const QString& Domain, const QString& Figure) {
             return simappserver::DomainStatusFigure(appServer.Db(), Domain, Figure);
         });
+        ccsim::TCcServer ccServer;
         queueQueries.Install(ccServer);
         // The live directory lives in the application server's database, beside its phone books.
         ccsim::TCcDirectory people(appServer.Db().Handle(), &appServer.Db().Lock());
