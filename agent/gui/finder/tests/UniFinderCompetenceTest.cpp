@@ -7,6 +7,7 @@
 #include "agent/link/EngineMessagesU.h"
 #include "agent/model/AreaU.h"
 #include "agent/model/DomainU.h"
+#include "sim/appserver/SimCompetenceData.h"
 #include "sim/ccserver/CcQueueQueries.h"
 
 #include <QComboBox>
@@ -364,6 +365,31 @@ TEST_F(FinderCompetence, TheKindColumnShowsTheQueuesIconAndNotItsText)
     EXPECT_TRUE(icons.Asked.contains(QStringLiteral("email,incoming,push,")));
     // The kind's words stay the cell's text (its tip and what a screen reader reads).
     EXPECT_EQ(Panel->qxgQueue1->Cells(1, 1), QStringLiteral("call incoming push"));
+}
+
+TEST_F(FinderCompetence, FiguresNotScriptedComeFromTheApplicationServersDomainStatusRows)
+{
+    // The figures as the simulated contact centre answers them, from the seeded status rows.
+    simappserver::SeedCompetence(Db, 0);
+    Queries.SetFigureLookup([this](const QString& Domain, const QString& Figure) {
+        return simappserver::DomainStatusFigure(Db, Domain, Figure);
+    });
+    Sales->Domains().Add(new TDomain(QStringLiteral("d_sales_call"), Area.get(), QStringLiteral("Desk"),
+                                     QStringLiteral("call"), QStringLiteral("incoming"), QStringLiteral("push"),
+                                     QString(), QStringLiteral("static"), true, 0, 0, false));
+    ActivateCall(31, QStringLiteral("inbound"), {{QStringLiteral("media"), QStringLiteral("call")}});
+    MarkRow(1);
+    int row = 1;
+    while (row < Panel->qxgQueue1->RowCount() && Panel->qxgQueue1->Cells(2, row) != QStringLiteral("Desk"))
+        ++row;
+    MarkRow(row);
+    ASSERT_NE(Panel->MarkedCompObject(), nullptr);
+    ASSERT_EQ(Panel->MarkedCompObject()->DBName(), QStringLiteral("d_sales_call"));
+    Panel->tmrMarkedQueue->stop();
+    Panel->tmrMarkedQueueTimer();
+    ASSERT_TRUE(waitFor([&] { return Panel->lblToQueueQueueTimeValue->text() == QStringLiteral("01:15"); }));
+    EXPECT_EQ(Panel->lblToQueueAvailableValue->text(), QStringLiteral("4"));
+    EXPECT_EQ(Panel->lblToQueueQueuePosValue->text(), QStringLiteral("4"));
 }
 
 } // namespace
