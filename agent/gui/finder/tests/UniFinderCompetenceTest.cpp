@@ -375,8 +375,9 @@ TEST_F(FinderCompetence, FiguresNotScriptedComeFromTheApplicationServersDomainSt
         return simappserver::DomainStatusFigure(Db, Domain, Figure);
     });
     Sales->Domains().Add(new TDomain(QStringLiteral("d_sales_call"), Area.get(), QStringLiteral("Desk"),
-                                     QStringLiteral("call"), QStringLiteral("incoming"), QStringLiteral("push"),
-                                     QString(), QStringLiteral("static"), true, 0, 0, false));
+                                     QStringLiteral("call"), QStringLiteral("incoming"),
+                                     QStringLiteral("push"), QString(), QStringLiteral("static"), true, 0, 0,
+                                     false));
     ActivateCall(31, QStringLiteral("inbound"), {{QStringLiteral("media"), QStringLiteral("call")}});
     MarkRow(1);
     int row = 1;
