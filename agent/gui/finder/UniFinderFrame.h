@@ -825,6 +825,7 @@ public:
     QLabel* lblAgentReadyValue = nullptr;
     QPushButton* btnCall1 = nullptr;
     QPushButton* btnCancel1 = nullptr;
+    class QProgressBar* pbCancelRepeat1 = nullptr;
     QGroupBox* gbToQueue = nullptr;
     QLabel* lblToQueueAvailableValue = nullptr;
     QLabel* lblToQueueQueueTimeValue = nullptr;
@@ -839,6 +840,13 @@ public:
     QStringList FavouriteQueues() const { return FFavouriteQueues; }
     QStringList FavouriteSkills() const { return FFavouriteSkills; }
     void UpdateCompetenceButtons();
+    // The Competence tab's call by requirement, placing in the chosen queue and cancelling a
+    // repeating enquiry.
+    void btnCall1Click();
+    void btnToQ1Click();
+    void btnCancel1Click();
+    // The show mode (1 all, 2 skills, 3 queues).
+    int DefaultShowMode() const { return FDefaultShowMode; }
 
     void CreateCallInfo();
     void AttCallInfoDrawCell(class TStringGrid* G, int C, int R, const QRect& Rect);
@@ -854,6 +862,13 @@ public:
     void ShowCompQueueFigures(const TCompQueueFigures& F);
     void ShowDetailsFigures();
     void ShowCompetenceHintInCallInfo();
+    // The call button or, while a repeating enquiry runs, the cancel button with its bar.
+    void ShowCompetenceCallButtons();
+    void CallByRequirement();
+    void PlaceInCompetenceQueue();
+    // The saved configuration's Competence choices: read (without change events) and written.
+    void LoadCompetenceConfig(const TFinderConfig& Config);
+    void SaveCompetenceConfig(TFinderConfig& Config) const;
 
 protected:
     bool FDrawAgentNameAsLink = false;
