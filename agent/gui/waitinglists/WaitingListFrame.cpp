@@ -398,7 +398,7 @@ const TWaitingListBaseFrm::TRowPlan& TWaitingListBaseFrm::RowPlan(const TWLDomai
     if (FRowPlans.size() != Kinds + 1)
         FRowPlans.assign(Kinds + 1, TRowPlan());
     TRowPlan& plan = FRowPlans[kind];
-    if (plan.Made && int(plan.Keys.size()) == sgContacts->ColCount())
+    if (plan.Made)
         return plan;
     plan = TRowPlan();
     plan.Made = true;
