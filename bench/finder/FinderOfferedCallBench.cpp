@@ -8,7 +8,8 @@
 //  - reference: the same state reaching the agent core (the real agent object and GUI port) and the
 //    same number search then sent through its people finder, the replies parsed into persons held;
 //    measured from the same write to the last part held.
-// Between calls the call ends and the finder settles (its marked-person timer runs out), untimed.
+// Between calls the call ends and the finder settles (its marked-person timer runs out and the
+// server has answered what it sent), untimed.
 // p50/p95 of each; target: the finder's p95 at most 1.5 times the reference's.
 //
 // Usage: bench_finder_offered [blocks] (ten blocks of ten calls each unless given).
@@ -151,9 +152,13 @@ int main(int argc, char** argv)
         std::printf("the agent did not connect\n");
         return 1;
     }
-    w.Main.OnSearchResult = [](const MSearchResult& M) {
+    // When the last search reply reached the main window's hook and when its handling ended.
+    std::int64_t replyIn = 0, replyOut = 0;
+    w.Main.OnSearchResult = [&](const MSearchResult& M) {
+        replyIn = NowUs();
         PeopleFinder().DispatchReply(M.SearchId(), M.PersonList(), M.Source(), M.UcDirectoryName(),
                                      M.ResultComplete(), M.LastPart(), M.ResultCode());
+        replyOut = NowUs();
     };
 
     std::int64_t clockMs = 100000;
@@ -177,11 +182,17 @@ int main(int argc, char** argv)
     // The main window's part: a new active contact refreshes the finder (for the finder's turns).
     bool finderTurn = false;
     int refreshedFor = 0;
+    // Where the time goes: the state in the agent core (the finder refreshed), the finder's refresh,
+    // the last search reply in and handled, the hit marked.
+    std::int64_t stateAt = 0, markedAt = 0;
+    std::vector<std::int64_t> finderState, finderMarked, refState, refreshUs, lastIn, lastOut, refIn;
     const auto activeId = [&] { return agent->ActiveContact() ? agent->ActiveContact()->ContactId() : 0; };
     w.Main.AfterSetContactData = [&] {
         if (finderTurn && activeId() != refreshedFor) {
             refreshedFor = activeId();
+            stateAt = NowUs();
             panel->RefreshData(true);
+            refreshUs.push_back(NowUs() - stateAt);
         }
     };
 
@@ -207,7 +218,22 @@ int main(int argc, char** argv)
             return false;
         panel->RefreshData(true);
         refreshedFor = 0;
-        return PumpUntil([&] { return !panel->tmrMarkedPerson->isActive(); });
+        if (!PumpUntil([&] { return !panel->tmrMarkedPerson->isActive(); }))
+            return false;
+        // The server answers in order: once a small search is answered, so are the requests the
+        // finder sent for the marked person, which would otherwise delay the next call's search.
+        bool answered = false;
+        PeopleFinder().Find(
+            QStringLiteral("bench.barrier"),
+            [&](const QString&, TQxObjectList&, TPersonDataSource, const QString&, bool, bool Final, int) {
+                answered = answered || Final;
+            },
+            TPeopleFinder::CreateQuery(QStringLiteral("recordId"), QStringLiteral("hit"), mtEquals), opAnd,
+            {}, QStringLiteral("ad"), {}, QString(), QString(), {}, {}, {}, {}, {}, pqsNone, true, true,
+            false);
+        const bool done = PumpUntil([&] { return answered; });
+        PeopleFinder().CancelSearch(QStringLiteral("bench.barrier"));
+        return done;
     };
 
     std::vector<std::int64_t> finderLat, refLat;
@@ -223,7 +249,12 @@ int main(int argc, char** argv)
         const int before = paints.Count;
         offer();
         // Marked, the call information painted at least once, then the paints still pending.
-        const bool done = PumpUntil([&] { return marked() && paints.Count > before; });
+        markedAt = 0;
+        const bool done = PumpUntil([&] {
+            if (!markedAt && marked())
+                markedAt = NowUs();
+            return markedAt && paints.Count > before;
+        });
         QApplication::processEvents();
         const std::int64_t end = NowUs();
         finderTurn = false;
@@ -233,6 +264,10 @@ int main(int argc, char** argv)
             return false;
         }
         finderLat.push_back(end - start);
+        finderState.push_back(stateAt - start);
+        finderMarked.push_back(markedAt - start);
+        lastIn.push_back(replyIn - start);
+        lastOut.push_back(replyOut - start);
         return hangUp();
     };
 
@@ -247,6 +282,7 @@ int main(int argc, char** argv)
         const int id = contactId;
         if (!PumpUntil([&] { return activeId() == id; }))
             return false;
+        const std::int64_t active = NowUs();
         auto fields = std::make_unique<TMetaList>();
         const QString number = NormaliseCalledNumber(QString::fromLatin1(Ani));
         for (const QString& f : AutoSearchPhoneFields())
@@ -270,6 +306,8 @@ int main(int argc, char** argv)
             return false;
         }
         refLat.push_back(end - start);
+        refState.push_back(active - start);
+        refIn.push_back(replyIn - start);
         held = persons.size();
         return hangUp();
     };
@@ -289,6 +327,9 @@ int main(int argc, char** argv)
                     qPrintable(QString(a).replace(QLatin1Char('\n'), QLatin1Char(' ')).left(600)));
     finderLat.clear();
     refLat.clear();
+    finderState.clear();
+    finderMarked.clear();
+    refState.clear();
     for (int b = 0; b < blocks; ++b) {
         for (int i = 0; i < 10; ++i)
             if (!finderCall())
@@ -310,6 +351,14 @@ int main(int argc, char** argv)
         "  finder (state written to the hit marked, call information painted): p50 %8.0f us  p95 %8.0f us  "
         "(p95 ratio %.2f, target <= 1.5)\n",
         f.P50, f95, r95 > 0 ? f95 / r95 : 0.0);
+    std::printf("  medians from the write: state in the agent core %.0f us (reference) / %.0f us (finder), "
+                "hit marked "
+                "%.0f us\n",
+                Stats(refState).P50, Stats(finderState).P50, Stats(finderMarked).P50);
+    std::printf("  medians: the finder's refresh for the new call %.0f us; the last search reply from the "
+                "write %.0f us "
+                "(reference) / %.0f us (finder), handled by the finder at %.0f us\n",
+                Stats(refreshUs).P50, Stats(refIn).P50, Stats(lastIn).P50, Stats(lastOut).P50);
     delete panel;
     agent.reset();
     SetQxAgent(nullptr);
