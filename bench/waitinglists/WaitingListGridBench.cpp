@@ -314,7 +314,8 @@ int main(int argc, char** argv)
     for (int run = 0; run < Runs; ++run) {
         const int first = 100000 + run * 10000;
         for (int building = 0; building < 2; ++building) {
-            TWaitingListFrm* burst = MakePanel(pm, QStringLiteral("d_burst%1_%2").arg(run).arg(building));
+            const QString burstName = QStringLiteral("d_burst%1_%2").arg(run).arg(building);
+            TWaitingListFrm* burst = MakePanel(pm, burstName);
             pm.ShowPanel(burst);
             Turn(burst->sgContacts->Grid->viewport());
             if (!burst->sgContacts->Grid->viewport()->isVisible()) {
@@ -371,6 +372,10 @@ int main(int argc, char** argv)
                 announceF.push_back(double(announceFaults));
                 refF.push_back(double(refFaults));
             }
+            // The panel goes before the next run, as the reference's old rows go at its reset: each
+            // side's next burst finds the memory its last one freed.
+            pm.UnregisterPanel(burstName);
+            Turn(view.viewport());
         }
     }
 
@@ -393,7 +398,7 @@ int main(int argc, char** argv)
                 Median(drainT), Median(paintT));
     std::printf("  (minor page faults: waiting list %.0f, of them announcing %.0f; reference %.0f)\n", Median(oursF),
                 Median(announceF), Median(refF));
-    std::printf("  contacts and rows built inside the measure: %.1f / %.1f ms, ratio %.2f  runs:%s\n", Median(oursB),
-                Median(refB), Median(ratioB), runs(ratioB).c_str());
+    std::printf("  contacts and rows built inside the measure: %.1f / %.1f ms, ratio %.2f (at most 1.5)  runs:%s\n",
+                Median(oursB), Median(refB), Median(ratioB), runs(ratioB).c_str());
     return 0;
 }
