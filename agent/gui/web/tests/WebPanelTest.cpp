@@ -500,14 +500,15 @@ TEST_F(WebPanels, TheWindowsShortcutsWorkWhileAPageHasTheFocus)
                                                     ".getBoundingClientRect();return [r.left, r.top, r.height];})()"))
                                  .toList();
     ASSERT_EQ(box.size(), 3);
-    QTest::mouseClick(p->View()->focusProxy() ? p->View()->focusProxy() : p->View(), Qt::LeftButton, {},
-                      QPoint(int(box[0].toDouble()) + 3, int(box[1].toDouble() + box[2].toDouble() / 2)));
+    // The field is clicked until the page has the focus, and a letter typed until the page shows
+    // it: offscreen, the engine may drop input that comes early (the first key after the click).
     ASSERT_TRUE(waitFor([&] {
-        return Eval(p, QStringLiteral("document.hasFocus() && document.activeElement.id")).toString() == "name";
+        QTest::mouseClick(p->View()->focusProxy() ? p->View()->focusProxy() : p->View(), Qt::LeftButton, {},
+                          QPoint(int(box[0].toDouble()) + 3, int(box[1].toDouble() + box[2].toDouble() / 2)));
+        return waitFor([&] {
+            return Eval(p, QStringLiteral("document.hasFocus() && document.activeElement.id")).toString() == "name";
+        }, std::chrono::milliseconds(1000));
     }));
-
-    // A letter, typed until the page shows it: offscreen, the engine may drop the first key after
-    // the click.
     const QString value = QStringLiteral("document.getElementById('name').value");
     QWindow* window = Frm->windowHandle();
     ASSERT_TRUE(waitFor([&] {
