@@ -4,6 +4,7 @@
 
 #include "gui/grid/Grids.h"
 #include "gui/grid/QxGridFrameU.h"
+#include "gui/typing/SmartBoxFrame.h"
 
 #include <QGroupBox>
 
@@ -47,6 +48,7 @@ void TUniFinderFrm2::LoadConfig()
             ApplyColumns();
         }
     }
+    sbfFindBox->Assign(FConfig.MRU);
     FLastSearch = 0;
     if (FConfig.SortOrder == fsoSave && FConfig.SCol != 0)
         qxgPersons->Sort(FConfig.SCol, FConfig.SAsc);
@@ -74,6 +76,9 @@ void TUniFinderFrm2::SaveConfig()
     }
     c.Cols = cols;
     c.PCol = JoinFinderList(widths);
+    // The search box's history, most recent first.
+    sbfFindBox->RankByRecency();
+    c.MRU = sbfFindBox->AssignTo();
     if (!FPerformMultiTextSearch)
         c.Fields = SavedSearchFields();
     if (c.SortOrder == fsoSave) {

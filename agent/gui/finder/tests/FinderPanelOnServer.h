@@ -82,7 +82,7 @@ protected:
         s.MarvinEnabled = true;
         s.CanUse = [](const QString&) { return true; };
         s.Config = [this](const QString& K) {
-            return K == QLatin1StringView("lineStatusEnabled") ? LineStatus : QString();
+            return K == QLatin1StringView("lineStatusEnabled") ? LineStatus : ClientConfig.value(K);
         };
         s.Setting = [this](const QString& K) { return Settings.value(K); };
         s.Send = [this](std::unique_ptr<TQxMessage> M) { Agent->Send(std::move(M)); };
@@ -161,4 +161,6 @@ protected:
     bool AttendantTypes = false;
     // The agent settings the panel reads (set before MakePanel).
     QMap<QString, QString> Settings;
+    // Further client configuration values the panel reads.
+    QMap<QString, QString> ClientConfig;
 };
