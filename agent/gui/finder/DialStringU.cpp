@@ -124,18 +124,33 @@ std::optional<TDialHistoryItem> DialHistoryItem(const QString& Text, int FieldId
         return std::nullopt;
     QString suffix;
     switch (FieldId) {
-    case fiPhone: suffix = QStringLiteral(" [W]"); break;
-    case fiMobile: suffix = QStringLiteral(" [M]"); break;
-    case fiHomePhone: suffix = QStringLiteral(" [H]"); break;
-    case fiExchange: suffix = QStringLiteral(" [E]"); break;
-    case fiPager: suffix = QStringLiteral(" [P]"); break;
-    case fiSecretary: suffix = QStringLiteral(" [S]"); break;
-    case fiFax: suffix = QStringLiteral(" [F]"); break;
-    default: break;
+    case fiPhone:
+        suffix = QStringLiteral(" [W]");
+        break;
+    case fiMobile:
+        suffix = QStringLiteral(" [M]");
+        break;
+    case fiHomePhone:
+        suffix = QStringLiteral(" [H]");
+        break;
+    case fiExchange:
+        suffix = QStringLiteral(" [E]");
+        break;
+    case fiPager:
+        suffix = QStringLiteral(" [P]");
+        break;
+    case fiSecretary:
+        suffix = QStringLiteral(" [S]");
+        break;
+    case fiFax:
+        suffix = QStringLiteral(" [F]");
+        break;
+    default:
+        break;
     }
-    item.Data = FieldIsMail                             ? QStringLiteral("M")
+    item.Data = FieldIsMail                            ? QStringLiteral("M")
                 : Person->Agent || FieldId == fiUserID ? QStringLiteral("U")
-                                                        : QStringLiteral("T");
+                                                       : QStringLiteral("T");
     if (!Person->RecordID.isEmpty())
         item.Data += QLatin1Char(':') + Person->RecordID;
     item.AnalyseNumber = Person->Phonebook ? Person->AnalyseNumbers : true;

@@ -337,10 +337,12 @@ void TUniFinderFrm2::pbnQuickDialClick()
         // An entry made by a book that does not analyse its numbers is dialled as it stands.
         if (item && !item->FAnalyseNumber)
             number = QStringLiteral("=") + number;
-        if (FCallActions.MakeCallToNumber && FCallActions.MakeCallToNumber(number, option) && option.isEmpty())
+        if (FCallActions.MakeCallToNumber && FCallActions.MakeCallToNumber(number, option) &&
+            option.isEmpty())
             AddDialHistory(dial, -1, nullptr);
     } else if (FQuickAction == qaDialUser) {
-        if (FCallActions.MakeCallToAgent && FCallActions.MakeCallToAgent(DialEditText()) && item && !FDestroyed)
+        if (FCallActions.MakeCallToAgent && FCallActions.MakeCallToAgent(DialEditText()) && item &&
+            !FDestroyed)
             item->MarkUsed(Now());
     }
 }

@@ -61,7 +61,8 @@ void TUniFinderFrm2::RecordCallHistory(const TCallStep& Step, TSmartBoxItem* Tak
     if (Step.HistoryField < 0)
         return;
     const TPerson* p = MarkedPerson();
-    if (const auto* agent = dynamic_cast<const TQxPerson*>(p); agent && Step.HistoryOnCas && agent->CasPerson())
+    if (const auto* agent = dynamic_cast<const TQxPerson*>(p);
+        agent && Step.HistoryOnCas && agent->CasPerson())
         p = agent->CasPerson();
     AddDialHistory(Step.HistoryNumber, Step.HistoryField, p);
 }
@@ -75,7 +76,8 @@ void TUniFinderFrm2::pbnQuickMailClick()
     if (OnComposeMail)
         OnComposeMail(address);
     else
-        ShellOpenFile(QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(address, "@")), false);
+        ShellOpenFile(QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(address, "@")),
+                      false);
     item->MarkUsed(Now());
 }
 

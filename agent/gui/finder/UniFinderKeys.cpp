@@ -1,22 +1,21 @@
 // The finder's keyboard shortcuts: FinderKeyFor's command run on the panel.
 #include "agent/gui/finder/FinderKeysU.h"
+#include "agent/gui/finder/ExLabelEditU.h"
 #include "agent/gui/finder/UniFinderFrame.h"
+#include "agent/gui/people/FutureActivityFrame.h"
 
 #include "gui/grid/Grids.h"
 #include "gui/grid/QxGridFrameU.h"
 
 #include "QxCommon/QxDialogsU.h"
 
-#include "agent/gui/finder/ExLabelEditU.h"
-#include "agent/gui/people/FutureActivityFrame.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -27,7 +26,9 @@ bool TUniFinderFrm2::PreviewKey(int& Key, Qt::KeyboardModifiers Shift)
     TFinderKeyState s;
     s.PersonTab = !pcTabs || pcTabs->currentWidget() == tsPerson;
     QWidget* focus = QApplication::focusWidget();
-    const auto inside = [focus](const QWidget* W) { return W && focus && (W == focus || W->isAncestorOf(focus)); };
+    const auto inside = [focus](const QWidget* W) {
+        return W && focus && (W == focus || W->isAncestorOf(focus));
+    };
     TFutureActFrm* activityRow = nullptr;
     for (TFutureActFrm* f : FutureActivityRows())
         if (inside(f))

@@ -55,9 +55,9 @@ TEST(DialString, QuickActionFromTheChosenEntryOrTheText)
     EXPECT_EQ(QuickActionFor(QStringLiteral("T:3"), QStringLiteral("0812 [W] (Ann)"), phone), qaDialNr);
     EXPECT_EQ(phone, QStringLiteral("0812"));
     // A number written with blanks and brackets stays whole; a name after it is no part of it.
-    for (const auto& [text, number] : {std::pair{"+46 8 555 1001 [W] (Ann)", "+46 8 555 1001"},
-                                       std::pair{"+46 (0)8 12 (Ann (Sales))", "+46 (0)8 12"},
-                                       std::pair{"08 123", "08 123"}}) {
+    for (const auto& [text, number] :
+         {std::pair{"+46 8 555 1001 [W] (Ann)", "+46 8 555 1001"},
+          std::pair{"+46 (0)8 12 (Ann (Sales))", "+46 (0)8 12"}, std::pair{"08 123", "08 123"}}) {
         EXPECT_EQ(QuickActionFor(QStringLiteral("T"), QString::fromLatin1(text), phone), qaDialNr) << text;
         EXPECT_EQ(phone, QString::fromLatin1(number)) << text;
     }
@@ -104,12 +104,16 @@ TEST(DialString, HistoryEntries)
              Case{"fax", "1", fiFax, false, &marvin, Item{"1 [F]" + alice, "T:m1001", 4, true}},
              Case{"extension: no suffix", "2001", fiExtension, false, &marvin,
                   Item{"2001" + alice, "T:m1001", 4, true}},
-             Case{"agent by user id", "agent1", fiUserID, false, &agent, Item{"agent1" + alice, "U:agent1", 0, true}},
-             Case{"agent's number", "2001", fiExtension, false, &agent, Item{"2001" + alice, "U:agent1", 0, true}},
+             Case{"agent by user id", "agent1", fiUserID, false, &agent,
+                  Item{"agent1" + alice, "U:agent1", 0, true}},
+             Case{"agent's number", "2001", fiExtension, false, &agent,
+                  Item{"2001" + alice, "U:agent1", 0, true}},
              Case{"user id of a directory person", "m1001", fiUserID, false, &marvin,
                   Item{"m1001" + alice, "U:m1001", 4, true}},
-             Case{"mail beats agent", "a@b.se", fiEmail, true, &agent, Item{"a@b.se" + alice, "M:agent1", 0, true}},
-             Case{"book without analysis", "0812", fiPhone, false, &book, Item{"0812 [W] (Ann Ek)", "T:5", 1, false}},
+             Case{"mail beats agent", "a@b.se", fiEmail, true, &agent,
+                  Item{"a@b.se" + alice, "M:agent1", 0, true}},
+             Case{"book without analysis", "0812", fiPhone, false, &book,
+                  Item{"0812 [W] (Ann Ek)", "T:5", 1, false}},
              Case{"no record id", "0812", fiPhone, false, &noId, Item{"0812 [W]" + alice, "T", 4, true}},
              Case{"secret", "070", fiMobile, false, &secret, std::nullopt},
              Case{"voice mail", "7999", fiPersonalVoiceMail, false, &marvin, std::nullopt},

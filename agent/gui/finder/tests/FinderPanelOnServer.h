@@ -92,6 +92,8 @@ protected:
         s.NowMs = [this] { return ClockMs; };
         s.ActiveContact = [this] { return Agent->ActiveContact(); };
         s.Contacts = [this] { return Agent->CurrentContactList(); };
+        s.SetMarvinInvalidUserId = [this] { MainCalls << QStringLiteral("SetMarvinInvalidUserId"); };
+        s.SetCMGInvalidUserId = [this] { MainCalls << QStringLiteral("SetCMGInvalidUserId"); };
         auto* p = new TUniFinderFrm2(nullptr, s);
         p->OnCreate();
         p->Initialize();
@@ -163,4 +165,6 @@ protected:
     QMap<QString, QString> Settings;
     // Further client configuration values the panel reads.
     QMap<QString, QString> ClientConfig;
+    // What the panel asked of the main window through the session.
+    QStringList MainCalls;
 };

@@ -6,13 +6,18 @@
 // and the keys that clear, open the search fields and the quick-text window.
 #include "agent/gui/finder/tests/FinderPanelOnServer.h"
 
+#include "agent/gui/people/FutureActivityFrame.h"
 #include "agent/gui/writing/QuickTextFormU.h"
 
 #include "gui/typing/SmartBoxFrame.h"
 
+#include "QxCommon/QxDateTimeU.h"
+#include "QxCommon/SysUtilsU.h"
+
+#include <QApplication>
 #include <QComboBox>
-#include <QPushButton>
 #include <QPalette>
+#include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
@@ -126,6 +131,59 @@ TEST_F(FinderDial, KeysMoveTheFocusWriteAnSmsAndShowTheCallForwardPage)
     EXPECT_FALSE(press(Qt::Key_Plus, Qt::AltModifier | Qt::KeypadModifier));
 }
 
+TEST_F(FinderDial, ASearchRefusingTheMarvinIdTellsTheMainWindowOnce)
+{
+    ccsim::TCcDirectorySettings settings;
+    settings.EverySource = {QStringLiteral("agent"), QStringLiteral("marvin")};
+    settings.ResultCode = 7;
+    Directory.SetSettings(settings);
+    Search(QStringLiteral("Andersson"));
+    EXPECT_EQ(MainCalls, QStringList{QStringLiteral("SetMarvinInvalidUserId")});
+}
+
+TEST_F(FinderDial, EnterOnAModifiableComingActivityEditsIt)
+{
+    AttendantTypes = true;
+    W.Main.OnFutureActivities = [this](const MFutureActivities& M) {
+        Panel->SetUserFutureActivities(M.RecordId(), M.Source(), M.UcDirectoryName(),
+                                       M.FutureActivitiesList());
+    };
+    Db.Exec(QStringLiteral(
+                "INSERT INTO future_activities(source, record_id, presence_gui_desc, start_time, stop_time) "
+                "VALUES ('marvin', 'm1002', 'Course', '%1', '%2')")
+                .arg(DateTimeToDBDateTimeStr(Now() + 1.0), DateTimeToDBDateTimeStr(Now() + 1.05)));
+    Panel->resize(900, 700);
+    Panel->show();
+    Panel->activateWindow();
+    Search(QStringLiteral("Berg Bertil"));
+    const int row = int(RowKeys().indexOf(QStringLiteral("5|m1002"))) + 1;
+    ASSERT_GT(row, 0);
+    Panel->SetResultSelectionHidden(false);
+    Panel->qxgPersons->SelectRow(row);
+    Panel->ResultSelectionChanged();
+    Panel->ToggleDetailsPage(Panel->tsActivities);
+    // Wide enough to count as open (a narrower pane is disabled).
+    Panel->SetDetailsWidth(320);
+    Agent->Send(
+        std::make_unique<MGetFutureActivities>(QStringLiteral("m1002"), QStringLiteral("marvin"), QString()));
+    ASSERT_TRUE(waitFor([this] { return Panel->FutureActivityRows().size() == 1; }));
+    TFutureActFrm* course = Panel->FutureActivityRows().first();
+    ASSERT_TRUE(course->Modifiable());
+    const void* edited = nullptr;
+    Panel->OpenPresenceDialog = [&edited](const auto&, const auto&, const auto&, bool, bool, bool, bool,
+                                          const auto* Activity) -> TSetAttMsgFrm* {
+        edited = Activity;
+        return nullptr;
+    };
+    int key = Qt::Key_Return;
+    EXPECT_FALSE(Panel->PreviewKey(key, Qt::NoModifier));
+    course->setFocus();
+    ASSERT_TRUE(waitFor([course] { return course->hasFocus(); }));
+    EXPECT_TRUE(Panel->PreviewKey(key, Qt::NoModifier));
+    EXPECT_EQ(edited, course->UcFutureActivity());
+    EXPECT_NE(edited, nullptr);
+}
+
 // A directory person with a work number, a secret mobile and a voice mail; the finder's calls are
 // recorded (and fail on demand) in place of the main window's.
 class FinderHistory : public FinderDial
@@ -141,7 +199,8 @@ protected:
         view->AgentMappings.push_back(
             {QStringLiteral("agent1"), {{QStringLiteral("marvin"), QStringLiteral("m1001")}}});
         PublishAgentUserView(view);
-        ccsim::TCcPerson h{QStringLiteral("marvin"), QStringLiteral("m7001"), QString(), QString(), {}, {}, {}, {}};
+        ccsim::TCcPerson h{
+            QStringLiteral("marvin"), QStringLiteral("m7001"), QString(), QString(), {}, {}, {}, {}};
         h.Attributes = {{QStringLiteral("givenName"), QStringLiteral("Hanna")},
                         {QStringLiteral("sn"), QStringLiteral("Holm")},
                         {QStringLiteral("telephoneNumber"), QStringLiteral("+46 8 555 7001")},
@@ -205,7 +264,8 @@ TEST_F(FinderHistory, ACallThatWentMakesItsEntryOnceNeverASecretOrVoiceMailNumbe
     ASSERT_NE(p, nullptr);
     const QString work = QStringLiteral("+46 8 555 7001 [W] (") + p->DisplayText() + QLatin1Char(')');
     ASSERT_TRUE(CallField(fiPhone));
-    EXPECT_EQ(Calls.back(), (QStringList{QStringLiteral("number"), QStringLiteral("+46 8 555 7001"), QString()}));
+    EXPECT_EQ(Calls.back(),
+              (QStringList{QStringLiteral("number"), QStringLiteral("+46 8 555 7001"), QString()}));
     ASSERT_EQ(Panel->sbfFindBox->Count(), 1);
     const TSmartBoxItem* e = Panel->sbfFindBox->Items(0);
     EXPECT_EQ(e->FText, work);
@@ -219,8 +279,8 @@ TEST_F(FinderHistory, ACallThatWentMakesItsEntryOnceNeverASecretOrVoiceMailNumbe
     EXPECT_EQ(Calls.back(), (QStringList{QStringLiteral("number"), QStringLiteral("070 7001"), QString()}));
     ASSERT_TRUE(CallField(fiPersonalVoiceMail));
     EXPECT_EQ(Panel->edtDial->text(), QStringLiteral("Voice mail"));
-    EXPECT_EQ(Calls.back(),
-              (QStringList{QStringLiteral("number"), QStringLiteral("+46 8 555 7001"), QStringLiteral("voicemail")}));
+    EXPECT_EQ(Calls.back(), (QStringList{QStringLiteral("number"), QStringLiteral("+46 8 555 7001"),
+                                         QStringLiteral("voicemail")}));
     EXPECT_EQ(Panel->sbfFindBox->Count(), 1);
 
     // A refused call leaves the entry as it was; the next that goes counts on the same entry.
@@ -241,7 +301,8 @@ TEST_F(FinderHistory, ACallThatWentMakesItsEntryOnceNeverASecretOrVoiceMailNumbe
     const int before = Panel->sbfFindBox->Count();
     ASSERT_TRUE(CallField(fiPhone));
     ASSERT_EQ(Panel->sbfFindBox->Count(), before + 1);
-    const int i = EntryIndex(Panel->edtDial->text() + QStringLiteral(" [W] (") + cas->DisplayText() + QLatin1Char(')'));
+    const int i =
+        EntryIndex(Panel->edtDial->text() + QStringLiteral(" [W] (") + cas->DisplayText() + QLatin1Char(')'));
     ASSERT_GE(i, 0);
     EXPECT_EQ(Panel->sbfFindBox->Items(i)->FData, QStringLiteral("T:m1001"));
 }
@@ -280,7 +341,8 @@ TEST_F(FinderHistory, AChosenEntryDecidesTheQuickActionAndItsButtonActs)
     EXPECT_EQ(Panel->edtDial->text(), QStringLiteral("+46 8 555 7001"));
     EXPECT_TRUE(Panel->pbnQuickMail->isHidden());
     ASSERT_TRUE(TUniFinderFrm2::ClickIfUsable(Panel->pbnQuickDial));
-    EXPECT_EQ(Calls.back(), (QStringList{QStringLiteral("number"), QStringLiteral("+46 8 555 7001"), QString()}));
+    EXPECT_EQ(Calls.back(),
+              (QStringList{QStringLiteral("number"), QStringLiteral("+46 8 555 7001"), QString()}));
     // The quick dial records the number as dialled, a plain entry.
     const int plain = EntryIndex(QStringLiteral("+46 8 555 7001"));
     ASSERT_GE(plain, 0);
