@@ -7,6 +7,7 @@
 #include "gui/grid/ColSelFormU.h"
 #include "gui/grid/Grids.h"
 #include "gui/grid/QxGridFrameU.h"
+#include "gui/typing/SmartBoxFrame.h"
 
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxClockU.h"
@@ -73,13 +74,16 @@ TUniFinderFrm2::TUniFinderFrm2(TPanelManager* Owner, TFinderSession Session)
     pbxSearch->setObjectName(QStringLiteral("pbxSearch"));
     pbxSearch->setFixedSize(16, 16);
     pbxSearch->hide();
-    sbfFind = new QLineEdit(search);
+    // The search box keeps the history of dialled numbers and used addresses; its edit is sbfFind.
+    sbfFindBox = new TSmartBoxFrm(search);
+    sbfFindBox->setObjectName(QStringLiteral("sbfFindBox"));
+    sbfFind = sbfFindBox->Edit();
     sbfFind->setObjectName(QStringLiteral("sbfFind"));
     pbnQuickFind = new QToolButton(search);
     pbnQuickFind->setObjectName(QStringLiteral("pbnQuickFind"));
     pbnQuickFind->setText(QStringLiteral("Find"));
     sl->addWidget(pbxSearch);
-    sl->addWidget(sbfFind, 1);
+    sl->addWidget(sbfFindBox, 1);
     sl->addWidget(pbnQuickFind);
     outer->addWidget(search);
     dgbQxFilter = new QGroupBox(QStringLiteral("Agents only"), this);
@@ -126,7 +130,8 @@ TUniFinderFrm2::TUniFinderFrm2(TPanelManager* Owner, TFinderSession Session)
     connect(tmrMarkedPerson, &QTimer::timeout, this, [this] { tmrMarkedPersonTimer(); });
     connect(pbnQuickFind, &QToolButton::clicked, this, [this] { pbnQuickFindClick(); });
     connect(sbfFind, &QLineEdit::returnPressed, this, [this] { pbnQuickFindClick(); });
-    connect(sbfFind, &QLineEdit::textChanged, this, [this] {
+    // Typed text and an entry taken from the list alike.
+    sbfFindBox->OnChange = [this](QObject*, TSmartBoxItem*, const QString&, bool&) {
         FQuickAction = QuickActionFromText();
         if (FQuickAction == qaSearch)
             BuildQuery();
@@ -137,7 +142,7 @@ TUniFinderFrm2::TUniFinderFrm2(TPanelManager* Owner, TFinderSession Session)
         if (!FSources.Busy().IsEmpty() || !pbxSearch->isHidden())
             SearchDone();
         SearchAreaActivated();
-    });
+    };
     connect(dgbQxFilter, &QGroupBox::toggled, this, [this](bool) {
         SearchDone();
         ClearResult();
@@ -382,12 +387,6 @@ void TUniFinderFrm2::ArrangeLayout(bool Changed)
     ArrangePanes(Changed);
     if (dgbQxFilter->isChecked())
         ArrangeAgentFilter();
-}
-
-void TUniFinderFrm2::NotBuilt(const QString& Member)
-{
-    NotBuiltCalls << Member;
-    Log(TLogType::Debug, QStringLiteral("TUniFinderFrm2"), Member, QStringLiteral("not built"));
 }
 
 void TUniFinderFrm2::UpdateStatusText(const QString& Text)

@@ -205,10 +205,10 @@ void TUniFinderFrm2::ShowSearchError(const TFinalOutcome& Outcome)
 {
     if (Outcome.ShowError)
         ShowInformation(QStringLiteral("Search error"), Outcome.Text);
-    if (Outcome.InvalidMarvinId)
-        NotBuilt(QStringLiteral("SetMarvinInvalidUserId"));
-    if (Outcome.InvalidCmgId)
-        NotBuilt(QStringLiteral("SetCMGInvalidUserId"));
+    if (Outcome.InvalidMarvinId && FSession.SetMarvinInvalidUserId)
+        FSession.SetMarvinInvalidUserId();
+    if (Outcome.InvalidCmgId && FSession.SetCMGInvalidUserId)
+        FSession.SetCMGInvalidUserId();
 }
 
 void TUniFinderFrm2::AddSearchResult(const QString&, TQxObjectList& Persons, TPersonDataSource Source,

@@ -172,10 +172,8 @@ TEST_F(FinderPanelOnServer, ANewCallSearchesItsCallerOnce)
     EXPECT_EQ(Panel->AutoSearchMadeForContactId(), 7);
     ASSERT_EQ(Panel->OngoingCalls().size(), 1u);
     EXPECT_FALSE(Panel->OngoingCalls()[0].Enquiry);
-    Panel->NotBuiltCalls.clear();
     Panel->RefreshData(true);
     Panel->UpdateContactKey(7, QStringLiteral("Ani"), QStringLiteral("123"));
-    EXPECT_FALSE(Panel->NotBuiltCalls.contains(QStringLiteral("RefreshCallInformation")));
     QCoreApplication::processEvents();
     EXPECT_EQ(ReceivedSince(mark, QStringLiteral("searchUserInfo")).size(), 1);
     // The call ended: it leaves the list.
