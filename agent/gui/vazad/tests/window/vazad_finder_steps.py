@@ -48,7 +48,7 @@ def focus(node):
 def type_search(main_win, box, text):
     """Types text into the search box through the X server and presses Enter."""
     focus(box)
-    run("xdotool", "key", "--window", main_win, "ctrl+a")
+    run("xdotool", "key", "ctrl+a")
     run("xdotool", "type", "--delay", "30", text)
     wait_until(lambda: text_of(box) == text, "%r in the search box" % text)
     run("xdotool", "key", "Return")
@@ -87,6 +87,19 @@ def grid_rows(grid):
             row.append(cell.get_name() if cell is not None else "")
         rows.append(row)
     return rows
+
+
+def cell(grid, name):
+    """The grid's first cell named name (None when none is)."""
+    try:
+        for r in range(Atspi.Table.get_n_rows(grid)):
+            for c in range(Atspi.Table.get_n_columns(grid)):
+                n = Atspi.Table.get_accessible_at(grid, r, c)
+                if n is not None and n.get_name() == name:
+                    return n
+    except GLib.Error:
+        pass
+    return None
 
 
 def reader_texts(rows):
