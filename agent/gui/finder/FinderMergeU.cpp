@@ -203,8 +203,22 @@ int MergePresence(TFinderRows& Rows, const TPerson& R)
 
 TPresenceRowIndex::TPresenceRowIndex(const TFinderRows& Rows)
 {
-    for (int r = 0; r < Rows.RowCount(); ++r)
-        Add(Rows.RowPerson(r), r);
+    FPersons.reserve(Rows.RowCount());
+    for (int r = 0; r < Rows.RowCount(); ++r) {
+        const TPerson* p = Rows.RowPerson(r);
+        FPersons << p;
+        Add(p, r);
+    }
+}
+
+bool TPresenceRowIndex::Fits(const TFinderRows& Rows) const
+{
+    if (Rows.RowCount() != FPersons.size())
+        return false;
+    for (int r = 0; r < FPersons.size(); ++r)
+        if (Rows.RowPerson(r) != FPersons[r])
+            return false;
+    return true;
 }
 
 void TPresenceRowIndex::Add(const TPerson* P, int Row)
@@ -231,6 +245,8 @@ void TPresenceRowIndex::Add(const TPerson* P, int Row)
 
 void TPresenceRowIndex::Reindex(const TFinderRows& Rows, int Row)
 {
+    if (Row < FPersons.size())
+        FPersons[Row] = Rows.RowPerson(Row);
     Add(Rows.RowPerson(Row), Row);
 }
 
