@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QTabWidget>
 #include <QTimer>
@@ -119,6 +120,7 @@ TUniFinderFrm2::TUniFinderFrm2(TPanelManager* Owner, TFinderSession Session)
     sbStatus[0]->setFixedWidth(84);
     sbStatus[1]->setFixedWidth(24);
     outer->addWidget(status);
+    NameSearchControls();
 
     tmrSearch = MakeTimer(this, 30);
     tmrReSearch = MakeTimer(this, 500);
@@ -185,6 +187,22 @@ TUniFinderFrm2::~TUniFinderFrm2()
     disconnect(qApp, nullptr, this, nullptr);
     if (!FDestroyed)
         OnDestroy();
+}
+
+void TUniFinderFrm2::NameSearchControls()
+{
+    // What a screen reader announces for the controls that show no caption of their own; the
+    // buttons with a caption, the agent filter box and the send-as boxes read by it, the status
+    // bar's text panel by its text (the number of matches).
+    sbfFind->setAccessibleName(QStringLiteral("Search"));
+    sbfFind->setAccessibleDescription(QStringLiteral("Names, numbers or words to find; Enter searches"));
+    pbnRefresh->setAccessibleName(QStringLiteral("Refresh presence"));
+    qxgPersons->Grid->setAccessibleName(QStringLiteral("Search result"));
+    qxgOpMsg->Grid->setAccessibleName(QStringLiteral("Operator information"));
+    memMsg->setAccessibleName(QStringLiteral("Message text"));
+    sbStatus[0]->setAccessibleName(QStringLiteral("Sources"));
+    sbStatus[1]->setAccessibleName(QStringLiteral("Operator information of the marked person"));
+    sbStatus[2]->setAccessibleDescription(QStringLiteral("Search result"));
 }
 
 void TUniFinderFrm2::OnCreate()

@@ -690,6 +690,7 @@ protected:
     void CreateCallForwardPage();
     void SendOpMsgRequest(std::unique_ptr<MCallStoredProc> Request);
     void CreateMessageArea();
+    void NameSearchControls();
     void memMsgEnter();
     void memMsgExit();
     bool FEditSuspended = true;
@@ -744,6 +745,8 @@ protected:
     QList<TQxObject*> FAllCols;
     QList<TQxObject*> FVisibleCols;
     std::unique_ptr<TQxObject> FScreenReaderCol;
+    // The result rows by presence ids, kept between presence replies (TPresenceRowIndex's rule).
+    std::unique_ptr<TPresenceRowIndex> FPresenceIndex;
     TFinderQuery FQuery;
     QString FMultiSearchText;
     TFinderSources FSources;
