@@ -6,6 +6,7 @@
 
 #include "gui/grid/Grids.h"
 #include "gui/grid/QxGridFrameU.h"
+#include "gui/panels/PanelManagerU.h"
 
 #include "QxCommon/QxDialogsU.h"
 
@@ -76,12 +77,18 @@ bool TUniFinderFrm2::PreviewKey(int& Key, Qt::KeyboardModifiers Shift)
     case fkFocusDialEdit:
         edtDial->setFocus();
         return true;
-    case fkMessage:
+    case fkMessage: {
+        // The Person tab first; the key counts as handled when the memo takes the focus, or when
+        // the finder is the function area's active panel and already showed that tab.
+        const bool switched = pcTabs->currentWidget() != tsPerson;
+        if (switched)
+            pcTabs->setCurrentWidget(tsPerson);
         if (memMsg->isEnabled()) {
             memMsg->setFocus();
             return true;
         }
-        return false;
+        return !switched && PanelManager() && PanelManager()->ActivePanel() == this;
+    }
     case fkWriteSms:
         OnWriteSms(mobile);
         return true;

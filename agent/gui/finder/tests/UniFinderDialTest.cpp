@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
@@ -401,6 +402,18 @@ TEST_F(FinderHistory, KeysClearOpenTheSearchFieldsRemoveOneAndOpenTheQuickTexts)
     Panel->sbfFind->setText(QStringLiteral("Holm"));
     EXPECT_TRUE(press(Qt::Key_Delete, Qt::ControlModifier));
     EXPECT_TRUE(Panel->sbfFind->text().isEmpty());
+
+    // Ctrl+E from the Competence tab: back on the Person tab, the message memo takes the focus
+    // when it can; a memo that cannot counts the key only on a tab that did not change.
+    ASSERT_NE(MarkHanna(), nullptr);
+    Panel->pcTabs->setCurrentWidget(Panel->tsComp);
+    ASSERT_EQ(Panel->pcTabs->currentWidget(), Panel->tsComp);
+    const bool memo = Panel->memMsg->isEnabled();
+    EXPECT_EQ(press(Qt::Key_E, Qt::ControlModifier), memo);
+    EXPECT_EQ(Panel->pcTabs->currentWidget(), Panel->tsPerson);
+    if (memo) {
+        EXPECT_TRUE(waitFor([this] { return Panel->memMsg->hasFocus(); }));
+    }
 }
 
 } // namespace

@@ -371,11 +371,22 @@ TEST_F(WebPanels, MailLinksAndRefusedPorts)
     ASSERT_EQ(box.size(), 3);
     QWidget* target = p->View()->focusProxy() ? p->View()->focusProxy() : p->View();
     const QPoint at(int(box[0].toDouble()) + 3, int(box[1].toDouble() + box[2].toDouble() / 2));
-    QTest::mouseClick(target, Qt::LeftButton, {}, at);
-    const bool opened = waitFor([&] { return !opener.Opened.isEmpty(); });
+    // Offscreen, the engine may drop a click that comes early: the page counts the presses it
+    // gets, and the link is clicked again only while the page has seen none (so a slow click is
+    // never doubled).
+    Eval(p, QStringLiteral("window.presses=0;document.addEventListener('mousedown',function(){window.presses++;},true);0"));
+    const auto presses = [&] { return Eval(p, QStringLiteral("window.presses")).toInt(); };
+    for (int i = 0; i < 20 && presses() == 0; ++i) {
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        waitFor([&] { return presses() > 0; }, std::chrono::milliseconds(3000));
+    }
+    const int pressed = presses();
+    ASSERT_GT(pressed, 0);
+    // Each press the page saw opens the link once.
+    const bool opened = waitFor([&] { return opener.Opened.size() >= pressed; });
     SetShellOpener(nullptr);
     ASSERT_TRUE(opened);
-    EXPECT_EQ(opener.Opened, QStringList{QStringLiteral("mailto:someone@example.com")});
+    EXPECT_EQ(opener.Opened, QStringList(QList<QString>(pressed, QStringLiteral("mailto:someone@example.com"))));
     EXPECT_EQ(p->View()->url().path(), QStringLiteral("/links.html"));
 
     // A port nobody listens on: the server that held it is gone.
