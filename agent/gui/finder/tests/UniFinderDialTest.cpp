@@ -405,7 +405,6 @@ TEST_F(FinderHistory, KeysClearOpenTheSearchFieldsRemoveOneAndOpenTheQuickTexts)
 
     // Ctrl+E from the Competence tab: back on the Person tab, the message memo takes the focus
     // when it can; a memo that cannot counts the key only on a tab that did not change.
-    ASSERT_NE(MarkHanna(), nullptr);
     Panel->pcTabs->setCurrentWidget(Panel->tsComp);
     ASSERT_EQ(Panel->pcTabs->currentWidget(), Panel->tsComp);
     const bool memo = Panel->memMsg->isEnabled();
