@@ -91,8 +91,9 @@ def main():
         vz, main_win, app = start_vazad_ready(vazad, env, procs)
         if app is None:
             return 1
-        run("xdotool", "windowsize", "--sync", main_win, "1270", "780")
         open_finder(main_win, app)
+        # The window dragged taller, so the finder shows its result and pages in the pictures.
+        run("xdotool", "windowsize", "--sync", main_win, "1270", "780")
 
         # AltGr+2 under the Swedish layout types "@" into the search box (AltGr is no Ctrl+Alt).
         box = wait_until(lambda: focused_text(app), "the focused search box")
