@@ -3,6 +3,8 @@
 #include "bench/support/GuiBenchMain.h"
 #include "agent/gui/finder/UniFinderFrame.h"
 
+#include "agent/gui/maincores/ContactIconsU.h"
+#include "agent/gui/maincores/WaitingListsHostU.h"
 #include "agent/model/AreaU.h"
 #include "agent/model/DomainU.h"
 #include "gui/grid/Grids.h"
@@ -12,6 +14,8 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMap>
+#include <QPainter>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -21,6 +25,41 @@ namespace
 {
 
 constexpr int Half = 1000;
+
+// The main window's domain icons stood in for: the icon of the kind looked up in the same table,
+// its picture made once (the window keeps its icon lists loaded).
+class TIconHost : public IWaitingListsHost
+{
+public:
+    TIconHost() { SetWaitingListsHost(this); }
+    ~TIconHost() override { SetWaitingListsHost(nullptr); }
+    TQxAgent* Agent() const override { return nullptr; }
+    QPixmap DomainIcon(const QString& Media, const QString& Direction, const QString& Distribution,
+                       const QString& Status) override
+    {
+        return Picture(::DomainIcon(Media, Direction, Distribution, Status));
+    }
+    bool WLCloseEmail(std::unique_ptr<MDeleteEmails>) override { return false; }
+    bool HasUseRight(const QString&) const override { return true; }
+    QString ClientConfig(const QString&) const override { return QString(); }
+    bool DateTimeGetNow(QDateTime&) const override { return false; }
+
+    QPixmap Picture(TContactIcon Icon)
+    {
+        QPixmap& p = FPictures[int(Icon)];
+        if (p.isNull()) {
+            p = QPixmap(16, 16);
+            p.fill(Qt::transparent);
+            QPainter painter(&p);
+            painter.setBrush(QColor::fromHsv((int(Icon) * 37) % 360, 160, 220));
+            painter.drawRoundedRect(1, 1, 14, 14, 3, 3);
+        }
+        return p;
+    }
+
+private:
+    QMap<int, QPixmap> FPictures;
+};
 
 struct TSeed {
     std::unique_ptr<TOrgArea> Area = std::make_unique<TOrgArea>(QStringLiteral("area1"), QStringLiteral("Area"));
@@ -45,6 +84,7 @@ struct TSeed {
 void BM_CompetenceKeystroke(benchmark::State& State)
 {
     TSeed seed;
+    TIconHost icons;
     TFinderSession s;
     s.UserName = QStringLiteral("agent9");
     s.CanUse = [](const QString&) { return true; };
@@ -72,6 +112,7 @@ BENCHMARK(BM_CompetenceKeystroke)->Unit(benchmark::kMillisecond)->Repetitions(10
 void BM_TableWidgetRefill(benchmark::State& State)
 {
     TSeed seed;
+    TIconHost icons;
     QTableWidget table(0, 4);
     table.setHorizontalHeaderLabels({QString(), QString(), QStringLiteral("Name"), QStringLiteral("Description")});
     table.resize(900, 500);
@@ -84,8 +125,10 @@ void BM_TableWidgetRefill(benchmark::State& State)
         for (int i = 0; i < seed.Sub->Domains().Count(); ++i, ++row) {
             const auto* d = static_cast<const TDomain*>(seed.Sub->Domains().Objects(i));
             table.setItem(row, 0, new QTableWidgetItem(QStringLiteral("1")));
-            table.setItem(row, 1, new QTableWidgetItem(d->Media() + QLatin1Char(' ') + d->Direction() +
-                                                       QLatin1Char(' ') + d->Distribution()));
+            auto* kind = new QTableWidgetItem(d->Media() + QLatin1Char(' ') + d->Direction() +
+                                              QLatin1Char(' ') + d->Distribution());
+            kind->setIcon(QIcon(icons.DomainIcon(d->Media(), d->Direction(), d->Distribution(), QString())));
+            table.setItem(row, 1, kind);
             table.setItem(row, 2, new QTableWidgetItem(d->GuiName()));
             table.setItem(row, 3, new QTableWidgetItem(d->InquiryInfoText()));
         }

@@ -22,10 +22,13 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTimer>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -213,6 +216,14 @@ double Median(std::vector<double> V)
     return V.empty() ? 0 : V[V.size() / 2];
 }
 
+// Minor page faults of the process so far (fresh memory touched the first time).
+long MinorFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
 void Turn(QWidget* Painted)
 {
     QCoreApplication::sendPostedEvents();
@@ -299,11 +310,12 @@ int main(int argc, char** argv)
     // the clock starts; the old form, building them inside the measure, is given beside it. Runs
     // alternate between the two sides; on a shared machine the median of the runs is the figure.
     constexpr int Runs = 5;
-    std::vector<double> ours3, ref3, ratio3, oursB, refB, ratioB, announcedT, drainT, paintT;
+    std::vector<double> ours3, ref3, ratio3, oursB, refB, ratioB, announcedT, drainT, paintT, oursF, refF, announceF;
     for (int run = 0; run < Runs; ++run) {
         const int first = 100000 + run * 10000;
         for (int building = 0; building < 2; ++building) {
-            TWaitingListFrm* burst = MakePanel(pm, QStringLiteral("d_burst%1_%2").arg(run).arg(building));
+            const QString burstName = QStringLiteral("d_burst%1_%2").arg(run).arg(building);
+            TWaitingListFrm* burst = MakePanel(pm, burstName);
             pm.ShowPanel(burst);
             Turn(burst->sgContacts->Grid->viewport());
             if (!burst->sgContacts->Grid->viewport()->isVisible()) {
@@ -314,6 +326,7 @@ int main(int argc, char** argv)
             if (!building)
                 for (int i = 0; i < 3000; ++i)
                     made.push_back(Contact(first + i));
+            long faults = MinorFaults();
             QElapsedTimer b;
             b.start();
             if (building)
@@ -321,6 +334,7 @@ int main(int argc, char** argv)
             else
                 BurstAnnounce(burst, made);
             const double announced = double(b.nsecsElapsed()) / 1e6;
+            const long announceFaults = MinorFaults() - faults;
             if (building)
                 BurstDrainBuilding();
             else
@@ -331,6 +345,7 @@ int main(int argc, char** argv)
             else
                 BurstPaint(burst->sgContacts->Grid->viewport());
             const double oursBurst = double(b.nsecsElapsed()) / 1e6;
+            const long oursFaults = MinorFaults() - faults;
             std::vector<int> ids;
             std::vector<TRefRow> rows;
             for (int i = 0; i < 3000; ++i) {
@@ -338,12 +353,14 @@ int main(int argc, char** argv)
                 if (!building)
                     rows.push_back(TRefModel::RefRow(first + i));
             }
+            faults = MinorFaults();
             b.restart();
             if (building)
                 ReferenceResetBuilding(model, ids, view.viewport());
             else
                 ReferenceReset(model, std::move(rows), view.viewport());
             const double refBurst = double(b.nsecsElapsed()) / 1e6;
+            const long refFaults = MinorFaults() - faults;
             (building ? oursB : ours3).push_back(oursBurst);
             (building ? refB : ref3).push_back(refBurst);
             (building ? ratioB : ratio3).push_back(oursBurst / refBurst);
@@ -351,10 +368,19 @@ int main(int argc, char** argv)
                 announcedT.push_back(announced);
                 drainT.push_back(drained - announced);
                 paintT.push_back(oursBurst - drained);
+                oursF.push_back(double(oursFaults));
+                announceF.push_back(double(announceFaults));
+                refF.push_back(double(refFaults));
             }
+            // The panel goes before the next run, as the reference's old rows go at its reset: each
+            // side's next burst finds the memory its last one freed.
+            pm.UnregisterPanel(burstName);
+            Turn(view.viewport());
         }
     }
 
+    if (QFile l(QStringLiteral("/proc/loadavg")); l.open(QIODevice::ReadOnly))
+        std::printf("load average: %s", l.readLine().constData());
     std::printf("sustained (batches of 10 in + 10 out on 5,000 rows, tick every 10, painted each turn):\n");
     std::printf("  waiting list  %.0f batches/s\n  reference     %.0f batches/s\n  ratio         %.2f (at least 0.67)\n",
                 ours, ref, ours / ref);
@@ -370,7 +396,9 @@ int main(int argc, char** argv)
                 Median(ours3), Median(ref3), Median(ratio3), runs(ratio3).c_str());
     std::printf("  (waiting list: announced %.1f ms, drain closed %.1f ms, painted %.1f ms)\n", Median(announcedT),
                 Median(drainT), Median(paintT));
-    std::printf("  contacts and rows built inside the measure: %.1f / %.1f ms, ratio %.2f  runs:%s\n", Median(oursB),
-                Median(refB), Median(ratioB), runs(ratioB).c_str());
+    std::printf("  (minor page faults: waiting list %.0f, of them announcing %.0f; reference %.0f)\n", Median(oursF),
+                Median(announceF), Median(refF));
+    std::printf("  contacts and rows built inside the measure: %.1f / %.1f ms, ratio %.2f (at most 1.5)  runs:%s\n",
+                Median(oursB), Median(refB), Median(ratioB), runs(ratioB).c_str());
     return 0;
 }

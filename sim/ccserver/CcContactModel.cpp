@@ -356,7 +356,19 @@ void TCcContactModel::Apply(const TCcRequest& R)
                      R.Field(QStringLiteral("destinationAddress")) + R.Field(QStringLiteral("agentName")));
     } else if (id == QLatin1String("initiateInquiryByRequirement")) {
         StartInquiry(contact, QStringLiteral("consultAgentOut"), R.Field(QStringLiteral("domainName")));
+    } else if (id == QLatin1String("cancelRepeat")) {
+        // The repeating enquiry ends; the main call comes back.
+        if (FRepeatContact)
+            Remove(FRepeatContact);
+        FRepeatContact = 0;
     }
+    // An enquiry that repeats until an agent is ready may be cancelled while it lasts.
+    if ((id == QLatin1String("initiateInquiry") || id == QLatin1String("initiateInquiryByRequirement")) &&
+        R.Field(QStringLiteral("option")) == QLatin1String("repeat") && Find(contact) &&
+        Find(contact)->C.PairedContactId)
+        FRepeatContact = Find(contact)->C.PairedContactId;
+    if (FRepeatContact && !Find(FRepeatContact))
+        FRepeatContact = 0;
 }
 
 QStringList TCcContactModel::FunctionsLocked() const
@@ -412,6 +424,8 @@ QStringList TCcContactModel::FunctionsLocked() const
         for (const TModelContact& c : FContacts)
             if (c.C.Assoc == QLatin1String("allowed"))
                 f << QStringLiteral("assocCalls");
+    if (FRepeatContact)
+        f << QStringLiteral("cancelRepeat");
     for (const QString& e : FExtraFunctions)
         if (!f.contains(e))
             f << e;

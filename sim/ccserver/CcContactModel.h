@@ -171,6 +171,8 @@ private:
     std::vector<TCcServiceDomains> FServiceDomains;
     QString FLogoutResult;
     bool FPaused = false;
+    // The contact of a repeating enquiry ("cancelRepeat" granted while it is here; 0: none).
+    int FRepeatContact = 0;
     bool FStartAutoAnswer = false;
     QString FAcceptPopEvent;
     std::optional<QStringList> FFeedbackTypes;

@@ -39,6 +39,12 @@ void TCcQueueQueries::SetQueueFigure(const QString& Domain, const QString& Figur
     FFigures[Domain][Figure] = Value;
 }
 
+void TCcQueueQueries::SetFigureLookup(TFigureLookup Lookup)
+{
+    std::lock_guard lock(FLock);
+    FLookup = std::move(Lookup);
+}
+
 void TCcQueueQueries::SetInquiryAgents(int NonPaused, int Ready)
 {
     std::lock_guard lock(FLock);
@@ -69,9 +75,10 @@ QString TCcQueueQueries::QueueInfoText(const QStringList& Domains, const QString
         const auto it = FFigures.find(d);
         for (const QString& f : Figures) {
             int v = UnknownQueueFigure;
-            if (it != FFigures.end())
-                if (const auto fit = it->second.find(f); fit != it->second.end())
-                    v = fit->second;
+            if (it != FFigures.end() && it->second.count(f))
+                v = it->second.at(f);
+            else if (FLookup)
+                v = FLookup(d, f).value_or(UnknownQueueFigure);
             t += QLatin1Char('~') + f + QLatin1Char('=') + QString::number(v);
         }
         t += QLatin1Char(')');

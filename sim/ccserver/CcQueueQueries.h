@@ -1,6 +1,7 @@
 #pragma once
 // The simulated server's queue figures the finder asks for: "getQueueInfo" answered with
-// "queueInfo" (each asked figure of each asked queue; -2147483647 where none is set),
+// "queueInfo" (each asked figure of each asked queue: the set one, else the lookup's, else
+// -2147483647),
 // "getInquiryAgentInfo" with "inquiryAgentInfo" (the asked sub-area, queue or skill echoed with
 // the set counts) and "getPlaceInQueueStatus" with "placeInQueueStatus" (the set position and
 // trend). Every request is recorded. Install one per server; members may be called from any thread.
@@ -10,8 +11,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -28,6 +31,10 @@ public:
 
     // A figure of a queue ("numberOfAvailableAgents", "estQueueTime", "estQueuePosition").
     void SetQueueFigure(const QString& Domain, const QString& Figure, int Value);
+    // Where figures not set come from (the application server's domain status rows): the figure of
+    // the queue, none when unknown. Called on the server's thread.
+    using TFigureLookup = std::function<std::optional<int>(const QString& Domain, const QString& Figure)>;
+    void SetFigureLookup(TFigureLookup Lookup);
     // The counts "inquiryAgentInfo" gives for any requirement.
     void SetInquiryAgents(int NonPaused, int Ready);
     // What "placeInQueueStatus" gives: the estimated position and the trend of the queue time.
@@ -46,6 +53,7 @@ private:
 
     mutable std::mutex FLock;
     std::map<QString, std::map<QString, int>> FFigures;
+    TFigureLookup FLookup;
     int FNonPaused = 0, FReady = 0;
     int FQueueNonPaused = 0, FPosition = 0, FTrend = 0;
     std::vector<std::pair<QString, QString>> FReceived;

@@ -297,7 +297,7 @@ void TUniFinderFrm2::UpdateButtons()
 void TUniFinderFrm2::ShowCallButtons(const TFinderButtonStates& States)
 {
     const bool active = !FSession.FuncActive || FSession.FuncActive(afCancelRepeat);
-    const bool repeating = FSession.FuncActive && active;
+    const bool repeating = FSession.FuncActive && active && (!btnCancel1 || btnCancel1->isHidden());
     if (repeating) {
         const bool wasShown = !btnCancel2->isHidden();
         btnCall2->hide();

@@ -3,6 +3,7 @@
 // of its call and queue buttons.
 #include "agent/gui/finder/CompetenceU.h"
 #include "agent/gui/finder/UniFinderFrame.h"
+#include "agent/gui/maincores/WaitingListsHostU.h"
 
 #include "agent/link/EngineMessagesU.h"
 #include "agent/model/AreaU.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -61,6 +63,19 @@ void DrawStar(QPainter& P, const QRect& Cell, bool Favourite)
     P.setPen(QColor(0xB0, 0x80, 0x00));
     P.setBrush(Favourite ? QColor(0xFF, 0xC8, 0x00) : QColor(Qt::transparent));
     P.drawPath(path);
+    P.restore();
+}
+// The skill picture: a small rosette.
+void DrawSkill(QPainter& P, const QRect& Box)
+{
+    P.save();
+    P.setRenderHint(QPainter::Antialiasing);
+    P.setPen(QColor(0x30, 0x60, 0xA0));
+    P.setBrush(QColor(0x70, 0xA0, 0xE0));
+    const int d = std::min(Box.width(), Box.height()) - 4;
+    P.drawEllipse(QRectF(Box.left() + (Box.width() - d) / 2.0, Box.top(), d, d));
+    P.drawLine(QPointF(Box.center().x() - 2, Box.top() + d - 1), QPointF(Box.center().x() - 3, Box.bottom()));
+    P.drawLine(QPointF(Box.center().x() + 2, Box.top() + d - 1), QPointF(Box.center().x() + 3, Box.bottom()));
     P.restore();
 }
 } // namespace
@@ -157,10 +172,27 @@ void TUniFinderFrm2::CreateCompetenceTab()
     auto* gc = new QGridLayout(gbCall);
     lblAgentAvailableValue = figure(gbCall, gc, 0, "lblAgentAvailable", "Available", "lblAgentAvailableValue");
     lblAgentReadyValue = figure(gbCall, gc, 1, "lblAgentReady", "Ready", "lblAgentReadyValue");
-    btnCall1 = new QPushButton(QStringLiteral("Call"), gbCall);
+    btnCall1 = new QPushButton(QStringLiteral("Make call"), gbCall);
     btnCall1->setObjectName(QStringLiteral("btnCall1"));
     btnCall1->setEnabled(false);
     gc->addWidget(btnCall1, 2, 0, 1, 2);
+    // While a repeating enquiry waits for a ready agent: the cancel button over a busy bar.
+    btnCancel1 = new QPushButton(QStringLiteral("Cancel enquiry"), gbCall);
+    btnCancel1->setObjectName(QStringLiteral("btnCancel1"));
+    btnCancel1->hide();
+    btnCancel1->setEnabled(false);
+    gc->addWidget(btnCancel1, 3, 0, 1, 2);
+    pbCancelRepeat1 = new QProgressBar(gbCall);
+    pbCancelRepeat1->setObjectName(QStringLiteral("pbCancelRepeat1"));
+    pbCancelRepeat1->setRange(0, 0);
+    pbCancelRepeat1->setTextVisible(false);
+    pbCancelRepeat1->setMaximumHeight(10);
+    pbCancelRepeat1->setToolTip(QStringLiteral("Awaiting ready agent"));
+    pbCancelRepeat1->hide();
+    pbCancelRepeat1->setEnabled(false);
+    gc->addWidget(pbCancelRepeat1, 4, 0, 1, 2);
+    connect(btnCall1, &QPushButton::clicked, this, [this] { btnCall1Click(); });
+    connect(btnCancel1, &QPushButton::clicked, this, [this] { btnCancel1Click(); });
     side->addWidget(gbCall);
     gbToQueue = new QGroupBox(tsComp);
     gbToQueue->setObjectName(QStringLiteral("gbToQueue"));
@@ -174,6 +206,7 @@ void TUniFinderFrm2::CreateCompetenceTab()
     btnToQ1->setObjectName(QStringLiteral("btnToQ1"));
     btnToQ1->setEnabled(false);
     gq->addWidget(btnToQ1, 3, 0, 1, 2);
+    connect(btnToQ1, &QPushButton::clicked, this, [this] { btnToQ1Click(); });
     side->addWidget(gbToQueue);
     side->addStretch(1);
     mid->addLayout(side);
@@ -213,7 +246,8 @@ void TUniFinderFrm2::CreateCompetenceTab()
             Tip = qxgQueue1->Cells(C, R);
     };
     qxgQueue1->OnDrawCell = [this](QObject*, int C, int R, const QRect&, TGridDrawState, QString& Text) {
-        if (C == 0 && R > 0)
+        // The star and the kind's picture stand for the texts (kept for the screen reader and tips).
+        if ((C == 0 || C == 1) && R > 0)
             Text.clear();
     };
     qxgQueue1->Grid->OnDrawCell = [this](QObject* S, int C, int R, const QRect& Rect, TGridDrawState St) {
@@ -386,6 +420,22 @@ void TUniFinderFrm2::qxgQueue1GridDrawCell(int ACol, int ARow, const QRect& Rect
         return;
     if (ACol == 0) {
         DrawStar(*canvas, Rect, qxgQueue1->Cells(0, ARow) == QLatin1StringView("0"));
+    } else if (ACol == 1) {
+        TQxObject* o = qxgQueue1->QxObjects(ARow);
+        if (!o)
+            return;
+        // A queue: the main window's icon of its kind, centred; a skill: the skill picture.
+        if (const auto* d = dynamic_cast<const TDomain*>(o)) {
+            IWaitingListsHost* host = WaitingListsHost();
+            const QPixmap icon =
+                host ? host->DomainIcon(d->Media(), d->Direction(), d->Distribution(), QString()) : QPixmap();
+            if (!icon.isNull())
+                canvas->drawPixmap(Rect.left() + (Rect.width() - icon.width()) / 2,
+                                   Rect.top() + (Rect.height() - icon.height()) / 2, icon);
+        } else {
+            DrawSkill(*canvas, QRect(Rect.left() + (Rect.width() - 12) / 2 - 2, Rect.top() + 2, 12,
+                                     std::min(12, Rect.height() - 3)));
+        }
     } else if ((ACol == 2 || ACol == 3) && !edSearch->text().isEmpty()) {
         // The matched beginnings of the words underlined twice.
         const QStringList words = CompSearchWords(edSearch->text());
@@ -562,6 +612,8 @@ void TUniFinderFrm2::UpdateCompetenceButtons()
 {
     if (!btnCall1 || FDestroyed)
         return;
+    if (pcTabs && pcTabs->currentWidget() == tsComp)
+        ShowCompetenceCallButtons();
     TCompButtonInput in;
     const TQxContact* active = FSession.ActiveContact ? FSession.ActiveContact() : nullptr;
     if (active)
@@ -641,4 +693,150 @@ void TUniFinderFrm2::ShowCompetenceHintInCallInfo()
     } else {
         sgAttCallInfo2->setToolTip(QString());
     }
+}
+
+void TUniFinderFrm2::ShowCompetenceCallButtons()
+{
+    const bool repeating = FSession.FuncActive && FSession.FuncActive(afCancelRepeat);
+    if (repeating && (!btnCancel2 || btnCancel2->isHidden())) {
+        btnCall1->hide();
+        btnCancel1->show();
+        btnCancel1->setEnabled(true);
+        btnCancel1->setDefault(true);
+        btnCancel1->setToolTip(btnCancel1->text());
+        pbCancelRepeat1->show();
+        pbCancelRepeat1->setEnabled(true);
+    } else {
+        btnCancel1->hide();
+        btnCancel1->setEnabled(false);
+        btnCancel1->setDefault(false);
+        btnCancel1->setToolTip(QString());
+        pbCancelRepeat1->hide();
+        pbCancelRepeat1->setEnabled(false);
+        btnCall1->show();
+        const bool inquiry = !FSession.FuncActive || FSession.FuncActive(afInitiateInquiry);
+        btnCall1->setText(inquiry ? QStringLiteral("Enquiry") : QStringLiteral("Make call"));
+    }
+}
+
+void TUniFinderFrm2::btnCall1Click()
+{
+    // The sub-area and the marked row are read when the operation runs.
+    RunAfterMailReply([this] { CallByRequirement(); });
+}
+
+void TUniFinderFrm2::CallByRequirement()
+{
+    QString sub, domain, skill;
+    if (cbSub1->currentIndex() > 0)
+        if (auto* s = static_cast<TQxObject*>(cbSub1->currentData().value<void*>()))
+            sub = s->DBName();
+    if (FCompTarget == 2)
+        if (TQxObject* o = MarkedCompObject())
+            (dynamic_cast<TDomain*>(o) ? domain : skill) = o->DBName();
+    if (FCallActions.MakeCallByRequirement)
+        FCallActions.MakeCallByRequirement(sub, domain, QString(), skill);
+}
+
+void TUniFinderFrm2::btnToQ1Click()
+{
+    RunAfterMailReply([this] {
+        if (FCallActions.CommitUdataChanges)
+            FCallActions.CommitUdataChanges();
+        if (!FDestroyed)
+            PlaceInCompetenceQueue();
+    });
+}
+
+void TUniFinderFrm2::PlaceInCompetenceQueue()
+{
+    const TQxContact* c = FSession.ActiveContact ? FSession.ActiveContact() : nullptr;
+    const auto* queue = dynamic_cast<const TDomain*>(MarkedCompObject());
+    if (!c || !queue)
+        return;
+    const bool personal = queue == FPersonalQ.get();
+    const TQueuePlan q = PlanQueueChosen(personal, FSession.UserName, personal ? QString() : queue->DBName());
+    auto m = std::make_unique<MPlaceInQueue>(c->ContactId(), q.Domain, q.AgentName, q.WithRecall,
+                                             q.SuppressDirectRecall);
+    // The wait may outlive the contact and the rows: nothing read before it is used after it.
+    if (FSession.SendLockAndWait)
+        FSession.SendLockAndWait(std::move(m));
+    else if (FSession.Send)
+        FSession.Send(std::move(m));
+}
+
+void TUniFinderFrm2::btnCancel1Click()
+{
+    QPointer<TUniFinderFrm2> self(this);
+    if (FSession.FuncActive && FSession.FuncActive(afCancelRepeat)) {
+        auto m = std::make_unique<MCancelRepeat>();
+        if (FSession.SendLockAndWait)
+            FSession.SendLockAndWait(std::move(m));
+        else if (FSession.Send)
+            FSession.Send(std::move(m));
+    }
+    if (!self || FDestroyed)
+        return;
+    UpdateButtons();
+    if (!btnCall1->isHidden() && btnCall1->isEnabled())
+        btnCall1->setFocus();
+}
+
+void TUniFinderFrm2::LoadCompetenceConfig(const TFinderConfig& Config)
+{
+    if (!qxgQueue1)
+        return;
+    FFavouriteQueues = Config.FavouriteQueues;
+    FFavouriteSkills = Config.FavouriteSkills;
+    // Radio buttons checked in code raise no click: the grid is refilled once below.
+    rbShowOnlyQueueable->setChecked(false);
+    (Config.ShowSkills ? rbShowSkills : Config.ShowQueues ? rbShowQueues : rbShowAll)->setChecked(true);
+    FDefaultShowMode = Config.ShowSkills ? 2 : Config.ShowQueues ? 3 : 1;
+    lblQueue->setText(Config.ShowSkills   ? QStringLiteral("Skills")
+                      : Config.ShowQueues ? QStringLiteral("Queues")
+                                          : QStringLiteral("Queues and skills"));
+    if (Config.Sized) {
+        // The last entry below the first with that name, else the first; without its change event.
+        int sub = 0;
+        for (int i = cbSub1->count() - 1; i >= 1; --i)
+            if (auto* o = static_cast<TQxObject*>(cbSub1->itemData(i).value<void*>());
+                o && o->DBName() == Config.Sub1) {
+                sub = i;
+                break;
+            }
+        const QSignalBlocker block(cbSub1);
+        cbSub1->setCurrentIndex(cbSub1->count() > 0 ? sub : -1);
+        // The refill marks the saved queue without the grid's selection event.
+        FPrefQueue1 = Config.Q1;
+        QList<int> current;
+        for (int c = 0; c + 1 < qxgQueue1->ColCount(); ++c)
+            current << qxgQueue1->Grid->ColWidths(c);
+        const QList<int> widths = ReadQueueColumnWidths(Config.QCol, current);
+        for (int c = 0; c < widths.size(); ++c)
+            qxgQueue1->Grid->SetColWidths(c, widths[c]);
+    }
+    FillQueueGrid(false);
+    if (Config.Sized && Config.SColQueues >= 0 && Config.SColQueues < qxgQueue1->ColCount())
+        qxgQueue1->Sort(Config.SColQueues, Config.SAscQueues);
+}
+
+void TUniFinderFrm2::SaveCompetenceConfig(TFinderConfig& Config) const
+{
+    if (!qxgQueue1)
+        return;
+    Config.FavouriteQueues = FFavouriteQueues;
+    Config.FavouriteSkills = FFavouriteSkills;
+    Config.ShowAll = rbShowAll->isChecked();
+    Config.ShowSkills = rbShowSkills->isChecked();
+    Config.ShowQueues = rbShowQueues->isChecked();
+    const auto* sub = static_cast<TQxObject*>(cbSub1->currentData().value<void*>());
+    Config.Sub1 = sub ? sub->DBName() : QString();
+    const TQxObject* marked = MarkedCompObject();
+    Config.Q1 = marked ? marked->DBName() : QString();
+    QStringList widths;
+    for (int c = 0; c + 1 < qxgQueue1->ColCount(); ++c)
+        widths << QString::number(qxgQueue1->Grid->ColWidths(c));
+    Config.QCol = JoinFinderList(widths);
+    Config.SColQueues = qxgQueue1->SortColumn();
+    Config.SAscQueues = qxgQueue1->SortForward();
 }

@@ -23,6 +23,7 @@ void TUniFinderFrm2::LoadConfig()
     dgbQxFilter->blockSignals(true);
     dgbQxFilter->setChecked(FConfig.Filter);
     dgbQxFilter->blockSignals(false);
+    LoadCompetenceConfig(FConfig);
     LoadSearchFields(FConfig.Sized ? FConfig.Fields : std::nullopt);
     if (!FConfig.Sized)
         return;
@@ -80,6 +81,7 @@ void TUniFinderFrm2::SaveConfig()
         c.SCol = qxgPersons->Sorted() ? qxgPersons->SortColumn() : 0;
         c.SAsc = qxgPersons->SortForward();
     }
+    SaveCompetenceConfig(c);
     FSession.DelCache(Section);
     for (const auto& [key, value] : WriteFinderConfig(c))
         FSession.PutCache(Section, key, value);

@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -32,6 +33,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace
@@ -67,6 +69,35 @@ const TCasPerson* KeywordPerson(const TPerson& P)
     return nullptr;
 }
 
+// Hands the details grid's resizes and hints and the button panel's resizes to the panel.
+class TDetailsEvents : public QObject
+{
+public:
+    TDetailsEvents(TUniFinderFrm2* Panel) : QObject(Panel), FPanel(Panel) {}
+    bool eventFilter(QObject* O, QEvent* E) override
+    {
+        if (FPanel->FinderDestroyed())
+            return QObject::eventFilter(O, E);
+        if (O == FPanel->sgDetails && E->type() == QEvent::Resize)
+            FPanel->sgDetailsResized(static_cast<QResizeEvent*>(E)->oldSize().width());
+        else if (O == FPanel->pnlActButtons && E->type() == QEvent::Resize)
+            FPanel->pnlActButtonsResize();
+        else if (O == FPanel->sgDetails->viewport() && E->type() == QEvent::ToolTip) {
+            const auto* h = static_cast<QHelpEvent*>(E);
+            if (const auto hint = FPanel->DetailsHint(h->pos())) {
+                QWidget* v = FPanel->sgDetails->viewport();
+                QToolTip::showText(v->mapToGlobal(hint->Pos), hint->Text, v, hint->Area);
+                return true;
+            }
+            QToolTip::hideText();
+        }
+        return QObject::eventFilter(O, E);
+    }
+
+private:
+    TUniFinderFrm2* FPanel;
+};
+
 } // namespace
 
 void TUniFinderFrm2::CreateDetailsPages()
@@ -83,7 +114,15 @@ void TUniFinderFrm2::CreateDetailsPages()
     sgDetails->SetFixedRows(0);
     sgDetails->SetDefaultRowHeight(17);
     sgDetails->SetOptions((sgDetails->Options() | goRowSelect) & ~TGridOptions(goRangeSelect));
+    sgDetails->SetDefaultDrawing(false);
+    sgDetails->OnDrawCell = [this](QObject*, int C, int R, const QRect& Rect, TGridDrawState) {
+        sgDetailsDrawCell(C, R, Rect);
+    };
     dl->addWidget(sgDetails);
+    auto* events = new TDetailsEvents(this);
+    sgDetails->installEventFilter(events);
+    sgDetails->viewport()->installEventFilter(events);
+    connect(pcDetails, &QTabWidget::currentChanged, this, [this] { pcDetailsChange(); });
     pumDetails = new QMenu(sgDetails);
     pumDetails->setObjectName(QStringLiteral("pumDetails"));
     miFindSame2 = pumDetails->addAction(QStringLiteral("Find same"));
@@ -158,12 +197,11 @@ void TUniFinderFrm2::CreateDetailsPages()
 
     pnlActButtons = new QWidget(tsActivities);
     pnlActButtons->setObjectName(QStringLiteral("pnlActButtons"));
-    auto* bl = new QHBoxLayout(pnlActButtons);
-    bl->setContentsMargins(4, 4, 10, 4);
-    bl->addStretch(1);
     imgSetPresenceInfo = new QLabel(pnlActButtons);
     imgSetPresenceInfo->setObjectName(QStringLiteral("imgSetPresenceInfo"));
-    imgSetPresenceInfo->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16, 16));
+    // As wide as the margin right of the button it stands beside.
+    imgSetPresenceInfo->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(10, 10));
+    imgSetPresenceInfo->setFixedSize(10, 10);
     imgSetPresenceInfo->hide();
     pnlForHint = new QWidget(pnlActButtons);
     pnlForHint->setObjectName(QStringLiteral("pnlForHint"));
@@ -178,11 +216,12 @@ void TUniFinderFrm2::CreateDetailsPages()
     btnForceUnregister->setObjectName(QStringLiteral("btnForceUnregister"));
     btnForceUnregister->setEnabled(false);
     btnForceUnregister->hide();
-    // The information image stands right of the button's panel, the buttons 10 pixels from the
-    // right edge.
-    bl->addWidget(pnlForHint);
-    bl->addWidget(imgSetPresenceInfo);
-    bl->addWidget(btnForceUnregister);
+    // The buttons stand 10 pixels from the right edge, the information image right of the button's
+    // panel (pnlActButtonsResize).
+    pnlForHint->resize(btnSetPresence->sizeHint());
+    btnForceUnregister->resize(btnForceUnregister->sizeHint());
+    pnlActButtons->setFixedHeight(std::max(pnlForHint->height(), btnForceUnregister->height()) + 8);
+    pnlActButtons->installEventFilter(events);
     al->addWidget(pnlActButtons);
     connect(btnSetPresence, &QPushButton::clicked, this, [this] { btnSetPresenceClick(); });
     connect(btnForceUnregister, &QPushButton::clicked, this, [this] { btnForceUnregisterClick(); });

@@ -552,6 +552,37 @@ public:
         OpenPresenceDialog;
     const std::vector<std::unique_ptr<TPerson>>& PersonsToSetPresenceFor() const { return FPersonsToSetPresenceFor; }
 
+    // ---- the details grid's drawing and hints, the pages' focus handling (UniFinderDetailsDraw.cpp)
+    // How a cell of the details is drawn: background kind, text style, highlight level, font.
+    struct TDetailsCellLook {
+        int Kind = 0;
+        int Style = 0;
+        int Level = 0;
+        bool Bold = false;
+        bool StrikeOut = false;
+        bool Underline = false;
+        bool Note = false;
+    };
+    TDetailsCellLook DetailsCellLook(int ACol, int ARow) const;
+    void sgDetailsDrawCell(int ACol, int ARow, const QRect& Rect);
+    // The hint at a point of the details' viewport and where it stands; none: the grid's own.
+    struct TDetailsHint {
+        QString Text;
+        QPoint Pos;
+        QRect Area; // the hint goes when the mouse leaves it
+    };
+    std::optional<TDetailsHint> DetailsHint(const QPoint& Pos) const;
+    // The details grid resized from OldWidth.
+    void sgDetailsResized(int OldWidth);
+    void pcDetailsChange();
+    void pcDetailsEnter();
+    void tsActivitiesEnter();
+    void tsActivitiesExit();
+    // The focus moved: entering and leaving the details pane and the activities page.
+    void DetailsFocusChanged(QWidget* Old, QWidget* Now);
+    void pnlActButtonsResize();
+    bool FinderDestroyed() const { return FDestroyed; }
+
     // ---- a phone-book entry handed in by the call dialog (UniFinderPhoneEntry.cpp): the only result
     // row, marked, its number chosen; then called or transferred to
     void SetPhoneNumber(const TKeyValueList& Entry, const QString& PhoneNumberField) override;
@@ -600,7 +631,6 @@ protected:
     void ShowCurrentActivity(const TPerson& Person);
     void OpenSetPresenceDialog(bool StartTimeVis, bool StartTimeCheck, bool StartTimeMand, bool CreateNew,
                                const class TUcFutureActivity* Activity);
-    void pnlActButtonsResize();
     std::vector<std::unique_ptr<TPerson>> FPersonsToSetPresenceFor, FUnavailable, FAgentsInMix;
     bool FUseUcPresenceTypes = false;
     bool FShowTodayForFuture = false;
@@ -825,6 +855,7 @@ public:
     QLabel* lblAgentReadyValue = nullptr;
     QPushButton* btnCall1 = nullptr;
     QPushButton* btnCancel1 = nullptr;
+    class QProgressBar* pbCancelRepeat1 = nullptr;
     QGroupBox* gbToQueue = nullptr;
     QLabel* lblToQueueAvailableValue = nullptr;
     QLabel* lblToQueueQueueTimeValue = nullptr;
@@ -839,6 +870,13 @@ public:
     QStringList FavouriteQueues() const { return FFavouriteQueues; }
     QStringList FavouriteSkills() const { return FFavouriteSkills; }
     void UpdateCompetenceButtons();
+    // The Competence tab's call by requirement, placing in the chosen queue and cancelling a
+    // repeating enquiry.
+    void btnCall1Click();
+    void btnToQ1Click();
+    void btnCancel1Click();
+    // The show mode (1 all, 2 skills, 3 queues).
+    int DefaultShowMode() const { return FDefaultShowMode; }
 
     void CreateCallInfo();
     void AttCallInfoDrawCell(class TStringGrid* G, int C, int R, const QRect& Rect);
@@ -854,6 +892,13 @@ public:
     void ShowCompQueueFigures(const TCompQueueFigures& F);
     void ShowDetailsFigures();
     void ShowCompetenceHintInCallInfo();
+    // The call button or, while a repeating enquiry runs, the cancel button with its bar.
+    void ShowCompetenceCallButtons();
+    void CallByRequirement();
+    void PlaceInCompetenceQueue();
+    // The saved configuration's Competence choices: read (without change events) and written.
+    void LoadCompetenceConfig(const TFinderConfig& Config);
+    void SaveCompetenceConfig(TFinderConfig& Config) const;
 
 protected:
     bool FDrawAgentNameAsLink = false;

@@ -1,7 +1,9 @@
 // The person search: the query, starting and throttling a search, the sources, merging replies,
 // completion of attendance-system data, line status and the status texts.
 #include "agent/gui/finder/UniFinderFrame.h"
+
 #include "agent/gui/finder/UniFinderRows.h"
+#include "agent/model/ContactU.h"
 
 #include "agent/core/PeopleFinderU.h"
 #include "agent/link/EngineMessagesU.h"
@@ -243,10 +245,19 @@ void TUniFinderFrm2::AddSearchResult(const QString&, TQxObjectList& Persons, TPe
         for (int r = 0; r < rows.RowCount(); ++r)
             if (rows.RowPerson(r))
                 ++personRows;
-        if (FFindSamePerformed || (personRows == 1 && rows.RowCount() == 1 && !AutoSearch)) {
+        // The single hit of an automatic search is marked too unless the call names its calling
+        // party (a recall always).
+        const TQxContact* active = FSession.ActiveContact ? FSession.ActiveContact() : nullptr;
+        const bool marksAutoHit =
+            active && (active->GetUdataValue(QStringLiteral("ufSearchKeyCallingPart")).isEmpty() ||
+                       !active->GetUdataValue(QStringLiteral("recallType")).isEmpty());
+        if (FFindSamePerformed ||
+            (personRows == 1 && rows.RowCount() == 1 && (!AutoSearch || marksAutoHit))) {
             SetActiveTab(1);
             SetResultSelectionHidden(false);
             qxgPersons->SelectRow(1);
+            if (FHasFocus)
+                qxgPersons->Grid->setFocus();
             ResultSelectionChanged();
         }
         if (AutoSearch)

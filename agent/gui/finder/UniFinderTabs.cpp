@@ -86,8 +86,10 @@ void TUniFinderFrm2::CreateTabs()
         pcTabsChange();
     });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* Old, QWidget* Now) {
-        if (!FDestroyed)
+        if (!FDestroyed) {
             PanelFocusChanged(Old, Now);
+            DetailsFocusChanged(Old, Now);
+        }
     });
     // The search fields follow their panel and its buttons.
     auto* fields = new TGeometryWatch(this, [this] {

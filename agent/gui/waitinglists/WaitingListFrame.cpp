@@ -313,6 +313,7 @@ void TWaitingListBaseFrm::ClearGrid()
         sgContacts->SetQxObjects(r, nullptr);
     sgContacts->Clear();
     FCellTexts.clear();
+    FSharedTexts.clear();
     sgContacts->EndUpdate(false, false);
 }
 
@@ -354,8 +355,7 @@ void TWaitingListBaseFrm::SetUpColumns()
         sgContacts->SetAutoSort(true);
     }
     // The grid lets go of the old column objects before they are freed.
-    for (int c = 0; c < sgContacts->ColCount(); ++c)
-        sgContacts->SetColObject(c, nullptr);
+    DropColumnObjects();
     const int n = FColumns ? FColumns->Count() : FTypedColumns ? FTypedColumns->Count() : 0;
     sgContacts->SetColCount(std::max(1, n));
     int sortCol = -1;
@@ -379,8 +379,40 @@ void TWaitingListBaseFrm::SetUpColumns()
         if (sortCol < 0 && !state.Key.isEmpty() && col->DBName() == state.Key)
             sortCol = c;
     }
+    FRowPlans.clear();
     if (sortCol >= 0)
         sgContacts->Sort(sortCol, state.Forward);
+}
+
+void TWaitingListBaseFrm::DropColumnObjects()
+{
+    for (int c = 0; c < sgContacts->ColCount(); ++c)
+        sgContacts->SetColObject(c, nullptr);
+    FRowPlans.clear();
+}
+
+const TWaitingListBaseFrm::TRowPlan& TWaitingListBaseFrm::RowPlan(const TWLDomain* Domain)
+{
+    constexpr size_t Kinds = size_t(cstSMS) + 1;
+    const size_t kind = Domain ? size_t(Domain->CSType()) : Kinds;
+    if (FRowPlans.size() != Kinds + 1)
+        FRowPlans.assign(Kinds + 1, TRowPlan());
+    TRowPlan& plan = FRowPlans[kind];
+    if (plan.Made)
+        return plan;
+    plan = TRowPlan();
+    plan.Made = true;
+    for (int c = 0; c < sgContacts->ColCount(); ++c) {
+        TObject* obj = sgContacts->ColObject(c);
+        const TContactDataColumnKey* key = nullptr;
+        if (auto* single = dynamic_cast<TContactDataColumn*>(obj))
+            key = single->Key();
+        else if (auto* typed = dynamic_cast<TTypedContactDataColumn*>(obj); typed && Domain)
+            key = typed->GetKey(Domain->CSType());
+        plan.HasObject.push_back(obj != nullptr);
+        plan.Keys.push_back(key);
+    }
+    return plan;
 }
 
 TContactDataColumnKey* TWaitingListBaseFrm::GetColumnKey(int Col, const TWaitingListContact* Contact) const
@@ -476,19 +508,13 @@ void TWaitingListBaseFrm::AddContactRow(TWaitingListContact* Contact)
     OpenDrainBracket();
     FDrainAdded.push_back(Contact);
     const int row = sgContacts->AddRow(Contact);
-    // A burst adds thousands of rows: the contact's domain is found once per row, and each column
-    // is of the one kind SetUpColumns gave them all (single keys, or keys by contact type).
+    // A burst adds thousands of rows: the columns' keys come from the plan of the contact's kind.
     const auto* domain = dynamic_cast<const TWLDomain*>(Contact->Domain());
-    for (int c = 0; c < sgContacts->ColCount(); ++c) {
-        TObject* obj = sgContacts->ColObject(c);
-        if (!obj)
+    const TRowPlan& plan = RowPlan(domain);
+    for (int c = 0; c < int(plan.Keys.size()); ++c) {
+        if (!plan.HasObject[size_t(c)])
             continue;
-        TContactDataColumnKey* key = nullptr;
-        if (FColumns)
-            key = static_cast<TContactDataColumn*>(obj)->Key();
-        else if (domain)
-            key = static_cast<TTypedContactDataColumn*>(obj)->GetKey(domain->CSType());
-        if (key)
+        if (const TContactDataColumnKey* key = plan.Keys[size_t(c)])
             sgContacts->SetCell(c, row, CellText(*Contact, *key));
         else
             sgContacts->SetCell(c, row, QString::number(domain ? int(domain->CSType()) : 0));
@@ -687,14 +713,24 @@ void TWaitingListBaseFrm::sgContactsGridDrawCell(int ACol, int ARow, const QRect
             t.Source = cell;
             t.Width = r.width();
             t.Bold = bold;
-            QString line = p->fontMetrics().elidedText(cell, Qt::ElideRight, r.width());
-            // One line, as the rectangle's single-line drawing showed it.
-            for (QChar& ch : line)
-                if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar::LineSeparator)
-                    ch = QLatin1Char(' ');
-            t.Text.setText(line);
-            t.Text.setTextFormat(Qt::PlainText);
-            t.Text.prepare(QTransform(), f);
+            const std::pair<QString, int> shared{cell, r.width() * 2 + (bold ? 1 : 0)};
+            if (const auto found = FSharedTexts.constFind(shared); found != FSharedTexts.cend()) {
+                t.Text = *found;
+            } else {
+                QString line = p->fontMetrics().elidedText(cell, Qt::ElideRight, r.width());
+                // One line, as the rectangle's single-line drawing showed it.
+                for (QChar& ch : line)
+                    if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar::LineSeparator)
+                        ch = QLatin1Char(' ');
+                t.Text = QStaticText();
+                t.Text.setText(line);
+                t.Text.setTextFormat(Qt::PlainText);
+                t.Text.prepare(QTransform(), f);
+                // Bounded: a long list of distinct texts starts the shared ones afresh.
+                if (FSharedTexts.size() >= 4096)
+                    FSharedTexts.clear();
+                FSharedTexts.insert(shared, t.Text);
+            }
         }
         p->setClipRect(r, Qt::IntersectClip);
         p->drawStaticText(r.topLeft(), t.Text);
@@ -903,8 +939,7 @@ void TWaitingListFrm::Subscribe(const QString& Domain, const QString& GuiName)
         FDomain->SetGuiName(GuiName);
     }
     // The grid lets go of the old columns before they are freed.
-    for (int c = 0; c < sgContacts->ColCount(); ++c)
-        sgContacts->SetColObject(c, nullptr);
+    DropColumnObjects();
     FColumns.reset();
     std::unique_ptr<TContactDataColumnList> columns;
     try {
@@ -926,8 +961,7 @@ void TWaitingListFrm::Subscribe(const QString& Domain, const QString& GuiName)
 
 void TWaitingListFrm::UseColumns(std::unique_ptr<TContactDataColumnList> Columns)
 {
-    for (int c = 0; c < sgContacts->ColCount(); ++c)
-        sgContacts->SetColObject(c, nullptr);
+    DropColumnObjects();
     FColumns = std::move(Columns);
     SetUpColumns();
 }

@@ -126,6 +126,8 @@ protected:
     void UpdateCaption();
     quint32 ComputeColour(const TWaitingListContact& Contact);
     void SetUpColumns();
+    // The grid lets go of its column objects (before they are freed).
+    void DropColumnObjects();
     void RestoreArrivalOrder();
     void ClearGrid();
     // Rows of the contacts that pass the test leave the grid and are freed.
@@ -157,7 +159,20 @@ protected:
         QStaticText Text;
     };
     QHash<std::pair<const void*, int>, TCellText> FCellTexts;
+    // What a new row of a contact of one kind shows, read from the columns once (a burst adds
+    // thousands of rows): whether each column has its object, and its key (null: the kind's
+    // number). Dropped with the column objects.
+    struct TRowPlan {
+        bool Made = false;
+        std::vector<bool> HasObject;
+        std::vector<const TContactDataColumnKey*> Keys;
+    };
+    std::vector<TRowPlan> FRowPlans; // by contact kind, the last for a row without a kind
+    const TRowPlan& RowPlan(const TWLDomain* Domain);
     void ForgetCellTexts(const TWaitingListContact* Contact);
+    // Rows share many texts (a domain's name, a status, a product): a text laid out once at a
+    // width, bold or not, serves every cell that shows it. Keyed by the text and width * 2 + bold.
+    QHash<std::pair<QString, int>, QStaticText> FSharedTexts;
     // The server's clock less the local one, read once a tick.
     qint64 FServerOffsetMs = 0;
     bool FOffsetRead = false;

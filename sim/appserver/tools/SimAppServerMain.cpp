@@ -1,6 +1,7 @@
 // ixo-sim-appserver: the simulated application server as a program.
 #include "sim/appserver/SimAppServer.h"
 #include "sim/appserver/SimCampaignLoad.h"
+#include "sim/appserver/SimCompetenceData.h"
 #include "sim/appserver/SimPhonebook.h"
 
 #include <QCommandLineParser>
@@ -82,6 +83,12 @@ int main(int argc, char** argv)
                                                     "two hours from now on."),
                                      QStringLiteral("N"));
     cl.addOptions({agents, records});
+    const QCommandLineOption queues(
+        QStringLiteral("queues"),
+        QStringLiteral("The finder's Competence queues and skills, and N generated "
+                       "queues and skills more, in sub-area Sales."),
+        QStringLiteral("n"));
+    cl.addOption(queues);
     cl.process(app);
 
     simappserver::TSimAppServerOptions o;
@@ -125,6 +132,8 @@ int main(int argc, char** argv)
             }
             server.Db().Exec(QString::fromUtf8(f.readAll()));
         }
+        if (cl.isSet(queues))
+            simappserver::SeedCompetence(server.Db(), cl.value(queues).toInt());
         for (const QString& g : cl.values(generate)) {
             const QStringList v = g.split(QLatin1Char(','));
             bool okParent = false, okFolders = false, okEntries = false;

@@ -10,8 +10,10 @@
 #include "sim/ccserver/CcContactModel.h"
 #include "sim/ccserver/CcDeleteEmails.h"
 #include "sim/ccserver/CcMailScenario.h"
+#include "sim/appserver/SimCompetenceData.h"
 #include "sim/appserver/SimDemoAgent.h"
 #include "sim/ccserver/CcDirectory.h"
+#include "sim/ccserver/CcQueueQueries.h"
 #include "sim/ccserver/CcServer.h"
 #include "sim/ccserver/Scenario.h"
 
@@ -149,6 +151,12 @@ int main(int argc, char** argv)
                                     QStringLiteral("Write the mail the agent sends here as N.eml (a scenario's mail)."),
                                     QStringLiteral("dir"));
     cl.addOption(outbox);
+    const QCommandLineOption queues(
+        QStringLiteral("queues"),
+        QStringLiteral("The finder's Competence queues and skills, and N generated "
+                       "queues and skills more, in sub-area Sales."),
+        QStringLiteral("n"));
+    cl.addOption(queues);
     cl.process(app);
 
     simappserver::TSimAppServerOptions o;
@@ -173,7 +181,16 @@ int main(int argc, char** argv)
             }
             appServer.Db().Exec(QString::fromUtf8(f.readAll()));
         }
+        if (cl.isSet(queues))
+            simappserver::SeedCompetence(appServer.Db(), cl.value(queues).toInt());
+        // The finder's queue figures: those of the application server's domain status rows (made
+        // before the server, whose threads answer from them until it stops).
+        ccsim::TCcQueueQueries queueQueries;
+        queueQueries.SetFigureLookup([&appServer](const QString& Domain, const QString& Figure) {
+            return simappserver::DomainStatusFigure(appServer.Db(), Domain, Figure);
+        });
         ccsim::TCcServer ccServer;
+        queueQueries.Install(ccServer);
         // The live directory lives in the application server's database, beside its phone books.
         ccsim::TCcDirectory people(appServer.Db().Handle(), &appServer.Db().Lock());
         if (people.PersonCount() == 0) {

@@ -42,6 +42,23 @@ TEST(CcQueueQueries, TheAgentReadsTheFiguresAsked)
     EXPECT_EQ(sales->EstQueuePosition(), UnknownQueueFigure);
     EXPECT_EQ(support->NumberOfAvailableAgents(), UnknownQueueFigure);
 
+    // Figures not set come from the lookup (the domain status rows); what it does not know stays unknown.
+    q.SetFigureLookup([](const QString& Domain, const QString& Figure) -> std::optional<int> {
+        if (Figure == QLatin1StringView("estQueuePosition"))
+            return Domain == QLatin1StringView("support") ? 0 : 6;
+        return std::nullopt;
+    });
+    m = AsAgentMessage(q.QueueInfoText({QStringLiteral("sales"), QStringLiteral("support")}, figures));
+    info = dynamic_cast<MQueueInfo*>(m.get());
+    ASSERT_NE(info, nullptr);
+    const auto* salesLooked = dynamic_cast<const TDomainInfo*>(info->QueueInfoList().Objects(0));
+    const auto* supportLooked = dynamic_cast<const TDomainInfo*>(info->QueueInfoList().Objects(1));
+    ASSERT_TRUE(salesLooked && supportLooked);
+    EXPECT_EQ(salesLooked->EstQueueTime(), 75);
+    EXPECT_EQ(salesLooked->EstQueuePosition(), 6);
+    EXPECT_EQ(supportLooked->EstQueuePosition(), 0);
+    EXPECT_EQ(supportLooked->NumberOfAvailableAgents(), UnknownQueueFigure);
+
     q.SetInquiryAgents(4, 2);
     m = AsAgentMessage(q.InquiryAgentInfoText(QStringLiteral("North"), QString(), QStringLiteral("french")));
     auto* inq = dynamic_cast<MInquiryAgentInfo*>(m.get());

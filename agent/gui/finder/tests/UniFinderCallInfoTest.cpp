@@ -1,7 +1,8 @@
 // The call information through the real panel against the simulated server: a DID call forwarded
 // by another agent shows that agent as a link whose click searches it; the marked agent's queue
 // position is asked during a call and its row fills only for a position above 0; without a
-// contact both grids are empty and one column wide.
+// contact both grids are empty and one column wide; the single person found for a called party
+// is marked at once, for a calling party not.
 #include "agent/gui/finder/tests/FinderPanelOnServer.h"
 
 #include "agent/gui/finder/FinderShapeU.h"
@@ -112,6 +113,60 @@ TEST_F(FinderCallInfo, TheQueuePositionRowFillsOnlyAboveZero)
     EXPECT_EQ(Panel->sgAttCallInfo1->ColCount(), 1);
     EXPECT_EQ(Panel->shAttCallInfo1->PenWidth(), 1);
     EXPECT_FALSE(Panel->ValuesForMarkedRowDisplayed());
+}
+
+TEST_F(FinderCallInfo, TheSingleHitOfACalledPartySearchIsMarked)
+{
+    ccsim::TCcPerson p{QStringLiteral("agent"),
+                       QStringLiteral("agent7"),
+                       QString(),
+                       QStringLiteral("North"),
+                       {},
+                       {},
+                       {},
+                       {}};
+    p.Attributes = {{QStringLiteral("givenName"), QStringLiteral("Gunnel")},
+                    {QStringLiteral("sn"), QStringLiteral("Ek")},
+                    {QStringLiteral("telephoneNumber"), QStringLiteral("0855577123")},
+                    {QStringLiteral("isRegistered"), QStringLiteral("1")},
+                    {QStringLiteral("agentStatus"), QStringLiteral("ready")}};
+    Directory.AddPerson(p);
+    // The search key names the called party: the one person found is marked and shown at once.
+    ActivateCall(31, QStringLiteral("inbound"),
+                 {{QStringLiteral("media"), QStringLiteral("call")},
+                  {QStringLiteral("contactSourceType"), QStringLiteral("inbound")},
+                  {QStringLiteral("CallSource"), QStringLiteral("external")},
+                  {QStringLiteral("ufSearchKeyCalledPart"), QStringLiteral("Ani")},
+                  {QStringLiteral("Ani"), QStringLiteral("+46855577123")}});
+    Panel->RefreshData(true);
+    ASSERT_TRUE(waitFor([this] { return !SearchRunning(); }));
+    ASSERT_EQ(RowKeys(), QStringList{QStringLiteral("1|agent7")});
+    ASSERT_NE(Panel->MarkedPerson(), nullptr);
+    EXPECT_EQ(Panel->MarkedPerson()->RecordID(), QStringLiteral("agent7"));
+    EXPECT_EQ(Left(0, 0), QStringLiteral("External"));
+    EXPECT_EQ(Left(1, 0), QStringLiteral("+46855577123"));
+    // The marked-person tick shows the person beside the call.
+    ASSERT_TRUE(Panel->tmrMarkedPerson->isActive());
+    Panel->tmrMarkedPerson->stop();
+    Panel->tmrMarkedPersonTimer();
+    EXPECT_TRUE(Panel->ValuesForMarkedRowDisplayed());
+    EXPECT_TRUE(Right(0, 0).contains(QStringLiteral("Gunnel"))) << Right(0, 0).toStdString();
+
+    // A call naming its calling party leaves the single hit unmarked.
+    Model.SetContacts({});
+    Model.SendState();
+    ASSERT_TRUE(waitFor([this] { return Agent->ActiveContact() == nullptr; }));
+    Panel->RefreshData(true);
+    ActivateCall(32, QStringLiteral("inbound"),
+                 {{QStringLiteral("media"), QStringLiteral("call")},
+                  {QStringLiteral("contactSourceType"), QStringLiteral("inbound")},
+                  {QStringLiteral("CallSource"), QStringLiteral("external")},
+                  {QStringLiteral("ufSearchKeyCallingPart"), QStringLiteral("Ani")},
+                  {QStringLiteral("Ani"), QStringLiteral("+46855577123")}});
+    Panel->RefreshData(true);
+    ASSERT_TRUE(waitFor([this] { return !SearchRunning(); }));
+    ASSERT_EQ(RowKeys(), QStringList{QStringLiteral("1|agent7")});
+    EXPECT_EQ(Panel->MarkedPerson(), nullptr);
 }
 
 } // namespace

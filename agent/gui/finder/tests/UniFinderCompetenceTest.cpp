@@ -3,22 +3,50 @@
 // (unknown figures empty), and the agent figures shown only for the matching requirement.
 #include "agent/gui/finder/tests/FinderPanelOnServer.h"
 
+#include "agent/gui/maincores/WaitingListsHostU.h"
 #include "agent/link/EngineMessagesU.h"
 #include "agent/model/AreaU.h"
 #include "agent/model/DomainU.h"
+#include "sim/appserver/SimCompetenceData.h"
 #include "sim/ccserver/CcQueueQueries.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace
 {
+
+// The main window's domain icons: a plain red picture, the kinds asked for recorded.
+class IconHost : public IWaitingListsHost
+{
+public:
+    IconHost() { SetWaitingListsHost(this); }
+    ~IconHost() override { SetWaitingListsHost(nullptr); }
+    TQxAgent* Agent() const override { return nullptr; }
+    QPixmap DomainIcon(const QString& Media, const QString& Direction, const QString& Distribution,
+                       const QString& Status) override
+    {
+        Asked << QStringList{Media, Direction, Distribution, Status}.join(QLatin1Char(','));
+        QPixmap p(16, 16);
+        p.fill(Qt::red);
+        return p;
+    }
+    bool WLCloseEmail(std::unique_ptr<MDeleteEmails>) override { return false; }
+    bool HasUseRight(const QString&) const override { return false; }
+    QString ClientConfig(const QString&) const override { return {}; }
+    bool DateTimeGetNow(QDateTime&) const override { return false; }
+    QStringList Asked;
+};
 
 class FinderCompetence : public FinderPanelOnServer
 {
@@ -27,6 +55,8 @@ protected:
     {
         Queries.Install(Server);
         FinderPanelOnServer::SetUp();
+        // Queue placement granted by the switch; the other functions as the contacts give them.
+        Model.SetExtraFunctions({QStringLiteral("placeInQueue")});
         Area = std::make_unique<TOrgArea>(QStringLiteral("area1"), QStringLiteral("Area"));
         Sales = new TSubArea(QStringLiteral("sub1"), QStringLiteral("Sales"), Area.get());
         Area->InsertSubArea(Sales);
@@ -50,6 +80,10 @@ protected:
                 ++QueueInfoSent;
             Agent->Send(std::move(M));
         };
+        s.SendLockAndWait = [this](std::unique_ptr<TQxMessage> M) {
+            return Agent->SendLockAndWait(std::move(M));
+        };
+        s.FuncActive = [this](TAgentFunction F) { return Agent->GetFuncIsActive(F); };
         s.NowMs = [this] { return ClockMs; };
         s.ActiveContact = [this] { return Agent->ActiveContact(); };
         s.Contacts = [this] { return Agent->CurrentContactList(); };
@@ -87,6 +121,54 @@ protected:
     {
         return int(ReceivedSince(Mark, Identifier).size());
     }
+    // The main window's make-call family stood in for: a call by requirement is recorded and goes
+    // to the server as the window sends it while enquiries wait for a ready agent ("repeat").
+    void InstallCallActions()
+    {
+        TFinderCallActions a;
+        a.MakeCallByRequirement = [this](const QString& Sub, const QString& Domain, const QString& Group,
+                                         const QString& Skill) {
+            ByRequirement << QStringList{Sub, Domain, Group, Skill};
+            const TQxContact* c = Agent->ActiveContact();
+            Agent->Send(std::make_unique<MInitiateInquiryByRequirement>(
+                c ? c->ContactId() : 0, Sub, Domain, Group, Skill, QStringLiteral("repeat")));
+            return true;
+        };
+        a.SaveMailReply = [this](std::function<void()> Then) {
+            if (DeferMailReply)
+                Pending = std::move(Then);
+            else
+                Then();
+        };
+        a.AbortMailDownload = [this] { ++Aborted; };
+        a.CommitUdataChanges = [this] { ++Committed; };
+        Panel->SetCallActions(std::move(a));
+    }
+    // Shows Sales on the Competence tab and marks the grid's row in the grid's focus role.
+    void MarkRow(int Row)
+    {
+        Panel->SetActiveTab(Panel->pcTabs->indexOf(Panel->tsComp));
+        Panel->cbSub1->setCurrentIndex(Panel->cbSub1->findText(QStringLiteral("Sales")));
+        Q_EMIT Panel->cbSub1->activated(Panel->cbSub1->currentIndex());
+        Panel->SetCompFocusRole(2);
+        Panel->qxgQueue1->SelectRow(Row);
+        Panel->qxgQueue1SelectionChanged();
+        Panel->UpdateButtons();
+    }
+    std::vector<ccsim::TCcRequest> Requests(const QString& Identifier) const
+    {
+        std::vector<ccsim::TCcRequest> out;
+        for (const ccsim::TCcRequest& r : Model.Received())
+            if (r.Identifier == Identifier)
+                out.push_back(r);
+        return out;
+    }
+
+    QList<QStringList> ByRequirement;
+    bool DeferMailReply = false;
+    std::function<void()> Pending;
+    int Aborted = 0;
+    int Committed = 0;
 
     ccsim::TCcQueueQueries Queries;
     int QueueInfoSent = 0;
@@ -171,6 +253,144 @@ TEST_F(FinderCompetence, FavouritesToggleOnTheStarColumn)
     EXPECT_EQ(Panel->qxgQueue1->Cells(0, 2), QStringLiteral("0"));
     Panel->qxgQueue1->OnCellClick(Panel->qxgQueue1, 0, 2);
     EXPECT_TRUE(Panel->FavouriteQueues().isEmpty());
+}
+
+TEST_F(FinderCompetence, TheCallButtonEnquiresByRequirementThenCancelsTheRepeatThenQueues)
+{
+    InstallCallActions();
+    ActivateCall(31, QStringLiteral("inbound"), {{QStringLiteral("media"), QStringLiteral("call")}});
+    MarkRow(1);
+    ASSERT_TRUE(Panel->btnCall1->isEnabled());
+    EXPECT_EQ(Panel->btnCall1->text(), QStringLiteral("Enquiry"));
+    EXPECT_TRUE(Panel->btnCancel1->isHidden());
+
+    // The enquiry waits for the pending mail reply, after the mail download was aborted.
+    DeferMailReply = true;
+    Panel->btnCall1->click();
+    EXPECT_EQ(Aborted, 1);
+    EXPECT_TRUE(ByRequirement.isEmpty());
+    ASSERT_TRUE(Pending);
+    std::exchange(Pending, nullptr)();
+    ASSERT_EQ(ByRequirement.size(), 1);
+    EXPECT_EQ(ByRequirement[0],
+              (QStringList{QStringLiteral("sub1"), QStringLiteral("q1"), QString(), QString()}));
+    DeferMailReply = false;
+
+    // While the enquiry repeats, the cancel button with its busy bar stands in for the call button
+    // (the Person tab keeps its own call button).
+    ASSERT_TRUE(waitFor([&] { return Agent->GetFuncIsActive(afCancelRepeat); }));
+    for (int pass = 0; pass < 2; ++pass) {
+        Panel->UpdateButtons();
+        EXPECT_TRUE(Panel->btnCall1->isHidden());
+        EXPECT_FALSE(Panel->btnCancel1->isHidden());
+        EXPECT_TRUE(Panel->btnCancel1->isDefault());
+        EXPECT_EQ(Panel->btnCancel1->toolTip(), QStringLiteral("Cancel enquiry"));
+        EXPECT_FALSE(Panel->pbCancelRepeat1->isHidden());
+        EXPECT_TRUE(Panel->pbCancelRepeat1->isEnabled());
+        EXPECT_EQ(Panel->pbCancelRepeat1->maximum(), 0);
+        EXPECT_EQ(Panel->pbCancelRepeat1->toolTip(), QStringLiteral("Awaiting ready agent"));
+        EXPECT_TRUE(Panel->btnCancel2->isHidden());
+    }
+    Panel->btnCancel1->click();
+    ASSERT_TRUE(waitFor([&] { return !Requests(QStringLiteral("cancelRepeat")).empty(); }));
+    EXPECT_EQ(Requests(QStringLiteral("cancelRepeat")).size(), 1u);
+    ASSERT_TRUE(waitFor([&] {
+        return !Agent->GetFuncIsActive(afCancelRepeat) && Agent->ActiveContact() &&
+               Agent->ActiveContact()->ContactId() == 31;
+    }));
+    Panel->UpdateButtons();
+    EXPECT_FALSE(Panel->btnCall1->isHidden());
+    EXPECT_TRUE(Panel->btnCancel1->isHidden());
+    EXPECT_TRUE(Panel->pbCancelRepeat1->isHidden());
+
+    // To queue: the contact-data edits committed first, then the marked queue as the domain.
+    MarkRow(1);
+    ASSERT_TRUE(Panel->btnToQ1->isEnabled());
+    Panel->btnToQ1->click();
+    EXPECT_EQ(Aborted, 2);
+    EXPECT_EQ(Committed, 1);
+    // The figures' reply asked for by the marking may be the unlocking message the wait takes.
+    ASSERT_TRUE(waitFor([&] { return !Requests(QStringLiteral("placeInQueue")).empty(); }));
+    const auto queued = Requests(QStringLiteral("placeInQueue"));
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].Field(QStringLiteral("contactId")), QStringLiteral("31"));
+    EXPECT_EQ(queued[0].Field(QStringLiteral("predefTargetDomain")), QStringLiteral("q1"));
+    EXPECT_TRUE(queued[0].Field(QStringLiteral("predefTargetAgentName")).isEmpty());
+    ASSERT_TRUE(waitFor([&] { return !Agent->ActiveContact(); }));
+}
+
+TEST_F(FinderCompetence, ThePersonalQueueRowQueuesAMailToTheAgentItself)
+{
+    InstallCallActions();
+    ActivateCall(41, QStringLiteral("emailserver"), {{QStringLiteral("media"), QStringLiteral("email")}});
+    MarkRow(1);
+    ASSERT_EQ(Panel->qxgQueue1->Cells(2, 1), QStringLiteral("- Personal queue/waiting list -"));
+    EXPECT_FALSE(Panel->btnCall1->isEnabled());
+    ASSERT_TRUE(Panel->btnToQ1->isEnabled());
+    Panel->btnToQ1->click();
+    ASSERT_TRUE(waitFor([&] { return !Requests(QStringLiteral("placeInQueue")).empty(); }));
+    const auto queued = Requests(QStringLiteral("placeInQueue"));
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].Field(QStringLiteral("contactId")), QStringLiteral("41"));
+    EXPECT_EQ(queued[0].Field(QStringLiteral("predefTargetAgentName")), QStringLiteral("agent9"));
+    EXPECT_TRUE(queued[0].Field(QStringLiteral("predefTargetDomain")).isEmpty());
+    EXPECT_EQ(queued[0].Field(QStringLiteral("withRecall")), QStringLiteral("false"));
+}
+
+TEST_F(FinderCompetence, TheKindColumnShowsTheQueuesIconAndNotItsText)
+{
+    IconHost icons;
+    Panel->resize(900, 600);
+    Panel->show();
+    Panel->SetActiveTab(Panel->pcTabs->indexOf(Panel->tsComp));
+    Panel->cbSub1->setCurrentIndex(Panel->cbSub1->findText(QStringLiteral("Sales")));
+    Q_EMIT Panel->cbSub1->activated(Panel->cbSub1->currentIndex());
+    ASSERT_EQ(Names(), (QStringList{"Order Desk", "Mail Orders", "English"}));
+    const QImage shot = Panel->qxgQueue1->Grid->grab().toImage();
+    const auto redIn = [&](int Row) {
+        const QRect cell = Panel->qxgQueue1->Grid->CellRect(1, Row);
+        int red = 0;
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                red += shot.pixelColor(x, y) == QColor(Qt::red);
+        return red;
+    };
+    // The icon of each queue's kind, with an empty status, centred in the cell; none for the skill.
+    const QRect cell = Panel->qxgQueue1->Grid->CellRect(1, 1);
+    EXPECT_EQ(shot.pixelColor(cell.center()), QColor(Qt::red));
+    EXPECT_GE(redIn(1), 14 * 14);
+    EXPECT_GE(redIn(2), 14 * 14);
+    EXPECT_EQ(redIn(3), 0);
+    EXPECT_TRUE(icons.Asked.contains(QStringLiteral("call,incoming,push,")));
+    EXPECT_TRUE(icons.Asked.contains(QStringLiteral("email,incoming,push,")));
+    // The kind's words stay the cell's text (its tip and what a screen reader reads).
+    EXPECT_EQ(Panel->qxgQueue1->Cells(1, 1), QStringLiteral("call incoming push"));
+}
+
+TEST_F(FinderCompetence, FiguresNotScriptedComeFromTheApplicationServersDomainStatusRows)
+{
+    // The figures as the simulated contact centre answers them, from the seeded status rows.
+    simappserver::SeedCompetence(Db, 0);
+    Queries.SetFigureLookup([this](const QString& Domain, const QString& Figure) {
+        return simappserver::DomainStatusFigure(Db, Domain, Figure);
+    });
+    Sales->Domains().Add(new TDomain(QStringLiteral("d_sales_call"), Area.get(), QStringLiteral("Desk"),
+                                     QStringLiteral("call"), QStringLiteral("incoming"),
+                                     QStringLiteral("push"), QString(), QStringLiteral("static"), true, 0, 0,
+                                     false));
+    ActivateCall(31, QStringLiteral("inbound"), {{QStringLiteral("media"), QStringLiteral("call")}});
+    MarkRow(1);
+    int row = 1;
+    while (row < Panel->qxgQueue1->RowCount() && Panel->qxgQueue1->Cells(2, row) != QStringLiteral("Desk"))
+        ++row;
+    MarkRow(row);
+    ASSERT_NE(Panel->MarkedCompObject(), nullptr);
+    ASSERT_EQ(Panel->MarkedCompObject()->DBName(), QStringLiteral("d_sales_call"));
+    Panel->tmrMarkedQueue->stop();
+    Panel->tmrMarkedQueueTimer();
+    ASSERT_TRUE(waitFor([&] { return Panel->lblToQueueQueueTimeValue->text() == QStringLiteral("01:15"); }));
+    EXPECT_EQ(Panel->lblToQueueAvailableValue->text(), QStringLiteral("4"));
+    EXPECT_EQ(Panel->lblToQueueQueuePosValue->text(), QStringLiteral("4"));
 }
 
 } // namespace

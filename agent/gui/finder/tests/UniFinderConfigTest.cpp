@@ -5,6 +5,7 @@
 #include "agent/gui/finder/UniFinderFrame.h"
 
 #include "agent/core/testsupport/FakeSessionDialogs.h"
+#include "agent/model/AreaU.h"
 #include "agent/model/tests/ModelFixture.h"
 #include "agent/session/CurrentUserU.h"
 
@@ -12,7 +13,10 @@
 #include "gui/grid/QxGridFrameU.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
 
 namespace
 {
@@ -43,6 +47,8 @@ protected:
             User.PutCache(S, N, V, false);
         };
         s.DelCache = [&User](const QString& S) { User.DelCache(S); };
+        if (Area)
+            s.OrgArea = [this] { return Area.get(); };
         auto p = std::make_unique<TUniFinderFrm2>(nullptr, s);
         p->OnCreate();
         p->Initialize();
@@ -63,7 +69,17 @@ protected:
         }
         return ids;
     }
+    // The row of the queue or skill with that name on the Competence tab; 0 when none.
+    static int CompRow(const TUniFinderFrm2& Panel, const QString& DBName)
+    {
+        for (int r = 1; r < Panel.qxgQueue1->RowCount(); ++r)
+            if (const TQxObject* o = Panel.qxgQueue1->QxObjects(r); o && o->DBName() == DBName)
+                return r;
+        return 0;
+    }
     ixotest::FakeSessionDialogs Dialogs;
+    // The agent's organisation area as the server describes it (the Competence tab's sub-areas).
+    std::unique_ptr<TOrgArea> Area;
 };
 
 TEST_F(UniFinderConfig, TheNextLogInFindsTheFinderAsItWasLeft)
@@ -133,6 +149,47 @@ TEST_F(UniFinderConfig, ASectionWithoutASizeRestoresOnlyTheFilterAndPhoneticNeed
     user->PutCache(QStringLiteral("unifinder"), QStringLiteral("SizX"), QStringLiteral("500"), false);
     EXPECT_FALSE(Open(*user, false)->PhoneticSearch());
     EXPECT_TRUE(Open(*user, true)->PhoneticSearch());
+}
+
+TEST_F(UniFinderConfig, TheCompetenceChoicesComeBackAtTheNextLogIn)
+{
+    Area = TOrgArea::CreateFromDB(QStringLiteral("Root"));
+    ASSERT_TRUE(Area);
+    {
+        auto user = LogIn();
+        auto panel = Open(*user);
+        const int support = panel->cbSub1->findText(QStringLiteral("Support desk"));
+        ASSERT_GT(support, 0);
+        panel->cbSub1->setCurrentIndex(support);
+        Q_EMIT panel->cbSub1->activated(support);
+        panel->rbShowQueues->click();
+        const int row = CompRow(*panel, QStringLiteral("d_support"));
+        ASSERT_GT(row, 0);
+        panel->qxgQueue1->OnCellClick(panel->qxgQueue1, 0, row);
+        panel->qxgQueue1->SelectRow(row);
+        panel->qxgQueue1SelectionChanged();
+        Close(*panel);
+        user->SaveSessionSettingsToDBCache();
+    }
+    auto user = LogIn();
+    auto panel = Open(*user);
+    EXPECT_EQ(panel->FavouriteQueues(), QStringList{"d_support"});
+    EXPECT_TRUE(panel->rbShowQueues->isChecked());
+    EXPECT_EQ(panel->DefaultShowMode(), 3);
+    EXPECT_EQ(panel->lblQueue->text(), QStringLiteral("Queues"));
+    EXPECT_EQ(panel->cbSub1->currentText(), QStringLiteral("Support desk"));
+    ASSERT_NE(panel->MarkedCompObject(), nullptr);
+    EXPECT_EQ(panel->MarkedCompObject()->DBName(), QStringLiteral("d_support"));
+    const int row = CompRow(*panel, QStringLiteral("d_support"));
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(panel->qxgQueue1->Cells(0, row), QStringLiteral("0"));
+
+    // Without a size the favourites and the show mode still come back; the sub-area does not.
+    user->PutCache(QStringLiteral("unifinder"), QStringLiteral("SizX"), QStringLiteral("0"), false);
+    auto unsized = Open(*user);
+    EXPECT_EQ(unsized->FavouriteQueues(), QStringList{"d_support"});
+    EXPECT_TRUE(unsized->rbShowQueues->isChecked());
+    EXPECT_EQ(unsized->cbSub1->currentIndex(), 0);
 }
 
 } // namespace

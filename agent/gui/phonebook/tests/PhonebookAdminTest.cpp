@@ -15,6 +15,7 @@
 #include "agent/session/CurrentUserU.h"
 #include "gui/dialogs/InformationForm.h"
 #include "agent/gui/phonebook/tests/StandInMainFrm.h"
+#include "agent/gui/phonebook/tests/PhonebookTestSteps.h"
 #include "gui/dialogs/QxMainFrmIntf.h"
 #include "gui/dialogs/SaveDialogU.h"
 
@@ -100,15 +101,7 @@ protected:
         Window->show();
         QApplication::setActiveWindow(Window.get());
     }
-    QStringList Messages()
-    {
-        QStringList texts;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* info = qobject_cast<TInformationFrm*>(w); info && info->isVisible())
-                texts << info->memInformation->toPlainText();
-        CloseMessages();
-        return texts;
-    }
+    static QStringList Messages() { return phonebooktest::Messages(); }
     // A message as the information dialog shows it (its line breaks as the text edit keeps them).
     static QString Shown(const QString& Text)
     {
@@ -116,29 +109,8 @@ protected:
         edit.setPlainText(Text);
         return edit.toPlainText();
     }
-    void CloseMessages()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* info = qobject_cast<TInformationFrm*>(w))
-                delete info;
-    }
-    QTreeWidgetItem* Node(const QString& Path)
-    {
-        QTreeWidgetItem* at = nullptr;
-        for (const QString& part : Path.split(QLatin1Char('/'))) {
-            QTreeWidgetItem* next = nullptr;
-            const int n = at ? at->childCount() : Window->tvBooks->topLevelItemCount();
-            for (int i = 0; i < n && !next; ++i) {
-                QTreeWidgetItem* c = at ? at->child(i) : Window->tvBooks->topLevelItem(i);
-                if (c->text(0) == part)
-                    next = c;
-            }
-            if (!next)
-                return nullptr;
-            at = next;
-        }
-        return at;
-    }
+    static void CloseMessages() { phonebooktest::CloseMessages(); }
+    QTreeWidgetItem* Node(const QString& Path) { return phonebooktest::Node(Window->tvBooks, Path); }
     void Select(const QString& Path)
     {
         QTreeWidgetItem* n = Node(Path);

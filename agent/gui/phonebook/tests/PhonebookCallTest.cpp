@@ -6,6 +6,7 @@
 #include "agent/gui/maincores/PhonebookCallRecipientU.h"
 #include "agent/gui/phonebook/PhonebookEntryAttributeFrame.h"
 #include "agent/gui/phonebook/tests/StandInMainFrm.h"
+#include "agent/gui/phonebook/tests/PhonebookTestSteps.h"
 #include "agent/core/testsupport/FakeSessionDialogs.h"
 #include "agent/link/protocol/VevodavevAPIU.h"
 #include "agent/model/QxPhonebookListU.h"
@@ -80,35 +81,8 @@ protected:
         User.reset();
         ModelFixture::TearDown();
     }
-    QStringList Messages()
-    {
-        QStringList texts;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* info = qobject_cast<TInformationFrm*>(w)) {
-                if (info->isVisible())
-                    texts << info->memInformation->toPlainText();
-                delete info;
-            }
-        return texts;
-    }
-    QTreeWidgetItem* Node(const QString& Path)
-    {
-        QTreeWidget* tree = Dialog->tvPhonebookFolders;
-        QTreeWidgetItem* at = nullptr;
-        for (const QString& part : Path.split(QLatin1Char('/'))) {
-            QTreeWidgetItem* next = nullptr;
-            const int n = at ? at->childCount() : tree->topLevelItemCount();
-            for (int i = 0; i < n && !next; ++i) {
-                QTreeWidgetItem* c = at ? at->child(i) : tree->topLevelItem(i);
-                if (c->text(0) == part)
-                    next = c;
-            }
-            if (!next)
-                return nullptr;
-            at = next;
-        }
-        return at;
-    }
+    static QStringList Messages() { return phonebooktest::Messages(); }
+    QTreeWidgetItem* Node(const QString& Path) { return phonebooktest::Node(Dialog->tvPhonebookFolders, Path); }
     void Select(const QString& Path)
     {
         QTreeWidgetItem* n = Node(Path);

@@ -11,6 +11,7 @@
 #include "agent/model/tests/ModelFixture.h"
 #include "gui/dialogs/InformationForm.h"
 #include "agent/gui/phonebook/tests/StandInMainFrm.h"
+#include "agent/gui/phonebook/tests/PhonebookTestSteps.h"
 #include "gui/dialogs/QxMainFrmIntf.h"
 
 #include "testsupport/TestSupport.h"
@@ -43,22 +44,8 @@ protected:
         SetMainFrm(nullptr);
         ModelFixture::TearDown();
     }
-    // The texts of the information dialogs open now, closed after reading.
-    QStringList Messages()
-    {
-        QStringList texts;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* info = qobject_cast<TInformationFrm*>(w); info && info->isVisible())
-                texts << info->memInformation->toPlainText();
-        CloseMessages();
-        return texts;
-    }
-    void CloseMessages()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* info = qobject_cast<TInformationFrm*>(w))
-                delete info;
-    }
+    static QStringList Messages() { return phonebooktest::Messages(); }
+    static void CloseMessages() { phonebooktest::CloseMessages(); }
     static void Tick(TPhonebookSearchCriteriaFrm* C, const QString& Value, bool Contains = false)
     {
         QTest::mouseClick(C->chCriteria, Qt::LeftButton, {}, QPoint(4, C->chCriteria->height() / 2));

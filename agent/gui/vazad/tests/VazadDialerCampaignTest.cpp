@@ -64,6 +64,27 @@ protected:
     }
     // The server's service and domain status as the window asks for it (the dialer's campaigns).
     void AskDomainStatus() { Settle(); }
+    // Logged in, the dialer's state applied and its campaigns asked for: the panel once its menu
+    // holds Count items (null when it never did).
+    TDialerCampaignFrm* OpenWithCampaigns(int Count = 3)
+    {
+        Start();
+        ApplyDialer();
+        TDialerCampaignFrm* d = Dialer();
+        if (!d)
+            return nullptr;
+        AskDomainStatus();
+        return waitFor([&] { return d->pmCampaigns->actions().size() == Count; }) ? d : nullptr;
+    }
+    // Connects to Name and confirms the line once the dialer asks: the panel shows the figures.
+    bool ConnectAndConfirm(TDialerCampaignFrm* d, const QString& Name)
+    {
+        Item(Name)->trigger();
+        if (!waitFor([&] { return d->btnDialerConnectionEst->isEnabled(); }))
+            return false;
+        d->btnDialerConnectionEst->click();
+        return true;
+    }
     TDialerCampaignFrm* Dialer() const
     {
         return dynamic_cast<TDialerCampaignFrm*>(
@@ -155,12 +176,8 @@ TEST_F(VazadDialerCampaign, ThePersonalQueueSendsNoDomainAndShowsNoFigures)
 {
     // A status without the dialer service: only the personal item.
     Model.SetServiceDomains({{QStringLiteral("callIncPush"), {{QStringLiteral("d_support"), true}}}});
-    Start();
-    ApplyDialer();
-    TDialerCampaignFrm* d = Dialer();
+    TDialerCampaignFrm* d = OpenWithCampaigns(1);
     ASSERT_TRUE(d);
-    AskDomainStatus();
-    ASSERT_TRUE(waitFor([&] { return d->pmCampaigns->actions().size() == 1; }));
     EXPECT_EQ(Menu(), QStringList{"xagent1=- Personal queue/waiting list -"});
     Item(QStringLiteral("xagent1"))->trigger();
     ASSERT_EQ(Sent(QStringLiteral("connectDialer")).size(), 1);
@@ -177,12 +194,8 @@ TEST_F(VazadDialerCampaign, ThePersonalQueueSendsNoDomainAndShowsNoFigures)
 TEST_F(VazadDialerCampaign, AutomaticConfirmationAfterTheStateIsApplied)
 {
     Setting(QStringLiteral("auto_ok_dialer"), QStringLiteral("on"));
-    Start();
-    ApplyDialer();
-    TDialerCampaignFrm* d = Dialer();
+    TDialerCampaignFrm* d = OpenWithCampaigns();
     ASSERT_TRUE(d);
-    AskDomainStatus();
-    ASSERT_TRUE(waitFor([&] { return d->pmCampaigns->actions().size() == 3; }));
     // The dialer asks for the verification at once; the answer to the confirmation replaces that
     // state right away.
     Item(QStringLiteral("Winter"))->trigger();
@@ -199,12 +212,8 @@ TEST_F(VazadDialerCampaign, AutomaticConfirmationAfterTheStateIsApplied)
 // lock's time-out); the panel stays where it was.
 TEST_F(VazadDialerCampaign, ARefusedOrUnansweredRequestIsOnlyLogged)
 {
-    Start();
-    ApplyDialer();
-    TDialerCampaignFrm* d = Dialer();
+    TDialerCampaignFrm* d = OpenWithCampaigns();
     ASSERT_TRUE(d);
-    AskDomainStatus();
-    ASSERT_TRUE(waitFor([&] { return d->pmCampaigns->actions().size() == 3; }));
     for (const ccsim::TCcAnswerKind kind : {ccsim::TCcAnswerKind::Refuse, ccsim::TCcAnswerKind::Silence}) {
         SCOPED_TRACE(kind == ccsim::TCcAnswerKind::Refuse ? "refused" : "silence");
         Model.Script(QStringLiteral("connectDialer"), kind, QStringLiteral("notAllowed"), 1);
@@ -223,15 +232,9 @@ TEST_F(VazadDialerCampaign, ARefusedOrUnansweredRequestIsOnlyLogged)
 // calls in progress stops the dialer-calling animation at its first frame, calls start it again.
 TEST_F(VazadDialerCampaign, TheDialersLiveFiguresReachThePanelAndDriveTheCallingIcon)
 {
-    Start();
-    ApplyDialer();
-    TDialerCampaignFrm* d = Dialer();
+    TDialerCampaignFrm* d = OpenWithCampaigns();
     ASSERT_TRUE(d);
-    AskDomainStatus();
-    ASSERT_TRUE(waitFor([&] { return d->pmCampaigns->actions().size() == 3; }));
-    Item(QStringLiteral("Spring"))->trigger();
-    ASSERT_TRUE(waitFor([&] { return d->btnDialerConnectionEst->isEnabled(); }));
-    d->btnDialerConnectionEst->click();
+    ASSERT_TRUE(ConnectAndConfirm(d, QStringLiteral("Spring")));
     ASSERT_TRUE(waitFor([&] { return d->pnlStatistics->isVisibleTo(d); }));
     TCurrentContactList* list = Frm->Agent()->CurrentContactList();
     ASSERT_TRUE(waitFor([&] { return list->DialerCallingContact() != nullptr; }));
@@ -266,12 +269,8 @@ TEST_F(VazadDialerCampaign, TheDialersLiveFiguresReachThePanelAndDriveTheCalling
 TEST_F(VazadDialerCampaign, YesToTheReturnedNoticeConnectsThePanelToThatCampaign)
 {
     Sim.SetVerifyDelay(-1);
-    Start();
-    ApplyDialer();
-    TDialerCampaignFrm* d = Dialer();
+    TDialerCampaignFrm* d = OpenWithCampaigns();
     ASSERT_TRUE(d);
-    AskDomainStatus();
-    ASSERT_TRUE(waitFor([&] { return d->pmCampaigns->actions().size() == 3; }));
     ASSERT_TRUE(d->bbtnSelectCamp->isEnabled());
     Peers.Cc.Send(Head + QStringLiteral("dialerAgentReturned=[(unLock=false~domainName=Winter)]}"));
     ASSERT_TRUE(waitFor([this] { return Frm->DialerAgentReturnedForm() != nullptr; }));

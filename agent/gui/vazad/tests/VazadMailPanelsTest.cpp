@@ -141,6 +141,7 @@ protected:
     }
     TMailReadPanel* Reader() const { return Panel<TMailReadPanel>(QStringLiteral("MailReader")); }
     TMailWritePanel* Writer(int Id) const { return Panel<TMailWritePanel>(QStringLiteral("MailWriter%1").arg(Id)); }
+    TMailWritePanel* WritableReply(const QStringList& Functions, bool OnServer = false);
     // The identifiers the server received since Mark (its record count then).
     QStringList IdsSince(size_t Mark) const
     {
@@ -208,6 +209,21 @@ QByteArray CustomerMail(const char* Subject = "Order 5")
          "JVBERi0xLjQKJcTl8uXr\r\n"
          "--b1--\r\n";
     return m;
+}
+
+// Logged in with the customer's mail 5 offered under Functions (the server's own contact list and
+// functions too, when OnServer): its writer once loaded and writable, else null.
+TMailWritePanel* VazadMailPanels::WritableReply(const QStringList& Functions, bool OnServer)
+{
+    Mail.AddMail(5, CustomerMail());
+    Start();
+    if (OnServer) {
+        Model.SetContacts({MailContact(5, "support")});
+        Model.SetExtraFunctions(Functions);
+    }
+    Apply(std::vector{MailContact(5, "support")}, Functions);
+    TMailWritePanel* w = Writer(5);
+    return w && waitFor([&] { return !w->IsLoading() && !w->ReadOnly(); }) ? w : nullptr;
 }
 
 // The first state of an e-mail opens R for it and W with the server's draft: read-only without
@@ -491,12 +507,9 @@ TEST_F(VazadMailPanels, ParkingSavesTheReplyFirstAndItComesBack)
 // Cancelling a saved reply clears the server's draft (an empty "emailSend") and the local copy.
 TEST_F(VazadMailPanels, ACancelledSavedReplyClearsTheDraft)
 {
-    Mail.AddMail(5, CustomerMail());
-    Start();
     const QStringList functions{"showMail", "getMail", "sendReplyMail", "showMailReply"};
-    Apply(std::vector{MailContact(5, "support")}, functions);
-    TMailWritePanel* w = Writer(5);
-    ASSERT_TRUE(w && waitFor([&] { return !w->IsLoading() && !w->ReadOnly(); }));
+    TMailWritePanel* w = WritableReply(functions);
+    ASSERT_TRUE(w);
     w->SetSubject(QStringLiteral("Draft"));
     w->SaveToServer(nullptr);
     ASSERT_TRUE(waitFor([&] { return w->Saved(); }));
@@ -793,12 +806,9 @@ TEST_F(VazadMailPanels, RepliesToTheAgentAndToTheOriginalSender)
 // the server holds the whole reply.
 TEST_F(VazadMailPanels, AWriterClosedDuringItsUploadGoesAfterTheLastPiece)
 {
-    Mail.AddMail(5, CustomerMail());
-    Start();
     const QStringList functions{"showMail", "getMail", "sendReplyMail", "showMailReply"};
-    Apply(std::vector{MailContact(5, "support")}, functions);
-    TMailWritePanel* w = Writer(5);
-    ASSERT_TRUE(w && waitFor([&] { return !w->IsLoading() && !w->ReadOnly(); }));
+    TMailWritePanel* w = WritableReply(functions);
+    ASSERT_TRUE(w);
     w->SetSubject(QStringLiteral("Long answer"));
     const QString text = QString(20000, QLatin1Char('x')) + QStringLiteral(" end");
     w->Editor()->setFocus();
@@ -826,14 +836,9 @@ TEST_F(VazadMailPanels, AWriterClosedDuringItsUploadGoesAfterTheLastPiece)
 // and asks the server for no draft; once the upload ends it stays open with the reply, writable.
 TEST_F(VazadMailPanels, AWriterReopenedDuringItsUploadShowsItAndStays)
 {
-    Mail.AddMail(5, CustomerMail());
-    Start();
     const QStringList functions{"showMail", "getMail", "sendReplyMail", "showMailReply"};
-    Model.SetContacts({MailContact(5, "support")});
-    Model.SetExtraFunctions(functions);
-    Apply(std::vector{MailContact(5, "support")}, functions);
-    TMailWritePanel* w = Writer(5);
-    ASSERT_TRUE(w && waitFor([&] { return !w->IsLoading() && !w->ReadOnly(); }));
+    TMailWritePanel* w = WritableReply(functions, true);
+    ASSERT_TRUE(w);
     w->SetSubject(QStringLiteral("Long answer"));
     w->Editor()->setFocus();
     w->Editor()->textCursor().insertText(QString(20000, QLatin1Char('y')) + QStringLiteral(" end"));

@@ -18,6 +18,7 @@
 #include "agent/gui/waitinglists/WaitingListFrame.h"
 #include "agent/link/EngineMessagesU.h"
 #include "agent/link/protocol/VevodavevAPIU.h"
+#include "agent/model/ContactDataGridInfoU.h"
 #include "agent/model/ContactU.h"
 #include "agent/session/CurrentUserU.h"
 #include "agent/session/QxUserU.h"
@@ -170,6 +171,51 @@ TEST_F(VazadWaitingListPanels, AQueueListSubscribesShowsNewContactsBoldAndAsksFo
     Frm->CloseDomains({QStringLiteral("d_support")});
     ASSERT_TRUE(Peers.Cc.WaitForCount(QStringLiteral("unsubscribeWLs"), 1));
     EXPECT_TRUE(Sent(QStringLiteral("unsubscribeWLs")).first().contains(QStringLiteral("d_support")));
+}
+
+TEST_F(VazadWaitingListPanels, ANewRowShowsTheColumnsOfTheLastSubscription)
+{
+    Start();
+    Frm->OpenDomain(QStringLiteral("d_support"), QStringLiteral("Support queue"));
+    auto* list = qobject_cast<TWaitingListFrm*>(Panel(QStringLiteral("d_support")));
+    ASSERT_TRUE(list);
+    TQxGridFrame* grid = list->sgContacts;
+    // A contact's data under its own letter case; each column finds its key.
+    const auto contact = [](int Id, const QList<QPair<QString, QString>>& Data) {
+        auto kv = std::make_unique<TKeyValueList>();
+        for (const auto& [k, v] : Data)
+            kv->SetAsLiteral(k, v);
+        return std::make_unique<TWaitingListContact>(Id, std::move(kv));
+    };
+    list->AnnounceContact(contact(31, {{QStringLiteral("errand"), QStringLiteral("E-1")},
+                                       {QStringLiteral("CUSTOMERNAME"), QStringLiteral("Ann")}}));
+    QCoreApplication::processEvents();
+    int row = grid->RowOf(list->FindContact(31));
+    ASSERT_GE(row, 1);
+    EXPECT_EQ(grid->Grid->Rows(row), QStringList({QStringLiteral("E-1"), QStringLiteral("Ann"), QString(),
+                                                QStringLiteral("Support queue")}));
+    // New columns for the same queue, then the mail queue's by subscription: a new row reads the
+    // columns of the moment, not those the earlier rows were filled by.
+    auto columns = std::make_unique<TContactDataColumnList>();
+    for (const QString& key : {QStringLiteral("customerName"), QStringLiteral("Errand")})
+        columns->Add(std::make_unique<TContactDataColumn>(key, key));
+    list->UseColumns(std::move(columns));
+    ASSERT_EQ(grid->ColCount(), 2);
+    list->AnnounceContact(contact(32, {{QStringLiteral("Errand"), QStringLiteral("E-2")},
+                                       {QStringLiteral("customerName"), QStringLiteral("Bo")}}));
+    QCoreApplication::processEvents();
+    row = grid->RowOf(list->FindContact(32));
+    ASSERT_GE(row, 1);
+    EXPECT_EQ(grid->Grid->Rows(row), QStringList({QStringLiteral("Bo"), QStringLiteral("E-2")}));
+    list->Subscribe(QStringLiteral("d_mail"), QStringLiteral("Mail"));
+    ASSERT_EQ(grid->ColCount(), 3);
+    list->AnnounceContact(contact(33, {{QStringLiteral("workItem"), QStringLiteral("W-1")},
+                                       {QStringLiteral("Errand"), QStringLiteral("E-3")},
+                                       {QStringLiteral("emailRecvPreview"), QStringLiteral("Hello")}}));
+    QCoreApplication::processEvents();
+    row = grid->RowOf(list->FindContact(33));
+    ASSERT_GE(row, 1);
+    EXPECT_EQ(grid->Grid->Rows(row), QStringList({QStringLiteral("Hello"), QStringLiteral("W-1"), QStringLiteral("E-3")}));
 }
 
 TEST_F(VazadWaitingListPanels, ARefusedAskAndTheListClosedInsideTheWait)

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -469,6 +470,56 @@ TEST_F(WebPanels, AMissingBrowserFallsBackToTheDesktop)
     EXPECT_TRUE(log.contains(QStringLiteral("Browser, nosuchbrowser, configured in client settings does not seem to "
                                             "be installed.")));
     EXPECT_TRUE(log.contains(QStringLiteral(" Trying to open link with windows default browser.")));
+}
+
+// A Twitter work item opens its page in panel "URL_TwitterFrame", which takes the focus. With the
+// page's field clicked, keys go through the window system as a keyboard's do: a letter goes into
+// the page, and the window's short-cut Ctrl+L opens the schedule panel (the page gets no "l").
+TEST_F(WebPanels, TheWindowsShortcutsWorkWhileAPageHasTheFocus)
+{
+    Right(QStringLiteral("callOutPush"));
+    Config(QStringLiteral("twitterWindowAddress"), Web.Url(QStringLiteral("/form.html")));
+    Start();
+    ASSERT_TRUE(Frm->Action(QStringLiteral("actScheduleNewContact"))->isEnabled());
+    ccsim::TCcContact c;
+    c.ContactId = 32;
+    c.Type = QStringLiteral("emailserver");
+    c.Data = {{QStringLiteral("media"), QStringLiteral("email")},
+              {QStringLiteral("contactSourceType"), QStringLiteral("emailserver")},
+              {QStringLiteral("subContactType"), QStringLiteral("workItem")},
+              {QStringLiteral("workItemSource"), QStringLiteral("twitter")},
+              {QStringLiteral("emailHdrFrom"), QStringLiteral("parcelfan")}};
+    Model.SetContacts({c});
+    Model.SendState();
+    ASSERT_TRUE(waitFor([&] { return Loaded(Panel(QStringLiteral("URL_TwitterFrame")), QStringLiteral("/form.html")); }));
+    THTMLPanel* p = Panel(QStringLiteral("URL_TwitterFrame"));
+    EXPECT_EQ(p->Caption(), QStringLiteral("@parcelfan - Twitter"));
+    EXPECT_TRUE(p->isAncestorOf(QApplication::focusWidget()));
+
+    const QVariantList box = Eval(p, QStringLiteral("(function(){var r=document.getElementById('name')"
+                                                    ".getBoundingClientRect();return [r.left, r.top, r.height];})()"))
+                                 .toList();
+    ASSERT_EQ(box.size(), 3);
+    // The field is clicked until the page has the focus, and a letter typed until the page shows
+    // it: offscreen, the engine may drop input that comes early (the first key after the click).
+    ASSERT_TRUE(waitFor([&] {
+        QTest::mouseClick(p->View()->focusProxy() ? p->View()->focusProxy() : p->View(), Qt::LeftButton, {},
+                          QPoint(int(box[0].toDouble()) + 3, int(box[1].toDouble() + box[2].toDouble() / 2)));
+        return waitFor([&] {
+            return Eval(p, QStringLiteral("document.hasFocus() && document.activeElement.id")).toString() == "name";
+        }, std::chrono::milliseconds(1000));
+    }));
+    const QString value = QStringLiteral("document.getElementById('name').value");
+    QWindow* window = Frm->windowHandle();
+    ASSERT_TRUE(waitFor([&] {
+        QTest::keyClick(window, Qt::Key_A);
+        return waitFor([&] { return !Eval(p, value).toString().isEmpty(); }, std::chrono::milliseconds(1000));
+    }));
+    const QString typed = Eval(p, value).toString();
+    EXPECT_FALSE(Frm->PanelManager()->GetPanel(QStringLiteral("ScheduleNewContact"), false));
+    QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return Frm->PanelManager()->GetPanel(QStringLiteral("ScheduleNewContact"), false); }));
+    EXPECT_EQ(Eval(p, value).toString(), typed);
 }
 
 } // namespace

@@ -11,14 +11,12 @@ import os
 import sys
 
 from vazad_checks import (Atspi, GLib, MenuWatch, PROCS, application, check, click, failures, find, has, labelled,
-                          nodes, pause_and_ready, picture_taker, press, received, run, settle, start_simulator, start_vazad,
-                          start_vazad_ready, start_window_manager, stop, wait_until, windows, work_folder)
+                          named, nodes, pause_and_ready, picture_taker, press, received, run, settle, start_simulator,
+                          start_vazad, start_vazad_ready, start_window_manager, stop, wait_until, windows, work_folder)
 import vazad_checks
 
 # Every kind of current contact, offered together once the campaign call has its outcome: the
 # contact id and the offer's words.
-# No Twitter work item: its web panel, opened with it, keeps Ctrl+L from opening the schedule panel
-# (an open fault of the window, followed apart).
 KINDS = [
     (21, "call 21 currentContactsType=inbound contactSourceType=inbound Ani=+4681110021 Errand=Billing"),
     (22, "call 22 currentContactsType=outbound contactSourceType=outbound Ani=+4681110022 Errand=Orders"),
@@ -31,6 +29,7 @@ KINDS = [
     (29, "mail 29 contactSourceType=emailserver emailHdrFrom=anna@example.com subject=Invoice"),
     (30, "mail 30 distribution=pull contactSourceType=emailserver emailHdrFrom=bo@example.com subject=Order"),
     (31, "mail 31 contactSourceType=emailserver subContactType=workItem workItemSource=web emailHdrFrom=form@example.com"),
+    (32, "mail 32 contactSourceType=emailserver subContactType=workItem workItemSource=twitter emailHdrFrom=@parcelfan"),
     (33, "mail 33 contactSourceType=emailserver subContactType=workItem workItemSource=facebook emailHdrFrom=\"Dan Ek\""),
     (34, "chat 34 contactSourceType=chat customerName=\"Cecilia Berg\" Entrance=Web Cid=C-34 topic=Delivery"),
 ]
@@ -143,6 +142,15 @@ def main():
             check(all(types), "every row's type cell reads as text: %r" % types)
             check(len(set(types)) >= 8, "the kinds read apart: %r" % sorted(set(types)))
         shot("vazad-feedback-grid.png")
+
+        # The Twitter work item opens its web panel, the window's first web view (its page reads as
+        # a web document). Qt then gives the window a new X window (the one found at the start is
+        # gone), so the keys go to the main window as it is now.
+        page = wait_until(lambda: next((n for role, _, n in named(app) if role == Atspi.Role.DOCUMENT_WEB), None),
+                          "the Twitter work item's web panel")
+        check(page is not None, "the Twitter work item opens its web panel")
+        main_win = wait_until(lambda: (lambda w: w[0] if len(w) == 1 else None)(
+            run("xdotool", "search", "--onlyvisible", "--name", "^Ixo Vazad \\[").split()), "the main window")
 
         # Ctrl+L: the schedule panel; its fields by their labels.
         press(main_win, "ctrl+l")
