@@ -3,8 +3,9 @@ contact centre and the application server it starts: AltGr+2 under the Swedish l
 into the search box; Ctrl+Alt+I hides and shows the operator information; a forwarded call answered
 by itself, whose agent the finder searches on its own, its call information read over the
 accessibility bus; a paused agent found through the agent filter and marked, read in the call
-information, the details rows (caption and value) and the activity rows; the Competence tab; the
-call dialog (Shift+Ctrl+Z) copying an address-book entry into the finder, keypad plus queueing the
+information, the details rows (caption and value) and the activity rows; on the Competence tab an
+enquiry to a queue until an agent is ready, "Cancel enquiry" in the call button's place; the call
+dialog (Shift+Ctrl+Z) copying an address-book entry into the finder, keypad plus queueing the
 call toward it and Alt+keypad plus transferring the next one there; and at the next log-in the
 finder as it was left (a search field added). Given a picture folder (the fourth argument, or
 IXO_PICTURES) it leaves the pictures vazad-finder-2-*.png there. Arguments: vazad,
@@ -19,7 +20,8 @@ import vazad_checks
 
 # Every activation offers call 21, answered by itself after a second: a call to agent3's personal
 # number forwarded to the operator, so the finder searches agent3, who is away on a course. The
-# rights and functions let the operator transfer and queue the call.
+# rights and functions let the operator transfer and queue the call; enquiries go on until an
+# agent is ready.
 SCENARIO = """contacts on
 set passwordEnabled off
 on setWorkLevel grant directTransferCall,placeInQueue
@@ -32,7 +34,7 @@ SEED = """INSERT INTO access_functions(agent_name, object_class_name, right_name
   ('agent1', 'directTransfer', 'execute', 'Execute', 'Direct transfer'),
   ('agent1', 'placeInPQCall', 'execute', 'Execute', 'Place calls in queue');
 INSERT OR REPLACE INTO client_settings(agent_name, name, value) VALUES ('agent1', 'acc_call_inc_q', 'on'),
-  ('agent1', 'acc_delay_ciq', '1');
+  ('agent1', 'acc_delay_ciq', '1'), ('agent1', 'inq_await_ready', 'on');
 """
 TEXTS = (Atspi.Role.TEXT, Atspi.Role.ENTRY)
 
@@ -190,9 +192,28 @@ def main():
         click(find(app, "Competence", (Atspi.Role.PAGE_TAB,)))
         queues = wait_until(lambda: showing(table(app, "Queues and skills")) and table(app, "Queues and skills"),
                             "the Competence tab")
-        comp = table_rows(queues)
+        comp = wait_until(lambda: (lambda rows: rows if len(rows) > 1 else None)(table_rows(queues)), "the queues")
         print("info competence: %r" % comp, flush=True)
+        # An enquiry to the first queue, until an agent is ready; "Cancel enquiry" in the call
+        # button's place ends it.
+        click(Atspi.Table.get_accessible_at(queues, 1, 2))
+        call1 = wait_until(lambda: next((n for r, name, n in named(app) if r == Atspi.Role.PUSH_BUTTON and
+                                         name in ("Make call", "Enquiry") and showing(n) and
+                                         has(n, Atspi.StateType.ENABLED)), None), "the Competence call button")
+        figures = [name for r, name, n in named(app) if r == Atspi.Role.LABEL and showing(n) and name and
+                   any(w in name for w in ("Available", "Ready", "Queue time", "Position"))]
+        print("info competence figures: %r" % figures, flush=True)
+        click(call1)
+        enq = wait_until(lambda: received(work, "initiateInquiryByRequirement"), "the enquiry")
+        check('option="repeat"' in enq[-1] or "option=repeat" in enq[-1],
+              "the enquiry goes on until an agent is ready: %s" % enq[-1].strip()[:200])
+        cancel = wait_until(lambda: next((n for r, name, n in named(app) if r == Atspi.Role.PUSH_BUTTON and
+                                          name == "Cancel enquiry" and showing(n)), None), "\"Cancel enquiry\"")
+        check(not showing(call1), "\"Cancel enquiry\" shows in place of the call button")
         shot("vazad-finder-2-4-competence.png")
+        click(cancel)
+        wait_until(lambda: received(work, "cancelRepeat"), "the enquiry cancelled")
+        wait_until(lambda: not showing(cancel), "the call button back")
         click(find(app, "Person", (Atspi.Role.PAGE_TAB,)))
 
         # The call dialog: an address-book entry copied into the finder, its number marked.
