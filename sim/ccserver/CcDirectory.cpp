@@ -699,6 +699,26 @@ void TCcDirectory::SetNow(const QString& DbTime)
             const_cast<TCcServer*>(server)->Send(p);
 }
 
+bool TCcDirectory::SetAttribute(const QString& Source, const QString& RecordId, const QString& Key,
+                                const QString& Value, QString& Error)
+{
+    if (!StoredKeys().contains(Key)) {
+        Error = QStringLiteral("no attribute \"%1\"").arg(Key);
+        return false;
+    }
+    std::lock_guard lock(*F->Lock);
+    bool known = false;
+    F->Query(QStringLiteral("SELECT 1 FROM directory_persons WHERE source = ? AND record_id = ?"), {Source, RecordId},
+             [&](sqlite3_stmt*) { known = true; });
+    if (!known) {
+        Error = QStringLiteral("no person %1 %2").arg(Source, RecordId);
+        return false;
+    }
+    F->Query(QStringLiteral("UPDATE directory_persons SET %1 = ? WHERE source = ? AND record_id = ?").arg(Column(Key)),
+             {Value.isEmpty() ? QString() : Value, Source, RecordId}, nullptr);
+    return true;
+}
+
 bool TCcDirectory::SetPresence(const QString& Source, const QString& RecordId, const QString& Type,
                                const QString& StopTime, const QString& Comment, std::vector<QString>& Pushes,
                                QString& Error)

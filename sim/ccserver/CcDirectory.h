@@ -97,6 +97,10 @@ public:
     // number, or "-" to clear (agents 0, other sources -1, without texts); StopTime as the
     // database keeps times or empty. The pushes for a watched person; false (Error) for an
     // unknown person or a type that is no number.
+    // One attribute of a person (a key the person classes read) set as a scenario's `attribute`
+    // line sets it; an empty Value removes it. False (Error) for an unknown person or key.
+    bool SetAttribute(const QString& Source, const QString& RecordId, const QString& Key, const QString& Value,
+                      QString& Error);
     bool SetPresence(const QString& Source, const QString& RecordId, const QString& Type, const QString& StopTime,
                      const QString& Comment, std::vector<QString>& Pushes, QString& Error);
 

@@ -307,6 +307,14 @@ bool LoadScenario(TCcServer& Server, const QString& Text, quint16& Port, QString
                 Server.After(ms, std::move(action));
             else if (err.isEmpty())
                 err = QStringLiteral("after takes milliseconds and an action");
+        } else if (key == QLatin1StringView("attribute")) {
+            TCcDirectory* directory = TCcDirectory::Of(Server);
+            const QString source = TakeWord(line), id = TakeWord(line), name = TakeWord(line);
+            if (!directory)
+                err = QStringLiteral("attribute needs the server's directory");
+            else if (name.isEmpty())
+                err = QStringLiteral("attribute takes a source, a record id, a key and optionally a value");
+            ok = directory && !name.isEmpty() && directory->SetAttribute(source, id, name, line, err);
         } else if (key == QLatin1StringView("presence")) {
             // Now: the pushes go to the current connection, if any.
             TPresenceLine p;

@@ -410,9 +410,22 @@ TEST_F(PeopleFinderOnServer, ScenarioPresenceLinesAndPassingStopTimesArePushed)
         {"presence agent nobody 3", "line 1: no person agent nobody"},
         {"presence agent agent2 away", "line 1: presence takes a source"},
         {"presence agent agent2 3 until 2026-12-15 13:00", "line 1: bad stop time"},
+        {"attribute agent nobody title Buyer", "line 1: no person agent nobody"},
+        {"attribute agent agent2 colour red", "line 1: no attribute \"colour\""},
+        {"attribute agent agent2", "line 1: attribute takes a source"},
     };
     for (const auto& [line, reason] : refused)
         EXPECT_TRUE(load(line).startsWith(QString::fromUtf8(reason))) << line << ": " << load(line).toStdString();
+
+    // An attribute line changes what the directory answers with.
+    QString mail;
+    W.Main.OnUserPresence = [&](const MUserPresence& M) {
+        if (M.PersonCount() > 0)
+            mail = M.Person(0)->Mail();
+    };
+    EXPECT_EQ(load("attribute agent agent2 mail bertil.berg@example.com"), QStringLiteral("ok"));
+    ask();
+    EXPECT_TRUE(waitFor([&] { return mail == QLatin1String("bertil.berg@example.com"); })) << mail.toStdString();
 }
 
 } // namespace

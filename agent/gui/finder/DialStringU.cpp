@@ -1,5 +1,7 @@
 #include "agent/gui/finder/DialStringU.h"
 
+#include "QxCommon/ConstantsU.h"
+
 bool IsDialString(const QString& Text, QString* Number)
 {
     const bool plus = Text.startsWith(QLatin1Char('+'));
@@ -71,7 +73,16 @@ TQuickAction QuickActionFor(const QString& ItemData, const QString& Text, QStrin
     if (ItemData.startsWith(QLatin1Char('M')))
         return qaEmail;
     if (ItemData.startsWith(QLatin1Char('T'))) {
-        EnteredPhone = Text.section(QLatin1Char(' '), 0, 0);
+        // The number the entry was made for: its dialling characters up to the suffix or the
+        // person's name (up to the first blank, a number written with blanks lost its tail).
+        qsizetype end = 0;
+        while (end < Text.size() && ((Text[end].isDigit() && Text[end].unicode() < 128) ||
+                                     QStringLiteral(" #()*+-").contains(Text[end])))
+            ++end;
+        QString number = Text.left(end);
+        if (end < Text.size() && number.endsWith(QLatin1Char('(')))
+            number.chop(1);
+        EnteredPhone = number.trimmed();
         return qaDialNr;
     }
     if (ItemData.startsWith(QLatin1Char('U')))
@@ -99,4 +110,51 @@ bool HasDigit(const QString& Text)
         if (c.isDigit() && c.unicode() < 128)
             return true;
     return false;
+}
+
+std::optional<TDialHistoryItem> DialHistoryItem(const QString& Text, int FieldId, bool FieldIsMail,
+                                                const THistoryPerson* Person)
+{
+    TDialHistoryItem item;
+    if (!Person) {
+        item.Text = Text;
+        return item;
+    }
+    if (Person->FieldSecret || FieldId == fiPersonalVoiceMail)
+        return std::nullopt;
+    QString suffix;
+    switch (FieldId) {
+    case fiPhone:
+        suffix = QStringLiteral(" [W]");
+        break;
+    case fiMobile:
+        suffix = QStringLiteral(" [M]");
+        break;
+    case fiHomePhone:
+        suffix = QStringLiteral(" [H]");
+        break;
+    case fiExchange:
+        suffix = QStringLiteral(" [E]");
+        break;
+    case fiPager:
+        suffix = QStringLiteral(" [P]");
+        break;
+    case fiSecretary:
+        suffix = QStringLiteral(" [S]");
+        break;
+    case fiFax:
+        suffix = QStringLiteral(" [F]");
+        break;
+    default:
+        break;
+    }
+    item.Data = FieldIsMail                            ? QStringLiteral("M")
+                : Person->Agent || FieldId == fiUserID ? QStringLiteral("U")
+                                                       : QStringLiteral("T");
+    if (!Person->RecordID.isEmpty())
+        item.Data += QLatin1Char(':') + Person->RecordID;
+    item.AnalyseNumber = Person->Phonebook ? Person->AnalyseNumbers : true;
+    item.Icon = Person->Source - 1;
+    item.Text = Text + suffix + QStringLiteral(" (") + Person->DisplayText + QLatin1Char(')');
+    return item;
 }

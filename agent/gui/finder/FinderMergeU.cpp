@@ -203,8 +203,22 @@ int MergePresence(TFinderRows& Rows, const TPerson& R)
 
 TPresenceRowIndex::TPresenceRowIndex(const TFinderRows& Rows)
 {
-    for (int r = 0; r < Rows.RowCount(); ++r)
-        Add(Rows.RowPerson(r), r);
+    FPersons.reserve(Rows.RowCount());
+    for (int r = 0; r < Rows.RowCount(); ++r) {
+        const TPerson* p = Rows.RowPerson(r);
+        FPersons << p;
+        Add(p, r);
+    }
+}
+
+bool TPresenceRowIndex::Fits(const TFinderRows& Rows) const
+{
+    if (Rows.RowCount() != FPersons.size())
+        return false;
+    for (int r = 0; r < FPersons.size(); ++r)
+        if (Rows.RowPerson(r) != FPersons[r])
+            return false;
+    return true;
 }
 
 void TPresenceRowIndex::Add(const TPerson* P, int Row)
@@ -231,6 +245,8 @@ void TPresenceRowIndex::Add(const TPerson* P, int Row)
 
 void TPresenceRowIndex::Reindex(const TFinderRows& Rows, int Row)
 {
+    if (Row < FPersons.size())
+        FPersons[Row] = Rows.RowPerson(Row);
     Add(Rows.RowPerson(Row), Row);
 }
 
@@ -247,14 +263,39 @@ int TPresenceRowIndex::Find(const TFinderRows& Rows, const TPerson& R, bool& Thr
     return -1;
 }
 
+namespace
+{
+
+// The ids besides the record id by which the index finds a row (TPresenceRowIndex::Add).
+struct TRowIds {
+    QString Sip, CasId, CasSip;
+    explicit TRowIds(const TPerson* P)
+    {
+        if (dynamic_cast<const TOCSPerson*>(P))
+            Sip = P->SipUri();
+        if (const auto* a = dynamic_cast<const TQxPerson*>(P)) {
+            CasId = a->CasId();
+            if (a->CasPerson())
+                CasSip = a->CasPerson()->SipUri();
+        }
+    }
+    bool operator==(const TRowIds&) const = default;
+};
+
+} // namespace
+
 int MergePresence(TFinderRows& Rows, TPresenceRowIndex& Index, const TPerson& R)
 {
     bool through = false;
     const int r = Index.Find(Rows, R, through);
     if (r < 0)
         return -1;
-    TakePresence(Rows.RowPerson(r), R, through);
-    Index.Reindex(Rows, r);
+    TPerson* p = Rows.RowPerson(r);
+    const TRowIds before(p);
+    TakePresence(p, R, through);
+    // Indexed again only when the merge gave the row other ids (an attendance person).
+    if (!(TRowIds(p) == before))
+        Index.Reindex(Rows, r);
     return r;
 }
 

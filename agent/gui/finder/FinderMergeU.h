@@ -51,7 +51,9 @@ int MergePresence(TFinderRows& Rows, const TPerson& R);
 
 // The rows by the ids a presence reply names them with (record id, SIP URI, attendance id), so
 // that a reply of many persons finds each one's first matching row without a scan of every row.
-// Built over rows that do not change in number while it is used.
+// It is kept from one reply to the next while the rows stay as they were. Whoever changes the
+// rows' persons otherwise than through MergePresence (a search, a merge of a search reply or of
+// extended information) drops it; a sort, a removal or a replaced row it notices itself (Fits).
 class TPresenceRowIndex
 {
 public:
@@ -60,10 +62,13 @@ public:
     int Find(const TFinderRows& Rows, const TPerson& R, bool& ThroughMerged) const;
     // The row's person changed (a merge may give it an attendance person): its ids join.
     void Reindex(const TFinderRows& Rows, int Row);
+    // Whether the rows hold the persons the index was built over, each in its row.
+    bool Fits(const TFinderRows& Rows) const;
 
 private:
     void Add(const TPerson* P, int Row);
     QHash<QString, QList<int>> FRows;
+    QList<const TPerson*> FPersons;
 };
 // MergePresence with the index (the row it merged into is indexed again).
 int MergePresence(TFinderRows& Rows, TPresenceRowIndex& Index, const TPerson& R);

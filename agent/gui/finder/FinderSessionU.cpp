@@ -95,5 +95,13 @@ TFinderSession AgentFinderSession()
         TAgentUser* u = user();
         return u && u->AvailableAttendantMessages() && u->AvailableAttendantMessages()->Count() > 0;
     };
+    s.SetMarvinInvalidUserId = [] {
+        if (TQxAgent* a = QxAgent(); a && a->Facades().MainFrm)
+            a->Facades().MainFrm->SetMarvinInvalidUserId();
+    };
+    s.SetCMGInvalidUserId = [] {
+        if (TQxAgent* a = QxAgent(); a && a->Facades().MainFrm)
+            a->Facades().MainFrm->SetCMGInvalidUserId();
+    };
     return s;
 }

@@ -64,6 +64,10 @@ struct TFinderSession {
     std::function<bool()> LastWaitRefused;
     // The agent user has presence types of its own to set (none: it has none).
     std::function<bool()> HasAttendantMessageTypes;
+    // The main window's source restrictions after a search named the agent's attendance-system id
+    // invalid (none: nothing happens).
+    std::function<void()> SetMarvinInvalidUserId;
+    std::function<void()> SetCMGInvalidUserId;
     // The directories without a local number plan, by database name.
     QStringList DirectoriesWithoutLocalPlan;
 };

@@ -73,6 +73,12 @@ void TUniFinderFrm2::CreateAgentFilter()
         QStringLiteral("Restrict search to agents that can handle contacts in his/her personal queue."));
     chAndInq->setEnabled(false);
     chAndQable->setEnabled(false);
+    lblSub2->setBuddy(cbSub2);
+    lblSkill2->setBuddy(cbSkill2);
+    lblQueue2->setBuddy(cbQueue2);
+    cbSub2->setAccessibleName(lblSub2->text());
+    cbSkill2->setAccessibleName(lblSkill2->text());
+    cbQueue2->setAccessibleName(lblQueue2->text());
     lblFilterHint = new QLabel(dgbQxFilter);
     lblFilterHint->setObjectName(QStringLiteral("lblFilterHint"));
     g->addWidget(lblSub2, 0, 0);

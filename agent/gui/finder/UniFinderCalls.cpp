@@ -8,6 +8,8 @@
 #include "agent/model/ContactU.h"
 #include "agent/model/DomainU.h"
 
+#include "gui/typing/SmartBoxFrame.h"
+
 #include "platform/shell/ShellU.h"
 
 #include "QxCommon/ConstantsU.h"
@@ -234,6 +236,10 @@ TCallPlanInput TUniFinderFrm2::CallPlanInput() const
     in.DialText = edtDial ? edtDial->text() : QString();
     in.QuickAction = FQuickAction;
     in.SmartBoxFocused = sbfFind && sbfFind->hasFocus();
+    if (const TSmartBoxItem* taken = TakenHistoryItem()) {
+        in.SmartItemTaken = true;
+        in.SmartItemAnalyse = taken->FAnalyseNumber;
+    }
     const bool noLocalPlan = !FCurrentUcDir.isEmpty() && FSession.DirectoriesWithoutLocalPlan.contains(FCurrentUcDir);
     in.CompleteExtensionApplies = p && p->Source() == dsMarvin && noLocalPlan;
     in.DirectoryWithoutLocalPlan = noLocalPlan;
@@ -378,9 +384,13 @@ void TUniFinderFrm2::btnCall2Click()
 
 void TUniFinderFrm2::CallMarked()
 {
+    if (sbfFindBox)
+        sbfFindBox->SetAndClose();
+    TSmartBoxItem* taken = TakenHistoryItem();
     FCallMadeFromUnifinder = true;
-    RunCallStep(PlanCall(CallPlanInput()));
-    // The dial history waits for the smart search box (the search box keeps no entries yet).
+    const TCallStep step = PlanCall(CallPlanInput());
+    if (RunCallStep(step))
+        RecordCallHistory(step, taken);
 }
 
 void TUniFinderFrm2::CallWithoutAnalysis()
@@ -391,8 +401,11 @@ void TUniFinderFrm2::CallWithoutAnalysis()
 
 void TUniFinderFrm2::CallThroughTelepo()
 {
-    if (actCallEnquireThroughTelepo->isEnabled())
-        RunCallStep(PlanCallThroughTelepo(CallPlanInput()));
+    if (!actCallEnquireThroughTelepo->isEnabled())
+        return;
+    const TCallStep step = PlanCallThroughTelepo(CallPlanInput());
+    if (RunCallStep(step))
+        RecordCallHistory(step, nullptr);
 }
 
 void TUniFinderFrm2::DirectTransfer(bool WithoutAnalysis)
@@ -498,4 +511,5 @@ void TUniFinderFrm2::MailMarked()
         OnComposeMail(address);
     else
         ShellOpenFile(QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(address, "@")), false);
+    AddDialHistory(address, fiEmail, MarkedPerson());
 }

@@ -4,6 +4,7 @@
 
 #include "gui/grid/Grids.h"
 #include "gui/grid/QxGridFrameU.h"
+#include "gui/typing/SmartBoxFrame.h"
 
 #include <QGroupBox>
 
@@ -48,6 +49,7 @@ void TUniFinderFrm2::LoadConfig()
             ApplyColumns();
         }
     }
+    sbfFindBox->Assign(FConfig.MRU);
     FLastSearch = 0;
     if (FConfig.SortOrder == fsoSave && FConfig.SCol != 0)
         qxgPersons->Sort(FConfig.SCol, FConfig.SAsc);
@@ -75,6 +77,9 @@ void TUniFinderFrm2::SaveConfig()
     }
     c.Cols = cols;
     c.PCol = JoinFinderList(widths);
+    // The search box's history, most recent first.
+    sbfFindBox->RankByRecency();
+    c.MRU = sbfFindBox->AssignTo();
     if (!FPerformMultiTextSearch)
         c.Fields = SavedSearchFields();
     if (c.SortOrder == fsoSave) {

@@ -2,7 +2,10 @@
 // search box's quick action and the quick-dial button.
 #include "agent/gui/finder/UniFinderFrame.h"
 
+#include "gui/typing/SmartBoxFrame.h"
+
 #include "QxCommon/AgentConstantsU.h"
+#include "QxCommon/SysUtilsU.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -96,14 +99,31 @@ void TUniFinderFrm2::CreateDialBox()
     pbnQuickDial->hide();
     if (auto* row = qobject_cast<QHBoxLayout*>(pbnQuickFind->parentWidget()->layout()))
         row->insertWidget(row->indexOf(pbnQuickFind) + 1, pbnQuickDial);
+    pbnQuickMail = new QToolButton(pbnQuickFind->parentWidget());
+    pbnQuickMail->setObjectName(QStringLiteral("pbnQuickMail"));
+    pbnQuickMail->setText(QStringLiteral("Email"));
+    pbnQuickMail->hide();
+    if (auto* row = qobject_cast<QHBoxLayout*>(pbnQuickFind->parentWidget()->layout()))
+        row->insertWidget(row->indexOf(pbnQuickDial) + 1, pbnQuickMail);
+    connect(pbnQuickMail, &QToolButton::clicked, this, [this] { pbnQuickMailClick(); });
+    // An entry chosen from the search box's list.
+    sbfFindBox->OnClick = [this](QObject*, TSmartBoxItem*, const QString&, bool&) {
+        if (FDestroyed)
+            return;
+        FQuickAction = QuickActionFromText();
+        LoadDialBoxFor(true);
+        UpdateQuickButtons();
+    };
     connect(cbDial, &QComboBox::currentIndexChanged, this, [this] { cbDialChange(); });
     connect(edtDial, &QLineEdit::textChanged, this, [this] { edtDialChange(); });
     connect(pbnQuickDial, &QToolButton::clicked, this, [this] { pbnQuickDialClick(); });
-    // Enter in the search box: the quick-find button's own handling, else the quick-dial button
-    // when it is visible and enabled.
+    // Enter in the search box: the quick-find button's own handling, else the quick-dial or the
+    // quick-mail button, the first visible and enabled.
     connect(sbfFind, &QLineEdit::returnPressed, this, [this] {
-        if (FQuickAction != qaSearch && !pbnQuickDial->isHidden() && pbnQuickDial->isEnabled())
-            pbnQuickDial->click();
+        if (FQuickAction == qaSearch)
+            return;
+        if (!ClickIfUsable(pbnQuickDial))
+            ClickIfUsable(pbnQuickMail);
     });
 }
 
@@ -275,8 +295,9 @@ QString TUniFinderFrm2::DialEditText()
 
 TQuickAction TUniFinderFrm2::QuickActionFromText()
 {
-    // The search box keeps no chosen entry: the text alone decides.
-    return QuickActionFor(QString(), sbfFind->text(), FEnteredPhone);
+    // The chosen entry's data (a number, a user or an address), else what the text is.
+    const TSmartBoxItem* item = sbfFindBox ? sbfFindBox->GetItem(-2) : nullptr;
+    return QuickActionFor(item ? item->FData : QString(), sbfFind->text(), FEnteredPhone);
 }
 
 void TUniFinderFrm2::UpdateQuickButtons()
@@ -286,6 +307,8 @@ void TUniFinderFrm2::UpdateQuickButtons()
     const auto active = [this](TAgentFunction F) { return !FSession.FuncActive || FSession.FuncActive(F); };
     pbnQuickDial->setVisible(FQuickAction == qaDialNr || FQuickAction == qaDialUser);
     pbnQuickDial->setEnabled(active(afCreateCall) || active(afInitiateInquiry));
+    pbnQuickMail->setVisible(FQuickAction == qaEmail);
+    pbnQuickMail->setEnabled(active(afSendMail));
 }
 
 void TUniFinderFrm2::SearchAreaActivated()
@@ -301,18 +324,25 @@ void TUniFinderFrm2::SearchAreaActivated()
 
 void TUniFinderFrm2::pbnQuickDialClick()
 {
+    TSmartBoxItem* item = sbfFindBox->GetItem(sbfFindBox->ItemIndex());
     if (FQuickAction == qaDialNr) {
-        QString number = DialEditText();
+        const QString dial = DialEditText();
+        QString number = dial;
         QString option;
         const TPerson* p = MarkedPerson();
         if (p && SelectedNumberField() == fiPersonalVoiceMail) {
             number = p->PreferredNumber();
             option = QStringLiteral("voicemail");
         }
-        if (FCallActions.MakeCallToNumber)
-            FCallActions.MakeCallToNumber(number, option);
+        // An entry made by a book that does not analyse its numbers is dialled as it stands.
+        if (item && !item->FAnalyseNumber)
+            number = QStringLiteral("=") + number;
+        if (FCallActions.MakeCallToNumber && FCallActions.MakeCallToNumber(number, option) &&
+            option.isEmpty())
+            AddDialHistory(dial, -1, nullptr);
     } else if (FQuickAction == qaDialUser) {
-        if (FCallActions.MakeCallToAgent)
-            FCallActions.MakeCallToAgent(DialEditText());
+        if (FCallActions.MakeCallToAgent && FCallActions.MakeCallToAgent(DialEditText()) && item &&
+            !FDestroyed)
+            item->MarkUsed(Now());
     }
 }

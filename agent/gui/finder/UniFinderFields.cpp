@@ -68,6 +68,8 @@ void TUniFinderFrm2::CreateSearchFields()
     btnDelField->setText(QStringLiteral("-"));
     btnDelField->setToolTip(QStringLiteral("Remove the rightmost search field") + QStringLiteral(" (Ctrl+-)"));
     btnDelField->setEnabled(false);
+    btnAddField->setAccessibleName(QStringLiteral("Add search field"));
+    btnDelField->setAccessibleName(QStringLiteral("Remove search field"));
     bl->addWidget(btnAddField);
     bl->addWidget(btnDelField);
     fl->addWidget(btns);
@@ -137,6 +139,7 @@ TExLabelEdit* TUniFinderFrm2::AddSearchField(QAction* Item, bool Locked, const Q
     e->SetDropMenu(pumFields);
     e->SetDropHint(QStringLiteral("Click to change field"));
     e->SetCaption(WithoutHotkey(Item->text()));
+    e->Edit->setAccessibleName(e->Caption());
     e->Item = Item;
     e->SetLocked(Locked);
     e->SetText(Text);
@@ -196,6 +199,7 @@ void TUniFinderFrm2::SwapSearchField(QAction* Item)
     pumFields->removeAction(Item);
     e->Item = Item;
     e->SetCaption(WithoutHotkey(Item->text()));
+    e->Edit->setAccessibleName(e->Caption());
     e->setToolTip(Item->toolTip() != Item->text() ? Item->toolTip() : QString());
     e->SetLocked(false);
     BuildQuery();

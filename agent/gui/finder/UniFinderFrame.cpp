@@ -7,6 +7,7 @@
 #include "gui/grid/ColSelFormU.h"
 #include "gui/grid/Grids.h"
 #include "gui/grid/QxGridFrameU.h"
+#include "gui/typing/SmartBoxFrame.h"
 
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxClockU.h"
@@ -18,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QTabWidget>
 #include <QTimer>
@@ -73,13 +75,16 @@ TUniFinderFrm2::TUniFinderFrm2(TPanelManager* Owner, TFinderSession Session)
     pbxSearch->setObjectName(QStringLiteral("pbxSearch"));
     pbxSearch->setFixedSize(16, 16);
     pbxSearch->hide();
-    sbfFind = new QLineEdit(search);
+    // The search box keeps the history of dialled numbers and used addresses; its edit is sbfFind.
+    sbfFindBox = new TSmartBoxFrm(search);
+    sbfFindBox->setObjectName(QStringLiteral("sbfFindBox"));
+    sbfFind = sbfFindBox->Edit();
     sbfFind->setObjectName(QStringLiteral("sbfFind"));
     pbnQuickFind = new QToolButton(search);
     pbnQuickFind->setObjectName(QStringLiteral("pbnQuickFind"));
     pbnQuickFind->setText(QStringLiteral("Find"));
     sl->addWidget(pbxSearch);
-    sl->addWidget(sbfFind, 1);
+    sl->addWidget(sbfFindBox, 1);
     sl->addWidget(pbnQuickFind);
     outer->addWidget(search);
     dgbQxFilter = new QGroupBox(QStringLiteral("Agents only"), this);
@@ -115,6 +120,7 @@ TUniFinderFrm2::TUniFinderFrm2(TPanelManager* Owner, TFinderSession Session)
     sbStatus[0]->setFixedWidth(84);
     sbStatus[1]->setFixedWidth(24);
     outer->addWidget(status);
+    NameSearchControls();
 
     tmrSearch = MakeTimer(this, 30);
     tmrReSearch = MakeTimer(this, 500);
@@ -126,7 +132,8 @@ TUniFinderFrm2::TUniFinderFrm2(TPanelManager* Owner, TFinderSession Session)
     connect(tmrMarkedPerson, &QTimer::timeout, this, [this] { tmrMarkedPersonTimer(); });
     connect(pbnQuickFind, &QToolButton::clicked, this, [this] { pbnQuickFindClick(); });
     connect(sbfFind, &QLineEdit::returnPressed, this, [this] { pbnQuickFindClick(); });
-    connect(sbfFind, &QLineEdit::textChanged, this, [this] {
+    // Typed text and an entry taken from the list alike.
+    sbfFindBox->OnChange = [this](QObject*, TSmartBoxItem*, const QString&, bool&) {
         FQuickAction = QuickActionFromText();
         if (FQuickAction == qaSearch)
             BuildQuery();
@@ -137,7 +144,7 @@ TUniFinderFrm2::TUniFinderFrm2(TPanelManager* Owner, TFinderSession Session)
         if (!FSources.Busy().IsEmpty() || !pbxSearch->isHidden())
             SearchDone();
         SearchAreaActivated();
-    });
+    };
     connect(dgbQxFilter, &QGroupBox::toggled, this, [this](bool) {
         SearchDone();
         ClearResult();
@@ -180,6 +187,22 @@ TUniFinderFrm2::~TUniFinderFrm2()
     disconnect(qApp, nullptr, this, nullptr);
     if (!FDestroyed)
         OnDestroy();
+}
+
+void TUniFinderFrm2::NameSearchControls()
+{
+    // What a screen reader announces for the controls that show no caption of their own; the
+    // buttons with a caption, the agent filter box and the send-as boxes read by it, the status
+    // bar's text panel by its text (the number of matches).
+    sbfFind->setAccessibleName(QStringLiteral("Search"));
+    sbfFind->setAccessibleDescription(QStringLiteral("Names, numbers or words to find; Enter searches"));
+    pbnRefresh->setAccessibleName(QStringLiteral("Refresh presence"));
+    qxgPersons->Grid->setAccessibleName(QStringLiteral("Search result"));
+    qxgOpMsg->Grid->setAccessibleName(QStringLiteral("Operator information"));
+    memMsg->setAccessibleName(QStringLiteral("Message text"));
+    sbStatus[0]->setAccessibleName(QStringLiteral("Sources"));
+    sbStatus[1]->setAccessibleName(QStringLiteral("Operator information of the marked person"));
+    sbStatus[2]->setAccessibleDescription(QStringLiteral("Search result"));
 }
 
 void TUniFinderFrm2::OnCreate()
@@ -382,12 +405,6 @@ void TUniFinderFrm2::ArrangeLayout(bool Changed)
     ArrangePanes(Changed);
     if (dgbQxFilter->isChecked())
         ArrangeAgentFilter();
-}
-
-void TUniFinderFrm2::NotBuilt(const QString& Member)
-{
-    NotBuiltCalls << Member;
-    Log(TLogType::Debug, QStringLiteral("TUniFinderFrm2"), Member, QStringLiteral("not built"));
 }
 
 void TUniFinderFrm2::UpdateStatusText(const QString& Text)

@@ -49,6 +49,9 @@ class TOperatorMessage;
 class QPlainTextEdit;
 class QPushButton;
 class TColSelForm;
+class TSmartBoxFrm;
+class TSmartBoxItem;
+class TQuickTextFrm;
 class QLabel;
 class QLineEdit;
 class QTimer;
@@ -101,6 +104,8 @@ public:
 
     // ---- controls of the Person tab
     QLineEdit* sbfFind = nullptr;
+    // The search box whose edit sbfFind is (its list: the history of dialled numbers and addresses).
+    TSmartBoxFrm* sbfFindBox = nullptr;
     QToolButton* pbnQuickFind = nullptr;
     QLabel* pbxSearch = nullptr;
     QGroupBox* dgbQxFilter = nullptr;
@@ -296,6 +301,15 @@ public:
     class QComboBox* cbDial = nullptr;
     QLineEdit* edtDial = nullptr;
     QToolButton* pbnQuickDial = nullptr;
+    QToolButton* pbnQuickMail = nullptr;
+    void pbnQuickMailClick();
+    // Records a dialled number or used address in the search box's history (UniFinderHistory.cpp):
+    // without a person a plain number; never a secret field or the personal voice mail.
+    void AddDialHistory(const QString& Text, int FieldId, const TPerson* Person);
+    // The search box's entry an action takes: the one at its item index while nothing is marked.
+    TSmartBoxItem* TakenHistoryItem() const;
+    // The quick-text window of Ctrl+Alt+Q (created on first use); nullptr before.
+    TQuickTextFrm* QuickTextWindow() const;
     void SetCallActions(TFinderCallActions Actions) override { FCallActions = std::move(Actions); }
     // Fills the dial box from the marked object (SelectForwarded: the forwarded agent's item 1, else
     // item 0; otherwise the person's primary number).
@@ -608,7 +622,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* E) override;
 
-    // ---- members of the later features: "not built" here (logged), filled in place later
+    // ---- members of the later features, filled in their own files
     virtual void RequestQueueFigures(const QString& RecordId);
     virtual void UpdateButtonHints();
     virtual void RequestMarkedQueuePosition();
@@ -642,8 +656,12 @@ protected:
     void ReloadCallForward();
     // The dial box's number (the SMS to a typed number).
     virtual QString DialEditText();
-    // Records a member of a later feature that ran (the log's debug entry "not built").
-    void NotBuilt(const QString& Member);
+    // The history entry of a call that went (TakenItem: the search box's entry it took).
+    void RecordCallHistory(const struct TCallStep& Step, TSmartBoxItem* TakenItem);
+    void OpenQuickText();
+    QPointer<TQuickTextFrm> FQuickTextFrm;
+    // The person the quick-text window evaluates for (a copy: the grid's rows may go meanwhile).
+    std::unique_ptr<TPerson> FQuickTextPerson;
 
     // The grid's rows for the merge rules.
     class TGridRows;
@@ -672,6 +690,7 @@ protected:
     void CreateCallForwardPage();
     void SendOpMsgRequest(std::unique_ptr<MCallStoredProc> Request);
     void CreateMessageArea();
+    void NameSearchControls();
     void memMsgEnter();
     void memMsgExit();
     bool FEditSuspended = true;
@@ -726,6 +745,8 @@ protected:
     QList<TQxObject*> FAllCols;
     QList<TQxObject*> FVisibleCols;
     std::unique_ptr<TQxObject> FScreenReaderCol;
+    // The result rows by presence ids, kept between presence replies (TPresenceRowIndex's rule).
+    std::unique_ptr<TPresenceRowIndex> FPresenceIndex;
     TFinderQuery FQuery;
     QString FMultiSearchText;
     TFinderSources FSources;
@@ -761,9 +782,7 @@ protected:
     TFinderCallActions FCallActions;
     QString FEnteredPhone;
     bool FDialChanged = false;
-    // Where the log's "not built" entries of this panel go (tests read it).
 public:
-    QStringList NotBuiltCalls;
 
     // ---- the call, transfer and queue actions of the Person tab (UniFinderCalls.cpp)
     QPushButton* btnCall2 = nullptr;

@@ -98,6 +98,7 @@ void TUniFinderFrm2::SetResultSelectionHidden(bool Value)
 
 void TUniFinderFrm2::ClearResult()
 {
+    FPresenceIndex.reset();
     SetResultSelectionHidden(true);
     const auto handler = qxgPersons->OnSelChanged;
     qxgPersons->OnSelChanged = nullptr;

@@ -1,6 +1,8 @@
 // The finder's keyboard shortcuts: FinderKeyFor's command run on the panel.
 #include "agent/gui/finder/FinderKeysU.h"
+#include "agent/gui/finder/ExLabelEditU.h"
 #include "agent/gui/finder/UniFinderFrame.h"
+#include "agent/gui/people/FutureActivityFrame.h"
 
 #include "gui/grid/Grids.h"
 #include "gui/grid/QxGridFrameU.h"
@@ -8,11 +10,13 @@
 #include "QxCommon/QxDialogsU.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QToolButton>
 
 bool TUniFinderFrm2::PreviewKey(int& Key, Qt::KeyboardModifiers Shift)
@@ -20,12 +24,28 @@ bool TUniFinderFrm2::PreviewKey(int& Key, Qt::KeyboardModifiers Shift)
     if (FDestroyed)
         return false;
     TFinderKeyState s;
+    s.PersonTab = !pcTabs || pcTabs->currentWidget() == tsPerson;
+    QWidget* focus = QApplication::focusWidget();
+    const auto inside = [focus](const QWidget* W) {
+        return W && focus && (W == focus || W->isAncestorOf(focus));
+    };
+    TFutureActFrm* activityRow = nullptr;
+    for (TFutureActFrm* f : FutureActivityRows())
+        if (inside(f))
+            activityRow = f;
     if (sbfFind->hasFocus())
         s.Focus = kfSearchBox;
     else if (qxgPersons->Grid->hasFocus())
         s.Focus = kfResultGrid;
     else if (cbDial && cbDial->hasFocus())
         s.Focus = kfDialCombo;
+    else if (activityRow)
+        s.Focus = kfActivityRow;
+    else if (inside(pnlFields))
+        s.Focus = kfFieldsPanel;
+    else if (inside(tsDetails))
+        s.Focus = kfDetailsGrid;
+    s.ActivityModifiable = activityRow && activityRow->Modifiable();
     s.GridHasDataRow = qxgPersons->RowCount() > 1 && RowPerson(1) != nullptr;
     s.DialNumbers = cbDial ? cbDial->count() : 0;
     s.MultiTextSearch = FPerformMultiTextSearch;
@@ -36,6 +56,7 @@ bool TUniFinderFrm2::PreviewKey(int& Key, Qt::KeyboardModifiers Shift)
     s.MarkedHasMobile = !mobile.isEmpty();
     s.CasMarvin = FCasType == casMarvin;
     s.PhoneticEnabled = pbnQuickFind->isEnabled() && FSession.MarvinEnabled;
+    s.VoiceMailItemEnabled = miDirectTransferToVoiceMail && miDirectTransferToVoiceMail->isEnabled();
     const TFinderKeyAction a = FinderKeyFor(Key, Shift, false, s);
     switch (a.Command) {
     case fkNone:
@@ -71,6 +92,14 @@ bool TUniFinderFrm2::PreviewKey(int& Key, Qt::KeyboardModifiers Shift)
         qxgOpMsg->setVisible(qxgOpMsg->isHidden());
         return true;
     case fkRefresh: {
+        if (!s.PersonTab) {
+            // The Competence tab: the marked queue's figures again.
+            const bool usable = sbtnSearch && sbtnSearch->isEnabled() && !sbtnSearch->isHidden();
+            TQxObject* queue = usable ? MarkedCompObject() : nullptr;
+            if (queue)
+                RequestQueueFigures(queue->DBName());
+            return usable && queue;
+        }
         const bool usable = pbnRefresh->isEnabled() && !pbnRefresh->isHidden();
         if (usable)
             pbnRefresh->click();
@@ -83,6 +112,8 @@ bool TUniFinderFrm2::PreviewKey(int& Key, Qt::KeyboardModifiers Shift)
         return enabled;
     }
     case fkPlaceInQueue: {
+        if (!s.PersonTab)
+            return ClickIfUsable(btnToQ1);
         if (!btnToQ2)
             return false;
         if (btnToQ2->isEnabled()) {
@@ -122,9 +153,25 @@ bool TUniFinderFrm2::PreviewKey(int& Key, Qt::KeyboardModifiers Shift)
         if (btnSetPresence && btnSetPresence->isEnabledTo(pnlForHint))
             btnSetPresence->click();
         return true;
-    default:
-        // The pages and actions these keys reach are not on the panel yet.
-        NotBuilt(QStringLiteral("PreviewKey %1").arg(int(a.Command)));
-        return false;
+    case fkEditActivity:
+        FutureActivityDblClick(activityRow);
+        return true;
+    case fkClear: {
+        QAbstractButton* clear = s.PersonTab ? static_cast<QAbstractButton*>(btnClear) : sbtnClearSearch;
+        return ClickIfUsable(clear);
     }
+    case fkToggleSearchFields: {
+        const bool open = pnlFields->isHidden();
+        pnlFields->setVisible(open);
+        if (open && !FFieldEdit.isEmpty())
+            FFieldEdit.first()->Edit->setFocus();
+        return true;
+    }
+    case fkQuickText:
+        OpenQuickText();
+        return true;
+    case fkRemoveField:
+        return ClickIfUsable(btnDelField);
+    }
+    return false;
 }

@@ -180,7 +180,11 @@ void TUniFinderFrm2::SetUserPresence(const TQxObjectList* Persons, TPersonDataSo
     const bool ourDirectory = filter ? UcDirName.isEmpty() : UcDirName == FCurrentUcDir;
     TGridRows rows(*qxgPersons);
     if (ourDirectory && Persons && rows.RowCount() > 0 && rows.RowPerson(0)) {
-        TPresenceRowIndex index(rows);
+        // The index of the last reply serves while the rows are the same; a sort or a removal
+        // shows in Fits, a search or a merge has dropped it.
+        if (!FPresenceIndex || !FPresenceIndex->Fits(rows))
+            FPresenceIndex = std::make_unique<TPresenceRowIndex>(rows);
+        TPresenceRowIndex& index = *FPresenceIndex;
         QList<int> merged;
         for (int i = 0; i < Persons->Count(); ++i) {
             const auto* r = dynamic_cast<const TPerson*>(Persons->Objects(i));
@@ -219,6 +223,7 @@ void TUniFinderFrm2::SetExtendedUserInfo(const TQxObjectList* Persons, const QSt
     if (FDestroyed || !pbxSearch->isHidden())
         return;
     TGridRows rows(*qxgPersons);
+    FPresenceIndex.reset();
     if (Persons && rows.RowCount() > 0 && rows.RowPerson(0))
         for (int i = 0; i < Persons->Count(); ++i)
             if (const auto* r = dynamic_cast<const TPerson*>(Persons->Objects(i))) {

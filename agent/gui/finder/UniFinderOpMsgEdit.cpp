@@ -102,6 +102,7 @@ void TUniFinderFrm2::CreateOpMsgGrid()
     qxgOpMsg->SetEmptyEnding(true);
     auto* memo = new TOpMsgMemo(qxgOpMsg);
     memo->setObjectName(QStringLiteral("memOpMsgText"));
+    memo->setAccessibleName(QStringLiteral("Operator information text"));
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo->hide();
     memo->OnExit = [this] { memOpMsgTextExit(); };

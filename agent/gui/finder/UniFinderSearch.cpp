@@ -205,10 +205,10 @@ void TUniFinderFrm2::ShowSearchError(const TFinalOutcome& Outcome)
 {
     if (Outcome.ShowError)
         ShowInformation(QStringLiteral("Search error"), Outcome.Text);
-    if (Outcome.InvalidMarvinId)
-        NotBuilt(QStringLiteral("SetMarvinInvalidUserId"));
-    if (Outcome.InvalidCmgId)
-        NotBuilt(QStringLiteral("SetCMGInvalidUserId"));
+    if (Outcome.InvalidMarvinId && FSession.SetMarvinInvalidUserId)
+        FSession.SetMarvinInvalidUserId();
+    if (Outcome.InvalidCmgId && FSession.SetCMGInvalidUserId)
+        FSession.SetCMGInvalidUserId();
 }
 
 void TUniFinderFrm2::AddSearchResult(const QString&, TQxObjectList& Persons, TPersonDataSource Source,
@@ -225,6 +225,7 @@ void TUniFinderFrm2::AddSearchResult(const QString&, TQxObjectList& Persons, TPe
     const auto handler = qxgPersons->OnSelChanged;
     qxgPersons->OnSelChanged = nullptr;
     qxgPersons->BeginUpdate(true);
+    FPresenceIndex.reset();
     MergeSearchReply(rows, Persons, Source, UcDirName, FCurrentUcDir, FCanSearchUCSystem);
     qxgPersons->EndUpdate(false, false);
     RefreshAllRows();
@@ -278,6 +279,7 @@ void TUniFinderFrm2::AddSearchResultForPerson(const QString&, TQxObjectList& Per
     if (FDestroyed)
         return;
     TGridRows rows(*qxgPersons);
+    FPresenceIndex.reset();
     const QList<int> touched = MergeCompletionReply(rows, Persons, Source);
     for (int r : touched)
         RefreshRow(r + 1);

@@ -290,6 +290,7 @@ void TUniFinderFrm2::sbStatusMouseMove(int X)
     if (hint == sbStatus[0]->toolTip())
         return;
     sbStatus[0]->setToolTip(hint);
+    sbStatus[0]->setAccessibleDescription(hint);
     if (hint.isEmpty())
         QToolTip::hideText();
     else

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 
@@ -166,6 +168,46 @@ TEST_F(FinderMerge, TheRowIndexFindsTheRowsTheScanFinds)
     EXPECT_EQ(MergePresence(Rows, index, *replies[3].second), first);
     EXPECT_EQ(Rows.Rows[std::size_t(first)]->Presence()->PresenceType(), 9);
     EXPECT_EQ(Rows.Rows[std::size_t(first) + 1]->Presence()->PresenceType(), 4);
+}
+
+TEST_F(FinderMerge, TheKeptRowIndexServesWhileTheRowsStay)
+{
+    // Kept from reply to reply: presence merged through it leaves it fitting and finding what a
+    // scan finds; rows sorted, removed, replaced or added make it unfit.
+    const auto fill = [this] {
+        Rows.Rows.clear();
+        Merge(dsAgent, PersonOf("agent", R"(~presenceId=0)", "agent1"));
+        Merge(dsMarvin, PersonOf("marvin", R"(~presenceId=4)", "m1001"));
+        Rows.AddRow(PersonOf("marvin", R"(~presenceId=4)", "m1002"));
+        Rows.AddRow(PersonOf("ocs", R"(~presenceId=3500~sipUri="sip:lund")", "ad8"));
+    };
+    fill();
+    TPresenceRowIndex index(Rows);
+    for (const char* id : {"m1001", "m1002", "m1001"}) {
+        auto r = PersonOf("marvin", R"(~presenceId=9)", id);
+        bool through = false;
+        const int scan = FindPresenceRow(Rows, *r, through);
+        EXPECT_EQ(MergePresence(Rows, index, *r), scan) << id;
+        EXPECT_TRUE(index.Fits(Rows)) << "after merging " << id;
+    }
+    using TChange = std::function<void(TRowList&)>;
+    const std::pair<const char*, TChange> changes[] = {
+        {"sorted", [](TRowList& R) { std::swap(R.Rows[0], R.Rows[2]); }},
+        {"last removed", [](TRowList& R) { R.Rows.pop_back(); }},
+        {"row replaced", [](TRowList& R) { R.ReplaceRow(1, PersonOf("marvin", R"(~presenceId=4)", "m1003")); }},
+        {"row added", [](TRowList& R) { R.AddRow(PersonOf("marvin", R"(~presenceId=4)", "m1003")); }}};
+    for (const auto& [name, change] : changes) {
+        fill();
+        const TPresenceRowIndex kept(Rows);
+        ASSERT_TRUE(kept.Fits(Rows)) << name;
+        change(Rows);
+        EXPECT_FALSE(kept.Fits(Rows)) << name;
+        // Built again, it finds the moved row where the scan does.
+        auto r = PersonOf("ocs", R"(~presenceId=6000)", "sip:lund");
+        bool scanThrough = false, indexThrough = false;
+        EXPECT_EQ(TPresenceRowIndex(Rows).Find(Rows, *r, indexThrough), FindPresenceRow(Rows, *r, scanThrough))
+            << name;
+    }
 }
 
 TEST_F(FinderMerge, CompletionUpdatesRowsThatExist)

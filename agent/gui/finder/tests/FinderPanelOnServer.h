@@ -82,7 +82,7 @@ protected:
         s.MarvinEnabled = true;
         s.CanUse = [](const QString&) { return true; };
         s.Config = [this](const QString& K) {
-            return K == QLatin1StringView("lineStatusEnabled") ? LineStatus : QString();
+            return K == QLatin1StringView("lineStatusEnabled") ? LineStatus : ClientConfig.value(K);
         };
         s.Setting = [this](const QString& K) { return Settings.value(K); };
         s.Send = [this](std::unique_ptr<TQxMessage> M) { Agent->Send(std::move(M)); };
@@ -92,6 +92,8 @@ protected:
         s.NowMs = [this] { return ClockMs; };
         s.ActiveContact = [this] { return Agent->ActiveContact(); };
         s.Contacts = [this] { return Agent->CurrentContactList(); };
+        s.SetMarvinInvalidUserId = [this] { MainCalls << QStringLiteral("SetMarvinInvalidUserId"); };
+        s.SetCMGInvalidUserId = [this] { MainCalls << QStringLiteral("SetCMGInvalidUserId"); };
         auto* p = new TUniFinderFrm2(nullptr, s);
         p->OnCreate();
         p->Initialize();
@@ -161,4 +163,8 @@ protected:
     bool AttendantTypes = false;
     // The agent settings the panel reads (set before MakePanel).
     QMap<QString, QString> Settings;
+    // Further client configuration values the panel reads.
+    QMap<QString, QString> ClientConfig;
+    // What the panel asked of the main window through the session.
+    QStringList MainCalls;
 };

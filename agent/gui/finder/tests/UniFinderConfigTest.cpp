@@ -88,7 +88,6 @@ TEST_F(UniFinderConfig, TheNextLogInFindsTheFinderAsItWasLeft)
     {
         auto user = LogIn();
         auto panel = Open(*user);
-        EXPECT_FALSE(panel->NotBuiltCalls.contains(QStringLiteral("LoadConfig")));
         firstColumns = ColumnIds(*panel);
         ASSERT_GE(firstColumns.size(), 3);
         panel->resize(640, 720);

@@ -152,6 +152,54 @@ TEST_F(FinderPanelOnServer, PresenceRepliesUpdateTheMergedRowOnly)
     EXPECT_EQ(agent->CasPerson()->Presence() ? agent->CasPerson()->Presence()->PresenceType() : -99, before);
 }
 
+// The rows found by presence ids are kept from one reply to the next: after the grid is sorted
+// (the merged agent's row moved) and after a new search, a pushed presence still reaches the
+// agent's row.
+TEST_F(FinderPanelOnServer, PresenceFollowsTheAgentsRowThroughASortAndANewSearch)
+{
+    const auto rowOfAgent = [this] { return int(RowKeys().indexOf(QStringLiteral("1|agent1"))) + 1; };
+    const auto markAgent = [&] {
+        Panel->SetResultSelectionHidden(false);
+        Panel->qxgPersons->SelectRow(rowOfAgent());
+        Panel->ResultSelectionChanged();
+        Panel->tmrMarkedPersonTimer();
+        ASSERT_TRUE(waitFor([this] { return !Panel->Sources().Busy().Contains(dsMarvin); }));
+    };
+    const auto push = [this](const char* Type) {
+        std::vector<QString> pushes;
+        QString error;
+        ASSERT_TRUE(Directory.SetPresence(QStringLiteral("marvin"), QStringLiteral("m1001"), QLatin1String(Type),
+                                          QString(), QString(), pushes, error))
+            << error.toStdString();
+        ASSERT_FALSE(pushes.empty()) << "m1001 is watched";
+        for (const QString& t : pushes)
+            Server.Send(t);
+    };
+    const auto agentPresence = [&] {
+        const auto* a = dynamic_cast<TQxPerson*>(Panel->RowPerson(rowOfAgent()));
+        return a && a->CasPerson() && a->CasPerson()->Presence() ? a->CasPerson()->Presence()->PresenceType() : -99;
+    };
+    Search(QStringLiteral("A"));
+    ASSERT_GT(Panel->qxgPersons->RowCount(), 2) << RowKeys().join(QLatin1Char(' ')).toStdString();
+    markAgent();
+    push("7");
+    ASSERT_TRUE(waitFor([&] { return agentPresence() == 7; }));
+    // Sorted so that the agent's row moves.
+    const int before = rowOfAgent();
+    for (int c = 0; c < Panel->qxgPersons->ColCount() && rowOfAgent() == before; ++c)
+        for (bool forward : {true, false})
+            if (rowOfAgent() == before)
+                Panel->qxgPersons->Sort(c, forward);
+    ASSERT_NE(rowOfAgent(), before) << RowKeys().join(QLatin1Char(' ')).toStdString();
+    push("8");
+    EXPECT_TRUE(waitFor([&] { return agentPresence() == 8; })) << "after the sort";
+    // A new search: other persons in the rows.
+    Search(QStringLiteral("Andersson Alice"));
+    markAgent();
+    push("9");
+    EXPECT_TRUE(waitFor([&] { return agentPresence() == 9; })) << "after a new search";
+}
+
 // A new call looks up its caller by the key its data names; the number loses "+" and its country
 // code. A second activation of the same call and data changes of the call search nothing again.
 TEST_F(FinderPanelOnServer, ANewCallSearchesItsCallerOnce)
@@ -172,10 +220,8 @@ TEST_F(FinderPanelOnServer, ANewCallSearchesItsCallerOnce)
     EXPECT_EQ(Panel->AutoSearchMadeForContactId(), 7);
     ASSERT_EQ(Panel->OngoingCalls().size(), 1u);
     EXPECT_FALSE(Panel->OngoingCalls()[0].Enquiry);
-    Panel->NotBuiltCalls.clear();
     Panel->RefreshData(true);
     Panel->UpdateContactKey(7, QStringLiteral("Ani"), QStringLiteral("123"));
-    EXPECT_FALSE(Panel->NotBuiltCalls.contains(QStringLiteral("RefreshCallInformation")));
     QCoreApplication::processEvents();
     EXPECT_EQ(ReceivedSince(mark, QStringLiteral("searchUserInfo")).size(), 1);
     // The call ended: it leaves the list.

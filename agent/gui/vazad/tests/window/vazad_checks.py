@@ -271,11 +271,12 @@ def application(pid):
     return found[0] if wait_until(find, "the program on the accessibility bus") else None
 
 
-def start_simulator(sim, reg, work, env):
+def start_simulator(sim, reg, work, env, extra=()):
     """ixo-sim-contactcentre for agent1 (--demo-agent) with the work folder's seed.sql and cc.scenario
     (those there; sent mail into its folder "outbox" when there is one), its record in sim.log, wiring itself into the work folder's hive; then the
-    program's log folder set in that hive. Its process, in PROCS."""
-    args = [sim, "--demo-agent", "--record"]
+    program's log folder set in that hive; extra: further options of the simulator. Its process, in
+    PROCS."""
+    args = [sim, "--demo-agent", "--record"] + list(extra)
     for option, name in (("--seed", "seed.sql"), ("--scenario", "cc.scenario"), ("--outbox", "outbox")):
         if os.path.exists(os.path.join(work, name)):
             args += [option, os.path.join(work, name)]

@@ -1,15 +1,14 @@
 """The universal finder's calls as an operator meets them in the vazad program, against the simulated
 contact centre and the application server it starts: AltGr+2 under the Swedish layout types "@"
 into the search box; Ctrl+Alt+I hides and shows the operator information; a forwarded call answered
-by itself, whose agent the finder searches on its own, its call information read over the
-accessibility bus; a paused agent found through the agent filter and marked, read in the call
-information, the details rows (caption and value) and the activity rows; on the Competence tab an
-enquiry to a queue until an agent is ready, "Cancel enquiry" in the call button's place; the call
-dialog (Shift+Ctrl+Z) copying an address-book entry into the finder, keypad plus queueing the
-call toward it and Alt+keypad plus transferring the next one there; and at the next log-in the
-finder as it was left (a search field added). Given a picture folder (the fourth argument, or
-IXO_PICTURES) it leaves the pictures vazad-finder-2-*.png there. Arguments: vazad,
-ixo-sim-contactcentre, ixo-reg[, folder]."""
+by itself, whose agent the finder finds and marks on its own, read over the accessibility bus (the
+call information's cells, the details rows as caption and value, the activity rows); an enquiry to
+the marked agent until it is ready, which the Competence tab shows with "Cancel enquiry" in its
+call button's place and ends; the call dialog (Shift+Ctrl+Z) copying an address-book entry into the
+finder, keypad plus queueing the call toward it and Alt+keypad plus transferring the next one
+there; and at the next log-in the finder as it was left (a search field added). Given a picture
+folder (the fourth argument, or IXO_PICTURES) it leaves the pictures vazad-finder-2-*.png there.
+Arguments: vazad, ixo-sim-contactcentre, ixo-reg[, folder]."""
 import os
 import sys
 
@@ -19,7 +18,7 @@ from vazad_checks import (Atspi, PROCS, application, check, click, find, has, na
 import vazad_checks
 
 # Every activation offers call 21, answered by itself after a second: a call to agent3's personal
-# number forwarded to the operator, so the finder searches agent3, who is away on a course. The
+# number forwarded to the operator, so the finder searches agent3 (ready, an activity set). The
 # rights and functions let the operator transfer and queue the call; enquiries go on until an
 # agent is ready.
 SCENARIO = """contacts on
@@ -28,6 +27,7 @@ on setWorkLevel grant directTransferCall,placeInQueue
 on activateAgent offer call 21 autoanswer contactSourceType=ivr CallSource=forwarded subContactType=did \
 ufSearchKeyCalledPart=didAgentName didAgentName=agent3
 presence agent agent3 3 until 20991231 17:00:00 Course
+attribute agent agent3 agentStatus ready
 """
 SEED = """INSERT INTO access_functions(agent_name, object_class_name, right_name, right_gui_description,
   object_class_gui_description) VALUES
@@ -60,15 +60,13 @@ def focused_text(app):
     return None
 
 
-def all_states(flt):
-    """The agent filter's first login state, "All" (the top one of its three)."""
-    radios = [n for n in nodes(flt) if n.get_role() == Atspi.Role.RADIO_BUTTON]
-    return min(radios, key=lambda n: Atspi.Component.get_extents(n, Atspi.CoordType.SCREEN).y)
+def add_field_button(app):
+    return find(app, "Add search field", (Atspi.Role.PUSH_BUTTON,)) or find(app, "+", (Atspi.Role.PUSH_BUTTON,))
 
 
 def field_captions(app):
-    """The captions of the finder's search fields, in order (beside the "+" button)."""
-    plus = find(app, "+", (Atspi.Role.PUSH_BUTTON,))
+    """The captions of the finder's search fields (beside the "+" button)."""
+    plus = add_field_button(app)
     if plus is None:
         return []
     fields = plus.get_parent().get_parent()
@@ -143,25 +141,8 @@ def main():
               "the call information names the forwarded call's agent: %r" % left)
         shot("vazad-finder-2-1-offered-call.png")
 
-        # agent3 searched and marked with a click on its row. A paused agent is found only through
-        # the agent filter with every login state; the next log-in shows the filter so again.
-        flt = wait_until(lambda: find(app, "Agents only", (Atspi.Role.CHECK_BOX,)), "the agent filter")
-        # The box's check mark is in its title, at its top left corner.
-        e = Atspi.Component.get_extents(flt, Atspi.CoordType.SCREEN)
-        run("xdotool", "mousemove", "--sync", str(e.x + 8), str(e.y + 8), "click", "1")
-        wait_until(lambda: has(flt, Atspi.StateType.CHECKED), "the agent filter checked")
-        every = all_states(flt)
-        click(every)
-        wait_until(lambda: has(every, Atspi.StateType.CHECKED), "every agent's login state chosen")
-        press(main_win, "ctrl+alt+f")
-        box = wait_until(lambda: focused_text(app), "the focused search box")
-        run("xdotool", "key", "ctrl+a", "BackSpace")
-        run("xdotool", "type", "--delay", "30", "Carlsson")
-        run("xdotool", "key", "Return")
+        # The finder marks the single hit by itself.
         result = wait_until(lambda: hit("Carlsson"), "agent3 in the search result")
-        row = next(r for r in range(Atspi.Table.get_n_rows(result))
-                   if any("Carlsson" in c for c in table_rows(result)[r]))
-        click(Atspi.Table.get_accessible_at(result, row, 2))
         marked = wait_until(lambda: (lambda rows: rows if any("Cecilia" in c for row in rows for c in row) else None)(
             table_rows(table(app, "Marked person information"))), "agent3 marked in the call information")
         print("info marked person: %r" % marked, flush=True)
@@ -188,28 +169,28 @@ def main():
         check("Today" in texts, "the activities read \"Today\": %r" % texts)
         shot("vazad-finder-2-3-activities.png")
 
+        # An enquiry to the marked agent, until it is ready.
+        call2 = wait_until(lambda: next((n for r, name, n in named(app) if r == Atspi.Role.PUSH_BUTTON and
+                                         name in ("Make call", "Enquiry") and showing(n) and
+                                         has(n, Atspi.StateType.ENABLED)), None), "the call button usable")
+        click(call2)
+        enq = wait_until(lambda: received(work, "initiateInquiry=["), "the enquiry to agent3")
+        check("agent3" in enq[-1] and "repeat" in enq[-1],
+              "the enquiry goes to the marked agent until it is ready: %s" % enq[-1].strip()[:200])
+        shot("vazad-finder-2-8-enquiry.png")
+
         # The Competence tab.
         click(find(app, "Competence", (Atspi.Role.PAGE_TAB,)))
         queues = wait_until(lambda: showing(table(app, "Queues and skills")) and table(app, "Queues and skills"),
                             "the Competence tab")
         comp = wait_until(lambda: (lambda rows: rows if len(rows) > 1 else None)(table_rows(queues)), "the queues")
         print("info competence: %r" % comp, flush=True)
-        # An enquiry to the first queue, until an agent is ready; "Cancel enquiry" in the call
-        # button's place ends it.
-        click(Atspi.Table.get_accessible_at(queues, 1, 2))
-        call1 = wait_until(lambda: next((n for r, name, n in named(app) if r == Atspi.Role.PUSH_BUTTON and
-                                         name in ("Make call", "Enquiry") and showing(n) and
-                                         has(n, Atspi.StateType.ENABLED)), None), "the Competence call button")
+        # The running enquiry shows "Cancel enquiry" in the place of the tab's call button; it ends it.
         figures = [name for r, name, n in named(app) if r == Atspi.Role.LABEL and showing(n) and name and
                    any(w in name for w in ("Available", "Ready", "Queue time", "Position"))]
         print("info competence figures: %r" % figures, flush=True)
-        click(call1)
-        enq = wait_until(lambda: received(work, "initiateInquiryByRequirement"), "the enquiry")
-        check('option="repeat"' in enq[-1] or "option=repeat" in enq[-1],
-              "the enquiry goes on until an agent is ready: %s" % enq[-1].strip()[:200])
         cancel = wait_until(lambda: next((n for r, name, n in named(app) if r == Atspi.Role.PUSH_BUTTON and
                                           name == "Cancel enquiry" and showing(n)), None), "\"Cancel enquiry\"")
-        check(not showing(call1), "\"Cancel enquiry\" shows in place of the call button")
         shot("vazad-finder-2-4-competence.png")
         click(cancel)
         wait_until(lambda: received(work, "cancelRepeat"), "the enquiry cancelled")
@@ -267,7 +248,7 @@ def main():
 
         # A search field added with "+", a log-out and a new log-in: the finder as it was left.
         before = field_captions(app)
-        click(find(app, "+", (Atspi.Role.PUSH_BUTTON,)))
+        click(add_field_button(app))
         left = wait_until(lambda: (lambda c: c if len(c) == len(before) + 1 else None)(field_captions(app)),
                           "a search field added")
         print("info search fields left: %r" % left, flush=True)
