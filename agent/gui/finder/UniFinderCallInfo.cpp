@@ -459,13 +459,14 @@ private:
 
 void TUniFinderFrm2::CreateCallInfo()
 {
-    const auto makeGrid = [this](const char* Name, const char* ShapeName, int X) {
+    const auto makeGrid = [this](const char* Name, const char* ShapeName, int X, const QString& Spoken) {
         auto* s = new TFinderShape(pnlAttendantCallInfo, stRectangle);
         s->setObjectName(QLatin1String(ShapeName));
         s->SetPenColor(FColdLineClr);
         s->SetPenWidth(1);
         auto* g = new TStringGrid(pnlAttendantCallInfo);
         g->setObjectName(QLatin1String(Name));
+        g->setAccessibleName(Spoken);
         g->SetFixedCols(0);
         g->SetFixedRows(0);
         g->SetColCount(1);
@@ -481,8 +482,9 @@ void TUniFinderFrm2::CreateCallInfo()
         g->SetDefaultDrawing(false);
         return std::pair{g, s};
     };
-    std::tie(sgAttCallInfo1, shAttCallInfo1) = makeGrid("sgAttCallInfo1", "shAttCallInfo1", 4);
-    std::tie(sgAttCallInfo2, shAttCallInfo2) = makeGrid("sgAttCallInfo2", "shAttCallInfo2", 250);
+    std::tie(sgAttCallInfo1, shAttCallInfo1) = makeGrid("sgAttCallInfo1", "shAttCallInfo1", 4, QStringLiteral("Call information"));
+    std::tie(sgAttCallInfo2, shAttCallInfo2) = makeGrid("sgAttCallInfo2", "shAttCallInfo2", 250,
+                                                            QStringLiteral("Marked person information"));
     for (TStringGrid* g : {sgAttCallInfo1, sgAttCallInfo2}) {
         g->OnDrawCell = [this, g](QObject*, int C, int R, const QRect& Rect, TGridDrawState) {
             AttCallInfoDrawCell(g, C, R, Rect);

@@ -122,6 +122,7 @@ void TUniFinderFrm2::CreateCompetenceTab()
     auto* mid = new QHBoxLayout;
     qxgQueue1 = new TQxGridFrame(tsComp);
     qxgQueue1->setObjectName(QStringLiteral("qxgQueue1"));
+    qxgQueue1->Grid->setAccessibleName(QStringLiteral("Queues and skills"));
     qxgQueue1->SetColCount(4);
     qxgQueue1->SetCaptions(2, QStringLiteral("Name"));
     qxgQueue1->SetCaptions(3, QStringLiteral("Description"));

@@ -107,6 +107,7 @@ void TUniFinderFrm2::CreateDetailsPages()
     dl->setContentsMargins(0, 0, 0, 0);
     sgDetails = new TStringGrid(tsDetails);
     sgDetails->setObjectName(QStringLiteral("sgDetails"));
+    sgDetails->setAccessibleName(QStringLiteral("Details"));
     sgDetails->SetColCount(2);
     sgDetails->SetRowCount(0);
     sgDetails->SetFixedCols(0);
@@ -169,6 +170,7 @@ void TUniFinderFrm2::CreateDetailsPages()
     al->setContentsMargins(0, 0, 0, 0);
     sbActivities = new QScrollArea(tsActivities);
     sbActivities->setObjectName(QStringLiteral("sbActivities"));
+    sbActivities->setAccessibleName(QStringLiteral("Activities"));
     sbActivities->setWidgetResizable(false);
     sbActivities->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(sbActivities);
