@@ -719,6 +719,28 @@ bool TCcDirectory::SetAttribute(const QString& Source, const QString& RecordId, 
     return true;
 }
 
+bool TCcDirectory::AddAgentOperatorMessage(const QString& RecordId, const QString& Changer, const QString& Text,
+                                           QString& Error)
+{
+    if (Text.trimmed().isEmpty()) {
+        Error = QStringLiteral("an operator message needs a text");
+        return false;
+    }
+    const QString now = Now();
+    std::lock_guard lock(*F->Lock);
+    bool known = false;
+    F->Query(QStringLiteral("SELECT 1 FROM directory_persons WHERE source = 'agent' AND record_id = ?"), {RecordId},
+             [&](sqlite3_stmt*) { known = true; });
+    if (!known) {
+        Error = QStringLiteral("no person agent %1").arg(RecordId);
+        return false;
+    }
+    F->Query(QStringLiteral("INSERT INTO operator_messages(source_type, user_id, message_text, stop_time, "
+                            "last_changed_time, last_changing_agent) VALUES('agent', ?, ?, '', ?, ?)"),
+             {RecordId, Text, now, Changer}, nullptr);
+    return true;
+}
+
 bool TCcDirectory::SetPresence(const QString& Source, const QString& RecordId, const QString& Type,
                                const QString& StopTime, const QString& Comment, std::vector<QString>& Pushes,
                                QString& Error)

@@ -103,6 +103,11 @@ public:
                       QString& Error);
     bool SetPresence(const QString& Source, const QString& RecordId, const QString& Type, const QString& StopTime,
                      const QString& Comment, std::vector<QString>& Pushes, QString& Error);
+    // An operator message about agent RecordId as a scenario's `opmsg` line leaves it: stored as
+    // "AgentOperatorMessageAdd" stores it, changed by Changer at the directory's clock, without a
+    // stop time. False (Error) for an unknown agent or an empty text.
+    bool AddAgentOperatorMessage(const QString& RecordId, const QString& Changer, const QString& Text,
+                                 QString& Error);
 
     // The directory's clock, as "yyyyMMdd hh:mm:ss" (the system's local time when none is set).
     // Moving it past a presence's stop time clears that presence, and a watched person's change

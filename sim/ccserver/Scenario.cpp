@@ -315,6 +315,12 @@ bool LoadScenario(TCcServer& Server, const QString& Text, quint16& Port, QString
             else if (name.isEmpty())
                 err = QStringLiteral("attribute takes a source, a record id, a key and optionally a value");
             ok = directory && !name.isEmpty() && directory->SetAttribute(source, id, name, line, err);
+        } else if (key == QLatin1StringView("opmsg")) {
+            TCcDirectory* directory = TCcDirectory::Of(Server);
+            const QString id = TakeWord(line), changer = TakeWord(line);
+            if (!directory)
+                err = QStringLiteral("opmsg needs the server's directory");
+            ok = directory && directory->AddAgentOperatorMessage(id, changer, line, err);
         } else if (key == QLatin1StringView("presence")) {
             // Now: the pushes go to the current connection, if any.
             TPresenceLine p;

@@ -20,6 +20,7 @@
 #include "platform/registry/tests/TempHives.h"
 #include "sim/ccserver/CcDirectory.h"
 #include "sim/ccserver/CcServer.h"
+#include "sim/ccserver/Scenario.h"
 
 #include "testsupport/TestSupport.h"
 
@@ -245,6 +246,29 @@ TEST_F(OperatorMessagesOnServer, AddChangeDeleteAndAMissingMessage)
     EXPECT_FALSE(called);
     EXPECT_EQ(W.J.With("info(").first(),
               QStringLiteral("info(,0): AgentOperatorMessageDel failed: Operator message %1 does not exist").arg(id));
+}
+
+// A scenario's "opmsg" line leaves a message the agent reads back as one added by its changer;
+// an unknown agent or a missing text refuses the line.
+TEST_F(OperatorMessagesOnServer, AScenarioLineLeavesAMessage)
+{
+    Directory.SeedFixture();
+    auto load = [this](const char* Text) {
+        quint16 port = 0;
+        QString error;
+        return ccsim::LoadScenario(Server, QString::fromUtf8(Text), port, error) ? QStringLiteral("ok") : error;
+    };
+    EXPECT_EQ(load("opmsg agent2 agent3 Back at three, call my mobile"), QStringLiteral("ok"));
+    const QString read = ReadBack("agent2", "agent", QString());
+    EXPECT_TRUE(read.endsWith(QStringLiteral("|Back at three, call my mobile||20261215 10:00:00|agent3"))) << read.toStdString();
+    EXPECT_FALSE(read.startsWith(QLatin1Char('|'))) << "the message has its id";
+    const std::vector<std::pair<const char*, const char*>> refused = {
+        {"opmsg nobody agent3 Hello", "line 1: no person agent nobody"},
+        {"opmsg agent2 agent3", "line 1: an operator message needs a text"},
+    };
+    for (const auto& [line, reason] : refused)
+        EXPECT_EQ(load(line), QString::fromUtf8(reason)) << line;
+    EXPECT_EQ(ReadBack("agent2", "agent", QString()), read) << "a refused line leaves nothing";
 }
 
 } // namespace

@@ -4,22 +4,27 @@ and a presence comment; the reader column among the saved columns): Ctrl+Alt+F o
 "anna berg" typed through the X server (XTEST) and Enter searches surname "anna" and given name
 "berg" (the columns' order) and finds nobody; "berg" finds three, and the status bar, the result
 grid's cells and its reader column read over the accessibility bus; a click marks Anna Berg and the
-message memo reads its placeholder; Ctrl and the key typing "+" in a search field adds a field under
-the layouts "us" and "se" (setxkbmap). With IXO_PICTURES set to a folder it leaves pictures there:
-the merged result (presence images, the secret number struck out, e-mail links, the notes of the
-presence comments, the matches in the status bar), the marked person with the placeholder, and the
-added fields. Arguments: vazad, ixo-sim-contactcentre, ixo-reg."""
+message memo reads its placeholder; the operator grid reads the operator message a colleague left
+for her, and a message typed in the memo through the X server goes to her with "Send" (the
+simulator's record holds it; the memo offers its placeholder again); Ctrl and the key typing "+" in
+a search field adds a field under the layouts "us" and "se" (setxkbmap). With a picture folder (the
+fourth argument, else IXO_PICTURES) it leaves pictures there: the merged result (presence images,
+the secret number struck out, e-mail links, the notes of the presence comments, the matches in the
+status bar), the marked person with the placeholder, the marked person with her operator message
+and the message typed (vazad-finder-1-search.png), and the added fields. Arguments: vazad,
+ixo-sim-contactcentre, ixo-reg[, picture folder]."""
 import os
 import sys
 
-from vazad_checks import (PROCS, check, click, picture_taker, received, run, start_simulator, start_vazad_ready, stop,
-                          text_of, wait_until, work_folder)
+from vazad_checks import (PROCS, Atspi, check, click, has, picture_taker, received, run, start_simulator,
+                          start_vazad_ready, stop, text_of, wait_until, work_folder)
 import vazad_checks
 import vazad_finder_steps as steps
 
 # The directory's agents as the finder shows them: agent3 becomes Anna Berg, ready, with a secret
 # telephone number and a presence with a comment; agent2 (Bertil Berg) is away for lunch; agent1,
 # the logged-in agent, becomes Alice Bergman. "berg" finds the three, each with an e-mail link.
+# Anna takes messages at her agent name; agent2 has left an operator message about her.
 SCENARIO = """contacts on
 set passwordEnabled off
 set emailAddress agent1@demo.example
@@ -33,7 +38,11 @@ attribute agent agent3 secretFields telephoneNumber
 presence agent agent3 1 Back at three
 presence agent agent2 3 Lunch
 attribute agent agent1 sn Bergman
+attribute agent agent3 messageAddress agent3
+opmsg agent3 agent2 Prefers the mobile until Friday
 """
+OPMSG = "Prefers the mobile until Friday"
+MESSAGE = "Customer 4711 asks for you"
 # The finder's saved columns as a screen-reader user keeps them: the reader column first.
 SEED = """INSERT OR REPLACE INTO session_cache_rows(agent_name, category, position, name, value) VALUES
   ('agent1', 'unifinder', 0, 'SizX', '900'), ('agent1', 'unifinder', 1, 'Cols', 'SR;2;1;3;33;6;11');
@@ -42,7 +51,7 @@ SEED = """INSERT OR REPLACE INTO session_cache_rows(agent_name, category, positi
 
 def main():
     vazad, sim, reg = sys.argv[1:4]
-    shot = picture_taker(os.environ.get("IXO_PICTURES"))
+    shot = picture_taker(sys.argv[4] if len(sys.argv) > 4 else os.environ.get("IXO_PICTURES"))
     work, env = work_folder("vazad-finder-", {"cc.scenario": SCENARIO, "seed.sql": SEED})
     procs = PROCS
     try:
@@ -95,6 +104,32 @@ def main():
                          "the memo's placeholder once a person is marked")
         check(got == steps.PLACEHOLDER, "the memo reads %r" % got)
         shot("vazad-finder-marked.png")
+
+        # The operator grid reads the message left about her; a message typed in the memo through
+        # the X server goes to her with "Send".
+        opgrid = steps.control(app, steps.OPERATOR_GRID, steps.TABLE_ROLES)
+        wait_until(lambda: [ln for ln in received(work, "getOperatorMessages") if '"agent3"' in ln],
+                   "Anna's operator messages asked")
+        op = wait_until(lambda: steps.cell(opgrid, OPMSG), "the operator message in the operator grid")
+        check(op is not None, "the operator grid reads Anna's operator message %r" % OPMSG)
+        as_im = wait_until(lambda: (lambda b: b if b is not None and has(b, Atspi.StateType.ENABLED) else None)(
+            steps.control(app, "Message", (Atspi.Role.CHECK_BOX,))), "the box \"Message\" enabled")
+        if not has(as_im, Atspi.StateType.CHECKED):
+            click(as_im)
+        wait_until(lambda: has(as_im, Atspi.StateType.CHECKED), "the box \"Message\" ticked")
+        steps.focus(memo)
+        wait_until(lambda: text_of(memo) != steps.PLACEHOLDER, "the placeholder gone from the focused memo")
+        run("xdotool", "type", "--delay", "30", MESSAGE)
+        wait_until(lambda: text_of(memo) == MESSAGE, "the message typed in the memo")
+        send = steps.control(app, "Send", (Atspi.Role.PUSH_BUTTON,))
+        wait_until(lambda: has(send, Atspi.StateType.ENABLED), "\"Send\" enabled")
+        shot("vazad-finder-1-search.png")
+        click(send)
+        sent = wait_until(lambda: received(work, 'text="%s"' % MESSAGE), "the message in the simulator's record")
+        print("     sent: %s" % sent[-1].strip()[:240], flush=True)
+        check('"agent3"' in sent[-1], "\"Send\" sends the message to Anna: %r" % sent[-1].strip()[:200])
+        got = wait_until(lambda: text_of(memo) == steps.PLACEHOLDER and text_of(memo), "the memo emptied after Send")
+        check(got == steps.PLACEHOLDER, "after Send the memo offers its placeholder again: %r" % got)
 
         # Ctrl and the key typing "+" in a search field adds a field, under both layouts (on "us"
         # it is Shift and "=", on "se" the key right of "0").
