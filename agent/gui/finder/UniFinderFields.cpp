@@ -2,6 +2,7 @@
 // shared field menu (lock item, the free fields in caption order), adding, removing and swapping
 // fields, and their keys.
 #include "agent/gui/finder/UniFinderFrame.h"
+#include "gui/typing/SmartBoxFrame.h"
 #include "agent/gui/finder/ExLabelEditU.h"
 
 #include "gui/grid/Grids.h"
@@ -73,7 +74,7 @@ void TUniFinderFrm2::CreateSearchFields()
     bl->addWidget(btnAddField);
     bl->addWidget(btnDelField);
     fl->addWidget(btns);
-    outer->insertWidget(outer->indexOf(sbfFind->parentWidget()) + 1, pnlFields);
+    outer->insertWidget(outer->indexOf(sbfFindBox->parentWidget()) + 1, pnlFields);
     connect(btnAddField, &QToolButton::clicked, this, [this] {
         if (pumFields->actions().size() > 2)
             AddSearchField(pumFields->actions().at(2), false, QString());

@@ -2,6 +2,7 @@
 // operator pages, the message area and the action buttons, the splitters between them, the wide
 // and narrow placing of the panes, the colours of the focus lines, and the display sizes.
 #include "agent/gui/finder/UniFinderFrame.h"
+#include "gui/typing/SmartBoxFrame.h"
 
 #include "gui/grid/Grids.h"
 #include "gui/grid/QxGridFrameU.h"
@@ -393,7 +394,7 @@ void TUniFinderFrm2::ChangeDisplaySize()
         pcOperatorResize();
     ApplyGridFont(qxgPersons);
     sbfFind->setFont(f);
-    if (auto* search = sbfFind->parentWidget())
+    if (auto* search = sbfFindBox->parentWidget())
         search->setFixedHeight(sbfFind->sizeHint().height() + 8);
     memMsg->setFont(f);
     ApplyFieldsFont();

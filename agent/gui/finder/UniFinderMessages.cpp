@@ -218,6 +218,7 @@ void TUniFinderFrm2::PlaceholderFor(bool Focused)
     const QSignalBlocker block(memMsg);
     if (Focused) {
         memMsg->setFont(font());
+        memMsg->setPalette(palette());
         memMsg->setStyleSheet(QString());
         if (FMsgPlaceholder) {
             memMsg->clear();

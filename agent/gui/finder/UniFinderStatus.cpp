@@ -2,6 +2,7 @@
 // frames, the presence refresh of the result, phonetic search, the directory chooser, find-same
 // and clearing the search.
 #include "agent/gui/finder/UniFinderFrame.h"
+#include "gui/typing/SmartBoxFrame.h"
 #include "agent/gui/finder/UniFinderRows.h"
 
 #include "agent/link/EngineMessagesU.h"
@@ -144,7 +145,7 @@ QPixmap SearchFramePixmap(int Frame, bool Phonetic)
 
 void TUniFinderFrm2::CreateSearchExtras()
 {
-    auto* search = sbfFind->parentWidget();
+    auto* search = sbfFindBox->parentWidget();
     auto* sl = qobject_cast<QBoxLayout*>(search->layout());
     // Phonetic search: the button of the multi-text mode, the search button's menu otherwise.
     btnPhoneticSearch = new QToolButton(search);
@@ -425,7 +426,7 @@ void TUniFinderFrm2::btnClearClick()
 
 void TUniFinderFrm2::BuildUcDirectoryChooser()
 {
-    auto* search = sbfFind->parentWidget();
+    auto* search = sbfFindBox->parentWidget();
     auto* sl = qobject_cast<QBoxLayout*>(search->layout());
     lblUcDirectory = new QLabel(QStringLiteral("Directory"), search);
     lblUcDirectory->setObjectName(QStringLiteral("lblUcDirectory"));

@@ -2,6 +2,7 @@
 // the panel; hiding it; the repaint after the result's rows were reordered; rows as high as their
 // wrapped text.
 #include "agent/gui/finder/UniFinderFrame.h"
+#include "gui/typing/SmartBoxFrame.h"
 
 #include "agent/gui/maincores/WaitingListsHostU.h"
 
@@ -59,7 +60,7 @@ void TUniFinderFrm2::CreateTabs()
     pl->setContentsMargins(0, 0, 0, 0);
     pl->setSpacing(0);
     auto* outer = qobject_cast<QBoxLayout*>(layout());
-    for (QWidget* w : {sbfFind->parentWidget(), pnlFields, static_cast<QWidget*>(dgbQxFilter)}) {
+    for (QWidget* w : {sbfFindBox->parentWidget(), pnlFields, static_cast<QWidget*>(dgbQxFilter)}) {
         outer->removeWidget(w);
         w->setParent(tsPerson);
         pl->addWidget(w);

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -94,6 +95,9 @@ TEST_F(FinderMessages, TheMediaOfAMarkingAndOfASelection)
     EXPECT_FALSE(Panel->btnSend->isEnabled());
     Type(QStringLiteral("hello"));
     EXPECT_TRUE(Panel->btnSend->isEnabled());
+    // What is typed shows in the text's own colour and upright, not in the placeholder's grey.
+    EXPECT_EQ(Panel->memMsg->palette().color(QPalette::Text), Panel->palette().color(QPalette::Text));
+    EXPECT_FALSE(Panel->memMsg->font().italic());
 
     Select(Row(QStringLiteral("5|m1102")));
     EXPECT_FALSE(Panel->chAsIM->isEnabled());
