@@ -120,6 +120,15 @@ public:
     // (source, record id) of every person a presence request asked about.
     std::set<std::pair<QString, QString>> Watched;
 
+    // Whether the directory holds the person (the caller holds the lock).
+    bool Known(const QString& Source, const QString& RecordId)
+    {
+        bool known = false;
+        Query(QStringLiteral("SELECT 1 FROM directory_persons WHERE source = ? AND record_id = ?"), {Source, RecordId},
+              [&](sqlite3_stmt*) { known = true; });
+        return known;
+    }
+
     // One person's attribute item, or empty when there is none.
     QString PersonItem(const QString& Source, const QString& RecordId)
     {
@@ -707,9 +716,7 @@ bool TCcDirectory::SetAttribute(const QString& Source, const QString& RecordId, 
         return false;
     }
     std::lock_guard lock(*F->Lock);
-    bool known = false;
-    F->Query(QStringLiteral("SELECT 1 FROM directory_persons WHERE source = ? AND record_id = ?"), {Source, RecordId},
-             [&](sqlite3_stmt*) { known = true; });
+    const bool known = F->Known(Source, RecordId);
     if (!known) {
         Error = QStringLiteral("no person %1 %2").arg(Source, RecordId);
         return false;
@@ -728,9 +735,7 @@ bool TCcDirectory::AddAgentOperatorMessage(const QString& RecordId, const QStrin
     }
     const QString now = Now();
     std::lock_guard lock(*F->Lock);
-    bool known = false;
-    F->Query(QStringLiteral("SELECT 1 FROM directory_persons WHERE source = 'agent' AND record_id = ?"), {RecordId},
-             [&](sqlite3_stmt*) { known = true; });
+    const bool known = F->Known(QStringLiteral("agent"), RecordId);
     if (!known) {
         Error = QStringLiteral("no person agent %1").arg(RecordId);
         return false;
@@ -754,9 +759,7 @@ bool TCcDirectory::SetPresence(const QString& Source, const QString& RecordId, c
         return false;
     }
     std::lock_guard lock(*F->Lock);
-    bool known = false;
-    F->Query(QStringLiteral("SELECT 1 FROM directory_persons WHERE source = ? AND record_id = ?"), {Source, RecordId},
-             [&](sqlite3_stmt*) { known = true; });
+    const bool known = F->Known(Source, RecordId);
     if (!known) {
         Error = QStringLiteral("no person %1 %2").arg(Source, RecordId);
         return false;
@@ -931,9 +934,7 @@ std::vector<QString> TCcDirectory::AnswerPresenceChange(const TVevodavevMsg& Msg
     std::vector<QString> out;
     std::lock_guard lock(*F->Lock);
     for (const QString& a : agents) {
-        bool known = false;
-        F->Query(QStringLiteral("SELECT 1 FROM directory_persons WHERE source = 'agent' AND record_id = ?"), {a},
-                 [&](sqlite3_stmt*) { known = true; });
+        const bool known = F->Known(QStringLiteral("agent"), a);
         if (!known || !numberOk) {
             out.push_back(OperationFailedText(request, known ? QStringLiteral("unknown presence type")
                                                              : QStringLiteral("unknown agent"),
@@ -996,9 +997,7 @@ std::vector<QString> TCcDirectory::AnswerAttendantChange(const TVevodavevMsg& Ms
     std::vector<QString> out;
     std::lock_guard lock(*F->Lock);
     for (const QString& id : ids) {
-        bool known = false;
-        F->Query(QStringLiteral("SELECT 1 FROM directory_persons WHERE source = ? AND record_id = ?"), {source, id},
-                 [&](sqlite3_stmt*) { known = true; });
+        const bool known = F->Known(source, id);
         if (!known || !typeOk) {
             out.push_back(OperationFailedText(request, known ? QStringLiteral("unknown presence type")
                                                              : QStringLiteral("unknown person"),
@@ -1049,9 +1048,7 @@ std::vector<QString> TCcDirectory::AnswerFutureActivityChange(const TVevodavevMs
     }
     if (!allowed)
         return failed(QStringLiteral("no access to futureActivity"));
-    bool known = false;
-    F->Query(QStringLiteral("SELECT 1 FROM directory_persons WHERE source = ? AND record_id = ?"), {source, userId},
-             [&](sqlite3_stmt*) { known = true; });
+    const bool known = F->Known(source, userId);
     if (!known)
         return failed(QStringLiteral("unknown person"));
     if (request == QLatin1StringView("addFutureActivity")) {

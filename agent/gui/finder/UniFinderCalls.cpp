@@ -463,10 +463,7 @@ void TUniFinderFrm2::PlaceMarkedInQueue()
     else
         m = std::make_unique<MPlaceInQueue>(in.ContactId, q.Domain, q.AgentName, q.WithRecall,
                                             q.SuppressDirectRecall);
-    if (FSession.SendLockAndWait)
-        FSession.SendLockAndWait(std::move(m));
-    else if (FSession.Send)
-        FSession.Send(std::move(m));
+    SendAndWait(std::move(m));
 }
 
 void TUniFinderFrm2::PlaceInChosenQueue(const QString& Domain)
@@ -477,20 +474,24 @@ void TUniFinderFrm2::PlaceInChosenQueue(const QString& Domain)
     const TQueuePlan q = PlanQueueChosen(false, FSession.UserName, Domain);
     auto m = std::make_unique<MPlaceInQueue>(c->ContactId(), q.Domain, q.AgentName, q.WithRecall,
                                              q.SuppressDirectRecall);
+    SendAndWait(std::move(m));
+}
+
+bool TUniFinderFrm2::SendAndWait(std::unique_ptr<TQxMessage> M)
+{
     if (FSession.SendLockAndWait)
-        FSession.SendLockAndWait(std::move(m));
-    else if (FSession.Send)
-        FSession.Send(std::move(m));
+        return FSession.SendLockAndWait(std::move(M));
+    if (!FSession.Send)
+        return false;
+    FSession.Send(std::move(M));
+    return true;
 }
 
 void TUniFinderFrm2::btnCancel2Click()
 {
     if (FSession.FuncActive && FSession.FuncActive(afCancelRepeat)) {
         auto m = std::make_unique<MCancelRepeat>();
-        if (FSession.SendLockAndWait)
-            FSession.SendLockAndWait(std::move(m));
-        else if (FSession.Send)
-            FSession.Send(std::move(m));
+        SendAndWait(std::move(m));
     }
     if (FDestroyed)
         return;

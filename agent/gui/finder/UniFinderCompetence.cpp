@@ -759,10 +759,7 @@ void TUniFinderFrm2::PlaceInCompetenceQueue()
     auto m = std::make_unique<MPlaceInQueue>(c->ContactId(), q.Domain, q.AgentName, q.WithRecall,
                                              q.SuppressDirectRecall);
     // The wait may outlive the contact and the rows: nothing read before it is used after it.
-    if (FSession.SendLockAndWait)
-        FSession.SendLockAndWait(std::move(m));
-    else if (FSession.Send)
-        FSession.Send(std::move(m));
+    SendAndWait(std::move(m));
 }
 
 void TUniFinderFrm2::btnCancel1Click()
@@ -770,10 +767,7 @@ void TUniFinderFrm2::btnCancel1Click()
     QPointer<TUniFinderFrm2> self(this);
     if (FSession.FuncActive && FSession.FuncActive(afCancelRepeat)) {
         auto m = std::make_unique<MCancelRepeat>();
-        if (FSession.SendLockAndWait)
-            FSession.SendLockAndWait(std::move(m));
-        else if (FSession.Send)
-            FSession.Send(std::move(m));
+        SendAndWait(std::move(m));
     }
     if (!self || FDestroyed)
         return;

@@ -744,15 +744,8 @@ void TUniFinderFrm2::btnForceUnregisterClick()
     if (!p || FDestroyed)
         return;
     const QString user = p->RecordID();
-    bool ok = false;
-    auto m = std::make_unique<MForceUnregisterUser>(user);
-    if (FSession.SendLockAndWait)
-        ok = FSession.SendLockAndWait(std::move(m)) &&
-             !(FSession.LastWaitRefused && FSession.LastWaitRefused());
-    else if (FSession.Send) {
-        FSession.Send(std::move(m));
-        ok = true;
-    }
+    const bool ok = SendAndWait(std::make_unique<MForceUnregisterUser>(user)) &&
+                    !(FSession.SendLockAndWait && FSession.LastWaitRefused && FSession.LastWaitRefused());
     if (FDestroyed)
         return;
     if (!ok) {

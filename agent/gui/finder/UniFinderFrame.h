@@ -809,6 +809,9 @@ public:
     void btnCall2Click();
     void btnToQ2Click();
     void btnCancel2Click();
+    // Sends M and waits for the server's unlocking answer when the session can wait, else only
+    // sends it: false when the wait failed (or nothing could send).
+    bool SendAndWait(std::unique_ptr<TQxMessage> M);
     // Clicks the button when it is visible and enabled; whether it did.
     static bool ClickIfUsable(class QAbstractButton* Button);
     // What the actions read now: the marked object, the dial box, functions, rights, contact.
