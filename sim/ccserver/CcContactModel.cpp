@@ -101,6 +101,9 @@ void TCcContactModel::Handle(TCcSession& S, const TVevodavevMsg& Msg)
         }
     }
     QString answer;
+    // A session told after the answer (the agent a "forceUnregisterUser" unregisters: its
+    // unregistering can end the asker's own connection, so the asker's answer goes first).
+    TCcSession* unregistered = nullptr;
     {
         std::lock_guard lock(FLock);
         QString reason;
@@ -123,7 +126,7 @@ void TCcContactModel::Handle(TCcSession& S, const TVevodavevMsg& Msg)
             if (!target)
                 answer = OperationFailedText(r.Identifier, QStringLiteral("unknownAgent"));
             else {
-                target->Send(UnregisterText(QStringLiteral("forceUnregister")));
+                unregistered = target;
                 answer = StateLocked(true).Text();
             }
         }
@@ -139,6 +142,8 @@ void TCcContactModel::Handle(TCcSession& S, const TVevodavevMsg& Msg)
     }
     if (!answer.isEmpty())
         S.Send(answer);
+    if (unregistered)
+        unregistered->Send(UnregisterText(QStringLiteral("forceUnregister")));
 }
 
 TCcAnswerKind TCcContactModel::TakeAnswerLocked(const TCcRequest& R, QString& Reason)

@@ -120,6 +120,7 @@ void TUniFinderFrm2::CreateDetailsPages()
     };
     dl->addWidget(sgDetails);
     auto* events = new TDetailsEvents(this);
+    FDetailsEvents = events;
     sgDetails->installEventFilter(events);
     sgDetails->viewport()->installEventFilter(events);
     connect(pcDetails, &QTabWidget::currentChanged, this, [this] { pcDetailsChange(); });

@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace
 {
 
@@ -185,8 +187,13 @@ TUniFinderFrm2::~TUniFinderFrm2()
     // The application's focus changes still come while QWidget's destructor hides the panel, when
     // this class is gone already.
     disconnect(qApp, nullptr, this, nullptr);
+    // The focus leaves the panel while it is whole: QWidget's destructor would move it away from a
+    // child when this class is gone already, and the child's handlers (the memo's) would reach it.
+    if (QWidget* f = QApplication::focusWidget(); f && isAncestorOf(f))
+        f->clearFocus();
     if (!FDestroyed)
         OnDestroy();
+    delete std::exchange(FDetailsEvents, nullptr);
 }
 
 void TUniFinderFrm2::NameSearchControls()

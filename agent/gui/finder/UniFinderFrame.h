@@ -769,6 +769,9 @@ protected:
     bool FStarting = false;
     // OnDestroy ran: nothing more is sent or touched.
     bool FDestroyed = false;
+    // The details grid's event filter: gone before QWidget's destructor deletes the grid, whose last
+    // events would otherwise reach a panel that is no longer one.
+    QObject* FDetailsEvents = nullptr;
     bool FSelectionHidden = true;
     int FSpinnerFrame = 0;
     bool FMsgPlaceholder = false;

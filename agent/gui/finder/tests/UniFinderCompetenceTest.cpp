@@ -78,6 +78,8 @@ protected:
         s.Send = [this](std::unique_ptr<TQxMessage> M) {
             if (dynamic_cast<MGetQueueInfo*>(M.get()))
                 ++QueueInfoSent;
+            if (dynamic_cast<MGetInquiryAgentInfo*>(M.get()))
+                ++InquiryInfoSent;
             Agent->Send(std::move(M));
         };
         s.SendLockAndWait = [this](std::unique_ptr<TQxMessage> M) {
@@ -172,6 +174,7 @@ protected:
 
     ccsim::TCcQueueQueries Queries;
     int QueueInfoSent = 0;
+    int InquiryInfoSent = 0;
     std::unique_ptr<TOrgArea> Area;
     TSubArea* Sales = nullptr;
 };
@@ -231,13 +234,14 @@ TEST_F(FinderCompetence, AMarkedQueueGetsItsFiguresOnceAfterTheTick)
     Panel->SetInquiryAgentInfo(QStringLiteral("sub9"), QStringLiteral("q9"), QString(), 7, 7);
     EXPECT_EQ(Panel->lblAgentAvailableValue->text(), QStringLiteral("4"));
 
-    // The search edit in the focus role shows "-" and asks no agent figures.
-    const auto typed = Server.Received().size();
+    // The search edit in the focus role shows "-" and asks no agent figures (counted as the panel
+    // sends them: a request of the marking may still be on its way to the server).
+    const int typed = InquiryInfoSent;
     Panel->SetCompFocusRole(1);
     EXPECT_EQ(Panel->lblToQueueAvailableValue->text(), QStringLiteral("-"));
     EXPECT_EQ(Panel->lblAgentAvailableValue->text(), QStringLiteral("-"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(Sent(QStringLiteral("getInquiryAgentInfo"), typed), 0);
+    EXPECT_EQ(InquiryInfoSent, typed);
 }
 
 TEST_F(FinderCompetence, FavouritesToggleOnTheStarColumn)
