@@ -144,9 +144,12 @@ def main():
         shot("vazad-feedback-grid.png")
 
         # The Twitter work item opens its web panel, the window's first web view (its page reads as
-        # a web document). Qt then gives the window a new X window (the one found at the start is
+        # a web document; run as root without the sandbox's opt-out, the panel shows its notice in
+        # place of a page). Qt then gives the window a new X window (the one found at the start is
         # gone), so the keys go to the main window as it is now.
-        page = wait_until(lambda: next((n for role, _, n in named(app) if role == Atspi.Role.DOCUMENT_WEB), None),
+        notice = "Web pages cannot be shown to the root user."
+        page = wait_until(lambda: next((n for role, name, n in named(app) if role == Atspi.Role.DOCUMENT_WEB or
+                                        (role == Atspi.Role.LABEL and name == notice)), None),
                           "the Twitter work item's web panel")
         check(page is not None, "the Twitter work item opens its web panel")
         main_win = wait_until(lambda: (lambda w: w[0] if len(w) == 1 else None)(
