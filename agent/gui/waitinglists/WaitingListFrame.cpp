@@ -379,7 +379,6 @@ void TWaitingListBaseFrm::SetUpColumns()
         if (sortCol < 0 && !state.Key.isEmpty() && col->DBName() == state.Key)
             sortCol = c;
     }
-    FRowPlans.clear();
     if (sortCol >= 0)
         sgContacts->Sort(sortCol, state.Forward);
 }
@@ -388,31 +387,6 @@ void TWaitingListBaseFrm::DropColumnObjects()
 {
     for (int c = 0; c < sgContacts->ColCount(); ++c)
         sgContacts->SetColObject(c, nullptr);
-    FRowPlans.clear();
-}
-
-const TWaitingListBaseFrm::TRowPlan& TWaitingListBaseFrm::RowPlan(const TWLDomain* Domain)
-{
-    constexpr size_t Kinds = size_t(cstSMS) + 1;
-    const size_t kind = Domain ? size_t(Domain->CSType()) : Kinds;
-    if (FRowPlans.size() != Kinds + 1)
-        FRowPlans.assign(Kinds + 1, TRowPlan());
-    TRowPlan& plan = FRowPlans[kind];
-    if (plan.Made)
-        return plan;
-    plan = TRowPlan();
-    plan.Made = true;
-    for (int c = 0; c < sgContacts->ColCount(); ++c) {
-        TObject* obj = sgContacts->ColObject(c);
-        const TContactDataColumnKey* key = nullptr;
-        if (auto* single = dynamic_cast<TContactDataColumn*>(obj))
-            key = single->Key();
-        else if (auto* typed = dynamic_cast<TTypedContactDataColumn*>(obj); typed && Domain)
-            key = typed->GetKey(Domain->CSType());
-        plan.HasObject.push_back(obj != nullptr);
-        plan.Keys.push_back(key);
-    }
-    return plan;
 }
 
 TContactDataColumnKey* TWaitingListBaseFrm::GetColumnKey(int Col, const TWaitingListContact* Contact) const
@@ -508,13 +482,20 @@ void TWaitingListBaseFrm::AddContactRow(TWaitingListContact* Contact)
     OpenDrainBracket();
     FDrainAdded.push_back(Contact);
     const int row = sgContacts->AddRow(Contact);
-    // A burst adds thousands of rows: the columns' keys come from the plan of the contact's kind.
+    // A burst adds thousands of rows: the contact's domain is found once per row, and each column
+    // is of the one kind SetUpColumns gave them all (single keys, or keys by contact type). The
+    // keys are read from the grid's column objects as they are now, never kept across rows.
     const auto* domain = dynamic_cast<const TWLDomain*>(Contact->Domain());
-    const TRowPlan& plan = RowPlan(domain);
-    for (int c = 0; c < int(plan.Keys.size()); ++c) {
-        if (!plan.HasObject[size_t(c)])
+    for (int c = 0; c < sgContacts->ColCount(); ++c) {
+        TObject* obj = sgContacts->ColObject(c);
+        if (!obj)
             continue;
-        if (const TContactDataColumnKey* key = plan.Keys[size_t(c)])
+        TContactDataColumnKey* key = nullptr;
+        if (FColumns)
+            key = static_cast<TContactDataColumn*>(obj)->Key();
+        else if (domain)
+            key = static_cast<TTypedContactDataColumn*>(obj)->GetKey(domain->CSType());
+        if (key)
             sgContacts->SetCell(c, row, CellText(*Contact, *key));
         else
             sgContacts->SetCell(c, row, QString::number(domain ? int(domain->CSType()) : 0));

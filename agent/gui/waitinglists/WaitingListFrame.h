@@ -162,13 +162,6 @@ protected:
     // What a new row of a contact of one kind shows, read from the columns once (a burst adds
     // thousands of rows): whether each column has its object, and its key (null: the kind's
     // number). Dropped with the column objects.
-    struct TRowPlan {
-        bool Made = false;
-        std::vector<bool> HasObject;
-        std::vector<const TContactDataColumnKey*> Keys;
-    };
-    std::vector<TRowPlan> FRowPlans; // by contact kind, the last for a row without a kind
-    const TRowPlan& RowPlan(const TWLDomain* Domain);
     void ForgetCellTexts(const TWaitingListContact* Contact);
     // Rows share many texts (a domain's name, a status, a product): a text laid out once at a
     // width, bold or not, serves every cell that shows it. Keyed by the text and width * 2 + bold.
