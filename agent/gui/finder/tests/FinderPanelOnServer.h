@@ -17,6 +17,7 @@
 
 #include "platform/registry/tests/TempHives.h"
 #include "sim/appserver/SimAppServerDb.h"
+#include "sim/ccserver/CcQueueQueries.h"
 #include "sim/ccserver/CcContactModel.h"
 #include "sim/ccserver/CcDirectory.h"
 #include "sim/ccserver/CcServer.h"
@@ -152,6 +153,8 @@ protected:
     // stops (destroyed first, a search still being answered left the database open: a leak).
     simappserver::TSimAppServerDb Db;
     ccsim::TCcDirectory Directory{Db.Handle(), &Db.Lock()};
+    // The queue figures a test installs on the server: they too outlive its thread.
+    ccsim::TCcQueueQueries Queries;
     ccsim::TCcServer Server;
     ccsim::TCcContactModel Model{Server};
     FakeAgentWorld W;

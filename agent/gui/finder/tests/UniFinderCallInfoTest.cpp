@@ -30,7 +30,6 @@ protected:
     QString Left(int C, int R) const { return Panel->sgAttCallInfo1->Cells(C, R); }
     QString Right(int C, int R) const { return Panel->sgAttCallInfo2->Cells(C, R); }
 
-    ccsim::TCcQueueQueries Queries;
     int QueueReplies = 0;
 };
 

@@ -172,7 +172,6 @@ protected:
     int Aborted = 0;
     int Committed = 0;
 
-    ccsim::TCcQueueQueries Queries;
     int QueueInfoSent = 0;
     int InquiryInfoSent = 0;
     std::unique_ptr<TOrgArea> Area;
