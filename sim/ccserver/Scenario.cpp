@@ -204,6 +204,8 @@ bool ApplySet(TCcSettings& St, const QString& Name, const QString& Value, QStrin
         St.ExtensionTime = Value.toInt(&ok);
     else if (Name == QLatin1StringView("passwordEnabled"))
         ok = OnOff(Value, St.PasswordEnabled);
+    else if (Name == QLatin1StringView("casType"))
+        St.CasType = Value;
     else if (Name == QLatin1StringView("telephonyResult"))
         St.TelephonyResult = Value;
     else if (Name == QLatin1StringView("timeStamp"))

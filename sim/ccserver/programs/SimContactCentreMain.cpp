@@ -198,6 +198,10 @@ int main(int argc, char** argv)
             people.Generate(cl.value(directory).toInt());
         }
         people.Install(ccServer);
+        // A search of every source is answered by each source the agent asks by default, hits or not.
+        ccsim::TCcDirectorySettings searchSettings;
+        searchSettings.EverySource = {QStringLiteral("agent"), QStringLiteral("ad"), QStringLiteral("ocs")};
+        people.SetSettings(searchSettings);
         const auto agents = appServer.Db().Query(QStringLiteral("SELECT name, password FROM agents"));
         for (const auto& row : agents.Rows)
             ccServer.AddUser({row[0].toString(), row[1].toString()});

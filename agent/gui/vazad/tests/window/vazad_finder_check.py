@@ -1,6 +1,7 @@
 """The universal finder as an agent meets it in the vazad program, against the simulated contact
-centre, its application server and the directory (three agents named Berg, one with a secret number
-and a presence comment; the reader column among the saved columns): Ctrl+Alt+F opens the finder;
+centre, its application server and the directory (three agents named Berg, one merged with her
+directory person, whose number is secret, and with a presence comment; the reader column among the
+saved columns): Ctrl+Alt+F opens the finder;
 "anna berg" typed through the X server (XTEST) and Enter searches surname "anna" and given name
 "berg" (the columns' order) and finds nobody; "berg" finds three, and the status bar, the result
 grid's cells and its reader column read over the accessibility bus; a click marks Anna Berg and the
@@ -21,12 +22,17 @@ from vazad_checks import (PROCS, Atspi, check, click, has, picture_taker, receiv
 import vazad_checks
 import vazad_finder_steps as steps
 
-# The directory's agents as the finder shows them: agent3 becomes Anna Berg, ready, with a secret
-# telephone number and a presence with a comment; agent2 (Bertil Berg) is away for lunch; agent1,
+# The directory's agents as the finder shows them: agent3 becomes Anna Berg, ready, with a presence
+# with a comment (her directory person's telephone number is secret); agent2 (Bertil Berg) is away for lunch; agent1,
 # the logged-in agent, becomes Alice Bergman. "berg" finds the three, each with an e-mail link.
-# Anna takes messages at her agent name; agent2 has left an operator message about her.
+# Anna takes messages at her agent name; agent2 has left an operator message about her. The site's
+# attendance system is OCS: the directory (AD) person u4001, renamed Anna Berg, is mapped to agent3,
+# so the directory's hit joins her agent row (one row, three matches).
 SCENARIO = """contacts on
 set passwordEnabled off
+set casType ocs
+attribute ad u4001 givenName Anna
+attribute ad u4001 sn Berg
 set emailAddress agent1@demo.example
 on setWorkLevel grant sendSms
 attribute agent agent3 givenName Anna
@@ -34,7 +40,7 @@ attribute agent agent3 sn Berg
 attribute agent agent3 agentStatus ready
 attribute agent agent3 telephoneNumber +46 8 555 0103
 attribute agent agent3 mobile +46 70 555 0103
-attribute agent agent3 secretFields telephoneNumber
+attribute ad u4001 secretFields telephoneNumber
 presence agent agent3 1 Back at three
 presence agent agent2 3 Lunch
 attribute agent agent1 sn Bergman
@@ -46,6 +52,9 @@ MESSAGE = "Customer 4711 asks for you"
 # The finder's saved columns as a screen-reader user keeps them: the reader column first.
 SEED = """INSERT OR REPLACE INTO session_cache_rows(agent_name, category, position, name, value) VALUES
   ('agent1', 'unifinder', 0, 'SizX', '900'), ('agent1', 'unifinder', 1, 'Cols', 'SR;2;1;3;33;6;11');
+INSERT INTO access_functions(agent_name, object_class_name, right_name, right_gui_description,
+  object_class_gui_description) VALUES ('agent1', 'ucSearch', 'execute', 'Execute', 'Search the directories');
+INSERT INTO agent_cas_user_ids(orgarea_name, agent_name, cas_type, cas_user_id) VALUES ('Root', 'agent3', 'ocs', 'u4001');
 """
 
 
@@ -96,6 +105,9 @@ def main():
         anna = [t for t in readers if " | Berg | Anna | " in t]
         check(anna and anna[0].startswith("1 | Berg | Anna | ") and "Comment: Back at three" in anna[0],
               "Anna Berg's reader text \"1 | Berg | Anna | ..., Comment: Back at three\": %r" % anna)
+        # Her one row is the agent merged with her directory person: the directory's number.
+        check(anna and "+46 8 555 4001 |" in anna[0] and "| agent3@example.com" in anna[0],
+              "Anna Berg's row is agent3 merged with the directory's u4001 (its telephone number): %r" % anna)
         shot("vazad-finder-merged-result.png")
 
         # A click on Anna Berg's row marks her; the memo then offers its placeholder.
