@@ -4,7 +4,7 @@ into the search box; Ctrl+Alt+I hides and shows the operator information; a forw
 by itself, whose agent the finder finds and marks on its own, read over the accessibility bus (the
 call information's cells, the details rows as caption and value, the activity rows); an enquiry to
 the marked agent until it is ready, which the Competence tab shows with "Cancel enquiry" in its
-call button's place and ends; the call dialog (Shift+Ctrl+Z) copying an address-book entry into the
+call button's place and ends, a click on its queue showing the queue's figures; the call dialog (Shift+Ctrl+Z) copying an address-book entry into the
 finder, keypad plus queueing the call toward it and Alt+keypad plus transferring the next one
 there; and at the next log-in the finder as it was left (a search field added). Given a picture
 folder (the fourth argument, or IXO_PICTURES) it leaves the pictures vazad-finder-2-*.png there.
@@ -32,7 +32,8 @@ attribute agent agent3 agentStatus ready
 SEED = """INSERT INTO access_functions(agent_name, object_class_name, right_name, right_gui_description,
   object_class_gui_description) VALUES
   ('agent1', 'directTransfer', 'execute', 'Execute', 'Direct transfer'),
-  ('agent1', 'placeInPQCall', 'execute', 'Execute', 'Place calls in queue');
+  ('agent1', 'placeInPQCall', 'execute', 'Execute', 'Place calls in personal queues'),
+  ('agent1', 'placeInQCall', 'execute', 'Execute', 'Place calls in queue');
 INSERT OR REPLACE INTO client_settings(agent_name, name, value) VALUES ('agent1', 'acc_call_inc_q', 'on'),
   ('agent1', 'acc_delay_ciq', '1'), ('agent1', 'inq_await_ready', 'on');
 """
@@ -186,9 +187,19 @@ def main():
         comp = wait_until(lambda: (lambda rows: rows if len(rows) > 1 else None)(table_rows(queues)), "the queues")
         print("info competence: %r" % comp, flush=True)
         # The running enquiry shows "Cancel enquiry" in the place of the tab's call button; it ends it.
-        figures = [name for r, name, n in named(app) if r == Atspi.Role.LABEL and showing(n) and name and
-                   any(w in name for w in ("Available", "Ready", "Queue time", "Position"))]
-        print("info competence figures: %r" % figures, flush=True)
+        # A click on the queue's row gives the grid the focus role: the queue's figures (available
+        # agents, queue time, position, from the server's domain status) and the agents' figures.
+        click(wait_until(lambda: next((n for r, name, n in named(queues) if name == "Support queue" and showing(n)),
+                                      None), "the row \"Support queue\""))
+        wait_until(lambda: received(work, "getQueueInfo=[<d_support>"), "the queue's figures asked")
+        wait_until(lambda: received(work, "getInquiryAgentInfo"), "the agents' figures asked")
+
+        def values():
+            return [name for r, name, n in named(app) if r == Atspi.Role.LABEL and showing(n) and name]
+        got = wait_until(lambda: "00:45" in values() and values(), "the queue time 00:45")
+        print("info competence figures: %r" % got, flush=True)
+        check(got and "00:45" in got and "3" in got and "5" in got,
+              "the Competence tab shows the queue's figures (3 available, queue time 00:45, position 5)")
         cancel = wait_until(lambda: next((n for r, name, n in named(app) if r == Atspi.Role.PUSH_BUTTON and
                                           name == "Cancel enquiry" and showing(n)), None), "\"Cancel enquiry\"")
         shot("vazad-finder-2-4-competence.png")
