@@ -715,6 +715,13 @@ void TSimPbxProvider::SetCallState(HCALL Call, DWORD State, DWORD Mode, int Dela
     QueueCallState(Call, State, Mode, DelayMs);
 }
 
+void TSimPbxProvider::SetCallStates(HCALL Call, std::initializer_list<DWORD> States)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    for (DWORD state : States)
+        QueueCallState(Call, state, 0, 0);
+}
+
 void TSimPbxProvider::LineDevState(DWORD State, DWORD Device)
 {
     std::lock_guard<std::mutex> guard(FLock);

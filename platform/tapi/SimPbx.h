@@ -34,6 +34,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -143,6 +144,8 @@ public:
     void FarEndHangsUp(HCALL Call);
     // Any call state, as the switch would report it.
     void SetCallState(HCALL Call, DWORD State, DWORD Mode = 0, int DelayMs = 0);
+    // Several states reported at once: all are queued before the application reads the first.
+    void SetCallStates(HCALL Call, std::initializer_list<DWORD> States);
     // LINE_LINEDEVSTATE OUTOFSERVICE, and the device is out of service from then on; back in
     // service with INSERVICE.
     void LineOutOfService(DWORD Device = 0);

@@ -390,8 +390,7 @@ TYPED_TEST(ThirdFamily, ACallConnectingAfterIdleIsDroppedAndNothingIsSent)
     const tapi::HCALL call = this->OutgoingConnected();
     const int drops = this->FPbx->CountRequests(QStringLiteral("lineDrop"));
     // The switch reports the call idle, then connected again before the idle was handled.
-    this->FPbx->SetCallState(call, tapi::LINECALLSTATE_IDLE);
-    this->FPbx->SetCallState(call, tapi::LINECALLSTATE_CONNECTED);
+    this->FPbx->SetCallStates(call, {tapi::LINECALLSTATE_IDLE, tapi::LINECALLSTATE_CONNECTED});
     ASSERT_TRUE(this->WaitForRequest(QStringLiteral("lineDrop"), drops + 1));
     ASSERT_TRUE(this->WaitFor(QStringLiteral("callDropped")));
     ASSERT_TRUE(this->FPbx->WaitUntilDrained());
