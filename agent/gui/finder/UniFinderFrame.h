@@ -260,6 +260,10 @@ public:
 
     // ---- call forwarding of the marked person's extension
     QWidget* tsCallForward = nullptr;
+    // The page's scroll box; its controls stand in two columns when it is wider than 239 pixels.
+    class QScrollArea* sbCallFwd = nullptr;
+    // The destination edit in front of the numbers' combo (the combo's drop button beside it).
+    QWidget* pnlDestinationCF = nullptr;
     QLabel* lblCF = nullptr;
     QLabel* lblExtensionCF = nullptr;
     QLabel* lblDestinationCF = nullptr;
@@ -607,6 +611,7 @@ public:
     QMenu* miCall = nullptr;
     QAction* miToQ = nullptr;
     QAction* miMail = nullptr;
+    QMenu* miSms = nullptr;
     QAction* miCallToVoiceMail = nullptr;
     QAction* miDirectTransferToVoiceMail = nullptr;
     QAction* miShowDetails = nullptr;

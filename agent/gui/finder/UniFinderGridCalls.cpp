@@ -1,5 +1,5 @@
 // Calls from the result grid: a click on a phone or mail cell, and the call part of the grid's
-// menu (call with one item per number, queue, mail, voice mail of Telepo persons), with the items
+// menu (call with one item per number, queue, mail, SMS, voice mail of Telepo persons), with the items
 // that open the details and activities pages.
 #include "agent/gui/finder/UniFinderFrame.h"
 
@@ -59,6 +59,10 @@ void TUniFinderFrm2::CreateGridCallMenu()
         if (actMail->isEnabled())
             actMail->trigger();
     });
+    // "Write sms": one sub-item per number of the marked object, filled as the menu opens.
+    miSms = new QMenu(QStringLiteral("Write sms"), menu);
+    miSms->setObjectName(QStringLiteral("miSms"));
+    miSms->menuAction()->setObjectName(QStringLiteral("miSmsItem"));
     miCallToVoiceMail = new QAction(actCallToVoiceMail->text(), menu);
     miCallToVoiceMail->setObjectName(QStringLiteral("miCallToVoiceMail"));
     connect(miCallToVoiceMail, &QAction::triggered, actCallToVoiceMail, &QAction::trigger);
@@ -77,7 +81,8 @@ void TUniFinderFrm2::CreateGridCallMenu()
     miShowActivities->setCheckable(true);
     connect(miShowActivities, &QAction::triggered, this, [this] { ToggleDetailsPage(tsActivities); });
     menu->insertMenu(first, miCall);
-    menu->insertActions(first, {miToQ, miMail, miCallToVoiceMail, miDirectTransferToVoiceMail});
+    menu->insertActions(first,
+                        {miToQ, miMail, miSms->menuAction(), miCallToVoiceMail, miDirectTransferToVoiceMail});
     menu->insertSeparator(first);
     menu->insertActions(first, {miShowDetails, miShowActivities});
     menu->insertSeparator(first);
@@ -168,6 +173,31 @@ void TUniFinderFrm2::PrepareGridMenu()
         numbers = DistinctNumbers(numbers);
         if (numbers.size() >= 2)
             FillNumberItems(miCall, numbers);
+    }
+    // The SMS item: with the function to send SMS, for a marked object with a number (a registered
+    // agent's list always starts with its agent name, which is no number).
+    miSms->clear();
+    QStringList smsNumbers;
+    qsizetype entries = 0;
+    if (p) {
+        const auto& numbers = p->PhoneNumbers();
+        entries = numbers.size();
+        for (const TPhoneEntry& e : numbers)
+            if (e.Name != QLatin1StringView("agentName"))
+                smsNumbers << e.Value;
+        smsNumbers = DistinctNumbers(smsNumbers);
+    }
+    const auto* agent = dynamic_cast<const TQxPerson*>(p);
+    const bool smsActive = !FSession.FuncActive || FSession.FuncActive(afSendSms);
+    miSms->setEnabled(smsActive && p && entries > (agent && agent->IsRegistered() ? 1 : 0));
+    for (const QString& n : smsNumbers) {
+        QAction* a = miSms->addAction(n);
+        connect(a, &QAction::triggered, this, [this, a] {
+            QString numbers = a->text();
+            numbers.remove(QLatin1Char('&'));
+            if (OnWriteSms)
+                OnWriteSms(numbers);
+        });
     }
     const bool telepo = IsTelepoPerson(p);
     miCallToVoiceMail->setVisible(telepo && actCallToVoiceMail->isEnabled());

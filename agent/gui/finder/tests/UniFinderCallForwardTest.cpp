@@ -1,9 +1,19 @@
 // Call forwarding of a marked "marvin" person through the real panel against the simulated
 // server: the destination filtered as typed and sent digits only, the button disabled until a
-// change, the clear request, and the page disabled for a registered agent.
+// change, the clear request, the page disabled for a registered agent, the person's numbers to
+// choose from and the page's two placings.
 #include "agent/gui/finder/tests/FinderPanelOnServer.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +64,93 @@ TEST_F(FinderPanelOnServer, ForwardingTheMarkedPersonsExtension)
     Panel->ResultSelectionChanged();
     EXPECT_FALSE(Panel->edtDestinationCF->isEnabled());
     EXPECT_FALSE(Panel->btnActivateCF->isEnabled());
+}
+
+TEST_F(FinderPanelOnServer, TheNumbersComboOffersThePersonsNumbersAndTheEditStepsThroughThem)
+{
+    ccsim::TCcPerson p{QStringLiteral("marvin"), QStringLiteral("m1202"), QString(), QString(), {}, {}, {}, {}};
+    p.Attributes = {{QStringLiteral("givenName"), QStringLiteral("Mats")},
+                    {QStringLiteral("sn"), QStringLiteral("Lund")},
+                    {QStringLiteral("extension"), QStringLiteral("4002")},
+                    {QStringLiteral("telephoneNumber"), QStringLiteral("08 555")},
+                    {QStringLiteral("mobile"), QStringLiteral("0703")},
+                    {QStringLiteral("presenceId"), QStringLiteral("3")}};
+    Directory.AddPerson(p);
+    Panel->resize(900, 700);
+    Panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Panel));
+    // The operator pane opened on the page, as Ctrl+Alt+V opens it, and widened (at its least width
+    // it counts as closed).
+    Panel->ToggleOperatorPage(Panel->tsCallForward);
+    Panel->SetOperatorWidth(320);
+    ASSERT_TRUE(Panel->tsCallForward->isEnabled());
+    Search(QStringLiteral("Lund"));
+    const int row = int(RowKeys().indexOf(QStringLiteral("5|m1202"))) + 1;
+    ASSERT_GT(row, 0);
+    Panel->SetResultSelectionHidden(false);
+    Panel->qxgPersons->SelectRow(row);
+    Panel->ResultSelectionChanged();
+    QLineEdit* edit = Panel->edtDestinationCF;
+    QComboBox* combo = Panel->cbDestinationCF;
+    ASSERT_FALSE(combo->isHidden());
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Phone number: 08 555"), QStringLiteral("Mobile: 0703")}));
+    EXPECT_EQ(combo->currentIndex(), -1);
+    ASSERT_TRUE(edit->isEnabled());
+    // The edit stands in front of the combo and leaves its drop button free.
+    EXPECT_EQ(edit->geometry().topLeft(), combo->geometry().topLeft());
+    EXPECT_LT(edit->width(), combo->width());
+
+    // Down and Up in the edit step through the numbers; the hint names the number's field.
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_EQ(edit->text(), QStringLiteral("08 555"));
+    EXPECT_EQ(edit->toolTip(), QStringLiteral("Phone number"));
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_EQ(edit->text(), QStringLiteral("0703"));
+    EXPECT_EQ(edit->toolTip(), QStringLiteral("Mobile"));
+    QTest::keyClick(edit, Qt::Key_Up);
+    EXPECT_EQ(edit->text(), QStringLiteral("08 555"));
+    EXPECT_TRUE(Panel->btnActivateCF->isEnabled());
+    EXPECT_EQ(Panel->btnActivateCF->text(), QStringLiteral("Activate"));
+    // With Alt the edit opens the list and closes it again; the combo keeps the focus.
+    QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(combo->view()->isVisible());
+    QTest::keyClick(edit, Qt::Key_Up, Qt::AltModifier);
+    EXPECT_FALSE(combo->view()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), combo);
+    EXPECT_EQ(edit->text(), QStringLiteral("08 555"));
+
+    // Wider than 239 pixels the radio buttons stand in a column right of the labels, the button
+    // level with the destination; narrower, all stand below the destination.
+    Panel->sbCallFwd->resize(300, 160);
+    const QRect destination = Panel->pnlDestinationCF->geometry();
+    EXPECT_EQ(Panel->rbCFUC->y(), Panel->lblCF->y() - 2);
+    EXPECT_GT(Panel->rbCFUC->x(), destination.right());
+    EXPECT_EQ(Panel->btnActivateCF->pos(), QPoint(Panel->rbCFUC->x(), destination.y() - 1));
+    Panel->sbCallFwd->resize(200, 160);
+    EXPECT_EQ(Panel->rbCFUC->x(), destination.x());
+    EXPECT_GT(Panel->rbCFUC->y(), destination.bottom());
+    EXPECT_GT(Panel->rbCFB->y(), Panel->rbCFUC->y());
+    EXPECT_GT(Panel->btnActivateCF->y(), Panel->rbCFNA->geometry().bottom());
+
+    // A person with one number: no choice, and the edit as wide as the box.
+    ccsim::TCcPerson one = p;
+    one.RecordId = QStringLiteral("m1203");
+    one.Attributes.erase(QStringLiteral("mobile"));
+    one.Attributes[QStringLiteral("sn")] = QStringLiteral("Lunde");
+    Directory.AddPerson(one);
+    ClockMs += 2000;
+    Search(QStringLiteral("Lunde"));
+    const int single = int(RowKeys().indexOf(QStringLiteral("5|m1203"))) + 1;
+    ASSERT_GT(single, 0);
+    Panel->qxgPersons->SelectRow(single);
+    Panel->ResultSelectionChanged();
+    EXPECT_TRUE(combo->isHidden());
+    EXPECT_EQ(edit->width(), Panel->pnlDestinationCF->width());
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_TRUE(edit->text().isEmpty());
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -260,6 +261,34 @@ TEST_F(FinderMessages, OneMailToEveryReachablePersonAfterItsData)
     EXPECT_TRUE(mime.contains(QStringLiteral("=C3=A5=C3=A4=C3=B6"))) << mime.toStdString();
     // The transfer over, mail can be sent again.
     EXPECT_TRUE(waitFor([&] { return Panel->chAsMail->isEnabled(); }));
+}
+
+TEST_F(FinderMessages, TheGridMenusSmsItemOffersTheMarkedObjectsNumbers)
+{
+    QStringList written;
+    Panel->SetOnWriteSms([&written](const QString& Numbers) { written << Numbers; });
+    const auto popup = [this] {
+        Panel->qxgPersons->OnMenuPopup(Panel->qxgPersons);
+        QStringList items;
+        for (QAction* a : Panel->miSms->actions())
+            items << a->text();
+        return items;
+    };
+    // A directory person's one number.
+    Select(Row(QStringLiteral("5|m1101")));
+    EXPECT_EQ(popup(), QStringList{QStringLiteral("0702")});
+    EXPECT_TRUE(Panel->miSms->menuAction()->isEnabled());
+    Panel->miSms->actions()[0]->trigger();
+    EXPECT_EQ(written, QStringList{QStringLiteral("0702")});
+    // A registered agent: its agent name is listed among its numbers but is none; each of its
+    // mobile numbers is an item.
+    Select(Row(QStringLiteral("1|agent7")));
+    EXPECT_EQ(popup(), (QStringList{QStringLiteral("0707"), QStringLiteral("0708")}));
+    EXPECT_TRUE(Panel->miSms->menuAction()->isEnabled());
+    // Nobody's number: nothing to offer.
+    Select(Row(QStringLiteral("5|m1102")));
+    EXPECT_TRUE(popup().isEmpty());
+    EXPECT_FALSE(Panel->miSms->menuAction()->isEnabled());
 }
 
 } // namespace
