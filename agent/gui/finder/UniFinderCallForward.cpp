@@ -111,25 +111,34 @@ public:
 
     void Place(int BoxWidth)
     {
-        const auto at = [](QWidget* W, int X, int Y) { W->setGeometry(X, Y, W->sizeHint().width(), W->sizeHint().height()); };
+        const auto at = [](QWidget* W, int X, int Y) {
+            W->setGeometry(X, Y, W->sizeHint().width(), W->sizeHint().height());
+        };
+        const bool wide = BoxWidth > 239;
         at(Forward, 4, 6);
         at(Extension, 4, Forward->geometry().bottom() + 3);
         at(To, 4, Extension->geometry().bottom() + 5);
         at(Destination, 4, To->geometry().bottom() + 3);
-        if (BoxWidth > 239) {
+        if (wide) {
             const int left = Forward->x()
                              + std::max(Forward->fontMetrics().horizontalAdvance(Forward->text()),
                                         Destination->width())
                              + 10;
             at(Unconditional, left, Forward->y() - 2);
-            at(Activate, left, Destination->y() - 1);
         } else {
             at(Unconditional, Destination->x(), Destination->geometry().bottom() + 7);
         }
         at(Busy, Unconditional->x(), Unconditional->geometry().bottom() + 1);
         at(NoAnswer, Unconditional->x(), Busy->geometry().bottom() + 1);
-        if (BoxWidth <= 239)
+        if (wide) {
+            // The button stands level with the destination; where the radio buttons are taller than
+            // the labels the destination moves down so that the button clears them.
+            if (Destination->y() - 1 < NoAnswer->geometry().bottom() + 4)
+                Destination->move(Destination->x(), NoAnswer->geometry().bottom() + 5);
+            at(Activate, Unconditional->x(), Destination->y() - 1);
+        } else {
             at(Activate, Unconditional->x(), NoAnswer->geometry().bottom() + 7);
+        }
         QRect all;
         for (const QWidget* w : std::initializer_list<const QWidget*>{Forward, Extension, To, Destination,
                                                                       Unconditional, Busy, NoAnswer, Activate})
@@ -235,9 +244,12 @@ void TUniFinderFrm2::ReloadCallForward()
             }
         cbDestinationCF->setCurrentIndex(-1);
     }
-    // 3. The combo shows only with a choice; the edit then leaves its drop button free.
+    // 3. The combo shows only with a choice; the edit then leaves its drop button free. The page is
+    // placed again for the extension's text.
     cbDestinationCF->setVisible(cbDestinationCF->count() > 1);
     static_cast<TDestinationBox*>(pnlDestinationCF)->Place();
+    if (auto* page = dynamic_cast<TCallForwardPage*>(sbCallFwd->widget()))
+        page->Place(sbCallFwd->width());
     UpdateCallForwardControls();
 }
 

@@ -129,9 +129,13 @@ TEST_F(FinderPanelOnServer, TheNumbersComboOffersThePersonsNumbersAndTheEditStep
     EXPECT_EQ(Panel->rbCFUC->y(), Panel->lblCF->y() - 2);
     EXPECT_GT(Panel->rbCFUC->x(), destination.right());
     EXPECT_EQ(Panel->btnActivateCF->pos(), QPoint(Panel->rbCFUC->x(), destination.y() - 1));
+    EXPECT_GT(Panel->btnActivateCF->y(), Panel->rbCFNA->geometry().bottom());
+    EXPECT_EQ(Panel->lblExtensionCF->text(), QStringLiteral("4002"));
+    EXPECT_GE(Panel->lblExtensionCF->width(), Panel->lblExtensionCF->sizeHint().width());
     Panel->sbCallFwd->resize(200, 160);
-    EXPECT_EQ(Panel->rbCFUC->x(), destination.x());
-    EXPECT_GT(Panel->rbCFUC->y(), destination.bottom());
+    const QRect below = Panel->pnlDestinationCF->geometry();
+    EXPECT_EQ(Panel->rbCFUC->x(), below.x());
+    EXPECT_GT(Panel->rbCFUC->y(), below.bottom());
     EXPECT_GT(Panel->rbCFB->y(), Panel->rbCFUC->y());
     EXPECT_GT(Panel->btnActivateCF->y(), Panel->rbCFNA->geometry().bottom());
 
