@@ -134,6 +134,17 @@ protected:
         Panel->pbnQuickFindClick();
         ASSERT_TRUE(waitFor([this] { return !SearchRunning(); }));
     }
+    // Marks the result row of the person with that key as a click does; false without such a row.
+    bool MarkPersonRow(const QString& Key)
+    {
+        const int row = int(RowKeys().indexOf(Key)) + 1;
+        if (row < 1)
+            return false;
+        Panel->SetResultSelectionHidden(false);
+        Panel->qxgPersons->SelectRow(row);
+        Panel->ResultSelectionChanged();
+        return true;
+    }
 
     // The server makes the call with this data the agent's active contact.
     void ActivateCall(int ContactId, const QString& Type, const QList<QPair<QString, QString>>& Data)

@@ -29,11 +29,7 @@ TEST_F(FinderPanelOnServer, ForwardingTheMarkedPersonsExtension)
                     {QStringLiteral("presenceId"), QStringLiteral("3")}};
     Directory.AddPerson(p);
     Search(QStringLiteral("Lind"));
-    const int row = int(RowKeys().indexOf(QStringLiteral("5|m1201"))) + 1;
-    ASSERT_GT(row, 0);
-    Panel->SetResultSelectionHidden(false);
-    Panel->qxgPersons->SelectRow(row);
-    Panel->ResultSelectionChanged();
+    ASSERT_TRUE(MarkPersonRow(QStringLiteral("5|m1201")));
     EXPECT_EQ(Panel->lblExtensionCF->text(), QStringLiteral("4001"));
     ASSERT_TRUE(Panel->edtDestinationCF->isEnabled());
     EXPECT_EQ(Panel->btnActivateCF->text(), QStringLiteral("Deactivate"));
@@ -57,11 +53,7 @@ TEST_F(FinderPanelOnServer, ForwardingTheMarkedPersonsExtension)
     // A registered agent cannot change its presence: the page is disabled.
     ClockMs += 2000;
     Search(QStringLiteral("Andersson Alice"));
-    const int agent = int(RowKeys().indexOf(QStringLiteral("1|agent1"))) + 1;
-    ASSERT_GT(agent, 0);
-    Panel->SetResultSelectionHidden(false);
-    Panel->qxgPersons->SelectRow(agent);
-    Panel->ResultSelectionChanged();
+    ASSERT_TRUE(MarkPersonRow(QStringLiteral("1|agent1")));
     EXPECT_FALSE(Panel->edtDestinationCF->isEnabled());
     EXPECT_FALSE(Panel->btnActivateCF->isEnabled());
 }
@@ -85,11 +77,7 @@ TEST_F(FinderPanelOnServer, TheNumbersComboOffersThePersonsNumbersAndTheEditStep
     Panel->SetOperatorWidth(320);
     ASSERT_TRUE(Panel->tsCallForward->isEnabled());
     Search(QStringLiteral("Lund"));
-    const int row = int(RowKeys().indexOf(QStringLiteral("5|m1202"))) + 1;
-    ASSERT_GT(row, 0);
-    Panel->SetResultSelectionHidden(false);
-    Panel->qxgPersons->SelectRow(row);
-    Panel->ResultSelectionChanged();
+    ASSERT_TRUE(MarkPersonRow(QStringLiteral("5|m1202")));
     QLineEdit* edit = Panel->edtDestinationCF;
     QComboBox* combo = Panel->cbDestinationCF;
     ASSERT_FALSE(combo->isHidden());
@@ -147,10 +135,7 @@ TEST_F(FinderPanelOnServer, TheNumbersComboOffersThePersonsNumbersAndTheEditStep
     Directory.AddPerson(one);
     ClockMs += 2000;
     Search(QStringLiteral("Lunde"));
-    const int single = int(RowKeys().indexOf(QStringLiteral("5|m1203"))) + 1;
-    ASSERT_GT(single, 0);
-    Panel->qxgPersons->SelectRow(single);
-    Panel->ResultSelectionChanged();
+    ASSERT_TRUE(MarkPersonRow(QStringLiteral("5|m1203")));
     EXPECT_TRUE(combo->isHidden());
     EXPECT_EQ(edit->width(), Panel->pnlDestinationCF->width());
     QTest::keyClick(edit, Qt::Key_Down);
