@@ -236,6 +236,25 @@ def click(node, *mods, button=1):
     run(*args)
 
 
+def click_until(find_node, cond, what, tries=3, each=15.0):
+    """Clicks the node find_node() gives until cond() holds: a click that lands while the window is
+    still laying out (the node's extents read just before they moved) is made again on the node
+    found anew, at most tries times, each given `each` seconds; then waits as wait_until does."""
+    for _ in range(tries - 1):
+        click(find_node())
+        end = time.monotonic() + each
+        ctx = GLib.MainContext.default()
+        while time.monotonic() < end:
+            value = cond()
+            if value:
+                return value
+            ctx.iteration(False)
+            time.sleep(0.05)
+        print("     (no sign of %s after a click: clicking again)" % what, flush=True)
+    click(find_node())
+    return wait_until(cond, what)
+
+
 def work_folder(prefix, files):
     """A folder of the run's own (hives, runtime folder, settings) holding files {name: text}, and
     the environment that points the programs at it."""

@@ -17,8 +17,8 @@ ixo-sim-contactcentre, ixo-reg[, picture folder]."""
 import os
 import sys
 
-from vazad_checks import (PROCS, Atspi, check, click, has, picture_taker, received, run, start_simulator,
-                          start_vazad_ready, stop, text_of, wait_until, work_folder)
+from vazad_checks import (PROCS, Atspi, check, click, click_until, has, picture_taker, received, run,
+                          start_simulator, start_vazad_ready, stop, text_of, wait_until, work_folder)
 import vazad_checks
 import vazad_finder_steps as steps
 
@@ -111,9 +111,9 @@ def main():
         shot("vazad-finder-merged-result.png")
 
         # A click on Anna Berg's row marks her; the memo then offers its placeholder.
-        click(wait_until(lambda: steps.cell(grid, "Anna"), "Anna Berg's cell"))
-        got = wait_until(lambda: text_of(memo) == steps.PLACEHOLDER and text_of(memo),
-                         "the memo's placeholder once a person is marked")
+        got = click_until(lambda: wait_until(lambda: steps.cell(grid, "Anna"), "Anna Berg's cell"),
+                          lambda: text_of(memo) == steps.PLACEHOLDER and text_of(memo),
+                          "the memo's placeholder once a person is marked")
         check(got == steps.PLACEHOLDER, "the memo reads %r" % got)
         shot("vazad-finder-marked.png")
 
