@@ -8,18 +8,55 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLayout>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QSplitter>
 #include <QTabWidget>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace
 {
 const QString Section = QStringLiteral("unifinder");
+
+// Qt holds back the resize events of a hidden widget until it is shown; sent now (parents before
+// their children, as showing does), the panel and its splitters place their parts in the new size.
+void SendPendingResizes(QWidget* W)
+{
+    if (W->testAttribute(Qt::WA_PendingResizeEvent)) {
+        W->setAttribute(Qt::WA_PendingResizeEvent, false);
+        QResizeEvent e(W->size(), QSize());
+        QCoreApplication::sendEvent(W, &e);
+    }
+    for (QObject* o : W->children())
+        if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow())
+            SendPendingResizes(c);
 }
+
+// Runs Handler once, when the watched widget is first shown, and goes.
+class TFirstShow : public QObject
+{
+public:
+    TFirstShow(QObject* Parent, std::function<void()> Handler) : QObject(Parent), FHandler(std::move(Handler)) {}
+    bool eventFilter(QObject* O, QEvent* E) override
+    {
+        if (E->type() == QEvent::Show && FHandler) {
+            const auto handler = std::exchange(FHandler, nullptr);
+            deleteLater();
+            handler();
+        }
+        return QObject::eventFilter(O, E);
+    }
+
+private:
+    std::function<void()> FHandler;
+};
+} // namespace
 
 void TUniFinderFrm2::LoadConfig()
 {
@@ -39,6 +76,7 @@ void TUniFinderFrm2::LoadConfig()
     resize(FConfig.SizX, FConfig.SizY.value_or(height()));
     // The panes below are placed in the panel's new size before it is first shown.
     layout()->activate();
+    SendPendingResizes(this);
     if (FConfig.Tab >= 0 && FConfig.Tab < pcTabs->count()) {
         // The tab as it was, without the handlers of a change.
         const QSignalBlocker block(pcTabs);
@@ -198,8 +236,18 @@ void TUniFinderFrm2::LoadPanesConfig(const TFinderConfig& Config)
     FDetailsLastWidth = Config.Detail;
     if (Config.DetTab >= 0 && Config.DetTab < pcDetails->count())
         pcDetails->setCurrentIndex(Config.DetTab);
-    if (Config.DetVis)
+    if (!Config.DetVis)
+        return;
+    FDetailsOpen = true;
+    if (pnlResult->isVisible())
         OpenDetails();
+    else
+        // The page control places a hidden page only when it shows it: the pane opens in the
+        // result's width then.
+        pnlResult->installEventFilter(new TFirstShow(this, [this] {
+            if (!FDestroyed && FDetailsOpen)
+                OpenDetails();
+        }));
 }
 
 void TUniFinderFrm2::SaveLayoutConfig(TFinderConfig& Config) const
@@ -218,7 +266,8 @@ void TUniFinderFrm2::SaveLayoutConfig(TFinderConfig& Config) const
     Config.OpTab = pcOperator->currentIndex();
     Config.DetTab = pcDetails->currentIndex();
     Config.DetVis = FDetailsOpen;
-    Config.Detail = FDetailsOpen ? DetailsWidth() : FDetailsLastWidth;
+    // A pane still to be opened (its page not shown yet) keeps the width it is to open at.
+    Config.Detail = FDetailsOpen && DetailsWidth() > 0 ? DetailsWidth() : FDetailsLastWidth;
     Config.HideEmptyFields = miHideEmptyFields->isChecked();
     Config.AutoDropSearch = sbfFindBox->AutoDropOnMatch();
     Config.UseOrSearch = sbfFindBox->UseOrSearch();
