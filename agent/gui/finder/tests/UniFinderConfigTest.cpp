@@ -1,7 +1,10 @@
 // The finder's saved configuration across two log-ins of agent1 through the simulated application
 // server's session cache: the panel closed writes its section, the next log-in's panel reads it
-// back (size, columns and widths, the agent filter, phonetic search), a section without a size
-// restores only the filter, and a first start keeps the panel's own columns.
+// back (size, columns and widths, the agent filter, phonetic search, the Competence choices, the
+// tab, the filter's login state and choices, the focus targets, the panes, the options and the
+// bottom panel's height), a section without a size restores only the filter, favourites and show
+// mode, odd saved values fall back to the rules' defaults, and a first start keeps the panel's own
+// columns.
 #include "agent/gui/finder/UniFinderFrame.h"
 
 #include "agent/core/testsupport/FakeSessionDialogs.h"
@@ -117,7 +120,8 @@ protected:
     static int SubAreaIndex(const QComboBox* Box, const QString& DBName)
     {
         for (int i = 0; i < Box->count(); ++i)
-            if (const auto* o = static_cast<const TQxObject*>(Box->itemData(i).value<void*>()); o && o->DBName() == DBName)
+            if (const auto* o = static_cast<const TQxObject*>(Box->itemData(i).value<void*>());
+                o && o->DBName() == DBName)
                 return i;
         return -1;
     }
@@ -125,6 +129,13 @@ protected:
     {
         const auto* o = static_cast<const TQxObject*>(Box->currentData().value<void*>());
         return o ? o->DBName() : QString();
+    }
+    static QStringList Entries(const QComboBox* Box)
+    {
+        QStringList out;
+        for (int i = 0; i < Box->count(); ++i)
+            out << Box->itemData(i).toString();
+        return out;
     }
     void Put(TAgentUser& User, const QString& Key, const QString& Value)
     {
@@ -275,6 +286,7 @@ TEST_F(UniFinderConfig, TheLayoutAndTheAgentFilterComeBackAtTheNextLogIn)
     for (const TLeftAs& c : LeftAs) {
         SCOPED_TRACE(c.Name);
         int bottom = -1;
+        QStringList skills, queues;
         {
             auto user = LogIn();
             user->DelCache(QStringLiteral("unifinder"));
@@ -289,6 +301,8 @@ TEST_F(UniFinderConfig, TheLayoutAndTheAgentFilterComeBackAtTheNextLogIn)
             Choose(panel->cbSub2, SubAreaIndex(panel->cbSub2, QString::fromLatin1(c.Sub2)));
             Choose(panel->cbSkill2, panel->cbSkill2->findData(QString::fromLatin1(c.Skl2)));
             Choose(panel->cbQueue2, panel->cbQueue2->findData(QString::fromLatin1(c.Q2)));
+            skills = Entries(panel->cbSkill2);
+            queues = Entries(panel->cbQueue2);
             panel->SetCompFocusRole(c.CompTarget);
             panel->SetFilterLevel(c.FilterLevel);
             panel->SetOperatorWidth(320);
@@ -324,6 +338,9 @@ TEST_F(UniFinderConfig, TheLayoutAndTheAgentFilterComeBackAtTheNextLogIn)
         EXPECT_EQ(panel->chAndInq->isChecked(), c.Enquiry);
         EXPECT_EQ(panel->chAndQable->isChecked(), c.EnQ);
         EXPECT_EQ(ChosenSubArea(panel->cbSub2), QString::fromLatin1(c.Sub2));
+        // The skill and queue boxes list the chosen sub-area's, as when they were chosen.
+        EXPECT_EQ(Entries(panel->cbSkill2), skills);
+        EXPECT_EQ(Entries(panel->cbQueue2), queues);
         EXPECT_EQ(panel->cbSkill2->currentData().toString(), QString::fromLatin1(c.Skl2));
         EXPECT_EQ(panel->cbQueue2->currentData().toString(), QString::fromLatin1(c.Q2));
         EXPECT_EQ(panel->PrefQueue(), QString::fromLatin1(c.Q2));
