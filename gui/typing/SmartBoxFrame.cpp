@@ -117,6 +117,8 @@ TSmartBoxFrm::~TSmartBoxFrm()
 
 bool TSmartBoxFrm::AutoDropOnMatch() const { return FmiAutoDropOnMatch->isChecked(); }
 bool TSmartBoxFrm::UseOrSearch() const { return FmiUseOrSearch->isChecked(); }
+void TSmartBoxFrm::SetAutoDropOnMatch(bool Value) { FmiAutoDropOnMatch->setChecked(Value); }
+void TSmartBoxFrm::SetUseOrSearch(bool Value) { FmiUseOrSearch->setChecked(Value); }
 bool TSmartBoxFrm::DroppedDown() const { return FList->isVisible(); }
 
 void TSmartBoxFrm::SetPinHint(const QString& Value)

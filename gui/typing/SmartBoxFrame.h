@@ -73,7 +73,9 @@ public:
     QString PinHint() const { return FPinHint; }
     void SetPinHint(const QString& Value);
     bool AutoDropOnMatch() const;
+    void SetAutoDropOnMatch(bool Value);
     bool UseOrSearch() const;
+    void SetUseOrSearch(bool Value);
     int Count() const { return FItems.size(); }
     TSmartBoxItem* Items(int Index) const { return FItems.at(Index); }
     bool DroppedDown() const;

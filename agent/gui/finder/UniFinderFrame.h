@@ -299,6 +299,12 @@ public:
     // The configuration as last read or written (the values of controls the panel does not show
     // are kept from it).
     const TFinderConfig& Config() const { return FConfig; }
+    // The parts read after the size (UniFinderConfig.cpp): the agent filter's login state and
+    // choices, the focus targets, the panes; and the panel's state for writing.
+    void LoadFilterConfig(const TFinderConfig& Config);
+    void LoadTargetConfig(const TFinderConfig& Config);
+    void LoadPanesConfig(const TFinderConfig& Config);
+    void SaveLayoutConfig(TFinderConfig& Config) const;
 
     // ---- the dial box and the quick buttons
     QWidget* pnlDial = nullptr;

@@ -297,12 +297,16 @@ void TUniFinderFrm2::ArrangePanes(bool Changed)
     if (FMaximized) {
         if (Changed) {
             sptOperator->handle(1)->show();
-            pcOperator->show();
-            // Shown again at the width it had when hidden.
-            const QList<int> sz = sptOperator->sizes();
-            sptOperator->setSizes({FOperatorHiddenWidth, std::max(0, sz.value(0) + sz.value(1) - FOperatorHiddenWidth)});
+            if (pcOperator->isHidden()) {
+                pcOperator->show();
+                // Shown again at the width it had when hidden.
+                const QList<int> sz = sptOperator->sizes();
+                sptOperator->setSizes(
+                    {FOperatorHiddenWidth, std::max(0, sz.value(0) + sz.value(1) - FOperatorHiddenWidth)});
+            }
             pnlAttendantCallInfo->show();
-            if (FDetailsLastWidth > 0)
+            // An open pane (narrow, at most half the result) gets its width back; a closed one stays closed.
+            if (DetailsWidth() > 0)
                 OpenDetails();
         }
         if (!sptOperator->handle(1)->isHidden() && FPtbOperatorOpen)
