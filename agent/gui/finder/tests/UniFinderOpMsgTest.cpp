@@ -29,6 +29,7 @@ protected:
     {
         FinderPanelOnServer::SetUp();
         W.Main.OnOperatorMessages = [this](const MOperatorMessages& M) {
+            ++Replies;
             if (Panel)
                 Panel->SetUserOperatorMessages(M.UserId(), M.UserSource(), M.SourceType(), M.UcDirectoryName(),
                                                &M.OperatorMessageList());
@@ -41,6 +42,13 @@ protected:
         Panel->ResultSelectionChanged();
         Panel->tmrMarkedPersonTimer();
     }
+    // Every operator-message list asked for since the panel's start has been answered and taken.
+    bool AllAnswered(std::size_t AtLeast) const
+    {
+        const auto asked = std::size_t(ReceivedSince(0, QStringLiteral("getOperatorMessages")).size());
+        return asked >= AtLeast && std::size_t(Replies) == asked;
+    }
+    int Replies = 0;
     QStringList Texts() const
     {
         QStringList out;
@@ -202,9 +210,12 @@ TEST_F(FinderOpMsg, AttendanceMessagesOnGreyNoStopTimeAndWrappedText)
     Panel->sptFunctions->setSizes({300, 500});
     Panel->SetOperatorWidth(600);
     ASSERT_TRUE(Panel->OperatorOpen());
+    const auto asked = std::size_t(ReceivedSince(0, QStringLiteral("getOperatorMessages")).size());
     Panel->tmrMarkedPersonTimer();
-    ASSERT_TRUE(waitFor([&] { return RowOfText(QStringLiteral("On leave")) > 0 && RowOfText(wrapped) > 0; }))
-        << Texts().join(QLatin1Char('|')).toStdString();
+    // The agent's, the marvin person's and this system's lists for it.
+    ASSERT_TRUE(waitFor([&] { return AllAnswered(asked + 3); }));
+    ASSERT_GT(RowOfText(QStringLiteral("On leave")), 0) << Texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_GT(RowOfText(wrapped), 0);
     const int marvin = RowOfText(QStringLiteral("On leave")), own = RowOfText(wrapped);
     auto* g = Panel->qxgOpMsg->Grid;
     // Neither row current: both at level 0 (and both in sight).
@@ -238,6 +249,8 @@ TEST_F(FinderOpMsg, AttendanceMessagesOnGreyNoStopTimeAndWrappedText)
 
     // Drawn: the grey background of the attendance system's row; the long text from the top of
     // its cell down to its last line (the frame alone writes one line in the middle).
+    ASSERT_EQ(RowOfText(QStringLiteral("On leave")), marvin);
+    ASSERT_EQ(RowOfText(wrapped), own);
     const QImage shot = g->viewport()->grab().toImage();
     const QRect grey = g->CellRect(0, marvin), text = g->CellRect(0, own);
     EXPECT_EQ(shot.pixelColor(grey.right() - 2, grey.bottom() - 1), ColorToQColor(GetHighlightBackColour(1, 0)));
