@@ -8,6 +8,8 @@
 #include "gui/grid/Grids.h"
 #include "gui/grid/QxGridFrameU.h"
 
+#include "shared-client-components/PullTab.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
@@ -103,6 +105,43 @@ void TUniFinderFrm2::CreateSearchFields()
             connect(item, &QAction::triggered, this, [this, item] { SwapSearchField(item); });
             ReturnFieldItem(item);
         }
+}
+
+void TUniFinderFrm2::CreateFieldsPullTab()
+{
+    // The tab hangs from a bar of its own between the fields and what follows them on the page.
+    QWidget* page = pnlFields->parentWidget();
+    auto* pl = qobject_cast<QBoxLayout*>(page->layout());
+    ptbFields = new TPullTab(page);
+    ptbFields->setObjectName(QStringLiteral("ptbFields"));
+    ptbFields->setToolTip(QStringLiteral("Show/hide specific search fields") + QStringLiteral(" (Ctrl+Alt+D)"));
+    ptbFields->SetBuddy(pnlFields);
+    ptbFields->Bar()->setFixedHeight(1);
+    pl->insertWidget(pl->indexOf(pnlFields) + 1, ptbFields->Bar());
+    ptbFields->OnClick = [this](QObject*) { ptbFieldsClick(); };
+    if (FPerformMultiTextSearch) {
+        ptbFields->hide();
+        ptbFields->Bar()->hide();
+    }
+}
+
+void TUniFinderFrm2::ptbFieldsClick()
+{
+    if (FDestroyed)
+        return;
+    PlaceRefreshButton();
+    BuildQuery();
+    UpdateQuickButtons();
+}
+
+void TUniFinderFrm2::actFieldsExecute()
+{
+    if (!ptbFields || FPerformMultiTextSearch)
+        return;
+    ptbFields->SetOpen(!ptbFields->Open());
+    ptbFieldsClick();
+    if (ptbFields->Open() && !FFieldEdit.isEmpty())
+        FFieldEdit.first()->Edit->setFocus();
 }
 
 void TUniFinderFrm2::ReturnFieldItem(QAction* Item)
@@ -251,7 +290,7 @@ void TUniFinderFrm2::alFindSame1Execute(int N)
         return;
     }
     ClearSearchFields();
-    pnlFields->show();
+    ptbFields->SetOpen(true);
     e->Edit->setFocus();
 }
 

@@ -3,6 +3,7 @@
 // existing specific search field.
 #include "agent/gui/finder/ExLabelEditU.h"
 #include "agent/gui/finder/UniFinderFrame.h"
+#include "shared-client-components/PullTab.h"
 
 #include "gui/grid/Grids.h"
 #include "gui/grid/QxGridFrameU.h"
@@ -122,11 +123,11 @@ bool TUniFinderFrm2::FindSameInColumn(int Column, bool Phonetic)
 
 bool TUniFinderFrm2::FindSameInSearchField(const TPersonItemField& Field, const QString& Value)
 {
-    if (!pnlFields)
+    if (!ptbFields)
         return false;
     for (TExLabelEdit* e : std::as_const(FFieldEdit))
         if (e->Item && e->Item->data().toInt() == int(Field.ID())) {
-            pnlFields->show();
+            ptbFields->SetOpen(true);
             const QSignalBlocker block(e->Edit);
             e->SetText(Value);
             return true;

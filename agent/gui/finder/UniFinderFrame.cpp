@@ -104,7 +104,7 @@ TUniFinderFrm2::TUniFinderFrm2(TPanelManager* Owner, TFinderSession Session)
     pbnRefresh = new QToolButton(qxgPersons);
     pbnRefresh->setObjectName(QStringLiteral("pbnRefresh"));
     outer->addWidget(result, 1);
-    qxgOpMsg = new TQxGridFrame(this);
+    qxgOpMsg = CreateOpMsgFrame();
     qxgOpMsg->setObjectName(QStringLiteral("qxgOpMsg"));
     outer->addWidget(qxgOpMsg);
     CreateOpMsgGrid();
@@ -324,6 +324,7 @@ void TUniFinderFrm2::OnCreate()
     CreateStopTimeEditor();
     CreateSearchFields();
     CreateTabs();
+    CreateFieldsPullTab();
     CreateFilterLook();
     CreateGridCallMenu();
     SetEditActionsSuspended(true);

@@ -226,6 +226,22 @@ public:
     void pmiOpenUrlClick(const QString& Url);
     void miUseNumberClick(const QString& Number);
     void miUseAddressClick(const QString& Address);
+    // Messages kept in this system ("agent", "userExtension"); the attendance systems' are read-only.
+    static bool OpMsgEditable(const TOperatorMessage* M);
+    // What the operator grid draws over the frame's drawing of a row with a message (none for other
+    // rows; UniFinderOpMsgDraw.cpp): background kind 1 for "marvin" and "cmg" messages, "No stop
+    // time" in style 5 in column 1 of an editable message without one, column 0 word-wrapped.
+    struct TOpMsgCellLook {
+        int Kind = 0;
+        int Style = 0;
+        QString Text;
+        bool WordWrap = false;
+    };
+    std::optional<TOpMsgCellLook> OpMsgCellLook(int ACol, int ARow) const;
+    void qxgOpMsgGridDrawCell(int ACol, int ARow, const QRect& Rect, TGridDrawState State);
+    // While the operator pane is open: column 1 fitted to its contents, at most a third of the
+    // frame; the message column takes the rest; every row as high as its text.
+    void qxgOpMsgResize();
 
     // ---- messages to persons (instant message, SMS, mail)
     QWidget* pnlMessage = nullptr;
@@ -365,6 +381,8 @@ public:
     void sptFunctionsMoved();
     void pcDetailsResize();
     void pcOperatorResize();
+    // The operator splitter's handle: a small arrow pointing right while the pane is closed.
+    void sptOperatorPaint(class QPainter& P, const QRect& R);
     // The tab background, the focused group's line and the other groups' line colours.
     QColor TabBackground() const { return FTabBG; }
     QColor LineColor() const { return FLineClr; }
@@ -530,6 +548,14 @@ public:
     static QChar FieldKeySign(const class QKeyEvent* K);
     // The display size's font on the edits and their labels, the panel's height.
     void ApplyFieldsFont();
+    // The pull tab under pnlFields (hidden in telepo mode): open while the fields show (Open,
+    // SetOpen; the saved "pullTab").
+    class TPullTab* ptbFields = nullptr;
+    // A click on the pull tab, after it toggled: the refresh button placed, the search terms and
+    // the quick buttons again.
+    void ptbFieldsClick();
+    // Ctrl+Alt+D: the pull tab toggled with its click's steps; the first field focused when open.
+    void actFieldsExecute();
 
     // ---- the details and activities pages (UniFinderDetails.cpp)
     class TStringGrid* sgDetails = nullptr;
@@ -698,6 +724,8 @@ protected:
     void ArrangeLayout(bool Changed);
     void CreateColumnMenu();
     void CreateOpMsgGrid();
+    // The operator grid's frame: its resizes run qxgOpMsgResize after the frame's own handling.
+    TQxGridFrame* CreateOpMsgFrame();
     void CreateCallForwardPage();
     void SendOpMsgRequest(std::unique_ptr<MCallStoredProc> Request);
     void CreateMessageArea();
@@ -741,6 +769,7 @@ protected:
     QString FPrefSkill2, FPrefQueue2;
     void CreateStopTimeEditor();
     void CreateSearchFields();
+    void CreateFieldsPullTab();
     void ReturnFieldItem(QAction* Item);
     TPersonItemField* FieldOfItem(const QAction* Item) const;
     void UpdateFieldButtons();

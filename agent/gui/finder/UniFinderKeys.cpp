@@ -93,10 +93,10 @@ bool TUniFinderFrm2::PreviewKey(int& Key, Qt::KeyboardModifiers Shift)
         OnWriteSms(mobile);
         return true;
     case fkToggleCallForward:
-        tsCallForward->setVisible(tsCallForward->isHidden());
+        ToggleOperatorPage(tsCallForward);
         return true;
     case fkToggleOpMessages:
-        qxgOpMsg->setVisible(qxgOpMsg->isHidden());
+        ToggleOperatorPage(tsOpMessages);
         return true;
     case fkRefresh: {
         if (!s.PersonTab) {
@@ -167,13 +167,9 @@ bool TUniFinderFrm2::PreviewKey(int& Key, Qt::KeyboardModifiers Shift)
         QAbstractButton* clear = s.PersonTab ? static_cast<QAbstractButton*>(btnClear) : sbtnClearSearch;
         return ClickIfUsable(clear);
     }
-    case fkToggleSearchFields: {
-        const bool open = pnlFields->isHidden();
-        pnlFields->setVisible(open);
-        if (open && !FFieldEdit.isEmpty())
-            FFieldEdit.first()->Edit->setFocus();
+    case fkToggleSearchFields:
+        actFieldsExecute();
         return true;
-    }
     case fkQuickText:
         OpenQuickText();
         return true;

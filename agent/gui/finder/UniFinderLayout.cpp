@@ -53,6 +53,46 @@ void WatchPress(QWidget* W, QObject* Owner, std::function<void()> Handler)
     W->installEventFilter(new TPressWatch(Owner, std::move(Handler)));
 }
 
+using THandlePaint = std::function<void(QPainter&, const QRect&)>;
+
+// A splitter handle on which the owner paints after the style.
+class TPaintedHandle : public QSplitterHandle
+{
+public:
+    TPaintedHandle(Qt::Orientation O, QSplitter* Parent, THandlePaint Paint)
+        : QSplitterHandle(O, Parent), FPaint(std::move(Paint))
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent* E) override
+    {
+        QSplitterHandle::paintEvent(E);
+        if (FPaint) {
+            QPainter p(this);
+            FPaint(p, contentsRect());
+        }
+    }
+
+private:
+    THandlePaint FPaint;
+};
+
+class TPaintedSplitter : public QSplitter
+{
+public:
+    TPaintedSplitter(Qt::Orientation O, QWidget* Parent, THandlePaint Paint)
+        : QSplitter(O, Parent), FPaint(std::move(Paint))
+    {
+    }
+
+protected:
+    QSplitterHandle* createHandle() override { return new TPaintedHandle(orientation(), this, FPaint); }
+
+private:
+    THandlePaint FPaint;
+};
+
 } // namespace
 
 void TUniFinderFrm2::CreateLayout()
@@ -105,7 +145,10 @@ void TUniFinderFrm2::CreateLayout()
     pnlBottom2->setMinimumHeight(FunctionsMinSize);
     auto* bl = new QHBoxLayout(pnlBottom2);
     bl->setContentsMargins(0, 0, 0, 0);
-    sptOperator = new QSplitter(Qt::Horizontal, pnlBottom2);
+    sptOperator = new TPaintedSplitter(Qt::Horizontal, pnlBottom2, [this](QPainter& P, const QRect& R) {
+        if (!FDestroyed)
+            sptOperatorPaint(P, R);
+    });
     sptOperator->setObjectName(QStringLiteral("sptOperator"));
     sptOperator->setHandleWidth(6);
     pcOperator = new QTabWidget(sptOperator);
@@ -254,6 +297,8 @@ void TUniFinderFrm2::pcDetailsResize()
 
 void TUniFinderFrm2::pcOperatorResize()
 {
+    // The handle's arrow follows the pane's state.
+    sptOperator->handle(1)->update();
     if (FArrangingPanes || pcOperator->isHidden())
         return;
     // A stop time being edited is saved first.
@@ -263,6 +308,21 @@ void TUniFinderFrm2::pcOperatorResize()
     pcOperator->setEnabled(FPtbOperatorOpen);
     if (FPtbOperatorOpen)
         FOperatorFunctionsLastWidth = w;
+    if (pcOperator->currentWidget() == tsOpMessages)
+        qxgOpMsgResize();
+}
+
+void TUniFinderFrm2::sptOperatorPaint(QPainter& P, const QRect& R)
+{
+    if (OperatorWidth() > 0)
+        return;
+    // Closed: a small filled arrow pointing right (3 pixels) in the middle of the handle.
+    constexpr int Size = 3;
+    const QPoint at(R.left() + (R.width() - Size) / 2, R.top() + R.height() / 2 - Size);
+    const QColor c = palette().color(QPalette::ButtonText);
+    P.setPen(c);
+    P.setBrush(c);
+    P.drawPolygon(QPolygon{at, at + QPoint(Size, Size), at + QPoint(0, 2 * Size)});
 }
 
 void TUniFinderFrm2::sptDetailsMoved()

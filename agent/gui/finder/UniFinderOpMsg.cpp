@@ -106,4 +106,6 @@ void TUniFinderFrm2::SetUserOperatorMessages(const QString& UserId, const QStrin
             }
         FOpMsgChangedText.clear();
     }
+    // 5.
+    qxgOpMsgResize();
 }

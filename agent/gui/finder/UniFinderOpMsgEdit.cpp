@@ -32,11 +32,6 @@ namespace
 
 constexpr int OpMsgMaxLength = 512;
 
-bool Editable(const TOperatorMessage* M)
-{
-    return M && (M->SourceType() == QLatin1StringView("agent") || M->SourceType() == QLatin1StringView("userExtension"));
-}
-
 TPersonDataSource SourceOfType(const QString& SourceType)
 {
     for (int s = 0; s < TFinderSources::Count; ++s)
@@ -156,7 +151,7 @@ void TUniFinderFrm2::OpMsgEditCell(int ACol, int ARow, QWidget*& Editor)
     TOperatorMessage* m = OpMsgAt(ARow);
     const TPerson* p = MarkedPerson();
     // 1. Stop times are not edited here.
-    if (ARow < qxgOpMsg->Grid->FixedRows() || !p || ACol != 0 || (m && !Editable(m)))
+    if (ARow < qxgOpMsg->Grid->FixedRows() || !p || ACol != 0 || (m && !OpMsgEditable(m)))
         return;
     // 2. The empty last row: a new message.
     if (!m) {
@@ -216,7 +211,7 @@ void TUniFinderFrm2::SendOpMsgRequest(std::unique_ptr<MCallStoredProc> Request)
 void TUniFinderFrm2::OpMsgDelete(int ARow, bool Query, TDelAction& Action)
 {
     TOperatorMessage* m = OpMsgAt(ARow);
-    if (!Editable(m)) {
+    if (!OpMsgEditable(m)) {
         Action = daNone;
     } else if (!Query) {
         FOpMsgRestorationMemory->Add(CopyOperatorMessage(*m).release());
@@ -254,7 +249,7 @@ std::optional<QString> TUniFinderFrm2::OpMsgCellHint(int ACol, int ARow) const
     const TOperatorMessage* m = OpMsgAt(ARow);
     if (!m)
         return std::nullopt;
-    if (!Editable(m))
+    if (!OpMsgEditable(m))
         return QStringLiteral("This information message is created in %1 and cannot be edited in Ixo")
             .arg(PersonSourceText(SourceOfType(m->SourceType())));
     if (ACol == 1)
@@ -268,7 +263,7 @@ void TUniFinderFrm2::OpMsgMenuPopup()
     const int row = qxgOpMsg->Grid->Row(), col = qxgOpMsg->Grid->Col();
     const TOperatorMessage* m = OpMsgAt(row);
     qxgOpMsg->pmiStdEdit->setEnabled(row >= qxgOpMsg->Grid->FixedRows() && !(col == 1 && !m) && MarkedPerson() &&
-                                     !(m && !Editable(m)));
+                                     !(m && !OpMsgEditable(m)));
     // 2.
     for (QMenu* item : {pmiOpMsgOpenUrl, pmiOpMsgUseNumber, pmiOpMsgUseAddress}) {
         item->menuAction()->setVisible(false);

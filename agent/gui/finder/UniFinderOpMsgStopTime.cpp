@@ -18,11 +18,6 @@
 namespace
 {
 
-bool StopTimeEditable(const TOperatorMessage* M)
-{
-    return M && (M->SourceType() == QLatin1StringView("agent") || M->SourceType() == QLatin1StringView("userExtension"));
-}
-
 // Enter and Escape in the editor's pickers.
 class TStopTimeKeys : public QObject
 {
@@ -91,7 +86,7 @@ void TUniFinderFrm2::StopTimeEditCell(int ARow, QWidget*& Editor)
 {
     Editor = nullptr;
     const TOperatorMessage* m = OpMsgAt(ARow);
-    if (ARow < qxgOpMsg->Grid->FixedRows() || !MarkedPerson() || !StopTimeEditable(m) || m->IsNew())
+    if (ARow < qxgOpMsg->Grid->FixedRows() || !MarkedPerson() || !OpMsgEditable(m) || m->IsNew())
         return;
     auto* f = dtfOpMsgStopTime;
     const TDateTime now = Now();
@@ -126,4 +121,5 @@ void TUniFinderFrm2::dtfOpMsgStopTimeExit()
             SendOpMsgRequest(std::move(request));
     }
     UpdateButtons();
+    qxgOpMsg->FitColumn(1, false, true);
 }

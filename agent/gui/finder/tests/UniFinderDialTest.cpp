@@ -120,14 +120,16 @@ TEST_F(FinderDial, KeysMoveTheFocusWriteAnSmsAndShowTheCallForwardPage)
     EXPECT_EQ(press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier), !mobile.isEmpty());
     EXPECT_EQ(sms, mobile);
 
-    // "marvin": Ctrl+Alt+V shows and hides the call-forward page; AltGr+V does not.
-    const bool shown = !Panel->tsCallForward->isHidden();
+    // "marvin": Ctrl+Alt+V shows the call-forward page, then collapses the operator pane; AltGr+V
+    // does not.
+    ASSERT_EQ(Panel->pcOperator->currentWidget(), Panel->tsOpMessages);
     EXPECT_FALSE(press(Qt::Key_V, Qt::ControlModifier | Qt::AltModifier | Qt::GroupSwitchModifier));
-    EXPECT_EQ(!Panel->tsCallForward->isHidden(), shown);
+    EXPECT_EQ(Panel->pcOperator->currentWidget(), Panel->tsOpMessages);
     EXPECT_TRUE(press(Qt::Key_V, Qt::ControlModifier | Qt::AltModifier));
-    EXPECT_EQ(!Panel->tsCallForward->isHidden(), !shown);
+    EXPECT_EQ(Panel->pcOperator->currentWidget(), Panel->tsCallForward);
+    EXPECT_GT(Panel->OperatorWidth(), 0);
     EXPECT_TRUE(press(Qt::Key_V, Qt::ControlModifier | Qt::AltModifier));
-    EXPECT_EQ(!Panel->tsCallForward->isHidden(), shown);
+    EXPECT_EQ(Panel->OperatorWidth(), 0);
     // A key of a page not on the panel yet is not taken.
     EXPECT_FALSE(press(Qt::Key_Plus, Qt::AltModifier | Qt::KeypadModifier));
 }

@@ -5,9 +5,12 @@
 
 #include "agent/gui/finder/ExLabelEditU.h"
 
+#include "shared-client-components/PullTab.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -115,4 +118,76 @@ TEST_F(FinderPanelOnServer, RemovingTheFocusedSearchFieldFreesItLater)
     EXPECT_TRUE(gone->isHidden());
     EXPECT_TRUE(waitFor([&] { return gone.isNull(); }));
     EXPECT_EQ(Panel->FieldEdits().size(), 2);
+}
+
+TEST_F(FinderPanelOnServer, ThePullTabHidesAndShowsTheFieldsAndTheirTerms)
+{
+    Panel->resize(900, 700);
+    Panel->show();
+    Panel->activateWindow();
+    QApplication::setActiveWindow(Panel);
+    TPullTab* tab = Panel->ptbFields;
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(tab->Open());
+    EXPECT_EQ(tab->toolTip(), QStringLiteral("Show/hide specific search fields (Ctrl+Alt+D)"));
+    // The tab hangs under the fields and over what follows them.
+    const int fieldsBottom = Panel->pnlFields->geometry().bottom() + 1;
+    EXPECT_EQ(tab->y(), fieldsBottom);
+    Panel->FieldEdits()[0]->SetText(QStringLiteral("?sales"));
+    ASSERT_EQ(Panel->Query().Terms.size(), 1);
+
+    // A click closes the fields: their text is no condition any more, and the tab moves up.
+    QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
+    EXPECT_FALSE(tab->Open());
+    EXPECT_TRUE(Panel->pnlFields->isHidden());
+    EXPECT_TRUE(Panel->Query().Terms.isEmpty());
+    ASSERT_TRUE(waitFor([&] { return tab->y() < fieldsBottom; }));
+    QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
+    EXPECT_TRUE(tab->Open());
+    EXPECT_EQ(Panel->Query().Terms.size(), 1);
+    EXPECT_TRUE(waitFor([&] { return tab->y() == Panel->pnlFields->geometry().bottom() + 1; }));
+
+    // Ctrl+Alt+D, as the main window hands the panel its keys: the same steps, and opened, the
+    // first field takes the focus.
+    const auto press = [this](int Key, Qt::KeyboardModifiers Mods) {
+        int k = Key;
+        return Panel->PreviewKey(k, Mods);
+    };
+    Panel->FieldEdits()[1]->Edit->setFocus();
+    ASSERT_TRUE(waitFor([&] { return Panel->FieldEdits()[1]->Edit->hasFocus(); }));
+    EXPECT_TRUE(press(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier));
+    EXPECT_FALSE(tab->Open());
+    EXPECT_TRUE(Panel->Query().Terms.isEmpty());
+    EXPECT_FALSE(Panel->pnlFields->isAncestorOf(QApplication::focusWidget())) << "the focus left the closed fields";
+    EXPECT_TRUE(press(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier));
+    EXPECT_TRUE(tab->Open());
+    EXPECT_EQ(Panel->Query().Terms.size(), 1);
+    EXPECT_TRUE(waitFor([&] { return Panel->FieldEdits()[0]->Edit->hasFocus(); }));
+
+    // Alt + keypad n with nothing marked opens the closed fields on that field.
+    EXPECT_TRUE(press(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier));
+    ASSERT_FALSE(tab->Open());
+    Panel->alFindSame1Execute(2);
+    EXPECT_TRUE(tab->Open());
+    EXPECT_TRUE(waitFor([&] { return Panel->FieldEdits()[1]->Edit->hasFocus(); }));
+}
+
+TEST_F(FinderPanelOnServer, TelepoHasNoPullTab)
+{
+    delete Panel;
+    Panel = nullptr;
+    TFinderSession s;
+    s.UserName = QStringLiteral("agent9");
+    s.AttendanceSystem = QStringLiteral("telepo");
+    s.CanUse = [](const QString&) { return true; };
+    Panel = new TUniFinderFrm2(nullptr, s);
+    Panel->OnCreate();
+    Panel->Initialize();
+    ASSERT_NE(Panel->ptbFields, nullptr);
+    EXPECT_TRUE(Panel->ptbFields->isHidden());
+    EXPECT_TRUE(Panel->ptbFields->Bar()->isHidden());
+    EXPECT_TRUE(Panel->pnlFields->isHidden());
+    int k = Qt::Key_D;
+    EXPECT_FALSE(Panel->PreviewKey(k, Qt::ControlModifier | Qt::AltModifier));
+    EXPECT_TRUE(Panel->pnlFields->isHidden());
 }

@@ -5,6 +5,7 @@
 
 #include "QxCommon/gui/QxColorsU.h"
 
+#include <QImage>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QSplitter>
@@ -153,6 +154,50 @@ TEST_F(FinderLayout, OperatorPaneWidthIsBoundedAndToggled)
     Width(500);
     Width(900);
     EXPECT_EQ(Panel->OperatorWidth(), 260);
+}
+
+TEST_F(FinderLayout, CtrlAltIAndVToggleTheOperatorPagesAndTheClosedPaneShowsAnArrow)
+{
+    // The keys as the main window hands them to the panel.
+    const auto press = [this](int Key, Qt::KeyboardModifiers Mods) {
+        int k = Key;
+        return Panel->PreviewKey(k, Mods);
+    };
+    const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+    // The arrow's middle on the handle, and whether it is painted there.
+    QWidget* handle = Panel->sptOperator->handle(1);
+    const auto arrow = [&] {
+        const QImage shot = handle->grab().toImage();
+        const QRect r = handle->contentsRect();
+        return shot.pixelColor(r.left() + (r.width() - 3) / 2 + 1, r.top() + r.height() / 2) ==
+               Panel->palette().color(QPalette::ButtonText);
+    };
+    Width(900);
+    Panel->SetOperatorWidth(300);
+    ASSERT_EQ(Panel->pcOperator->currentWidget(), Panel->tsOpMessages);
+    EXPECT_FALSE(arrow());
+    // Ctrl+Alt+I on the shown page collapses the pane, again opens it at the width it had.
+    EXPECT_TRUE(press(Qt::Key_I, ctrlAlt));
+    EXPECT_EQ(Panel->OperatorWidth(), 0);
+    EXPECT_TRUE(Panel->qxgOpMsg->isVisibleTo(Panel->tsOpMessages));
+    EXPECT_TRUE(arrow());
+    EXPECT_TRUE(press(Qt::Key_I, ctrlAlt));
+    EXPECT_EQ(Panel->OperatorWidth(), 300);
+    EXPECT_EQ(Panel->pcOperator->currentWidget(), Panel->tsOpMessages);
+    EXPECT_FALSE(arrow());
+    // "marvin": Ctrl+Alt+V shows the call-forward page in the open pane, then collapses it; AltGr
+    // with V does not count.
+    EXPECT_FALSE(press(Qt::Key_V, ctrlAlt | Qt::GroupSwitchModifier));
+    EXPECT_EQ(Panel->pcOperator->currentWidget(), Panel->tsOpMessages);
+    EXPECT_TRUE(press(Qt::Key_V, ctrlAlt));
+    EXPECT_EQ(Panel->pcOperator->currentWidget(), Panel->tsCallForward);
+    EXPECT_EQ(Panel->OperatorWidth(), 300);
+    EXPECT_TRUE(press(Qt::Key_V, ctrlAlt));
+    EXPECT_EQ(Panel->OperatorWidth(), 0);
+    // Ctrl+Alt+I on the collapsed pane opens it on the messages.
+    EXPECT_TRUE(press(Qt::Key_I, ctrlAlt));
+    EXPECT_EQ(Panel->OperatorWidth(), 300);
+    EXPECT_EQ(Panel->pcOperator->currentWidget(), Panel->tsOpMessages);
 }
 
 TEST_F(FinderLayout, FocusLineColoursFollowThePalette)

@@ -8,10 +8,14 @@
 #include <QAction>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSplitter>
 #include <QTimeEdit>
 
 #include "gui/dialogs/DateTimeFrameU.h"
 #include "QxCommon/SysUtilsU.h"
+#include "QxCommon/gui/QxColorsU.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +29,7 @@ protected:
     {
         FinderPanelOnServer::SetUp();
         W.Main.OnOperatorMessages = [this](const MOperatorMessages& M) {
+            ++Replies;
             if (Panel)
                 Panel->SetUserOperatorMessages(M.UserId(), M.UserSource(), M.SourceType(), M.UcDirectoryName(),
                                                &M.OperatorMessageList());
@@ -37,6 +42,13 @@ protected:
         Panel->ResultSelectionChanged();
         Panel->tmrMarkedPersonTimer();
     }
+    // Every operator-message list asked for since the panel's start has been answered and taken.
+    bool AllAnswered(std::size_t AtLeast) const
+    {
+        const auto asked = std::size_t(ReceivedSince(0, QStringLiteral("getOperatorMessages")).size());
+        return asked >= AtLeast && std::size_t(Replies) == asked;
+    }
+    int Replies = 0;
     QStringList Texts() const
     {
         QStringList out;
@@ -177,4 +189,91 @@ TEST_F(FinderOpMsg, StopTimeEditorSetsAndClearsTheStopTime)
     Panel->qxgOpMsg->Edit(1, row, nullptr);
     Panel->dtfOpMsgStopTimeExit();
     EXPECT_EQ(ReceivedSince(mark, QStringLiteral("callStoredProc")).size(), 2u);
+}
+
+TEST_F(FinderOpMsg, AttendanceMessagesOnGreyNoStopTimeAndWrappedText)
+{
+    // A message the "marvin" attendance system keeps on agent1's person there, and a long one
+    // this system keeps on agent1, without a stop time; fetched again as a new marking does.
+    Db.Exec(QStringLiteral("INSERT INTO operator_messages(source_type, user_id, message_text, last_changed_time) "
+                           "VALUES('marvin', 'm1001', 'On leave', '20240101 10:00:00')"));
+    const QString wrapped = QStringLiteral("Prefers mail in the mornings and calls in the afternoon; ask the "
+                                           "switchboard for the deputy when the line is busy for long. On "
+                                           "Fridays the office closes at three, and urgent matters go to the "
+                                           "team's shared number or to the manager on duty that week");
+    QString error;
+    ASSERT_TRUE(Directory.AddAgentOperatorMessage(QStringLiteral("agent1"), QStringLiteral("agent9"), wrapped, error))
+        << error.toStdString();
+    Panel->resize(1000, 800);
+    Panel->show();
+    // Room for both rows in the bottom panel.
+    Panel->sptFunctions->setSizes({300, 500});
+    Panel->SetOperatorWidth(600);
+    ASSERT_TRUE(Panel->OperatorOpen());
+    const auto asked = std::size_t(ReceivedSince(0, QStringLiteral("getOperatorMessages")).size());
+    Panel->tmrMarkedPersonTimer();
+    // The agent's, the marvin person's and this system's lists for it.
+    ASSERT_TRUE(waitFor([&] { return AllAnswered(asked + 3); }));
+    ASSERT_GT(RowOfText(QStringLiteral("On leave")), 0) << Texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_GT(RowOfText(wrapped), 0);
+    const int marvin = RowOfText(QStringLiteral("On leave")), own = RowOfText(wrapped);
+    auto* g = Panel->qxgOpMsg->Grid;
+    // Neither row current: both at level 0 (and both in sight).
+    Panel->qxgOpMsg->GoToCell(0, g->RowCount() - 1);
+    ASSERT_EQ(g->TopRow(), 1);
+
+    // The attendance system's message: grey, no editor, no deletion, a hint naming its source.
+    ASSERT_TRUE(Panel->OpMsgCellLook(0, marvin).has_value());
+    EXPECT_EQ(Panel->OpMsgCellLook(0, marvin)->Kind, 1);
+    EXPECT_EQ(Panel->OpMsgCellLook(1, marvin)->Text, QString()) << "no stop time said for a read-only message";
+    EXPECT_EQ(Panel->OpMsgCellLook(0, own)->Kind, 0);
+    Panel->qxgOpMsg->Edit(0, marvin, nullptr);
+    EXPECT_TRUE(Panel->memOpMsgText->isHidden());
+    const auto mark = Server.Received().size();
+    Panel->qxgOpMsg->GoToCell(0, marvin);
+    Panel->qxgOpMsg->StdDel();
+    QCoreApplication::processEvents();
+    EXPECT_GT(RowOfText(QStringLiteral("On leave")), 0);
+    EXPECT_TRUE(ReceivedSince(mark, QStringLiteral("callStoredProc")).isEmpty());
+    EXPECT_TRUE(Panel->OpMsgCellHint(0, marvin).value_or(QString()).contains(QStringLiteral("cannot be edited in Ixo")));
+    Panel->qxgOpMsg->GoToCell(0, g->RowCount() - 1);
+
+    // This system's message without a stop time says so, faded; the column fits that text.
+    const auto noStop = Panel->OpMsgCellLook(1, own);
+    ASSERT_TRUE(noStop.has_value());
+    EXPECT_EQ(noStop->Text, QStringLiteral("No stop time"));
+    EXPECT_EQ(noStop->Style, 5);
+    const int noStopWidth = g->fontMetrics().horizontalAdvance(QStringLiteral("No stop time"));
+    EXPECT_GE(g->ColWidths(1), noStopWidth + 6);
+    EXPECT_LT(g->ColWidths(1), noStopWidth + 20);
+
+    // Drawn: the grey background of the attendance system's row; the long text from the top of
+    // its cell down to its last line (the frame alone writes one line in the middle).
+    ASSERT_EQ(RowOfText(QStringLiteral("On leave")), marvin);
+    ASSERT_EQ(RowOfText(wrapped), own);
+    const QImage shot = g->viewport()->grab().toImage();
+    const QRect grey = g->CellRect(0, marvin), text = g->CellRect(0, own);
+    EXPECT_EQ(shot.pixelColor(grey.right() - 2, grey.bottom() - 1), ColorToQColor(GetHighlightBackColour(1, 0)));
+    const QColor back = ColorToQColor(GetHighlightBackColour(0, 0));
+    EXPECT_EQ(shot.pixelColor(text.right() - 2, text.bottom() - 1), back);
+    const int line = g->fontMetrics().height();
+    const int lines = (text.height() - 9) / line;
+    ASSERT_GE(lines, 3) << "the row is as high as its wrapped text";
+    auto ink = [&](int Top, int Bottom) {
+        for (int y = text.top() + Top; y < text.top() + Bottom; ++y)
+            for (int x = text.left() + 3; x < text.right() - 3; ++x)
+                if (shot.pixelColor(x, y) != back)
+                    return true;
+        return false;
+    };
+    // (A line centred in the cell reaches neither band.)
+    EXPECT_TRUE(ink(2, 2 + line / 2)) << "the first line at the top";
+    const int last = 2 + (lines - 1) * line;
+    EXPECT_TRUE(ink(last + line / 4, last + 3 * line / 4)) << "the last line at the bottom";
+
+    // A narrower pane: the stop-time column at most a third of the frame, the rows taller.
+    const int tall = g->RowHeights(own);
+    Panel->SetOperatorWidth(260);
+    EXPECT_LE(g->ColWidths(1), (Panel->qxgOpMsg->width() + 2) / 3);
+    EXPECT_GT(g->RowHeights(own), tall);
 }
