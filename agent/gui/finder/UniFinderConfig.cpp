@@ -16,10 +16,12 @@ const QString Section = QStringLiteral("unifinder");
 void TUniFinderFrm2::LoadConfig()
 {
     if (!FSession.GetCacheValue) {
+        ApplySavedDisplaySize(FConfig.DisplaySize);
         LoadSearchFields(std::nullopt);
         return;
     }
     FConfig = ReadFinderConfig([this](const QString& Key) { return FSession.GetCacheValue(Section, Key); });
+    ApplySavedDisplaySize(FConfig.DisplaySize);
     // The agent filter box is set without its click handling (Initialize fits the sources to it).
     dgbQxFilter->blockSignals(true);
     dgbQxFilter->setChecked(FConfig.Filter);
@@ -54,6 +56,7 @@ void TUniFinderFrm2::LoadConfig()
     if (FConfig.SortOrder == fsoSave && FConfig.SCol != 0)
         qxgPersons->Sort(FConfig.SCol, FConfig.SAsc);
     SetPhoneticSearch(FConfig.Phonetic && FSession.MarvinEnabled);
+    ChangeDisplaySize();
 }
 
 void TUniFinderFrm2::SaveConfig()
@@ -65,6 +68,7 @@ void TUniFinderFrm2::SaveConfig()
     c.SizY = height();
     c.Filter = dgbQxFilter->isChecked();
     c.Phonetic = FPhonetic;
+    c.DisplaySize = SavedDisplaySize();
     QList<TFinderColumnRef> cols;
     QStringList widths;
     for (int i = 0; i < FVisibleCols.size(); ++i) {
