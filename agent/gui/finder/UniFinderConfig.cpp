@@ -16,6 +16,7 @@ const QString Section = QStringLiteral("unifinder");
 void TUniFinderFrm2::LoadConfig()
 {
     if (!FSession.GetCacheValue) {
+        // Nothing saved: the medium size.
         ApplySavedDisplaySize(FConfig.DisplaySize);
         LoadSearchFields(std::nullopt);
         return;
@@ -56,6 +57,7 @@ void TUniFinderFrm2::LoadConfig()
     if (FConfig.SortOrder == fsoSave && FConfig.SCol != 0)
         qxgPersons->Sort(FConfig.SCol, FConfig.SAsc);
     SetPhoneticSearch(FConfig.Phonetic && FSession.MarvinEnabled);
+    // The size once more over the restored columns and fields.
     ChangeDisplaySize();
 }
 
