@@ -120,7 +120,8 @@ void TUniFinderFrm2::ShowCallInformation()
     // The Competence tab's hint may have left the right grid one row high.
     if (sgAttCallInfo2->RowCount() != 5) {
         sgAttCallInfo2->SetRowCount(5);
-        sgAttCallInfo2->SetRowHeights(0, 15);
+        sgAttCallInfo2->SetRowHeights(0, sgAttCallInfo2->DefaultRowHeight());
+        FitAttCallInfoRows();
     }
     const TCallInfoPlan p = PlanCallInformation(in);
     if (p.ClearLeft)
@@ -433,6 +434,19 @@ void TUniFinderFrm2::pnlAttendantCallInfoResize()
         s->lower();
         g->SetColWidths(0, g->width() / std::max(1, g->ColCount()));
     }
+}
+
+void TUniFinderFrm2::FitAttCallInfoRows()
+{
+    for (TStringGrid* g : {sgAttCallInfo1, sgAttCallInfo2}) {
+        g->SetRowHeights(0, std::max(17, g->RowHeights(0)));
+        int h = 0;
+        for (int r = 0; r < g->RowCount(); ++r)
+            h += g->RowHeights(r);
+        g->resize(g->width(), h);
+    }
+    pnlAttendantCallInfo->setFixedHeight(sgAttCallInfo1->geometry().bottom() + 1 + 10);
+    pnlAttendantCallInfoResize();
 }
 
 namespace

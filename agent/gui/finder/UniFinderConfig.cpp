@@ -61,10 +61,13 @@ private:
 void TUniFinderFrm2::LoadConfig()
 {
     if (!FSession.GetCacheValue) {
+        // Nothing saved: the medium size.
+        ApplySavedDisplaySize(FConfig.DisplaySize);
         LoadSearchFields(std::nullopt);
         return;
     }
     FConfig = ReadFinderConfig([this](const QString& Key) { return FSession.GetCacheValue(Section, Key); });
+    ApplySavedDisplaySize(FConfig.DisplaySize);
     // The agent filter box is set without its click handling (Initialize fits the sources to it).
     dgbQxFilter->blockSignals(true);
     dgbQxFilter->setChecked(FConfig.Filter);
@@ -121,6 +124,8 @@ void TUniFinderFrm2::LoadConfig()
         const int total = sizes.value(0) + sizes.value(1);
         sptFunctions->setSizes({std::max(0, total - FPnlBottomDesiredHeight), FPnlBottomDesiredHeight});
     }
+    // The size once more over the restored columns and fields.
+    ChangeDisplaySize();
 }
 
 void TUniFinderFrm2::SaveConfig()
@@ -132,6 +137,7 @@ void TUniFinderFrm2::SaveConfig()
     c.SizY = height();
     c.Filter = dgbQxFilter->isChecked();
     c.Phonetic = FPhonetic;
+    c.DisplaySize = SavedDisplaySize();
     QList<TFinderColumnRef> cols;
     QStringList widths;
     for (int i = 0; i < FVisibleCols.size(); ++i) {

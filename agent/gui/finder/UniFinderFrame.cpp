@@ -2,6 +2,7 @@
 #include "agent/gui/finder/UniFinderFrame.h"
 
 #include "agent/core/PeopleFinderU.h"
+#include "agent/link/AgentRegistryU.h"
 #include "agent/model/ContactU.h"
 
 #include "gui/grid/ColSelFormU.h"
@@ -310,7 +311,8 @@ void TUniFinderFrm2::OnCreate()
         CanClose = true;
     };
     FNewCallFwd = true;
-    // 12.
+    // 12. The height the panel asks of its host, as the agent left it.
+    SetDesiredHeight(TAgentRegistry().GetSupportFunctionDesiredHeight(Name()));
     dgbQxFilter->blockSignals(true);
     dgbQxFilter->setChecked(false);
     dgbQxFilter->blockSignals(false);
@@ -327,6 +329,7 @@ void TUniFinderFrm2::OnCreate()
     CreateFieldsPullTab();
     CreateFilterLook();
     CreateGridCallMenu();
+    CreateDisplaySizeMenus();
     SetEditActionsSuspended(true);
 }
 
@@ -369,6 +372,8 @@ void TUniFinderFrm2::OnDestroy()
     FAllData.clear();
     FScreenReaderCol.reset();
     FOpMsgRestorationMemory.reset();
+    if (DesiredHeight() != 0 && FSession.Setting(QStringLiteral("auto_min_supfunc")) == QLatin1StringView("on"))
+        TAgentRegistry().SetSupportFunctionDesiredHeight(Name(), DesiredHeight());
     TBasePanel::OnDestroy();
 }
 

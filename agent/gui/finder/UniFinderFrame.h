@@ -388,12 +388,21 @@ public:
     QColor LineColor() const { return FLineClr; }
     QColor ColdLineColor() const { return FColdLineClr; }
     void UpdateColours();
-    // 8 (small), 12 (medium) or 16 (large) points.
+    // 8 (small), 12 (medium) or 16 (large) points; both menu items of that size are checked.
     void SetDisplaySize(int Size);
     int DisplaySize() const { return FWantedFontSize; }
     QFont DisplayFont() const;
     void ChangeDisplaySize();
     void PlaceRefreshButton();
+    // The display-size items of the queue grid's menu (mi...) and of the result grid's menu (pmi...),
+    // each in its menu's "Display size" submenu; their data is the size in points.
+    QAction* miDisplaySmall = nullptr;
+    QAction* miDisplayMedium = nullptr;
+    QAction* miDisplayLarge = nullptr;
+    QAction* pmiDisplaySmall = nullptr;
+    QAction* pmiDisplayMedium = nullptr;
+    QAction* pmiDisplayLarge = nullptr;
+    void ChangeDisplaySizeClick(QAction* Sender);
 
     // ---- the tabs, the focus entering and leaving the panel, hiding, the deferred repaint and
     // rows as high as their wrapped text (UniFinderTabs.cpp)
@@ -743,6 +752,11 @@ protected:
     void AddCallForwardPage();
     void ArrangePanes(bool Changed);
     void ApplyGridFont(TQxGridFrame* Frame);
+    void ApplyGridFont(class TCustomGrid* Grid);
+    void CreateDisplaySizeMenus();
+    // The saved display size applied (LoadConfig), and the current one as saved (SaveConfig).
+    void ApplySavedDisplaySize(TFinderDisplaySize Size);
+    TFinderDisplaySize SavedDisplaySize() const;
     int FDetailsLastWidth = 0;
     int FOperatorFunctionsLastWidth = 0;
     bool FDetailsOpen = false;
@@ -870,6 +884,9 @@ public:
     void FillAttCallInfo();
     void ShowMarkedInAttCallInfo();
     void pnlAttendantCallInfoResize();
+    // The first row of each grid at least 17 pixels high, the grids as high as their rows, the
+    // panel 10 pixels below the first grid (after a display-size change).
+    void FitAttCallInfoRows();
     void SetDnLineStatus(const TQxObjectList* Persons) override;
     void SetAgentQueueInfo(const QString& AgentName, int AgentsNonPaused, int TrendValueQTime,
                            int EstimatedQPos) override;

@@ -9,12 +9,16 @@
 
 #include "QxCommon/gui/QxColorsU.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QSplitter>
@@ -22,6 +26,8 @@
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabWidget>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace
 {
@@ -427,10 +433,59 @@ void TUniFinderFrm2::changeEvent(QEvent* E)
 
 // ---- display sizes
 
+void TUniFinderFrm2::CreateDisplaySizeMenus()
+{
+    // The same three radio items at the end of the queue grid's and of the result grid's menu.
+    const auto build = [this](QMenu* Menu, const QString& Prefix, QAction*& Small, QAction*& Medium,
+                              QAction*& Large) {
+        Menu->addSeparator();
+        QMenu* sizes = Menu->addMenu(QStringLiteral("Display size"));
+        sizes->setObjectName(Prefix + QStringLiteral("DisplaySize"));
+        auto* group = new QActionGroup(sizes);
+        group->setExclusive(true);
+        const auto item = [&](const char* Name, const QString& Caption, int Size) {
+            QAction* a = sizes->addAction(Caption);
+            a->setObjectName(Prefix + QLatin1String(Name));
+            a->setCheckable(true);
+            a->setData(Size);
+            group->addAction(a);
+            connect(a, &QAction::triggered, this, [this, a] { ChangeDisplaySizeClick(a); });
+            return a;
+        };
+        Small = item("DisplaySmall", QStringLiteral("Small"), 8);
+        Medium = item("DisplayMedium", QStringLiteral("Medium"), 12);
+        Large = item("DisplayLarge", QStringLiteral("Large"), 16);
+    };
+    build(qxgQueue1->pumGrid, QStringLiteral("mi"), miDisplaySmall, miDisplayMedium, miDisplayLarge);
+    build(qxgPersons->pumGrid, QStringLiteral("pmi"), pmiDisplaySmall, pmiDisplayMedium, pmiDisplayLarge);
+    SetDisplaySize(FWantedFontSize);
+}
+
+void TUniFinderFrm2::ChangeDisplaySizeClick(QAction* Sender)
+{
+    SetDisplaySize(Sender->data().toInt());
+    ChangeDisplaySize();
+}
+
 void TUniFinderFrm2::SetDisplaySize(int Size)
 {
     FWantedFontSize = Size;
     FWantedFontName = Size == 8 ? QStringLiteral("Small Fonts") : QString();
+    for (QAction* a : {miDisplaySmall, miDisplayMedium, miDisplayLarge, pmiDisplaySmall, pmiDisplayMedium,
+                       pmiDisplayLarge})
+        if (a && a->data().toInt() == Size)
+            a->setChecked(true);
+}
+
+void TUniFinderFrm2::ApplySavedDisplaySize(TFinderDisplaySize Size)
+{
+    SetDisplaySize(Size == fdsSmall ? 8 : Size == fdsLarge ? 16 : 12);
+    ChangeDisplaySize();
+}
+
+TFinderDisplaySize TUniFinderFrm2::SavedDisplaySize() const
+{
+    return FWantedFontSize == 8 ? fdsSmall : FWantedFontSize == 16 ? fdsLarge : fdsMedium;
 }
 
 QFont TUniFinderFrm2::DisplayFont() const
@@ -440,16 +495,27 @@ QFont TUniFinderFrm2::DisplayFont() const
     return f;
 }
 
-void TUniFinderFrm2::ApplyGridFont(TQxGridFrame* Frame)
+void TUniFinderFrm2::ApplyGridFont(TCustomGrid* Grid)
 {
     const QFont f = DisplayFont();
-    Frame->Grid->setFont(f);
-    Frame->Grid->SetDefaultRowHeight(QFontMetrics(f).height() + Frame->Grid->GridLineWidth() + 3);
+    Grid->setFont(f);
+    Grid->SetDefaultRowHeight(QFontMetrics(f).height() + Grid->GridLineWidth() + 3);
+}
+
+void TUniFinderFrm2::ApplyGridFont(TQxGridFrame* Frame)
+{
+    ApplyGridFont(Frame->Grid);
 }
 
 void TUniFinderFrm2::ChangeDisplaySize()
 {
     const QFont f = DisplayFont();
+    ApplyGridFont(sgAttCallInfo1);
+    ApplyGridFont(sgAttCallInfo2);
+    // The Competence tab's hint in the right grid's only row stays as high as its wrapped text.
+    if (sgAttCallInfo2->RowCount() == 1)
+        FitRowHeightToText(sgAttCallInfo2, 0, 0);
+    FitAttCallInfoRows();
     ApplyGridFont(qxgOpMsg);
     qxgOpMsg->Grid->SetRowHeights(0, 0);
     qxgOpMsg->Grid->SetColWidths(1, FWantedFontSize == 8 ? 70 : FWantedFontSize == 12 ? 140 : 210);
@@ -457,9 +523,18 @@ void TUniFinderFrm2::ChangeDisplaySize()
     if (FPtbOperatorOpen)
         pcOperatorResize();
     ApplyGridFont(qxgPersons);
+    ApplyGridFont(qxgQueue1);
+    ApplyGridFont(sgDetails);
+    FitDetailColumns();
     sbfFind->setFont(f);
     if (auto* search = sbfFindBox->parentWidget())
         search->setFixedHeight(sbfFind->sizeHint().height() + 8);
+    if (cbUcDirectory) {
+        QFont label = f;
+        label.setPointSize(int(std::ceil(0.875 * FWantedFontSize)));
+        cbUcDirectory->setFont(f);
+        lblUcDirectory->setFont(label);
+    }
     memMsg->setFont(f);
     ApplyFieldsFont();
     PlaceRefreshButton();

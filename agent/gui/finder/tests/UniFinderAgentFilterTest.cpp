@@ -286,16 +286,21 @@ TEST_F(FinderAgentFilter, TheWideAndNarrowFormsPlaceTheFramesAndCaptions)
 TEST_F(FinderAgentFilter, TheFilterPushesTheResultDownInAShortPanel)
 {
     // The search row, the fields and the checked filter keep their heights; the result below
-    // them gives way, its column header whole below the filter's last line.
+    // them gives way, its column header whole below the filter's last line. (Wide at the least
+    // height the call information above takes what the medium size's header row needs: the case
+    // runs at the small size.)
     struct Case {
         const char* Name;
         int Width, Height;
+        QAction* Size;
     };
-    const Case cases[] = {{"narrow, least height", 560, 600}, {"wide, least height", 1000, 600},
-                          {"wide, tall", 1000, 900}};
+    const Case cases[] = {{"narrow, least height", 560, 600, Panel->pmiDisplayMedium},
+                          {"wide, least height", 1000, 600, Panel->pmiDisplaySmall},
+                          {"wide, tall", 1000, 900, Panel->pmiDisplayLarge}};
     Panel->show();
     Panel->dgbQxFilter->setChecked(true);
     for (const Case& c : cases) {
+        c.Size->trigger();
         Panel->resize(c.Width, c.Height);
         ASSERT_TRUE(waitFor([&] { return Panel->width() == c.Width && Panel->height() == c.Height; })) << c.Name;
         QApplication::processEvents();

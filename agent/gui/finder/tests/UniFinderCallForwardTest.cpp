@@ -28,6 +28,12 @@ TEST_F(FinderPanelOnServer, ForwardingTheMarkedPersonsExtension)
                     {QStringLiteral("extension"), QStringLiteral("4001")},
                     {QStringLiteral("presenceId"), QStringLiteral("3")}};
     Directory.AddPerson(p);
+    // The operator pane widened (at its least width it counts as closed, its pages disabled).
+    Panel->resize(900, 700);
+    Panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Panel));
+    Panel->SetOperatorWidth(320);
+    ASSERT_TRUE(Panel->tsCallForward->isEnabled());
     Search(QStringLiteral("Lind"));
     ASSERT_TRUE(MarkPersonRow(QStringLiteral("5|m1201")));
     EXPECT_EQ(Panel->lblExtensionCF->text(), QStringLiteral("4001"));

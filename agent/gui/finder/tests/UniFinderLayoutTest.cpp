@@ -1,6 +1,7 @@
 // The panel's arrangement through the real panel: the wide and narrow layouts and their
 // hysteresis, the details and operator panes opened, closed and remembered (by the menu toggles
-// and by dragging their splitters), the colours of the focus lines, and the display sizes.
+// and by dragging their splitters), and the colours of the focus lines (the display sizes:
+// UniFinderDisplaySizeTest).
 #include "agent/gui/finder/tests/FinderPanelOnServer.h"
 
 #include "QxCommon/gui/QxColorsU.h"
@@ -231,29 +232,5 @@ TEST_F(FinderLayout, FocusLineColoursFollowThePalette)
                   GetHighLightColor(QColorToColor(Panel->TabBackground()), -30))
             << c.Name;
         EXPECT_LT(Panel->ColdLineColor().lightness(), Panel->TabBackground().lightness()) << c.Name;
-    }
-}
-
-TEST_F(FinderLayout, DisplaySizesSetFontsRowsAndTheRefreshButton)
-{
-    Width(900);
-    struct Case {
-        int Size;
-        int OpMsgCol;
-    };
-    for (const Case c : {Case{8, 70}, Case{12, 140}, Case{16, 210}}) {
-        Panel->SetDisplaySize(c.Size);
-        Panel->ChangeDisplaySize();
-        const QFont f = Panel->DisplayFont();
-        EXPECT_EQ(f.pointSize(), c.Size);
-        EXPECT_EQ(f.family() == QStringLiteral("Small Fonts"), c.Size == 8) << c.Size;
-        const auto* g = Panel->qxgPersons->Grid;
-        EXPECT_EQ(g->DefaultRowHeight(), QFontMetrics(f).height() + g->GridLineWidth() + 3) << c.Size;
-        EXPECT_EQ(Panel->qxgOpMsg->Grid->ColWidths(1), c.OpMsgCol);
-        EXPECT_EQ(Panel->memMsg->font().pointSize(), c.Size);
-        // The refresh button covers the top-left cell.
-        EXPECT_EQ(Panel->pbnRefresh->geometry(),
-                  QRect(g->x(), g->y(), g->ColWidths(0), g->DefaultRowHeight()))
-            << c.Size;
     }
 }

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QTest>
 #include <QTimeEdit>
 
 #include "gui/dialogs/DateTimeFrameU.h"
@@ -145,6 +146,12 @@ TEST_F(FinderOpMsg, AMessageOffersItsNumbersAddressesAndLinks)
 
 TEST_F(FinderOpMsg, StopTimeEditorSetsAndClearsTheStopTime)
 {
+    // The operator pane widened (at its least width it counts as closed, its pages disabled).
+    Panel->resize(900, 700);
+    Panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Panel));
+    Panel->SetOperatorWidth(320);
+    ASSERT_TRUE(Panel->tsOpMessages->isEnabled());
     Add(QStringLiteral("Back at three"));
     int row = RowOfText(QStringLiteral("Back at three"));
     ASSERT_GT(row, 0);
