@@ -4,6 +4,7 @@
 
 #include "gui/grid/Grids.h"
 #include "gui/grid/QxGridFrameU.h"
+#include "shared-client-components/PullTab.h"
 #include "gui/typing/SmartBoxFrame.h"
 
 #include <QCheckBox>
@@ -109,11 +110,22 @@ void TUniFinderFrm2::LoadConfig()
         }
     }
     sbfFindBox->Assign(FConfig.MRU);
+    FLastSearch = 0;
+    if (pcTabs->currentWidget() == tsPerson) {
+        // A checked agent filter lists its agents at once, as a click on its box does.
+        if (dgbQxFilter->isChecked())
+            Q_EMIT dgbQxFilter->toggled(true);
+        else
+            PlaceRefreshButton();
+    }
+    if (!FPerformMultiTextSearch && !FFieldEdit.isEmpty()) {
+        ptbFields->SetOpen(FConfig.PullTab);
+        ptbFieldsClick();
+    }
     LoadPanesConfig(FConfig);
     miHideEmptyFields->setChecked(FConfig.HideEmptyFields);
     sbfFindBox->SetAutoDropOnMatch(FConfig.AutoDropSearch);
     sbfFindBox->SetUseOrSearch(FConfig.UseOrSearch);
-    FLastSearch = 0;
     if (FConfig.SortOrder == fsoSave && FConfig.SCol != 0)
         qxgPersons->Sort(FConfig.SCol, FConfig.SAsc);
     SetPhoneticSearch(FConfig.Phonetic && FSession.MarvinEnabled);
@@ -268,6 +280,7 @@ void TUniFinderFrm2::SaveLayoutConfig(TFinderConfig& Config) const
     Config.Q2 = cbQueue2->currentData().toString();
     Config.Target = JoinFinderList({QString::number(FCompTarget), QString::number(FFilterLevel)});
     Config.PullTabOp = FPtbOperatorOpen;
+    Config.PullTab = ptbFields && ptbFields->Open();
     Config.OpAreaWidth = FOperatorFunctionsLastWidth;
     Config.OpTab = pcOperator->currentIndex();
     Config.DetTab = pcDetails->currentIndex();
