@@ -51,6 +51,7 @@ void TUniFinderFrm2::LoadConfig()
     }
     sbfFindBox->Assign(FConfig.MRU);
     FLastSearch = 0;
+    SetSortOrder(FConfig.SortOrder);
     if (FConfig.SortOrder == fsoSave && FConfig.SCol != 0)
         qxgPersons->Sort(FConfig.SCol, FConfig.SAsc);
     SetPhoneticSearch(FConfig.Phonetic && FSession.MarvinEnabled);
@@ -82,6 +83,7 @@ void TUniFinderFrm2::SaveConfig()
     c.MRU = sbfFindBox->AssignTo();
     if (!FPerformMultiTextSearch)
         c.Fields = SavedSearchFields();
+    c.SortOrder = SortOrder();
     if (c.SortOrder == fsoSave) {
         c.SCol = qxgPersons->Sorted() ? qxgPersons->SortColumn() : 0;
         c.SAsc = qxgPersons->SortForward();
