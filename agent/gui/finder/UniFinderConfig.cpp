@@ -126,6 +126,7 @@ void TUniFinderFrm2::LoadConfig()
     miHideEmptyFields->setChecked(FConfig.HideEmptyFields);
     sbfFindBox->SetAutoDropOnMatch(FConfig.AutoDropSearch);
     sbfFindBox->SetUseOrSearch(FConfig.UseOrSearch);
+    SetSortOrder(FConfig.SortOrder);
     if (FConfig.SortOrder == fsoSave && FConfig.SCol != 0)
         qxgPersons->Sort(FConfig.SCol, FConfig.SAsc);
     SetPhoneticSearch(FConfig.Phonetic && FSession.MarvinEnabled);
@@ -167,6 +168,7 @@ void TUniFinderFrm2::SaveConfig()
     c.MRU = sbfFindBox->AssignTo();
     if (!FPerformMultiTextSearch)
         c.Fields = SavedSearchFields();
+    c.SortOrder = SortOrder();
     if (c.SortOrder == fsoSave) {
         c.SCol = qxgPersons->Sorted() ? qxgPersons->SortColumn() : 0;
         c.SAsc = qxgPersons->SortForward();

@@ -281,6 +281,7 @@ void TUniFinderFrm2::OnCreate()
     FVisibleCols = first;
     FAllCols.prepend(FScreenReaderCol.get());
     CreateColumnMenu();
+    CreateResultGridItems();
     // 10. The sources.
     for (int s = 0; s < TFinderSources::Count; ++s)
         FSources[TPersonDataSource(s)] = TSourceState{};

@@ -147,6 +147,21 @@ public:
     QList<TQxObject*> AllCols() const { return FAllCols; }
     // The columns again: ApplyColumns, the rows, the details, the search terms.
     void RebuildColumns();
+    // The result grid's menu items of the finder's own: copy, the sort-order radio items, and the
+    // export's file name.
+    void CreateResultGridItems();
+    // The current cell's text to the clipboard (none when empty).
+    void pmiCopyClick();
+    // Which sort-order item is checked; checking one.
+    TFinderSortOrder SortOrder() const;
+    void SetSortOrder(TFinderSortOrder Value);
+    // After a left mouse-up or a key-up on the result grid: what a selection of several rows leaves.
+    void UpdateSelectionPanes();
+    QAction* pmiCopy = nullptr;
+    QMenu* pmiSortOrder = nullptr;
+    QAction* pmiSortClearOnNewSearch = nullptr;
+    QAction* pmiSortSave = nullptr;
+    QAction* pmiSortClearOnClose = nullptr;
 
     // ---- drawing the cells, their hints, the mouse, and the column menu
     // What the finder draws over the frame's drawing of a cell.

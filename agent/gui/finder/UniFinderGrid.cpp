@@ -2,11 +2,19 @@
 #include "agent/gui/finder/UniFinderFrame.h"
 #include "agent/gui/finder/UniFinderRows.h"
 
+#include "agent/gui/people/SetAttMsgForm.h"
+
 #include "gui/grid/Grids.h"
 #include "gui/grid/QxGridFrameU.h"
 
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 
 void TUniFinderFrm2::ApplyColumns()
 {
@@ -100,6 +108,8 @@ void TUniFinderFrm2::ClearResult()
 {
     FPresenceIndex.reset();
     SetResultSelectionHidden(true);
+    if (SortOrder() == fsoAlways)
+        qxgPersons->Sort(-1, true);
     const auto handler = qxgPersons->OnSelChanged;
     qxgPersons->OnSelChanged = nullptr;
     for (int r = 1; r < qxgPersons->RowCount(); ++r)
@@ -116,8 +126,109 @@ void TUniFinderFrm2::ClearResult()
     RefreshDetails();
     UpdateButtons();
     LoadDialBox();
+    // A shown set-presence dialog goes first: the persons it was opened for are freed next.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<TSetAttMsgFrm*>(w); d && d->isVisible())
+            d->reject();
     UpdatePresenceButtons();
     ReloadCallForward();
     FSources.ClearResult();
     FitSourcesToFilter();
+}
+
+namespace
+{
+
+// Key-ups on the result grid (the grid raises no event of its own for them).
+class TKeyUpWatch : public QObject
+{
+public:
+    TKeyUpWatch(QObject* Owner, std::function<void()> Handler) : QObject(Owner), FHandler(std::move(Handler)) {}
+    bool eventFilter(QObject* O, QEvent* E) override
+    {
+        if (E->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(E)->isAutoRepeat())
+            FHandler();
+        return QObject::eventFilter(O, E);
+    }
+
+private:
+    std::function<void()> FHandler;
+};
+
+} // namespace
+
+void TUniFinderFrm2::CreateResultGridItems()
+{
+    QMenu* menu = qxgPersons->pumGrid;
+    // "&Copy" takes the place of the frame's own copy item.
+    pmiCopy = new QAction(QStringLiteral("&Copy"), menu);
+    pmiCopy->setObjectName(QStringLiteral("pmiCopy"));
+    pmiCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    pmiCopy->setShortcutContext(Qt::WidgetShortcut);
+    pmiCopy->setToolTip(QStringLiteral("Copy"));
+    pmiCopy->setStatusTip(QStringLiteral("Copies the selection and puts it on the Clipboard"));
+    menu->insertAction(qxgPersons->pmiCopyCell, pmiCopy);
+    qxgPersons->pmiCopyCell->setVisible(false);
+    qxgPersons->Grid->addAction(pmiCopy);
+    connect(pmiCopy, &QAction::triggered, this, [this] { pmiCopyClick(); });
+
+    // What becomes of the result's sort: dropped by each new search, saved with the configuration,
+    // or kept until the panel closes.
+    pmiSortOrder = new QMenu(QStringLiteral("Sort order"), menu);
+    pmiSortOrder->setObjectName(QStringLiteral("pmiSortOrder"));
+    auto* group = new QActionGroup(pmiSortOrder);
+    group->setExclusive(true);
+    const auto item = [&](QAction*& Item, const QString& Caption, const char* Name) {
+        Item = pmiSortOrder->addAction(Caption);
+        Item->setObjectName(QLatin1String(Name));
+        Item->setCheckable(true);
+        group->addAction(Item);
+    };
+    item(pmiSortClearOnNewSearch, QStringLiteral("Clear on new search"), "pmiSortClearOnNewSearch");
+    item(pmiSortSave, QStringLiteral("Save"), "pmiSortSave");
+    item(pmiSortClearOnClose, QStringLiteral("Clear on closing of Unifinder"), "pmiSortClearOnClose");
+    pmiSortClearOnClose->setChecked(true);
+    menu->addMenu(pmiSortOrder);
+
+    qxgPersons->OnExport = [this](QObject*) {
+        qxgPersons->FileExport(QStringLiteral("UnifinderSearchResult.xls"), nullptr, QString(),
+                               qxgPersons->OnExportRow);
+    };
+
+    // A selection of several rows is known once the button or key is let go.
+    auto* grid = qxgPersons->Grid;
+    grid->OnMouseUp = [this, frame = grid->OnMouseUp](QObject* S, Qt::MouseButton B, Qt::KeyboardModifiers M, int X,
+                                                      int Y) {
+        if (frame)
+            frame(S, B, M, X, Y);
+        if (B == Qt::LeftButton && !FDestroyed)
+            UpdateSelectionPanes();
+    };
+    grid->installEventFilter(new TKeyUpWatch(grid, [this] {
+        if (!FDestroyed)
+            UpdateSelectionPanes();
+    }));
+}
+
+void TUniFinderFrm2::pmiCopyClick()
+{
+    const QString text = qxgPersons->SelectedCell();
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
+}
+
+TFinderSortOrder TUniFinderFrm2::SortOrder() const
+{
+    if (pmiSortClearOnNewSearch && pmiSortClearOnNewSearch->isChecked())
+        return fsoAlways;
+    if (pmiSortSave && pmiSortSave->isChecked())
+        return fsoSave;
+    return fsoClearOnClosing;
+}
+
+void TUniFinderFrm2::SetSortOrder(TFinderSortOrder Value)
+{
+    QAction* item = Value == fsoAlways ? pmiSortClearOnNewSearch : Value == fsoSave ? pmiSortSave : pmiSortClearOnClose;
+    if (item)
+        item->setChecked(true);
 }

@@ -7,11 +7,19 @@
 #include "agent/link/EngineMessagesU.h"
 #include "agent/link/protocol/VevodavevAPIU.h"
 
+#include "agent/gui/people/FutureActivityFrame.h"
+
 #include "gui/grid/Grids.h"
 #include "gui/grid/QxGridFrameU.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QList>
 #include <QPointer>
 #include <QTimer>
@@ -41,9 +49,12 @@ void TUniFinderFrm2::ResultSelectionChanged()
         LoadDialBox();
         UpdatePresenceButtons();
         UpdateMessageMedia();
-        UpdateButtons();
-        ReloadCallForward();
-        tmrMarkedPerson->start();
+        // A range of rows asks nothing for the row the cursor stands on.
+        if (SelectedPersons().size() <= 1) {
+            UpdateButtons();
+            ReloadCallForward();
+            tmrMarkedPerson->start();
+        }
     } else {
         // 2. The same person again.
         LoadDialBox();
@@ -53,6 +64,59 @@ void TUniFinderFrm2::ResultSelectionChanged()
     }
     // 3.
     FCurrentSelectedRecordId = p ? p->DBName() : QStringLiteral("-1");
+}
+
+void TUniFinderFrm2::UpdateSelectionPanes()
+{
+    const bool single = SelectedPersons().size() <= 1;
+    // The operator pane's pages follow its own opening too: a page disabled here stays disabled
+    // while the pane is closed and after it opens again, an enabled one follows the pane.
+    tsOpMessages->setEnabled(single);
+    const int forward = pcOperator->indexOf(tsCallForward);
+    if (single) {
+        qxgOpMsg->SetEnabled(true);
+        const QString& att = FSession.AttendanceSystem;
+        if (forward >= 0)
+            pcOperator->setTabVisible(forward,
+                                      att == QLatin1StringView("marvin") || att == QLatin1StringView("cmg"));
+        imgSetPresenceInfo->hide();
+    } else {
+        for (QWidget* b : std::initializer_list<QWidget*>{btnCall2, btnCallExtras, btnToQ2, btnToQExtras,
+                                                         btnDirectTransfer, btnDirectTransferExtra,
+                                                         btnForceUnregister})
+            b->setEnabled(false);
+        for (int r = 1; r < qxgOpMsg->RowCount(); ++r)
+            delete qxgOpMsg->QxObjects(r);
+        qxgOpMsg->Clear();
+        qxgOpMsg->SetEnabled(false);
+        if (forward >= 0)
+            pcOperator->setTabVisible(forward, false);
+        for (int r = 0; r < sgAttCallInfo2->RowCount(); ++r)
+            for (int c = 0; c < sgAttCallInfo2->ColCount(); ++c)
+                sgAttCallInfo2->SetCells(c, r, QString());
+        sgAttCallInfo2->update();
+        FValuesForMarkedRowDisplayed = false;
+        {
+            const QSignalBlocker block(cbDial);
+            cbDial->clear();
+        }
+        cbDial->hide();
+        {
+            const QSignalBlocker block(edtDial);
+            edtDial->clear();
+        }
+        edtDial->setReadOnly(true);
+        edtDial->setEnabled(false);
+        QFont plain = edtDial->font();
+        plain.setStrikeOut(false);
+        edtDial->setFont(plain);
+        PlaceDialEdit();
+        FCurrentActivityPanel->hide();
+        FLblToday->hide();
+        ClearFutureActivities();
+    }
+    UpdatePresenceButtons();
+    UpdateMessageMedia();
 }
 
 void TUniFinderFrm2::tmrMarkedPersonTimer()

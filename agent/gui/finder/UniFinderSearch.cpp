@@ -227,8 +227,10 @@ void TUniFinderFrm2::AddSearchResult(const QString&, TQxObjectList& Persons, TPe
     qxgPersons->BeginUpdate(true);
     FPresenceIndex.reset();
     MergeSearchReply(rows, Persons, Source, UcDirName, FCurrentUcDir, FCanSearchUCSystem);
-    qxgPersons->EndUpdate(false, false);
+    // The cells are written inside the bracket: the sort that ends it orders the rows by them (written
+    // after it, they changed the sorted column and left the result unsorted).
     RefreshAllRows();
+    qxgPersons->EndUpdate(false, false);
     qxgPersons->OnSelChanged = handler;
     FSources.AddHits(Source, Persons.Count(), Complete);
     // 7.

@@ -485,4 +485,48 @@ TEST_F(UniFinderConfig, OddSavedValuesFallBackToTheRulesDefaults)
     }
 }
 
+// The sort-order item chosen in the result grid's menu comes back at the next log-in; only "Save"
+// keeps the result's sort with it (descending written as "SAsc" "0"), "Clear on new search" is
+// written as "always", "Clear on closing of Unifinder" writes nothing.
+TEST_F(UniFinderConfig, TheSortOrderItemComesBackAndSaveKeepsTheSort)
+{
+    struct TCase {
+        QAction* TUniFinderFrm2::*Item;
+        const char* SOrder;
+        bool SortKept;
+    };
+    const TCase cases[] = {
+        {&TUniFinderFrm2::pmiSortSave, "save", true},
+        {&TUniFinderFrm2::pmiSortClearOnNewSearch, "always", false},
+        {&TUniFinderFrm2::pmiSortClearOnClose, "", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.SOrder);
+        {
+            auto user = LogIn();
+            auto panel = Open(*user);
+            (panel.get()->*c.Item)->trigger();
+            panel->qxgPersons->GoToCell(2, 0);
+            panel->qxgPersons->pmiSortDesc->trigger();
+            ASSERT_TRUE(panel->qxgPersons->Sorted());
+            Close(*panel);
+            EXPECT_EQ(user->GetCacheValue(QStringLiteral("unifinder"), QStringLiteral("SOrder")),
+                      QLatin1String(c.SOrder));
+            EXPECT_EQ(user->GetCacheValue(QStringLiteral("unifinder"), QStringLiteral("SCol")),
+                      c.SortKept ? QStringLiteral("2") : QString());
+            EXPECT_EQ(user->GetCacheValue(QStringLiteral("unifinder"), QStringLiteral("SAsc")),
+                      c.SortKept ? QStringLiteral("0") : QString());
+            user->SaveSessionSettingsToDBCache();
+        }
+        auto user = LogIn();
+        auto panel = Open(*user);
+        EXPECT_TRUE((panel.get()->*c.Item)->isChecked());
+        EXPECT_EQ(panel->qxgPersons->Sorted(), c.SortKept);
+        if (c.SortKept) {
+            EXPECT_EQ(panel->qxgPersons->SortColumn(), 2);
+            EXPECT_FALSE(panel->qxgPersons->SortForward());
+        }
+    }
+}
+
 } // namespace
