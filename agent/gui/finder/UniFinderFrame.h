@@ -319,7 +319,13 @@ public:
     // item 0; otherwise the person's primary number).
     void LoadDialBoxFor(bool SelectForwarded);
     void cbDialChange();
+    // The combo's list closed: with the combo focused the edit takes the focus (editable unless the
+    // user id is selected).
+    void cbDialCloseUp();
     void edtDialChange();
+    // Up and Down in the dial edit while the combo shows: without modifiers the combo steps to the
+    // previous or next number, with Alt its list opens or closes; true when the key was consumed.
+    bool edtDialKeyDown(class QKeyEvent* E);
     void pbnQuickDialClick();
     // The selected item's field id; -1 without a selection.
     int SelectedNumberField() const;
