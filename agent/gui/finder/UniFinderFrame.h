@@ -876,6 +876,15 @@ public:
     void SetCompFocusRole(int Area);
     QLabel* lblSub1 = nullptr;
     class QComboBox* cbSub1 = nullptr;
+    // The rounded frames of the sub-area box (with its label) and the grid (with lblQueue): the one
+    // of the focus role drawn in FLineClr on the highlight blended 64/255 over FTabBG, the other in
+    // FColdLineClr without brush (PaintCompFrames). A left press (no Shift, Ctrl, Alt) on a frame
+    // or its label focuses the framed control.
+    class TFinderShape* shpS1_r = nullptr;
+    class TFinderShape* shpQ1_r = nullptr;
+    void PaintCompFrames();
+    void shpS1_rMouseDown(class QMouseEvent* E);
+    void shpQ1_rMouseDown(class QMouseEvent* E);
     QLineEdit* edSearch = nullptr;
     QToolButton* sbtnSearch = nullptr;
     QToolButton* sbtnClearSearch = nullptr;
