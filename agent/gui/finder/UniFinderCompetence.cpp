@@ -2,6 +2,7 @@
 // favourites; the marked queue's figures and the agents available for the requirement; the hints
 // of its call and queue buttons.
 #include "agent/gui/finder/CompetenceU.h"
+#include "agent/gui/finder/FinderShapeU.h"
 #include "agent/gui/finder/UniFinderFrame.h"
 #include "agent/gui/maincores/WaitingListsHostU.h"
 
@@ -12,6 +13,8 @@
 #include "gui/grid/Grids.h"
 #include "gui/grid/QxGridFrameU.h"
 
+#include "QxCommon/gui/QxColorsU.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
@@ -19,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
@@ -78,6 +82,31 @@ void DrawSkill(QPainter& P, const QRect& Box)
     P.drawLine(QPointF(Box.center().x() + 2, Box.top() + d - 1), QPointF(Box.center().x() + 3, Box.bottom()));
     P.restore();
 }
+
+// Hands a mouse press on a frame or its label to the panel.
+class TCompFramePress : public QObject
+{
+public:
+    TCompFramePress(QObject* Parent, std::function<void(QObject*, QMouseEvent*)> Press)
+        : QObject(Parent), FPress(std::move(Press))
+    {
+    }
+    bool eventFilter(QObject* O, QEvent* E) override
+    {
+        if (E->type() == QEvent::MouseButtonPress)
+            FPress(O, static_cast<QMouseEvent*>(E));
+        return QObject::eventFilter(O, E);
+    }
+
+private:
+    std::function<void(QObject*, QMouseEvent*)> FPress;
+};
+
+bool PlainLeftPress(const QMouseEvent* E)
+{
+    return E->button() == Qt::LeftButton &&
+           !(E->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+}
 } // namespace
 
 void TUniFinderFrm2::CreateCompetenceTab()
@@ -89,9 +118,21 @@ void TUniFinderFrm2::CreateCompetenceTab()
     auto* v = new QVBoxLayout(tsComp);
     v->setContentsMargins(4, 4, 4, 4);
     auto* top = new QHBoxLayout;
-    lblSub1 = new QLabel(QStringLiteral("Sub&area"), tsComp);
+    // The frames hold their control and its label; the label stands on the frame's fill.
+    const auto frame = [this](const char* Name) {
+        auto* s = new TFinderShape(tsComp, stRoundRect);
+        s->setObjectName(QLatin1StringView(Name));
+        s->SetPenColor(FColdLineClr);
+        auto* l = new QVBoxLayout(s);
+        l->setContentsMargins(6, 2, 6, 6);
+        l->setSpacing(1);
+        return s;
+    };
+    shpS1_r = frame("shpS1_r");
+    shpQ1_r = frame("shpQ1_r");
+    lblSub1 = new QLabel(QStringLiteral("Sub&area"), shpS1_r);
     lblSub1->setObjectName(QStringLiteral("lblSub1"));
-    cbSub1 = new QComboBox(tsComp);
+    cbSub1 = new QComboBox(shpS1_r);
     cbSub1->setObjectName(QStringLiteral("cbSub1"));
     lblSub1->setBuddy(cbSub1);
     if (TOrgArea* area = FSession.OrgArea ? FSession.OrgArea() : nullptr) {
@@ -109,18 +150,19 @@ void TUniFinderFrm2::CreateCompetenceTab()
     sbtnClearSearch = new QToolButton(tsComp);
     sbtnClearSearch->setObjectName(QStringLiteral("sbtnClearSearch"));
     sbtnClearSearch->setText(QStringLiteral("Clear"));
-    top->addWidget(lblSub1);
-    top->addWidget(cbSub1);
-    top->addWidget(edSearch, 1);
-    top->addWidget(sbtnSearch);
-    top->addWidget(sbtnClearSearch);
+    shpS1_r->layout()->addWidget(lblSub1);
+    shpS1_r->layout()->addWidget(cbSub1);
+    top->addWidget(shpS1_r);
+    top->addWidget(edSearch, 1, Qt::AlignBottom);
+    top->addWidget(sbtnSearch, 0, Qt::AlignBottom);
+    top->addWidget(sbtnClearSearch, 0, Qt::AlignBottom);
     v->addLayout(top);
 
-    lblQueue = new QLabel(QStringLiteral("Queues and skills"), tsComp);
+    lblQueue = new QLabel(QStringLiteral("Queues and skills"), shpQ1_r);
     lblQueue->setObjectName(QStringLiteral("lblQueue"));
-    v->addWidget(lblQueue);
+    shpQ1_r->layout()->addWidget(lblQueue);
     auto* mid = new QHBoxLayout;
-    qxgQueue1 = new TQxGridFrame(tsComp);
+    qxgQueue1 = new TQxGridFrame(shpQ1_r);
     qxgQueue1->setObjectName(QStringLiteral("qxgQueue1"));
     qxgQueue1->Grid->setAccessibleName(QStringLiteral("Queues and skills"));
     qxgQueue1->SetColCount(4);
@@ -135,7 +177,8 @@ void TUniFinderFrm2::CreateCompetenceTab()
     qxgQueue1->SetColSortOrder(3, 1);
     qxgQueue1->SetColSortOrder(0, 2);
     qxgQueue1->SetColSortOrder(1, 3);
-    mid->addWidget(qxgQueue1, 1);
+    shpQ1_r->layout()->addWidget(qxgQueue1);
+    mid->addWidget(shpQ1_r, 1);
 
     auto* side = new QVBoxLayout;
     gbShow = new QGroupBox(tsComp);
@@ -254,6 +297,16 @@ void TUniFinderFrm2::CreateCompetenceTab()
         qxgQueue1->GridDrawCell(S, C, R, Rect, St);
         qxgQueue1GridDrawCell(C, R, Rect);
     };
+    // A press on a frame or its label focuses the framed control.
+    auto* press = new TCompFramePress(this, [this](QObject* O, QMouseEvent* E) {
+        if (O == shpS1_r || O == lblSub1)
+            shpS1_rMouseDown(E);
+        else
+            shpQ1_rMouseDown(E);
+    });
+    for (QObject* o : std::initializer_list<QObject*>{shpS1_r, lblSub1, shpQ1_r, lblQueue})
+        o->installEventFilter(press);
+    PaintCompFrames();
     // The focus roles: the sub-area box 0, the search edit 1, the grid 2.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* Now) {
         if (!Now || FDestroyed)
@@ -366,6 +419,7 @@ void TUniFinderFrm2::SetCompFocusRole(int Area)
         return;
     const int old = FCompTarget;
     FCompTarget = Area;
+    PaintCompFrames();
     if (old != Area && (old == 2 || Area == 2))
         qxgQueue1->Invalidate();
     if (Area == 1)
@@ -379,6 +433,34 @@ void TUniFinderFrm2::SetCompFocusRole(int Area)
             RequestQueueFigures(o->DBName());
     UpdateButtonHints();
     UpdateButtons();
+}
+
+void TUniFinderFrm2::PaintCompFrames()
+{
+    if (!shpS1_r)
+        return;
+    const QColor highlight = palette().color(QPalette::Highlight);
+    const QColor brush = ColorToQColor(BlendColors(QColorToColor(highlight), QColorToColor(FTabBG), 64));
+    const std::pair<TFinderShape*, int> frames[] = {{shpS1_r, 0}, {shpQ1_r, 2}};
+    for (const auto& [shape, area] : frames) {
+        const bool on = area == FCompTarget;
+        shape->SetPenColor(on ? FLineClr : FColdLineClr);
+        shape->SetBrushColor(on ? brush : QColor());
+    }
+    // Outside its focus role the grid shows no selection unless it has the focus.
+    qxgQueue1->SetHideSelectionInvisible(FCompTarget != 2);
+}
+
+void TUniFinderFrm2::shpS1_rMouseDown(QMouseEvent* E)
+{
+    if (PlainLeftPress(E))
+        cbSub1->setFocus(Qt::MouseFocusReason);
+}
+
+void TUniFinderFrm2::shpQ1_rMouseDown(QMouseEvent* E)
+{
+    if (PlainLeftPress(E))
+        qxgQueue1->SetFocus();
 }
 
 void TUniFinderFrm2::qxgQueue1SelectionChanged()

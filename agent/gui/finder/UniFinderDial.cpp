@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QStyle>
@@ -25,13 +26,28 @@ constexpr int FieldRole = Qt::UserRole;
 constexpr int NumberRole = Qt::UserRole + 1;
 constexpr int NameRole = Qt::UserRole + 2;
 
-// The combo's list opens leftwards: its right edge meets the combo's.
+// The combo's list opens leftwards: its right edge meets the combo's; in the open list Alt+Up and
+// Alt+Down close it. OnCloseUp runs whenever the list closes (an item chosen, Escape, Alt+Up or
+// Alt+Down, a press outside it: each ends in hidePopup), the combo's focus back.
 class TDialCombo : public QComboBox
 {
 public:
     using QComboBox::QComboBox;
+    std::function<void()> OnCloseUp;
+    void hidePopup() override
+    {
+        // Qt calls it again once the list is closed: that is no closing.
+        const bool shown = view()->window()->isVisible();
+        QComboBox::hidePopup();
+        if (shown && OnCloseUp)
+            OnCloseUp();
+    }
     void showPopup() override
     {
+        if (!FWatching) {
+            view()->installEventFilter(this);
+            FWatching = true;
+        }
         // As wide as the widest item text plus 8, plus the scroll bar with more items than shown.
         int w = 0;
         for (int i = 0; i < count(); ++i)
@@ -47,6 +63,41 @@ public:
         if (g.right() + 1 != right)
             popup->move(right - g.width(), g.top());
     }
+
+protected:
+    bool eventFilter(QObject* O, QEvent* E) override
+    {
+        // The open list has the keys: Alt+Up closes it as Alt+Down does.
+        if (E->type() == QEvent::KeyPress && O == view()) {
+            const auto* k = static_cast<QKeyEvent*>(E);
+            if (k->key() == Qt::Key_Up && (k->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
+                hidePopup();
+                return true;
+            }
+        }
+        return QComboBox::eventFilter(O, E);
+    }
+
+private:
+    bool FWatching = false;
+};
+
+// Hands the dial edit's key presses to the panel first.
+class TDialKeys : public QObject
+{
+public:
+    TDialKeys(QObject* Parent, std::function<bool(QKeyEvent*)> Handler) : QObject(Parent), FHandler(std::move(Handler))
+    {
+    }
+    bool eventFilter(QObject* O, QEvent* E) override
+    {
+        if (E->type() == QEvent::KeyPress && FHandler(static_cast<QKeyEvent*>(E)))
+            return true;
+        return QObject::eventFilter(O, E);
+    }
+
+private:
+    std::function<bool(QKeyEvent*)> FHandler;
 };
 
 // Places the edit over the combo whenever the dial area is resized.
@@ -115,6 +166,8 @@ void TUniFinderFrm2::CreateDialBox()
         UpdateQuickButtons();
     };
     connect(cbDial, &QComboBox::currentIndexChanged, this, [this] { cbDialChange(); });
+    static_cast<TDialCombo*>(cbDial)->OnCloseUp = [this] { cbDialCloseUp(); };
+    edtDial->installEventFilter(new TDialKeys(edtDial, [this](QKeyEvent* E) { return edtDialKeyDown(E); }));
     connect(edtDial, &QLineEdit::textChanged, this, [this] { edtDialChange(); });
     connect(pbnQuickDial, &QToolButton::clicked, this, [this] { pbnQuickDialClick(); });
     // Enter in the search box: the quick-find button's own handling, else the quick-dial or the
@@ -243,6 +296,37 @@ void TUniFinderFrm2::cbDialChange()
     FDialChanged = false;
     UpdateButtons();
     UpdateMessageMedia();
+}
+
+void TUniFinderFrm2::cbDialCloseUp()
+{
+    if (FDestroyed || !cbDial->hasFocus())
+        return;
+    // The user id stays read-only (the choice may have come before the list closed).
+    edtDial->setReadOnly(SelectedNumberField() == fiUserID);
+    edtDial->setFocus(Qt::OtherFocusReason);
+}
+
+bool TUniFinderFrm2::edtDialKeyDown(QKeyEvent* E)
+{
+    if (cbDial->isHidden() || (E->key() != Qt::Key_Up && E->key() != Qt::Key_Down))
+        return false;
+    const Qt::KeyboardModifiers mods = E->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::AltModifier) {
+        if (cbDial->view()->window()->isVisible()) {
+            cbDial->hidePopup();
+        } else {
+            cbDial->setFocus(Qt::OtherFocusReason);
+            cbDial->showPopup();
+        }
+        return true;
+    }
+    if (mods != Qt::NoModifier)
+        return false;
+    // The combo steps to the previous or next number.
+    QKeyEvent step(QEvent::KeyPress, E->key(), Qt::NoModifier);
+    QCoreApplication::sendEvent(cbDial, &step);
+    return true;
 }
 
 void TUniFinderFrm2::edtDialChange()

@@ -356,7 +356,13 @@ public:
     // item 0; otherwise the person's primary number).
     void LoadDialBoxFor(bool SelectForwarded);
     void cbDialChange();
+    // The combo's list closed: with the combo focused the edit takes the focus (editable unless the
+    // user id is selected).
+    void cbDialCloseUp();
     void edtDialChange();
+    // Up and Down in the dial edit while the combo shows: without modifiers the combo steps to the
+    // previous or next number, with Alt its list opens or closes; true when the key was consumed.
+    bool edtDialKeyDown(class QKeyEvent* E);
     void pbnQuickDialClick();
     // The selected item's field id; -1 without a selection.
     int SelectedNumberField() const;
@@ -937,6 +943,15 @@ public:
     void SetCompFocusRole(int Area);
     QLabel* lblSub1 = nullptr;
     class QComboBox* cbSub1 = nullptr;
+    // The rounded frames of the sub-area box (with its label) and the grid (with lblQueue): the one
+    // of the focus role drawn in FLineClr on the highlight blended 64/255 over FTabBG, the other in
+    // FColdLineClr without brush (PaintCompFrames). A left press (no Shift, Ctrl, Alt) on a frame
+    // or its label focuses the framed control.
+    class TFinderShape* shpS1_r = nullptr;
+    class TFinderShape* shpQ1_r = nullptr;
+    void PaintCompFrames();
+    void shpS1_rMouseDown(class QMouseEvent* E);
+    void shpQ1_rMouseDown(class QMouseEvent* E);
     QLineEdit* edSearch = nullptr;
     QToolButton* sbtnSearch = nullptr;
     QToolButton* sbtnClearSearch = nullptr;

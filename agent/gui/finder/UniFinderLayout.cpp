@@ -422,6 +422,7 @@ void TUniFinderFrm2::UpdateColours()
     // The shapes take the colours, the filter's level its highlight.
     PaintFilterLevel();
     PaintLoginStateLines();
+    PaintCompFrames();
 }
 
 void TUniFinderFrm2::changeEvent(QEvent* E)

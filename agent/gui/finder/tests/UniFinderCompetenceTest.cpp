@@ -3,12 +3,15 @@
 // (unknown figures empty), and the agent figures shown only for the matching requirement.
 #include "agent/gui/finder/tests/FinderPanelOnServer.h"
 
+#include "agent/gui/finder/FinderShapeU.h"
 #include "agent/gui/maincores/WaitingListsHostU.h"
 #include "agent/link/EngineMessagesU.h"
 #include "agent/model/AreaU.h"
 #include "agent/model/DomainU.h"
 #include "sim/appserver/SimCompetenceData.h"
 #include "sim/ccserver/CcQueueQueries.h"
+
+#include "QxCommon/gui/QxColorsU.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -18,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -241,6 +245,89 @@ TEST_F(FinderCompetence, AMarkedQueueGetsItsFiguresOnceAfterTheTick)
     EXPECT_EQ(Panel->lblAgentAvailableValue->text(), QStringLiteral("-"));
     QCoreApplication::processEvents();
     EXPECT_EQ(InquiryInfoSent, typed);
+}
+
+// The frame of the focus role (the sub-area box's, the grid's) stands out, drawn in the line colour
+// on the highlight blended over the tab; the other is cold and clear. The grid shows its selection
+// without the focus only in its role. A plain left press on a frame or its label focuses its control.
+TEST_F(FinderCompetence, TheFocusRolesFrameStandsOutAndAPressOnAFrameFocusesItsControl)
+{
+    Panel->resize(900, 700);
+    Panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Panel));
+    Panel->activateWindow();
+    Panel->SetActiveTab(Panel->pcTabs->indexOf(Panel->tsComp));
+    Panel->cbSub1->setCurrentIndex(Panel->cbSub1->findText(QStringLiteral("Sales")));
+    Q_EMIT Panel->cbSub1->activated(Panel->cbSub1->currentIndex());
+    ASSERT_GT(Panel->qxgQueue1->RowCount(), 2);
+    TFinderShape* sub = Panel->shpS1_r;
+    TFinderShape* grid = Panel->shpQ1_r;
+    ASSERT_NE(Panel->LineColor(), Panel->ColdLineColor());
+    const auto fill = [this] {
+        return ColorToQColor(BlendColors(QColorToColor(Panel->palette().color(QPalette::Highlight)),
+                                         QColorToColor(Panel->TabBackground()), 64));
+    };
+    // The frame's look as drawn: its left edge and, inside it, the fill (as "#rrggbb").
+    const auto edge = [](TFinderShape* S) { return S->grab().toImage().pixelColor(0, S->height() / 2).name(); };
+    const auto inside = [](TFinderShape* S) { return S->grab().toImage().pixelColor(3, S->height() / 2).name(); };
+    const auto expectLook = [&](int Role) {
+        SCOPED_TRACE(Role);
+        EXPECT_EQ(Panel->CompTarget(), Role);
+        for (const auto& [shape, area] : {std::pair{sub, 0}, std::pair{grid, 2}}) {
+            const bool on = Role == area;
+            EXPECT_EQ(shape->PenColor(), on ? Panel->LineColor() : Panel->ColdLineColor()) << area;
+            EXPECT_EQ(shape->BrushColor(), on ? fill() : QColor()) << area;
+            EXPECT_EQ(edge(shape), shape->PenColor().name()) << area;
+            if (on)
+                EXPECT_EQ(inside(shape), fill().name());
+            else
+                EXPECT_NE(inside(shape), fill().name());
+        }
+        EXPECT_EQ(Panel->qxgQueue1->DimSelection(), Role == 2 ? 0 : 255);
+    };
+    const auto focus = [](QWidget* W) {
+        W->setFocus();
+        return waitFor([W] { return W->hasFocus(); });
+    };
+    const auto press = [](QWidget* W, Qt::MouseButton Button, Qt::KeyboardModifiers Mods, QPoint At) {
+        QTest::mouseClick(W, Button, Mods, At);
+    };
+
+    ASSERT_TRUE(focus(Panel->cbSub1));
+    expectLook(0);
+    ASSERT_TRUE(focus(Panel->qxgQueue1->Grid));
+    expectLook(2);
+    // Leaving the grid for a control of no role keeps its role: the selection stays in sight.
+    ASSERT_TRUE(focus(Panel->rbShowAll));
+    expectLook(2);
+    ASSERT_GT(Panel->qxgQueue1->GetCellHighlightLevel(2, Panel->qxgQueue1->Grid->Row()), 0);
+    ASSERT_TRUE(focus(Panel->edSearch));
+    expectLook(1);
+    EXPECT_EQ(Panel->qxgQueue1->GetCellHighlightLevel(2, Panel->qxgQueue1->Grid->Row()), 0);
+
+    // Presses on a frame's own area (left of the control) or on its label.
+    const QPoint subArea(2, sub->height() / 2), gridArea(2, grid->height() / 2);
+    press(sub, Qt::LeftButton, Qt::ControlModifier, subArea);
+    press(grid, Qt::RightButton, Qt::NoModifier, gridArea);
+    press(Panel->lblSub1, Qt::LeftButton, Qt::ShiftModifier, QPoint(2, 2));
+    EXPECT_TRUE(Panel->edSearch->hasFocus());
+    press(sub, Qt::LeftButton, Qt::NoModifier, subArea);
+    EXPECT_TRUE(waitFor([this] { return Panel->cbSub1->hasFocus(); }));
+    expectLook(0);
+    press(grid, Qt::LeftButton, Qt::NoModifier, gridArea);
+    EXPECT_TRUE(waitFor([this] { return Panel->qxgQueue1->Grid->hasFocus(); }));
+    expectLook(2);
+    press(Panel->lblSub1, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    EXPECT_TRUE(waitFor([this] { return Panel->cbSub1->hasFocus(); }));
+    press(Panel->lblQueue, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    EXPECT_TRUE(waitFor([this] { return Panel->qxgQueue1->Grid->hasFocus(); }));
+
+    // Other system colours: the frames follow at once, the role kept.
+    QPalette pal = Panel->palette();
+    pal.setColor(QPalette::Highlight, QColor(0x20, 0x90, 0x30));
+    Panel->setPalette(pal);
+    ASSERT_EQ(Panel->palette().color(QPalette::Highlight), QColor(0x20, 0x90, 0x30));
+    expectLook(2);
 }
 
 TEST_F(FinderCompetence, FavouritesToggleOnTheStarColumn)

@@ -14,6 +14,7 @@
 #include "QxCommon/QxDateTimeU.h"
 #include "QxCommon/SysUtilsU.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QPalette>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include "agent/gui/finder/ExLabelEditU.h"
@@ -132,6 +134,146 @@ TEST_F(FinderDial, KeysMoveTheFocusWriteAnSmsAndShowTheCallForwardPage)
     EXPECT_EQ(Panel->OperatorWidth(), 0);
     // A key of a page not on the panel yet is not taken.
     EXPECT_FALSE(press(Qt::Key_Plus, Qt::AltModifier | Qt::KeypadModifier));
+}
+
+// Up and Down in the dial edit go to the combo (the next or previous number, the edit keeping the
+// focus); with Alt they open the list and give it the keys. However the list closes, with the combo
+// focused the edit takes the focus back, editable (read-only only for the user id).
+TEST_F(FinderDial, UpAndDownInTheDialEditStepThroughTheNumbersAndAltOpensTheList)
+{
+    ccsim::TCcPerson n{QStringLiteral("marvin"), QStringLiteral("m1301"), QString(), QString(), {}, {}, {}, {}};
+    n.Attributes = {{QStringLiteral("givenName"), QStringLiteral("Nils")},
+                    {QStringLiteral("sn"), QStringLiteral("Nord")},
+                    {QStringLiteral("extension"), QStringLiteral("4101")},
+                    {QStringLiteral("telephoneNumber"), QStringLiteral("08 111")},
+                    {QStringLiteral("mobile"), QStringLiteral("0701")}};
+    Directory.AddPerson(n);
+    ccsim::TCcPerson one = n;
+    one.RecordId = QStringLiteral("m1302");
+    one.Attributes = {{QStringLiteral("givenName"), QStringLiteral("Nora")},
+                      {QStringLiteral("sn"), QStringLiteral("Nordin")},
+                      {QStringLiteral("mobile"), QStringLiteral("0702")}};
+    Directory.AddPerson(one);
+    Panel->resize(700, 700);
+    Panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Panel));
+    Panel->activateWindow();
+    QComboBox* combo = Panel->cbDial;
+    QLineEdit* edit = Panel->edtDial;
+
+    // One number: no combo, and the keys are the edit's own.
+    Search(QStringLiteral("Nordin"));
+    ASSERT_TRUE(MarkPersonRow(QStringLiteral("5|m1302")));
+    ASSERT_TRUE(combo->isHidden());
+    edit->setFocus();
+    ASSERT_TRUE(waitFor([&] { return edit->hasFocus(); }));
+    QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_FALSE(combo->view()->isVisible());
+    EXPECT_EQ(edit->text(), QStringLiteral("0702"));
+    EXPECT_TRUE(edit->hasFocus());
+
+    ClockMs += 2000;
+    Search(QStringLiteral("Nord"));
+    ASSERT_TRUE(MarkPersonRow(QStringLiteral("5|m1301")));
+    TPerson* p = Panel->MarkedPerson();
+    ASSERT_NE(p, nullptr);
+    QStringList numbers;
+    for (const TPhoneEntry& e : p->PhoneNumbers())
+        numbers << e.Value;
+    ASSERT_EQ(numbers, (QStringList{"4101", "08 111", "0701"}));
+    ASSERT_FALSE(combo->isHidden());
+    ASSERT_EQ(combo->currentIndex(), 0);
+    edit->setFocus();
+    ASSERT_TRUE(waitFor([&] { return edit->hasFocus(); }));
+
+    // Without modifiers: the combo steps, the edit shows the number and keeps the focus; the
+    // choice is the person's primary number. The ends stay where they are.
+    const struct {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Mods;
+        int Index;
+    } steps[] = {{Qt::Key_Down, Qt::NoModifier, 1},    {Qt::Key_Down, Qt::NoModifier, 2},
+                 {Qt::Key_Down, Qt::NoModifier, 2},    {Qt::Key_Up, Qt::NoModifier, 1},
+                 {Qt::Key_Down, Qt::KeypadModifier, 2}, {Qt::Key_Up, Qt::ShiftModifier, 2},
+                 {Qt::Key_Up, Qt::NoModifier, 1},      {Qt::Key_Up, Qt::NoModifier, 0},
+                 {Qt::Key_Up, Qt::NoModifier, 0}};
+    for (const auto& s : steps) {
+        QTest::keyClick(edit, s.Key, s.Mods);
+        EXPECT_EQ(combo->currentIndex(), s.Index) << s.Key << " " << int(s.Mods);
+        EXPECT_EQ(edit->text(), numbers[s.Index]);
+        EXPECT_EQ(p->PrimaryPhoneIndex(), s.Index);
+        EXPECT_TRUE(edit->hasFocus());
+        EXPECT_FALSE(combo->view()->isVisible());
+    }
+
+    // Alt+Down opens the list for the combo; Down and Enter there choose the next number, and the
+    // closed list hands the focus back to the edit.
+    QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(combo->view()->isVisible());
+    EXPECT_EQ(Panel->focusWidget(), combo);
+    QTest::keyClick(combo->view(), Qt::Key_Down);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    EXPECT_FALSE(combo->view()->isVisible());
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_EQ(edit->text(), numbers[1]);
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+    EXPECT_FALSE(edit->isReadOnly());
+    // Alt+Up or Escape in the list, or the edit's Alt+Up, close it the same way.
+    for (QWidget* target : {static_cast<QWidget*>(combo->view()), static_cast<QWidget*>(edit)}) {
+        QTest::keyClick(edit, Qt::Key_Up, Qt::AltModifier);
+        ASSERT_TRUE(combo->view()->isVisible());
+        QTest::keyClick(target, Qt::Key_Up, Qt::AltModifier);
+        EXPECT_FALSE(combo->view()->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), edit);
+    }
+    QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(combo->view()->isVisible());
+    QTest::keyClick(combo->view(), Qt::Key_Escape);
+    EXPECT_FALSE(combo->view()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+    EXPECT_EQ(combo->currentIndex(), 1);
+    // Closed by a press outside it, the edit takes the focus too. (Last: the offscreen platform
+    // leaves the closed list the active window.)
+    QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(combo->view()->isVisible());
+    QWidget* popup = combo->view()->window();
+    // Right of the panel, on no widget.
+    const QPoint outside = popup->mapFromGlobal(Panel->mapToGlobal(QPoint(Panel->width() + 40, Panel->height() / 2)));
+    ASSERT_FALSE(popup->rect().contains(outside));
+    QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, outside);
+    EXPECT_FALSE(combo->view()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+}
+
+// A registered agent's user id is chosen from the list: the edit takes the focus but stays
+// read-only for it.
+TEST_F(FinderDial, TheUserIdChosenFromTheListLeavesTheEditReadOnly)
+{
+    Panel->resize(700, 700);
+    Panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Panel));
+    Panel->activateWindow();
+    TPerson* p = MarkAgent1();
+    ASSERT_NE(p, nullptr);
+    int user = -1;
+    for (int i = 0; i < int(p->PhoneNumbers().size()); ++i)
+        if (p->PhoneNumbers()[i].FieldId == fiUserID)
+            user = i;
+    ASSERT_GE(user, 0);
+    ASSERT_FALSE(Panel->cbDial->isHidden());
+    Panel->cbDial->setCurrentIndex(user == 0 ? 1 : 0);
+    Panel->edtDial->setFocus();
+    ASSERT_TRUE(waitFor([this] { return Panel->edtDial->hasFocus(); }));
+    ASSERT_FALSE(Panel->edtDial->isReadOnly());
+    QTest::keyClick(Panel->edtDial, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Panel->cbDial->view()->isVisible());
+    QAbstractItemView* list = Panel->cbDial->view();
+    list->setCurrentIndex(list->model()->index(user, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(Panel->SelectedNumberField(), int(fiUserID));
+    EXPECT_EQ(QApplication::focusWidget(), Panel->edtDial);
+    EXPECT_TRUE(Panel->edtDial->isReadOnly());
 }
 
 TEST_F(FinderDial, ASearchRefusingTheMarvinIdTellsTheMainWindowOnce)
