@@ -305,6 +305,8 @@ void TUniFinderFrm2::OnCreate()
     default:
         break;
     }
+    // The multi-text search takes the box's text whole: no OR search to choose.
+    sbfFindBox->miUseOrSearch()->setVisible(!FPerformMultiTextSearch);
     // The search box's hint names what the directories of the sources add.
     QString hint = sbfFind->toolTip();
     if (GetSources().Contains(dsCmg))

@@ -179,8 +179,8 @@ TEST_F(FinderSearchBox, RefreshInTheQueueGridsMenuClicksTheCompetenceSearchButto
     EXPECT_EQ(clicked.count(), 1);
 }
 
-// The hint names what the attendance system's directories add; the box shows the sources'
-// pictures: this system's for agents and queues, the address book's, a directory's.
+// The hint names what the attendance system's directories add, the OR search is offered but for
+// the multi-text search; the box shows the sources' pictures: this system's for agents and queues, the address book's, a directory's.
 TEST_F(FinderSearchBox, TheHintAndSourcePicturesFollowTheAttendanceSystem)
 {
     const QString base = QStringLiteral("Type:\r\nPhone number[Enter] to call entered number,\r\nText[Enter] to find "
@@ -190,11 +190,16 @@ TEST_F(FinderSearchBox, TheHintAndSourcePicturesFollowTheAttendanceSystem)
     const struct {
         const char* System;
         QString Hint;
-    } cases[] = {{"marvin", base}, {"cmg", base + directory}, {"telepo", base + phonetic}, {"none", base}};
+        bool OrSearchItem;
+    } cases[] = {{"marvin", base, true},
+                 {"cmg", base + directory, true},
+                 {"telepo", base + phonetic, false},
+                 {"none", base, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.System);
         RemakePanel(QLatin1String(c.System));
         EXPECT_EQ(Panel->sbfFind->toolTip(), c.Hint);
+        EXPECT_EQ(OrSearchItem()->isVisible(), c.OrSearchItem) << "the multi-text search has no OR search";
     }
     const QList<QIcon>& images = Panel->sbfFindBox->Images;
     ASSERT_EQ(images.size(), dsDomain);
