@@ -46,6 +46,14 @@ public:
     virtual void IVCloseEmail(std::unique_ptr<TAsyncMsg> Msg);
     virtual void IVCloseEmailAbort(std::unique_ptr<TAsyncMsg> Msg);
 
+    // Whether the address is one of the sender addresses of the agent's mail accounts (the window's
+    // list, loaded on first use); none without a window.
+    virtual bool IsMailSenderAddress(const QString& Address)
+    {
+        (void)Address;
+        return false;
+    }
+
     // The parent of the program's dialogs, and whether it is on the screen (not in the tray).
     virtual QWidget* Widget() = 0;
     virtual bool IsVisible() = 0;

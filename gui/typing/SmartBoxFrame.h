@@ -96,6 +96,8 @@ public:
     QToolButton* FavouriteButton() const { return FbtnFavourite; }
     TPopupListBox* List() const { return FList; }
     QMenu* Menu() const { return FpumSmartBox; }
+    // The menu's OR-search item (the owner hides it where a search takes the text whole).
+    QAction* miUseOrSearch() const { return FmiUseOrSearch; }
 
     TSmartItemEvent OnChange;
     TSmartItemEvent OnClick;

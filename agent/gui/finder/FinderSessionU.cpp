@@ -4,6 +4,8 @@
 #include "agent/model/AttendantMessageU.h"
 #include "agent/session/CurrentUserU.h"
 
+#include "gui/dialogs/QxMainFrmIntf.h"
+
 #include "QxCommon/QxClockU.h"
 
 TFinderSession AgentFinderSession()
@@ -98,6 +100,10 @@ TFinderSession AgentFinderSession()
     s.SetMarvinInvalidUserId = [] {
         if (TQxAgent* a = QxAgent(); a && a->Facades().MainFrm)
             a->Facades().MainFrm->SetMarvinInvalidUserId();
+    };
+    s.IsMailSenderAddress = [](const QString& Address) {
+        IQxMainFrm* m = MainFrm();
+        return m && m->IsMailSenderAddress(Address);
     };
     s.SetCMGInvalidUserId = [] {
         if (TQxAgent* a = QxAgent(); a && a->Facades().MainFrm)

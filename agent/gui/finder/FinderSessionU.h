@@ -68,6 +68,9 @@ struct TFinderSession {
     // invalid (none: nothing happens).
     std::function<void()> SetMarvinInvalidUserId;
     std::function<void()> SetCMGInvalidUserId;
+    // The address is one of the sender addresses of the agent's mail accounts (the main window's
+    // list; none: no address is).
+    std::function<bool(const QString&)> IsMailSenderAddress;
     // The directories without a local number plan, by database name.
     QStringList DirectoriesWithoutLocalPlan;
 };

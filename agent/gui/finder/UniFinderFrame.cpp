@@ -252,8 +252,10 @@ void TUniFinderFrm2::OnCreate()
     setMinimumHeight(600);
     SetCaption(QStringLiteral("Unifinder"));
     // 6.
-    FCanSendMail = !FSession.Setting(QStringLiteral("uf_email_adr")).trimmed().isEmpty() &&
-                   !FSession.Setting(QStringLiteral("uf_email_subj")).trimmed().isEmpty();
+    // The sender address must be one of the agent's mail accounts'.
+    const QString mailFrom = FSession.Setting(QStringLiteral("uf_email_adr")).trimmed();
+    FCanSendMail = !mailFrom.isEmpty() && !FSession.Setting(QStringLiteral("uf_email_subj")).trimmed().isEmpty() &&
+                   FSession.IsMailSenderAddress && FSession.IsMailSenderAddress(mailFrom);
     chAsMail->setVisible(FCanSendMail);
     // 7.
     qxgPersons->SetReadOnly(true);
@@ -305,6 +307,15 @@ void TUniFinderFrm2::OnCreate()
     default:
         break;
     }
+    // The multi-text search takes the box's text whole: no OR search to choose.
+    sbfFindBox->miUseOrSearch()->setVisible(!FPerformMultiTextSearch);
+    // The search box's hint names what the directories of the sources add.
+    QString hint = sbfFind->toolTip();
+    if (GetSources().Contains(dsCmg))
+        hint += QStringLiteral(",\n\rText<directory[Enter] to search in specific directory");
+    if (GetSources().Contains(dsTelepo))
+        hint += QStringLiteral(",\n\rName[Ctrl+Enter] to perform phonetic search");
+    sbfFind->setToolTip(hint);
     // 11.
     ApplyColumns();
     OnCloseQuery = [this](TBasePanel*, bool& CanClose) {
@@ -328,6 +339,7 @@ void TUniFinderFrm2::OnCreate()
     CreateSearchFields();
     CreateTabs();
     CreateFieldsPullTab();
+    CreateRefreshItem();
     CreateFilterLook();
     CreateGridCallMenu();
     CreateDisplaySizeMenus();

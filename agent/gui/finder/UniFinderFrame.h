@@ -27,6 +27,7 @@
 #include "QxCommon/QxObjectListU.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -479,6 +480,12 @@ public:
     void tmrSearchTimer();
     void RefreshPresence();
     void pbnRefreshClick();
+    // "Refresh" of the queue grid's menu: the Competence tab's search button.
+    QAction* miRefresh = nullptr;
+    void miRefreshClick();
+    void CreateRefreshItem();
+    // The source pictures by source - 1 (dsAgent first): the search box's entries and the status bar.
+    QList<QIcon> pilSources;
     void btnPhoneticSearchClick();
     void miPhoneticClick();
     void btnClearClick();
@@ -739,6 +746,9 @@ protected:
     void AddSearchResultForPerson(const QString& Enquirer, TQxObjectList& Persons, TPersonDataSource Source,
                                   const QString& UcDirName, bool Complete, bool Final, int ResultCode);
     void RequestLineStatus();
+    // Each person kept for an ongoing call that a result row holds (same database name) becomes a
+    // copy of that row's person.
+    void UpdateCallListPersons();
     // Steps 4 and 5 of a search start, without the status text.
     void PrepareSearch();
     void AutoSearch(const TQxContact& Contact);

@@ -12,13 +12,16 @@
 #include "gui/dialogs/InformationForm.h"
 #include "gui/grid/Grids.h"
 #include "gui/grid/QxGridFrameU.h"
+#include "gui/typing/SmartBoxFrame.h"
 
 #include "QxCommon/LogU.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
@@ -44,7 +47,11 @@ void TUniFinderFrm2::FitSourcesToFilter()
 
 void TUniFinderFrm2::BuildQuery()
 {
+    // An entry chosen from the box's list is no search text.
+    const bool itemChosen = sbfFindBox->ItemIndex() >= 0;
     if (FPerformMultiTextSearch) {
+        if (itemChosen)
+            return;
         QString t = sbfFind->text();
         if (t.startsWith(QLatin1Char('?')))
             t.remove(0, 1);
@@ -53,7 +60,9 @@ void TUniFinderFrm2::BuildQuery()
     }
     TQueryInput in;
     in.Text = sbfFind->text();
+    in.ItemChosen = itemChosen;
     in.NameOrder = FNameOrder;
+    in.OrSearch = sbfFindBox->UseOrSearch();
     for (const TQxObject* c : FVisibleCols)
         if (const auto* f = dynamic_cast<const TPersonItemField*>(c))
             in.VisibleColumns << TQueryColumn{f->GuiName(), f->DBName(), f->Level() == ivSearch};
@@ -69,6 +78,21 @@ void TUniFinderFrm2::pbnQuickFindClick()
     if (qxgPersons->Focused())
         sbfFind->setFocus();
     StartSearch();
+}
+
+void TUniFinderFrm2::CreateRefreshItem()
+{
+    QMenu* menu = qxgQueue1->pumGrid;
+    miRefresh = new QAction(QStringLiteral("Refresh"), menu);
+    miRefresh->setObjectName(QStringLiteral("miRefresh"));
+    connect(miRefresh, &QAction::triggered, this, [this] { miRefreshClick(); });
+    menu->insertAction(menu->actions().value(0), miRefresh);
+    menu->insertSeparator(menu->actions().value(1));
+}
+
+void TUniFinderFrm2::miRefreshClick()
+{
+    sbtnSearch->click();
 }
 
 void TUniFinderFrm2::tmrReSearchTimer()
@@ -285,12 +309,29 @@ void TUniFinderFrm2::AddSearchResultForPerson(const QString&, TQxObjectList& Per
     const QList<int> touched = MergeCompletionReply(rows, Persons, Source);
     for (int r : touched)
         RefreshRow(r + 1);
-    if (!touched.isEmpty())
+    if (!touched.isEmpty()) {
+        UpdateCallListPersons();
         RequestLineStatus();
+    }
     if (Final) {
         RefreshDetails();
         UpdateButtons();
         RefreshCallInformation();
+    }
+}
+
+void TUniFinderFrm2::UpdateCallListPersons()
+{
+    // The persons kept for the ongoing calls take the rows' fresher data.
+    TGridRows rows(*qxgPersons);
+    for (TOngoingCall& call : FOngoingCallsList) {
+        if (!call.Person)
+            continue;
+        for (int r = 0; r < rows.RowCount(); ++r)
+            if (const TPerson* p = rows.RowPerson(r); p && p->DBName() == call.Person->DBName()) {
+                call.Person = std::unique_ptr<TPerson>(static_cast<TPerson*>(p->Clone().release()));
+                break;
+            }
     }
 }
 

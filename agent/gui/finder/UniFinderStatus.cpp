@@ -196,13 +196,25 @@ void TUniFinderFrm2::CreateSearchExtras()
     pbnRefresh->setToolTip(QStringLiteral("Refresh presence") + QStringLiteral(" (Ctrl+F5)"));
     connect(pbnRefresh, &QToolButton::clicked, this, [this] { pbnRefreshClick(); });
 
+    // The source pictures, by source - 1: the search box's entries show their source's.
+    for (int s = dsAgent; s <= dsDomain; ++s) {
+        QPixmap pm(SourceImageWidth, SourceImageWidth);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        DrawSourceImage(p, QPoint(0, 0), TPersonDataSource(s));
+        p.end();
+        pilSources << QIcon(pm);
+    }
+    sbfFindBox->Images = pilSources;
+
     // The status bar's source images and operator-information image.
     auto* sources = new TWidgetHooks(this);
     sources->OnPaint = [this](QPainter& P) {
         int x = 1;
         for (const TPersonDataSource s : FSources.Shown()) {
             const QPoint at(x, std::max(0, (sbStatus[0]->height() - SourceImageWidth) / 2));
-            DrawSourceImage(P, at, s);
+            if (s > dsUnknown && s - 1 < pilSources.size())
+                pilSources[s - 1].paint(&P, QRect(at, QSize(SourceImageWidth, SourceImageWidth)));
             const TSourceState& st = FSources[s];
             const TSourceOverlay o = st.Search == ssFail   ? soError
                                      : st.Search == ssBusy ? soClock

@@ -226,6 +226,7 @@ public:
     int GetPanelKeyCount(const QString& SourceType) override;
     TQxContact* GetCurrentContact(int ContactId) override;
     TQxContact* GetActiveContact() override;
+    bool IsMailSenderAddress(const QString& Address) override;
     QWidget* Widget() override { return this; }
     bool IsVisible() override { return isVisible(); }
     void PostCloseRequest() override;

@@ -161,6 +161,20 @@ bool TMainFrm::HasMailSenderAccount(const QString& Account) const
     }
 }
 
+bool TMainFrm::IsMailSenderAddress(const QString& Address)
+{
+    if (!FMailSenderAddresses)
+        return false;
+    try {
+        const TStringList* all = FMailSenderAddresses->GetForAccount(QString());
+        return all && all->IndexOf(Address) >= 0;
+    } catch (const Exception& e) {
+        LogError(QStringLiteral("IsMailSenderAddress"), QStringLiteral("Failed to read the mail sender accounts"),
+                 {e.Message()});
+        return false;
+    }
+}
+
 // ---- mail panels by state -----------------------------------------------------------------------
 
 TMailPanelsFacts TMainFrm::MailPanelsFacts(const TFunctionList& Functions, IMailReadPanel* Reader,

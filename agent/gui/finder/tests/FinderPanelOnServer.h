@@ -95,6 +95,8 @@ protected:
         s.Contacts = [this] { return Agent->CurrentContactList(); };
         s.SetMarvinInvalidUserId = [this] { MainCalls << QStringLiteral("SetMarvinInvalidUserId"); };
         s.SetCMGInvalidUserId = [this] { MainCalls << QStringLiteral("SetCMGInvalidUserId"); };
+        // The main window's list of the agent's mail sender addresses (no main window runs here).
+        s.IsMailSenderAddress = [this](const QString& A) { return MailSenders.contains(A, Qt::CaseInsensitive); };
         auto* p = new TUniFinderFrm2(nullptr, s);
         p->OnCreate();
         p->Initialize();
@@ -177,6 +179,8 @@ protected:
     bool AttendantTypes = false;
     // The agent settings the panel reads (set before MakePanel).
     QMap<QString, QString> Settings;
+    // The sender addresses of the agent's mail accounts (set before MakePanel).
+    QStringList MailSenders;
     // Further client configuration values the panel reads.
     QMap<QString, QString> ClientConfig;
     // What the panel asked of the main window through the session.

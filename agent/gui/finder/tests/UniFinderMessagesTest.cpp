@@ -30,6 +30,7 @@ protected:
     {
         Settings[QStringLiteral("uf_email_adr")] = QStringLiteral("desk@example.com");
         Settings[QStringLiteral("uf_email_subj")] = QStringLiteral("From the desk");
+        MailSenders << QStringLiteral("sales@example.com") << QStringLiteral("desk@example.com");
         FinderPanelOnServer::SetUp();
         auto person = [](const QString& Source, const QString& Id, const QString& Given,
                          std::map<QString, QString> More) {

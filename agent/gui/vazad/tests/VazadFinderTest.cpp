@@ -24,6 +24,7 @@
 #include "testsupport/TestSupport.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -144,6 +145,29 @@ TEST_F(VazadFinder, TheSearchedPhoneBooksFollowTheSetting)
         ASSERT_NE(finder, nullptr);
         EXPECT_EQ(PeopleFinder().PhoneBooks(), c.Books);
         EXPECT_EQ(finder->GetSources().Contains(dsPhoneBook), !c.Books.empty());
+        Close();
+    }
+}
+
+// Mail from the finder is offered only from a sender address of the agent's own mail accounts (the
+// main window's list, read from the application server): "partner@example.org" is an account's, but
+// not one of agent1's.
+TEST_F(VazadFinder, TheFinderMailsOnlyFromASenderAddressOfTheAgentsAccounts)
+{
+    struct Case {
+        const char* Address;
+        bool Mail;
+    };
+    for (const Case& c : {Case{"INFO@example.com", true}, Case{"partner@example.org", false}}) {
+        SCOPED_TRACE(c.Address);
+        Peers.AppServer.Db().Exec(
+            QStringLiteral("INSERT OR REPLACE INTO client_settings(agent_name, name, value) "
+                           "VALUES ('agent1', 'uf_email_adr', '%1'), ('agent1', 'uf_email_subj', 'From the desk')")
+                .arg(QString::fromLatin1(c.Address)));
+        Start();
+        TUniFinderFrm2* finder = OpenFinder();
+        ASSERT_NE(finder, nullptr);
+        EXPECT_EQ(!finder->chAsMail->isHidden(), c.Mail);
         Close();
     }
 }
