@@ -514,3 +514,13 @@ void TUniFinderFrm2::MailMarked()
         ShellOpenFile(QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(address, "@")), false);
     AddDialHistory(address, fiEmail, MarkedPerson());
 }
+
+void TUniFinderFrm2::SetCallActions(TFinderCallActions Actions)
+{
+    FCallActions = std::move(Actions);
+    // The button follows the action: its caption, hint and whether it is enabled.
+    if (FCallActions.OpenPhonebook) {
+        pbnPhonebook->setDefaultAction(FCallActions.OpenPhonebook);
+        pbnPhonebook->show();
+    }
+}

@@ -352,7 +352,7 @@ public:
     TSmartBoxItem* TakenHistoryItem() const;
     // The quick-text window of Ctrl+Alt+Q (created on first use); nullptr before.
     TQuickTextFrm* QuickTextWindow() const;
-    void SetCallActions(TFinderCallActions Actions) override { FCallActions = std::move(Actions); }
+    void SetCallActions(TFinderCallActions Actions) override;
     // Fills the dial box from the marked object (SelectForwarded: the forwarded agent's item 1, else
     // item 0; otherwise the person's primary number).
     void LoadDialBoxFor(bool SelectForwarded);
@@ -467,6 +467,8 @@ public:
     // ---- around the search: status bar, indicator, presence refresh, phonetic search,
     // directory chooser, find-same, clearing (UniFinderStatus.cpp)
     QToolButton* btnPhoneticSearch = nullptr;
+    // The main window's phone-book action as a button of the search panel (hidden without it).
+    QToolButton* pbnPhonebook = nullptr;
     QToolButton* btnClear = nullptr;
     QMenu* pumQuickFind = nullptr;
     QAction* miPhonetic = nullptr;

@@ -295,7 +295,11 @@ void TUniFinderFrm2::pcDetailsResize()
     if (FArrangingPanes)
         return;
     const int w = DetailsWidth();
-    FDetailsOpen = w > DetailsMinSize;
+    // The splitter keeps the pane at 0 or at least its least width (open there): a width between
+    // is a panel not placed yet.
+    if (w > 0 && w < DetailsMinSize)
+        return;
+    FDetailsOpen = w >= DetailsMinSize;
     pcDetails->setEnabled(FDetailsOpen);
     if (FDetailsOpen)
         FDetailsLastWidth = w;
@@ -310,7 +314,11 @@ void TUniFinderFrm2::pcOperatorResize()
     // A stop time being edited is saved first.
     dtfOpMsgStopTimeExit();
     const int w = OperatorWidth();
-    FPtbOperatorOpen = w > OperatorMinSize;
+    // The splitter keeps the pane at 0 or at least its least width: a width between is a panel
+    // not placed yet.
+    if (w > 0 && w < OperatorMinSize)
+        return;
+    FPtbOperatorOpen = w >= OperatorMinSize;
     pcOperator->setEnabled(FPtbOperatorOpen);
     if (FPtbOperatorOpen)
         FOperatorFunctionsLastWidth = w;

@@ -177,6 +177,10 @@ void TUniFinderFrm2::CreateSearchExtras()
         pbnQuickFind->setMenu(pumQuickFind);
         pbnQuickFind->setPopupMode(QToolButton::MenuButtonPopup);
     }
+    pbnPhonebook = new QToolButton(search);
+    pbnPhonebook->setObjectName(QStringLiteral("pbnPhonebook"));
+    pbnPhonebook->hide();
+    sl->addWidget(pbnPhonebook);
     btnClear = new QToolButton(search);
     btnClear->setObjectName(QStringLiteral("btnClear"));
     btnClear->setText(QStringLiteral("Clear"));

@@ -85,6 +85,7 @@ void TMainFrm::ConnectFinderCalls(IUniFinderPanel& Finder)
         if (w)
             w->CommitContactDataEdits();
     };
+    a.OpenPhonebook = Action(QStringLiteral("actOpenPhonebook"));
     Finder.SetCallActions(std::move(a));
 }
 

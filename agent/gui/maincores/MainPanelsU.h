@@ -155,7 +155,9 @@ struct TFinderCallActions {
     std::function<void()> AbortMailDownload;
     std::function<void(std::function<void()> Then)> SaveMailReply;
     // Pending contact-data edits committed (waits for the server).
-    std::function<void()> CommitUdataChanges;
+    std::function<void()> CommitUdataChanges;    // The main window's action that opens the phone-book call dialog (the finder's phone-book
+    // button shows it).
+    class QAction* OpenPhonebook = nullptr;
 };
 
 class IUniFinderPanel {

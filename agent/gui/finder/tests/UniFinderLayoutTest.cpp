@@ -85,6 +85,8 @@ TEST_F(FinderLayout, DetailsPaneTogglesAndKeepsItsWidth)
     int refreshes = Panel->DetailsRefreshes();
     Panel->ToggleDetailsPage(Panel->tsDetails);
     EXPECT_EQ(Panel->DetailsWidth(), 135);
+    EXPECT_TRUE(Panel->DetailsOpen());
+    EXPECT_TRUE(Panel->pcDetails->isEnabled());
     EXPECT_EQ(Panel->pcDetails->currentWidget(), Panel->tsDetails);
     EXPECT_GT(Panel->DetailsRefreshes(), refreshes);
     Panel->SetDetailsWidth(250);
@@ -137,6 +139,9 @@ TEST_F(FinderLayout, OperatorPaneWidthIsBoundedAndToggled)
 {
     Width(900);
     ASSERT_EQ(Panel->OperatorWidth(), 200);
+    // At its least width the pane is open, its pages usable.
+    EXPECT_TRUE(Panel->OperatorOpen());
+    EXPECT_TRUE(Panel->pcOperator->isEnabled());
     // At most the bottom panel less the splitter and the 311 pixels of message area and buttons.
     Panel->SetOperatorWidth(5000);
     const int most = Panel->pnlBottom2->width() - Panel->sptOperator->handleWidth() - 311;

@@ -24,6 +24,7 @@
 #include "testsupport/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -32,6 +33,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace ixotest;
 
@@ -85,6 +88,30 @@ TEST_F(VazadFinder, ANumberTypedInTheSearchBoxIsDialledByTheQuickDialButton)
     const ccsim::TCcRequest sent = Received(QStringLiteral("createCall")).back();
     EXPECT_EQ(sent.Field(QStringLiteral("destinationAddress")), QStringLiteral("+4670123"));
     EXPECT_EQ(sent.Field(QStringLiteral("contactSourceType")), QStringLiteral("outbound"));
+}
+
+// The search panel's phone-book button is the window's own action: its caption and state, and a
+// click opens the phone-book call dialog.
+TEST_F(VazadFinder, ThePhoneBookButtonRunsTheWindowsAction)
+{
+    Start();
+    TUniFinderFrm2* finder = OpenFinder();
+    ASSERT_NE(finder, nullptr);
+    TFrmAction* action = Frm->Action(QStringLiteral("actOpenPhonebook"));
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(finder->pbnPhonebook->defaultAction(), action);
+    EXPECT_FALSE(finder->pbnPhonebook->isHidden());
+    EXPECT_EQ(finder->pbnPhonebook->text(), action->text());
+    action->setEnabled(false);
+    EXPECT_FALSE(finder->pbnPhonebook->isEnabled());
+    action->setEnabled(true);
+    finder->pbnPhonebook->click();
+    ASSERT_TRUE(waitFor([] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(), [](const QWidget* w) {
+            return w->objectName() == QLatin1String("PhonebookCallFrm") && w->isVisible();
+        });
+    }));
 }
 
 TEST_F(VazadFinder, TheNextLogInFindsTheFinderAsItWasLeft)
