@@ -6,6 +6,7 @@
 // mode, odd saved values fall back to the rules' defaults, and a first start keeps the panel's own
 // columns.
 #include "agent/gui/finder/UniFinderFrame.h"
+#include "shared-client-components/PullTab.h"
 
 #include "agent/core/testsupport/FakeSessionDialogs.h"
 #include "agent/model/AreaU.h"
@@ -526,6 +527,49 @@ TEST_F(UniFinderConfig, TheSortOrderItemComesBackAndSaveKeepsTheSort)
             EXPECT_EQ(panel->qxgPersons->SortColumn(), 2);
             EXPECT_FALSE(panel->qxgPersons->SortForward());
         }
+    }
+}
+
+// With a size, a checked agent filter on the Person tab lists its agents when the panel opens, as a
+// click on its box does; on the Competence tab, or unchecked, nothing is searched.
+TEST_F(UniFinderConfig, ACheckedAgentFilterListsItsAgentsWhenThePersonTabOpens)
+{
+    struct TCase {
+        const char* Tab;
+        const char* Filter;
+        bool Searching;
+    };
+    const TCase cases[] = {{"1", "1", true}, {"0", "1", false}, {"1", "0", false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string("Tab ") + c.Tab + ", Filter " + c.Filter);
+        auto user = LogIn();
+        user->DelCache(QStringLiteral("unifinder"));
+        Put(*user, "SizX", "800");
+        Put(*user, "SizY", "700");
+        Put(*user, "Tab", c.Tab);
+        Put(*user, "Filter", c.Filter);
+        auto panel = Open(*user);
+        EXPECT_EQ(panel->dgbQxFilter->isChecked(), QLatin1String(c.Filter) == QLatin1String("1"));
+        EXPECT_EQ(!panel->pbxSearch->isHidden(), c.Searching);
+        Close(*panel);
+    }
+}
+
+// The fields' pull tab comes back open only when it was left open; closed, nothing is written.
+TEST_F(UniFinderConfig, TheFieldsPullTabComesBackAsItWasLeft)
+{
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "open" : "closed");
+        auto user = LogIn();
+        user->DelCache(QStringLiteral("unifinder"));
+        Put(*user, "SizX", "800");
+        if (open)
+            Put(*user, "pullTab", "1");
+        auto panel = Open(*user);
+        EXPECT_EQ(panel->ptbFields->Open(), open);
+        Close(*panel);
+        EXPECT_EQ(user->GetCacheValue(QStringLiteral("unifinder"), QStringLiteral("pullTab")),
+                  open ? QStringLiteral("1") : QString());
     }
 }
 
