@@ -15,6 +15,7 @@
 #include "QxCommon/ConstantsU.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -518,9 +519,12 @@ void TUniFinderFrm2::MailMarked()
 void TUniFinderFrm2::SetCallActions(TFinderCallActions Actions)
 {
     FCallActions = std::move(Actions);
-    // The button follows the action: its caption, hint and whether it is enabled.
-    if (FCallActions.OpenPhonebook) {
-        pbnPhonebook->setDefaultAction(FCallActions.OpenPhonebook);
+    // The button runs the action and is enabled with it; it keeps its own caption and hint (the
+    // action is named for the window's lists).
+    if (QAction* a = FCallActions.OpenPhonebook) {
+        pbnPhonebook->setEnabled(a->isEnabled());
+        connect(a, &QAction::changed, pbnPhonebook, [this, a] { pbnPhonebook->setEnabled(a->isEnabled()); });
+        connect(pbnPhonebook, &QToolButton::clicked, a, &QAction::trigger);
         pbnPhonebook->show();
     }
 }

@@ -383,7 +383,10 @@ void TUniFinderFrm2::ArrangePanes(bool Changed)
             if (DetailsWidth() > 0)
                 OpenDetails();
         }
-        if (!sptOperator->handle(1)->isHidden() && FPtbOperatorOpen)
+        // Not before the bottom panel has its width: squeezed into a panel not laid out yet, the
+        // pane would come out closed (the next resize places it).
+        const int room = pnlBottom2->width() - sptOperator->handleWidth() - OperatorRightReserve;
+        if (!sptOperator->handle(1)->isHidden() && FPtbOperatorOpen && room >= OperatorMinSize)
             SetOperatorWidth(std::max(OperatorMinSize, FOperatorFunctionsLastWidth));
     } else {
         if (Changed) {
@@ -529,7 +532,8 @@ void TUniFinderFrm2::ChangeDisplaySize()
     qxgOpMsg->Grid->SetRowHeights(0, 0);
     qxgOpMsg->Grid->SetColWidths(1, FWantedFontSize == 8 ? 70 : FWantedFontSize == 12 ? 140 : 210);
     qxgOpMsg->update();
-    if (FPtbOperatorOpen)
+    // Only a pane placed open: before the panel is first laid out its splitter's sizes mean nothing.
+    if (FPtbOperatorOpen && OperatorWidth() >= OperatorMinSize)
         pcOperatorResize();
     ApplyGridFont(qxgPersons);
     ApplyGridFont(qxgQueue1);

@@ -179,6 +179,8 @@ void TUniFinderFrm2::CreateSearchExtras()
     }
     pbnPhonebook = new QToolButton(search);
     pbnPhonebook->setObjectName(QStringLiteral("pbnPhonebook"));
+    pbnPhonebook->setText(QStringLiteral("Address book"));
+    pbnPhonebook->setToolTip(QStringLiteral("Call via address book"));
     pbnPhonebook->hide();
     sl->addWidget(pbnPhonebook);
     btnClear = new QToolButton(search);

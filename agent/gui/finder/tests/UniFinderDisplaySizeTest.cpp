@@ -88,6 +88,10 @@ TEST_F(FinderDisplaySize, TheMenuItemsOfEitherGridChangeTheSizeEverywhere)
                           {"medium from the queue grid", Panel->miDisplayMedium, 12, 140},
                           {"small from the queue grid", Panel->miDisplaySmall, 8, 70},
                           {"large from the result grid", Panel->pmiDisplayLarge, 16, 210}};
+    // Closed, the operator grid keeps the stop-time column's width of the size (an open pane fits
+    // it to its text).
+    Panel->SetOperatorWidth(0);
+    ASSERT_FALSE(Panel->OperatorOpen());
     for (const Case& c : cases) {
         c.Item->trigger();
         EXPECT_EQ(Panel->DisplaySize(), c.Size) << c.Name;

@@ -90,8 +90,8 @@ TEST_F(VazadFinder, ANumberTypedInTheSearchBoxIsDialledByTheQuickDialButton)
     EXPECT_EQ(sent.Field(QStringLiteral("contactSourceType")), QStringLiteral("outbound"));
 }
 
-// The search panel's phone-book button is the window's own action: its caption and state, and a
-// click opens the phone-book call dialog.
+// The search panel's phone-book button runs the window's own action: enabled with it, and a click
+// opens the phone-book call dialog.
 TEST_F(VazadFinder, ThePhoneBookButtonRunsTheWindowsAction)
 {
     Start();
@@ -99,9 +99,8 @@ TEST_F(VazadFinder, ThePhoneBookButtonRunsTheWindowsAction)
     ASSERT_NE(finder, nullptr);
     TFrmAction* action = Frm->Action(QStringLiteral("actOpenPhonebook"));
     ASSERT_NE(action, nullptr);
-    EXPECT_EQ(finder->pbnPhonebook->defaultAction(), action);
     EXPECT_FALSE(finder->pbnPhonebook->isHidden());
-    EXPECT_EQ(finder->pbnPhonebook->text(), action->text());
+    EXPECT_EQ(finder->pbnPhonebook->text(), QStringLiteral("Address book"));
     action->setEnabled(false);
     EXPECT_FALSE(finder->pbnPhonebook->isEnabled());
     action->setEnabled(true);

@@ -54,6 +54,11 @@ def showing(node):
     return node is not None and has(node, Atspi.StateType.SHOWING)
 
 
+def left_edge(node):
+    """The node's left edge on the screen."""
+    return Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN).x
+
+
 def focused_text(app):
     for role, _, n in named(app):
         if role in TEXTS and has(n, Atspi.StateType.FOCUSED):
@@ -108,18 +113,24 @@ def main():
         run("xdotool", "key", "BackSpace")
         wait_until(lambda: text_of(box) == "", "the search box empty again")
 
-        # Ctrl+Alt+I twice: the operator information hides, then shows again.
-        # The grid is on the page beside the tab list "Operator information".
+        # Ctrl+Alt+I twice: the operator pane on its information page closes (its splitter takes
+        # it to no width, so the message memo right of it moves left), then opens again at the
+        # width it had. The grid is on the page beside the tab list "Operator information".
         tabs = find(app, "Operator information", (Atspi.Role.PAGE_TAB_LIST,))
         opmsg = next((n for n in nodes(tabs.get_parent()) if n.get_role() == Atspi.Role.TABLE and showing(n)),
                      None) if tabs else None
         check(showing(opmsg), "the operator information shows")
+        memo = wait_until(lambda: find(app, "Message text", (Atspi.Role.TEXT, Atspi.Role.ENTRY)), "the message memo")
+        open_x = left_edge(memo)
+        check(open_x > 150, "the message memo stands right of the open operator pane (at %d)" % open_x)
         press(main_win, "ctrl+alt+i")
-        check(wait_until(lambda: not showing(opmsg), "the operator information hidden"),
-              "the first Ctrl+Alt+I hides the operator information")
+        closed_x = wait_until(lambda: (lambda x: x if x < open_x - 150 else None)(left_edge(memo)),
+                              "the operator information hidden")
+        check(closed_x < open_x - 150, "the first Ctrl+Alt+I closes the operator pane (memo from %d to %d)"
+              % (open_x, closed_x))
         press(main_win, "ctrl+alt+i")
-        check(wait_until(lambda: showing(opmsg), "the operator information shown"),
-              "the second Ctrl+Alt+I shows it again")
+        check(wait_until(lambda: left_edge(memo) == open_x, "the operator information shown again"),
+              "the second Ctrl+Alt+I opens it again at its width")
 
         # The call: F6, F7; the server offers call 21 and the program answers it by itself. The
         # finder searches the forwarded call's agent and marks the single hit.

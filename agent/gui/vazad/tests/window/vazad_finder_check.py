@@ -49,9 +49,12 @@ opmsg agent3 agent2 Prefers the mobile until Friday
 """
 OPMSG = "Prefers the mobile until Friday"
 MESSAGE = "Customer 4711 asks for you"
-# The finder's saved columns as a screen-reader user keeps them: the reader column first.
+# The finder's saved columns as a screen-reader user keeps them: the reader column first; the
+# search fields and the operator pane left open.
 SEED = """INSERT OR REPLACE INTO session_cache_rows(agent_name, category, position, name, value) VALUES
-  ('agent1', 'unifinder', 0, 'SizX', '900'), ('agent1', 'unifinder', 1, 'Cols', 'SR;2;1;3;33;6;11');
+  ('agent1', 'unifinder', 0, 'SizX', '900'), ('agent1', 'unifinder', 1, 'Cols', 'SR;2;1;3;33;6;11'),
+  ('agent1', 'unifinder', 2, 'pullTab', '1'), ('agent1', 'unifinder', 3, 'pullTabOp', '1'),
+  ('agent1', 'unifinder', 4, 'opAreaWidth', '300');
 INSERT INTO access_functions(agent_name, object_class_name, right_name, right_gui_description,
   object_class_gui_description) VALUES ('agent1', 'ucSearch', 'execute', 'Execute', 'Search the directories');
 INSERT INTO agent_cas_user_ids(orgarea_name, agent_name, cas_type, cas_user_id) VALUES ('Root', 'agent3', 'ocs', 'u4001');
