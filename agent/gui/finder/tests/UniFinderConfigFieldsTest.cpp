@@ -3,6 +3,7 @@
 // (order, a locked field with its text) come back; unknown or repeated entries are skipped.
 #include "agent/gui/finder/ExLabelEditU.h"
 #include "agent/gui/finder/UniFinderFrame.h"
+#include "agent/gui/finder/tests/FinderCacheFixture.h"
 
 #include "agent/core/testsupport/FakeSessionDialogs.h"
 #include "agent/model/tests/ModelFixture.h"
@@ -15,36 +16,12 @@
 namespace
 {
 
-class UniFinderConfigFields : public ModelFixture
+class UniFinderConfigFields : public TFinderCacheFixture
 {
 protected:
-    std::unique_ptr<TAgentUser> LogIn()
+    std::unique_ptr<TUniFinderFrm2> Open(TAgentUser& User, const QString& Attendance = QStringLiteral("marvin"))
     {
-        auto u = std::make_unique<TAgentUser>(&Dialogs);
-        u->FUserName = QStringLiteral("agent1");
-        u->FOrgAreaName = QStringLiteral("Root");
-        u->GetAccessInfo();
-        u->GetAgentSessionCacheFromDB();
-        return u;
-    }
-    std::unique_ptr<TUniFinderFrm2> Open(TAgentUser& User,
-                                         const QString& Attendance = QStringLiteral("marvin"))
-    {
-        TFinderSession s;
-        s.UserName = QStringLiteral("agent1");
-        s.AttendanceSystem = Attendance;
-        s.MarvinEnabled = true;
-        s.CanUse = [](const QString&) { return true; };
-        s.Send = [](std::unique_ptr<TQxMessage>) {};
-        s.GetCacheValue = [&User](const QString& S, const QString& N) { return User.GetCacheValue(S, N); };
-        s.PutCache = [&User](const QString& S, const QString& N, const QString& V) {
-            User.PutCache(S, N, V, false);
-        };
-        s.DelCache = [&User](const QString& S) { User.DelCache(S); };
-        auto p = std::make_unique<TUniFinderFrm2>(nullptr, s);
-        p->OnCreate();
-        p->Initialize();
-        return p;
+        return OpenFor(User, Attendance, true);
     }
     static QList<int> FieldIds(const TUniFinderFrm2& P)
     {
@@ -60,7 +37,6 @@ protected:
                 return a;
         return nullptr;
     }
-    ixotest::FakeSessionDialogs Dialogs;
 };
 
 TEST_F(UniFinderConfigFields, TheFieldsAsLeftComeBackWithTheLockedText)

@@ -5,7 +5,7 @@
 // bottom panel's height), a section without a size restores only the filter, favourites and show
 // mode, odd saved values fall back to the rules' defaults, and a first start keeps the panel's own
 // columns.
-#include "agent/gui/finder/UniFinderFrame.h"
+#include "agent/gui/finder/tests/FinderCacheFixture.h"
 #include "shared-client-components/PullTab.h"
 
 #include "agent/core/testsupport/FakeSessionDialogs.h"
@@ -36,44 +36,12 @@
 namespace
 {
 
-class UniFinderConfig : public ModelFixture
+class UniFinderConfig : public TFinderCacheFixture
 {
 protected:
-    // A log-in: agent1's settings read from the server's cache.
-    std::unique_ptr<TAgentUser> LogIn()
-    {
-        auto u = std::make_unique<TAgentUser>(&Dialogs);
-        u->FUserName = QStringLiteral("agent1");
-        u->FOrgAreaName = QStringLiteral("Root");
-        u->GetAccessInfo();
-        u->GetAgentSessionCacheFromDB();
-        return u;
-    }
     std::unique_ptr<TUniFinderFrm2> Open(TAgentUser& User, bool Marvin = true)
     {
-        TFinderSession s;
-        s.UserName = QStringLiteral("agent1");
-        s.AttendanceSystem = QStringLiteral("marvin");
-        s.MarvinEnabled = Marvin;
-        s.CanUse = [](const QString&) { return true; };
-        s.Send = [](std::unique_ptr<TQxMessage>) {};
-        s.GetCacheValue = [&User](const QString& S, const QString& N) { return User.GetCacheValue(S, N); };
-        s.PutCache = [&User](const QString& S, const QString& N, const QString& V) {
-            User.PutCache(S, N, V, false);
-        };
-        s.DelCache = [&User](const QString& S) { User.DelCache(S); };
-        if (Area)
-            s.OrgArea = [this] { return Area.get(); };
-        auto p = std::make_unique<TUniFinderFrm2>(nullptr, s);
-        p->OnCreate();
-        p->Initialize();
-        return p;
-    }
-    static void Close(TUniFinderFrm2& Panel)
-    {
-        bool canClose = false;
-        Panel.OnCloseQuery(&Panel, canClose);
-        EXPECT_TRUE(canClose);
+        return OpenFor(User, QStringLiteral("marvin"), Marvin);
     }
     static QList<int> ColumnIds(const TUniFinderFrm2& Panel)
     {
@@ -145,7 +113,6 @@ protected:
     QWidget Host;
     ixotest::FakeSessionDialogs Dialogs;
     // The agent's organisation area as the server describes it (the Competence tab's sub-areas).
-    std::unique_ptr<TOrgArea> Area;
 };
 
 TEST_F(UniFinderConfig, TheNextLogInFindsTheFinderAsItWasLeft)

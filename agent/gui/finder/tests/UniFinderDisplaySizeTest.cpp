@@ -4,6 +4,7 @@
 // Competence tab's hint row keeps its wrapped height; the size chosen comes back at the next
 // log-in. And the panel's desired height: read at creation, kept at destruction only with the
 // agent setting "auto_min_supfunc" on.
+#include "agent/gui/finder/tests/FinderCacheFixture.h"
 #include "agent/gui/finder/tests/FinderPanelOnServer.h"
 
 #include "agent/core/testsupport/FakeSessionDialogs.h"
@@ -195,36 +196,10 @@ TEST_F(FinderDisplaySize, TheDesiredHeightIsKeptOnlyWithAutoMinSupfuncOn)
 }
 
 // The saved size across log-ins of agent1 through the simulated application server's cache.
-class FinderSavedDisplaySize : public ModelFixture
+class FinderSavedDisplaySize : public TFinderCacheFixture
 {
 protected:
-    std::unique_ptr<TAgentUser> LogIn()
-    {
-        auto u = std::make_unique<TAgentUser>(&Dialogs);
-        u->FUserName = QStringLiteral("agent1");
-        u->FOrgAreaName = QStringLiteral("Root");
-        u->GetAccessInfo();
-        u->GetAgentSessionCacheFromDB();
-        return u;
-    }
-    std::unique_ptr<TUniFinderFrm2> Open(TAgentUser& User)
-    {
-        TFinderSession s;
-        s.UserName = QStringLiteral("agent1");
-        s.AttendanceSystem = QStringLiteral("marvin");
-        s.CanUse = [](const QString&) { return true; };
-        s.Send = [](std::unique_ptr<TQxMessage>) {};
-        s.GetCacheValue = [&User](const QString& S, const QString& N) { return User.GetCacheValue(S, N); };
-        s.PutCache = [&User](const QString& S, const QString& N, const QString& V) {
-            User.PutCache(S, N, V, false);
-        };
-        s.DelCache = [&User](const QString& S) { User.DelCache(S); };
-        auto p = std::make_unique<TUniFinderFrm2>(nullptr, s);
-        p->OnCreate();
-        p->Initialize();
-        return p;
-    }
-    ixotest::FakeSessionDialogs Dialogs;
+    std::unique_ptr<TUniFinderFrm2> Open(TAgentUser& User) { return OpenFor(User, QStringLiteral("marvin"), false); }
 };
 
 TEST_F(FinderSavedDisplaySize, TheChosenSizeComesBackAtTheNextLogIn)
