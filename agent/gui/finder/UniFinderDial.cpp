@@ -1,6 +1,7 @@
 // The dial box (the marked person's numbers in cbDial, the number to dial in edtDial over it), the
 // search box's quick action and the quick-dial button.
 #include "agent/gui/finder/UniFinderFrame.h"
+#include "agent/gui/finder/FinderKeyPressU.h"
 
 #include "gui/typing/SmartBoxFrame.h"
 
@@ -82,24 +83,6 @@ private:
     bool FWatching = false;
 };
 
-// Hands the dial edit's key presses to the panel first.
-class TDialKeys : public QObject
-{
-public:
-    TDialKeys(QObject* Parent, std::function<bool(QKeyEvent*)> Handler) : QObject(Parent), FHandler(std::move(Handler))
-    {
-    }
-    bool eventFilter(QObject* O, QEvent* E) override
-    {
-        if (E->type() == QEvent::KeyPress && FHandler(static_cast<QKeyEvent*>(E)))
-            return true;
-        return QObject::eventFilter(O, E);
-    }
-
-private:
-    std::function<bool(QKeyEvent*)> FHandler;
-};
-
 // Places the edit over the combo whenever the dial area is resized.
 class TDialAreaFilter : public QObject
 {
@@ -167,7 +150,7 @@ void TUniFinderFrm2::CreateDialBox()
     };
     connect(cbDial, &QComboBox::currentIndexChanged, this, [this] { cbDialChange(); });
     static_cast<TDialCombo*>(cbDial)->OnCloseUp = [this] { cbDialCloseUp(); };
-    edtDial->installEventFilter(new TDialKeys(edtDial, [this](QKeyEvent* E) { return edtDialKeyDown(E); }));
+    edtDial->installEventFilter(new TKeyPressFilter(edtDial, [this](QKeyEvent* E) { return edtDialKeyDown(E); }));
     connect(edtDial, &QLineEdit::textChanged, this, [this] { edtDialChange(); });
     connect(pbnQuickDial, &QToolButton::clicked, this, [this] { pbnQuickDialClick(); });
     // Enter in the search box: the quick-find button's own handling, else the quick-dial or the

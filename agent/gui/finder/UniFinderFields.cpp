@@ -2,6 +2,7 @@
 // shared field menu (lock item, the free fields in caption order), adding, removing and swapping
 // fields, and their keys.
 #include "agent/gui/finder/UniFinderFrame.h"
+#include "agent/gui/finder/FinderKeyPressU.h"
 #include "gui/typing/SmartBoxFrame.h"
 #include "agent/gui/finder/ExLabelEditU.h"
 
@@ -28,22 +29,6 @@ QString WithoutHotkey(QString Caption)
 {
     return Caption.remove(QLatin1Char('&'));
 }
-
-// Enter and Ctrl with "+" or "-" in a field edit.
-class TFieldKeys : public QObject
-{
-public:
-    TFieldKeys(QObject* Parent, std::function<bool(QKeyEvent*)> Handler) : QObject(Parent), FHandler(std::move(Handler)) {}
-    bool eventFilter(QObject* O, QEvent* E) override
-    {
-        if (E->type() == QEvent::KeyPress && FHandler(static_cast<QKeyEvent*>(E)))
-            return true;
-        return QObject::eventFilter(O, E);
-    }
-
-private:
-    std::function<bool(QKeyEvent*)> FHandler;
-};
 
 } // namespace
 
@@ -191,7 +176,8 @@ TExLabelEdit* TUniFinderFrm2::AddSearchField(QAction* Item, bool Locked, const Q
         pmiLocked->setText(QStringLiteral("Lock search field:") + QLatin1Char(' ') + E->Caption());
     };
     connect(e->Edit, &QLineEdit::textChanged, this, [this] { edtFieldChange(); });
-    e->Edit->installEventFilter(new TFieldKeys(e, [this](QKeyEvent* K) { return edtFieldKeyDown(K); }));
+    // Enter and Ctrl with "+" or "-" in a field edit.
+    e->Edit->installEventFilter(new TKeyPressFilter(e, [this](QKeyEvent* K) { return edtFieldKeyDown(K); }));
     pumFields->removeAction(Item);
     FFieldEdit << e;
     // Alt + keypad n finds the same as the marked person's value of the n-th field.

@@ -4,6 +4,7 @@
 // range of rows selected with Shift and the arrow keys empties and disables what belongs to one
 // person until a click marks one row again.
 #include "agent/gui/finder/tests/FinderPanelOnServer.h"
+#include "gui/dialogs/tests/ConfirmingSaveDialog.h"
 
 #include "agent/gui/people/FutureActivityFrame.h"
 #include "agent/gui/people/SetAttMsgForm.h"
@@ -33,28 +34,6 @@
 
 namespace
 {
-
-// The user's answer to the export's save dialog (a modal file dialog no peer answers): the name
-// proposed, confirmed in Folder.
-class TConfirmingSaveDialog : public ISaveDialog
-{
-public:
-    TConfirmingSaveDialog(QString Folder, QString& Proposed) : FFolder(std::move(Folder)), FProposed(Proposed) {}
-    bool Execute(QWidget*) override
-    {
-        FProposed = FileName;
-        FileName = QDir(FFolder).filePath(FileName);
-        if (OnAccept)
-            OnAccept();
-        return true;
-    }
-    QString TypedName() const override { return QFileInfo(FileName).fileName(); }
-    void SetTypedName(const QString& Name) override { FileName = QDir(QFileInfo(FileName).path()).filePath(Name); }
-
-private:
-    QString FFolder;
-    QString& FProposed;
-};
 
 class FinderGrid : public FinderPanelOnServer
 {

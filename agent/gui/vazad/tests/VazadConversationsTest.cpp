@@ -2,6 +2,7 @@
 // logged in against the simulated contact-centre and application servers in this process, which
 // pass other agents' and administrators' messages and record what the agent sends.
 #include "agent/gui/vazad/VazadWindowU.h"
+#include "gui/dialogs/tests/ConfirmingSaveDialog.h"
 #include "agent/gui/vazad/tests/VazadWindowFixture.h"
 
 #include "agent/core/QxAgentU.h"
@@ -169,26 +170,6 @@ TEST_F(VazadConversations, AdministratorsShareOneRowWithoutReplyField)
     EXPECT_EQ(p->ListCount(), 1);
     EXPECT_EQ(dynamic_cast<TAgentUser*>(Frm->Agent()->AgentUser())->FIMConversations->Count(), 1);
 }
-
-// The user's answer to the export's save dialog: the name proposed, confirmed in Folder.
-class TConfirmingSaveDialog : public ISaveDialog {
-public:
-    TConfirmingSaveDialog(QString Folder, QString& Proposed) : FFolder(std::move(Folder)), FProposed(Proposed) {}
-    bool Execute(QWidget*) override
-    {
-        FProposed = FileName;
-        FileName = QDir(FFolder).filePath(FileName);
-        if (OnAccept)
-            OnAccept();
-        return true;
-    }
-    QString TypedName() const override { return QFileInfo(FileName).fileName(); }
-    void SetTypedName(const QString& Name) override { FileName = QDir(QFileInfo(FileName).path()).filePath(Name); }
-
-private:
-    QString FFolder;
-    QString& FProposed;
-};
 
 // The list is the project's grid: the cells hold what a screen reader reads (unread count, name,
 // the sortable time), the close cell turns hot under the pointer over its button and cold when the
