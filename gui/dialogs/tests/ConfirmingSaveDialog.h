@@ -1,5 +1,5 @@
-// The user's answer to an export's save dialog in tests: the name proposed is kept, then confirmed
-// in a folder of the test's own.
+// The user's answer to an export's save dialog in tests: the name proposed is kept (with the
+// chosen filter after a "|" when asked), then confirmed in a folder of the test's own.
 #pragma once
 
 #include "gui/dialogs/SaveDialogU.h"
@@ -13,10 +13,13 @@
 class TConfirmingSaveDialog : public ISaveDialog
 {
 public:
-    TConfirmingSaveDialog(QString Folder, QString& Proposed) : FFolder(std::move(Folder)), FProposed(Proposed) {}
+    TConfirmingSaveDialog(QString Folder, QString& Proposed, bool WithFilter = false)
+        : FFolder(std::move(Folder)), FProposed(Proposed), FWithFilter(WithFilter)
+    {
+    }
     bool Execute(QWidget*) override
     {
-        FProposed = FileName;
+        FProposed = FWithFilter ? FileName + QLatin1Char('|') + Filters.value(FilterIndex - 1) : FileName;
         FileName = QDir(FFolder).filePath(FileName);
         if (OnAccept)
             OnAccept();
@@ -28,4 +31,5 @@ public:
 private:
     QString FFolder;
     QString& FProposed;
+    bool FWithFilter;
 };

@@ -7,6 +7,7 @@
 // window's Unifinder action, its automatic search over the server's directory.
 #include "agent/gui/vazad/VazadWindowU.h"
 #include "agent/gui/vazad/tests/VazadWindowFixture.h"
+#include "gui/dialogs/tests/ConfirmingSaveDialog.h"
 
 #include "agent/core/QxAgentU.h"
 #include "agent/gui/contactdata/ContactDataAgentIntf.h"
@@ -509,26 +510,6 @@ TEST_F(VazadContactViews, MyContactsNewestFirstAndTheDetailsOfAConsultation)
     EXPECT_TRUE(waitFor([this] { return Frm->FindMainPanel(QStringLiteral("MyContacts")) == nullptr; }));
 }
 
-// The user's answer to the export's save dialog: the name proposed, confirmed in Folder.
-class TConfirmingSaveDialog : public ISaveDialog {
-public:
-    TConfirmingSaveDialog(QString Folder, QString& Proposed) : FFolder(std::move(Folder)), FProposed(Proposed) {}
-    bool Execute(QWidget*) override
-    {
-        FProposed = FileName + QLatin1Char('|') + Filters.value(FilterIndex - 1);
-        FileName = QDir(FFolder).filePath(FileName);
-        if (OnAccept)
-            OnAccept();
-        return true;
-    }
-    QString TypedName() const override { return QFileInfo(FileName).fileName(); }
-    void SetTypedName(const QString& Name) override { FileName = QDir(QFileInfo(FileName).path()).filePath(Name); }
-
-private:
-    QString FFolder;
-    QString& FProposed;
-};
-
 // The export proposes "MyContacts.xls" as a workbook, which is written as .xlsx.
 TEST_F(VazadContactViews, MyContactsExportWritesAWorkbook)
 {
@@ -539,7 +520,9 @@ TEST_F(VazadContactViews, MyContactsExportWritesAWorkbook)
     ASSERT_TRUE(p);
     TempFolder out;
     QString proposed;
-    p->cggMyContacts->SaveDialogFactory = [&] { return std::make_unique<TConfirmingSaveDialog>(out.path(), proposed); };
+    p->cggMyContacts->SaveDialogFactory = [&] {
+        return std::make_unique<TConfirmingSaveDialog>(out.path(), proposed, true);
+    };
     p->cggMyContacts->pmiStdExportClick();
     EXPECT_TRUE(proposed.startsWith(QStringLiteral("MyContacts"))) << proposed.toStdString();
     EXPECT_TRUE(proposed.contains(QStringLiteral("xlsx"))) << proposed.toStdString();
