@@ -14,6 +14,7 @@
 #include "QxCommon/MailClassesU.h"
 
 #include "../support/GuiBenchMain.h"
+#include "../support/SampleMail.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,51 +31,19 @@
 
 namespace {
 
-QByteArray Attachment(int Seed, int Size)
-{
-    QByteArray b(Size, Qt::Uninitialized);
-    unsigned x = 2463534242u + unsigned(Seed);
-    for (char& c : b) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = char(x);
-    }
-    return b;
-}
-
-QByteArray Base64Lines(const QByteArray& Data)
-{
-    const QByteArray all = Data.toBase64();
-    QByteArray out;
-    out.reserve(all.size() + all.size() / 76 * 2 + 2);
-    for (qsizetype i = 0; i < all.size(); i += 76)
-        out += all.mid(i, 76) + "\r\n";
-    return out;
-}
-
 // About 10 MB: the HTML body and four attachments of 1.75 MB each (2.36 MB as base64).
 const QByteArray& BigMail()
 {
-    static const QByteArray mail = [] {
-        QByteArray html = "<html><head><meta charset=\"utf-8\"><title>Offert</title></head><body>\r\n";
-        for (int i = 0; html.size() < 500 * 1024; ++i)
-            html += "<p class=\"x\">Rad " + QByteArray::number(i) +
+    static const QByteArray mail = benchsupport::SampleMailText(
+        {"From: Kund <kund@example.org>\r\nTo: support@example.com\r\nSubject: Stor post\r\n"
+         "Date: Tue, 15 Dec 2026 10:00:00 +0100\r\nMIME-Version: 1.0\r\n",
+         "<html><head><meta charset=\"utf-8\"><title>Offert</title></head><body>", 500 * 1024,
+         [](int I) -> QByteArray {
+             return "<p class=\"x\">Rad " + QByteArray::number(I) +
                     ": tack f&ouml;r ditt brev, <b>h&auml;r</b> &auml;r <a href=\"https://example.com/a?b=1&amp;c=2\">"
-                    "offerten</a> &amp; villkoren&nbsp;&euro; 12,50.</p>\r\n";
-        html += "</body></html>\r\n";
-        QByteArray m = "From: Kund <kund@example.org>\r\nTo: support@example.com\r\nSubject: Stor post\r\n"
-                       "Date: Tue, 15 Dec 2026 10:00:00 +0100\r\nMIME-Version: 1.0\r\n"
-                       "Content-Type: multipart/mixed; boundary=\"mix\"\r\n\r\n"
-                       "--mix\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" +
-                       html;
-        for (int a = 0; a < 4; ++a)
-            m += "--mix\r\nContent-Type: application/pdf; name=\"bilaga" + QByteArray::number(a) +
-                 ".pdf\"\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"bilaga" +
-                 QByteArray::number(a) + ".pdf\"\r\n\r\n" + Base64Lines(Attachment(a, 1750 * 1024));
-        m += "--mix--\r\n";
-        return m;
-    }();
+                    "offerten</a> &amp; villkoren&nbsp;&euro; 12,50.</p>";
+         },
+         "bilaga", 4, 1750 * 1024});
     return mail;
 }
 

@@ -17,6 +17,7 @@
 #include "gui/typing/ExRichEdit.h"
 
 #include "../support/GuiBenchMain.h"
+#include "../support/SampleMail.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -31,50 +32,19 @@
 
 namespace {
 
-QByteArray Attachment(int Seed, int Size)
-{
-    QByteArray b(Size, Qt::Uninitialized);
-    unsigned x = 2463534242u + unsigned(Seed);
-    for (char& c : b) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = char(x);
-    }
-    return b;
-}
-
-QByteArray Base64Lines(const QByteArray& Data)
-{
-    const QByteArray all = Data.toBase64();
-    QByteArray out;
-    for (qsizetype i = 0; i < all.size(); i += 76)
-        out += all.mid(i, 76) + "\r\n";
-    return out;
-}
-
 // About 5 MB: a 300 KB HTML body and three attachments of 1.2 MB each (1.6 MB as base64).
 const QString& FiveMegabyteMail()
 {
-    static const QString mail = [] {
-        QByteArray html = "<html><head><meta charset=\"utf-8\"></head><body>\r\n";
-        for (int i = 0; html.size() < 300 * 1024; ++i)
-            html += "<p>Line " + QByteArray::number(i) +
+    static const QString mail = QString::fromLatin1(benchsupport::SampleMailText(
+        {"From: Customer <customer@example.org>\r\nTo: support@example.com\r\nSubject: Big mail\r\n"
+         "Date: Tue, 15 Dec 2026 10:00:00 +0100\r\nMIME-Version: 1.0\r\n",
+         "<html><head><meta charset=\"utf-8\"></head><body>", 300 * 1024,
+         [](int I) -> QByteArray {
+             return "<p>Line " + QByteArray::number(I) +
                     ": thank you for your letter, <b>here</b> is <a href=\"https://example.com/a?b=1\">"
-                    "the offer</a> &amp; the terms&nbsp;&euro; 12,50.</p>\r\n";
-        html += "</body></html>\r\n";
-        QByteArray m = "From: Customer <customer@example.org>\r\nTo: support@example.com\r\nSubject: Big mail\r\n"
-                       "Date: Tue, 15 Dec 2026 10:00:00 +0100\r\nMIME-Version: 1.0\r\n"
-                       "Content-Type: multipart/mixed; boundary=\"mix\"\r\n\r\n"
-                       "--mix\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" +
-                       html;
-        for (int a = 0; a < 3; ++a)
-            m += "--mix\r\nContent-Type: application/pdf; name=\"part" + QByteArray::number(a) +
-                 ".pdf\"\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"part" +
-                 QByteArray::number(a) + ".pdf\"\r\n\r\n" + Base64Lines(Attachment(a, 1200 * 1024));
-        m += "--mix--\r\n";
-        return QString::fromLatin1(m);
-    }();
+                    "the offer</a> &amp; the terms&nbsp;&euro; 12,50.</p>";
+         },
+         "part", 3, 1200 * 1024}));
     return mail;
 }
 

@@ -22,6 +22,7 @@
 #include "agent/gui/main/MainForm.h"
 #include "sim/ccserver/CcServer.h"
 
+#include "bench/support/FakeWindowLatency.h"
 #include "bench/support/StateLatency.h"
 
 #include "QxCommon/OSAPIU.h"
@@ -48,21 +49,6 @@ using namespace ixotest;
 using namespace benchsupport;
 
 namespace {
-
-// The messages whose latency is measured.
-bool Timed(const QString& Text)
-{
-    return Text.contains(QLatin1String("stateName=\"offered\""));
-}
-
-QString Offering(int Serial)
-{
-    const QString contacts = ContactListText(5, Serial);
-    return QStringLiteral(R"({[event~ok~"F"]~agentGUIState=[(stateName="offered"~unLock=false)~funList=[<acceptIncCall>]~contactList=[%1]]})")
-        .arg(contacts);
-}
-
-const QString Idle = QStringLiteral(R"({[event~ok~"F"]~agentGUIState=[(stateName="idle"~unLock=false)~funList=[<pauseAgent>]~contactList=[]]})");
 
 // Every play starts at once; the time of each is kept.
 class TTimingPlayer : public ISoundPlayer {
@@ -114,47 +100,12 @@ protected:
 // what is made once.
 constexpr int WarmUp = 10;
 
-std::vector<std::int64_t> FakeWindowLatencies(int N, const QByteArray& Key)
-{
-    FakeAgentWorld w;
-    ccsim::TCcServer server;
-    TSendTimes sent;
-    EncryptOnConnect(server, Key, &sent, Timed);
-    server.Listen();
-    auto agent = std::make_unique<TQxAgent>(w.Facades());
-    SetQxAgent(agent.get());
-    agent->StartGUIPort();
-    agent->SetEncryptionKey(Key);
-    agent->SendSync(std::make_unique<TOpenSocketMsg>(QStringLiteral("127.0.0.1"), server.Port()));
-    WaitConnected(server);
-    int seen = 0;
-    std::vector<std::int64_t> got, lat;
-    w.Main.OnSetContactData = [&] {
-        ++seen;
-        got.push_back(NowUs());
-    };
-    for (int i = 0; i < WarmUp + N; ++i) {
-        const int before = seen;
-        server.Send(Offering(i));
-        if (!Pump([&] { return seen > before; }))
-            break;
-        if (i >= WarmUp)
-            lat.push_back(got.back() - sent.At(std::size_t(i)));
-        server.Send(Idle);
-        if (!Pump([&] { return seen > before + 1; }))
-            break;
-    }
-    agent.reset();
-    SetQxAgent(nullptr);
-    return lat;
-}
-
 std::vector<std::int64_t> WindowLatencies(int N, const QByteArray& Key, const QString& Dir)
 {
     FakeAgentWorld w;
     ccsim::TCcServer server;
     TSendTimes sent;
-    EncryptOnConnect(server, Key, &sent, Timed);
+    EncryptOnConnect(server, Key, &sent, IsOfferingState);
     server.Listen();
     w.Telephony.Results = {QStringLiteral("server_based")};
     w.Telephony.OnServerBased = [&](QString& Result) {
@@ -188,14 +139,14 @@ std::vector<std::int64_t> WindowLatencies(int N, const QByteArray& Key, const QS
             answer->installEventFilter(&enabled);
             for (int i = 0; i < WarmUp + N; ++i) {
                 const std::size_t rings = player.Played.size();
-                server.Send(Offering(i));
+                server.Send(OfferingState(i));
                 if (!Pump([&] { return player.Played.size() > rings && answer->isEnabled(); }))
                     break;
                 // The ring comes before the answer action is enabled: the alert is whichever of
                 // the two is later.
                 if (i >= WarmUp)
                     lat.push_back(std::max(player.Played.back(), enabled.At) - sent.At(std::size_t(i)));
-                server.Send(Idle);
+                server.Send(IdleState());
                 if (!Pump([&] { return !answer->isEnabled(); }))
                     break;
                 // One offer at a time: the window has painted the state before the next comes.
@@ -238,7 +189,7 @@ int main(int argc, char** argv)
     std::vector<std::int64_t> refLat, winLat;
     for (int b = 0; b < Blocks; ++b) {
         const int count = n / Blocks + (b < n % Blocks ? 1 : 0);
-        const std::vector<std::int64_t> r = FakeWindowLatencies(count, key);
+        const std::vector<std::int64_t> r = FakeWindowOfferLatencies(count, key, WarmUp);
         const std::vector<std::int64_t> w = WindowLatencies(count, key, scratch.path());
         if (r.size() != std::size_t(count) || w.size() != std::size_t(count)) {
             std::printf("block %d: %zu and %zu of %d offers came through\n", b, r.size(), w.size(), count);

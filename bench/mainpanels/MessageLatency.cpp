@@ -22,6 +22,7 @@
 #include "agent/link/GuiPortU.h"
 #include "agent/link/PortU.h"
 #include "agent/session/QxUserU.h"
+#include "bench/support/FakeWindowLatency.h"
 #include "bench/support/StateLatency.h"
 #include "gui/panels/PanelManagerU.h"
 #include "sim/appserver/demo/VazadLook.h"
@@ -65,33 +66,15 @@ QString StateWith20Contacts(int Serial)
 
 std::vector<std::int64_t> StateLatencies(int N, const QByteArray& Key)
 {
-    ixotest::FakeAgentWorld w;
-    ccsim::TCcServer server;
-    TSendTimes sent;
-    EncryptOnConnect(server, Key, &sent, TimedState);
-    server.Listen();
-    TQxAgent* windows = QxAgent();
-    auto agent = std::make_unique<TQxAgent>(w.Facades());
-    SetQxAgent(agent.get());
-    agent->StartGUIPort();
-    agent->SetEncryptionKey(Key);
-    agent->SendSync(std::make_unique<TOpenSocketMsg>(QStringLiteral("127.0.0.1"), server.Port()));
-    WaitConnected(server);
-    int seen = 0;
-    std::vector<std::int64_t> got, lat;
-    w.Main.OnSetContactData = [&] {
-        ++seen;
-        got.push_back(NowUs());
-    };
+    TFakeWindowContactData run(Key, TimedState);
+    std::vector<std::int64_t> lat;
     for (int i = 0; i < WarmUp + N; ++i) {
-        server.Send(StateWith20Contacts(i));
-        if (!Pump([&] { return seen > i; }))
+        run.Server.Send(StateWith20Contacts(i));
+        if (!Pump([&] { return run.Got.size() > std::size_t(i); }))
             break;
         if (i >= WarmUp)
-            lat.push_back(got.back() - sent.At(std::size_t(i)));
+            lat.push_back(run.Got.back() - run.Sent.At(std::size_t(i)));
     }
-    agent.reset();
-    SetQxAgent(windows);
     return lat;
 }
 

@@ -16,6 +16,7 @@
 #include "agent/gui/main/MainForm.h"
 #include "sim/ccserver/CcServer.h"
 
+#include "bench/support/FakeWindowLatency.h"
 #include "bench/support/StateLatency.h"
 
 #include <QApplication>
@@ -103,13 +104,8 @@ std::vector<std::int64_t> FakeWindowLatencies(int N, const QByteArray& Key)
     TSendTimes sent;
     EncryptOnConnect(server, Key, &sent, Timed);
     server.Listen();
-    auto agent = std::make_unique<TQxAgent>(w.Facades());
-    SetQxAgent(agent.get());
-    agent->StartGUIPort();
-    agent->SetEncryptionKey(Key);
-    agent->SendSync(std::make_unique<TOpenSocketMsg>(QStringLiteral("127.0.0.1"), server.Port()));
-    WaitConnected(server);
     std::vector<std::int64_t> got, lat;
+    TFakeAgentSession session(w, server, Key);
     w.Main.OnSetState = [&] { got.push_back(NowUs()); };
     for (int i = 0; i < N; ++i) {
         server.Send(StateMessage(i));
@@ -117,8 +113,6 @@ std::vector<std::int64_t> FakeWindowLatencies(int N, const QByteArray& Key)
             break;
         lat.push_back(got[std::size_t(i)] - sent.At(std::size_t(i)));
     }
-    agent.reset();
-    SetQxAgent(nullptr);
     return lat;
 }
 

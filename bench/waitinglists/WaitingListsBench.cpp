@@ -21,6 +21,7 @@
 #include "sim/ccserver/CcServer.h"
 #include "sim/ccserver/CcWaitingLists.h"
 
+#include "bench/support/FakeWindowLatency.h"
 #include "bench/support/StateLatency.h"
 
 #include "QxCommon/OSAPIU.h"
@@ -39,23 +40,10 @@ using namespace benchsupport;
 
 namespace {
 
-bool TimedState(const QString& Text)
-{
-    return Text.contains(QLatin1String("stateName=\"offered\""));
-}
-
 bool TimedAnnouncement(const QString& Text)
 {
     return Text.contains(QLatin1String("announceContact=["));
 }
-
-QString Offering(int Serial)
-{
-    return QStringLiteral(R"({[event~ok~"F"]~agentGUIState=[(stateName="offered"~unLock=false)~funList=[<acceptIncCall>]~contactList=[%1]]})")
-        .arg(ContactListText(5, Serial));
-}
-
-const QString Idle = QStringLiteral(R"({[event~ok~"F"]~agentGUIState=[(stateName="idle"~unLock=false)~funList=[<pauseAgent>]~contactList=[]]})");
 
 QString Announcement(int Serial)
 {
@@ -106,41 +94,6 @@ protected:
 };
 
 constexpr int WarmUp = 10;
-
-std::vector<std::int64_t> StateLatencies(int N, const QByteArray& Key)
-{
-    FakeAgentWorld w;
-    ccsim::TCcServer server;
-    TSendTimes sent;
-    EncryptOnConnect(server, Key, &sent, TimedState);
-    server.Listen();
-    auto agent = std::make_unique<TQxAgent>(w.Facades());
-    SetQxAgent(agent.get());
-    agent->StartGUIPort();
-    agent->SetEncryptionKey(Key);
-    agent->SendSync(std::make_unique<TOpenSocketMsg>(QStringLiteral("127.0.0.1"), server.Port()));
-    WaitConnected(server);
-    int seen = 0;
-    std::vector<std::int64_t> got, lat;
-    w.Main.OnSetContactData = [&] {
-        ++seen;
-        got.push_back(NowUs());
-    };
-    for (int i = 0; i < WarmUp + N; ++i) {
-        const int before = seen;
-        server.Send(Offering(i));
-        if (!Pump([&] { return seen > before; }))
-            break;
-        if (i >= WarmUp)
-            lat.push_back(got.back() - sent.At(std::size_t(i)));
-        server.Send(Idle);
-        if (!Pump([&] { return seen > before + 1; }))
-            break;
-    }
-    agent.reset();
-    SetQxAgent(nullptr);
-    return lat;
-}
 
 std::vector<std::int64_t> AnnouncementLatencies(int N, const QByteArray& Key)
 {
@@ -220,7 +173,7 @@ int main(int argc, char** argv)
     std::vector<std::int64_t> refLat, winLat;
     for (int b = 0; b < Blocks; ++b) {
         const int count = n / Blocks + (b < n % Blocks ? 1 : 0);
-        const std::vector<std::int64_t> r = StateLatencies(count, key);
+        const std::vector<std::int64_t> r = FakeWindowOfferLatencies(count, key, WarmUp);
         const std::vector<std::int64_t> w = AnnouncementLatencies(count, key);
         if (r.size() != std::size_t(count) || w.size() != std::size_t(count)) {
             std::printf("block %d: %zu and %zu of %d messages came through\n", b, r.size(), w.size(), count);
