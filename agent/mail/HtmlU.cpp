@@ -82,6 +82,16 @@ TStringTree& TagTree()
 
 namespace {
 
+// Whether the token being read is an attribute whose value started without a quote mark.
+bool InUnquotedValue(const QString& Token)
+{
+    const qsizetype eq = Token.indexOf(QLatin1Char('='));
+    if (eq < 0)
+        return false;
+    return eq + 1 >= Token.size() ||
+           (Token[eq + 1] != QLatin1Char('"') && Token[eq + 1] != QLatin1Char('\''));
+}
+
 // 1-based access; 0 outside the text.
 QChar At(const QString& S, int I) { return I >= 1 && I <= S.size() ? S[I - 1] : QChar(); }
 
@@ -184,8 +194,9 @@ bool TTag::Read(const QString& HTML, int& I)
             const int stop = close < 0 ? len : static_cast<int>(close) + 1;
             token += HTML.mid(I - 1, stop - I + 1);
             I = stop;
-        } else if (c == QLatin1Char('/') && !token.contains(QLatin1Char('='))) {
-            // A slash in an attribute's unquoted value (a URL) is part of the value.
+        } else if (c == QLatin1Char('/') && !InUnquotedValue(token)) {
+            // A slash in an attribute's unquoted value (a URL) is part of the value; after a
+            // quoted value ("x.png"/>) it makes the tag atomic.
             if (FKind != ttStart) {
                 FStop = I;
                 endToken();
@@ -420,41 +431,50 @@ int GetHtmlCodePage(const QString& HTML)
     return 0;
 }
 
-QString ReplaceCidReferences(const QString& HTML, const TStringList& Map)
+QString ReplaceCidReferences(const QString& HTML, const TStringList& Map, bool AsUrl)
 {
     if (Map.Count() == 0)
         return HTML;
-    QString html = HTML;
+    // Built as it goes: each span is searched within itself only, and the text between the
+    // replacements is copied once.
+    QString out;
+    qsizetype copied = 0;
     qsizetype pos = 0;
-    for (;;) {
-        const qsizetype open = html.indexOf(QLatin1Char('<'), pos);
+    const qsizetype size = HTML.size();
+    while (pos < size) {
+        const qsizetype open = HTML.indexOf(QLatin1Char('<'), pos);
         if (open < 0)
             break;
-        qsizetype close = html.indexOf(QLatin1Char('>'), open);
+        qsizetype close = HTML.indexOf(QLatin1Char('>'), open);
         if (close < 0)
-            close = html.size();
+            close = size;
         // The first "cid:" of the span, only after "=" or "'", or after a quote that follows "=",
         // and not in the span's first two characters.
-        const qsizetype cid = html.indexOf(QLatin1String("cid:"), open);
-        if (cid >= 0 && cid < close && cid >= 2) {
-            const QChar before = html[cid - 1];
+        const qsizetype inSpan = QStringView(HTML).mid(open, close - open).indexOf(QLatin1String("cid:"));
+        const qsizetype cid = inSpan < 0 ? -1 : open + inSpan;
+        if (cid >= 2) {
+            const QChar before = HTML[cid - 1];
             const bool counts = before == QLatin1Char('=') || before == QLatin1Char('\'') ||
-                                (before == QLatin1Char('"') && html[cid - 2] == QLatin1Char('='));
+                                (before == QLatin1Char('"') && HTML[cid - 2] == QLatin1Char('='));
             qsizetype end = cid + 4;
-            while (end < close && html[end] != QLatin1Char(' ') && html[end] != QLatin1Char('"') &&
-                   html[end] != QLatin1Char('\''))
+            while (end < close && HTML[end] != QLatin1Char(' ') && HTML[end] != QLatin1Char('"') &&
+                   HTML[end] != QLatin1Char('\''))
                 ++end;
-            const QString id = html.mid(cid + 4, end - cid - 4);
+            const QString id = HTML.mid(cid + 4, end - cid - 4);
             const int index = counts && !id.isEmpty() ? Map.IndexOfName(id) : -1;
             if (index >= 0) {
-                const QString value = QString::fromLatin1(QUrl::toPercentEncoding(Map.ValueFromIndex(index)));
-                html.replace(cid, end - cid, value);
-                close += value.size() - (end - cid);
+                if (out.isEmpty())
+                    out.reserve(size + size / 16);
+                out += QStringView(HTML).mid(copied, cid - copied);
+                out += AsUrl ? QString::fromLatin1(QUrl::toPercentEncoding(Map.ValueFromIndex(index)))
+                             : Map.ValueFromIndex(index);
+                copied = end;
             }
         }
         pos = close + 1;
-        if (pos >= html.size())
-            break;
     }
-    return html;
+    if (copied == 0)
+        return HTML;
+    out += QStringView(HTML).mid(copied);
+    return out;
 }

@@ -69,5 +69,6 @@ QString DecodeEntities(const QString& Text);
 int GetHtmlCodePage(const QString& HTML);
 // Replaces "cid:" references inside tags by the file names Map holds for the content ids
 // (id=name items), each written percent-encoded as one relative URL path segment, so a name
-// cannot leave its attribute and names with "#", "%" or blanks still resolve.
-QString ReplaceCidReferences(const QString& HTML, const TStringList& Map);
+// cannot leave its attribute and names with "#", "%" or blanks still resolve. AsUrl false writes
+// the names as they are: only for HtmlToText, whose "[source]" then names the file.
+QString ReplaceCidReferences(const QString& HTML, const TStringList& Map, bool AsUrl = true);

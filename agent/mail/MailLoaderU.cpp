@@ -357,6 +357,28 @@ bool TMailPanelCore::WriteExclusiveFile(const QString& Path, const QByteArray& B
     return ok;
 }
 
+namespace
+{
+
+// Base + Suffix + Ext within a file name's 255 bytes: the base loses characters first, then the
+// extension, never half a surrogate pair.
+QString FittingName(QString Base, const QString& Suffix, QString Ext)
+{
+    const auto fits = [&] { return (Base + Suffix + Ext).toUtf8().size() <= 255; };
+    const auto chop = [](QString& S) {
+        S.chop(1);
+        if (!S.isEmpty() && S.back().isHighSurrogate())
+            S.chop(1);
+    };
+    while (!fits() && !Base.isEmpty())
+        chop(Base);
+    while (!fits() && !Ext.isEmpty())
+        chop(Ext);
+    return Base + Suffix + Ext;
+}
+
+} // namespace
+
 QString TMailPanelCore::WriteFreeFile(const QString& Name, const QByteArray& Bytes)
 {
     const QString folder = TempFolder();
@@ -369,7 +391,7 @@ QString TMailPanelCore::WriteFreeFile(const QString& Name, const QByteArray& Byt
     // The search goes on from where the last one of this name ended.
     int n = FNextFree.value(key, 0);
     for (;; ++n) {
-        const QString candidate = n == 0 ? Name : base + QStringLiteral(" (%1)").arg(n) + ext;
+        const QString candidate = n == 0 ? Name : FittingName(base, QStringLiteral(" (%1)").arg(n), ext);
         const QString lower = candidate.toLower();
         // The panel's own files keep their names.
         if (lower == QLatin1String("original.html") || lower == QLatin1String("mime.eml"))
@@ -592,16 +614,21 @@ void GatherWhole(GMimeObject* Container, TTexts& T)
             continue;
         const QString type = MediaType(part);
         if (GMIME_IS_MULTIPART(part)) {
-            TTexts inner;
-            if (type == QLatin1String("multipart/mixed"))
+            if (type == QLatin1String("multipart/mixed")) {
+                TTexts inner;
                 GatherWhole(part, inner);
-            else if (type == QLatin1String("multipart/alternative") || type == QLatin1String("multipart/related"))
+                T.Plain += inner.Plain;
+                T.Html += inner.Html;
+                T.Rtf += inner.Rtf;
+            } else if (type == QLatin1String("multipart/alternative") ||
+                       type == QLatin1String("multipart/related")) {
+                // A plain text of its own, appended; HTML and RTF only where none was found yet.
+                TTexts inner{QString(), T.Html, T.Rtf};
                 GatherFirstFound(part, inner);
-            else
-                continue;
-            T.Plain += inner.Plain;
-            T.Html += inner.Html;
-            T.Rtf += inner.Rtf;
+                T.Plain += inner.Plain;
+                T.Html = inner.Html;
+                T.Rtf = inner.Rtf;
+            }
             continue;
         }
         switch (KindOf(part)) {
@@ -800,7 +827,9 @@ void TMailPanelCore::SaveOriginalHTML(const QString& Html)
             WriteExclusiveFile(FOrigHTML, head + body, false);
         }
     }
-    FView.InsertPlainText(HtmlToText(Html));
+    // The text names the files in place of their "cid:" references, as the marking below finds them.
+    FView.InsertPlainText(
+        HtmlToText(FCIDMap.Count() > 0 ? ReplaceCidReferences(Html, FCIDMap, false) : Html));
     if (FCIDMap.Count() > 0 && FView.IsRichText())
         for (int i = 0; i < FCIDMap.Count(); ++i)
             FView.MarkReference(FCIDMap.ValueFromIndex(i));

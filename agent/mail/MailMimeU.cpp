@@ -466,12 +466,35 @@ GMimePart* NewTextPart(const char* Subtype, const QString& Text)
     return part;
 }
 
+// A raw value is written as it stands: an unencoded one is folded here, at its blanks, so that a
+// long thread's References keeps its lines within 78 characters where a blank allows (a line of
+// over 998 is not a valid message). Unfolding gives the value back exactly.
+QByteArray FoldAtBlanks(const char* Name, const QByteArray& Value)
+{
+    if (Value.contains('\n'))
+        return Value;
+    const QList<QByteArray> words = Value.split(' ');
+    QByteArray out = words.front();
+    qsizetype column = qsizetype(qstrlen(Name)) + 2 + out.size();
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const QByteArray& w = words[i];
+        if (!w.isEmpty() && column + 1 + w.size() > 78) {
+            out += "\n " + w;
+            column = 1 + w.size();
+        } else {
+            out += ' ' + w;
+            column += 1 + w.size();
+        }
+    }
+    return out;
+}
+
 void SetRawHeader(GMimeObject* Object, const char* Name, const QByteArray& Value)
 {
     GMimeHeaderList* headers = g_mime_object_get_header_list(Object);
     g_mime_header_list_set(headers, Name, "", nullptr);
     GMimeHeader* header = g_mime_header_list_get_header(headers, Name);
-    g_mime_header_set_raw_value(header, (" " + Value + "\n").constData());
+    g_mime_header_set_raw_value(header, (" " + FoldAtBlanks(Name, Value) + "\n").constData());
 }
 
 void AddAddresses(InternetAddressList* List, const QString& Text)
@@ -612,8 +635,11 @@ QByteArray ComposeMimeText(const TOutgoingMail& Mail)
             QString type = item.Path == Mail.ForwardedMailFile
                                ? QStringLiteral("application/octet-stream")
                                : db.mimeTypeForFile(item.Path, QMimeDatabase::MatchExtension).name();
+            // A file is one base64 leaf: a composite type (an ".eml" not flagged "M", an ".mht")
+            // would be read as a message or a multipart that base64 may not encode.
             const qsizetype slash = type.indexOf(QLatin1Char('/'));
-            if (slash <= 0)
+            if (slash <= 0 || type.startsWith(QLatin1String("message/")) ||
+                type.startsWith(QLatin1String("multipart/")))
                 type = QStringLiteral("application/octet-stream");
             const QByteArray t = type.left(type.indexOf(QLatin1Char('/'))).toLatin1();
             const QByteArray s = type.mid(type.indexOf(QLatin1Char('/')) + 1).toLatin1();

@@ -13,12 +13,10 @@
 #include "platform/shell/ShellU.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDir>
 #include <QDrag>
 #include <QFileDialog>
-#include <QMimeData>
-#include <QMouseEvent>
-#include <QStandardPaths>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -27,9 +25,14 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
+#include <QMimeData>
 #include <QMimeDatabase>
+#include <QMouseEvent>
+#include <QStandardPaths>
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextList>
 #include <QToolButton>
 #include <QUrl>
@@ -495,6 +498,32 @@ void TMailBasePanel::InsertRtf(const QByteArray& Rtf)
 bool TMailBasePanel::IsRichText() const
 {
     return !FEditor->PlainText();
+}
+
+void TMailBasePanel::MarkReference(const QString& Name)
+{
+    // Every "[name]" (case counts): the brackets silver and bold, the name italic in blue.
+    QTextCharFormat bracket;
+    bracket.setForeground(QColor(192, 192, 192));
+    bracket.setFontWeight(QFont::Bold);
+    QTextCharFormat name;
+    name.setForeground(QColor(64, 128, 255));
+    name.setFontItalic(true);
+    const QString needle = QLatin1Char('[') + Name + QLatin1Char(']');
+    QTextDocument* doc = FEditor->document();
+    const auto mark = [doc](int From, int To, const QTextCharFormat& Format) {
+        QTextCursor c(doc);
+        c.setPosition(From);
+        c.setPosition(To, QTextCursor::KeepAnchor);
+        c.mergeCharFormat(Format);
+    };
+    for (QTextCursor found = doc->find(needle, 0, QTextDocument::FindCaseSensitively); !found.isNull();
+         found = doc->find(needle, found.selectionEnd(), QTextDocument::FindCaseSensitively)) {
+        const int start = found.selectionStart(), end = found.selectionEnd();
+        mark(start, start + 1, bracket);
+        mark(start + 1, end - 1, name);
+        mark(end - 1, end, bracket);
+    }
 }
 
 void TMailBasePanel::CaretToStart()

@@ -210,7 +210,7 @@ public:
     void InsertPlainText(const QString& Text) override;
     void InsertRtf(const QByteArray& Rtf) override;
     bool IsRichText() const override;
-    void MarkReference(const QString&) override {}
+    void MarkReference(const QString& Name) override;
     void CaretToStart() override;
 
     void SetCaption(const QString& Value) override;

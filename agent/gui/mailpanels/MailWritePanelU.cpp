@@ -9,6 +9,7 @@
 #include "agent/mail/MailMimeU.h"
 #include "agent/model/AgentSessionFactsU.h"
 #include "agent/model/ContactU.h"
+#include "gui/dialogs/AppInfoU.h"
 #include "gui/typing/AutoCompleteEditU.h"
 #include "gui/typing/ExRichEdit.h"
 
@@ -726,10 +727,14 @@ QString TMailWritePanel::MimeText() const
     m.CustomerAddress = FCore->FXReplyTo;
     m.OrigEmailUID = FCore->FXMailUID;
     m.PredefTargetAgent = FCore->FPredefTarget;
+    m.SenderAgent = SessionUserName();
+    const TAppVersionInfo& version = AppVersionInfo();
+    m.XMailer = version.ProductName + QStringLiteral(", ") + FormatAppVersion(version, 4);
     m.Format = Format() == mfMime ? mfRTF : Format();
     m.PlainText = FEditor->toPlainText();
-    if (m.Format != mfPlainText)
-        m.Rtf = FEditor->RTF();
+    // A plain mail with files carries the HTML and RTF alternatives too: made from the editor as
+    // it is, never empty.
+    m.Rtf = FEditor->RTF();
     for (int i = 0; i < lvAttachments->count(); ++i)
         m.Attachments << TOutgoingAttachment{AttachmentPath(i), AttachmentFlag(i), AttachmentCaption(i)};
     m.Date = QDateTime::currentDateTime();

@@ -66,6 +66,7 @@ TEST(HtmlToText, BreaksTablesAndHiddenText)
          "z"}, // the text in front of a script goes too
         {"lost</b><i>kept</i> tail", "kept"},
         {"<p><img src=\"x.png\">after</p>", "[x.png]after\r\n\r\n"},
+        {"<p><img src=\"x.png\"/>after</p>", "[x.png]after\r\n\r\n"}, // the slash closes the tag
         {"<ul><li>one<li>two</ul>", "\r\n\t* one\r\n\t* two"},
         {"<pre>a  b\n c</pre>", "a  b\n c\r\n\r\n"},
         {"<b>  a \r\n\t b</b>", "a b"},
@@ -99,6 +100,9 @@ TEST(HtmlCodePage, MetaBelow512Only)
     EXPECT_EQ(GetHtmlCodePage(Q("<META HTTP-EQUIV=content-type CONTENT='text/html; charset=iso-8859-2'>")), 28592);
     EXPECT_EQ(GetHtmlCodePage(Q("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-15\">")),
               28605);
+    EXPECT_EQ(
+        GetHtmlCodePage(Q("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-2\"/>")),
+        28592);
     EXPECT_EQ(GetHtmlCodePage(Q("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\">")), 0);
     EXPECT_EQ(GetHtmlCodePage(Q("<p>") + QString(600, QLatin1Char('x')) + Q("</p>") + meta), 0);
     EXPECT_EQ(GetHtmlCodePage(Q("<p>plain</p>")), 0);
@@ -125,6 +129,22 @@ TEST(HtmlCid, ReferencesBecomeEncodedFileNames)
     for (const auto& c : cases)
         EXPECT_EQ(ReplaceCidReferences(Q(c.in), map), Q(c.out)) << c.in;
     EXPECT_EQ(ReplaceCidReferences(Q("<img src=\"cid:a\">"), TStringList()), Q("<img src=\"cid:a\">"));
+    // For the shown text the name stands as it is.
+    EXPECT_EQ(ReplaceCidReferences(Q("<b>x</b><img src=cid:img1@x>"), map, false),
+              Q("<b>x</b><img src=it's #1.png>"));
+
+    // A hang guard: each tag of a large body searched to the end for "cid:", or the body copied at
+    // every replacement, takes minutes here.
+    QString many;
+    for (int i = 0; i < 200000; ++i)
+        many += Q("<b>a</b>");
+    for (int i = 0; i < 20000; ++i)
+        many += Q("<img src=\"cid:img1@x\">");
+    const auto start = std::chrono::steady_clock::now();
+    const QString replaced = ReplaceCidReferences(many, map);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(replaced.count(Q("it%27s%20%231.png")), 20000);
+    EXPECT_FALSE(replaced.contains(Q("cid:")));
 }
 
 } // namespace

@@ -133,12 +133,40 @@ TEST_F(MailCompose, StructuresAsPythonReadsThem)
             EXPECT_EQ(py[Q("tree")].toObject()[Q("charset")].toString(), Q("utf-8"));
         }
     }
-    // The attached mail goes verbatim; the file's bytes decode back.
-    Mail.Attachments = {{eml, Q("M"), Q("Fwd: inner.eml")}, {file, QString(), Q("data.bin")}};
-    const QJsonArray top = PyRead(ComposeMimeText(Mail))[Q("tree")].toObject()[Q("parts")].toArray();
-    ASSERT_EQ(top.size(), 3);
+    // The attached mail goes verbatim; the file's bytes decode back, also of an ".eml" file not
+    // flagged "M": a base64 leaf, never a message/rfc822 part in base64.
+    Mail.Attachments = {
+        {eml, Q("M"), Q("Fwd: inner.eml")}, {file, QString(), Q("data.bin")}, {eml, QString(), Q("fwd.eml")}};
+    const QJsonObject read = PyRead(ComposeMimeText(Mail));
+    EXPECT_TRUE(read[Q("defects")].toArray().isEmpty());
+    const QJsonArray top = read[Q("tree")].toObject()[Q("parts")].toArray();
+    ASSERT_EQ(top.size(), 4);
     EXPECT_EQ(top[1].toObject()[Q("filename")].toString(), Q("Fwd: inner.eml"));
     EXPECT_EQ(top[2].toObject()[Q("bytes")].toString(), Q(QByteArray("\x00\x01\xff binary", 10).toHex()));
+    EXPECT_EQ(Shape(top[3].toObject()), Q("application/octet-stream base64"));
+    EXPECT_EQ(top[3].toObject()[Q("filename")].toString(), Q("fwd.eml"));
+    EXPECT_EQ(top[3].toObject()[Q("bytes")].toString(),
+              Q(Crlf("Subject: inner\n\ninner body \xe5\n").toLatin1().toHex()));
+}
+
+// A long thread's References folds at its blanks: no header line over 78 characters, the same
+// value read back.
+TEST_F(MailCompose, LongReferencesAreFolded)
+{
+    QStringList ids;
+    for (int i = 0; i < 30; ++i)
+        ids << Q("<CAF%1.1234567890abcdefghijklmnopqrstuvwxyz@mail.example.com>").arg(i);
+    Mail.References = ids.join(Q(" "));
+    Mail.CustomerAddress = QStringList(15, Q("Karlsson")).join(Q(" ")) + Q(" <karl@example.org>");
+    const QByteArray bytes = ComposeMimeText(Mail);
+    const QByteArray head = bytes.left(bytes.indexOf("\r\n\r\n"));
+    for (const QByteArray& line : head.split('\n'))
+        EXPECT_LE(line.size(), 78 + 1) << line.toStdString();
+    QMap<QString, QString> values;
+    for (const QJsonValue& h : PyRead(bytes)[Q("headers")].toArray())
+        values.insert(h.toArray()[0].toString(), h.toArray()[1].toString());
+    EXPECT_EQ(values[Q("References")], Mail.References);
+    EXPECT_EQ(values[Q("X-Qx-Customer-Address")], Mail.CustomerAddress);
 }
 
 TEST_F(MailCompose, Headers)

@@ -176,6 +176,32 @@ TEST_F(MailRead, MixedWithTwoAlternativesShowsEachPlainOnce)
          "--a2\nContent-Type: text/plain\n\ntwo\n--a2\nContent-Type: text/html\n\n<p>two</p>\n--a2--\n--m--\n");
     EXPECT_EQ(View.Text(), Q("onetwo"));
     EXPECT_TRUE(View.Items.isEmpty());
+    // The second alternative adds its plain text only: an HTML was found already.
+    QFile html(Core->FOrigHTML);
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    const QByteArray saved = html.readAll();
+    EXPECT_TRUE(saved.contains("<p>one</p>"));
+    EXPECT_FALSE(saved.contains("<p>two</p>"));
+}
+
+// Two parts of the longest name a file may have: the second's " (1)" fits by a shorter base, and
+// its bytes are stored.
+TEST_F(MailRead, SameLongNamesAreBothStored)
+{
+    const QString name = QString(251, QLatin1Char('a')) + Q(".pdf");
+    const QString part =
+        Q("--b\nContent-Type: application/pdf\nContent-Disposition: attachment; filename=\"") + name +
+        Q("\"\nContent-Transfer-Encoding: base64\n\n%1\n");
+    Core->LoadFromStream((Crlf("From: a@x.se\nContent-Type: multipart/mixed; boundary=\"b\"\n\n") +
+                          Crlf(qPrintable(part.arg(Q("Zmlyc3Q=")))) +
+                          Crlf(qPrintable(part.arg(Q("c2Vjb25k")))) + Crlf("--b--\n"))
+                             .toLatin1());
+    ASSERT_EQ(View.Items.size(), 2);
+    EXPECT_EQ(FileNames()[0], name);
+    EXPECT_EQ(FileNames()[1], QString(247, QLatin1Char('a')) + Q(" (1).pdf"));
+    QFile second(View.Items[1].Path);
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(second.readAll(), "second");
 }
 
 TEST_F(MailRead, CharsetsAndContentIds)
@@ -204,6 +230,8 @@ TEST_F(MailRead, CharsetsAndContentIds)
     const QUrl resolved = QUrl::fromLocalFile(Core->FOrigHTML).resolved(QUrl(Q("it%27s%20%231.png")));
     EXPECT_EQ(resolved.toLocalFile(), View.Items[0].Path);
     EXPECT_EQ(View.Marked, QStringList({Q("it's #1.png"), Q("second.png")}));
+    // The shown text names the file where the mail refers to it, as the marking finds it.
+    EXPECT_TRUE(View.Text().contains(Q("[it's #1.png]"))) << View.Text().toStdString();
 }
 
 TEST_F(MailRead, ARootThatIsALinkIsNotUsed)

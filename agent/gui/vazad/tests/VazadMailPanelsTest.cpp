@@ -12,6 +12,7 @@
 #include "agent/gui/mailpanels/MailReadPanelU.h"
 #include "agent/gui/mailpanels/MailWritePanelU.h"
 #include "agent/gui/mailpanels/ProgressBarExU.h"
+#include "gui/dialogs/AppInfoU.h"
 #include "gui/typing/AutoCompleteEditU.h"
 #include "gui/typing/ExRichEdit.h"
 #include "sim/ccserver/CcLargeData.h"
@@ -427,6 +428,11 @@ TEST_F(VazadMailPanels, ReplyAllIsSavedThenSentWithItsThreading)
     EXPECT_TRUE(sent[0].Mime.contains("In-Reply-To: <m1@example.net>")) << sent[0].Mime.left(900).toStdString();
     EXPECT_TRUE(sent[0].Mime.contains("References: <m0@example.net> <m1@example.net>"));
     EXPECT_FALSE(sent[0].Mime.contains("\nBcc:"));
+    // The program and the agent that wrote it.
+    const TAppVersionInfo& version = AppVersionInfo();
+    EXPECT_TRUE(sent[0].Mime.contains(
+        ("\r\nX-Mailer: " + version.ProductName + ", " + FormatAppVersion(version, 4) + "\r\n").toUtf8()));
+    EXPECT_TRUE(sent[0].Mime.contains("\r\nX-Qx-Sender-Vazad: agent1\r\n"));
     EXPECT_TRUE(QFile::exists(Folder.path(QStringLiteral("outbox/1.eml"))));
 }
 
@@ -542,6 +548,14 @@ TEST_F(VazadMailPanels, NewMailsAreNumberedAndSentUnderTheirCaption)
     EXPECT_EQ(second->Caption(), "New mail 2");
     second->SetRecipient(QStringLiteral("x@example.org;;y@example.org"));
     second->SetSubject(QStringLiteral("Hello"));
+    // A plain mail with a file: its HTML and RTF alternatives carry the text too.
+    second->SetMailFormat(mfPlainText);
+    second->Editor()->setPlainText(QStringLiteral("Bodytext"));
+    QFile file(Folder.path(QStringLiteral("note.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("note");
+    file.close();
+    second->AddFiles({file.fileName()});
     ASSERT_TRUE(second->SendButton()->isEnabled());
     QPointer<TMailWritePanel> wp = second;
     second->SendButton()->click();
@@ -553,6 +567,52 @@ TEST_F(VazadMailPanels, NewMailsAreNumberedAndSentUnderTheirCaption)
     // Both addresses, though the text has an empty piece between them.
     EXPECT_EQ(sent[0].To, (QStringList{"x@example.org", "y@example.org"}));
     EXPECT_TRUE(sent[0].Mime.contains("Subject: Hello"));
+    QByteArray unfolded = sent[0].Mime;
+    unfolded.replace("=\r\n", "");
+    EXPECT_TRUE(unfolded.contains("Content-Type: multipart/mixed"));
+    EXPECT_EQ(unfolded.count("Bodytext"), 3) << unfolded.toStdString();
+}
+
+// A mail holding its picture, as HTML only: the reader's text names the file where the HTML shows
+// it, the brackets silver and bold, the name italic in blue.
+TEST_F(VazadMailPanels, TheReaderMarksThePicturesOfItsHtml)
+{
+    Mail.AddMail(
+        6, "From: Customer <customer@example.net>\r\nTo: support@example.com\r\nSubject: Logo\r\n"
+           "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"r\"\r\n\r\n"
+           "--r\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+           "<html><body><p>Our logo: <img src=\"cid:logo1@x\"> in blue</p></body></html>\r\n"
+           "--r\r\nContent-Type: image/png\r\nContent-ID: <logo1@x>\r\n"
+           "Content-Disposition: inline; filename=\"logo.png\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+           "iVBORw0KGgo=\r\n--r--\r\n");
+    Start();
+    Model.SetContacts({MailContact(6, "support")});
+    Model.SetExtraFunctions({"showMail", "getMail"});
+    Apply(std::vector{MailContact(6, "support")}, {"showMail", "getMail"});
+    TMailReadPanel* r = Reader();
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(waitFor([&] { return r->MimeLoaded(); }));
+    QTextDocument* doc = r->Editor()->document();
+    const QTextCursor found = doc->find(QStringLiteral("[logo.png]"), 0, QTextDocument::FindCaseSensitively);
+    ASSERT_FALSE(found.isNull()) << doc->toPlainText().toStdString();
+    // The format of the character at Pos.
+    const auto at = [doc](int Pos) {
+        QTextCursor c(doc);
+        c.setPosition(Pos + 1);
+        return c.charFormat();
+    };
+    for (int pos : {found.selectionStart(), found.selectionEnd() - 1}) {
+        EXPECT_EQ(at(pos).fontWeight(), QFont::Bold);
+        EXPECT_EQ(at(pos).foreground().color(), QColor(192, 192, 192));
+        EXPECT_FALSE(at(pos).fontItalic());
+    }
+    for (int pos = found.selectionStart() + 1; pos < found.selectionEnd() - 1; ++pos) {
+        EXPECT_TRUE(at(pos).fontItalic());
+        EXPECT_EQ(at(pos).foreground().color(), QColor(64, 128, 255));
+        EXPECT_NE(at(pos).fontWeight(), QFont::Bold);
+    }
+    // The text around it keeps its look.
+    EXPECT_FALSE(at(found.selectionEnd() + 1).fontItalic());
 }
 
 // Attachments against the default limit of 5 MB: 4 MB in, 2 MB more refused and reported with
