@@ -732,9 +732,10 @@ QString TMailWritePanel::MimeText() const
     m.XMailer = version.ProductName + QStringLiteral(", ") + FormatAppVersion(version, 4);
     m.Format = Format() == mfMime ? mfRTF : Format();
     m.PlainText = FEditor->toPlainText();
-    // A plain mail with files carries the HTML and RTF alternatives too: made from the editor as
-    // it is, never empty.
-    m.Rtf = FEditor->RTF();
+    // The HTML and RTF alternatives go with every mail but a plain one without files, a plain
+    // mail's too: made from the editor as it is, never empty.
+    if (m.Format != mfPlainText || lvAttachments->count() > 0)
+        m.Rtf = FEditor->RTF();
     for (int i = 0; i < lvAttachments->count(); ++i)
         m.Attachments << TOutgoingAttachment{AttachmentPath(i), AttachmentFlag(i), AttachmentCaption(i)};
     m.Date = QDateTime::currentDateTime();
