@@ -167,6 +167,10 @@ TEST_F(MailCompose, LongReferencesAreFolded)
         values.insert(h.toArray()[0].toString(), h.toArray()[1].toString());
     EXPECT_EQ(values[Q("References")], Mail.References);
     EXPECT_EQ(values[Q("X-Qx-Customer-Address")], Mail.CustomerAddress);
+    // A reloaded draft keeps its thread.
+    Core->SetMimeText(QString::fromLatin1(bytes));
+    EXPECT_EQ(Core->FReferences, Mail.References);
+    EXPECT_EQ(Core->FXReplyTo, Mail.CustomerAddress);
 }
 
 TEST_F(MailCompose, Headers)
