@@ -536,7 +536,7 @@ void TMailPanelCore::ReadHeaders(GMimeMessage* Msg)
         FDate = QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(date));
     QString hint = FFrom;
     if (FDate.isValid())
-        hint += QStringLiteral("\r\nDate: ") + QLocale().toString(FDate.toLocalTime(), QLocale::ShortFormat);
+        hint += QStringLiteral("\r\nDate:") + QLocale().toString(FDate.toLocalTime(), QLocale::ShortFormat);
     FView.SetFromHint(hint);
 }
 

@@ -44,7 +44,9 @@ TEST_F(MailRead, HeadersAndHistory)
     EXPECT_EQ(Core->FXReplyTo, Q("a\r\nBcc: x@y"));
     EXPECT_EQ(Core->FXMailUID, Q("77"));
     EXPECT_EQ(Core->FXQxAgent, Q("agent1"));
-    EXPECT_TRUE(View.FromHint.startsWith(View.From + Q("\r\nDate: ")));
+    ASSERT_TRUE(Core->FDate.isValid());
+    EXPECT_EQ(View.FromHint,
+              View.From + Q("\r\nDate:") + QLocale().toString(Core->FDate.toLocalTime(), QLocale::ShortFormat));
     // To, Reply-To, Cc, From; each address once.
     EXPECT_EQ(View.History.mid(1), QStringList({Q("b@x.se"), Q("r@x.se"), Q("c@x.se"), View.From}));
 }
