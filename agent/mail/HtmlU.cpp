@@ -404,8 +404,15 @@ QString HtmlToText(const QString& HTML)
             tags.Push(tag.FName);
         prevStop = tag.FStop + 1;
     }
-    // The text goes to an editor: no NUL characters (preformatted text and sources keep theirs).
-    result.replace(QChar(0), QChar(0xFFFD));
+    // The text goes to an editor: no NUL characters (preformatted text and sources keep theirs)
+    // and no half of a surrogate pair (a tag left open at the end is read without the text's last
+    // character, which may be the second half of a source's last character).
+    for (qsizetype i = 0; i < result.size(); ++i) {
+        if (result[i].isHighSurrogate() && i + 1 < result.size() && result[i + 1].isLowSurrogate())
+            ++i;
+        else if (result[i].unicode() == 0 || result[i].isSurrogate())
+            result[i] = QChar(0xFFFD);
+    }
     return result;
 }
 

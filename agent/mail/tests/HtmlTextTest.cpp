@@ -73,6 +73,8 @@ TEST(HtmlToText, BreaksTablesAndHiddenText)
         {"<p><a href=http://x.se/a>link</a> text</p>", "link text\r\n\r\n"},
         {"<p>&lt;b&gt; &amp;</p>", "<b> &\r\n\r\n"},
         {"<!-- <p>x</p> --><p>y</p>", "y"},
+        // A tag left open at the end ends before the text's last character: never half a pair.
+        {"<p>x<img src=a\xf0\x9f\x98\x80", "x[a\xef\xbf\xbd]"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(HtmlToText(Q(c.html)), Q(c.text)) << c.html;
