@@ -22,6 +22,9 @@ struct TObjectRef {
     QPointer<QObject> Object;
     bool Owned = false;
     std::weak_ptr<void> ScriptEngine; // while it lives, the JScript engine that wraps the object
+    // The object this one is a part of (a match of its collection), kept while this reference
+    // lives: a part reached through a call's result outlives that result.
+    std::shared_ptr<TObjectRef> Whole;
     TObjectRef() = default;
     TObjectRef(const TObjectRef&) = delete;
     TObjectRef& operator=(const TObjectRef&) = delete;

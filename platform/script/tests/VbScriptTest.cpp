@@ -133,6 +133,20 @@ const TCase Cases[] = {
      R"(Set re = New RegExp : re.Pattern = "b+" : For Each m In re.Execute("abbc") : r = Len(m) : Next)", "2", "Long"},
     {"AnObjectIsStillAnObjectForTypeName",
      R"(Set re = New RegExp : re.Pattern = "b" : For Each m In re.Execute("b") : r = TypeName(m) : Next)", "IMatch2", "String"},
+    // A call's result indexed at once gives its default member's item, which outlives the result
+    // it came from: a method's, a property's, a function's.
+    {"AnIndexedCallGivesTheDefaultMembersItem", R"(Set re = New RegExp : re.Pattern = "b+" : r = re.Execute("abbc")(0))", "bb", "String"},
+    {"AnIndexedCallsItemIsAnObject",
+     R"(Set re = New RegExp : re.Pattern = "b+" : Set m = re.Execute("abbc")(0) : r = TypeName(m) & m.FirstIndex & m.Length)",
+     "IMatch212", "String"},
+    {"AnIndexedCallsItemReachesItsMembers",
+     R"v(Set re = New RegExp : re.Pattern = "(b+)(c)" : r = re.Execute("abbc")(0).SubMatches(1) & re.Execute("abbc").Item(0).Value)v",
+     "cbbc", "String"},
+    {"AnIndexedFunctionResult",
+     "Function M(p)\nSet re = New RegExp : re.Pattern = p : Set M = re.Execute(\"abbc\")\nEnd Function\nr = M(\"c\")(0) & M(\"b\")(0).FirstIndex",
+     "c1", "String"},
+    {"AnIndexedPropertyResult", R"v(Set re = New RegExp : re.Pattern = "(b+)" : r = re.Execute("abbc")(0).SubMatches(0))v", "bb", "String"},
+    {"AnIndexedCallsMissingItemIsOutOfRange", R"(Set re = New RegExp : re.Pattern = "x" : r = re.Execute("abbc")(0))", "", "", 5},
     // String functions given Null, as the language reference has them.
     {"LenOfNullIsNull", "r = Len(Null)", "Null", "Null"},
     {"LeftOfNullIsNull", "r = Left(Null, 1)", "Null", "Null"},

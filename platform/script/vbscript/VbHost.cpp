@@ -97,6 +97,15 @@ TVariant CallMethod(QObject* O, const QMetaMethod& M, const std::vector<TVariant
     return FromQVariant(result);
 }
 
+// Result, which came from Whole: an object the script does not own keeps Whole alive.
+TVariant PartOf(TVariant Result, const std::shared_ptr<TObjRef>& Whole)
+{
+    const std::shared_ptr<TObjRef>& part = Result.ObjRef();
+    if (Result.IsObject() && part && Whole && part != Whole && !part->Owned && !part->Whole && part->Object != Whole->Object)
+        part->Whole = Whole;
+    return Result;
+}
+
 } // namespace
 
 bool HostHasMember(QObject* Object, const QString& LName)
@@ -130,7 +139,7 @@ TVariant HostGet(QObject* Object, const QString& Name, const std::vector<TVarian
             const QString d = HostDefaultMember(v.Object());
             if (d.isEmpty())
                 Raise(438, Name);
-            return HostGet(v.Object(), d, Args);
+            return HostGet(v, d, Args);
         }
         Raise(450, Name);
     }
@@ -144,6 +153,11 @@ TVariant HostGet(QObject* Object, const QString& Name, const std::vector<TVarian
             return CallMethod(Object, mm, Args, Name);
     }
     Raise(450, Name);
+}
+
+TVariant HostGet(const TVariant& Object, const QString& Name, const std::vector<TVariant>& Args)
+{
+    return PartOf(HostGet(Object.Object(), Name, Args), Object.ObjRef());
 }
 
 void HostPut(QObject* Object, const QString& Name, const std::vector<TVariant>& Args, const TVariant& Value)

@@ -589,7 +589,7 @@ TVariant TInterpreter::ValueOf(const TVariant& Value)
     const QString d = HostDefaultMember(o);
     if (d.isEmpty())
         return Value;
-    return HostGet(o, d, {});
+    return HostGet(Value, d, {});
 }
 
 TVariant TInterpreter::IndexOrDefault(const TVariant& Value, const std::vector<TVariant>& Args, const QString& Name)
@@ -614,7 +614,7 @@ TVariant TInterpreter::IndexOrDefault(const TVariant& Value, const std::vector<T
         const QString d = HostDefaultMember(o);
         if (d.isEmpty())
             Raise(438, Name);
-        return HostGet(o, d, Args);
+        return HostGet(Value, d, Args);
     }
     if (Args.empty())
         return Value;
@@ -696,7 +696,7 @@ TVariant TInterpreter::EvalMember(const TExpr& E, const std::vector<std::unique_
         Raise(91);
     if (o == FErr.get() && E.LName == QStringLiteral("raise"))
         RaiseFromErr(Args ? EvalArgs(*Args) : std::vector<TVariant>());
-    return HostGet(o, E.Name, Args ? EvalArgs(*Args) : std::vector<TVariant>());
+    return HostGet(obj, E.Name, Args ? EvalArgs(*Args) : std::vector<TVariant>());
 }
 
 void TInterpreter::RaiseFromErr(const std::vector<TVariant>& Args)
@@ -723,7 +723,7 @@ void TInterpreter::Assign(const TExpr& Target, const TVariant& Value, bool IsSet
         const QString d = HostDefaultMember(o);
         if (d.isEmpty())
             Raise(438);
-        value = HostGet(o, d, {});
+        value = HostGet(value, d, {});
     }
     switch (Target.Kind) {
     case TEk::Ident: {
