@@ -5,6 +5,8 @@
 
 #include <httplib.h>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -113,12 +115,122 @@ private:
 constexpr int IdleTimeOut = 2; // seconds
 std::atomic<int> GIdleTimeOut{IdleTimeOut};
 
+// A body this large is "large": once no large body is held any more, the memory the burst took
+// is handed back to the system.
+constexpr size_t LargeBody = 1u << 20;
+// A body without a length is counted against the bound in steps of this size.
+constexpr size_t BodyStep = 1u << 20;
+
+// The form bodies held by the requests being served, counted together for both servers.
+class TBodyBudget {
+public:
+    explicit TBodyBudget(std::function<void(const QString&)>& Log) : FLog(Log) {}
+
+    // Counts N more bytes for a request that holds Held already; false (and nothing counted) when
+    // the sum would pass the bound.
+    bool Take(size_t N, size_t Held)
+    {
+        std::unique_lock<std::mutex> l(FLock);
+        if (FHeld + N > TPopListener::MaxBodiesInFlight) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!FLog || (FLogged && now - FLastLog < std::chrono::minutes(1)))
+                return false;
+            FLogged = true;
+            FLastLog = now;
+            const size_t held = FHeld;
+            l.unlock();
+            FLog(QStringLiteral("Http server: %1 bytes of forms are being served, a form refused (503)").arg(held));
+            return false;
+        }
+        if (Held < LargeBody && Held + N >= LargeBody)
+            ++FLarge;
+        FHeld += N;
+        return true;
+    }
+
+    // The request that held Held bytes has been served.
+    void Give(size_t Held)
+    {
+        bool trim = false;
+        {
+            std::lock_guard<std::mutex> l(FLock);
+            FHeld -= Held;
+            if (Held >= LargeBody)
+                trim = --FLarge == 0;
+        }
+        // The bodies, their decoded copies and the threads' buffers were freed in many pieces and
+        // by many threads; the allocator keeps such memory for the next request unless told.
+        if (trim)
+            ::malloc_trim(0);
+    }
+
+private:
+    std::function<void(const QString&)>& FLog;
+    std::mutex FLock;
+    size_t FHeld = 0;
+    size_t FLarge = 0;
+    bool FLogged = false;
+    std::chrono::steady_clock::time_point FLastLog;
+};
+
+// What one request counts against the budget, given back when it has been served.
+class TBodyHold {
+public:
+    explicit TBodyHold(TBodyBudget& Budget) : FBudget(Budget) {}
+    ~TBodyHold()
+    {
+        if (FHeld)
+            FBudget.Give(FHeld);
+    }
+    TBodyHold(const TBodyHold&) = delete;
+    TBodyHold& operator=(const TBodyHold&) = delete;
+
+    // Room for Total bytes in all.
+    bool Reach(size_t Total)
+    {
+        if (Total <= FHeld)
+            return true;
+        if (!FBudget.Take(Total - FHeld, FHeld))
+            return false;
+        FHeld = Total;
+        return true;
+    }
+    size_t Held() const { return FHeld; }
+
+private:
+    TBodyBudget& FBudget;
+    size_t FHeld = 0;
+};
+
+// The text of a form's name or value: "+" is a blank, %XX a byte, the bytes UTF-8.
+QString FormText(const char* Data, qsizetype Size)
+{
+    QByteArray bytes(Size, Qt::Uninitialized);
+    char* out = bytes.data();
+    const auto hex = [](char C) {
+        return C >= '0' && C <= '9' ? C - '0' : C >= 'a' && C <= 'f' ? C - 'a' + 10 : C >= 'A' && C <= 'F' ? C - 'A' + 10 : -1;
+    };
+    for (qsizetype i = 0; i < Size; ++i) {
+        const char c = Data[i];
+        if (c == '+') {
+            *out++ = ' ';
+        } else if (c == '%' && i + 2 < Size && hex(Data[i + 1]) >= 0 && hex(Data[i + 2]) >= 0) {
+            *out++ = static_cast<char>(hex(Data[i + 1]) << 4 | hex(Data[i + 2]));
+            i += 2;
+        } else {
+            *out++ = c;
+        }
+    }
+    return QString::fromUtf8(bytes.constData(), out - bytes.constData());
+}
+
 } // namespace
 
 struct TPopListener::TImpl {
     TAdmit Admit;
     TServe Serve;
     std::function<void(const QString&)> Log;
+    TBodyBudget Budget{Log};
     std::vector<std::unique_ptr<httplib::Server>> Servers;
     std::vector<std::thread> Threads;
 
@@ -180,22 +292,41 @@ struct TPopListener::TImpl {
         });
         S.Get(".*", [this](const httplib::Request& Req, httplib::Response& Res) { Answer(Res, Serve(RequestOf(Req))); });
         S.Post(".*", [this](const httplib::Request& Req, httplib::Response& Res, const httplib::ContentReader& Reader) {
-            TRequest r = RequestOf(Req);
             // The body is read whatever its type, so the connection can serve the next request;
-            // only a form's is kept. A body without a length (chunked) that grows beyond the
-            // bound is refused there and the connection closed with the rest unread.
-            const bool form = Req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0;
+            // only a form's is kept, counted against the bound on the forms held at once. A form
+            // beyond that bound is read and dropped (the client gets its answer, not a reset). A
+            // body without a length (chunked) that grows beyond the bound on one body is refused
+            // there and the connection closed with the rest unread.
+            TBodyHold hold(Budget);
+            TRequest r = RequestOf(Req);
+            bool form = Req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0;
+            bool busy = false;
             std::string body;
+            if (form && Req.has_header("Content-Length")) {
+                // At most MaxBody: a longer one was refused from the head.
+                const size_t n = std::strtoull(Req.get_header_value("Content-Length").c_str(), nullptr, 10);
+                if (hold.Reach(n))
+                    body.reserve(n);
+                else
+                    busy = true;
+            }
             size_t length = 0;
             bool tooLong = false;
-            Reader([&](const char* Data, size_t Length) {
+            const bool read = Reader([&](const char* Data, size_t Length) {
                 length += Length;
                 if (length > MaxBody) {
                     tooLong = true;
                     return false;
                 }
-                if (form)
+                if (form && !busy) {
+                    if (body.size() + Length > hold.Held()
+                        && !hold.Reach(std::min(MaxBody, std::max(body.size() + Length, hold.Held() + BodyStep)))) {
+                        busy = true;
+                        std::string().swap(body);
+                        return true;
+                    }
                     body.append(Data, Length);
+                }
                 return true;
             });
             if (tooLong) {
@@ -203,8 +334,21 @@ struct TPopListener::TImpl {
                 Res.set_header("Connection", "close");
                 return;
             }
-            if (form)
-                r.Params += ParseForm(QByteArray::fromStdString(body));
+            // A body that did not come whole (the client gone, the read time-out) is no request.
+            if (!read) {
+                Res.status = 400;
+                Res.set_header("Connection", "close");
+                return;
+            }
+            if (busy) {
+                Res.status = 503;
+                Res.set_header("Retry-After", "1");
+                return;
+            }
+            if (form) {
+                r.Params += ParseForm(QByteArray::fromRawData(body.data(), static_cast<qsizetype>(body.size())));
+                std::string().swap(body);
+            }
             Answer(Res, Serve(r));
         });
     }
@@ -262,16 +406,23 @@ bool TPopListener::Listening() const { return !FImpl->Servers.empty(); }
 
 QList<QPair<QString, QString>> TPopListener::ParseForm(const QByteArray& Text)
 {
+    // Field by field, each decoded once: a large form is not copied whole on the way.
     QList<QPair<QString, QString>> params;
-    for (QByteArray field : Text.split('&')) {
-        if (field.isEmpty())
-            continue;
-        field.replace('+', ' ');
-        const qsizetype eq = field.indexOf('=');
-        const QByteArray name = eq < 0 ? field : field.left(eq);
-        const QByteArray value = eq < 0 ? QByteArray() : field.mid(eq + 1);
-        params.append({QString::fromUtf8(QByteArray::fromPercentEncoding(name)),
-                       QString::fromUtf8(QByteArray::fromPercentEncoding(value))});
+    const char* text = Text.constData();
+    const qsizetype n = Text.size();
+    for (qsizetype start = 0; start < n && params.size() < MaxFormFields;) {
+        const void* amp = std::memchr(text + start, '&', static_cast<size_t>(n - start));
+        const qsizetype end = amp ? static_cast<const char*>(amp) - text : n;
+        if (end > start) {
+            const void* eq = std::memchr(text + start, '=', static_cast<size_t>(end - start));
+            if (!eq) {
+                params.append({FormText(text + start, end - start), QString()});
+            } else {
+                const qsizetype e = static_cast<const char*>(eq) - text;
+                params.append({FormText(text + start, e - start), FormText(text + e + 1, end - e - 1)});
+            }
+        }
+        start = end + 1;
     }
     return params;
 }

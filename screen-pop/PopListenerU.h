@@ -9,6 +9,11 @@
 // closes, its body unread); Serve gets the request's
 // parameters: the fields of the query string and, for a form body
 // ("application/x-www-form-urlencoded"), of the body, URL-decoded, in order.
+//
+// Memory: only form bodies are kept, and the form bodies held at once (read, parsed, served) are
+// bounded together by MaxBodiesInFlight: a form that would pass it is read and dropped, and
+// answered 503 with "Retry-After: 1". Once the last large body of a burst is served, the memory it
+// took goes back to the system, so the program returns to its resting size between requests.
 
 #include <QByteArray>
 #include <QList>
@@ -43,10 +48,14 @@ public:
     // or (chunked) as soon as they grow beyond it.
     static constexpr size_t MaxBody = 16u * 1024u * 1024u;
 
+    // The form bodies held at once, together; one more is answered 503.
+    static constexpr size_t MaxBodiesInFlight = 2 * MaxBody;
+
     // Connections served at once; the rest wait.
     static constexpr int MaxConnections = 64;
 
-    // Log: told (any thread) when connections have to wait, at most once a minute.
+    // Log: told (any thread) when connections have to wait or a form is refused for the bound on
+    // the bodies in flight, at most once a minute each.
     TPopListener(TAdmit Admit, TServe Serve, std::function<void(const QString&)> Log = {});
     ~TPopListener();
     TPopListener(const TPopListener&) = delete;
@@ -62,7 +71,9 @@ public:
     static void SetIdleTimeOutForTests(int Seconds);
     bool Listening() const;
 
-    // The parameters of a query string or form body: "+" is a blank, %XX a byte, UTF-8.
+    // The parameters of a query string or form body: "+" is a blank, %XX a byte, UTF-8. The first
+    // MaxFormFields fields are read; a pop request needs one.
+    static constexpr int MaxFormFields = 1000;
     static QList<QPair<QString, QString>> ParseForm(const QByteArray& Text);
     // Whether an address is the local machine's loopback (127.0.0.1 or ::1, in any notation).
     static bool IsLoopbackAddress(const QString& Address);

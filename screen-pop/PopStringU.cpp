@@ -10,18 +10,36 @@ QList<TPopItem> SplitPopItems(const QString& Text)
     QList<TPopItem> items;
     if (Text.isEmpty())
         return items;
-    for (const QString& part : Text.split(QLatin1Char(';'))) {
+    // Views first: each item's text is copied once.
+    for (const QStringView part : QStringView(Text).split(QLatin1Char(';'))) {
         TPopItem item;
         const qsizetype eq = part.indexOf(QLatin1Char('='));
         if (eq >= 0) {
-            item.Name = part.left(eq);
-            item.Value = part.mid(eq + 1);
+            item.Name = part.left(eq).toString();
+            item.Value = part.mid(eq + 1).toString();
             item.HasName = true;
         } else
-            item.Value = part;
+            item.Value = part.toString();
         items << item;
     }
     return items;
+}
+
+QString PopLogText(const QString& Text)
+{
+    if (Text.size() <= PopLogTextMax)
+        return Text;
+    return Text.left(PopLogTextMax) + QStringLiteral("... (%1 characters)").arg(Text.size());
+}
+
+bool HasPopItem(QStringView Text, QStringView Name)
+{
+    for (const QStringView part : Text.tokenize(QLatin1Char(';'))) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        if (eq >= 0 && part.left(eq).compare(Name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 const TPopItem* FindPopItem(const QList<TPopItem>& Items, const QString& Name)
@@ -34,7 +52,8 @@ const TPopItem* FindPopItem(const QList<TPopItem>& Items, const QString& Name)
 
 QString DecodePopData(const QString& Base64)
 {
-    return Latin1ToString(QByteArray::fromBase64(StringToLatin1(Base64)));
+    // A character outside ISO-8859-1 becomes "?", which is no Base64 character either: skipped.
+    return QString::fromLatin1(QByteArray::fromBase64(Base64.toLatin1()));
 }
 
 QStringList SplitContactData(const QString& Text)

@@ -18,6 +18,14 @@ struct TPopItem {
 
 // Splits at every ";": blanks and line breaks belong to the items.
 QList<TPopItem> SplitPopItems(const QString& Text);
+
+// A request's text as a log line holds it: up to PopLogTextMax characters, a longer one cut there
+// and followed by its length ("... (N characters)"). The log view keeps hundreds of lines; a
+// program that runs all day must not keep megabytes in each.
+inline constexpr qsizetype PopLogTextMax = 500;
+QString PopLogText(const QString& Text);
+// Whether an item has that name, ignoring case (FindPopItem without copying the items).
+bool HasPopItem(QStringView Text, QStringView Name);
 // The first item with that name, ignoring case; nullptr when there is none.
 const TPopItem* FindPopItem(const QList<TPopItem>& Items, const QString& Name);
 

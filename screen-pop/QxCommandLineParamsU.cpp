@@ -1,6 +1,7 @@
 #include "screen-pop/QxCommandLineParamsU.h"
 
 #include "platform/automation/Automation.h"
+#include "screen-pop/PopStringU.h"
 #include "screen-pop/QxRegistryU.h"
 
 #include <QUrl>
@@ -25,7 +26,7 @@ QString GetPopPayload(const QStringList& Params, const TLogErrorFunc& LogError)
     const qsizetype p = param.indexOf(prefix);
     if (p < 0) {
         if (LogError)
-            LogError(QStringLiteral("Ixo Vistrel was called with invalid parameters: ") + param, 18012);
+            LogError(QStringLiteral("Ixo Vistrel was called with invalid parameters: ") + PopLogText(param), 18012);
         return QString();
     }
     return param.mid(p + prefix.size());

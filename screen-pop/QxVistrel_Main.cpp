@@ -262,6 +262,8 @@ void TForm1::FormCreate(const QStringList& Params)
     MemoLog = new QPlainTextEdit();
     MemoLog->setObjectName(QStringLiteral("MemoLog"));
     MemoLog->setReadOnly(true);
+    // A log view keeps no undo history: it would hold every line ever shown.
+    MemoLog->setUndoRedoEnabled(false);
     MemoLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     ValueListEditor = new QTableWidget(0, 2);
     ValueListEditor->setObjectName(QStringLiteral("ValueListEditor"));
@@ -296,9 +298,9 @@ void TForm1::FormCreate(const QStringList& Params)
     FScriptWindow = new TScriptWindow(*this, TScriptWindowTexts::For(FTexts.Swedish));
     setCentralWidget(FScriptWindow->Build(MemoLog, ValueListEditor, ActionClose, ActionExit, ActionLogToScreen));
 
-    const QString folder = QCoreApplication::applicationDirPath();
-    QDir::setCurrent(folder);
-    LogStr(QStringLiteral("Current folder: ") + folder);
+    // The working folder stays the one the program was started in: rule files and the programs
+    // they run find relative paths where the user's session put them.
+    LogStr(QStringLiteral("Current folder: ") + QDir::currentPath());
 
     setWindowTitle(DefaultApplicationTitle() + QStringLiteral(" ") + QStringLiteral(IXO_VERSION_STRING));
     setWindowIcon(VistrelIcon());
@@ -348,7 +350,7 @@ void TForm1::StartListener()
 {
     const int port = FQxRegistry->VistrelPort();
     if (port == 0) {
-        LogError(QStringLiteral("Http server could not be started - No VistrelPort configured in windows registry"), 18014);
+        LogError(QStringLiteral("Http server could not be started - No VistrelPort configured in the settings"), 18014);
         return;
     }
     FAllowedOrigins = FQxRegistry->VistrelAllowedOrigins();
@@ -592,7 +594,7 @@ void TForm1::ParsePopString(const QString& Text, const std::optional<TRequester>
 {
     // A pop whose rule is running holds the lock until the rule ends: "terminate" interrupts
     // the rule first, so the program ends at once rather than after the rule's time-out.
-    if (FindPopItem(SplitPopItems(Text), QStringLiteral("terminate")))
+    if (HasPopItem(Text, u"terminate"))
         if (script::TScriptControl* running = FScriptControlToStop.load())
             running->Interrupt();
     std::lock_guard<std::mutex> l(FPopLock);
@@ -603,7 +605,7 @@ void TForm1::ParsePopStringLocked(const QString& Text, const std::optional<TRequ
 {
     const QList<TPopItem> items = SplitPopItems(Text);
     if (FindPopItem(items, QStringLiteral("terminate"))) {
-        LogStr(QStringLiteral("Vistrel recieved terminate message:") + Text);
+        LogStr(QStringLiteral("Vistrel recieved terminate message:") + PopLogText(Text));
         if (Requester)
             LogStr(QStringLiteral("Terminate request from ") + Requester->Address + QStringLiteral(", origin ")
                    + (Requester->Origin.isEmpty() ? QStringLiteral("none") : Requester->Origin));
@@ -620,7 +622,7 @@ void TForm1::ParsePopStringLocked(const QString& Text, const std::optional<TRequ
     const TPopItem* data = FindPopItem(items, QStringLiteral("data"));
     if (!seqNo || !complete || !data) {
         DisplayErrorMessage(18010);
-        LogError(QStringLiteral("Vistrel message lack parameters! Message:") + Text, 18010);
+        LogError(QStringLiteral("Vistrel message lack parameters! Message:") + PopLogText(Text), 18010);
         return;
     }
     if (seqNo->Value == QStringLiteral("0"))
@@ -648,7 +650,7 @@ void TForm1::ParsePopStringLocked(const QString& Text, const std::optional<TRequ
     for (int i = 0; i < 4; ++i)
         if (!FindContactValue(contact, QString::fromLatin1(PopRequiredKeys[i]), values[i])) {
             DisplayErrorMessage(18015);
-            LogStr(QStringLiteral("Parameters received: ") + decoded);
+            LogStr(QStringLiteral("Parameters received: ") + PopLogText(decoded));
             LogError(QStringLiteral("Vistrel contact data lack parameters!"), 18015);
             return;
         }
@@ -658,14 +660,14 @@ void TForm1::ParsePopStringLocked(const QString& Text, const std::optional<TRequ
     const QString salt = FQxRegistry->VistrelPopSalt();
     if (salt.isEmpty()) {
         DisplayErrorMessage(18016);
-        LogStr(QStringLiteral("Parameters received: ") + decoded);
+        LogStr(QStringLiteral("Parameters received: ") + PopLogText(decoded));
         LogError(QStringLiteral("Vistrel contact data cannot be checked: no VistrelPopSalt in the machine's settings!"),
                  18016);
         return;
     }
     if (!SameDigest(PopDigest(createTime, contactId, salt), hash)) {
         DisplayErrorMessage(18016);
-        LogStr(QStringLiteral("Parameters received: ") + decoded);
+        LogStr(QStringLiteral("Parameters received: ") + PopLogText(decoded));
         LogError(QStringLiteral("Vistrel contact data is incorrect!"), 18016);
         return;
     }

@@ -3,6 +3,7 @@
 #include "QxCommon/ClassesU.h"
 #include "QxCommon/CodePagesU.h"
 #include "platform/script/ScriptControl.h"
+#include "screen-pop/PopStringU.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -137,7 +138,7 @@ int TTQxVistrel::AddKeyValue(const QString& Key, const QString& Value, QString& 
     if (!InitDone) {
         ErrMsg = QStringLiteral("AddKeyValue (") + Key + QStringLiteral("=") + Value
                  + QStringLiteral(") failed: Support system not initialized");
-        FHost.LogStr(QStringLiteral("AddKeyValue: ") + ErrMsg);
+        FHost.LogStr(QStringLiteral("AddKeyValue: ") + PopLogText(ErrMsg));
         return 18004;
     }
     try {
@@ -148,7 +149,7 @@ int TTQxVistrel::AddKeyValue(const QString& Key, const QString& Value, QString& 
             FHost.AddKeyValueFromCOM(Key, Value);
         }
         ErrMsg = QStringLiteral("Key/Value set: ") + Key + QStringLiteral("=") + Value;
-        FHost.LogStr(QStringLiteral("AddKeyValue: ") + ErrMsg);
+        FHost.LogStr(QStringLiteral("AddKeyValue: ") + PopLogText(ErrMsg));
         return 0;
     } catch (const std::exception& e) {
         FHost.LogStr(QStringLiteral("AddKeyValue: Error = ") + ErrorText(e));

@@ -1,8 +1,9 @@
 // Fuzz target of the pop request: a web page sends it, so any text may arrive. Each line of the
 // input is one request; the data chunks are gathered, Base64-decoded and split into the contact
 // data as the form does, and every required key is looked up and its digest checked. Nothing may
-// crash or hang. Besides: contact items quoted as the web agent quotes them split back to the
-// same items, and Base64 of any bytes decodes to those bytes.
+// crash or hang. Besides: the look for "terminate" without copies finds what the items show;
+// contact items quoted as the web agent quotes them split back to the same items, and Base64 of
+// any bytes decodes to those bytes.
 #include "screen-pop/PopStringU.h"
 
 #include "QxCommon/CodePagesU.h"
@@ -49,7 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     QString gathered;
     for (const QString& request : text.split(QLatin1Char('\n'))) {
         const QList<TPopItem> items = SplitPopItems(request);
-        if (FindPopItem(items, QStringLiteral("terminate")))
+        const bool terminate = FindPopItem(items, QStringLiteral("terminate")) != nullptr;
+        if (HasPopItem(request, u"terminate") != terminate)
+            Fail("the look without copies differs", request);
+        if (terminate)
             continue;
         const TPopItem* seqNo = FindPopItem(items, QStringLiteral("seqNo"));
         const TPopItem* complete = FindPopItem(items, QStringLiteral("complete"));

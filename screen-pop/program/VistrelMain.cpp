@@ -14,6 +14,8 @@
 
 #include <functional>
 
+#include <malloc.h>
+
 #include <cstdio>
 
 namespace {
@@ -22,10 +24,11 @@ const TProgramUsage Usage = {
     "vistrel", "Ixo Vistrel", "the screen-pop program",
     "[norvanefarlanepop:POP] [/regserver|/unregserver|/regserverperuser|/unregserverperuser|-automation]",
     "  norvanefarlanepop:POP  hand a pop request from the browser-based agent to the running program\n"
-    "  /regserver             register the automation server (for all users as root, else for this user)\n"
+    "  /regserver             register the automation server for this user (the package's\n"
+    "                         activation file serves every user)\n"
     "  /unregserver           remove that registration\n"
-    "  /regserverperuser      register the automation server for this user\n"
-    "  /unregserverperuser    remove that registration\n"
+    "  /regserverperuser      the same as /regserver\n"
+    "  /unregserverperuser    the same as /unregserver\n"
     "  -automation            started by the session bus for an automation client\n"};
 
 // Calls Ended once the bus connection is lost: on the bus library's local "Disconnected" signal,
@@ -71,12 +74,29 @@ void EndWhenBusGone(const QDBusConnection& Bus, QObject* Parent, std::function<v
 
 int main(int argc, char** argv)
 {
-    if (const std::optional<int> answered = AnswerStandardOptions(argc, argv, Usage))
+    // Before anything starts, the forwarding to a running instance included: a word with a dash
+    // that is no switch of ours is unknown (a pop request from the browser has none).
+    const auto unknown = [](const QStringList& Words) {
+        QStringList unknown;
+        for (const QString& w : Words)
+            if (w.startsWith(QLatin1Char('-')) && automation::ServerSwitchOf(w) == automation::TServerSwitch::None)
+                unknown << w;
+        return unknown;
+    };
+    if (const std::optional<int> answered = AnswerCommandLine(argc, argv, Usage, unknown))
         return *answered;
+
+    // The program runs all day and now and then takes a large request on a thread of its own.
+    // Blocks of 256 KiB and more are mapped on their own and go back to the system when freed; by
+    // default the allocator raises that bound to the largest block freed so far and keeps such
+    // blocks in its per-thread heaps, so the memory of a large request would stay with the
+    // program.
+    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 
     QStringList params;
     for (int i = 1; i < argc; ++i)
         params << QString::fromLocal8Bit(argv[i]);
+    params = WithoutQtOptions(params);
 
     // The lock of the user's private runtime folder (the same as Vazad's); pops reach a running
     // instance over its listener, so this one only holds the lock.
@@ -90,8 +110,10 @@ int main(int argc, char** argv)
     const automation::TServerSwitch serverSwitch = automation::FindServerSwitch(params);
     if (serverSwitch != automation::TServerSwitch::None && serverSwitch != automation::TServerSwitch::Automation) {
         QCoreApplication app(argc, argv);
-        const bool perUser = serverSwitch == automation::TServerSwitch::RegServerPerUser
-                             || serverSwitch == automation::TServerSwitch::UnregServerPerUser;
+        // Every registration is the running user's own, in the user's data folder, root's
+        // included: the package installs the activation file that serves all users, and a file
+        // written into the system's folders would be one the package manager does not know.
+        const bool perUser = true;
         QString error;
         const bool ok = serverSwitch == automation::TServerSwitch::RegServer
                                 || serverSwitch == automation::TServerSwitch::RegServerPerUser
@@ -105,14 +127,6 @@ int main(int argc, char** argv)
     TVistrelApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QStringLiteral("vistrel-pop"));
-    {
-        // After Qt took its own options out: a word with a dash that is no switch of ours.
-        QStringList unknown;
-        for (const QString& a : QCoreApplication::arguments().mid(1))
-            if (a.startsWith(QLatin1Char('-')) && automation::ServerSwitchOf(a) == automation::TServerSwitch::None)
-                unknown << a;
-        ReportUnknownOptions(Usage.Program, unknown);
-    }
     TQxMessageBoxDialogs dialogs;
     SetQxDialogs(&dialogs);
     int rc = 0;

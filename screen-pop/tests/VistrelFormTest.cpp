@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QUrl>
@@ -263,10 +264,22 @@ TEST_F(VistrelFormTest, TheCommandLinePopOfTheFirstInstance)
 TEST_F(VistrelFormTest, LogView)
 {
     SetValue(HKEY_LOCAL_MACHINE, "VistrelPort", 0);
+    // The program keeps the working folder it was started in.
+    const QString started = QDir::currentPath();
+    QDir::setCurrent(hives.Folder());
     TForm1& f = Start();
+    const QString kept = QDir::currentPath();
+    QDir::setCurrent(started);
+    EXPECT_EQ(kept, QDir(hives.Folder()).canonicalPath());
+    EXPECT_TRUE(Logged("Current folder: " + kept));
     EXPECT_FALSE(f.Listening());
-    EXPECT_TRUE(Logged("Http server could not be started - No VistrelPort configured in windows registry (18014)"));
+    EXPECT_TRUE(Logged("Http server could not be started - No VistrelPort configured in the settings (18014)"));
     EXPECT_TRUE(Logged("Form created!!"));
+    // A long request is logged cut, with its length.
+    f.ParsePopString("x" + QString(5000, QLatin1Char('y')));
+    EXPECT_EQ(f.LogLines().at(0).section(' ', 2),
+              "Vistrel message lack parameters! Message:x" + QString(PopLogTextMax - 1, QLatin1Char('y'))
+                  + "... (5001 characters) (18010)");
     // Newest first, with the time in front.
     f.LogStr("first");
     f.LogStr("second");

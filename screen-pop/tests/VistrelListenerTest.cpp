@@ -51,6 +51,8 @@ public:
 
     bool Connected() const { return FConnected; }
     void Send(const std::string& Text) { (void)::send(FSocket, Text.data(), Text.size(), MSG_NOSIGNAL); }
+    // Sends no more (the server reads the end).
+    void EndSending() { ::shutdown(FSocket, SHUT_WR); }
     // Reads one answer's head (the answers here have empty bodies).
     bool ReadAnswer()
     {
@@ -185,6 +187,59 @@ TEST_F(VistrelListenerTest, AnOversizedBodyIsRefusedBeforeItIsRead)
     httplib::Result r = Post(APop("1"));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
+}
+
+// The forms being served are bounded together: while two unfinished forms of the largest size
+// hold the bound, another form is read, dropped and answered 503 with "Retry-After: 1" (logged
+// once), and forms are served again once one of the two is given up.
+TEST_F(VistrelListenerTest, FormsBeyondTheBoundOnBodiesInFlightAreAnswered503)
+{
+    static_assert(TPopListener::MaxBodiesInFlight == 2 * TPopListener::MaxBody);
+    TLongIdleTimeOut longIdle;
+    Start();
+    std::vector<std::unique_ptr<TRawConnection>> held;
+    for (int i = 0; i < 2; ++i) {
+        held.push_back(std::make_unique<TRawConnection>(port));
+        held.back()->Send("POST / HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                          "Content-Length: " + std::to_string(TPopListener::MaxBody) + "\r\n\r\npopString=");
+    }
+    // A form that names no pop: served, it changes nothing. Its status and "Retry-After".
+    const auto probe = [&] {
+        httplib::Client c("127.0.0.1", port);
+        httplib::Result r = c.Post("/", "probe=1", "application/x-www-form-urlencoded");
+        return r ? std::pair(r->status, r->get_header_value("Retry-After")) : std::pair(0, std::string());
+    };
+    // Refused once both held forms are counted (their heads read).
+    ASSERT_TRUE(ixotest::waitFor([&] { return probe().first == 503; }));
+    EXPECT_EQ(probe(), std::pair(503, std::string("1")));
+    for (const auto& c : held)
+        EXPECT_TRUE(c->StillOpen());
+    held.front().reset();
+    ASSERT_TRUE(ixotest::waitFor([&] { return probe().first == 200; }));
+    const QString logged = QStringLiteral("Http server: %1 bytes of forms are being served, a form refused (503)")
+                               .arg(TPopListener::MaxBodiesInFlight);
+    ASSERT_TRUE(ixotest::waitFor([&] { return Logged(logged); }));
+    EXPECT_EQ(LoggedCount(logged), 1);
+    EXPECT_EQ(Pops(), 0);
+}
+
+// A form whose body ends before its length (the client gone) is no request: nothing of it is
+// served, so a cut-off "terminate" ends nothing.
+TEST_F(VistrelListenerTest, AFormCutShortIsNotServed)
+{
+    Start();
+    TRawConnection c(port);
+    ASSERT_TRUE(c.Connected());
+    c.Send("POST / HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+           "Content-Length: 100\r\n\r\npopString=terminate%3D1");
+    c.EndSending();
+    // Closed without an answer once the listener gave the request up.
+    EXPECT_EQ(c.StatusLine(), "");
+    // A request after it, once handled, shows that nothing before it was.
+    ASSERT_TRUE(Post("probe"));
+    ASSERT_TRUE(ixotest::waitFor([&] { return Logged("Vistrel message lack parameters! Message:probe (18010)"); }));
+    EXPECT_EQ(ends->size(), 0);
+    EXPECT_FALSE(Logged("Vistrel recieved terminate message"));
 }
 
 // "terminate" while a rule runs without end (on the GUI thread, as web pops run) interrupts the

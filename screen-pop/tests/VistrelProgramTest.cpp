@@ -23,6 +23,17 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
 using namespace poptest;
 
 namespace {
@@ -93,6 +104,130 @@ protected:
 };
 
 } // namespace
+
+namespace {
+
+// A process's memory as the kernel counts it, in KiB: "VmRSS" resident now, "VmHWM" at its peak.
+long MemoryKb(qint64 Pid, const std::string& Field)
+{
+    std::ifstream status("/proc/" + std::to_string(Pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(Field + ":", 0) == 0)
+            return std::stol(line.substr(Field.size() + 1));
+    return 0;
+}
+
+// A form with one field, "popString".
+std::string PopForm(const QString& PopString) { return ("popString=" + QUrl::toPercentEncoding(PopString)).toStdString(); }
+
+// POSTs a form the way the browser does, on a connection of its own; the answer's status, or 0
+// when the connection ended first.
+int PostForm(int Port, const std::string& Body)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(Port));
+    ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    int status = 0;
+    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        std::string request = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                              "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                              + std::to_string(Body.size()) + "\r\n\r\n";
+        bool sent = ::send(s, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
+        for (size_t done = 0; sent && done < Body.size();) {
+            const ssize_t n = ::send(s, Body.data() + done, Body.size() - done, MSG_NOSIGNAL);
+            sent = n > 0;
+            done += sent ? size_t(n) : 0;
+        }
+        std::string answer;
+        char buf[256];
+        for (ssize_t n; answer.find("\r\n") == std::string::npos && (n = ::recv(s, buf, sizeof buf, 0)) > 0;)
+            answer.append(buf, size_t(n));
+        if (answer.rfind("HTTP/1.1 ", 0) == 0)
+            status = std::atoi(answer.c_str() + 9);
+    }
+    ::close(s);
+    return status;
+}
+
+} // namespace
+
+// Vistrel runs all day in the tray: a large request leaves nothing behind. Sixty requests of 2 MiB
+// each, of the kinds a browser or a broken agent sends (one without chunk items, a first chunk
+// that is gathered, a last chunk whose message lacks the contact keys, a whole pop carrying a
+// large item that the rule runs on), then the next ordinary pop (the latest pop's items stay with
+// the pop object and the key list until the next one): the program's resident memory comes back
+// to within 10% of its resting size.
+TEST_F(VistrelProgramTest, MemoryReturnsToItsRestingSizeAfterLargeRequests)
+{
+    StartFirst();
+    const qint64 pid = first.processId();
+    // At rest: one small pop handled, so the pop worker runs.
+    ASSERT_EQ(PostForm(port, PopForm(Chunk("0", "true", Base64(ContactData("R", "answer"))))), 200);
+    ASSERT_TRUE(ixotest::waitFor([&] { return SessionPops() == 1; }));
+    const long rest = MemoryKb(pid, "VmRSS");
+
+    const int size = 2 << 20;
+    const QString bulk(size, 'A');
+    const std::string forms[] = {
+        PopForm(bulk),
+        PopForm("seqNo=0;complete=false;data=" + bulk),
+        PopForm("seqNo=1;complete=true;data=" + bulk),
+        PopForm(Chunk("0", "true", Base64(ContactData("L", "answer", {"note=" + QString(size * 3 / 4, 'n')})))),
+    };
+    for (int i = 0; i < 60; ++i)
+        ASSERT_EQ(PostForm(port, forms[i % 4]), 200) << i;
+    ASSERT_EQ(PostForm(port, PopForm(Chunk("0", "true", Base64(ContactData("N", "answer"))))), 200);
+    ASSERT_TRUE(ixotest::waitFor([&] { return SessionPops() == 1 + 15 + 1; }));
+    long now = 0;
+    EXPECT_TRUE(ixotest::waitFor([&] { return (now = MemoryKb(pid, "VmRSS")) <= rest + rest / 10; }))
+        << "resting " << rest << " KiB, after the large requests " << now << " KiB";
+    std::printf("Vistrel's memory: resting %ld KiB, after 60 requests of 2 MiB %ld KiB (peak %ld KiB)\n", rest, now,
+                MemoryKb(pid, "VmHWM"));
+}
+
+// Thirty-two forms of 15 MiB at once: the listener holds at most MaxBodiesInFlight of them
+// (the others are read, dropped and answered 503), so the program's peak stays within 256 MiB of
+// its resting size (unbounded, it took gigabytes), it goes on serving, and its memory comes back.
+// On a loaded machine a client that stalls longer than the listener's read time-out (2 s) is cut
+// off (no answer, or 400).
+TEST_F(VistrelProgramTest, LargeFormsAtOnceStayUnderTheMemoryLimit)
+{
+    StartFirst();
+    const qint64 pid = first.processId();
+    ASSERT_EQ(PostForm(port, PopForm(Chunk("0", "true", Base64(ContactData("R", "answer"))))), 200);
+    ASSERT_TRUE(ixotest::waitFor([&] { return SessionPops() == 1; }));
+    const long rest = MemoryKb(pid, "VmRSS");
+
+    const std::string form = PopForm("seqNo=0;complete=false;data=" + QString(15 << 20, 'A'));
+    std::vector<int> status(32);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 32; ++i)
+        clients.emplace_back([&, i] { status[size_t(i)] = PostForm(port, form); });
+    for (std::thread& t : clients)
+        t.join();
+    const long peak = MemoryKb(pid, "VmHWM");
+    int served = 0;
+    int busy = 0;
+    for (int s : status) {
+        EXPECT_TRUE(s == 200 || s == 503 || s == 400 || s == 0) << s;
+        served += s == 200 ? 1 : 0;
+        busy += s == 503 ? 1 : 0;
+    }
+    EXPECT_GE(served + busy, 1);
+    EXPECT_LT(peak - rest, 256 * 1024) << "resting " << rest << " KiB, peak " << peak << " KiB";
+
+    // Still serving, and back to rest once the gathered chunk is gone.
+    ASSERT_EQ(PostForm(port, PopForm(Chunk("0", "true", Base64(ContactData("A", "answer"))))), 200);
+    ASSERT_TRUE(ixotest::waitFor([&] { return SessionPops() == 2; }));
+    long now = 0;
+    EXPECT_TRUE(ixotest::waitFor([&] { return (now = MemoryKb(pid, "VmRSS")) <= rest + rest / 10; }))
+        << "resting " << rest << " KiB, after " << now << " KiB";
+    std::printf("Vistrel's memory: resting %ld KiB, peak under 32 forms of 15 MiB at once %ld KiB (%d served, %d answered 503, "
+                "%d cut off), after %ld KiB\n", rest, peak, served, busy, 32 - served - busy, now);
+}
 
 TEST_F(VistrelProgramTest, ASecondInstanceHandsItsPopToTheFirstAndEnds)
 {
@@ -166,41 +301,63 @@ TEST_F(VistrelProgramTest, PopObjectsOverTheSessionBus)
     EXPECT_EQ(Call(*params, "ParamByName", {"none"}).value(0), QVariant(""));
 }
 
+// Every registration is the user's own, in the user's data folder, whoever runs it (root
+// included): the system's data folders are the package's.
 TEST_F(VistrelProgramTest, RegistrationSwitchesWriteAndRemoveTheActivationFile)
 {
+    ixotest::ScopedEnv dataDirs("XDG_DATA_DIRS", QFile::encodeName(hives.Path("system")));
     const QString file = automation::ActivationFilePath(QString::fromLatin1(VistrelProgId), true);
-    EXPECT_EQ(RunToEnd({"-RegServerPerUser"}), 0);
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(f.readAll());
-    EXPECT_TRUE(text.contains("Name=QxVistrelLib.TQxVistrel\n"));
-    EXPECT_TRUE(text.contains("Exec=" + QFileInfo(Program).absoluteFilePath() + " -automation\n")) << text.toStdString();
-    f.close();
-    EXPECT_EQ(RunToEnd({"/UNREGSERVERPERUSER"}), 0);
-    EXPECT_FALSE(QFile::exists(file));
+    for (const auto& [reg, unreg] : {std::pair{"-RegServerPerUser", "/UNREGSERVERPERUSER"}, std::pair{"/regserver", "/unregserver"}}) {
+        SCOPED_TRACE(reg);
+        EXPECT_EQ(RunToEnd({reg}), 0);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        EXPECT_TRUE(text.contains("Name=QxVistrelLib.TQxVistrel\n"));
+        EXPECT_TRUE(text.contains("Exec=" + QFileInfo(Program).absoluteFilePath() + " -automation\n")) << text.toStdString();
+        f.close();
+        EXPECT_FALSE(QFileInfo::exists(hives.Path("system")));
+        EXPECT_EQ(RunToEnd({unreg}), 0);
+        EXPECT_FALSE(QFile::exists(file));
+    }
 }
 
-// "--help" and "--version" answer without starting; an unknown option is named on standard error
-// and the program starts as before.
+// "-h", "--help" and "--version" answer without starting and without a display; an unknown option
+// is named on standard error and ends the program with 2 before anything starts (no forwarding,
+// no registration); Qt's own options go to Qt.
 TEST_F(VistrelProgramTest, HelpVersionAndAnUnknownOption)
 {
-    for (const auto& [arg, out] : {std::pair{"--help", "Usage: vistrel "}, std::pair{"--version", "vistrel (Ixo Vistrel"}}) {
-        SCOPED_TRACE(arg);
+    QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        noDisplay.remove(QString::fromLatin1(name));
+    const struct {
+        QStringList Args;
+        int Code;
+        const char* Out;
+        const char* Err;
+    } rows[] = {
+        {{"--help"}, 0, "Usage: vistrel ", ""},
+        {{"-h"}, 0, "Usage: vistrel ", ""},
+        {{"--version"}, 0, "vistrel (Ixo Vistrel", ""},
+        {{"--no-such-option"}, 2, "", "vistrel: unknown option '--no-such-option'"},
+        {{"/regserver", "-x"}, 2, "", "vistrel: unknown option '-x'"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Args.join(' ').toStdString());
         QProcess p;
-        p.start(Program, {QString::fromLatin1(arg)});
+        p.setProcessEnvironment(noDisplay);
+        p.start(Program, row.Args);
         ASSERT_TRUE(p.waitForFinished(60000));
-        EXPECT_EQ(p.exitCode(), 0);
-        EXPECT_TRUE(p.readAllStandardOutput().contains(out));
+        EXPECT_EQ(p.exitCode(), row.Code);
+        EXPECT_TRUE(p.readAllStandardOutput().contains(row.Out));
+        EXPECT_TRUE(p.readAllStandardError().contains(row.Err));
     }
+    EXPECT_FALSE(QFile::exists(automation::ActivationFilePath(QString::fromLatin1(VistrelProgId), true)));
 
+    // A Qt option with its value is no pop request.
     first.setProcessChannelMode(QProcess::SeparateChannels);
-    first.start(Program, {"--no-such-option"});
+    first.start(Program, {"-platform", "offscreen"});
     ASSERT_TRUE(ixotest::waitFor([&] { return PortOpen(port); }));
-    QByteArray err;
-    ASSERT_TRUE(ixotest::waitFor([&] {
-        err += first.readAllStandardError();
-        return err.contains("vistrel: unknown option '--no-such-option'");
-    })) << err.constData();
     httplib::Client c("127.0.0.1", port);
     const QByteArray body = "popString=" + QUrl::toPercentEncoding("terminate=1");
     EXPECT_EQ(c.Post("/", body.constData(), static_cast<size_t>(body.size()), "application/x-www-form-urlencoded")->status, 200);
