@@ -1,11 +1,13 @@
 #pragma once
-// The options every program answers alike before it starts: "--help" prints the usage and
-// "--version" the program's name and version, both on standard output, and the program ends with
-// exit code 0. Words that are none of the program's own options are named on standard error; the
-// program then starts as it would have.
+// The command line every program reads alike before anything starts (no display, no settings
+// needed): "-h" and "--help" print the usage and "--version" the program's name and version, both
+// on standard output, and the program ends with exit code 0; a word that is none of the program's
+// options nor of Qt's own (those the application object takes out: -platform, -display, -style,
+// -session, ...) is named on standard error and the program ends with exit code 2.
 
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 struct TProgramUsage {
@@ -16,11 +18,18 @@ struct TProgramUsage {
     const char* Options;     // the program's own options, one per line, already indented
 };
 
+// The program's unknown words among Words (the arguments without the program's name and without
+// Qt's options).
+using TUnknownOptions = std::function<QStringList(const QStringList& Words)>;
+
 // The exit code when Args (the program name first) ask for the help or the version, which are
-// printed; nullopt when the program is to start.
-std::optional<int> AnswerStandardOptions(const QStringList& Args, const TProgramUsage& Usage);
+// printed, or hold an unknown option, which is named; nullopt when the program is to start.
+std::optional<int> AnswerCommandLine(const QStringList& Args, const TProgramUsage& Usage, const TUnknownOptions& Unknown);
 // The same from main's arguments, before any application object exists.
-std::optional<int> AnswerStandardOptions(int Argc, char** Argv, const TProgramUsage& Usage);
+std::optional<int> AnswerCommandLine(int Argc, char** Argv, const TProgramUsage& Usage, const TUnknownOptions& Unknown);
+
+// Args (without the program's name) without Qt's own options and their values.
+QStringList WithoutQtOptions(const QStringList& Args);
 
 // "<program>: unknown option '<word>' (see <program> --help)" on standard error for each word.
 void ReportUnknownOptions(const char* Program, const QStringList& Unknown);

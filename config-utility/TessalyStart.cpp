@@ -23,13 +23,13 @@ int TessalyMain(int argc, char** argv, ITessalySystem* System)
 {
     std::unique_ptr<QApplication> own;
     if (!QApplication::instance()) {
-        // Answered before the application object, which needs a display.
-        if (const std::optional<int> answered = AnswerStandardOptions(argc, argv, Usage))
+        // Answered before the application object, which needs a display. Besides Qt's own
+        // options, every word is unknown.
+        if (const std::optional<int> answered =
+                AnswerCommandLine(argc, argv, Usage, [](const QStringList& Words) { return Words; }))
             return *answered;
         own = std::make_unique<QApplication>(argc, argv);
         QGuiApplication::setDesktopFileName(QStringLiteral("tessaly"));
-        // After Qt took its own options out, every word is unknown.
-        ReportUnknownOptions(Usage.Program, QCoreApplication::arguments().mid(1));
     }
     QApplication::setApplicationName(QStringLiteral("Tessaly"));
     QApplication::setApplicationDisplayName(tessaly::AppTitle);

@@ -470,10 +470,18 @@ TEST_F(RegistryProcessTest, AHiveWrittenByTheToolReadsBack)
     ASSERT_TRUE(user.OpenKey(QStringLiteral("\\Software\\Ixo"), false));
     EXPECT_FALSE(user.ValueExists(QStringLiteral("x")));
 
-    const TRun help = RunTool({QStringLiteral("--help")});
-    EXPECT_EQ(help.Exit, 0);
-    EXPECT_TRUE(help.Out.contains("query KEY [NAME]"));
+    for (const char* ask : {"--help", "-h"}) {
+        const TRun help = RunTool({QString::fromLatin1(ask)});
+        EXPECT_EQ(help.Exit, 0);
+        EXPECT_TRUE(help.Out.contains("query KEY [NAME]"));
+    }
+    const TRun version = RunTool({QStringLiteral("--version")});
+    EXPECT_EQ(version.Exit, 0);
+    EXPECT_TRUE(version.Out.startsWith("ixo-reg (")) << version.Out.constData();
     EXPECT_EQ(RunTool({QStringLiteral("frobnicate")}).Exit, 2);
+    const TRun unknown = RunTool({QStringLiteral("--frobnicate")});
+    EXPECT_EQ(unknown.Exit, 2);
+    EXPECT_TRUE(unknown.Err.contains("unknown option '--frobnicate'")) << unknown.Err.constData();
 }
 
 } // namespace

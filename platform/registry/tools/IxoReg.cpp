@@ -1,6 +1,7 @@
 // ixo-reg: reads and changes the registry hives from the command line, for administrators and
 // tests. It takes the same lock and replaces the files the same way the programs do, so it can
 // run while they do.
+#include "IxoVersion.h"
 #include "platform/registry/RegHive.h"
 #include "platform/registry/Registry.h"
 
@@ -35,7 +36,8 @@ const char* const kHelp =
     "  export KEY FILE           write KEY with its subkeys to FILE (\"-\": standard output)\n"
     "                            as the registry editor writes it (UTF-16LE, CR LF); a failed\n"
     "                            export leaves FILE as it was\n"
-    "  --help                    show this text\n"
+    "  -h, --help                show this text\n"
+    "  --version                 print the version\n"
     "\n"
     "KEY begins with its root: HKEY_CURRENT_USER (HKCU) or HKEY_LOCAL_MACHINE (HKLM), e.g.\n"
     "HKCU\\Software\\Ixo\\Logging. The empty NAME \"\" is the key's default value.\n"
@@ -334,6 +336,12 @@ int main(int argc, char** argv)
         Out() << kHelp;
         return exOk;
     }
+    if (command == QLatin1String("--version")) {
+        Out() << "ixo-reg (Ixo registry tool) " << IXO_VERSION_STRING << "\n";
+        return exOk;
+    }
+    if (command.startsWith(QLatin1Char('-')))
+        return Usage(QStringLiteral("unknown option '%1'").arg(command));
     // Reports of a malformed hive come back through LoadError; print them once, here.
     THive::SetErrorReporter([](const QString&) {});
     if (command == QLatin1String("query"))
