@@ -15,14 +15,23 @@
 #include "agent/session/QxUserU.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QFont>
 #include <QFontDatabase>
-#include <QSessionManager>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
+#include <X11/Xlib.h>
+
+#include <cstdio>
+
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <functional>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -54,8 +63,8 @@ void OnEndSignal(int)
     [[maybe_unused]] const ssize_t n = ::write(SignalFds[1], &b, 1);
 }
 
-// Sends SIGTERM and SIGHUP to Handler through the loop; the previous handlers come back with the
-// object.
+// Sends SIGTERM, SIGHUP and SIGINT (Ctrl+C in the terminal that started the program) to Handler
+// through the loop; the previous handlers come back with the object.
 class TEndSignals {
 public:
     explicit TEndSignals(std::function<void()> Handler)
@@ -75,6 +84,7 @@ public:
         sa.sa_flags = SA_RESTART;
         ::sigaction(SIGTERM, &sa, &FOldTerm);
         ::sigaction(SIGHUP, &sa, &FOldHup);
+        ::sigaction(SIGINT, &sa, &FOldInt);
         FInstalled = true;
     }
     ~TEndSignals()
@@ -82,6 +92,7 @@ public:
         if (FInstalled) {
             ::sigaction(SIGTERM, &FOldTerm, nullptr);
             ::sigaction(SIGHUP, &FOldHup, nullptr);
+            ::sigaction(SIGINT, &FOldInt, nullptr);
         }
         FNotifier.reset();
         for (int& fd : SignalFds)
@@ -97,15 +108,107 @@ private:
     std::unique_ptr<QSocketNotifier> FNotifier;
     struct sigaction FOldTerm {};
     struct sigaction FOldHup {};
+    struct sigaction FOldInt {};
     bool FInstalled = false;
+};
+
+// The X connection lost: the platform ends the program, from the loop (Qt calls exit()) or from
+// whichever thread meets it first in Xlib (whose handler calls exit() as well). Both come to
+// LogOutAndEnd while the loop runs: the first logs the agent out at the server, without the
+// window, which can no longer be drawn nor ask anything, and ends the process at once (what exit()
+// would run next, the objects' destructors, would race the other threads still using them); a
+// later one waits for that end. The log files are written unbuffered: nothing is lost.
+std::atomic<bool> GLoopRunning{false};
+std::atomic<bool> GEnding{false};
+XIOErrorHandler GPlatformXIOError = nullptr;
+
+[[noreturn]] void LogOutAndEnd()
+{
+    if (GEnding.exchange(true))
+        for (;;)
+            ::pause();
+    std::fprintf(stderr, "vazad: the X connection is lost: the agent is logged out\n");
+    if (TQxAgent* agent = QxAgent())
+        agent->UnregisterAgent();
+    std::fflush(nullptr);
+    ::_exit(1);
+}
+
+void LeftByExit()
+{
+    if (GLoopRunning.load())
+        LogOutAndEnd();
+}
+
+int XConnectionLost(Display* Dpy)
+{
+    if (GLoopRunning.load())
+        LogOutAndEnd();
+    return GPlatformXIOError ? GPlatformXIOError(Dpy) : 0;
+}
+
+// The session bus gone (the desktop session ending, the bus daemon ended): automation clients can
+// no longer reach the agent. Noticed through the bus library's local "Disconnected" signal and,
+// should that not come, a look every second; reported once, on standard error and in the
+// program's log. The program runs on.
+class TSessionBusWatch : public QObject {
+    Q_OBJECT
+public:
+    explicit TSessionBusWatch(QDBusConnection Bus) : FBus(std::move(Bus))
+    {
+        FBus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), QStringLiteral("org.freedesktop.DBus.Local"),
+                     QStringLiteral("Disconnected"), this, SLOT(Lost()));
+        FLook.setInterval(1000);
+        connect(&FLook, &QTimer::timeout, this, [this] {
+            if (!FBus.isConnected())
+                Lost();
+        });
+        FLook.start();
+    }
+
+public Q_SLOTS:
+    void Lost()
+    {
+        if (FReported)
+            return;
+        FReported = true;
+        FLook.stop();
+        const QString text = QStringLiteral("The session bus is gone: automation clients can no longer reach the agent");
+        std::fprintf(stderr, "vazad: %s\n", qPrintable(text));
+        if (TQxMasterLogger* master = MasterLogger())
+            master->WriteToLog(QStringLiteral("Vazad"), LOG_LVL_ERROR, text);
+    }
+
+private:
+    QDBusConnection FBus;
+    QTimer FLook;
+    bool FReported = false;
+};
+
+// The platform's quit (the session manager's "Die", with or without a save before it) reaches the
+// application as a Quit event, which would ask the windows to close: the main window's close asks
+// the agent whether to end. Ended sees it first and takes it unless the program ends already.
+class TPlatformQuit : public QObject {
+public:
+    explicit TPlatformQuit(std::function<bool()> Ended) : FEnded(std::move(Ended)) {}
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        return Event->type() == QEvent::Quit && Watched == QCoreApplication::instance() && FEnded();
+    }
+
+private:
+    std::function<bool()> FEnded;
 };
 
 } // namespace
 
 int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory)
 {
-    // Answered before the application object, which needs a display.
-    if (const std::optional<int> answered = AnswerStandardOptions(argc, argv, Usage))
+    // Answered before the application object, which needs a display. Words without a dash are
+    // never named: a mistyped option's value may be a password.
+    if (const std::optional<int> answered = AnswerCommandLine(argc, argv, Usage, &TQxUser::UnknownCommandLineOptions))
         return *answered;
 
     // The web panels' engine shares the window's OpenGL contexts: set before the application.
@@ -114,8 +217,9 @@ int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory)
     QApplication::setApplicationName(QStringLiteral("vazad"));
     // The launcher and the window system match the windows to vazad.desktop by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("vazad"));
-    // After Qt took its own options (-platform, -style, ...) out.
-    ReportUnknownOptions(Usage.Program, TQxUser::UnknownCommandLineOptions(QCoreApplication::arguments().mid(1)));
+    // The program ends through its window's close or the session's end, never because the last
+    // window shown closed (a dialog, while the main window is hidden).
+    QGuiApplication::setQuitOnLastWindowClosed(false);
 
     // Before anything is logged or shown: a second start only wakes the first.
     singleinstance::TSingleInstance instance(QString::fromLatin1(VazadInstanceKey));
@@ -150,6 +254,9 @@ int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory)
     bool releaseEnded = false;
     std::unique_ptr<TAgentAutomation> automation =
         StartAgentAutomation(QDBusConnection::sessionBus(), StartedByBus(QCoreApplication::arguments().mid(1)));
+    std::unique_ptr<TSessionBusWatch> busWatch;
+    if (automation)
+        busWatch = std::make_unique<TSessionBusWatch>(QDBusConnection::sessionBus());
     if (automation)
         QObject::connect(automation.get(), &TAgentAutomation::LastObjectReleased, &app, [&] {
             // Ends the loop as the program's own end does, without asking the windows to close:
@@ -191,8 +298,17 @@ int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory)
             closeDialogs.start();
         };
         TEndSignals endSignals(endSession);
-        const QMetaObject::Connection commit = QObject::connect(
-            &app, &QGuiApplication::commitDataRequest, &app, [&](QSessionManager&) { endSession(); });
+        // The session manager's "Die" (a save before it, "commitDataRequest", may be a mere
+        // checkpoint and ends nothing). Carried out from the loop, not from inside the session
+        // manager's message (and never after this block).
+        QObject queuedEnd;
+        TPlatformQuit platformQuit([&] {
+            if (releaseEnded || window->Terminated())
+                return false;
+            QMetaObject::invokeMethod(&queuedEnd, [&] { endSession(); }, Qt::QueuedConnection);
+            return true;
+        });
+        app.installEventFilter(&platformQuit);
         const QMetaObject::Connection quitting = QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&] {
             // A quit that came neither through the window nor the last release (the session
             // manager's): the same end.
@@ -210,12 +326,17 @@ int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory)
                 }, Qt::QueuedConnection);
             if (endRequested)
                 QMetaObject::invokeMethod(&app, [&] { window->EndSession(); }, Qt::QueuedConnection);
+            static const bool hooked = std::atexit(LeftByExit) == 0;
+            if (hooked && qGuiApp->nativeInterface<QNativeInterface::QX11Application>() && !GPlatformXIOError)
+                GPlatformXIOError = XSetIOErrorHandler(XConnectionLost);
+            GLoopRunning = hooked;
             code = QApplication::exec();
+            GLoopRunning = false;
             loopRunning = false;
         } else if (!endRequested) {
             code = 1; // the start failed or was given up
         }
-        QObject::disconnect(commit);
+        app.removeEventFilter(&platformQuit);
         QObject::disconnect(quitting);
     }
     // What the window left behind: the agent object (normally gone with the window) and the
@@ -230,3 +351,5 @@ int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory)
     master.reset();
     return code;
 }
+
+#include "VazadEntryU.moc"

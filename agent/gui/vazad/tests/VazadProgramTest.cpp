@@ -8,14 +8,17 @@
 #include "sim/appserver/SimAppServer.h"
 #include "sim/ccserver/CcServer.h"
 #include "agent/gui/vazad/tests/VazadPeers.h"
+#include "agent/gui/vazad/tests/XsmpPeer.h"
 
 #include "testsupport/TestSupport.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
 #include <csignal>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -71,9 +74,22 @@ bool Received(const ccsim::TCcServer& Cc, const QString& Identifier)
     return false;
 }
 
-// The desktop session ends (a shutdown, the session's log-out): SIGTERM or SIGHUP takes the normal
-// close without its questions, so the server gets the agent's unregister and the program ends
-// with 0; the headless shell and the real main window alike.
+// Whether the window's log says it is shown (it writes no account to its output).
+bool WindowShown(const TempFolder& Runtime)
+{
+    QDirIterator it(Runtime.path(QStringLiteral("logs")), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains("mainFrm visible"))
+            return true;
+    }
+    return false;
+}
+
+// The desktop session ends (a shutdown, the session's log-out, Ctrl+C in the terminal that started
+// it): SIGTERM, SIGHUP or SIGINT takes the normal close without its questions, so the server gets
+// the agent's unregister and the program ends with 0; the headless shell and the real main window
+// alike.
 TEST(VazadProgram, TheEndOfTheDesktopSessionLogsTheAgentOut)
 {
     struct Case {
@@ -82,7 +98,8 @@ TEST(VazadProgram, TheEndOfTheDesktopSessionLogsTheAgentOut)
         int Signal;
     };
     for (const Case& c : {Case{"headless, SIGTERM", false, SIGTERM}, Case{"window, SIGTERM", true, SIGTERM},
-                          Case{"window, SIGHUP", true, SIGHUP}}) {
+                          Case{"window, SIGHUP", true, SIGHUP}, Case{"headless, SIGINT", false, SIGINT},
+                          Case{"window, SIGINT", true, SIGINT}}) {
         SCOPED_TRACE(c.Name);
         TTempHives hives;
         TempFolder runtime;
@@ -104,17 +121,8 @@ TEST(VazadProgram, TheEndOfTheDesktopSessionLogsTheAgentOut)
         QString out;
         QObject::connect(&vazad, &QProcess::readyRead, [&] { out += QString::fromUtf8(vazad.readAll()); });
         vazad.start(c.Window ? QStringLiteral(VAZAD_WINDOW_PROGRAM) : QStringLiteral(VAZAD_PROGRAM), LogIn);
-        // The window writes no account to its output: it is logged in once its log says it is shown.
         auto loggedIn = [&] {
-            if (!c.Window)
-                return out.contains(QStringLiteral("start: logged in as agent1"));
-            QDirIterator it(runtime.path(QStringLiteral("logs")), QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                QFile f(it.next());
-                if (f.open(QIODevice::ReadOnly) && f.readAll().contains("mainFrm visible"))
-                    return true;
-            }
-            return false;
+            return c.Window ? WindowShown(runtime) : out.contains(QStringLiteral("start: logged in as agent1"));
         };
         ASSERT_TRUE(waitFor([&] { return loggedIn() || vazad.state() == QProcess::NotRunning; }, std::chrono::seconds(60)))
             << out.toStdString();
@@ -127,6 +135,174 @@ TEST(VazadProgram, TheEndOfTheDesktopSessionLogsTheAgentOut)
         EXPECT_EQ(vazad.exitCode(), 0) << out.toStdString();
         EXPECT_TRUE(waitFor([&] { return Received(peers.Cc, QStringLiteral("unregister")); })) << out.toStdString();
     }
+}
+
+// An X server of the test's own: Xvfb picks a free display and says which.
+class TXServer {
+public:
+    ~TXServer()
+    {
+        if (FProcess.state() != QProcess::NotRunning) {
+            FProcess.terminate();
+            if (!FProcess.waitForFinished(10000))
+                FProcess.kill();
+            FProcess.waitForFinished();
+        }
+    }
+    bool Start()
+    {
+        FProcess.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        QByteArray out;
+        waitFor([&] {
+            out += FProcess.readAllStandardOutput();
+            return out.contains('\n') || FProcess.state() == QProcess::NotRunning;
+        });
+        FDisplay = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
+        return FProcess.state() == QProcess::Running && FDisplay.size() > 1;
+    }
+    QString Display() const { return FDisplay; }
+    // Gone at once, as a crashed X server: every client's connection breaks.
+    void Kill()
+    {
+        FProcess.kill();
+        FProcess.waitForFinished();
+    }
+
+private:
+    QProcess FProcess;
+    QString FDisplay;
+};
+
+// The session's other ends, under an X server and a session manager of the test's own. The
+// session manager's first save (a checkpoint) ends nothing; its "Die", with or without a save
+// before it, logs the agent out without a question and ends the program with 0; the X server
+// going away logs the agent out on the way out (the platform ends the program with 1). Each sends
+// the unregister at once (the times are printed).
+TEST(VazadProgram, TheSessionsOtherEndsLogTheAgentOut)
+{
+    enum class TEnd { Die, SaveThenDie, XServerGone };
+    struct Case {
+        const char* Name;
+        TEnd End;
+        int Code;
+    };
+    for (const Case& c : {Case{"Die without a save", TEnd::Die, 0}, Case{"a shutdown's save, then Die", TEnd::SaveThenDie, 0},
+                          Case{"the X server gone", TEnd::XServerGone, 1}}) {
+        SCOPED_TRACE(c.Name);
+        TTempHives hives;
+        TempFolder runtime;
+        ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        TXServer x;
+        ASSERT_TRUE(x.Start());
+        vazadtest::TXsmpPeer sm;
+        QString error;
+        const QByteArray address = sm.Start(&error);
+        ASSERT_FALSE(address.isEmpty()) << error.toStdString();
+        TVazadPeers peers;
+        ASSERT_TRUE(peers.Start(runtime));
+        ccsim::TCcSettings st = peers.Cc.Settings();
+        st.PasswordEnabled = false;
+        peers.Cc.SetSettings(st);
+        TQxRegistry().SetLogLevel(QStringLiteral("Debug"));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), x.Display());
+        env.insert(QStringLiteral("SESSION_MANAGER"), QString::fromLatin1(address));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        QProcess vazad;
+        vazad.setProcessEnvironment(env);
+        vazad.setProcessChannelMode(QProcess::MergedChannels);
+        QString out;
+        QObject::connect(&vazad, &QProcess::readyRead, [&] { out += QString::fromUtf8(vazad.readAll()); });
+        vazad.start(QStringLiteral(VAZAD_WINDOW_PROGRAM), LogIn);
+        // Shown, registered with the session manager, its first save answered.
+        ASSERT_TRUE(waitFor([&] {
+            return (WindowShown(runtime) && sm.SavesDone() >= 1) || vazad.state() == QProcess::NotRunning;
+        })) << out.toStdString();
+        ASSERT_EQ(vazad.state(), QProcess::Running) << out.toStdString();
+        ASSERT_EQ(sm.Clients(), 1);
+        EXPECT_FALSE(Received(peers.Cc, QStringLiteral("unregister")));
+
+        QElapsedTimer t;
+        switch (c.End) {
+        case TEnd::SaveThenDie:
+            sm.SaveYourself(true);
+            ASSERT_TRUE(waitFor([&] { return sm.SavesDone() >= 2; })) << out.toStdString();
+            EXPECT_FALSE(Received(peers.Cc, QStringLiteral("unregister")));
+            [[fallthrough]];
+        case TEnd::Die:
+            t.start();
+            sm.Die();
+            break;
+        case TEnd::XServerGone:
+            t.start();
+            x.Kill();
+            break;
+        }
+        ASSERT_TRUE(waitFor([&] { return Received(peers.Cc, QStringLiteral("unregister")); })) << out.toStdString();
+        const qint64 ms = t.elapsed();
+        // No question waits for an answer: the program ends.
+        ASSERT_TRUE(waitFor([&] { return vazad.state() == QProcess::NotRunning; })) << out.toStdString();
+        EXPECT_EQ(vazad.exitStatus(), QProcess::NormalExit) << out.toStdString();
+        EXPECT_EQ(vazad.exitCode(), c.Code) << out.toStdString();
+        std::printf("%s: the unregister reached the server %lld ms after the end began\n", c.Name, ms);
+    }
+}
+
+// The session bus going away before the session's end: reported once, on standard error and in
+// the log; the program runs on, and SIGTERM still logs the agent out.
+TEST(VazadProgram, ALostSessionBusIsReportedOnce)
+{
+    TTempHives hives;
+    TempFolder runtime;
+    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+    TVazadPeers peers;
+    ASSERT_TRUE(peers.Start(runtime));
+    QProcess daemon;
+    daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+    ASSERT_TRUE(daemon.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return daemon.canReadLine() || daemon.state() == QProcess::NotRunning; }));
+    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+    ASSERT_FALSE(address.isEmpty());
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    QProcess vazad;
+    vazad.setProcessEnvironment(env);
+    QString out;
+    QString err;
+    QObject::connect(&vazad, &QProcess::readyReadStandardOutput, [&] { out += QString::fromUtf8(vazad.readAllStandardOutput()); });
+    QObject::connect(&vazad, &QProcess::readyReadStandardError, [&] { err += QString::fromUtf8(vazad.readAllStandardError()); });
+    vazad.start(QStringLiteral(VAZAD_PROGRAM), LogIn);
+    ASSERT_TRUE(waitFor([&] {
+        return out.contains(QStringLiteral("start: logged in as agent1")) || vazad.state() == QProcess::NotRunning;
+    })) << out.toStdString();
+    ASSERT_EQ(vazad.state(), QProcess::Running) << out.toStdString() << err.toStdString();
+
+    const QString gone = QStringLiteral("The session bus is gone");
+    daemon.terminate();
+    ASSERT_TRUE(daemon.waitForFinished(10000));
+    ASSERT_TRUE(waitFor([&] { return err.contains(gone); })) << err.toStdString();
+    ASSERT_EQ(vazad.state(), QProcess::Running);
+    // A state from the server is handled as before.
+    const qsizetype states = out.count(QStringLiteral("state: "));
+    peers.Cc.Send(QStringLiteral(R"({[event~ok~"F"]~agentGUIState=[(stateName="idle"~unLock=false)~funList=[<pauseAgent>]~contactList=[]]})"));
+    ASSERT_TRUE(waitFor([&] { return out.count(QStringLiteral("state: ")) > states; })) << out.toStdString();
+    ::kill(pid_t(vazad.processId()), SIGTERM);
+    ASSERT_TRUE(waitFor([&] { return vazad.state() == QProcess::NotRunning; })) << out.toStdString();
+    EXPECT_EQ(vazad.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(waitFor([&] { return Received(peers.Cc, QStringLiteral("unregister")); }));
+    EXPECT_EQ(err.count(gone), 1) << err.toStdString();
+    int logged = 0;
+    QDirIterator it(runtime.path(QStringLiteral("logs")), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly))
+            logged += int(f.readAll().count(gone.toUtf8()));
+    }
+    EXPECT_EQ(logged, 1);
 }
 
 // SIGTERM while the start waits for the user's log-in dialog: the dialog closes, the start ends,
@@ -153,8 +329,8 @@ TEST(VazadProgram, TheEndOfTheDesktopSessionDuringTheLogInEndsCleanly)
 }
 
 // The standard options answer without starting (no display, no settings needed); an unknown
-// option is named on standard error and the start goes on as before; a start that fails ends
-// with 1.
+// option is named on standard error and ends the program with 2 before anything starts; Qt's own
+// options are no unknown ones; a start that fails ends with 1.
 TEST(VazadProgram, HelpVersionUnknownOptionsAndAFailedStart)
 {
     struct Case {
@@ -165,19 +341,26 @@ TEST(VazadProgram, HelpVersionUnknownOptionsAndAFailedStart)
     };
     const Case cases[] = {
         {{"--help"}, 0, "Usage: vazad ", ""},
+        {{"-h"}, 0, "Usage: vazad ", ""},
         {{"-l", "agent1", "--help"}, 0, "  -autoregister ", ""},
         {{"--version"}, 0, "vazad (Ixo Vazad) ", ""},
-        // No connection is configured: the start fails, after naming the stray option; the
-        // password's neighbours are options and values, never named.
-        {{"--no-such", "-l", "agent1", "-p", "secret"}, 1, "start: failed", "vazad: unknown option '--no-such'"},
+        // The stray option is named and nothing starts; the password's neighbours are options
+        // and values, never named.
+        {{"--no-such", "-l", "agent1", "-p", "secret"}, 2, "", "vazad: unknown option '--no-such'"},
+        // No connection is configured: the start fails; Qt's options went to Qt.
+        {{"-l", "agent1", "-platform", "offscreen", "--style=fusion", "-p", "secret"}, 1, "start: failed", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Args.join(' ').toStdString());
         TTempHives hives;
         TempFolder runtime;
         ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+        // No display: the answers need none (the start that fails gets Qt's option instead).
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QString::fromLatin1(name));
         QProcess p;
+        p.setProcessEnvironment(env);
         p.start(QStringLiteral(VAZAD_PROGRAM), c.Args);
         ASSERT_TRUE(p.waitForFinished(60000));
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
@@ -187,6 +370,7 @@ TEST(VazadProgram, HelpVersionUnknownOptionsAndAFailedStart)
         EXPECT_TRUE(err.contains(QLatin1String(c.Err))) << err.toStdString();
         EXPECT_FALSE(err.contains(QStringLiteral("secret")));
         EXPECT_FALSE(err.contains(QStringLiteral("'agent1'")));
+        EXPECT_FALSE(err.contains(QStringLiteral("'offscreen'")));
     }
 }
 
