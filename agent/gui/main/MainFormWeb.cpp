@@ -109,7 +109,7 @@ void TMainFrm::OpenUrlWithSetBrowser(const QString& URL)
             }
             failure = QStringLiteral("Failed to open link in browser: ") + setting + QStringLiteral(" at path: ") + path;
         }
-        LogError(fn, failure + QStringLiteral("\r\n Trying to open link with windows default browser."));
+        LogError(fn, failure + QStringLiteral("\r\n Trying to open link with the default browser."));
     }
     ShellOpenFile(URL, false);
 }

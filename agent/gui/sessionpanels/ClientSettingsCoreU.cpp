@@ -40,7 +40,7 @@ const TEnumSetting& BrowserSetting()
     static const TEnumSetting s{"pref_ext_browser",
                                 {QStringLiteral("default"), QStringLiteral("chrome"), QStringLiteral("explorer"),
                                  QStringLiteral("firefox")},
-                                {QStringLiteral("Windows default browser"), QStringLiteral("Google Chrome"),
+                                {QStringLiteral("Default browser"), QStringLiteral("Google Chrome"),
                                  QStringLiteral("Internet Explorer"), QStringLiteral("Mozilla Firefox")}};
     return s;
 }

@@ -688,7 +688,7 @@ void TClientSettingsFrm::cbPreferredBrowserSelect()
     TAgentUser* user = SessionUser();
     if (user && user->GetBrowserPath(BrowserSetting().Values[i]).isEmpty()) {
         imgBrowserInfo->setToolTip(QStringLiteral("The selected web browser cannot be found in Windows Registry.") +
-                                   QLatin1Char('\n') + QStringLiteral("The windows default browser will be used.[14070]"));
+                                   QLatin1Char('\n') + QStringLiteral("The default browser will be used.[14070]"));
         imgBrowserInfo->show();
     }
 }

@@ -480,7 +480,7 @@ TEST_F(WebPanels, AMissingBrowserFallsBackToTheDesktop)
     const QString log = LogText();
     EXPECT_TRUE(log.contains(QStringLiteral("Browser, nosuchbrowser, configured in client settings does not seem to "
                                             "be installed.")));
-    EXPECT_TRUE(log.contains(QStringLiteral(" Trying to open link with windows default browser.")));
+    EXPECT_TRUE(log.contains(QStringLiteral(" Trying to open link with the default browser.")));
 }
 
 // A Twitter work item opens its page in panel "URL_TwitterFrame", which takes the focus. With the
