@@ -211,4 +211,35 @@ TEST_F(TessalyEndToEnd, AnotherProgramReadsOnlyWholeSetsWhileSavesAlternate)
     EXPECT_TRUE(out.startsWith(QStringLiteral("reads "))) << out.toStdString();
 }
 
+// The program's command line, answered before anything starts and without a display: -h, --help
+// and --version end with 0; an unknown option is named and ends the program with 2.
+TEST(TessalyProgram, TheCommandLineNeedsNoDisplay)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    const struct {
+        const char* Arg;
+        int Code;
+        const char* Out;
+        const char* Err;
+    } rows[] = {
+        {"-h", 0, "Usage: tessaly", ""},
+        {"--help", 0, "Usage: tessaly", ""},
+        {"--version", 0, "tessaly (Ixo Tessaly) ", ""},
+        {"--no-such-option", 2, "", "tessaly: unknown option '--no-such-option'"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Arg);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TESSALY_PROGRAM), {QString::fromLatin1(row.Arg)});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), row.Code);
+        EXPECT_TRUE(p.readAllStandardOutput().contains(row.Out));
+        EXPECT_TRUE(p.readAllStandardError().contains(row.Err));
+    }
+}
+
 } // namespace
