@@ -15,6 +15,13 @@ function(_ixo_common_options target)
     target_compile_options(${target} PRIVATE -fsanitize=${IXO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     target_link_options(${target} PRIVATE -fsanitize=${IXO_SANITIZE})
   endif()
+  # Debian's hardening flags (what dpkg-buildflags gives a package, with bind-now) for the
+  # optimised builds without sanitizers, so the packaged programs are built with them.
+  if(NOT IXO_SANITIZE AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+    target_compile_definitions(${target} PRIVATE _FORTIFY_SOURCE=2)
+    target_compile_options(${target} PRIVATE -fstack-protector-strong -Wformat -Werror=format-security)
+    target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
+  endif()
 endfunction()
 
 # ixo_add_library(NAME name [GUI] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])

@@ -299,7 +299,7 @@ struct TPopListener::TImpl {
             // there and the connection closed with the rest unread.
             TBodyHold hold(Budget);
             TRequest r = RequestOf(Req);
-            bool form = Req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0;
+            const bool form = Req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0;
             bool busy = false;
             std::string body;
             if (form && Req.has_header("Content-Length")) {
