@@ -11,10 +11,40 @@ function(_ixo_common_options target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
+  # What the libraries of some targets ask for (GMime: large-file interfaces, threads), given to
+  # all, so that every target of a kind can read the same precompiled header (cmake/Pch.cmake);
+  # a header that still does not fit is read as text, with a warning, not a failure.
+  target_compile_definitions(${target} PRIVATE _LARGEFILE64_SOURCE)
+  target_compile_options(${target} PRIVATE -pthread)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-error=invalid-pch)
+  endif()
   if(IXO_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=${IXO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     target_link_options(${target} PRIVATE -fsanitize=${IXO_SANITIZE})
   endif()
+endfunction()
+
+# Unity build: a library's or program's sources are compiled in batches, each batch one
+# translation unit, so the headers they share are read and their templates instantiated once per
+# batch. A source that cannot share a translation unit with the others of its target is named in
+# cmake/NoUnity.cmake and compiled alone.
+option(IXO_UNITY "Compile the sources of each library and program in batches (unity build)" ON)
+set(IXO_UNITY_BATCH 12 CACHE STRING "Sources per batch of the unity build")
+include(${CMAKE_CURRENT_LIST_DIR}/NoUnity.cmake)
+
+function(_ixo_unity target)
+  if(NOT IXO_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${IXO_UNITY_BATCH})
+  foreach(f IN LISTS IXO_NO_UNITY_${target})
+    if(NOT EXISTS "${PROJECT_SOURCE_DIR}/${f}")
+      message(WARNING "cmake/NoUnity.cmake names ${f} (${target}), which does not exist")
+    endif()
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/${f} TARGET_DIRECTORY ${target}
+      PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
 endfunction()
 
 # ixo_add_library(NAME name [GUI] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
@@ -33,6 +63,12 @@ function(ixo_add_library)
   target_include_directories(${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${A_NAME} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
   _ixo_common_options(${A_NAME})
+  _ixo_unity(${A_NAME})
+  if(A_GUI)
+    ixo_use_pch(${A_NAME} gui)
+  else()
+    ixo_use_pch(${A_NAME} core)
+  endif()
   set(IXO_ALL_LIBRARIES ${IXO_ALL_LIBRARIES} ${A_NAME} CACHE INTERNAL "")
   if(NOT A_GUI)
     set(IXO_NON_GUI_LIBRARIES ${IXO_NON_GUI_LIBRARIES} ${A_NAME} CACHE INTERNAL "")
@@ -48,6 +84,8 @@ function(ixo_add_program)
   add_executable(${A_NAME} ${A_SOURCES})
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS})
   _ixo_common_options(${A_NAME})
+  _ixo_unity(${A_NAME})
+  ixo_use_pch(${A_NAME} core)
   set(IXO_ALL_PROGRAMS ${IXO_ALL_PROGRAMS} ${A_NAME} CACHE INTERNAL "")
 endfunction()
 
@@ -69,6 +107,14 @@ function(ixo_add_test)
     target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} ixo::testsupport)
   endif()
   _ixo_common_options(${A_NAME})
+  # A test's own code is optimised less than the code it tests: most of its compile time is the
+  # optimiser's, and what is measured and shipped is the libraries'.
+  target_compile_options(${A_NAME} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  if(A_GUI)
+    ixo_use_pch(${A_NAME} gui_test)
+  else()
+    ixo_use_pch(${A_NAME} core_test)
+  endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
@@ -91,6 +137,8 @@ function(ixo_add_test)
     PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     TEST_PREFIX "${A_NAME}.")
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/Pch.cmake)
 
 # The rooms and what each may link (cmake/Rooms.cmake). Checked at configure time over every
 # library's and program's whole link graph, so a link upwards or sideways fails at once. Tests,
