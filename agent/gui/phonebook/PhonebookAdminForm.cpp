@@ -842,13 +842,32 @@ bool TPhonebookAdminFrm::LoadNodeContents(QTreeWidgetItem* Node, bool Refreshing
     return false;
 }
 
+// Whether Object lies below Folder (in it, or in a folder below it).
+static bool LiesBelow(const TQxPhonebookObject* Object, const TQxPhonebookFolder* Folder)
+{
+    for (const TQxPhonebookObject* at = Object; at; at = at->ParentFolder())
+        if (at->ParentFolder() == Folder)
+            return true;
+    return false;
+}
+
 // The marks of objects about to be freed go with them.
 static void ForgetMarksBelow(TMarkList& Marks, TQxPhonebookFolder* Folder)
 {
-    for (int i = Marks.Count() - 1; i >= 0; --i) {
-        for (TQxPhonebookObject* at = Marks.GetItem(i).Object; at; at = at->ParentFolder())
-            if (at->ParentFolder() == Folder) {
-                Marks.Delete(i);
+    for (int i = Marks.Count() - 1; i >= 0; --i)
+        if (LiesBelow(Marks.GetItem(i).Object, Folder))
+            Marks.Delete(i);
+}
+
+void TPhonebookAdminFrm::DeleteNodesBelow(const TQxPhonebookFolder* Folder)
+{
+    // Wherever they stand: a node is found by its object, not by its place under Folder's node.
+    for (bool found = true; found;) {
+        found = false;
+        for (QTreeWidgetItemIterator it(tvBooks); *it; ++it)
+            if (LiesBelow(ObjectOf(*it), Folder)) {
+                DeleteNode(*it);
+                found = true;
                 break;
             }
     }
@@ -892,10 +911,14 @@ void TPhonebookAdminFrm::RefreshNode(QTreeWidgetItem* Node)
 {
     const bool expanded = Node->isExpanded();
     TQxPhonebookFolder* folder = FolderOf(ObjectOf(Node));
-    // The list may show entries the refresh frees.
+    // The list may show entries the refresh frees; no node or mark outlives the objects it frees.
     ClearList();
-    while (Node->childCount() > 0)
-        DeleteNode(Node->child(0));
+    {
+        // A selected node below goes without the selection's handling (it would fill the list
+        // from a folder about to be freed); the node is selected again below.
+        const QSignalBlocker block(tvBooks);
+        DeleteNodesBelow(folder);
+    }
     ForgetMarksBelow(FMarked, folder);
     if (!LoadNodeContents(Node, true))
         return;
@@ -927,6 +950,8 @@ void TPhonebookAdminFrm::DropBook(QTreeWidgetItem* Node)
         ClearList();
     {
         const QSignalBlocker block(tvBooks);
+        if (book)
+            DeleteNodesBelow(book);
         DeleteNode(Node);
     }
     for (int i = 0; i < PhonebookSearch->cbPhonebookSearch->count(); ++i)
@@ -1479,13 +1504,14 @@ void TPhonebookAdminFrm::actPasteExecute()
             } else {
                 auto* folder = static_cast<TQxPhonebookFolder*>(r.Object);
                 if (r.Move) {
+                    QTreeWidgetItem* node = r.Item ? r.Item : NodeOf(folder);
                     folder->MoveTo(dest);
-                    if (r.Item && FTarget) {
-                        QTreeWidgetItem* node = r.Item;
-                        if (QTreeWidgetItem* parent = node->parent())
-                            parent->removeChild(node);
-                        FTarget->addChild(node);
-                    }
+                    // The tree follows the move however the paste was started (keys or menu).
+                    if (node)
+                        MoveNodeUnder(node, targetNode);
+                    else if (targetNode)
+                        AddFolderNode(targetNode, folder);
+                    tvBooks->sortItems(0, Qt::AscendingOrder);
                 } else {
                     folder->CopyTo(dest);
                 }
@@ -1850,14 +1876,19 @@ bool TPhonebookAdminFrm::ConfirmAndDelete(TQxPhonebookObject* Object)
         return false;
     if (TQxPhonebookSearchEntries* found = PhonebookSearch->SearchResultList())
         found->Remove(Object);
-    for (int i = FMarked.Count() - 1; i >= 0; --i)
-        if (FMarked.GetItem(i).Object == Object)
-            FMarked.Delete(i);
-    if (auto* book = dynamic_cast<TQxPhonebookRootFolder*>(Object)) {
+    // A folder's deletion frees its whole contents: the marks of everything below it go too,
+    // once the server agreed (a refusal frees nothing and keeps them).
+    std::vector<int> doomed;
+    auto* folder = FolderOf(Object);
+    for (int i = 0; i < FMarked.Count(); ++i)
+        if (FMarked.GetItem(i).Object == Object || (folder && LiesBelow(FMarked.GetItem(i).Object, folder)))
+            doomed.push_back(i);
+    if (auto* book = dynamic_cast<TQxPhonebookRootFolder*>(Object))
         book->Delete();
-        return true;
-    }
-    Object->Delete();
+    else
+        Object->Delete();
+    for (auto i = doomed.rbegin(); i != doomed.rend(); ++i)
+        FMarked.Delete(*i);
     return true;
 }
 
@@ -1929,11 +1960,16 @@ void TPhonebookAdminFrm::DeleteTreeNode(QTreeWidgetItem* Node)
             DropBook(Node);
             FillEntriesFromSelected();
         } else {
+            // The node (and the list, which may show its entries) goes before anything reads the
+            // tree again: its folder and everything below it are freed.
             QTreeWidgetItem* parent = Node->parent();
-            tvBooks->setCurrentItem(parent);
-            ClearList();
-            DeleteNode(Node);
-            FillEntriesFromSelected();
+            {
+                const QSignalBlocker block(tvBooks);
+                ClearList();
+                DeleteNode(Node);
+                tvBooks->setCurrentItem(parent);
+            }
+            tvBooksChange();
         }
     } catch (const EQxDatabaseException& e) {
         if (book) {
@@ -2205,14 +2241,22 @@ void TPhonebookAdminFrm::MoveSelectedEntries(QTreeWidgetItem* Node)
             RefreshParentOrRemoveBook(node);
 }
 
+void TPhonebookAdminFrm::MoveNodeUnder(QTreeWidgetItem* Node, QTreeWidgetItem* Parent)
+{
+    if (QTreeWidgetItem* from = Node->parent())
+        from->removeChild(Node);
+    else
+        tvBooks->takeTopLevelItem(tvBooks->indexOfTopLevelItem(Node));
+    Parent->addChild(Node);
+}
+
 void TPhonebookAdminFrm::MoveFolderNode(QTreeWidgetItem* Source, QTreeWidgetItem* Node)
 {
     auto* folder = FolderOf(ObjectOf(Source));
     try {
         folder->MoveTo(ObjectOf(Node));
-        if (QTreeWidgetItem* parent = Source->parent())
-            parent->removeChild(Source);
-        Node->addChild(Source);
+        MoveNodeUnder(Source, Node);
+        tvBooks->sortItems(0, Qt::AscendingOrder);
     } catch (const EQxDatabaseException& e) {
         FolderDropFailed(e, Source, Node, QStringLiteral("An attempt to transfer %1 to %2 failed because: \n\r%3"));
     }
