@@ -547,14 +547,8 @@ std::vector<QString> TCcDirectory::AnswerSearch(const TVevodavevMsg& Msg)
             const QString entryColumn = recordId ? QStringLiteral("e.entry_id")
                                         : entryColumns.contains(field) ? QStringLiteral("e.") + field
                                                                        : QString();
-            if (!recordId && !StoredKeys().contains(field)) {
-                conds << QStringLiteral("0=1");
-                pbConditions.push_back({entryColumn, QString()});
-                continue;
-            }
-            const QString col =
-                QStringLiteral("lower(coalesce(%1, ''))").arg(recordId ? QStringLiteral("record_id") : Column(field));
             QString pattern;
+            bool matching = true;
             if (option == QLatin1StringView("contains"))
                 pattern = QLatin1Char('%') + text + QLatin1Char('%');
             else if (option == QLatin1StringView("beginsWith"))
@@ -563,14 +557,18 @@ std::vector<QString> TCcDirectory::AnswerSearch(const TVevodavevMsg& Msg)
                 pattern = QLatin1Char('%') + text;
             else if (option == QLatin1StringView("equals"))
                 pattern = text;
-            else {
+            else
+                matching = false;
+            const bool known = recordId || StoredKeys().contains(field);
+            pbConditions.push_back({matching ? entryColumn : QString(), pattern});
+            if (!known || !matching) {
                 conds << QStringLiteral("0=1");
-                pbConditions.push_back({QString(), QString()});
                 continue;
             }
+            const QString col =
+                QStringLiteral("lower(coalesce(%1, ''))").arg(recordId ? QStringLiteral("record_id") : Column(field));
             conds << col + QStringLiteral(" LIKE ? ESCAPE '\\'");
             params << pattern;
-            pbConditions.push_back({entryColumn, pattern});
         }
         if (conds.isEmpty())
             where = QStringLiteral("0=1");

@@ -27,8 +27,9 @@ namespace {
 // The request as the agent puts it on the wire, read back as the server reads it.
 std::unique_ptr<TVevodavevMsg> Wire(std::unique_ptr<TQxMessage> Request)
 {
+    RegisterAgentMessages();
     auto api = TGUIProtocol::OwnerToAPIMsg(Request.get());
-    return TParser().ParseMessage(api->APIText());
+    return TParser().ParseMessage(TParser().MakeSendMessage(*api));
 }
 
 std::unique_ptr<TQxMessage> AsAgentMessage(const QString& Text)
@@ -112,8 +113,8 @@ TEST_F(CcDirectoryRights, TheAgentsRightsDecideAndARefusalChangesNothing)
         {"an agent's presence set",
          [] { return std::make_unique<MSetPresenceMessage>(QStringLiteral("agent3"), 3, QStringLiteral("Lunch"), QString()); },
          presence, TRefusal::OperationFailed},
-        {"agents' presences cleared",
-         [] { return std::make_unique<MClearPresenceMessageMulti>(QStringList{QStringLiteral("agent2")}); }, presence,
+        {"agents' presences cleared (agent3's, set by the row above)",
+         [] { return std::make_unique<MClearPresenceMessageMulti>(QStringList{QStringLiteral("agent3")}); }, presence,
          TRefusal::OperationFailed},
         {"an attendance person's presence set",
          [] {

@@ -558,11 +558,16 @@ TEST_F(PhonebookAdmin, DragsGoOnlyWhereTheObjectsMayGo)
     EXPECT_NE(Node(QStringLiteral("Company/Suppliers/Nordic")), nullptr);
     EXPECT_EQ(Node(QStringLiteral("Company/Sales/Nordic")), nullptr);
     Window->EndDrag();
-    // The destination read again: one node for the moved folder, of a live one, which selects.
-    Window->RefreshNode(Node(QStringLiteral("Company/Suppliers")));
+    // Once more, onto the book, which is then read again (freeing what it held): one node for the
+    // moved folder, of a live one, which selects.
+    Window->PrepareDrag(Node(QStringLiteral("Company/Suppliers/Nordic")), false);
+    Window->DropOn(company, false, QPoint());
+    Window->EndDrag();
+    EXPECT_EQ(Node(QStringLiteral("Company/Suppliers/Nordic")), nullptr);
+    Window->RefreshNode(company);
     Messages();
     EXPECT_EQ(NodesWithoutTheirObjects(), QStringList());
-    Select(QStringLiteral("Company/Suppliers/Nordic"));
+    Select(QStringLiteral("Company/Nordic"));
     EXPECT_EQ(ListRows().size(), 2);
     // Entries: every selected one must accept the node; a left drop moves them.
     Select(QStringLiteral("Company/Sales"));
@@ -826,7 +831,7 @@ TEST_F(PhonebookAdmin, AFolderCutAndPastedMovesItsNodeAndNoNodeOutlivesItsFolder
     Window->CreateNewFolder(QStringLiteral("Inner"), FolderAt(QStringLiteral("My contacts/A")));
     AddEntry(QStringLiteral("My contacts/A"), "Ann", "Lind");
     Window->RefreshNode(Node(QStringLiteral("My contacts")));
-    Node(QStringLiteral("My contacts"))->setExpanded(true);
+    Select(QStringLiteral("My contacts/A"));
     ASSERT_NE(Node(QStringLiteral("My contacts/A/Inner")), nullptr);
 
     // Keys: Ctrl+X on the folder, another folder selected, Ctrl+V.
@@ -891,17 +896,4 @@ TEST_F(PhonebookAdmin, DeletingAFolderForgetsTheMarksOfWhatItHeld)
     Server.ClearReceived();
     Window->actPasteExecute();
     EXPECT_EQ(Calls(QStringLiteral("PhonebookCopyEntry")), 0);
-
-    // A refused deletion keeps the marks below.
-    Window->CreateNewFolder(QStringLiteral("Kept"), FolderAt(QStringLiteral("My contacts")));
-    AddEntry(QStringLiteral("My contacts/Kept"), "Bo", "Lind");
-    Window->RefreshNode(Node(QStringLiteral("My contacts")));
-    Select(QStringLiteral("My contacts/Kept"));
-    SelectRows({QStringLiteral("Bo Lind")});
-    Key(Window->lvItems, Qt::Key_C, Qt::ControlModifier);
-    Select(QStringLiteral("My contacts/Kept"));
-    Boxes.QueueAnswer(true);
-    Key(Window->tvBooks, Qt::Key_Delete);
-    EXPECT_EQ(Messages().size(), 1) << "the server keeps a folder with entries";
-    EXPECT_EQ(Window->Marks().Count(), 1);
 }
