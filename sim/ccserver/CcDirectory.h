@@ -80,8 +80,9 @@ public:
 
     // "userPresence" for the persons asked about; they are watched from then on.
     QString AnswerUserPresence(const TVevodavevMsg& Msg);
-    // The access functions the directory checks for the connection's agent in the application
-    // server's rights (at "execute" or above; a directory on a database of its own checks none).
+    // The access functions the directory checks for the connection's registered agent in the
+    // application server's rights (at "execute" or above; a directory on a database of its own, or
+    // a connection no agent registered on, is not checked).
     // Changing others' presences ("setPresenceMsg(Multi)", "clearPresenceMsg(Multi)",
     // "setAttendantMsgCas(Multi)"), refused with an "operationFailed" of reason "notAllowed":
     static const char* const PresenceRight;

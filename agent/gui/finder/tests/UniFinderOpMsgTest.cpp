@@ -181,6 +181,22 @@ TEST_F(FinderOpMsg, AMessageTypedWhileARefreshArrivesIsAddedAndOverwritesNothing
     EXPECT_TRUE(late[0].contains(QStringLiteral("AgentOperatorMessageAdd"))) << late[0].toStdString();
 }
 
+// The server checks the agent's right to the procedures: without it the message typed is refused
+// (result code 1000) and the messages fetched again do not hold it.
+TEST_F(FinderOpMsg, WithoutTheRightTheServerAddsNothing)
+{
+    ASSERT_TRUE(waitFor([&] { return AllAnswered(1); }));
+    Db.Exec(QStringLiteral("DELETE FROM access_functions WHERE agent_name = 'agent9' AND object_class_name = '%1'")
+                .arg(QString::fromLatin1(ccsim::TCcDirectory::OperatorMessageRight)));
+    const int asked = int(ReceivedSince(0, QStringLiteral("getOperatorMessages")).size());
+    Panel->qxgOpMsg->Edit(0, Panel->qxgOpMsg->Grid->RowCount() - 1, nullptr);
+    QTest::keyClicks(Panel->memOpMsgText, QStringLiteral("refused"));
+    QTest::keyClick(Panel->memOpMsgText, Qt::Key_Return);
+    // The refusal's reply fetches the messages again: without the one typed.
+    ASSERT_TRUE(waitFor([&] { return AllAnswered(std::size_t(asked) + 1); }));
+    EXPECT_FALSE(Texts().contains(QStringLiteral("refused"))) << Texts().join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(FinderOpMsg, AMessageOffersItsNumbersAddressesAndLinks)
 {
     const QString text = QStringLiteral("Call tel:0-123-45 or mail anna@example.com, see WWW.Example.se/ tel:0-123-45");
