@@ -155,10 +155,15 @@ TEST_F(CcDirectoryRights, TheAgentsRightsDecideAndARefusalChangesNothing)
         EXPECT_EQ(State(), before);
         // With it: carried out.
         const std::vector<QString> done = r.Answer(*Directory, *Wire(r.Request()), QStringLiteral("agent1"));
-        for (const QString& t : done)
+        for (const QString& t : done) {
             EXPECT_FALSE(t.contains(QStringLiteral("operationFailed"))) << t.toStdString();
-        if (r.Refusal == TRefusal::StoredProcedure)
-            EXPECT_EQ(dynamic_cast<MSpResult*>(AsAgentMessage(done.at(0)).get())->ResultCode(), 0);
+        }
+        if (r.Refusal == TRefusal::StoredProcedure) {
+            auto reply = AsAgentMessage(done.at(0));
+            const auto* result = dynamic_cast<MSpResult*>(reply.get());
+            ASSERT_NE(result, nullptr);
+            EXPECT_EQ(result->ResultCode(), 0);
+        }
         EXPECT_NE(State(), before);
     }
 }
@@ -220,8 +225,8 @@ TEST_F(CcDirectoryRights, SearchesAndRepliesAsAServerGivesThem)
             auto reply = AsAgentMessage(t);
             const auto* r = dynamic_cast<MSearchResult*>(reply.get());
             if (r && r->Source() == Source)
-                for (int i = 0; i < r->FPersonList->Count(); ++i)
-                    ids << static_cast<const TPerson*>(r->FPersonList->Objects(i))->RecordID();
+                for (int i = 0; i < r->PersonCount(); ++i)
+                    ids << r->Person(i)->RecordID();
         }
         return ids;
     };
@@ -258,14 +263,15 @@ TEST_F(CcDirectoryRights, SearchesAndRepliesAsAServerGivesThem)
     EXPECT_EQ(found(structured("extension", "equals", "0103"), dsPhoneBook), QStringList())
         << "a field the entries lack matches none";
 
-    // Words that are no identifiers come back whole.
-    auto ask = MGetOperatorMessages::CreateForUE(QStringLiteral("u4001"), QStringLiteral("ad~x]"),
-                                                 QStringLiteral("user Extension"), QString());
+    // The asked user source (a literal the agent sends) comes back whole, whatever it holds.
+    auto ask = MGetOperatorMessages::CreateForUE(QStringLiteral("u4001"), QStringLiteral("ad~x)]}"),
+                                                 QStringLiteral("userExtension"), QString());
     auto reply = AsAgentMessage(Directory->AnswerOperatorMessages(*Wire(std::move(ask))));
     const auto* messages = dynamic_cast<MOperatorMessages*>(reply.get());
     ASSERT_NE(messages, nullptr);
-    EXPECT_EQ(messages->SourceType(), QStringLiteral("user Extension"));
-    EXPECT_EQ(messages->UserSource(), QStringLiteral("ad~x]"));
+    EXPECT_EQ(messages->SourceType(), QStringLiteral("userExtension"));
+    EXPECT_EQ(messages->UserSource(), QStringLiteral("ad~x)]}"));
+    EXPECT_EQ(messages->UserId(), QStringLiteral("u4001"));
 }
 
 } // namespace
