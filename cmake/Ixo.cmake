@@ -38,6 +38,11 @@ function(_ixo_unity target)
     return()
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${IXO_UNITY_BATCH})
+  # GCC warns of a class whose member uses a type of an anonymous namespace when the class is
+  # not in the main file, which every source of a batch is not; alone each is, and is not warned.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   foreach(f IN LISTS IXO_NO_UNITY_${target})
     if(NOT EXISTS "${PROJECT_SOURCE_DIR}/${f}")
       message(WARNING "cmake/NoUnity.cmake names ${f} (${target}), which does not exist")
