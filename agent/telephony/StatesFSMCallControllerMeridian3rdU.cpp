@@ -171,8 +171,8 @@ TControllerDef Build()
     M.InsertRowBefore(originalDropped, QStringLiteral("dropped.inquiry"), QStringLiteral("dropped.conference"),
                       DebugDiscardRow(QStringLiteral("Conference call is dropped")));
 
-    // SInquiryCallActive is the Part's whole table; the rows it shares with the reference keep
-    // their unmarked form.
+    // SInquiryCallActive is built whole for third party (BuildInquiryCallActive); the rows it
+    // shares with the reference keep their unmarked form.
     auto& inquiryActive = M.State(QStringLiteral("SInquiryCallActive"));
     inquiryActive.Rows = {};
     BuildInquiryCallActive(inquiryActive);
