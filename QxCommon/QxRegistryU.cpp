@@ -374,16 +374,6 @@ void TQxRegistry::SetTAPIProvider(const QString& Connection, const QString& Valu
     WriteConnectionString(Connection, QStringLiteral("TAPIProvider"), Value);
 }
 
-QString TQxRegistry::GetTAPIServiceAddress(const QString& Connection)
-{
-    return ReadConnectionString(Connection, QStringLiteral("TAPIServiceAddress"), false);
-}
-
-void TQxRegistry::SetTAPIServiceAddress(const QString& Connection, const QString& Value)
-{
-    WriteConnectionString(Connection, QStringLiteral("TAPIServiceAddress"), Value);
-}
-
 QString TQxRegistry::GetVistrelConfigFile(const QString& Connection)
 {
     return ReadConnectionString(Connection, QStringLiteral("VistrelConfigFile"), true);
@@ -803,7 +793,6 @@ void TQxRegistry::CopyConnectionsFromLocalMachine()
         AddConnection(name);
         SetTAPIDriver(name, ReadOr<QString>({}, [&] { return GetTAPIDriver(name); }));
         SetTAPIProvider(name, ReadOr<QString>({}, [&] { return GetTAPIProvider(name); }));
-        SetTAPIServiceAddress(name, ReadOr<QString>({}, [&] { return GetTAPIServiceAddress(name); }));
         SetLocationName(name, ReadOr<QString>({}, [&] { return GetLocationName(name); }));
         SetDnStorage(name, GetDnStorage(name));
         SetUpdateConnectionEndpoints(name,

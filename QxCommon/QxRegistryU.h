@@ -64,10 +64,6 @@ public:
     void SetTAPIDriver(const QString& Connection, const QString& Value);
     QString GetTAPIProvider(const QString& Connection);
     void SetTAPIProvider(const QString& Connection, const QString& Value);
-    // "TAPIServiceAddress": the telephony service the line is reached through (a name in the
-    // user's runtime folder or a socket path; empty: none).
-    QString GetTAPIServiceAddress(const QString& Connection);
-    void SetTAPIServiceAddress(const QString& Connection, const QString& Value);
     QString GetVistrelConfigFile(const QString& Connection);
     void SetVistrelConfigFile(const QString& Connection, const QString& Value);
     // "farlaneUrlCompanyName"

@@ -623,7 +623,7 @@ bool TMainFrm::LoadConnections()
             c->LocationName = QxRegistry->GetLocationName(name);
             c->TAPIDriver = QxRegistry->GetTAPIDriver(name);
             c->TAPIProvider = QxRegistry->GetTAPIProvider(name);
-            c->TAPIServiceAddress = QxRegistry->GetTAPIServiceAddress(name);
+            c->TAPIServiceAddress = tapi::ReadTapiServiceAddress(*QxRegistry, QxRegistry->RootKeyRead(), name);
             c->DnStorage = QxRegistry->GetDnStorage(name);
             c->UpdateConnectionEndpoints = QxRegistry->GetUpdateConnectionEndpoints(name);
             c->VistrelConfigFile = QxRegistry->GetVistrelConfigFile(name);
@@ -1065,7 +1065,6 @@ bool TMainFrm::WriteConnections()
             QxRegistry->AddConnection(n);
             QxRegistry->SetTAPIDriver(n, c->TAPIDriver);
             QxRegistry->SetTAPIProvider(n, c->TAPIProvider);
-            QxRegistry->SetTAPIServiceAddress(n, c->IsClientBased() ? c->TAPIServiceAddress.trimmed() : QString());
             QxRegistry->SetDnStorage(n, c->DnStorage);
             QxRegistry->SetUpdateConnectionEndpoints(n, c->UpdateConnectionEndpoints);
             QxRegistry->SetLocationName(n, c->LocationName);
@@ -1074,6 +1073,9 @@ bool TMainFrm::WriteConnections()
             QxRegistry->SetBypassProxy(n, c->BypassProxy);
             for (int d = 0; d < c->Details().Count(); ++d)
                 QxRegistry->AddConnectionEndPoint(n, c->Details().GetItem(d)->ServerName(), c->Details().GetItem(d)->Port());
+            const QString address = c->IsClientBased() ? c->TAPIServiceAddress.trimmed() : QString();
+            if (!address.isEmpty() && !tapi::WriteTapiServiceAddress(*QxRegistry, QxRegistry->RootKeyWrite(), n, address))
+                throw EOpenKeyFailure(TRegistry::HiveError(QxRegistry->RootKeyWrite()));
         }
         QxRegistry->SetRootKeyRead(QxRegistry->RootKeyWrite());
         if (boolGlobalMode)

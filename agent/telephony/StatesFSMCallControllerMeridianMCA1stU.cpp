@@ -86,9 +86,23 @@ void BuildNoCall(TStateDef<C>& S)
                  X.LogState(TLogType::Error, QStringLiteral("EventMsg for unknown call"));
                  X.ToPort();
              }))
+        // A drop is reported only for a call the list still holds: a call the controller has
+        // already reported and removed (the agent's drop of a conference ends every leg at once)
+        // sends its own drop late, and it must not be reported again.
         .Add(QStringLiteral("dropped.valid"),
              Row(Is<MCallDropped>(), ToPort, Same<C>(),
-                 G(QStringLiteral("valid contact id"), [](C& X) { return TFSMCallController::IsValidBriskoContactId(X.Cid()); })))
+                 G(QStringLiteral("valid contact id; a call of the list has it"), [](C& X) {
+                     auto list = X.List();
+                     return TFSMCallController::IsValidBriskoContactId(X.Cid()) && list && list->IsValidContactId(X.Cid());
+                 })))
+        .Add(QStringLiteral("dropped.gone"),
+             Row(Is<MCallDropped>(),
+                 [](C& X) {
+                     X.LogState(TLogType::Debug, QStringLiteral("Drop of a call no longer listed discarded"),
+                                {QStringLiteral("ContactId: ") + QString::number(X.Cid())});
+                     X.Discard();
+                 },
+                 Same<C>(), G(QStringLiteral("valid contact id"), [](C& X) { return TFSMCallController::IsValidBriskoContactId(X.Cid()); })))
         // 56 is a conference call that never got an id: not the first call's drop (the first call
         // may by then be the agent's next contact).
         .Add(QStringLiteral("dropped.conference"),

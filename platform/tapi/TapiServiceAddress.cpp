@@ -24,6 +24,44 @@ bool ValidName(const QString& Name)
 
 } // namespace
 
+namespace {
+
+// The connections' key, as the settings store names it.
+QString ConnectionKey(const QString& Connection)
+{
+    return QStringLiteral("Software\\Ixo\\Connections\\") + Connection;
+}
+
+} // namespace
+
+QString ReadTapiServiceAddress(TRegistry& Registry, HKEY Root, const QString& Connection)
+{
+    Registry.CloseKey();
+    Registry.SetRootKey(Root);
+    QString value;
+    if (Registry.OpenKeyReadOnly(ConnectionKey(Connection)) && Registry.ValueExists(QStringLiteral("TAPIServiceAddress")))
+        value = Registry.ReadString(QStringLiteral("TAPIServiceAddress"));
+    Registry.CloseKey();
+    return value;
+}
+
+bool WriteTapiServiceAddress(TRegistry& Registry, HKEY Root, const QString& Connection, const QString& Value)
+{
+    Registry.CloseKey();
+    Registry.SetRootKey(Root);
+    Registry.SetAccess(KEY_ALL_ACCESS);
+    if (!Registry.OpenKey(ConnectionKey(Connection), false))
+        return false;
+    if (Value.isEmpty()) {
+        if (Registry.ValueExists(QStringLiteral("TAPIServiceAddress")))
+            Registry.DeleteValue(QStringLiteral("TAPIServiceAddress"));
+    } else {
+        Registry.WriteString(QStringLiteral("TAPIServiceAddress"), Value);
+    }
+    Registry.CloseKey();
+    return true;
+}
+
 QString TapiServiceRuntimeFolder()
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");

@@ -6,9 +6,16 @@
 //    of that name in the user's runtime folder, $XDG_RUNTIME_DIR/ixo-tapi/NAME.
 //  - an absolute path: that socket (at most 107 bytes, no control character).
 
+#include "platform/registry/Registry.h"
+
 #include <QString>
 
 namespace tapi {
+
+// The connection's "TAPIServiceAddress" (under Software\Ixo\Connections\NAME of Root; empty when
+// not there), and its writing (false when the key cannot be opened).
+QString ReadTapiServiceAddress(TRegistry& Registry, HKEY Root, const QString& Connection);
+bool WriteTapiServiceAddress(TRegistry& Registry, HKEY Root, const QString& Connection, const QString& Value);
 
 // The socket path of Address; false with Error when Address is not one (an empty Address gives
 // false with an empty Error: no service).

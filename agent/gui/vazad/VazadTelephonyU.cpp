@@ -23,7 +23,7 @@ void SelectTapiProvider(const QString& Connection)
         const QString connection = Connection.isEmpty() ? registry.GetDefaultConnection() : Connection;
         if (connection.isEmpty())
             return;
-        address = registry.GetTAPIServiceAddress(connection);
+        address = tapi::ReadTapiServiceAddress(registry, registry.RootKeyRead(), connection);
     } catch (const Exception& E) {
         Log(TLogType::Error, QStringLiteral("VazadTelephony"), fn, QStringLiteral("TAPIServiceAddress not read"), {E.Message()});
         return;

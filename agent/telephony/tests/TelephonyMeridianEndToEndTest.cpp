@@ -71,7 +71,11 @@ TEST_F(Mca, ConferenceThenTheAgentsDropEndsEveryLegWithOneDrop)
     EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineCompleteTransfer")), 1);
     FTel->DropCall(B);
     ASSERT_TRUE(WaitFor(QStringLiteral("callDropped")));
-    EXPECT_TRUE(FServer.WaitForCount(QStringLiteral("callDropped"), 1));
+    // The legs the drop ended send their own drops late: once the controller has discarded one
+    // (its call no longer listed), exactly one drop has gone to the server.
+    ASSERT_TRUE(ixotest::waitFor([&] { return LogText().contains(QStringLiteral("Drop of a call no longer listed discarded")); }))
+        << LogText().toStdString();
+    EXPECT_EQ(Count(QStringLiteral("callDropped")), 1);
     EXPECT_EQ(Count(QStringLiteral("callsAlternated")), 0);
 }
 

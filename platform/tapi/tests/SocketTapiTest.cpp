@@ -201,7 +201,9 @@ protected:
     // A call offered and answered: its handle.
     HCALL Connected()
     {
-        const HCALL call = FPbx->OfferCall({QStringLiteral("0461234")});
+        TSimOffer offer;
+        offer.CallerId = QStringLiteral("0461234");
+        const HCALL call = FPbx->OfferCall(offer);
         const auto offering = NextOf(LINE_CALLSTATE);
         EXPECT_TRUE(offering && offering->dwParam1 == LINECALLSTATE_OFFERING);
         EXPECT_GT(FProvider->lineAnswer(call), 0);
@@ -256,9 +258,9 @@ TEST_F(SocketTapi, LineFunctionsMessagesAndHandlesAsInProcess)
     HCALL out = 0;
     const LONG id = FProvider->lineMakeCall(FLine, &out, "555", 0);
     ASSERT_GT(id, 0);
-    const auto reply = NextOf(LINE_REPLY);
-    while (reply && reply->dwParam1 != DWORD(id))
-        FAIL() << "another request's reply came first";
+    auto reply = NextOf(LINE_REPLY);
+    while (reply && reply->dwParam1 != DWORD(id)) // the drop's reply may come first
+        reply = NextOf(LINE_REPLY);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->dwParam2, 0u);
     EXPECT_EQ(out, FPbx->LastCall());
