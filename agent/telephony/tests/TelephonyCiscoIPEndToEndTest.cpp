@@ -7,6 +7,8 @@
 
 #include <QDir>
 
+#include <functional>
+
 namespace
 {
 
@@ -278,5 +280,36 @@ TEST_F(CiscoIP, DigitsOnTheSetsCallAndTheEndReportedOnceAsTheFirstCalls)
     FTel->MakeCall(A + 10, QStringLiteral("556"));
     ASSERT_TRUE(WaitFor(QStringLiteral("ringbackDetected"), 2));
     EXPECT_EQ(Count(QStringLiteral("callDropped")), 1);
+    NeverSentPlaceholders();
+}
+
+// A stale operation from the server names a call the line no longer has: refused with 11001
+// noCall, as on every other type; the live call is not touched. The ids the list knows still
+// reach the connected call.
+TEST_F(CiscoIP, AStaleIdIsNoCallAndTheLiveCallStays)
+{
+    StartAndOpen();
+    const tapi::HCALL a = OutgoingConnected();
+    struct Case {
+        const char* Name;
+        std::function<void()> Send;
+    };
+    for (const Case& c : {Case{"dropCall", [&] { FTel->DropCall(1999, true); }},
+                          Case{"muteCall", [&] { FTel->MuteCall(1999); }},
+                          Case{"unmuteCall", [&] { FTel->UnmuteCall(1999); }}}) {
+        SCOPED_TRACE(c.Name);
+        const int failed = Count(QStringLiteral("operationFailed"));
+        c.Send();
+        ASSERT_TRUE(WaitFor(QStringLiteral("operationFailed"), failed + 1));
+        EXPECT_TRUE(Has(Last(QStringLiteral("operationFailed")), {"errorNum=11001", "reason=noCall"}))
+            << Last(QStringLiteral("operationFailed")).toStdString();
+    }
+    EXPECT_EQ(CountOn(QStringLiteral("lineDrop"), a), 0);
+    EXPECT_EQ(CountOn(QStringLiteral("lineHold"), a), 0);
+    EXPECT_EQ(FPbx->CallState(a), tapi::LINECALLSTATE_CONNECTED);
+    // The first call's own id still drops it.
+    FTel->DropCall(A);
+    ASSERT_TRUE(WaitFor(QStringLiteral("callDropped")));
+    EXPECT_EQ(CountOn(QStringLiteral("lineDrop"), a), 1);
     NeverSentPlaceholders();
 }
