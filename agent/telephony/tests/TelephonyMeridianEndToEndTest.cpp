@@ -164,6 +164,36 @@ TEST_F(Cs1000, DigitsWaitOnTheClockRunByRun)
     EXPECT_EQ(FPbx->CancelledGenerations(), 0);
 }
 
+// The agent drops, or the far end hangs up, while a long digit string plays: the drop goes at
+// once (the clock does not move past the digits' time) and no "dtmfSent" follows for the call,
+// neither the machine's nor the switch's end of the digits.
+TEST_F(Cs1000, AnEndDuringALongDigitWaitGoesAtOnceWithNoDtmfSent)
+{
+    StartAndOpen();
+    for (const bool agentDrops : {true, false}) {
+        SCOPED_TRACE(agentDrops ? "the agent drops" : "the far end hangs up");
+        const int dropped = Count(QStringLiteral("callDropped"));
+        const int drops = FPbx->CountRequests(QStringLiteral("lineDrop"));
+        const tapi::HCALL a = OutgoingConnected();
+        FTel->SendDtmf(A, QString(12, QLatin1Char('7')));
+        ASSERT_TRUE(WaitForRequest(QStringLiteral("lineGenerateDigits"), agentDrops ? 1 : 2));
+        if (agentDrops) {
+            FTel->DropCall(A);
+            ASSERT_TRUE(WaitForRequest(QStringLiteral("lineDrop"), drops + 1));
+        } else {
+            FPbx->FarEndHangsUp(a);
+        }
+        ASSERT_TRUE(WaitFor(QStringLiteral("callDropped"), dropped + 1));
+        EXPECT_EQ(Count(QStringLiteral("dtmfSent")), 0);
+        // The digits' time passes: the switch's end of them comes for a call that is gone.
+        FClock.advance(3000);
+    }
+    // A new call connects after the old calls' messages were taken: nothing was sent for them.
+    OutgoingConnected();
+    EXPECT_EQ(Count(QStringLiteral("dtmfSent")), 0);
+    EXPECT_EQ(Count(QStringLiteral("callDropped")), 2);
+}
+
 TEST_F(Cs1000, UnregisterDuringALongDigitWaitStopsAtOnce)
 {
     // No driver pause: the stop's time is the calls' machines'.
