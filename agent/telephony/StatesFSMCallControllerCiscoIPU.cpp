@@ -204,6 +204,13 @@ void AddCallDroppedRows(TStateDef<C>& S, const TMachineDef<C>& M)
                          RemoveBoth(X);
                      }),
         ToS(noCall), firstAnd(QStringLiteral("active MParkContact"), Active<MParkContact>));
+    add("dropped.first.placeInQueue.notUnheld",
+        DroppedEntry(first,
+                     [](C& X) {
+                         X.Failure(11001, TReason::noCall);
+                         EndAsFirst(X);
+                     }),
+        ToS(noCall), G(QStringLiteral("first call's; active MPlaceInQueue; held, unhold not confirmed"), PlacementNotUnheld));
     add("dropped.first.placeInQueue",
         DroppedEntry(first,
                      [](C& X) {

@@ -205,6 +205,8 @@ TControllerDef Build()
     M.RemoveRow(onePart, QStringLiteral("dropped.park"));
     M.ReplaceRow(onePart, QStringLiteral("dropped"), Row(Is<MCallDropped>(), Discard, ToS(QStringLiteral("STransferTwoPartsDropped"))));
 
+    // The transfer is the agent leaving the conference: no switch's acceptance comes for it.
+    def.TransferConfirmedBySwitch = false;
     auto& twoParts = M.AddState(QStringLiteral("STransferTwoPartsDropped"));
     twoParts.Rows = reference.State(onePart).Rows;
     def.OnCreate.Add(QStringLiteral("STransferTwoPartsDropped"), [](TFSMCallControllerMeridianMCA1st& Ctl) { Ctl.SetTransferTimeoutTime(); });

@@ -304,6 +304,62 @@ TEST_F(Mca, ARefusedTransferIsATapiErrorAndTheInquiryStaysActive)
     EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineSwapHold")), 1);
 }
 
+// A transfer is reported only once the switch accepted it. Not accepted (no reply, or a refusal
+// that comes after the far ends hung up): no "callTransferred", both calls' ends reported with the
+// failure. Pending with both calls up: operations are refused only until the transfer time-out.
+TEST_F(Mca, ATransferIsReportedOnlyOnceTheSwitchAcceptedIt)
+{
+    struct Case {
+        const char* Name;
+        tapi::TSimPolicy Policy;
+        bool FarEndsHangUp;
+    };
+    for (const Case& c : {Case{"never accepted, the far ends hang up", {tapi::TSimPolicyKind::NoReply}, true},
+                          Case{"refused after the far ends hung up",
+                               {tapi::TSimPolicyKind::AsyncError, tapi::LINEERR_OPERATIONFAILED, 1000}, true},
+                          Case{"never accepted, both calls up", {tapi::TSimPolicyKind::NoReply}, false}}) {
+        SCOPED_TRACE(c.Name);
+        if (!FSMCallController())
+            StartAndOpen();
+        const int dropped = Count(QStringLiteral("callDropped"));
+        const int requests = FPbx->CountRequests(QStringLiteral("lineCompleteTransfer"));
+        const auto [a, b] = Inquiry();
+        FPbx->AddPolicy(QStringLiteral("lineCompleteTransfer"), c.Policy, 0, 1);
+        FTel->TransferCall(A, B);
+        ASSERT_TRUE(WaitForRequest(QStringLiteral("lineCompleteTransfer"), requests + 1));
+        if (c.FarEndsHangUp) {
+            FPbx->FarEndHangsUp(a);
+            FPbx->FarEndHangsUp(b);
+            // The refusal (1 s) or the time-out (5 s) ends it: both calls' ends, no transfer.
+            ASSERT_TRUE(ixotest::waitFor([&] {
+                FClock.advance(100);
+                return Count(QStringLiteral("callDropped")) >= dropped + 2;
+            })) << LogText().toStdString();
+            EXPECT_EQ(Count(QStringLiteral("callTransferred")), 0);
+        } else {
+            // Pending: a drop is refused; after the time-out it goes through.
+            FTel->DropCall(B);
+            ASSERT_TRUE(ixotest::waitFor([&] { return Has(Last(QStringLiteral("operationFailed")), {"errorNum=11003"}); }));
+            const int drops = FPbx->CountRequests(QStringLiteral("lineDrop"));
+            const int timedOut = int(LogText().count(QStringLiteral("[STransferInitiated, TOperationFailedMsg] -> ")));
+            ASSERT_TRUE(ixotest::waitFor([&] {
+                FClock.advance(100);
+                return LogText().count(QStringLiteral("[STransferInitiated, TOperationFailedMsg] -> ")) > timedOut;
+            })) << LogText().toStdString();
+            FTel->DropCall(B);
+            ASSERT_TRUE(WaitForRequest(QStringLiteral("lineDrop"), drops + 1));
+            EXPECT_EQ(Count(QStringLiteral("callTransferred")), 0);
+            FTel->DropCall(A);
+            ASSERT_TRUE(WaitForRequest(QStringLiteral("lineDrop"), drops + 2));
+        }
+        ASSERT_TRUE(ixotest::waitFor([&] {
+            FClock.advance(100);
+            return FPbx->CallState(a) == tapi::LINECALLSTATE_IDLE && FPbx->CallState(b) == tapi::LINECALLSTATE_IDLE;
+        }));
+        FClock.advance(11000);
+    }
+}
+
 // A transfer the switch accepts and of which only one leg goes idle: the time-out runs 5 s, then
 // is noticed after a quiet queue wait (2 s); the idle leg is reported dropped and nothing failed.
 class McaOneLegIdles : public Mca, public ::testing::WithParamInterface<bool> {};
