@@ -226,6 +226,9 @@ public:
 
     // Acting on the current connection now (nothing when there is none).
     void Send(const QString& Text);
+    // To the open connection whose registration accepted UserName (the agent's GUI link, while its
+    // telephony link is the newer one), else to the current connection.
+    void SendToUser(const QString& UserName, const QString& Text);
     void SendRaw(const QByteArray& Bytes);
     void Drop();
     // TCcSession::Flood on the current connection; FloodSent counts the copies the socket has

@@ -2,7 +2,7 @@
 // of one provider type on a local socket (the provider Vazad installs when its connection names
 // a telephony service), answers control commands on the same socket (scripted events, the
 // request log) and, with --record, prints every request and command as it comes. Ends on SIGINT
-// or SIGTERM.
+// or SIGTERM. With --command it is the client instead: the commands go to a switch already running.
 #include "platform/tapi/TapiService.h"
 #include "platform/tapi/TapiServiceAddress.h"
 #include "sim/pbx/SimPbxCommands.h"
@@ -61,8 +61,32 @@ int main(int argc, char** argv)
                                     QStringLiteral("file"));
     const QCommandLineOption ready(QStringLiteral("ready-file"),
                                    QStringLiteral("Write the socket's path here once listening."), QStringLiteral("file"));
-    cl.addOptions({type, socket, extension, record, script, ready});
+    const QCommandLineOption command(QStringLiteral("command"),
+                                     QStringLiteral("Send this control command to the switch already serving --socket, "
+                                                    "print its answer and end (1 when it is an error)."),
+                                     QStringLiteral("line"));
+    cl.addOptions({type, socket, extension, record, script, ready, command});
     cl.process(app);
+
+    if (cl.isSet(command)) {
+        QString path, error;
+        if (!tapi::TapiServiceSocketPath(cl.value(socket), path, error)) {
+            std::fprintf(stderr, "ixo-sim-pbx: %s\n", qPrintable(error));
+            return 2;
+        }
+        tapi::TTapiControlClient control;
+        if (!control.Connect(path, error)) {
+            std::fprintf(stderr, "ixo-sim-pbx: no switch on %s: %s\n", qPrintable(path), qPrintable(error));
+            return 1;
+        }
+        int failed = 0;
+        for (const QString& line : cl.values(command)) {
+            const QString answer = control.Command(line, error);
+            std::printf("%s\n", qPrintable(answer.isEmpty() ? QStringLiteral("error ") + error : answer));
+            failed |= answer.startsWith(QLatin1String("ok")) ? 0 : 1;
+        }
+        return failed;
+    }
 
     const QString provider = cl.value(type);
     const QString profile = simpbx::ProfileOf(provider);
