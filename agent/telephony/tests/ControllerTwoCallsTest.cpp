@@ -205,10 +205,9 @@ TEST_F(TwoCalls, TheSecondDropOfATransferIsReportedAsTheOperationAsked)
                 EXPECT_EQ(FController->TransferTimeoutTime(), FClock.NowMs() + 5000);
                 FClock.advance(6000);
                 FController->CheckTransferTimeout();
-                const QStringList sent = SentText();
-                ASSERT_EQ(sent.size(), 3) << sent.join(QLatin1Char('|')).toStdString();
-                EXPECT_TRUE(sent[0].startsWith(QStringLiteral("TOperationFailedMsg 11001 noCall"))) << sent[0].toStdString();
-                EXPECT_EQ(sent.mid(1), (QStringList{QStringLiteral("MCallDropped 7"), QStringLiteral("MCallDropped 8")}));
+                // The failure goes to the server for an operation it has a record of (none here: the
+                // operation came from the server); both calls' ends always.
+                EXPECT_EQ(SentText(), (QStringList{QStringLiteral("MCallDropped 7"), QStringLiteral("MCallDropped 8")}));
             } else {
                 EXPECT_EQ(SentText(), QStringList{c.Report});
             }
