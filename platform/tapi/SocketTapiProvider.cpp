@@ -204,11 +204,27 @@ public:
                 lines << QString::number(line);
             }
         }
+        {
+            // Written by the thread that takes the line messages (the reader has no log of its own).
+            std::lock_guard lock(FLock);
+            FPendingLog = {QStringLiteral("Telephony service lost: ") + Reason, QStringLiteral("Socket: ") + FPath,
+                           QStringLiteral("Lines out of service: ") + lines.join(QLatin1Char(' '))};
+        }
         FChanged.notify_all();
         if (fd >= 0)
             ::shutdown(fd, SHUT_RDWR);
-        Log(TLogType::Error, kModule, QStringLiteral("Lose"), QStringLiteral("Telephony service lost: ") + Reason,
-            {QStringLiteral("Socket: ") + FPath, QStringLiteral("Lines out of service: ") + lines.join(QLatin1Char(' '))});
+    }
+
+    // The loss's log entry, once, on the calling thread.
+    void WritePendingLog()
+    {
+        QStringList entry;
+        {
+            std::lock_guard lock(FLock);
+            entry.swap(FPendingLog);
+        }
+        if (!entry.isEmpty())
+            Log(TLogType::Error, kModule, QStringLiteral("Lose"), entry[0], entry.mid(1));
     }
 
     void ReadLoop(int Fd)
@@ -402,6 +418,7 @@ public:
     bool FConnected = false;
     bool FLost = false;
     QString FLostReason;
+    QStringList FPendingLog;
     QString FServiceName;
     int FReplyTimeoutMs = 10000;
     std::uint32_t FNextSeq = 1;
@@ -622,6 +639,7 @@ LONG TSocketTapiProvider::lineGetMessage(HLINEAPP hLineApp, LINEMESSAGE* lpMessa
 {
     if (!lpMessage)
         return LINEERR_INVALPOINTER;
+    FImpl->WritePendingLog();
     std::unique_lock lock(FImpl->FLock);
     if (!FImpl->FApps.count(hLineApp))
         return LINEERR_INVALAPPHANDLE;

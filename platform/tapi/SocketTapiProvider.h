@@ -12,7 +12,8 @@
 // LINE_REPLY gets one with LINEERR_OPERATIONFAILED, and a call waiting for its reply returns
 // LINEERR_OPERATIONFAILED. From then on requests fail at once with LINEERR_OPERATIONFAILED
 // (lineClose, lineDeallocateCall and lineShutdown succeed: there is nothing left to free) until
-// the next lineInitializeExA connects again.
+// the next lineInitializeExA connects again. The loss is logged once, by the thread that takes the
+// line messages next.
 
 #include "platform/tapi/TapiProvider.h"
 

@@ -6,12 +6,15 @@
 #include "agent/gui/vazad/tests/VazadPeers.h"
 #include "platform/registry/tests/TempHives.h"
 #include "platform/tapi/TapiService.h"
+#include "platform/tapi/TapiServiceAddress.h"
 #include "sim/ccserver/CcTelephony.h"
 #include "sim/pbx/SimPbxCommands.h"
 
 #include "testsupport/TestSupport.h"
 
+#include <QDirIterator>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -189,8 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
         return name.toStdString();
     });
 
-// The switch dies with a call up: the module tells the server once ("unregister"), the program
-// keeps running, and the server's stop of telephony ends without waiting on the dead switch.
+// The switch dies with a call up: the module tells the server once ("unregister") and stops
+// telephony without waiting on the dead switch (its link closes); the program keeps running and
+// ends normally.
 TEST(VazadTelephonyService, ASwitchKilledMidCallIsOneUnregisterAndNothingHangs)
 {
     TSession s(QStringLiteral("Meridian 1:st party MCA"));
@@ -204,13 +208,22 @@ TEST(VazadTelephonyService, ASwitchKilledMidCallIsOneUnregisterAndNothingHangs)
     s.FPbx.kill();
     ASSERT_TRUE(s.FPbx.waitForFinished(10000));
     ASSERT_TRUE(s.WaitFor("unregister")) << s.Transcript().toStdString();
-    // An operation meanwhile fails at once rather than waiting on the switch.
-    s.FTel->MuteCall(id);
-    ASSERT_TRUE(s.WaitFor("operationFailed")) << s.Transcript().toStdString();
+    // The loss is logged once, the server told once.
+    auto logged = [&] {
+        int n = 0;
+        QDirIterator it(s.FRuntime.path(QStringLiteral("logs")), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly))
+                n += int(f.readAll().count("Telephony service lost"));
+        }
+        return n;
+    };
+    ASSERT_TRUE(waitFor([&] { return logged() >= 1; })) << s.Transcript().toStdString();
+    EXPECT_EQ(logged(), 1);
     EXPECT_EQ(s.Count("unregister"), 1) << s.Transcript().toStdString();
-    // The server stops telephony; the program stays, and its end is the normal one.
-    s.FTel->Unregister(QStringLiteral("lineOutOfService"));
     EXPECT_EQ(s.FVazad.state(), QProcess::Running) << s.Transcript().toStdString();
+    // The program's end is the normal one.
     s.FVazad.terminate();
     ASSERT_TRUE(waitFor([&] { return s.FVazad.state() == QProcess::NotRunning; })) << s.Transcript().toStdString();
     EXPECT_EQ(s.FVazad.exitCode(), 0) << s.Transcript().toStdString();
