@@ -296,8 +296,6 @@ TEST_F(SocketTapi, ALostServiceIsOneLineOutOfServiceAndNothingWaits)
         ::unlink(QFile::encodeName(linkPath).constData());
         TFaultyLink link(FService.SocketPath(), linkPath, c.Fault);
         Open(linkPath);
-        // The stalled service's request waits no longer than this.
-        FProvider->SetReplyTimeoutMs(c.Fault == TFault::Stalled ? 300 : 10000);
         const HCALL call = Connected();
         // A request left pending at the switch: its LINE_REPLY never comes from there.
         FPbx->AddPolicy(QStringLiteral("lineDrop"), TSimPolicy{TSimPolicyKind::NoReply}, call, 1);
@@ -305,7 +303,10 @@ TEST_F(SocketTapi, ALostServiceIsOneLineOutOfServiceAndNothingWaits)
         ASSERT_GT(pending, 0);
         ASSERT_TRUE(FPbx->WaitForRequests(QStringLiteral("lineDrop")));
 
-        // The hold breaks the link: it fails (at once, or after the reply time-out when stalled).
+        // The hold breaks the link: it fails (at once, or after the reply time-out when stalled;
+        // the stalled service's request waits no longer than this).
+        if (c.Fault == TFault::Stalled)
+            FProvider->SetReplyTimeoutMs(300);
         const LONG hold = FProvider->lineHold(call);
         EXPECT_TRUE(link.Broken());
         EXPECT_TRUE(hold == LINEERR_OPERATIONFAILED || hold > 0) << hold;
