@@ -27,6 +27,27 @@ SEED = """INSERT INTO access_functions(agent_name, object_class_name, right_name
 """
 
 
+def grid_cell(app, text):
+    """The screen centre of the current-contacts grid row holding text (its third cell), as a screen
+    reader finds it; None while there is none."""
+    stack = [app]
+    while stack:
+        n = stack.pop()
+        try:
+            role = n.get_role()
+            if role == Atspi.Role.TABLE and Atspi.Table.get_n_columns(n) >= 3:
+                for r in range(Atspi.Table.get_n_rows(n)):
+                    cells = [Atspi.Table.get_accessible_at(n, r, c) for c in range(Atspi.Table.get_n_columns(n))]
+                    if any(c is not None and text in (c.get_name() or "") for c in cells):
+                        e = Atspi.Component.get_extents(cells[2], Atspi.CoordType.SCREEN)
+                        return (e.x + e.width // 2, e.y + e.height // 2)
+            elif role != Atspi.Role.TABLE_CELL:
+                stack.extend(n.get_child_at_index(k) for k in range(n.get_child_count()))
+        except Exception:
+            pass
+    return None
+
+
 def switch_log(work, pattern):
     with open(work + "/pbx.log", errors="replace") as f:
         return [line for line in f if pattern in line]
@@ -64,10 +85,8 @@ def body():
         wait_until(lambda: switch_log(work, "request lineHold"), "lineHold at the switch")
         wait_until(lambda: received(work, "callMuted"), "the call held")
         shot("telephony-%s-3-held.png" % tag)
-        row = wait_until(lambda: next((n for n in nodes(app) if n.get_role() == Atspi.Role.TABLE_CELL and
-                                       (n.get_name() or "") == "0461234"), None), "the held call's row")
-        click(row)
-        click(row)
+        xy = wait_until(lambda: grid_cell(app, "0461234"), "the held call's row")
+        run("xdotool", "mousemove", str(xy[0]), str(xy[1]), "click", "--repeat", "2", "--delay", "80", "1")
         wait_until(lambda: received(work, "activateContact"), "the call taken back")
         wait_until(lambda: switch_log(work, "request lineUnhold"), "lineUnhold at the switch")
         # Enquiry: the finder's quick dial to 2002; the far end answers at its ringback.

@@ -36,7 +36,7 @@ TCcClientBased::TCcClientBased(TCcServer& Server, TCcTelephony& Telephony, TCcCo
         }
         TCcOffer offer;
         offer.ContactId = id;
-        offer.Data = {{QStringLiteral("ani"), Field(M, "ani")}};
+        offer.Data = {{QStringLiteral("Ani"), Field(M, "ani")}, {QStringLiteral("contactSourceType"), QStringLiteral("inbound")}};
         FModel.OfferCall(offer);
     });
     // The inquiry's far end answers at its ringback.
