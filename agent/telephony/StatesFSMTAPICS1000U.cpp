@@ -37,6 +37,12 @@ TTapiMachineDef Build()
                      else
                          X.ReplyWith(std::make_unique<MAck>(&X.M, contactId));
                  }));
+    // The switch's end of the digits for a call that is being dropped or is gone tells nobody.
+    for (const char* state : {"SDropInitiated", "SIdle"}) {
+        const QString name = QString::fromLatin1(state);
+        const QString first = M.State(name).Rows.Keys().value(0);
+        M.InsertRowBefore(name, first, QStringLiteral("done.gone"), Row(IsP<MDone>(), Ack));
+    }
     def.IdleStates = {QStringLiteral("SIdle"), QStringLiteral("SOffHook")};
     return def;
 }
