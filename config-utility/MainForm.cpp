@@ -1,5 +1,7 @@
 #include "config-utility/MainForm.h"
 
+#include "platform/tapi/TapiServiceAddress.h"
+
 #include "config-utility/ConfigConstantsU.h"
 #include "config-utility/ConnectionAddressForm.h"
 #include "config-utility/TessalySystem.h"
@@ -313,6 +315,13 @@ void TMainFrm::BuildConnectionsPage()
     tapi->addWidget(cbTAPIProvider, 3, 1);
     tapi->addWidget(new QLabel(QStringLiteral("Service Provider:"), gbBriskoAgentTAPI), 4, 0);
     tapi->addWidget(cbTAPIDriver, 4, 1);
+    edtTAPIServiceAddress = new QLineEdit(gbBriskoAgentTAPI);
+    named(edtTAPIServiceAddress, "edtTAPIServiceAddress");
+    edtTAPIServiceAddress->setPlaceholderText(QStringLiteral("name or socket path"));
+    auto* lblServiceAddress = new QLabel(QStringLiteral("Service Address:"), gbBriskoAgentTAPI);
+    lblServiceAddress->setBuddy(edtTAPIServiceAddress);
+    tapi->addWidget(lblServiceAddress, 5, 0);
+    tapi->addWidget(edtTAPIServiceAddress, 5, 1);
     auto* dnBox = new QGroupBox(QStringLiteral("Latest extension used in Ixo Vazad"), tsAgent);
     rbLocalMachine = new QRadioButton(QStringLiteral("is stored in registry machine configurations"), dnBox);
     named(rbLocalMachine, "rbLocalMachine");
@@ -531,6 +540,14 @@ void TMainFrm::ConnectHandlers()
             SetTouched(true);
         }
     });
+    connect(edtTAPIServiceAddress, &QLineEdit::textChanged, this, [this](const QString& Text) {
+        if (FShowingDetails)
+            return;
+        if (TQxConnection* c = SelectedConnection()) {
+            c->TAPIServiceAddress = Text;
+            SetTouched(true);
+        }
+    });
     connect(edtVistrel, &QLineEdit::textChanged, this, [this](const QString& Text) {
         if (TQxConnection* c = SelectedConnection()) {
             c->VistrelConfigFile = Text;
@@ -606,6 +623,7 @@ bool TMainFrm::LoadConnections()
             c->LocationName = QxRegistry->GetLocationName(name);
             c->TAPIDriver = QxRegistry->GetTAPIDriver(name);
             c->TAPIProvider = QxRegistry->GetTAPIProvider(name);
+            c->TAPIServiceAddress = tapi::ReadTapiServiceAddress(*QxRegistry, QxRegistry->RootKeyRead(), name);
             c->DnStorage = QxRegistry->GetDnStorage(name);
             c->UpdateConnectionEndpoints = QxRegistry->GetUpdateConnectionEndpoints(name);
             c->VistrelConfigFile = QxRegistry->GetVistrelConfigFile(name);
@@ -676,6 +694,7 @@ void TMainFrm::ShowConnectionDetails()
         edtLocationName->clear();
         edtVistrel->clear();
         edtCompanyName->clear();
+        edtTAPIServiceAddress->clear();
         SetComboText(cbTAPIProvider, QString());
         SetComboText(cbTAPIDriver, QString());
         chBypassProxy->setChecked(false);
@@ -746,6 +765,8 @@ void TMainFrm::ShowConnectionDetails()
         rbNoSave->setChecked(true);
         break;
     }
+    edtTAPIServiceAddress->setText(c->TAPIServiceAddress);
+    edtTAPIServiceAddress->setEnabled(cbTAPIProvider->isEnabled());
     chUpdateEndpointList->setChecked(c->UpdateConnectionEndpoints);
     chBypassProxy->setChecked(c->BypassProxy);
     edtVistrel->setText(c->VistrelConfigFile);
@@ -864,6 +885,7 @@ void TMainFrm::RadioCTIClick()
         c->TAPIProvider = cbTAPIProvider->currentText();
         c->TAPIDriver = cbTAPIDriver->currentText();
     }
+    edtTAPIServiceAddress->setEnabled(c->ClientBasedCTI);
     SetTouched(true);
     MarkMissingProvider();
 }
@@ -1051,6 +1073,9 @@ bool TMainFrm::WriteConnections()
             QxRegistry->SetBypassProxy(n, c->BypassProxy);
             for (int d = 0; d < c->Details().Count(); ++d)
                 QxRegistry->AddConnectionEndPoint(n, c->Details().GetItem(d)->ServerName(), c->Details().GetItem(d)->Port());
+            const QString address = c->IsClientBased() ? c->TAPIServiceAddress.trimmed() : QString();
+            if (!address.isEmpty() && !tapi::WriteTapiServiceAddress(*QxRegistry, QxRegistry->RootKeyWrite(), n, address))
+                throw EOpenKeyFailure(TRegistry::HiveError(QxRegistry->RootKeyWrite()));
         }
         QxRegistry->SetRootKeyRead(QxRegistry->RootKeyWrite());
         if (boolGlobalMode)
@@ -1086,6 +1111,21 @@ bool TMainFrm::SaveSettings()
         ShowInfo(Format(sNotValidFolder, {c->VistrelConfigFile}));
         edtVistrel->setFocus();
         edtVistrel->selectAll();
+        return false;
+    }
+    // A telephony service's address is a name in the user's runtime folder or a socket path.
+    for (int i = 0; i < QxConnections->Count(); ++i) {
+        TQxConnection* c = QxConnections->GetItem(i);
+        const QString problem = c->IsClientBased() ? tapi::TapiServiceAddressProblem(c->TAPIServiceAddress) : QString();
+        if (problem.isEmpty())
+            continue;
+        cggConnections->SelectRow(cggConnections->RowOf(c));
+        ShowConnectionDetails();
+        pcMain->setCurrentWidget(tsConnections);
+        pcConnectionDetails->setCurrentWidget(tsAgent);
+        ShowInfo(problem);
+        edtTAPIServiceAddress->setFocus();
+        edtTAPIServiceAddress->selectAll();
         return false;
     }
     for (int i = 0; i < QxConnections->Count(); ++i) {

@@ -126,6 +126,7 @@ public:
     QRadioButton* rbCurrentUser;
     QRadioButton* rbNoSave;
     QLineEdit* edtVistrel;
+    QLineEdit* edtTAPIServiceAddress;
     TDriveComboBox* dcbVistrel;
     TTessalyDirectoryListBox* dlbVistrel;
     TFileListBox* flbVistrel;

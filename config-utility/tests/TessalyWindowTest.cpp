@@ -4,6 +4,7 @@
 #include "gui/dialogs/AboutForm.h"
 #include "gui/grid/QxGridFrameU.h"
 #include "platform/filectrls/FileCtrls.h"
+#include "platform/tapi/TapiServiceAddress.h"
 
 #include <QAbstractItemView>
 #include <QLayout>
@@ -359,6 +360,48 @@ TEST_F(TessalyTest, LightModeQuestionNoStopsAndYesSaves)
     TQxRegistry after;
     EXPECT_EQ(after.GetTAPIProvider(QStringLiteral("Main")), LightMode);
     EXPECT_EQ(after.GetTAPIDriver(QStringLiteral("Main")), LightMode);
+}
+
+// "Service Address": usable with client-based CTI only; a malformed one stops the save with the
+// reason and the field focused; a good one is stored, read back at the next load and taken by
+// Vazad's provider selection; the other modes store none.
+TEST_F(TessalyTest, ServiceAddressIsCheckedStoredAndReadBack)
+{
+    UserHive(kTwo);
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(Window->edtTAPIServiceAddress->isEnabled()) << "server-based CTI has no service";
+    Window->rbClientbasedCTI->setChecked(true);
+    EXPECT_TRUE(Window->edtTAPIServiceAddress->isEnabled());
+    Window->cbTAPIProvider->setCurrentIndex(Window->cbTAPIProvider->findText(QStringLiteral("Cisco IP")));
+    Q_EMIT Window->cbTAPIProvider->activated(Window->cbTAPIProvider->currentIndex());
+    struct Case {
+        const char* Address;
+        bool Saved;
+    };
+    for (const Case& c : {Case{"site/a", false}, Case{"tel:1000", false}, Case{"/run/ixo/pbx.sock", true}, Case{"pbx-1", true}}) {
+        SCOPED_TRACE(c.Address);
+        Window->edtTAPIServiceAddress->setText(QString::fromLatin1(c.Address));
+        EXPECT_TRUE(Window->Touched());
+        const int boxes = int(Dialogs.Texts().size());
+        EXPECT_EQ(Window->SaveSettings(), c.Saved);
+        EXPECT_EQ(int(Dialogs.Texts().size()), boxes + (c.Saved ? 0 : 1));
+        TRegistry raw;
+        const QString stored = tapi::ReadTapiServiceAddress(raw, HKEY_CURRENT_USER, QStringLiteral("Main"));
+        if (c.Saved) {
+            EXPECT_EQ(stored, QString::fromLatin1(c.Address));
+            ASSERT_TRUE(Start());
+            EXPECT_EQ(Window->edtTAPIServiceAddress->text(), QString::fromLatin1(c.Address)) << "read back";
+        } else {
+            EXPECT_TRUE(Dialogs.Texts().last().contains(QStringLiteral("absolute socket path")))
+                << Dialogs.Texts().last().toStdString();
+        }
+    }
+    // Back to server-based CTI: no service stored.
+    Window->rbServerbasedCTI->setChecked(true);
+    EXPECT_FALSE(Window->edtTAPIServiceAddress->isEnabled());
+    ASSERT_TRUE(Window->SaveSettings());
+    TRegistry raw;
+    EXPECT_EQ(tapi::ReadTapiServiceAddress(raw, HKEY_CURRENT_USER, QStringLiteral("Main")), QString());
 }
 
 TEST_F(TessalyTest, InvalidLogFolderStopsTheSaveBeforeAnyConnection)
