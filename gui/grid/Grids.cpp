@@ -321,6 +321,9 @@ void TCustomGrid::NotifyWinEvent(int Event, int ChildId)
 {
     if (!HasWindow() || FUpdating || !FAccessibleItem)
         return;
+    // A hidden grid (a window kept hidden and refreshed by a timer) has no focus to report.
+    if (Event == EVENT_OBJECT_FOCUS && !isVisible())
+        return;
     if (AccEventObserver())
         AccEventObserver()(this, Event, ChildId);
     const int Child = ChildId > 0 ? ChildId - 1 : -1;

@@ -11,6 +11,7 @@
 #include "agent/gui/logout/LogoutForm.h"
 #include "agent/model/AttendantMessageU.h"
 #include "agent/gui/maincores/SoundEventsU.h"
+#include "gui/dialogs/InformationForm.h"
 
 #include "QxCommon/QxExceptionU.h"
 #include "QxCommon/gui/ApplicationEventsU.h"
@@ -106,7 +107,14 @@ QString TMainFrm::ProgramDir() const
 
 void TMainFrm::SetUpSoundEvents()
 {
-    ::SetUpSoundEvents(AppTitle, ProgramDir());
+    // The notice goes with the program's other notices: after the window shows, one at a time.
+    const QString notice = RegisterSoundEvents(AppTitle, ProgramDir());
+    if (notice.isEmpty())
+        return;
+    if (FFacades.Information)
+        FFacades.Information->ShowInformation(QStringLiteral("System update notification"), notice, 0);
+    else
+        ::ShowInformation(QStringLiteral("System update notification"), notice, ifShowWithoutMainWindow);
 }
 
 bool TMainFrm::ShowLogoutDialog(const QString& Text)
