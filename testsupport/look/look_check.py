@@ -274,7 +274,7 @@ def vistrel(args):
         g = wait_until(icon, "the program's icon in the tray")
         run("xdotool", "mousemove", "--sync", str(int(g["X"]) + int(g["WIDTH"]) // 2),
             str(int(g["Y"]) + int(g["HEIGHT"]) // 2), "click", "--repeat", "2", "--delay", "80", "1")
-        wait_until(lambda: windows("^Ixo Vistrel|^Vistrel"), "the script window")
+        wait_until(lambda: windows("^[Vv]istrel"), "the script window")
         probe.walk("vistrel-script-window", "TForm1")
     finally:
         stop(PROCS, work)
