@@ -107,6 +107,7 @@ set passwordEnabled off
 set emailAddress agent1@demo.example
 on setWorkLevel send {[event~ok~"F"]~agentGUIState=[(stateName="ready"~unLock=true)~funList=[<pauseAgent~setWorkLevel~sendMail>]~agentStatusData=[(agentStatus=ready~startStatusTimer=true)]~workLevelData=[(workLevel=queue~customWorkLevel="cwlQueue")]]}
 on activateAgent offer call 7 contactSourceType=inbound Ani=+4681234 customerName="Anna Lind"
+on logoutStatusRequest logout none
 """
 
 
@@ -151,7 +152,7 @@ def vazad(args):
             (["F7"], "offered-call", "@changed", None),
             (["F2"], "answered-call", "@changed", None),
             (["ctrl+n"], "keypad", "@changed", ["Escape"]),
-            (["alt+F4"], "log-out", "@changed", ["Escape"]),
+            (["alt+F4"], "log-out", "LogoutFrm", ["Escape"]),
         ]
         for keys, label, expect, close in steps:
             probe.walk(label + "-mark", "@mark", picture=False)

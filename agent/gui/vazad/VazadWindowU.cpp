@@ -30,6 +30,76 @@
 #include <QMetaObject>
 #include <QPointer>
 
+// The notices of the start (the server's log-in message, the first start's sound events) and
+// later ones open one after the other, each with the focus: a second notice waits until the one
+// shown is closed. While the main window has not shown yet they wait for it, and then open as
+// its dialogs (above it); once it has shown and is hidden (in the tray) they open on their own.
+class TNoticeQueue : public QObject {
+public:
+    TNoticeQueue(std::vector<QPointer<QWidget>>& Shown) : FShown(Shown) {}
+
+    void Add(TMainFrm* Main, const QString& Caption, const QString& Text, int Flags)
+    {
+        FPending.push_back({Caption, Text, Flags});
+        if (Main && static_cast<QWidget*>(Main) != FMain.data()) {
+            FMain = Main;
+            Main->installEventFilter(this);
+        }
+        Next();
+    }
+
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Watched == FMain && Event->type() == QEvent::Show) {
+            FMainShown = true;
+            Later();
+        } else if (Watched == FOpen && Event->type() == QEvent::Hide) {
+            Later();  // closed: the next one
+        }
+        return false;
+    }
+
+private:
+    struct TNotice {
+        QString Caption, Text;
+        int Flags;
+    };
+
+    void Later()
+    {
+        QMetaObject::invokeMethod(this, [this] { Next(); }, Qt::QueuedConnection);
+    }
+
+    void Next()
+    {
+        if ((FOpen && FOpen->isVisible()) || FPending.empty())
+            return;
+        QWidget* main = FMain.data();
+        if (main && !main->isVisible() && !FMainShown)
+            return;  // shown with the main window
+        const TNotice n = FPending.front();
+        FPending.erase(FPending.begin());
+        auto* frm = new TInformationFrm(main && main->isVisible() ? main : nullptr);
+        frm->setWindowTitle(n.Caption.isEmpty() ? QString::fromLatin1(VazadTitle) : n.Caption);
+        frm->SetLines(n.Text);
+        frm->SetOkClosesMainWindow((n.Flags & ifPostClose) != 0);
+        std::erase_if(FShown, [](const QPointer<QWidget>& f) { return f.isNull(); });
+        FShown.emplace_back(frm);
+        FOpen = frm;
+        frm->installEventFilter(this);
+        connect(frm, &QObject::destroyed, this, [this] { Later(); });
+        frm->show();
+        frm->raise();
+        frm->activateWindow();
+    }
+
+    std::vector<QPointer<QWidget>>& FShown;
+    std::vector<TNotice> FPending;
+    QPointer<QWidget> FMain;
+    QPointer<QWidget> FOpen;
+    bool FMainShown = false;
+};
+
 TVazadWindow::TVazadWindow()
     : FBoxes(std::make_unique<TQxMessageBoxDialogs>(QString::fromLatin1(VazadTitle))),
       FSessionDialogs(std::make_unique<TQtSessionDialogs>())
@@ -139,76 +209,6 @@ void TVazadWindow::Terminate()
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
 }
-
-// The notices of the start (the server's log-in message, the first start's sound events) and
-// later ones open one after the other, each with the focus: a second notice waits until the one
-// shown is closed. While the main window has not shown yet they wait for it, and then open as
-// its dialogs (above it); once it has shown and is hidden (in the tray) they open on their own.
-class TNoticeQueue : public QObject {
-public:
-    TNoticeQueue(std::vector<QPointer<QWidget>>& Shown) : FShown(Shown) {}
-
-    void Add(TMainFrm* Main, const QString& Caption, const QString& Text, int Flags)
-    {
-        FPending.push_back({Caption, Text, Flags});
-        if (Main && Main != FMain) {
-            FMain = Main;
-            Main->installEventFilter(this);
-        }
-        Next();
-    }
-
-    bool eventFilter(QObject* Watched, QEvent* Event) override
-    {
-        if (Watched == FMain && Event->type() == QEvent::Show) {
-            FMainShown = true;
-            Later();
-        } else if (Watched == FOpen && Event->type() == QEvent::Hide) {
-            Later();  // closed: the next one
-        }
-        return false;
-    }
-
-private:
-    struct TNotice {
-        QString Caption, Text;
-        int Flags;
-    };
-
-    void Later()
-    {
-        QMetaObject::invokeMethod(this, [this] { Next(); }, Qt::QueuedConnection);
-    }
-
-    void Next()
-    {
-        if ((FOpen && FOpen->isVisible()) || FPending.empty())
-            return;
-        QWidget* main = FMain.data();
-        if (main && !main->isVisible() && !FMainShown)
-            return;  // shown with the main window
-        const TNotice n = FPending.front();
-        FPending.erase(FPending.begin());
-        auto* frm = new TInformationFrm(main && main->isVisible() ? main : nullptr);
-        frm->setWindowTitle(n.Caption.isEmpty() ? QString::fromLatin1(VazadTitle) : n.Caption);
-        frm->SetLines(n.Text);
-        frm->SetOkClosesMainWindow((n.Flags & ifPostClose) != 0);
-        std::erase_if(FShown, [](const QPointer<QWidget>& f) { return f.isNull(); });
-        FShown.emplace_back(frm);
-        FOpen = frm;
-        frm->installEventFilter(this);
-        connect(frm, &QObject::destroyed, this, [this] { Later(); });
-        frm->show();
-        frm->raise();
-        frm->activateWindow();
-    }
-
-    std::vector<QPointer<QWidget>>& FShown;
-    std::vector<TNotice> FPending;
-    QPointer<QWidget> FMain;
-    QPointer<QWidget> FOpen;
-    bool FMainShown = false;
-};
 
 void TVazadWindow::ShowInformation(const QString& Caption, const QString& Text, int Flags)
 {
