@@ -285,7 +285,12 @@ private:
         // A focus stop the agent cannot see: outside the window or clipped away by its parents.
         if (W->isEnabled() && (W->focusPolicy() & Qt::TabFocus) && W->focusProxy() == nullptr && !InScrollArea(W)) {
             const QRect inWin(W->mapTo(Win, QPoint(0, 0)), W->size());
-            if (W->width() > 0 && W->height() > 0 && (!Win->rect().contains(inWin.center()) || W->visibleRegion().isEmpty()))
+            // What its parents leave of it (a splitter's collapsed pane, a panel pushed below).
+            QRect seen = inWin;
+            for (QWidget* p = W->parentWidget(); p && p != Win; p = p->parentWidget())
+                seen &= QRect(p->mapTo(Win, QPoint(0, 0)), p->size());
+            seen &= Win->rect();
+            if (W->width() > 0 && W->height() > 0 && (!Win->rect().contains(inWin.center()) || seen.isEmpty()))
                 Place(Win, W,
                       QStringLiteral("a focus stop outside its window: %1,%2 %3x%4 in %5x%6")
                           .arg(inWin.x())

@@ -10,6 +10,7 @@ Every offender is printed (step, window, control, text, needed and given width) 
 
 The scale is the environment's (QT_SCALE_FACTOR). Pictures of each step go to FOLDER when given."""
 import argparse
+import warnings
 import os
 import signal
 import subprocess
@@ -21,6 +22,7 @@ from vazad_checks import (PROCS, check, failures, press, run, settle, start_simu
 import vazad_checks  # noqa: E402
 
 SCALE = os.environ.get("QT_SCALE_FACTOR", "1")
+warnings.filterwarnings("ignore", category=DeprecationWarning)
 offenders = []
 
 
@@ -202,15 +204,26 @@ def accessible(pid):
 
 
 def click_named(app, role, name):
-    """A click through the X server on the control a screen reader finds by role and name."""
+    """Presses the control a screen reader finds by role and name, by its action as a screen reader
+    does (a click at its place lands elsewhere under a scale factor: the accessibility bus gives
+    unscaled places); a click through the X server where it has no action."""
     from vazad_checks import Atspi, click, find
     node = wait_until(lambda: find(app, name, [getattr(Atspi.Role, role)]), "%s %r" % (role.lower(), name))
+    try:
+        names = [Atspi.Action.get_action_name(node, k).lower() for k in range(Atspi.Action.get_n_actions(node))]
+        for wanted in ("press", "click", "activate"):
+            if wanted in names:
+                Atspi.Action.do_action(node, names.index(wanted))
+                return
+    except Exception:  # no action interface
+        pass
     click(node)
 
 
 def tessaly(args):
     work, env = work_folder("look-tessaly-", {"HKCU.reg": TESSALY_HKCU, "HKLM.reg": TESSALY_HKLM})
     env = dict(env, HOME=work)
+    os.makedirs(work + "/appdata/Ixo")  # the log folder, or the start asks to make it
     probe = Probe(work, args.pictures)
     try:
         start_window_manager(PROCS)
@@ -223,7 +236,8 @@ def tessaly(args):
         # As root the machine's settings may be edited: the mode is asked first.
         chooser = wait_until(lambda: windows("^Ixo Tessaly"), "the mode chooser")
         probe.walk("tessaly-chooser", "TFormChooseMode")
-        press(chooser[0], "Return")
+        del chooser
+        click_named(app, "PUSH_BUTTON", "OK")
         probe.walk("tessaly-main", "TMainFrm")
         main = wait_until(lambda: windows("^Ixo Tessaly"), "the main window")[0]
         from vazad_checks import Atspi, nodes
@@ -233,9 +247,7 @@ def tessaly(args):
             click_named(app, "PAGE_TAB", tab)
             probe.walk("tessaly-tab-" + tab.replace(" ", "-").lower(), "", picture=True)
         for button, title in (("New connection...", "New connection"), ("New connection endpoint ...", "New connection endpoint")):
-            first = [t for t in tabs if t]
-            if first:
-                click_named(app, "PAGE_TAB", first[0])
+            click_named(app, "PAGE_TAB", "Connections")
             click_named(app, "PUSH_BUTTON", button)
             dlg = wait_until(lambda: windows("^" + title), "the dialog " + title)
             probe.walk("tessaly-" + title.replace(" ", "-").lower(), title)

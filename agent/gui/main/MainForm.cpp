@@ -1043,6 +1043,13 @@ void TMainFrm::FormShow()
         FShowLoginMessage = false;
         PostShowLoginMessage();
     }
+    // The first start's notice follows the log-in message (posted after it, so shown after it).
+    if (!FStartNotice.isEmpty())
+        QMetaObject::invokeMethod(this, [this] {
+            const QString notice = std::exchange(FStartNotice, QString());
+            if (!notice.isEmpty())
+                ShowStartNotice(notice);
+        }, Qt::QueuedConnection);
     LogDebug(fn, QStringLiteral("mainFrm visible"));
     if (FFormShowCount == 1) {
         // The stored position, moved into the nearest monitor; the frame (caption, borders)

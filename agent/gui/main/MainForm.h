@@ -389,6 +389,7 @@ protected:
     void NameByHint(QToolButton* Button);
     // What a screen reader says of a newly offered contact: its type and grid data.
     QString IncomingContactAnnouncement();
+    void ShowStartNotice(const QString& Notice);
     void EndLogoutStatusWait();
     void LogoutStatusTimerTimer();
     QString CurrentContactsColumnHeader(int ACol) const;
@@ -840,6 +841,8 @@ protected:
     bool FInCloseQuery = false;
     // Exit's log-out question: out and not yet answered in time; the title to give back.
     bool FLogoutAnswerOverdue = false;
+    // The first start's sound-events notice, shown after the log-in message.
+    QString FStartNotice;
     QString FTitleBeforeLogoutWait;
     bool FClosing = false;
     bool FTerminatedInCreate = false;

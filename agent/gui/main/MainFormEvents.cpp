@@ -107,14 +107,16 @@ QString TMainFrm::ProgramDir() const
 
 void TMainFrm::SetUpSoundEvents()
 {
-    // The notice goes with the program's other notices: after the window shows, one at a time.
-    const QString notice = RegisterSoundEvents(AppTitle, ProgramDir());
-    if (notice.isEmpty())
-        return;
+    // The notice is kept for the window's first show: it follows the server's log-in message.
+    FStartNotice = RegisterSoundEvents(AppTitle, ProgramDir());
+}
+
+void TMainFrm::ShowStartNotice(const QString& Notice)
+{
     if (FFacades.Information)
-        FFacades.Information->ShowInformation(QStringLiteral("System update notification"), notice, 0);
+        FFacades.Information->ShowInformation(QStringLiteral("System update notification"), Notice, 0);
     else
-        ::ShowInformation(QStringLiteral("System update notification"), notice, ifShowWithoutMainWindow);
+        ::ShowInformation(QStringLiteral("System update notification"), Notice, ifShowWithoutMainWindow);
 }
 
 bool TMainFrm::ShowLogoutDialog(const QString& Text)

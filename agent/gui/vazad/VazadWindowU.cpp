@@ -82,7 +82,7 @@ private:
         auto* frm = new TInformationFrm(main && main->isVisible() ? main : nullptr);
         frm->setWindowTitle(n.Caption.isEmpty() ? QString::fromLatin1(VazadTitle) : n.Caption);
         frm->SetLines(n.Text);
-        frm->SetOkClosesMainWindow((n.Flags & ifPostClose) != 0);
+        frm->SetOkClosesMainWindow((n.Flags & IInformation::ifPostClose) != 0);
         std::erase_if(FShown, [](const QPointer<QWidget>& f) { return f.isNull(); });
         FShown.emplace_back(frm);
         FOpen = frm;
