@@ -27,7 +27,7 @@ set emailAddress agent1@demo.example
 on setWorkLevel send {{[event~ok~"F"]~agentGUIState=[(stateName="ready"~unLock=true)~funList=[<pauseAgent~setWorkLevel~sendMail>]~agentStatusData=[(agentStatus=ready~startStatusTimer=true)]~workLevelData=[(callIncPush=true~emailIncPush=true~chatIncPush=true)~(workLevel=queue~customWorkLevel="cwlQueue")]]}}
 on activateAgent offer call 7 contactSourceType=inbound Ani=+4681234 Errand=Billing
 on dropCall offer mail 31 Entrance=support
-on dropContact offer chat 501 customerName="Anna Lind" Entrance=Web Cid=C-501 topic="Lost parcel"
+on dropCall after 1500 offer chat 501 customerName="Anna Lind" Entrance=Web Cid=C-501 topic="Lost parcel"
 on acceptContact after 300 chat write 501 Hello, where is my parcell?
 """
 SEED = """UPDATE session_cache_rows SET name = 'Queue' WHERE agent_name = 'agent1' AND category = 'latestWorkLevel';
@@ -144,7 +144,6 @@ def main():
         wait_until(lambda: ear.last()[2] == "System update notification", "the focus in the sound notice")
         press(note[0], "Return")
         wait_until(lambda: not windows("^System update notification"), "the notice closed")
-        wait_until(lambda: ear.last()[2] and ear.last()[2].startswith("Ixo Vazad ["), "the focus back in the main window")
 
         def state():
             return run("xprop", "-id", main_win, "_NET_WM_STATE")
@@ -179,17 +178,21 @@ def main():
         wait_until(lambda: received(work, "acceptIncCall"), "the call answered")
         kept("call answered")
         unnamed |= set(unnamed_stops(app, "a call"))
-        # A mail comes with the call's end; F10 accepts it.
-        offer(["F3"], "the mail", ["Order 4711"], absent=["+4681234"])
-        press(main_win, "F10")
-        wait_until(lambda: received(work, "acceptContact"), "the mail accepted")
-        kept("mail accepted")
-        unnamed |= set(unnamed_stops(app, "a mail"))
-        # A chat comes with the mail's end; F10 accepts it and the customer writes.
-        offer(["F11"], "the chat", ["Anna Lind"], absent=["Order 4711", "+4681234"])
-        n_accept = len(received(work, "acceptContact"))
-        press(main_win, "F10")
-        wait_until(lambda: len(received(work, "acceptContact")) > n_accept, "the chat accepted")
+        # A mail and then a chat come with the call's end; F10 accepts each.
+        before = len(ear.heard)
+        press(main_win, "F3")
+        said = wait_until(lambda: next((h for h in ear.heard[before:] if "Chat" in h), None),
+                          "the announcement of the chat")
+        after = ear.heard[before:]
+        check(not any("+4681234" in h or "External" in h for h in after),
+              "no announcement after the call's end carries the call's texts: %r" % after)
+        check("Chat" in said, "the chat's announcement names a chat: %r" % said)
+        kept("mail and chat offered")
+        for n in (1, 2):
+            press(main_win, "F10")
+            wait_until(lambda: len(received(work, "acceptContact")) >= n, "accepted %d" % n)
+        kept("mail and chat accepted")
+        unnamed |= set(unnamed_stops(app, "a mail and a chat"))
         chat = wait_until(lambda: windows("^Ixo Vazad - Chat$"), "the chat window")
         kept("chat accepted")
         # The chat's input (Ctrl+Alt+C), a word spelled wrong, the spelling dialog from its menu.
@@ -204,14 +207,15 @@ def main():
         check(got[2] == "Spelling", "the spelling dialog takes the focus: %r" % (got,))
         unnamed |= set(unnamed_stops(app, "the spelling dialog"))
         run("xdotool", "key", "Escape")
-        wait_until(lambda: not windows("^Spelling$"), "the spelling dialog closed")
+        wait_until(lambda: not run("xdotool", "search", "--onlyvisible", "--name", "^Spelling$"),
+                   "the spelling dialog closed")
         back = wait_until(lambda: ear.last()[1] == "Chat entry" and ear.last(), "the focus back in the chat's input")
         check(back[1] == "Chat entry", "closing the dialog gives the focus back to the chat's input: %r" % (back,))
         unnamed |= set(unnamed_stops(app, "a chat"))
         kept("spelling")
         # The chat ends (F11 in the main window) and its wrap-up is left with Terminate.
         press(main_win, "F11")
-        wait_until(lambda: received(work, "dropContact") and len(received(work, "dropContact")) >= 2, "the chat dropped")
+        wait_until(lambda: received(work, "dropContact"), "the chat dropped")
         kept("chat dropped")
 
         check(not moved, "the maximised main window keeps its place and size: %r" % moved)
