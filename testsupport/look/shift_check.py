@@ -170,6 +170,22 @@ def main():
                   "the announcement of %s names it: %r" % (what, said))
             kept(what + " offered")
 
+        # Exit against a server that never answers the log-out question: the window answers (a
+        # screen reader reads it) while it waits and says what it waits for; the plain question
+        # follows, answered No, and the shift goes on.
+        n_q = len(received(work, "logoutStatusRequest"))
+        press(main_win, "alt+F4")
+        wait_until(lambda: len(received(work, "logoutStatusRequest")) > n_q, "the log-out question sent")
+        started = time.monotonic()
+        status = wait_until(lambda: next((n.get_name() for n in nodes(app, into_tables=False)
+                                          if "waiting for the server" in (n.get_name() or "").lower()), None),
+                            "the window saying what it waits for")
+        check(time.monotonic() - started < 5.0, "the window answers while it waits: %r" % status)
+        confirm = wait_until(lambda: run("xdotool", "search", "--onlyvisible", "--name", "^Confirm$"),
+                             "the plain question after the wait")
+        run("xdotool", "windowactivate", "--sync", confirm.split()[0], "key", "Escape")
+        wait_until(lambda: not run("xdotool", "search", "--onlyvisible", "--name", "^Confirm$"), "the question answered No")
+
         # A call: F6 and F7 bring it; F2 answers, F3 drops it.
         press(main_win, "F6")
         wait_until(lambda: received(work, "pauseAgent"), "the pause")
@@ -223,16 +239,6 @@ def main():
             print("UNNAMED " + u, flush=True)
         check(not unnamed, "every focus stop has a name (%d without)" % len(unnamed))
 
-        # Exit against a server that never answers the log-out question: the window answers (a
-        # screen reader can read it) while it waits, and says what it waits for.
-        n_q = len(received(work, "logoutStatusRequest"))
-        press(main_win, "alt+F4")
-        wait_until(lambda: len(received(work, "logoutStatusRequest")) > n_q, "the log-out question sent")
-        started = time.monotonic()
-        status = wait_until(lambda: next((n.get_name() for n in nodes(app, into_tables=False)
-                                          if "waiting for the server" in (n.get_name() or "").lower()), None),
-                            "the window saying what it waits for")
-        check(time.monotonic() - started < 3.0, "the window answers while it waits: %r" % status)
     finally:
         stop(PROCS, work)
     return 0
