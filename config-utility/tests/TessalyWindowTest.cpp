@@ -687,8 +687,9 @@ TEST_F(TessalyTest, TheLeastWindowCutsOffNoDetails)
     }
     const int page = w.tsConnections->height();
     EXPECT_EQ(w.pnlConnectionList->height(), qRound(0.327 * page));
-    if (w.pcMain->minimumSizeHint().height() > w.sbMain->viewport()->height())
+    if (w.pcMain->minimumSizeHint().height() > w.sbMain->viewport()->height()) {
         EXPECT_GT(w.sbMain->verticalScrollBar()->maximum(), 0) << "the pages scroll";
+    }
 }
 
 // The end-point commands follow the rows of the connection shown (the control states are
