@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -174,8 +175,15 @@ void TMainFrm::BuildWindow()
 {
     auto* central = new QWidget(this);
     setCentralWidget(central);
-    pcMain = new QTabWidget(central);
+    // The pages scroll when the screen is smaller than they need (a large scale or large fonts on
+    // a small screen); Save below them stays in view.
+    sbMain = new QScrollArea(central);
+    sbMain->setObjectName(QStringLiteral("sbMain"));
+    sbMain->setWidgetResizable(true);
+    sbMain->setFrameShape(QFrame::NoFrame);
+    pcMain = new QTabWidget;
     pcMain->setObjectName(QStringLiteral("pcMain"));
+    sbMain->setWidget(pcMain);
     tsConnections = new QWidget;
     tsConnections->setObjectName(QStringLiteral("tsConnections"));
     tsLogging = new QWidget;
@@ -185,7 +193,7 @@ void TMainFrm::BuildWindow()
     btnSave = new QPushButton(central);
     btnSave->setObjectName(QStringLiteral("btnSave"));
     auto* layout = new QVBoxLayout(central);
-    layout->addWidget(pcMain, 1);
+    layout->addWidget(sbMain, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
     bottom->addWidget(btnSave);
@@ -498,9 +506,16 @@ bool TMainFrm::Create()
     SetTouched(false);
     // At least the design's size, and never smaller than the pages' contents need (a smaller
     // window squeezed the telephony box of the Vazad page until its lists were cut off).
-    setMinimumSize(QSize(517, 602).expandedTo(minimumSizeHint()));
+    // Within the screen, though: there the pages scroll (the frame's title and borders are
+    // allowed for before the window manager says how large they are).
+    const QSize pages = pcMain->minimumSizeHint() - sbMain->minimumSizeHint();
+    QSize need = QSize(517, 602).expandedTo(minimumSizeHint() + pages.expandedTo(QSize(0, 0)));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen)
+        need = need.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
+    setMinimumSize(need);
     resize(size().expandedTo(minimumSize()));
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
+    if (screen)
         move(screen->availableGeometry().center() - rect().center());
     return true;
 }

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -703,14 +705,18 @@ TEST_F(TessalyTest, ConnectionListTakesItsShareOfThePageExactly)
 }
 
 // At its least size the window still gives every details page what its contents need: a smaller
-// one squeezed the telephony box until its radios and lists were cut off.
+// one squeezed the telephony box until its radios and lists were cut off. On a screen smaller than
+// that (here the offscreen one, 800x600) the window stays within it and the pages scroll.
 TEST_F(TessalyTest, TheLeastWindowCutsOffNoDetails)
 {
     UserHive(kTwo);
     ASSERT_TRUE(Start());
     TMainFrm& w = *Window;
-    EXPECT_GE(w.minimumWidth(), 517);
-    EXPECT_GE(w.minimumHeight(), 602);
+    const QSize room = w.screen()->availableGeometry().size() - QSize(16, 48);
+    EXPECT_GE(w.minimumWidth(), std::min(517, room.width()));
+    EXPECT_GE(w.minimumHeight(), std::min(602, room.height()));
+    EXPECT_LE(w.minimumHeight(), room.height());
+    EXPECT_LE(w.minimumWidth(), room.width());
     w.pcConnectionDetails->setCurrentWidget(w.tsAgent);
     w.show();
     w.resize(w.minimumSize());
@@ -724,6 +730,9 @@ TEST_F(TessalyTest, TheLeastWindowCutsOffNoDetails)
     }
     const int page = w.tsConnections->height();
     EXPECT_EQ(w.pnlConnectionList->height(), qRound(0.327 * page));
+    if (w.pcMain->minimumSizeHint().height() > w.sbMain->viewport()->height()) {
+        EXPECT_GT(w.sbMain->verticalScrollBar()->maximum(), 0) << "the pages scroll";
+    }
 }
 
 // The end-point commands follow the rows of the connection shown (the control states are

@@ -127,6 +127,7 @@ void TUniFinderFrm2::CreateMessageArea()
     auto* row = new QHBoxLayout;
     lblSendMsgAs = new QLabel(QStringLiteral("Send as:"), pnlMessage);
     lblSendMsgAs->setObjectName(QStringLiteral("lblSendMsgAs"));
+    lblSendMsgAs->setMinimumWidth(lblSendMsgAs->sizeHint().width());
     row->addWidget(lblSendMsgAs);
     auto box = [&](QCheckBox*& Box, QLabel*& Info, const QString& Name, const QString& Caption,
                    const QString& InfoName) {

@@ -211,6 +211,7 @@ QString TMailBasePanel::RecipientText() const
 void TMailBasePanel::SetRecipientText(const QString& Value)
 {
     edtTo->setText(Value);
+    edtTo->setCursorPosition(0); // a long text shows its start
 }
 QString TMailBasePanel::CCText() const
 {
@@ -327,11 +328,13 @@ QString TMailBasePanel::AttachmentFlag(int Item) const
 void TMailBasePanel::SetSubject(const QString& Text)
 {
     edtSubject->setText(Text);
+    edtSubject->setCursorPosition(0); // a long text shows its start
 }
 
 void TMailBasePanel::SetCc(const QString& Text)
 {
     edtCC->setText(Text);
+    edtCC->setCursorPosition(0); // a long text shows its start
     SetRowShown(pnlCC, !Text.isEmpty() || !pnlBCC->isHidden());
     btnCC->setArrowType(pnlCC->isHidden() ? Qt::DownArrow : Qt::UpArrow);
 }
@@ -339,6 +342,7 @@ void TMailBasePanel::SetCc(const QString& Text)
 void TMailBasePanel::SetBcc(const QString& Text)
 {
     edtBCC->setText(Text);
+    edtBCC->setCursorPosition(0); // a long text shows its start
     SetRowShown(pnlBCC, !Text.isEmpty());
     btnBCC->setArrowType(pnlBCC->isHidden() ? Qt::DownArrow : Qt::UpArrow);
 }

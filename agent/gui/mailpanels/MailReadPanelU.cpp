@@ -256,6 +256,7 @@ QString TMailReadPanel::From() const
 void TMailReadPanel::SetFrom(const QString& Value)
 {
     edtFrom->setText(Value);
+    edtFrom->setCursorPosition(0); // a long address shows its start: the name
     pnlFrom->setVisible(!Value.isEmpty());
 }
 

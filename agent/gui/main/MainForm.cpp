@@ -278,6 +278,8 @@ void TMainFrm::CreateTimers()
 {
     // The design timers: disabled, with their design intervals.
     AddTimer(QStringLiteral("AgentStatusTimer"), 1000, [this] { AgentStatusTimerTimer(); });
+    // How long Exit waits for the server's answer to the log-out question before asking plainly.
+    AddTimer(QStringLiteral("LogoutStatusTimer"), 10000, [this] { LogoutStatusTimerTimer(); });
     AddTimer(QStringLiteral("WrapupTimer"), 1000, [this] { WrapupTimerTimer(); });
     AddTimer(QStringLiteral("PauseTimer"), 1000, [this] { PauseTimerTimer(); });
     AddTimer(QStringLiteral("AutoAnswerTimer"), 1000, [this] { AutoAnswerTimerTimer(); });
@@ -1041,6 +1043,13 @@ void TMainFrm::FormShow()
         FShowLoginMessage = false;
         PostShowLoginMessage();
     }
+    // The first start's notice follows the log-in message (posted after it, so shown after it).
+    if (!FStartNotice.isEmpty())
+        QMetaObject::invokeMethod(this, [this] {
+            const QString notice = std::exchange(FStartNotice, QString());
+            if (!notice.isEmpty())
+                ShowStartNotice(notice);
+        }, Qt::QueuedConnection);
     LogDebug(fn, QStringLiteral("mainFrm visible"));
     if (FFormShowCount == 1) {
         // The stored position, moved into the nearest monitor; the frame (caption, borders)
@@ -1244,10 +1253,17 @@ bool TMainFrm::FormCloseQuery()
 {
     const QString fn = QStringLiteral("FormCloseQuery");
     bool canClose = false;
+    QTimer* waiting = Timer(QStringLiteral("LogoutStatusTimer"));
+    // A close that comes while the log-out question is out (the server's answer closes again, as
+    // does the time-out) goes on from there: the agent is paused once.
+    const bool asked = (waiting && waiting->isActive()) || FLogoutAnswerOverdue;
+    if (asked)
+        EndLogoutStatusWait();
     if (FLostConnectionIndication) {
         canClose = true;
     } else {
-        PauseAgent();
+        if (!asked)
+            PauseAgent();
         if (FLogoutStatus == QLatin1String("none") && FAgent && FAgent->ActiveContact())
             FLogoutStatus = QStringLiteral("activeContacts");
         const QString question = QStringLiteral("Exit %1?").arg(AppTitle);
@@ -1262,13 +1278,23 @@ bool TMainFrm::FormCloseQuery()
                 LogError(fn, QStringLiteral("User chose to finish log file saving before finishing"));
                 canClose = false;
             }
-        } else if (FAgent && FAgent->SendLockAndWait(std::make_unique<MLogoutStatusRequest>())) {
-            // The answer's own close follows and confirms; "none" from the server has nothing to
-            // warn about and is asked plainly there and then, never a second request.
-            if (FLogoutStatus == QLatin1String("none"))
-                canClose = ShowLogoutDialog(question);
-            else
-                canClose = false;
+        } else if (asked) {
+            // The server's answer was "none", or none came in time: asked plainly.
+            canClose = ShowLogoutDialog(question);
+        } else if (FAgent && waiting) {
+            // The question goes out without blocking the window: it paints, takes the keys and
+            // says what it waits for; the answer closes the window again (with its status), and
+            // without one in time the question is asked plainly.
+            FAgent->Send(std::make_unique<MLogoutStatusRequest>());
+            waiting->setInterval(FAgent->TimeOut() > 0 ? FAgent->TimeOut() : 10000);
+            waiting->start();
+            FTitleBeforeLogoutWait = windowTitle();
+            const QString note = QStringLiteral("Waiting for the server's answer to the log-out question");
+            setWindowTitle(FTitleBeforeLogoutWait + QStringLiteral(" - ") + note);
+            if (FAnnouncer)
+                FAnnouncer->Announce(note);
+            LogDebug(fn, note);
+            return false;
         } else {
             canClose = ShowLogoutDialog(question);
         }
@@ -1277,6 +1303,25 @@ bool TMainFrm::FormCloseQuery()
         FFacades.Automation->DoUnregister(QStringLiteral("normal"));
     AutomationCloseDecision(canClose);
     return canClose;
+}
+
+void TMainFrm::EndLogoutStatusWait()
+{
+    if (QTimer* waiting = Timer(QStringLiteral("LogoutStatusTimer")))
+        waiting->stop();
+    FLogoutAnswerOverdue = false;
+    if (!FTitleBeforeLogoutWait.isEmpty()) {
+        setWindowTitle(FTitleBeforeLogoutWait);
+        FTitleBeforeLogoutWait.clear();
+    }
+}
+
+void TMainFrm::LogoutStatusTimerTimer()
+{
+    Timer(QStringLiteral("LogoutStatusTimer"))->stop();
+    LogError(QStringLiteral("LogoutStatusTimerTimer"), QStringLiteral("No answer to the log-out question"));
+    FLogoutAnswerOverdue = true;
+    close();
 }
 
 void TMainFrm::HandleShutDownMsg(int WParam)

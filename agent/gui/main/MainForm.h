@@ -52,6 +52,7 @@
 #include <QAction>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -387,7 +388,10 @@ protected:
     void AddMuteMenuItem(QMenu* Menu);
     void NameByHint(QToolButton* Button);
     // What a screen reader says of a newly offered contact: its type and grid data.
-    QString IncomingContactAnnouncement() const;
+    QString IncomingContactAnnouncement();
+    void ShowStartNotice(const QString& Notice);
+    void EndLogoutStatusWait();
+    void LogoutStatusTimerTimer();
     QString CurrentContactsColumnHeader(int ACol) const;
     QString CurrentContactStateText(const TQxContact* Contact) const;
     TQxContact* WrapupContact() const;
@@ -806,6 +810,8 @@ protected:
     QPushButton* btnWrapupExtend = nullptr;
     QToolButton* btnMainMenu = nullptr;
     TAnnouncer* FAnnouncer = nullptr;
+    // The contacts already announced as offered: the next announcement is of one not among them.
+    QSet<int> FAnnouncedContacts;
     QToolButton* btnQueueStat = nullptr;
     QToolButton* btnPMGuiMode = nullptr;
     QFrame* pnlContactList = nullptr;
@@ -833,6 +839,11 @@ public:
     class TInformationFrm* DialerAgentReturnedForm() const;
 protected:
     bool FInCloseQuery = false;
+    // Exit's log-out question: out and not yet answered in time; the title to give back.
+    bool FLogoutAnswerOverdue = false;
+    // The first start's sound-events notice, shown after the log-in message.
+    QString FStartNotice;
+    QString FTitleBeforeLogoutWait;
     bool FClosing = false;
     bool FTerminatedInCreate = false;
     // FormCreate is running; a shutdown message that arrives meanwhile waits for its end.

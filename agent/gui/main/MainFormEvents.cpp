@@ -11,6 +11,7 @@
 #include "agent/gui/logout/LogoutForm.h"
 #include "agent/model/AttendantMessageU.h"
 #include "agent/gui/maincores/SoundEventsU.h"
+#include "gui/dialogs/InformationForm.h"
 
 #include "QxCommon/QxExceptionU.h"
 #include "QxCommon/gui/ApplicationEventsU.h"
@@ -106,7 +107,16 @@ QString TMainFrm::ProgramDir() const
 
 void TMainFrm::SetUpSoundEvents()
 {
-    ::SetUpSoundEvents(AppTitle, ProgramDir());
+    // The notice is kept for the window's first show: it follows the server's log-in message.
+    FStartNotice = RegisterSoundEvents(AppTitle, ProgramDir());
+}
+
+void TMainFrm::ShowStartNotice(const QString& Notice)
+{
+    if (FFacades.Information)
+        FFacades.Information->ShowInformation(QStringLiteral("System update notification"), Notice, 0);
+    else
+        ::ShowInformation(QStringLiteral("System update notification"), Notice, ifShowWithoutMainWindow);
 }
 
 bool TMainFrm::ShowLogoutDialog(const QString& Text)

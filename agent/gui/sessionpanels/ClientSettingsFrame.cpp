@@ -410,8 +410,12 @@ TClientSettingsFrm::TClientSettingsFrm(TPanelManager* Owner) : TBasePanel(Owner)
 
     sbSettings->setFrameShape(QFrame::NoFrame);
     sbSettings->setWidgetResizable(true);
-    sbSettings->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Narrower than its contents the panel scrolls sideways too: no text is cut at its edge.
+    sbSettings->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     sbSettings->setWidget(pnlSettings);
+    // The boxes are as wide as their longest choice.
+    for (QComboBox* c : pnlSettings->findChildren<QComboBox*>())
+        c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* buttons = new QHBoxLayout(pnlButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addStretch(1);
