@@ -1,8 +1,11 @@
 // The main window's panel commands as the program runs them: the entry's window (the real TMainFrm
 // with the session's agent user, offscreen) logged in against the simulated contact-centre and
 // application servers in this process. Rights, configurations, activities and guides are rows of
-// the application server's data. Panels of rooms not built yet are recording ones, the one thing no
-// peer can give; the statistics panel and the status overview are the program's own.
+// the application server's data. The panels of the kinds in RecordedKinds are recording ones:
+// these tests check what the window asks of a panel (its sources, searches, the keys it offers,
+// what it hands on), which no peer records; each panel's own answer is tested with the program's
+// panel in its room and in the other window tests here. The contact-data, statistics, status
+// overview, settings and conversations panels are the program's own.
 #include "agent/gui/vazad/VazadWindowU.h"
 #include "agent/gui/vazad/tests/VazadWindowFixture.h"
 
