@@ -398,23 +398,26 @@ TEST_F(VazadPanelCommands, FinderSourcesFollowTheRightAndTheAttendanceSystem)
     EXPECT_EQ(Recorded(QStringLiteral("UniFinder"))->Calls.last(), "RefreshData 1");
 }
 
-// Keys go to the finder first: Ctrl+E whenever it is shown, Shift+Ctrl+T and Ctrl+Alt+Q only while
-// it holds the focus; a key it takes opens nothing.
+// Keys go to the finder first: Ctrl+E whenever it is shown, Shift+Ctrl+T, Shift+Ctrl+M and
+// Ctrl+Alt+Q only while it holds the focus; a key it takes opens nothing.
 TEST_F(VazadPanelCommands, KeysAreFirstOfferedToTheFinder)
 {
     Right(QStringLiteral("message"));
     Start();
-    State({QStringLiteral("sendSms")});
+    State({QStringLiteral("sendSms"), QStringLiteral("sendMail")});
     ASSERT_TRUE(Frm->Action(QStringLiteral("actUnifinder"))->Execute());
     TRecordingPanel* finder = Recorded(QStringLiteral("UniFinder"));
     ASSERT_TRUE(finder && HasFocus(finder));
     finder->TakeKeys = true;
     finder->Calls.clear();
     ASSERT_TRUE(Frm->Action(QStringLiteral("actWriteSms"))->Execute());
+    ASSERT_TRUE(Frm->Action(QStringLiteral("actWriteMail"))->Execute());
     ASSERT_TRUE(Frm->Action(QStringLiteral("actSendMessage"))->Execute());
     ASSERT_TRUE(Frm->Action(QStringLiteral("actQuickText"))->Execute());
-    EXPECT_EQ(finder->Calls, (QStringList{"PreviewKey Ctrl+Shift+T", "PreviewKey Ctrl+E", "PreviewKey Ctrl+Alt+Q"}));
+    EXPECT_EQ(finder->Calls, (QStringList{"PreviewKey Ctrl+Shift+T", "PreviewKey Ctrl+Shift+M", "PreviewKey Ctrl+E",
+                                          "PreviewKey Ctrl+Alt+Q"}));
     EXPECT_FALSE(Panel(QStringLiteral("NewSMS0")));
+    EXPECT_FALSE(Panel(QStringLiteral("NewMail0")));
     // The focus elsewhere: SMS goes on without asking it; Ctrl+E still asks.
     Frm->findChild<QWidget*>(QStringLiteral("btnMainMenu"))->setFocus();
     finder->Calls.clear();

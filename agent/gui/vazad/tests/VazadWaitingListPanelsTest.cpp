@@ -506,6 +506,8 @@ TEST_F(VazadWaitingListPanels, AnSmsGoesToEachDistinctNumberAndThePanelCloses)
 // fit, with the beep and the notice, and the server gets exactly what the editor kept.
 TEST_F(VazadWaitingListPanels, AnSmsSendsAllItsEditorKeeps)
 {
+    // No log-in messages: the information dialog on the screen is the panel's.
+    Peers.AppServer.Db().Exec(QStringLiteral("DELETE FROM login_messages"));
     Start();
     State({QStringLiteral("sendSms")});
     const auto open = [this](const QString& Id) {
