@@ -187,8 +187,8 @@ void TSmsFrm::reSmsTextChange()
         const QString left = reSmsText->toPlainText();
         if (const int end = SmsExcessBefore(left, int(left.size())); end > 0) {
             QTextCursor tail(reSmsText->document());
-            tail.movePosition(QTextCursor::End);
-            tail.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, end);
+            tail.setPosition(int(left.size()) - end);
+            tail.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
             tail.removeSelectedText();
             removed += end;
         }

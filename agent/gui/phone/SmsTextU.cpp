@@ -22,8 +22,8 @@ int SmsExcessBefore(const QString& Text, int At)
     int removed = 0;
     int length = SmsLength(Text);
     while (length > SmsMaxLength && removed < At) {
-        // What the text sent loses with each character is its weight there; trimming may take a
-        // little less, so the length is measured again after each round.
+        // Each character weighs what it is sent as (a line break two, CR LF counted twice over,
+        // blanks at the ends nothing): the length is measured again after each round.
         int excess = length - SmsMaxLength;
         while (excess > 0 && removed < At) {
             const int at = At - removed - 1;
