@@ -883,9 +883,12 @@ void TMailWritePanel::SelfClose()
     }
     if (Closing())
         return;
-    if (FOnClose)
-        FOnClose();
+    // Marked closing (its removal posted) before the window hears of it, so the window's count of
+    // the contact's other writers no longer finds this one.
+    const std::function<void()> closed = FOnClose;
     TBasePanel::SelfClose();
+    if (closed)
+        closed();
 }
 
 void TMailWritePanel::LoadFromServer()

@@ -335,6 +335,75 @@ TEST_F(VazadMailPanels, CallsConsultationsAndTheEndOfTheMailDecideWhatItsPanelsM
     EXPECT_TRUE(LargeData.Delivered(5, "emailSend").contains("Your order left today."));
 }
 
+// Closing the only reply gives the contact's Close back at once (the closing writer is no other
+// writer of the contact) and, with it, the reader's reply (the agent may not write during calls);
+// Close then closes the contact at the server.
+TEST_F(VazadMailPanels, ClosingTheOnlyReplyGivesCloseAndReplyBack)
+{
+    NoRight(QStringLiteral("writeDuringCall"));
+    const QStringList functions{"showMail", "getMail", "sendReplyMail", "showMailReply", "dropContact"};
+    TMailWritePanel* w = WritableReply(functions, true);
+    ASSERT_TRUE(w);
+    TFrmAction* close = Frm->Action(QStringLiteral("actDropContact"));
+    TMailReadPanel* r = Reader();
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(close->isEnabled());
+    EXPECT_FALSE(r->CanReply());
+    QPointer<TMailWritePanel> wp = w;
+    // No state comes in between: the close itself gives both back.
+    w->CancelButton()->click();
+    EXPECT_TRUE(close->isEnabled());
+    EXPECT_TRUE(r->CanReply());
+    ASSERT_TRUE(waitFor([&] { return !wp; }));
+    ASSERT_TRUE(close->Execute());
+    ASSERT_TRUE(waitFor([&] { return !Received(QStringLiteral("dropContact")).empty(); }));
+    EXPECT_EQ(Received(QStringLiteral("dropContact")).front().Field(QStringLiteral("contactId")), "5");
+}
+
+// The composing format as the settings panel stores it: "plain_text" (and "text", the format's
+// own name) makes replies and new mails plain; "html" makes replies rich and new mails HTML.
+TEST_F(VazadMailPanels, TheComposingFormatDecidesRepliesAndNewMails)
+{
+    struct Row {
+        const char* Stored;
+        TMailFormat Reply;
+        TMailFormat NewMail;
+    };
+    const Row rows[] = {{"plain_text", mfPlainText, mfPlainText}, {"text", mfPlainText, mfPlainText},
+                        {"html", mfRTF, mfHTML}};
+    const QStringList functions{"showMail", "getMail", "sendReplyMail", "sendMail"};
+    // A mail in HTML: the reply's format is the agent's choice, not the plain mail's.
+    const QByteArray html = "From: Customer <customer@example.net>\r\nTo: support@example.com\r\n"
+                            "Subject: Order\r\nMIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                            "<p>Where is my <b>order</b>?</p>\r\n";
+    for (int id = 5; id < 8; ++id)
+        Mail.AddMail(id, html);
+    Start();
+    Model.SetExtraFunctions(functions);
+    int id = 5;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Stored);
+        Setting(QStringLiteral("email_comp_fmt"), QLatin1String(row.Stored));
+        dynamic_cast<TAgentUser*>(Frm->Agent()->AgentUser())->UpdateClientConfigurations();
+        Model.SetContacts({MailContact(id, "support")});
+        Apply(std::vector{MailContact(id, "support")}, functions);
+        ASSERT_TRUE(waitFor([&] { return Reader() && Reader()->ContactID() == id && Reader()->MimeLoaded(); }));
+        TMailReadPanel* r = Reader();
+        ASSERT_NE(r->MailFormat(), mfPlainText);
+        ASSERT_TRUE(r->ReplyButton()->isEnabled());
+        r->ReplyButton()->click();
+        TMailWritePanel* w = Writer(id);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->Format(), row.Reply);
+
+        ASSERT_TRUE(Frm->Action(QStringLiteral("actWriteMail"))->Execute());
+        auto* mail = Panel<TMailWritePanel>(QStringLiteral("NewMail%1").arg(id - 5));
+        ASSERT_TRUE(mail);
+        EXPECT_EQ(mail->Format(), row.NewMail);
+        ++id;
+    }
+}
+
 // A Facebook e-mail pops its HTML up in an editable R without reply.
 TEST_F(VazadMailPanels, AFacebookMailPopsItsHtmlInAnEditableReaderWithoutReply)
 {
@@ -571,6 +640,14 @@ TEST_F(VazadMailPanels, NewMailsAreNumberedAndSentUnderTheirCaption)
     unfolded.replace("=\r\n", "");
     EXPECT_TRUE(unfolded.contains("Content-Type: multipart/mixed"));
     EXPECT_EQ(unfolded.count("Bodytext"), 3) << unfolded.toStdString();
+
+    // A new mail while the first one closes takes the next number and leaves the closing one to go.
+    QPointer<TMailWritePanel> closing = first;
+    first->CancelButton()->click();
+    Frm->Action(QStringLiteral("actWriteMail"))->trigger();
+    EXPECT_TRUE(Panel<TMailWritePanel>(QStringLiteral("NewMail1")));
+    ASSERT_TRUE(waitFor([&] { return !closing; }));
+    EXPECT_FALSE(Frm->PanelManager()->GetPanel(QStringLiteral("NewMail0"), true));
 }
 
 // A mail holding its picture, as HTML only: the reader's text names the file where the HTML shows
