@@ -91,37 +91,57 @@ QString DecodedHeader(GMimeObject* Obj, const char* Name)
     return out;
 }
 
-// The decoded content of a leaf part; an attached message as it is written.
-QByteArray PartBytes(GMimeObject* Obj)
+// A stream holding the decoded content of a leaf part (an attached message as it is written);
+// null for anything else.
+GMimeStream* DecodedStream(GMimeObject* Obj)
 {
-    TGRef stream(g_mime_stream_mem_new());
     if (GMIME_IS_PART(Obj)) {
         GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(Obj));
         if (!content)
-            return QByteArray();
+            return nullptr;
         // The decoded bytes are at most the encoded ones: room for them at once, not by doubling.
         const gint64 encoded = g_mime_stream_length(g_mime_data_wrapper_get_stream(content));
-        if (encoded > 0 && encoded <= kMaxMailSize) {
-            g_object_unref(stream.P);
-            stream.P = g_mime_stream_mem_new_with_byte_array(g_byte_array_sized_new(static_cast<guint>(encoded)));
-        }
-        g_mime_data_wrapper_write_to_stream(content, GMIME_STREAM(stream.P));
-    } else if (GMIME_IS_MESSAGE_PART(Obj)) {
+        GMimeStream* stream = encoded > 0 && encoded <= kMaxMailSize
+                                  ? g_mime_stream_mem_new_with_byte_array(g_byte_array_sized_new(static_cast<guint>(encoded)))
+                                  : g_mime_stream_mem_new();
+        g_mime_data_wrapper_write_to_stream(content, stream);
+        return stream;
+    }
+    if (GMIME_IS_MESSAGE_PART(Obj)) {
         GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(Obj));
         if (!inner)
-            return QByteArray();
-        g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, GMIME_STREAM(stream.P));
-    } else {
-        return QByteArray();
+            return nullptr;
+        GMimeStream* stream = g_mime_stream_mem_new();
+        g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, stream);
+        return stream;
     }
-    GByteArray* a = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.P));
-    return QByteArray(reinterpret_cast<const char*>(a->data), static_cast<qsizetype>(a->len));
+    return nullptr;
 }
 
-// A part's text: its decoded bytes in its charset (never cut at a NUL).
+// The stream's bytes where they are (valid while the stream lives).
+QByteArray StreamBytes(const TGRef& Stream)
+{
+    if (!Stream.P)
+        return QByteArray();
+    GByteArray* a = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(Stream.P));
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(a->data), static_cast<qsizetype>(a->len));
+}
+
+// The decoded content of a leaf part; an attached message as it is written.
+QByteArray PartBytes(GMimeObject* Obj)
+{
+    const TGRef stream(DecodedStream(Obj));
+    QByteArray bytes = StreamBytes(stream);
+    bytes.detach(); // a copy of its own, made before the stream goes
+    return bytes;
+}
+
+// A part's text: its decoded bytes in its charset (never cut at a NUL), read from the library's
+// buffer (a large body is not copied once more before it is decoded).
 QString PartText(GMimeObject* Obj)
 {
-    return DecodeCharset(PartBytes(Obj), Utf8(g_mime_object_get_content_type_parameter(Obj, "charset")));
+    const TGRef stream(DecodedStream(Obj));
+    return DecodeCharset(StreamBytes(stream), Utf8(g_mime_object_get_content_type_parameter(Obj, "charset")));
 }
 
 QString PartFileName(GMimeObject* Obj)
@@ -779,8 +799,10 @@ void TMailPanelCore::ShowMessageBody(GMimeMessage* Msg)
             ShowBodyText(std::move(texts.Plain), ctPlain);
         }
     }
-    FView.ResumeUpdates();
+    // The caret to the start before the editor lays the text out again (from the end it would lay
+    // out all of it at once).
     FView.CaretToStart();
+    FView.ResumeUpdates();
 }
 
 void TMailPanelCore::DropListedPart(GMimeObject* Part)

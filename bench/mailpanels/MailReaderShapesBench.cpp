@@ -1,7 +1,7 @@
 // The mail reader on hostile shapes of mail, each against the headless mail core reading the same
 // mail (TMailPanelCore over its document view), measured in the same run:
 // - one line of 1 MB without a blank; 30 MB in short lines; an HTML body of 25,000 "cid:"
-//   references to 1,000 pictures (about 1 MB); 20,000 nested parts;
+//   references to 1,000 pictures (0.7 MB); 20,000 nested parts (1.2 MB);
 // - the reader: every "deliverMail" piece (64 KB) given to AddChunk until the reader is painted
 //   ("shown"), then the rest of the editor's layout ("laid_out_ms", done in steps by the event
 //   loop in the program);
@@ -58,12 +58,11 @@ QByteArray ManyReferences()
     QByteArray m = Head + "Content-Type: multipart/related; boundary=\"r\"\r\n\r\n"
                           "--r\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<html><body>";
     for (int i = 0; i < 25000; ++i)
-        m += "<p>Picture " + QByteArray::number(i) + ": <img src=\"cid:picture" + QByteArray::number(i % 1000) +
-             "@example.org\"></p>\r\n";
+        m += "<img src=\"cid:p" + QByteArray::number(i % 1000) + "@x\">" + (i % 10 == 9 ? "<br>\r\n" : " ");
     m += "</body></html>\r\n";
     for (int i = 0; i < 1000; ++i)
-        m += "--r\r\nContent-Type: image/png\r\nContent-ID: <picture" + QByteArray::number(i) +
-             "@example.org>\r\nContent-Disposition: inline; filename=\"picture" + QByteArray::number(i) +
+        m += "--r\r\nContent-Type: image/png\r\nContent-ID: <p" + QByteArray::number(i) +
+             "@x>\r\nContent-Disposition: inline; filename=\"p" + QByteArray::number(i) +
              ".png\"\r\nContent-Transfer-Encoding: base64\r\n\r\niVBORw0KGgo=\r\n";
     return m + "--r--\r\n";
 }
@@ -133,6 +132,8 @@ void Core(benchmark::State& State, const std::function<QByteArray()>& Make)
     const QByteArray mail = Make();
     TDocumentMailView view;
     TMailPanelCore core(view);
+    // Once before: what the first reading sets up for good (fonts, tables) is not the mail's.
+    core.LoadFromStream(mail);
     double peak = 0;
     for (auto _ : State) {
         State.PauseTiming();
@@ -172,6 +173,11 @@ void Reader(benchmark::State& State, const std::function<QByteArray()>& Make)
     }
     mgr.resize(800, 600);
     mgr.show();
+    QCoreApplication::processEvents();
+    // Once before: what the first reading sets up for good (fonts, tables) is not the mail's.
+    for (const auto& p : pieces)
+        reader->AddChunk(*p);
+    reader->repaint();
     double peak = 0, laidOut = 0, laidOutPeak = 0;
     for (auto _ : State) {
         State.PauseTiming();

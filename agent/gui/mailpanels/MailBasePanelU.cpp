@@ -749,9 +749,8 @@ void TMailBasePanel::MarkReferences(const TReferenceFinder& Finder)
 
 void TMailBasePanel::CaretToStart()
 {
-    QTextCursor c = FEditor->textCursor();
-    c.movePosition(QTextCursor::Start);
-    FEditor->setTextCursor(c);
+    // A new cursor at the start: moving the caret from the end would lay the text out up to it.
+    FEditor->setTextCursor(QTextCursor(FEditor->document()));
 }
 
 // ---- attachments -------------------------------------------------------------------------------
