@@ -564,7 +564,10 @@ QString WithoutNavigation(const QString& HTML)
         if (out.isEmpty())
             out.reserve(size);
         out += html.mid(copied, open - copied);
-        out += QLatin1Char(' ');
+        // Not a blank: a blank would end the name of a tag that came before ("<meta<meta x>"
+        // would leave "<meta x"). A zero-width space ends no tag name, starts none and shows
+        // nothing.
+        out += QChar(0x200B);
         copied = close;
         open = close - 1;
     }

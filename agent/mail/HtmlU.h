@@ -97,9 +97,10 @@ private:
 // stand, for HtmlToText, whose "[source]" then names the file.
 QString ReplaceCidReferences(const QString& HTML, const TCidMap& Map, QString* AsText = nullptr);
 
-// The HTML with every meta, link and base tag replaced by one blank: what a browser would follow
-// by itself (a refresh, a prefetch, a preconnect) goes, whatever the tag's attributes say. A tag
-// found inside a comment or an attribute value goes too; a blank never joins the rest into a tag.
+// The HTML with every meta, link and base tag replaced by a zero-width space: what a browser would
+// follow by itself (a refresh, a prefetch, a preconnect) goes, whatever the tag's attributes say.
+// A tag found inside a comment or an attribute value goes too; what is left never joins into a
+// new tag (the character neither ends nor starts a tag name).
 QString WithoutNavigation(const QString& HTML);
 
 // Every "[" + name + "]" of a set of names (case counts) in a text, found in one pass however many

@@ -763,6 +763,16 @@ void TMailPanelCore::ShowMessageBody(GMimeMessage* Msg)
         QFile::remove(FOrigHTML);
     FView.ClearEditor();
     FView.SuspendUpdates();
+    // Then, also when showing fails: the caret to the start before the editor lays the text out
+    // again (from the end it would lay out all of it at once), and the editor back.
+    struct TResume {
+        IMailPanelView& V;
+        ~TResume()
+        {
+            V.CaretToStart();
+            V.ResumeUpdates();
+        }
+    } resume{FView};
     GMimeObject* top = g_mime_message_get_mime_part(Msg);
     const QString type = top ? MediaType(top) : QStringLiteral("text/plain");
     const int kind = StrToContentType(type);
@@ -799,10 +809,6 @@ void TMailPanelCore::ShowMessageBody(GMimeMessage* Msg)
             ShowBodyText(std::move(texts.Plain), ctPlain);
         }
     }
-    // The caret to the start before the editor lays the text out again (from the end it would lay
-    // out all of it at once).
-    FView.CaretToStart();
-    FView.ResumeUpdates();
 }
 
 void TMailPanelCore::DropListedPart(GMimeObject* Part)

@@ -156,26 +156,28 @@ TEST(HtmlCid, ReferencesBecomeEncodedFileNames)
 // case, separator, quoting or place; a blank never makes a new tag of what is left around it.
 TEST(HtmlNavigation, MetaLinkAndBaseTagsGo)
 {
+    // "~" stands for the zero-width space that takes a tag's place.
     const struct {
         const char* in;
         const char* out;
     } cases[] = {
-        {"<p>a</p><meta http-equiv=\"refresh\" content=\"0;url=https://x.example/\"><p>b</p>", "<p>a</p> <p>b</p>"},
-        {"<META HTTP-EQUIV=Refresh CONTENT=0>x", " x"},
-        {"<meta/http-equiv=refresh content=0>x", " x"},
-        {"<meta\thttp-equiv='&#114;efresh'>x", " x"},
-        {"<link rel=preconnect href=https://x.example>x", " x"},
-        {"<link rel=\"dns-prefetch\" href=\"//x.example\">x", " x"},
-        {"<base href=https://x.example/>x", " x"},
-        {"<meta content=\"a>b\" http-equiv=refresh>", " b\" http-equiv=refresh>"},
-        {"<me<meta >ta http-equiv=refresh>", "<me ta http-equiv=refresh>"},
-        {"<!-- <meta http-equiv=refresh> -->", "<!--   -->"},
-        {"<meta", " "},
+        {"<p>a</p><meta http-equiv=\"refresh\" content=\"0;url=https://x.example/\"><p>b</p>", "<p>a</p>~<p>b</p>"},
+        {"<META HTTP-EQUIV=Refresh CONTENT=0>x", "~x"},
+        {"<meta/http-equiv=refresh content=0>x", "~x"},
+        {"<meta\thttp-equiv='&#114;efresh'>x", "~x"},
+        {"<link rel=preconnect href=https://x.example>x", "~x"},
+        {"<link rel=\"dns-prefetch\" href=\"//x.example\">x", "~x"},
+        {"<base href=https://x.example/>x", "~x"},
+        {"<meta content=\"a>b\" http-equiv=refresh>", "~b\" http-equiv=refresh>"},
+        {"<me<meta >ta http-equiv=refresh>", "<me~ta http-equiv=refresh>"},
+        {"<meta<meta http-equiv=refresh>", "<meta~"},
+        {"<!-- <meta http-equiv=refresh> -->", "<!-- ~ -->"},
+        {"<meta", "~"},
         {"<metadata>x</metadata><linkx><baseball>", "<metadata>x</metadata><linkx><baseball>"},
         {"<p>no tags to drop</p>", "<p>no tags to drop</p>"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(WithoutNavigation(Q(c.in)), Q(c.out)) << c.in;
+        EXPECT_EQ(WithoutNavigation(Q(c.in)), Q(c.out).replace(QLatin1Char('~'), QChar(0x200B))) << c.in;
 }
 
 // The references of many names in one pass: every occurrence, overlapping ones and names holding
