@@ -724,9 +724,12 @@ void TMailBasePanel::MarkReferences(const TReferenceFinder& Finder)
     QTextCharFormat bracket;
     bracket.setForeground(QColor(192, 192, 192));
     bracket.setFontWeight(QFont::Bold);
+    // (Given over the bracket's look, which the whole reference takes first: two steps a
+    // reference.)
     QTextCharFormat name;
     name.setForeground(QColor(64, 128, 255));
     name.setFontItalic(true);
+    name.setFontWeight(QFont::Normal);
     QTextDocument* doc = FEditor->document();
     QTextCursor c(doc);
     c.beginEditBlock();
@@ -739,9 +742,8 @@ void TMailBasePanel::MarkReferences(const TReferenceFinder& Finder)
         const int at = b.position();
         Finder.Find(b.text(), [&](qsizetype Start, qsizetype Length) {
             const int start = at + int(Start), end = start + int(Length);
-            mark(start, start + 1, bracket);
+            mark(start, end, bracket);
             mark(start + 1, end - 1, name);
-            mark(end - 1, end, bracket);
         });
     }
     c.endEditBlock();

@@ -131,6 +131,8 @@ TMailReadPanel::TMailReadPanel(TPanelManager* Owner) : TMailBasePanel(Owner, QSt
     btnBCC->hide();
     FEditor->SetReadOnly(true);
     FShownOnly = true;
+    // Nothing is undone in a mail that is only shown: its changes keep no undo steps.
+    FEditor->document()->setUndoRedoEnabled(false);
 
     auto* note = new QPushButton(QStringLiteral("The email has been converted from HTML."), pnlBody);
     note->setFlat(true);
