@@ -1122,7 +1122,13 @@ TEST_F(VazadMailPanels, ALongLineAndManyReferencesAreShownWhole)
     Apply(std::vector{MailContact(5, "support")}, {"showMail", "getMail"});
     TMailReadPanel* r = Reader();
     ASSERT_TRUE(r && waitFor([&] { return r->MimeLoaded(); }));
-    r->Editor()->repaint();
+    // The editor draws the text (its layout is back): the shown part holds dark pixels.
+    const QImage shot = r->Editor()->viewport()->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            dark += qGray(shot.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 100);
     QTextDocument* doc = r->Editor()->document();
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
         ASSERT_LE(b.length() - 1, 4000) << b.blockNumber();
