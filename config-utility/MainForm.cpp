@@ -1,5 +1,7 @@
 #include "config-utility/MainForm.h"
 
+#include "platform/tapi/TapiServiceAddress.h"
+
 #include "config-utility/ConfigConstantsU.h"
 #include "config-utility/ConnectionAddressForm.h"
 #include "config-utility/TessalySystem.h"
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -172,8 +175,15 @@ void TMainFrm::BuildWindow()
 {
     auto* central = new QWidget(this);
     setCentralWidget(central);
-    pcMain = new QTabWidget(central);
+    // The pages scroll when the screen is smaller than they need (a large scale or large fonts on
+    // a small screen); Save below them stays in view.
+    sbMain = new QScrollArea(central);
+    sbMain->setObjectName(QStringLiteral("sbMain"));
+    sbMain->setWidgetResizable(true);
+    sbMain->setFrameShape(QFrame::NoFrame);
+    pcMain = new QTabWidget;
     pcMain->setObjectName(QStringLiteral("pcMain"));
+    sbMain->setWidget(pcMain);
     tsConnections = new QWidget;
     tsConnections->setObjectName(QStringLiteral("tsConnections"));
     tsLogging = new QWidget;
@@ -183,7 +193,7 @@ void TMainFrm::BuildWindow()
     btnSave = new QPushButton(central);
     btnSave->setObjectName(QStringLiteral("btnSave"));
     auto* layout = new QVBoxLayout(central);
-    layout->addWidget(pcMain, 1);
+    layout->addWidget(sbMain, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
     bottom->addWidget(btnSave);
@@ -313,6 +323,13 @@ void TMainFrm::BuildConnectionsPage()
     tapi->addWidget(cbTAPIProvider, 3, 1);
     tapi->addWidget(new QLabel(QStringLiteral("Service Provider:"), gbBriskoAgentTAPI), 4, 0);
     tapi->addWidget(cbTAPIDriver, 4, 1);
+    edtTAPIServiceAddress = new QLineEdit(gbBriskoAgentTAPI);
+    named(edtTAPIServiceAddress, "edtTAPIServiceAddress");
+    edtTAPIServiceAddress->setPlaceholderText(QStringLiteral("name or socket path"));
+    auto* lblServiceAddress = new QLabel(QStringLiteral("Service Address:"), gbBriskoAgentTAPI);
+    lblServiceAddress->setBuddy(edtTAPIServiceAddress);
+    tapi->addWidget(lblServiceAddress, 5, 0);
+    tapi->addWidget(edtTAPIServiceAddress, 5, 1);
     auto* dnBox = new QGroupBox(QStringLiteral("Latest extension used in Ixo Vazad"), tsAgent);
     rbLocalMachine = new QRadioButton(QStringLiteral("is stored in registry machine configurations"), dnBox);
     named(rbLocalMachine, "rbLocalMachine");
@@ -489,9 +506,16 @@ bool TMainFrm::Create()
     SetTouched(false);
     // At least the design's size, and never smaller than the pages' contents need (a smaller
     // window squeezed the telephony box of the Vazad page until its lists were cut off).
-    setMinimumSize(QSize(517, 602).expandedTo(minimumSizeHint()));
+    // Within the screen, though: there the pages scroll (the frame's title and borders are
+    // allowed for before the window manager says how large they are).
+    const QSize pages = pcMain->minimumSizeHint() - sbMain->minimumSizeHint();
+    QSize need = QSize(517, 602).expandedTo(minimumSizeHint() + pages.expandedTo(QSize(0, 0)));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen)
+        need = need.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
+    setMinimumSize(need);
     resize(size().expandedTo(minimumSize()));
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
+    if (screen)
         move(screen->availableGeometry().center() - rect().center());
     return true;
 }
@@ -528,6 +552,14 @@ void TMainFrm::ConnectHandlers()
     connect(edtCompanyName, &QLineEdit::textChanged, this, [this](const QString& Text) {
         if (TQxConnection* c = SelectedConnection()) {
             c->CompanyName = Text;
+            SetTouched(true);
+        }
+    });
+    connect(edtTAPIServiceAddress, &QLineEdit::textChanged, this, [this](const QString& Text) {
+        if (FShowingDetails)
+            return;
+        if (TQxConnection* c = SelectedConnection()) {
+            c->TAPIServiceAddress = Text;
             SetTouched(true);
         }
     });
@@ -606,6 +638,7 @@ bool TMainFrm::LoadConnections()
             c->LocationName = QxRegistry->GetLocationName(name);
             c->TAPIDriver = QxRegistry->GetTAPIDriver(name);
             c->TAPIProvider = QxRegistry->GetTAPIProvider(name);
+            c->TAPIServiceAddress = tapi::ReadTapiServiceAddress(*QxRegistry, QxRegistry->RootKeyRead(), name);
             c->DnStorage = QxRegistry->GetDnStorage(name);
             c->UpdateConnectionEndpoints = QxRegistry->GetUpdateConnectionEndpoints(name);
             c->VistrelConfigFile = QxRegistry->GetVistrelConfigFile(name);
@@ -676,6 +709,7 @@ void TMainFrm::ShowConnectionDetails()
         edtLocationName->clear();
         edtVistrel->clear();
         edtCompanyName->clear();
+        edtTAPIServiceAddress->clear();
         SetComboText(cbTAPIProvider, QString());
         SetComboText(cbTAPIDriver, QString());
         chBypassProxy->setChecked(false);
@@ -746,6 +780,8 @@ void TMainFrm::ShowConnectionDetails()
         rbNoSave->setChecked(true);
         break;
     }
+    edtTAPIServiceAddress->setText(c->TAPIServiceAddress);
+    edtTAPIServiceAddress->setEnabled(cbTAPIProvider->isEnabled());
     chUpdateEndpointList->setChecked(c->UpdateConnectionEndpoints);
     chBypassProxy->setChecked(c->BypassProxy);
     edtVistrel->setText(c->VistrelConfigFile);
@@ -864,6 +900,7 @@ void TMainFrm::RadioCTIClick()
         c->TAPIProvider = cbTAPIProvider->currentText();
         c->TAPIDriver = cbTAPIDriver->currentText();
     }
+    edtTAPIServiceAddress->setEnabled(c->ClientBasedCTI);
     SetTouched(true);
     MarkMissingProvider();
 }
@@ -1051,6 +1088,9 @@ bool TMainFrm::WriteConnections()
             QxRegistry->SetBypassProxy(n, c->BypassProxy);
             for (int d = 0; d < c->Details().Count(); ++d)
                 QxRegistry->AddConnectionEndPoint(n, c->Details().GetItem(d)->ServerName(), c->Details().GetItem(d)->Port());
+            const QString address = c->IsClientBased() ? c->TAPIServiceAddress.trimmed() : QString();
+            if (!address.isEmpty() && !tapi::WriteTapiServiceAddress(*QxRegistry, QxRegistry->RootKeyWrite(), n, address))
+                throw EOpenKeyFailure(TRegistry::HiveError(QxRegistry->RootKeyWrite()));
         }
         QxRegistry->SetRootKeyRead(QxRegistry->RootKeyWrite());
         if (boolGlobalMode)
@@ -1086,6 +1126,21 @@ bool TMainFrm::SaveSettings()
         ShowInfo(Format(sNotValidFolder, {c->VistrelConfigFile}));
         edtVistrel->setFocus();
         edtVistrel->selectAll();
+        return false;
+    }
+    // A telephony service's address is a name in the user's runtime folder or a socket path.
+    for (int i = 0; i < QxConnections->Count(); ++i) {
+        TQxConnection* c = QxConnections->GetItem(i);
+        const QString problem = c->IsClientBased() ? tapi::TapiServiceAddressProblem(c->TAPIServiceAddress) : QString();
+        if (problem.isEmpty())
+            continue;
+        cggConnections->SelectRow(cggConnections->RowOf(c));
+        ShowConnectionDetails();
+        pcMain->setCurrentWidget(tsConnections);
+        pcConnectionDetails->setCurrentWidget(tsAgent);
+        ShowInfo(problem);
+        edtTAPIServiceAddress->setFocus();
+        edtTAPIServiceAddress->selectAll();
         return false;
     }
     for (int i = 0; i < QxConnections->Count(); ++i) {

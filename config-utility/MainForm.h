@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QSpinBox;
 class QTabWidget;
 class QTimeEdit;
@@ -94,6 +95,7 @@ public:
     void About();
 
     // The controls, by the names the pages use.
+    QScrollArea* sbMain;
     QTabWidget* pcMain;
     QWidget* tsConnections;
     QWidget* tsLogging;
@@ -126,6 +128,7 @@ public:
     QRadioButton* rbCurrentUser;
     QRadioButton* rbNoSave;
     QLineEdit* edtVistrel;
+    QLineEdit* edtTAPIServiceAddress;
     TDriveComboBox* dcbVistrel;
     TTessalyDirectoryListBox* dlbVistrel;
     TFileListBox* flbVistrel;

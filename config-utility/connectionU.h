@@ -44,11 +44,18 @@ public:
     QString LocationName;
     QString TAPIProvider;
     QString TAPIDriver;
+    // "TAPIServiceAddress": the telephony service the line is reached through (empty: none).
+    QString TAPIServiceAddress;
     QString DnStorage;
     bool UpdateConnectionEndpoints = false;
     QString VistrelConfigFile;
     QString StartupDtmfSequence;
     bool ClientBasedCTI = false;
+    // Client-based CTI chosen, or a connection type other than light mode stored.
+    bool IsClientBased() const
+    {
+        return ClientBasedCTI || (!TAPIProvider.isEmpty() && TAPIProvider != QLatin1String("Light Mode"));
+    }
     QString CompanyName;
     bool BypassProxy = false;
 

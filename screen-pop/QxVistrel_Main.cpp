@@ -15,6 +15,7 @@
 #include "screen-pop/ScriptWindowU.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
@@ -27,6 +28,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSplitter>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
@@ -258,7 +260,11 @@ TForm1* TForm1::Instance() { return GInstance; }
 
 void TForm1::FormCreate(const QStringList& Params)
 {
-    resize(887, 773);
+    // The design's size, within the screen (its frame allowed for): the log and lists scroll.
+    QSize size(887, 773);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
+    resize(size);
     MemoLog = new QPlainTextEdit();
     MemoLog->setObjectName(QStringLiteral("MemoLog"));
     MemoLog->setReadOnly(true);

@@ -25,7 +25,10 @@ QMessageBox::StandardButton TQxMessageBoxDialogs::Exec(QMessageBox::Icon Icon, c
     // Texts written for Windows break lines with a lone "\r", which a label does not.
     QString shown = Text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox box(Icon, FTitle.isEmpty() ? QGuiApplication::applicationDisplayName() : FTitle, shown, Buttons);
+    // A dialog of the window the user works in: it opens above it (without a parent the window
+    // manager may stack it beneath).
+    QMessageBox box(Icon, FTitle.isEmpty() ? QGuiApplication::applicationDisplayName() : FTitle, shown, Buttons,
+                    QApplication::activeWindow());
     // Texts carry server fault texts and contact data: shown as they are, never read as markup.
     box.setTextFormat(Qt::PlainText);
     box.setEscapeButton(Negative);
@@ -103,7 +106,7 @@ bool TQxMessageBoxDialogs::InputQuery(const QString& Caption, const QString& Pro
     if (!OnGuiThread())
         return false;
     bool ok = false;
-    const QString typed = QInputDialog::getText(nullptr, Caption, Prompt, QLineEdit::Normal, Value, &ok);
+    const QString typed = QInputDialog::getText(QApplication::activeWindow(), Caption, Prompt, QLineEdit::Normal, Value, &ok);
     if (ok)
         Value = typed;
     return ok;

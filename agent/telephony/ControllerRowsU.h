@@ -116,6 +116,13 @@ inline void HandleDtmf(C& X)
     std::unique_ptr<MSendDtmf> dtmf(static_cast<MSendDtmf*>(X.Msg.release()));
     X.C.HandleDTMFMessage(std::move(dtmf));
 }
+// The first call's drop while a held call's placement in queue waits for the switch to take it
+// off hold: the caller hung up, nothing was placed.
+inline bool PlacementNotUnheld(C& X)
+{
+    return X.IsFirst(X.Cid()) && Active<MPlaceInQueue>(X) && X.S.Field(QStringLiteral("FPlaceFromHold")).toBool() &&
+           !X.S.Field(QStringLiteral("FPlaceUnheld")).toBool();
+}
 // The conference call takes the inquiry call's contact id; MConferenceCompleted goes to the
 // server (ContactIdInquiry the returned id, ContactIdFirst the first call's).
 void ConferenceConnected(C& X);

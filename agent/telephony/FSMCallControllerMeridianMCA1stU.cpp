@@ -146,6 +146,8 @@ QStringList TControllerDef::Describe() const
     lines << QStringLiteral("initial: ") + Initial << QStringLiteral("started: ") + StartedText;
     lines << QStringLiteral("dispatch: ") + Dispatch.Keys().join(QLatin1Char(','));
     lines << QStringLiteral("on create: ") + OnCreate.Keys().join(QLatin1Char(','));
+    if (!TransferConfirmedBySwitch)
+        lines << QStringLiteral("transfer reported without the switch's confirmation");
     return lines;
 }
 
@@ -229,7 +231,9 @@ void TFSMCallControllerMeridianMCA1st::CheckTransferTimeout()
     if (FTransferTimeoutTime == 0 || Clock().NowMs() < FTransferTimeoutTime)
         return;
     std::unique_ptr<TQxMessage> failure;
-    if (State()->ClassName() == QLatin1StringView("STransferOnePartDropped")) {
+    const QString state = State()->ClassName();
+    if (state == QLatin1StringView("STransferOnePartDropped") || state == QLatin1StringView("STransferInitiated") ||
+        state == QLatin1StringView("STransferUnconfirmed")) {
         failure = CreateOpFailedMsg(11001, TReason::noCall);
         const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
         const QDateTime now = QDateTime::currentDateTime();

@@ -85,6 +85,9 @@ struct TControllerDef {
     std::function<void(TFSMCallControllerMeridianMCA1st&, const MDevSpecific&)> DevSpecific;
     // Run when a state object of that name is made.
     TKeyedList<std::function<void(TFSMCallControllerMeridianMCA1st&)>> OnCreate;
+    // A transfer (or a park or placement by transfer) is reported only once the switch accepted
+    // it (MTransferConfirmed); false for a line whose transfer is the agent leaving a conference.
+    bool TransferConfirmedBySwitch = true;
 
     QStringList Describe() const;
     // Faults of the rows and hooks: a state they name that the definition lacks.

@@ -174,20 +174,21 @@ void EndTapiMachineWaits()
     GWaitEnded.notify_all();
 }
 
-void TFSMTAPI::Pause(int Ms)
+bool TFSMTAPI::Pause(int Ms, const std::function<bool()>& EndEarly)
 {
     if (Ms <= 0)
-        return;
+        return true;
     const std::int64_t until = Clock().NowMs() + Ms;
     std::unique_lock lock(GWaitLock);
     const std::uint64_t epoch = GWaitEpoch;
     // The clock may be moved by hand: it is looked at again every few milliseconds.
-    while (GWaitEpoch == epoch && !Terminated()) {
+    while (GWaitEpoch == epoch && !Terminated() && !(EndEarly && EndEarly())) {
         const std::int64_t left = until - Clock().NowMs();
         if (left <= 0)
-            break;
+            return true;
         GWaitEnded.wait_for(lock, std::chrono::milliseconds(std::min<std::int64_t>(left, 5)));
     }
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------

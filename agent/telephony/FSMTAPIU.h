@@ -120,9 +120,10 @@ public:
     // Handles one message as the thread does (tests drive the engine without the thread).
     void HandleOne(std::unique_ptr<TQxMessage> Msg);
 
-    // A wait of a row on the machine's clock; it ends early when the machine is told to end or
-    // telephony stops (EndTapiMachineWaits).
-    void Pause(int Ms);
+    // A wait of a row on the machine's clock; it ends early when the machine is told to end,
+    // telephony stops (EndTapiMachineWaits) or EndEarly (looked at every few milliseconds) holds.
+    // True when it ran its whole time.
+    bool Pause(int Ms, const std::function<bool()>& EndEarly = {});
 
 protected:
     void Execute() override;

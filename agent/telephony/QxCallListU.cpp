@@ -166,6 +166,15 @@ std::shared_ptr<TQxCall> TQxCallList::ConferenceCall() const
 // ---------------------------------------------------------------------------------------------
 // Creation and removal
 
+std::shared_ptr<TQxCall> TQxCallList::CallOf(int ContactId) const
+{
+    std::lock_guard<std::recursive_mutex> guard(FCS);
+    for (const auto& call : FSlots)
+        if (call && call->ContactId() == ContactId)
+            return call;
+    return nullptr;
+}
+
 void TQxCallList::RemoveCall(TSlot Slot)
 {
     std::shared_ptr<TQxCall> call = std::move(FSlots[Slot]);

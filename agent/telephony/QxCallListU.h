@@ -104,6 +104,8 @@ public:
     std::shared_ptr<TQxCall> FirstCall() const;
     std::shared_ptr<TQxCall> InquiryCall() const;
     std::shared_ptr<TQxCall> ConferenceCall() const;
+    // The record of the call with the contact id (nullptr: none).
+    std::shared_ptr<TQxCall> CallOf(int ContactId) const;
 
 private:
     enum TSlot { First, Inquiry, Conference, SlotCount };

@@ -1,5 +1,8 @@
 #include "agent/telephony/QxCallU.h"
 
+#include "agent/telephony/TAPIMsgU.h"
+#include "agent/telephony/TelephonyMsgU.h"
+
 #include "QxCommon/LogU.h"
 
 #include <algorithm>
@@ -157,6 +160,9 @@ int TQxCall::ContactIdOld() const
 
 void TQxCall::PostToMachine(std::unique_ptr<TQxMessage> Msg)
 {
+    if (dynamic_cast<const MDropCall*>(Msg.get()) || dynamic_cast<const MIdle*>(Msg.get()) ||
+        dynamic_cast<const MDisconnected*>(Msg.get()))
+        FEnding = true;
     if (FFSMCall) {
         FFSMCall->Post(std::move(Msg));
         return;

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <atomic>
 #include <mutex>
 
 namespace telephony {
@@ -92,8 +93,12 @@ public:
     int TAPICallState() const { return FTAPICallState; }
     void SetTAPICallState(int Value) { FTAPICallState = Value; }
 
-    // Hands Msg to the machine; without one the message is dropped with an Error entry.
+    // Hands Msg to the machine; without one the message is dropped with an Error entry. A drop
+    // of the call, or the switch's report that it went idle or was disconnected, marks it ending.
     void PostToMachine(std::unique_ptr<TQxMessage> Msg);
+    // The call's end is on its way to its machines (any thread): a wait of a row on its behalf
+    // (digits being played) need not go on.
+    bool Ending() const { return FEnding.load(); }
 
 private:
     friend class TQxCallList;
@@ -107,6 +112,7 @@ private:
     ICallMachine* FFSMCall = nullptr;
     tapi::HCALL FTapiCallId = 0;
     int FTAPICallState = -1;
+    std::atomic<bool> FEnding{false};
 };
 
 } // namespace telephony

@@ -51,17 +51,6 @@ TStateArgs RetrieveArgs(C& X, bool DropCallPerformed)
                       {QStringLiteral("FContactIdInquiry"), X.As<MRetrieveCall>()->ContactIdInquiry()}};
 }
 
-void PatchNoCall(TMachineDef<C>& M)
-{
-    M.ReplaceRow(QStringLiteral("SNoCall"), QStringLiteral("dropped.valid"),
-                 Row(Is<MCallDropped>(), ToPort, Same<C>(),
-                     G(QStringLiteral("valid contact id; a call of the list has it"), [](C& X) {
-                         auto list = X.List();
-                         return TFSMCallController::IsValidBriskoContactId(X.Cid()) && list &&
-                                list->IsValidContactId(X.Cid());
-                     })));
-}
-
 void PatchCall(TMachineDef<C>& M)
 {
     const QString call = QStringLiteral("SCall");
@@ -148,7 +137,6 @@ TControllerDef Build()
     def.StartedText = QStringLiteral(" Switch: Centrex");
     def.DevSpecific = LineCurrent;
     TMachineDef<C>& M = def.Machine;
-    PatchNoCall(M);
     PatchSingleFailureRow(def);
     PatchCall(M);
     PatchRetrieveInitiated(M);

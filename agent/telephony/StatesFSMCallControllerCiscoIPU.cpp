@@ -93,7 +93,7 @@ void PatchNoCall(TMachineDef<C>& M)
                      X.Discard();
                  }));
     // Every drop ends the placeholder and the conference call after its own row.
-    for (const char* key : {"dropped.valid", "dropped.conference", "dropped.repaired", "dropped"}) {
+    for (const char* key : {"dropped.valid", "dropped.gone", "dropped.conference", "dropped.repaired", "dropped"}) {
         TCtlRow row = M.State(noCall).Rows.At(QString::fromLatin1(key));
         row.Action = [inner = row.Action](C& X) {
             inner(X);
@@ -204,6 +204,13 @@ void AddCallDroppedRows(TStateDef<C>& S, const TMachineDef<C>& M)
                          RemoveBoth(X);
                      }),
         ToS(noCall), firstAnd(QStringLiteral("active MParkContact"), Active<MParkContact>));
+    add("dropped.first.placeInQueue.notUnheld",
+        DroppedEntry(first,
+                     [](C& X) {
+                         X.Failure(11001, TReason::noCall);
+                         EndAsFirst(X);
+                     }),
+        ToS(noCall), G(QStringLiteral("first call's; active MPlaceInQueue; held, unhold not confirmed"), PlacementNotUnheld));
     add("dropped.first.placeInQueue",
         DroppedEntry(first,
                      [](C& X) {
@@ -269,6 +276,17 @@ void RebuildCall(TMachineDef<C>& M)
             HandleDtmf(X);
         }));
     add(QStringLiteral("directTransferCall"), Row(Is<MDirectTransferCall>(), Forward));
+    // Only the calls the list knows are redirected (the first call, the inquiry, the placeholder
+    // and the conference call): a stale drop from the server names a call long gone and must not
+    // end the live one.
+    add(QStringLiteral("callOperation.unknownId"),
+        Row(Is<MDropCall, MMuteCall, MUnMuteCall>(QStringLiteral("MDropCall|MMuteCall|MUnMuteCall")),
+            [](C& X) { Refuse(X, QStringLiteral("Operation on a call the list does not hold"), 11001, TReason::noCall); },
+            Same<C>(), G(QStringLiteral("contact id of no listed call"), [](C& X) {
+                const int id = X.Cid();
+                auto list = X.List();
+                return id != KPlaceholder && id != KConference && !(list && list->IsValidContactId(id));
+            })));
     add(QStringLiteral("unmute"), Row(Is<MUnMuteCall>(), [](C& X) {
             int id = 0;
             if (FindParked(X, id))

@@ -171,8 +171,8 @@ TControllerDef Build()
     M.InsertRowBefore(originalDropped, QStringLiteral("dropped.inquiry"), QStringLiteral("dropped.conference"),
                       DebugDiscardRow(QStringLiteral("Conference call is dropped")));
 
-    // SInquiryCallActive is the Part's whole table; the rows it shares with the reference keep
-    // their unmarked form.
+    // SInquiryCallActive is built whole for third party (BuildInquiryCallActive); the rows it
+    // shares with the reference keep their unmarked form.
     auto& inquiryActive = M.State(QStringLiteral("SInquiryCallActive"));
     inquiryActive.Rows = {};
     BuildInquiryCallActive(inquiryActive);
@@ -205,6 +205,8 @@ TControllerDef Build()
     M.RemoveRow(onePart, QStringLiteral("dropped.park"));
     M.ReplaceRow(onePart, QStringLiteral("dropped"), Row(Is<MCallDropped>(), Discard, ToS(QStringLiteral("STransferTwoPartsDropped"))));
 
+    // The transfer is the agent leaving the conference: no switch's acceptance comes for it.
+    def.TransferConfirmedBySwitch = false;
     auto& twoParts = M.AddState(QStringLiteral("STransferTwoPartsDropped"));
     twoParts.Rows = reference.State(onePart).Rows;
     def.OnCreate.Add(QStringLiteral("STransferTwoPartsDropped"), [](TFSMCallControllerMeridianMCA1st& Ctl) { Ctl.SetTransferTimeoutTime(); });

@@ -86,9 +86,23 @@ void BuildNoCall(TStateDef<C>& S)
                  X.LogState(TLogType::Error, QStringLiteral("EventMsg for unknown call"));
                  X.ToPort();
              }))
+        // A drop is reported only for a call the list still holds: a call the controller has
+        // already reported and removed (the agent's drop of a conference ends every leg at once)
+        // sends its own drop late, and it must not be reported again.
         .Add(QStringLiteral("dropped.valid"),
              Row(Is<MCallDropped>(), ToPort, Same<C>(),
-                 G(QStringLiteral("valid contact id"), [](C& X) { return TFSMCallController::IsValidBriskoContactId(X.Cid()); })))
+                 G(QStringLiteral("valid contact id; a call of the list has it"), [](C& X) {
+                     auto list = X.List();
+                     return TFSMCallController::IsValidBriskoContactId(X.Cid()) && list && list->IsValidContactId(X.Cid());
+                 })))
+        .Add(QStringLiteral("dropped.gone"),
+             Row(Is<MCallDropped>(),
+                 [](C& X) {
+                     X.LogState(TLogType::Debug, QStringLiteral("Drop of a call no longer listed discarded"),
+                                {QStringLiteral("ContactId: ") + QString::number(X.Cid())});
+                     X.Discard();
+                 },
+                 Same<C>(), G(QStringLiteral("valid contact id"), [](C& X) { return TFSMCallController::IsValidBriskoContactId(X.Cid()); })))
         // 56 is a conference call that never got an id: not the first call's drop (the first call
         // may by then be the agent's next contact).
         .Add(QStringLiteral("dropped.conference"),
@@ -201,7 +215,13 @@ void BuildCall(TStateDef<C>& S)
                  X.Failure(11003, TReason::notSupported);
                  X.Discard();
              }))
-        .Add(QStringLiteral("placeInQueue"), Row(Is<MPlaceInQueue>(), Forward))
+        // A held call is placed in queue once the switch took it off hold again (its unhold
+        // confirmed): until then the caller's hang-up is no placement.
+        .Add(QStringLiteral("placeInQueue"), Row(Is<MPlaceInQueue>(), [](C& X) {
+                 X.S.SetField(QStringLiteral("FPlaceFromHold"), X.IsParked(X.Cid()));
+                 X.S.SetField(QStringLiteral("FPlaceUnheld"), false);
+                 X.Forward();
+             }))
         .Add(QStringLiteral("twoCallOperation"),
              Row(Is<MAlternateCalls, MMakeConference, MTransferCall>(QStringLiteral("MAlternateCalls|MMakeConference|MTransferCall")),
                  [](C& X) {
@@ -233,7 +253,12 @@ void BuildCall(TStateDef<C>& S)
              Row(Is<MCallMuted>(), Discard, Same<C>(), G(QStringLiteral("active MDirectTransferCall"), Active<MDirectTransferCall>)))
         .Add(QStringLiteral("muted"), Row(Is<MCallMuted>(), ToPort))
         .Add(QStringLiteral("unmuted.placeInQueue"),
-             Row(Is<MCallUnMuted>(), Discard, Same<C>(), G(QStringLiteral("active MPlaceInQueue"), Active<MPlaceInQueue>)))
+             Row(Is<MCallUnMuted>(),
+                 [](C& X) {
+                     X.S.SetField(QStringLiteral("FPlaceUnheld"), true);
+                     X.Discard();
+                 },
+                 Same<C>(), G(QStringLiteral("active MPlaceInQueue"), Active<MPlaceInQueue>)))
         .Add(QStringLiteral("unmuted.inquiry"),
              Row(Is<MCallUnMuted>(), Discard, Same<C>(),
                  G(QStringLiteral("inquiry being set up, inquiry call not idle"), [](C& X) {
@@ -271,6 +296,14 @@ void BuildCall(TStateDef<C>& S)
                  },
                  ToS(QStringLiteral("SNoCall")),
                  G(QStringLiteral("first call's; active MParkContact"), [](C& X) { return X.IsFirst(X.Cid()) && Active<MParkContact>(X); })))
+        .Add(QStringLiteral("dropped.first.placeInQueue.notUnheld"),
+             Row(Is<MCallDropped>(),
+                 [](C& X) {
+                     X.Failure(11001, TReason::noCall);
+                     X.ToPort();
+                 },
+                 ToS(QStringLiteral("SNoCall")),
+                 G(QStringLiteral("first call's; active MPlaceInQueue; held, unhold not confirmed"), PlacementNotUnheld)))
         .Add(QStringLiteral("dropped.first.placeInQueue"),
              Row(Is<MCallDropped>(),
                  [](C& X) {
@@ -809,6 +842,31 @@ void ConferenceConnected(C& X)
 
 } // namespace ctlrows
 
+namespace {
+
+// The switch accepted the transfer (or the line's transfer needs no acceptance).
+bool Confirmed(C& X)
+{
+    return !X.C.Definition().TransferConfirmedBySwitch || X.S.Field(QStringLiteral("FConfirmed")).toBool();
+}
+void Confirm(C& X)
+{
+    X.S.SetField(QStringLiteral("FConfirmed"), true);
+    X.Discard();
+}
+// What the transfer did, as the active operation asked for it.
+void ReportTransfer(C& X)
+{
+    if (Active<MPlaceInQueue>(X))
+        Send(X, std::make_unique<MPlacedInQueue>(&X.C, X.FirstCid()));
+    else if (Active<MParkContact>(X))
+        Send(X, std::make_unique<MContactParked>(&X.C, X.FirstCid()));
+    else
+        Send(X, std::make_unique<MCallTransferred>(&X.C, X.FirstCid(), X.InquiryCid()));
+}
+
+} // namespace
+
 // Both part-terminated states; the second reports the last party's drop.
 void BuildConferencePartTerminated(TStateDef<TCtlCtx>& S, bool Second)
 {
@@ -883,26 +941,34 @@ void BuildTransferOnePartDropped(TStateDef<TCtlCtx>& S)
                    Refuse(X, QStringLiteral("Operation invalid in state"), 11003, TReason::wrongState);
                }))
         .Add(QStringLiteral("muted"), Row(Is<MCallMuted>(), Discard))
+        .Add(QStringLiteral("confirmed"), Row(Is<MTransferConfirmed>(), Confirm))
         .Add(QStringLiteral("dropped.placeInQueue"),
              Row(Is<MCallDropped>(),
                  [](C& X) {
                      X.Discard();
-                     Send(X, std::make_unique<MPlacedInQueue>(&X.C, X.FirstCid()));
+                     ReportTransfer(X);
                  },
-                 ToS(QStringLiteral("SNoCall")), G(QStringLiteral("active MPlaceInQueue"), Active<MPlaceInQueue>)))
+                 ToS(QStringLiteral("SNoCall")), G(QStringLiteral("active MPlaceInQueue; the switch confirmed"), [](C& X) {
+                     return Active<MPlaceInQueue>(X) && Confirmed(X);
+                 })))
         .Add(QStringLiteral("dropped.park"),
              Row(Is<MCallDropped>(),
                  [](C& X) {
                      X.Discard();
-                     Send(X, std::make_unique<MContactParked>(&X.C, X.FirstCid()));
+                     ReportTransfer(X);
                  },
-                 ToS(QStringLiteral("SNoCall")), G(QStringLiteral("active MParkContact"), Active<MParkContact>)))
+                 ToS(QStringLiteral("SNoCall")), G(QStringLiteral("active MParkContact; the switch confirmed"), [](C& X) {
+                     return Active<MParkContact>(X) && Confirmed(X);
+                 })))
         .Add(QStringLiteral("dropped"), Row(Is<MCallDropped>(),
                                             [](C& X) {
                                                 X.Discard();
-                                                Send(X, std::make_unique<MCallTransferred>(&X.C, X.FirstCid(), X.InquiryCid()));
+                                                ReportTransfer(X);
                                             },
-                                            ToS(QStringLiteral("SNoCall"))))
+                                            ToS(QStringLiteral("SNoCall")), G(QStringLiteral("the switch confirmed"), Confirmed)))
+        // Both calls ended and the switch has not accepted the transfer: it is not reported until
+        // the switch accepts it; a refusal or the time-out is its failure.
+        .Add(QStringLiteral("dropped.unconfirmed"), Row(Is<MCallDropped>(), Discard, ToS(QStringLiteral("STransferUnconfirmed"))))
         .Add(QStringLiteral("failed"),
              Row(Is<TOperationFailedMsg>(),
                  [](C& X) {
@@ -935,7 +1001,10 @@ void BuildTransferInitiated(TStateDef<C>& S)
                    Refuse(X, QStringLiteral("Operation invalid in state"), 11003, TReason::wrongState);
                }))
         .Add(QStringLiteral("muted"), Row(Is<MCallMuted>(), Discard))
-        .Add(QStringLiteral("dropped"), Row(Is<MCallDropped>(), Discard, ToS(QStringLiteral("STransferOnePartDropped"))));
+        .Add(QStringLiteral("confirmed"), Row(Is<MTransferConfirmed>(), Confirm))
+        .Add(QStringLiteral("dropped"), Row(Is<MCallDropped>(), Discard, ToS(QStringLiteral("STransferOnePartDropped"), [](C& X) {
+                                                return TStateArgs{{QStringLiteral("FConfirmed"), X.S.Field(QStringLiteral("FConfirmed")).toBool()}};
+                                            })));
     for (auto& [key, row] :
          {failedTo("failed.inquiryConnected", "SInquiryCallActive", QStringLiteral("inquiry call connected"),
                    [](C& X) { return IsConnected(X, X.InquiryCid()); }),
@@ -944,10 +1013,60 @@ void BuildTransferInitiated(TStateDef<C>& S)
           failedTo("failed.bothParked", "SMuted", QStringLiteral("both calls parked"),
                    [](C& X) { return X.IsParked(X.InquiryCid()) && X.IsParked(X.FirstCid()); })})
         S.Rows.Add(key, row);
+    // The transfer's failure (the switch's refusal or the time-out) with a call already gone: that
+    // call's end is reported too, and the state follows the calls left.
+    S.Rows.Add(QStringLiteral("failed.callGone"),
+               Row(Is<TOperationFailedMsg>(),
+                   [](C& X) {
+                       const int first = X.FirstCid();
+                       const int inquiry = X.InquiryCid();
+                       const bool firstIdle = X.IsIdle(first);
+                       const bool inquiryIdle = X.IsIdle(inquiry);
+                       X.CompleteAndSend();
+                       if (firstIdle)
+                           Send(X, std::make_unique<MCallDropped>(&X.C, first));
+                       if (inquiryIdle)
+                           Send(X, std::make_unique<MCallDropped>(&X.C, inquiry));
+                   },
+                   Choose<C>(QStringLiteral("SNoCall|SInquiryOriginalPartDropped|SCall"), [](C& X) {
+                       const bool firstIdle = X.IsIdle(X.FirstCid());
+                       if (firstIdle && X.IsIdle(X.InquiryCid()))
+                           return QStringLiteral("SNoCall");
+                       return firstIdle ? QStringLiteral("SInquiryOriginalPartDropped") : QStringLiteral("SCall");
+                   }),
+                   G(QStringLiteral("a call idle"), [](C& X) { return X.IsIdle(X.FirstCid()) || X.IsIdle(X.InquiryCid()); })));
     S.Rows.Add(QStringLiteral("failed"), Row(Is<TOperationFailedMsg>(), [](C& X) {
                    X.LogState(TLogType::Debug, QStringLiteral("Unexpected state of calls in operationFailed"), {QString()});
                    X.CompleteAndSend();
                }));
+    AddControllerDefaultRows(S);
+}
+
+// Both calls ended before the switch accepted the transfer: accepted late, it is reported; refused
+// or timed out, the failure and both calls' ends are.
+void BuildTransferUnconfirmed(TStateDef<C>& S)
+{
+    S.Rows.Add(QStringLiteral("operation"), Row(Is<TTelephonyOpMsg>(), [](C& X) {
+                   Refuse(X, QStringLiteral("Operation invalid in state"), 11003, TReason::wrongState);
+               }))
+        .Add(QStringLiteral("muted"), Row(Is<MCallMuted>(), Discard))
+        .Add(QStringLiteral("dropped"), Row(Is<MCallDropped>(), Discard))
+        .Add(QStringLiteral("confirmed"), Row(Is<MTransferConfirmed>(),
+                                              [](C& X) {
+                                                  X.Discard();
+                                                  ReportTransfer(X);
+                                              },
+                                              ToS(QStringLiteral("SNoCall"))))
+        .Add(QStringLiteral("failed"), Row(Is<TOperationFailedMsg>(),
+                                           [](C& X) {
+                                               const int first = X.FirstCid();
+                                               const int inquiry = X.InquiryCid();
+                                               X.CompleteAndSend();
+                                               Send(X, std::make_unique<MCallDropped>(&X.C, first));
+                                               if (inquiry != 0)
+                                                   Send(X, std::make_unique<MCallDropped>(&X.C, inquiry));
+                                           },
+                                           ToS(QStringLiteral("SNoCall"))));
     AddControllerDefaultRows(S);
 }
 
@@ -985,6 +1104,17 @@ void BuildDispatch(TKeyedList<TCtlDispatch>& D)
                                                 || dynamic_cast<const MContactIdUpdated*>(&M);
                                      },
                                      [](Ctl& C, std::unique_ptr<TQxMessage> M) { C.SendMsgToTelePort(std::move(M)); }});
+    // The switch's acceptance of a transfer matters only while one is under way.
+    D.Add(QStringLiteral("transferConfirmed"), {Takes<MTransferConfirmed>(), [](Ctl& C, std::unique_ptr<TQxMessage> M) {
+              const QString state = C.State() ? C.State()->ClassName() : QString();
+              if (state == QLatin1StringView("STransferInitiated") || state == QLatin1StringView("STransferOnePartDropped") ||
+                  state == QLatin1StringView("STransferUnconfirmed")) {
+                  C.HandleTelephonyMessage(Cast<TTelephonyBaseMsg>(std::move(M)));
+                  return;
+              }
+              Log(TLogType::Debug, C.ClassName(), QStringLiteral("Execute"), QStringLiteral("Transfer confirmed outside a transfer"),
+                  {state});
+          }});
     D.Add(QStringLiteral("devSpecific"), {Takes<MDevSpecific>(), [](Ctl& C, std::unique_ptr<TQxMessage> M) {
                                               C.HandleDevSpecificMsg(*Cast<MDevSpecific>(std::move(M)));
                                           }});
@@ -1020,9 +1150,13 @@ TControllerDef BuildReference()
     BuildConferencePartTerminated(def.Machine.AddState(QStringLiteral("SConferencePartTerminated1")), false);
     BuildConferencePartTerminated(def.Machine.AddState(QStringLiteral("SConferencePartTerminated2")), true);
     BuildTransferInitiated(def.Machine.AddState(QStringLiteral("STransferInitiated")));
+    BuildTransferUnconfirmed(def.Machine.AddState(QStringLiteral("STransferUnconfirmed")));
     BuildTransferOnePartDropped(def.Machine.AddState(QStringLiteral("STransferOnePartDropped")));
     BuildDispatch(def.Dispatch);
+    // A transfer not accepted, or not ended, within the time-out has failed.
+    def.OnCreate.Add(QStringLiteral("STransferInitiated"), [](Ctl& C) { C.SetTransferTimeoutTime(); });
     def.OnCreate.Add(QStringLiteral("STransferOnePartDropped"), [](Ctl& C) { C.SetTransferTimeoutTime(); });
+    def.OnCreate.Add(QStringLiteral("STransferUnconfirmed"), [](Ctl& C) { C.SetTransferTimeoutTime(); });
     return def;
 }
 

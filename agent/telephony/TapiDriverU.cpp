@@ -894,6 +894,8 @@ void TTAPIDriver::HandleLineReplyMessage(const LINEMESSAGE& Msg)
             } else if (name == MLineCompleteTransfer::StaticClassName()) {
                 if (newCall)
                     list->SetTAPICallId(list->ConferenceCallContactId(), newCall);
+                // A transfer is reported only once the switch accepted it.
+                PostToCallController(std::make_unique<MTransferConfirmed>(this, op->ContactId()));
             } else if (name == MLineSetUpConference::StaticClassName()) {
                 list->SetTAPICallId(list->ConferenceCallContactId(), FTAPICallIdConferenceSetUpConf);
                 list->SetTAPICallId(list->InquiryCallContactId(), FTAPICallIdInquirySetUpConf);

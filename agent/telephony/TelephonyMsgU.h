@@ -457,6 +457,10 @@ IXO_TELEPHONY_SIMPLE_EVENT(MPlacedInQueue)
 // An event the machines do not translate; never sent to the server.
 IXO_TELEPHONY_SIMPLE_EVENT(MUnknownEvent)
 
+// The switch accepted a transfer (lineCompleteTransfer's LINE_REPLY success) for the call with the
+// contact id; for the controller only, never sent to the server.
+IXO_TELEPHONY_SIMPLE_EVENT(MTransferConfirmed)
+
 // A device-specific TAPI event for the controller; contact id 0; never sent to the server.
 class MDevSpecific : public TTelephonyEventMsg {
 public:

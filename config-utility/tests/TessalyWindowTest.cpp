@@ -4,6 +4,7 @@
 #include "gui/dialogs/AboutForm.h"
 #include "gui/grid/QxGridFrameU.h"
 #include "platform/filectrls/FileCtrls.h"
+#include "platform/tapi/TapiServiceAddress.h"
 
 #include <QAbstractItemView>
 #include <QLayout>
@@ -15,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -361,6 +364,48 @@ TEST_F(TessalyTest, LightModeQuestionNoStopsAndYesSaves)
     EXPECT_EQ(after.GetTAPIDriver(QStringLiteral("Main")), LightMode);
 }
 
+// "Service Address": usable with client-based CTI only; a malformed one stops the save with the
+// reason and the field focused; a good one is stored, read back at the next load and taken by
+// Vazad's provider selection; the other modes store none.
+TEST_F(TessalyTest, ServiceAddressIsCheckedStoredAndReadBack)
+{
+    UserHive(kTwo);
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(Window->edtTAPIServiceAddress->isEnabled()) << "server-based CTI has no service";
+    Window->rbClientbasedCTI->setChecked(true);
+    EXPECT_TRUE(Window->edtTAPIServiceAddress->isEnabled());
+    Window->cbTAPIProvider->setCurrentIndex(Window->cbTAPIProvider->findText(QStringLiteral("Cisco IP")));
+    Q_EMIT Window->cbTAPIProvider->activated(Window->cbTAPIProvider->currentIndex());
+    struct Case {
+        const char* Address;
+        bool Saved;
+    };
+    for (const Case& c : {Case{"site/a", false}, Case{"tel:1000", false}, Case{"/run/ixo/pbx.sock", true}, Case{"pbx-1", true}}) {
+        SCOPED_TRACE(c.Address);
+        Window->edtTAPIServiceAddress->setText(QString::fromLatin1(c.Address));
+        EXPECT_TRUE(Window->Touched());
+        const int boxes = int(Dialogs.Texts().size());
+        EXPECT_EQ(Window->SaveSettings(), c.Saved);
+        EXPECT_EQ(int(Dialogs.Texts().size()), boxes + (c.Saved ? 0 : 1));
+        TRegistry raw;
+        const QString stored = tapi::ReadTapiServiceAddress(raw, HKEY_CURRENT_USER, QStringLiteral("Main"));
+        if (c.Saved) {
+            EXPECT_EQ(stored, QString::fromLatin1(c.Address));
+            ASSERT_TRUE(Start());
+            EXPECT_EQ(Window->edtTAPIServiceAddress->text(), QString::fromLatin1(c.Address)) << "read back";
+        } else {
+            EXPECT_TRUE(Dialogs.Texts().last().contains(QStringLiteral("absolute socket path")))
+                << Dialogs.Texts().last().toStdString();
+        }
+    }
+    // Back to server-based CTI: no service stored.
+    Window->rbServerbasedCTI->setChecked(true);
+    EXPECT_FALSE(Window->edtTAPIServiceAddress->isEnabled());
+    ASSERT_TRUE(Window->SaveSettings());
+    TRegistry raw;
+    EXPECT_EQ(tapi::ReadTapiServiceAddress(raw, HKEY_CURRENT_USER, QStringLiteral("Main")), QString());
+}
+
 TEST_F(TessalyTest, InvalidLogFolderStopsTheSaveBeforeAnyConnection)
 {
     UserHive(kTwo);
@@ -660,14 +705,18 @@ TEST_F(TessalyTest, ConnectionListTakesItsShareOfThePageExactly)
 }
 
 // At its least size the window still gives every details page what its contents need: a smaller
-// one squeezed the telephony box until its radios and lists were cut off.
+// one squeezed the telephony box until its radios and lists were cut off. On a screen smaller than
+// that (here the offscreen one, 800x600) the window stays within it and the pages scroll.
 TEST_F(TessalyTest, TheLeastWindowCutsOffNoDetails)
 {
     UserHive(kTwo);
     ASSERT_TRUE(Start());
     TMainFrm& w = *Window;
-    EXPECT_GE(w.minimumWidth(), 517);
-    EXPECT_GE(w.minimumHeight(), 602);
+    const QSize room = w.screen()->availableGeometry().size() - QSize(16, 48);
+    EXPECT_GE(w.minimumWidth(), std::min(517, room.width()));
+    EXPECT_GE(w.minimumHeight(), std::min(602, room.height()));
+    EXPECT_LE(w.minimumHeight(), room.height());
+    EXPECT_LE(w.minimumWidth(), room.width());
     w.pcConnectionDetails->setCurrentWidget(w.tsAgent);
     w.show();
     w.resize(w.minimumSize());
@@ -681,6 +730,9 @@ TEST_F(TessalyTest, TheLeastWindowCutsOffNoDetails)
     }
     const int page = w.tsConnections->height();
     EXPECT_EQ(w.pnlConnectionList->height(), qRound(0.327 * page));
+    if (w.pcMain->minimumSizeHint().height() > w.sbMain->viewport()->height()) {
+        EXPECT_GT(w.sbMain->verticalScrollBar()->maximum(), 0) << "the pages scroll";
+    }
 }
 
 // The end-point commands follow the rows of the connection shown (the control states are

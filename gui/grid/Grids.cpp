@@ -1,5 +1,6 @@
 #include "gui/grid/Grids.h"
 
+#include "gui/grid/GridAccessCore.h"
 #include "gui/grid/GridAccessible.h"
 
 #include <QAccessible>
@@ -320,6 +321,9 @@ const TGridAccHandlers& TCustomGrid::AccHandlers()
 void TCustomGrid::NotifyWinEvent(int Event, int ChildId)
 {
     if (!HasWindow() || FUpdating || !FAccessibleItem)
+        return;
+    // A hidden grid (a window kept hidden and refreshed by a timer) has no focus to report.
+    if (Event == EVENT_OBJECT_FOCUS && !isVisible())
         return;
     if (AccEventObserver())
         AccEventObserver()(this, Event, ChildId);
@@ -929,6 +933,27 @@ void TCustomDrawGrid::SetEditText(int ACol, int ARow, const QString& Value)
 void TStringGrid::SetCells(int ACol, int ARow, const QString& Value)
 {
     Core().SetCells(ACol, ARow, Value);
+    if (ARow == 0 && FixedRows() > 0 && ACol >= 0 && ACol < ColCount())
+        if (const int w = ColWidths(ACol), floor = HeaderFloor(ACol, w); floor != w)
+            Core().SetColWidths(ACol, floor);
+}
+
+int TCustomGrid::HeaderFloor(int ACol, int Value) const
+{
+    if (Value <= 0 || FCore.FixedRows() == 0 || ACol < 0 || ACol >= FCore.ColCount() || GridRowMode(FCore))
+        return Value;
+    const QString text = FCore.Cells(ACol, 0);
+    if (text.isEmpty())
+        return Value;
+    // The header's text is drawn 3 pixels in from the cell's left edge, and as far from its right.
+    return std::max(Value, fontMetrics().horizontalAdvance(text) + 6);
+}
+
+void TCustomGrid::FitColumnsToHeaders()
+{
+    for (int c = 0; c < ColCount(); ++c)
+        if (const int w = ColWidths(c), floor = HeaderFloor(c, w); floor != w)
+            FCore.SetColWidths(c, floor);
 }
 
 void TStringGrid::BeginUpdate()

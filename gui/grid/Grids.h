@@ -92,7 +92,11 @@ public:
     int FixedRows() const { return FCore.FixedRows(); }
     void SetFixedRows(int Value) { FCore.SetFixedRows(Value); }
     int ColWidths(int ACol) const { return FCore.ColWidths(ACol); }
-    void SetColWidths(int ACol, int Value) { FCore.SetColWidths(ACol, Value); }
+    // A shown column is never narrower than its header's text (a width of 0 or less hides it).
+    void SetColWidths(int ACol, int Value) { FCore.SetColWidths(ACol, HeaderFloor(ACol, Value)); }
+    int HeaderFloor(int ACol, int Value) const;
+    // Widens the columns whose header texts need it (after a header text or the font changed).
+    void FitColumnsToHeaders();
     int RowHeights(int ARow) const { return FCore.RowHeights(ARow); }
     void SetRowHeights(int ARow, int Value) { FCore.SetRowHeights(ARow, Value); }
     int DefaultColWidth() const { return FCore.DefaultColWidth(); }

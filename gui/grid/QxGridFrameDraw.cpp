@@ -469,8 +469,13 @@ void TQxGridFrame::GridDrawCell(QObject*, int ACol, int ARow, const QRect& Rect,
             const int X = FFixedColWidth + 3 - Grid->CellRect(Grid->LeftCol(), ARow).left()
                           + Grid->CellRect(Grid->LeftCol(), ARow).left();
             QRect H(X, R.top(), 10000, R.height());
-            P.drawText(H, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                       Tr("Double click an empty cell here to add a new item."));
+            // The whole invitation where the grid is wide enough, else a short one, else that
+            // one elided: never a text cut off at the grid's edge.
+            const int room = Grid->viewport()->width() - X - 3;
+            QString invite = Tr("Double click an empty cell here to add a new item.");
+            if (P.fontMetrics().horizontalAdvance(invite) > room)
+                invite = P.fontMetrics().elidedText(Tr("Double click to add an item."), Qt::ElideRight, std::max(0, room));
+            P.drawText(H, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, invite);
         } else if (Fixed && Disabled) {
             DrawEmbossedText(P, R, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Fitted);
         } else {

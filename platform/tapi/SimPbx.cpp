@@ -153,6 +153,12 @@ void TSimPbxProvider::SetInitializeError(LONG Error)
     FInitializeError = Error;
 }
 
+void TSimPbxProvider::SetOnRequest(std::function<void(const TSimRequest&)> OnRequest)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FOnRequest = std::move(OnRequest);
+}
+
 void TSimPbxProvider::SetReportedApiVersion(DWORD Version)
 {
     std::lock_guard<std::mutex> guard(FLock);
@@ -201,6 +207,8 @@ LONG TSimPbxProvider::Logged(const QString& Function, const QStringList& Args, L
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     FRequests.push_back(TSimRequest{Function, Args, Result, FClock.NowMs(),
                                     std::chrono::duration_cast<std::chrono::microseconds>(now).count()});
+    if (FOnRequest)
+        FOnRequest(FRequests.back());
     FChanged.notify_all();
     return Result;
 }

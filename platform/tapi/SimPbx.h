@@ -34,6 +34,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -159,6 +160,8 @@ public:
 
     // ---- observation
     std::vector<TSimRequest> Requests() const;
+    // Called with each request as it is logged (under the provider's lock: it must not call back).
+    void SetOnRequest(std::function<void(const TSimRequest&)> OnRequest);
     QStringList RequestNames() const;
     int CountRequests(const QString& Function) const;
     void ClearRequests();
@@ -332,6 +335,7 @@ private:
     std::deque<TQueued> FQueue;
     std::vector<std::pair<HCALL, std::int64_t>> FDialToneTimeouts; // consultation call, due (ms)
     std::vector<TSimRequest> FRequests;
+    std::function<void(const TSimRequest&)> FOnRequest;
     HLINEAPP FNextApp = 0x100;
     HLINE FNextLine = 0x200;
     HCALL FNextCall = 0x10001;

@@ -175,7 +175,7 @@ void TCcContactModel::SetStatus(int ContactId, const QString& Status)
             c->C.Status = Status;
         text = StateTextLocked(false);
     }
-    FServer.Send(text);
+    Push(text);
 }
 
 QString TCcContactModel::ContactData(int ContactId, const QString& Key) const
@@ -542,7 +542,7 @@ void TCcContactModel::Offer(const TCcOffer& O)
         text = StateTextLocked(false);
         FStartAutoAnswer = false;
     }
-    FServer.Send(text);
+    Push(text);
 }
 
 void TCcContactModel::OfferCall(const TCcOffer& O) { Offer(O); }
@@ -589,9 +589,28 @@ void TCcContactModel::SetContacts(const std::vector<TCcContact>& Contacts)
     }
 }
 
+void TCcContactModel::SetPushUser(const QString& UserName)
+{
+    std::lock_guard lock(FLock);
+    FPushUser = UserName;
+}
+
+void TCcContactModel::Push(const QString& Text)
+{
+    QString user;
+    {
+        std::lock_guard lock(FLock);
+        user = FPushUser;
+    }
+    if (user.isEmpty())
+        FServer.Send(Text);
+    else
+        FServer.SendToUser(user, Text);
+}
+
 void TCcContactModel::SendState()
 {
-    FServer.Send(StateText(false));
+    Push(StateText(false));
 }
 
 void TCcContactModel::PushContactDataKeyChanged(int ContactId, const QString& Key, const QString& Value)
@@ -616,7 +635,7 @@ void TCcContactModel::PushContactDataKeyChanged(int ContactId, const QString& Ke
     e->SetAsIdentifier(QStringLiteral("keyName"), Key);
     e->SetAsLiteral(QStringLiteral("newValue"), Value);
     echo->SetAsKeyValueList(0, std::move(e));
-    FServer.Send(Head + echo->APIText() + QLatin1Char('}'));
+    Push(Head + echo->APIText() + QLatin1Char('}'));
 }
 
 void TCcContactModel::Script(const QString& Identifier, TCcAnswerKind Kind, const QString& Reason, int Count)

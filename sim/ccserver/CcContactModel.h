@@ -88,6 +88,9 @@ public:
     void SetContacts(const std::vector<TCcContact>& Contacts);
     // Sends the state as it stands (functions, contacts), not unlocking.
     void SendState();
+    // What the model sends of its own accord (offers, states, pushes) goes to this agent's GUI
+    // link (empty: the current connection, as by default).
+    void SetPushUser(const QString& UserName);
     // Changes a contact's data and pushes "contactDataKeyChanged".
     void PushContactDataKeyChanged(int ContactId, const QString& Key, const QString& Value);
 
@@ -161,7 +164,11 @@ private:
     // What an accepted, active work item is granted besides closing and parking (CcWorkItems.cpp).
     static QStringList WorkItemFunctions(const TModelContact& Contact);
 
+    // Sends Text of the model's own accord (SetPushUser).
+    void Push(const QString& Text);
+
     TCcServer& FServer;
+    QString FPushUser; // guarded by FLock
     mutable std::mutex FLock;
     std::vector<TModelContact> FContacts;
     std::map<QString, std::vector<TScripted>> FScript;

@@ -17,6 +17,10 @@
 
 namespace ccsim {
 
+const char* const TCcDirectory::PresenceRight = "presenceOthers";
+const char* const TCcDirectory::OperatorMessageRight = "operatorMessage";
+const char* const TCcDirectory::CallForwardRight = "callForward";
+
 namespace {
 
 const QStringList& StoredKeys()
@@ -119,6 +123,25 @@ public:
     QString FixedNow;
     // (source, record id) of every person a presence request asked about.
     std::set<std::pair<QString, QString>> Watched;
+
+    // Whether Agent holds the access function Function (at "execute", "modify" or "own") in the
+    // application server's rights beside the directory (the caller holds the lock). A directory on
+    // a database of its own has no rights table and checks none; nor is a connection no agent
+    // registered on checked (a bare link some tests open: a server takes no request before one).
+    bool Allowed(const QString& Agent, const QString& Function)
+    {
+        if (Agent.isEmpty())
+            return true;
+        bool rights = false, held = false;
+        Query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'access_functions'"), {},
+              [&](sqlite3_stmt*) { rights = true; });
+        if (!rights)
+            return true;
+        Query(QStringLiteral("SELECT 1 FROM access_functions WHERE agent_name = ? AND object_class_name = ? AND "
+                             "right_name IN ('execute', 'modify', 'own')"),
+              {Agent, Function}, [&](sqlite3_stmt*) { held = true; });
+        return held;
+    }
 
     // Whether the directory holds the person (the caller holds the lock).
     bool Known(const QString& Source, const QString& RecordId)
@@ -419,6 +442,18 @@ void TCcDirectory::SeedFixture()
     ocs.Attributes[QStringLiteral("presenceToken")] = QStringLiteral("in-a-meeting");
     ocs.Attributes[QStringLiteral("inactiveTimePeriod")] = QStringLiteral("42");
     AddPerson(ocs);
+    // agent1 may change others' presences, operator messages and forwarding where the directory
+    // shares the application server's rights.
+    std::lock_guard lock(*F->Lock);
+    bool rights = false;
+    F->Query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'access_functions'"), {},
+             [&](sqlite3_stmt*) { rights = true; });
+    if (rights)
+        for (const char* function : {PresenceRight, OperatorMessageRight, CallForwardRight})
+            F->Query(QStringLiteral("INSERT INTO access_functions(agent_name, object_class_name, right_name) SELECT "
+                                    "'agent1', ?, 'execute' WHERE NOT EXISTS (SELECT 1 FROM access_functions WHERE "
+                                    "agent_name = 'agent1' AND object_class_name = ?)"),
+                     {QString::fromLatin1(function), QString::fromLatin1(function)}, nullptr);
 }
 
 void TCcDirectory::Generate(int N)
@@ -471,6 +506,12 @@ std::vector<QString> TCcDirectory::AnswerSearch(const TVevodavevMsg& Msg)
 
     QString where = QStringLiteral("1=1");
     QStringList params;
+    // A structured search's conditions as the phone-book entries read them: the entry's column
+    // (empty: the entries have no such field) and the LIKE pattern.
+    struct TPbCondition {
+        QString Column, Pattern;
+    };
+    std::vector<TPbCondition> pbConditions;
     if (multi) {
         const bool phonetic = head.AsBoolDef(QStringLiteral("phoneticSearch"), false);
         const QStringList words = WordsOf(head.GetAsString(QStringLiteral("searchText")));
@@ -488,6 +529,14 @@ std::vector<QString> TCcDirectory::AnswerSearch(const TVevodavevMsg& Msg)
         }
     } else {
         QStringList conds;
+        static const QStringList entryColumns = {
+            QStringLiteral("cn"),     QStringLiteral("sn"),        QStringLiteral("givenName"),
+            QStringLiteral("telephoneNumber"), QStringLiteral("mobile"), QStringLiteral("homePhone"),
+            QStringLiteral("exchange"), QStringLiteral("facsimilePhoneNumber"), QStringLiteral("mail"),
+            QStringLiteral("notes"),  QStringLiteral("pager"),     QStringLiteral("title"),
+            QStringLiteral("street"), QStringLiteral("postOfficeBox"), QStringLiteral("postalCode"),
+            QStringLiteral("postalAddress"), QStringLiteral("uid"), QStringLiteral("o"),
+            QStringLiteral("ou"),     QStringLiteral("c")};
         for (int i = 3; i < d.Count(); ++i) {
             if (d.GetItemType(i) != itKeyValueList)
                 continue;
@@ -497,13 +546,12 @@ std::vector<QString> TCcDirectory::AnswerSearch(const TVevodavevMsg& Msg)
             const QString text = LikeEscaped(c.GetAsString(QStringLiteral("text")).toLower());
             // "recordId" names the person's record id (an agent's is its user name).
             const bool recordId = field == QLatin1StringView("recordId");
-            if (!recordId && !StoredKeys().contains(field)) {
-                conds << QStringLiteral("0=1");
-                continue;
-            }
-            const QString col =
-                QStringLiteral("lower(coalesce(%1, ''))").arg(recordId ? QStringLiteral("record_id") : Column(field));
+            // The entry's column for the condition (a phone-book entry's record id is its entry id).
+            const QString entryColumn = recordId ? QStringLiteral("e.entry_id")
+                                        : entryColumns.contains(field) ? QStringLiteral("e.") + field
+                                                                       : QString();
             QString pattern;
+            bool matching = true;
             if (option == QLatin1StringView("contains"))
                 pattern = QLatin1Char('%') + text + QLatin1Char('%');
             else if (option == QLatin1StringView("beginsWith"))
@@ -512,10 +560,16 @@ std::vector<QString> TCcDirectory::AnswerSearch(const TVevodavevMsg& Msg)
                 pattern = QLatin1Char('%') + text;
             else if (option == QLatin1StringView("equals"))
                 pattern = text;
-            else {
+            else
+                matching = false;
+            const bool known = recordId || StoredKeys().contains(field);
+            pbConditions.push_back({matching ? entryColumn : QString(), pattern});
+            if (!known || !matching) {
                 conds << QStringLiteral("0=1");
                 continue;
             }
+            const QString col =
+                QStringLiteral("lower(coalesce(%1, ''))").arg(recordId ? QStringLiteral("record_id") : Column(field));
             conds << col + QStringLiteral(" LIKE ? ESCAPE '\\'");
             params << pattern;
         }
@@ -540,10 +594,14 @@ std::vector<QString> TCcDirectory::AnswerSearch(const TVevodavevMsg& Msg)
         where += QStringLiteral(" AND (source <> 'agent' OR sub_area = ?)");
         params << sub;
     }
-    if (!includeUnreg)
+    // The agents' login state as the agent filter chooses it: every agent (unregistered ones
+    // included, whatever "onlyReady" says: a plain search sends both), the logged-in ones, or of
+    // those only the ready ones.
+    if (!includeUnreg) {
         where += QStringLiteral(" AND (source <> 'agent' OR a_isRegistered = '1')");
-    if (onlyReady)
-        where += QStringLiteral(" AND (source <> 'agent' OR a_isRegistered <> '1' OR a_agentStatus = 'ready')");
+        if (onlyReady)
+            where += QStringLiteral(" AND (source <> 'agent' OR a_agentStatus = 'ready')");
+    }
     // "IXO", "Ixo" and "brisko" are this system's own: agents and the listed phone books.
     const bool own = source == QLatin1StringView("IXO") || source == QLatin1StringView("Ixo") ||
                      source == QLatin1StringView("brisko");
@@ -604,9 +662,14 @@ std::vector<QString> TCcDirectory::AnswerSearch(const TVevodavevMsg& Msg)
                  }
                  list << item + QLatin1Char(')');
              });
-    // Phone-book persons of the asked books.
+    // Phone-book persons of the asked books, for free-text and structured searches alike.
     if (!phoneBooks.isEmpty() && (source.isEmpty() || own || source == QLatin1StringView("phonebook"))) {
-        static const char* const pbKeys[] = {"cn", "sn", "givenName", "telephoneNumber", "mobile", "mail", "uid", "o"};
+        static const QStringList pbKeys = {
+            QStringLiteral("cn"),       QStringLiteral("sn"),        QStringLiteral("givenName"),
+            QStringLiteral("telephoneNumber"), QStringLiteral("mobile"), QStringLiteral("mail"),
+            QStringLiteral("uid"),      QStringLiteral("o"),         QStringLiteral("homePhone"),
+            QStringLiteral("exchange"), QStringLiteral("pager"),     QStringLiteral("facsimilePhoneNumber"),
+            QStringLiteral("title"),    QStringLiteral("ou")};
         QString marks;
         for (int i = 0; i < phoneBooks.size(); ++i)
             marks += i ? QStringLiteral(", ?") : QStringLiteral("?");
@@ -618,22 +681,39 @@ std::vector<QString> TCcDirectory::AnswerSearch(const TVevodavevMsg& Msg)
                                           "|| coalesce(e.cn,''))) LIKE ? ESCAPE '\\'");
                 pbParams << QStringLiteral("% ") + LikeEscaped(w.toLower()) + QLatin1Char('%');
             }
-        } else
-            pbWhere = QStringLiteral(" AND 0=1");
-        if (multi)
-            F->Query(QStringLiteral("SELECT e.entry_id, e.cn, e.sn, e.givenName, e.telephoneNumber, e.mobile, e.mail, "
-                                    "e.uid, e.o FROM phonebook_entries e JOIN phonebook_folders f ON f.folder_id = "
-                                    "e.folder_id WHERE f.phonebook_id IN (%1)%2 ORDER BY e.entry_id")
-                         .arg(marks, pbWhere),
-                     pbParams, [&](sqlite3_stmt* St) {
-                         QString item = QStringLiteral("(recordId=") +
-                                        Lit(QString::number(sqlite3_column_int(St, 0)));
-                         for (int k = 0; k < 8; ++k)
-                             if (const unsigned char* t = sqlite3_column_text(St, k + 1))
-                                 item += QLatin1Char('~') + QLatin1StringView(pbKeys[k]) + QLatin1Char('=') +
-                                         Lit(QString::fromUtf8(reinterpret_cast<const char*>(t)));
-                         bucket(QStringLiteral("phonebook")) << item + QLatin1Char(')');
-                     });
+        } else {
+            // The same conditions on the entry's columns ("recordId" its entry id); a field the
+            // entries lack matches none of them.
+            QStringList conds;
+            for (const TPbCondition& c : pbConditions) {
+                if (c.Column.isEmpty()) {
+                    conds << QStringLiteral("0=1");
+                    continue;
+                }
+                conds << QStringLiteral("lower(coalesce(%1, '')) LIKE ? ESCAPE '\\'").arg(c.Column);
+                pbParams << c.Pattern;
+            }
+            pbWhere = conds.isEmpty() ? QStringLiteral(" AND 0=1")
+                                      : QStringLiteral(" AND (") +
+                                            conds.join(logic == QLatin1StringView("or") ? QStringLiteral(" OR ")
+                                                                                        : QStringLiteral(" AND ")) +
+                                            QLatin1Char(')');
+        }
+        QString cols;
+        for (const QString& k : pbKeys)
+            cols += QStringLiteral(", e.") + k;
+        F->Query(QStringLiteral("SELECT e.entry_id%1 FROM phonebook_entries e JOIN phonebook_folders f ON f.folder_id = "
+                                "e.folder_id WHERE f.phonebook_id IN (%2)%3 ORDER BY e.entry_id")
+                     .arg(cols, marks, pbWhere),
+                 pbParams, [&](sqlite3_stmt* St) {
+                     QString item = QStringLiteral("(recordId=") + Lit(QString::number(sqlite3_column_int(St, 0)));
+                     for (int k = 0; k < pbKeys.size(); ++k)
+                         if (const unsigned char* t = sqlite3_column_text(St, k + 1);
+                             t && (returnFields.isEmpty() || returnFields.contains(pbKeys[k])))
+                             item += QLatin1Char('~') + pbKeys[k] + QLatin1Char('=') +
+                                     Lit(QString::fromUtf8(reinterpret_cast<const char*>(t)));
+                     bucket(QStringLiteral("phonebook")) << item + QLatin1Char(')');
+                 });
     }
     std::vector<QString> out;
     if (source.isEmpty())
@@ -805,6 +885,13 @@ QString TCcDirectory::AnswerStoredProc(const TVevodavevMsg& Msg, const QString& 
     const QString now = Now();
     std::lock_guard lock(*F->Lock);
     auto changed = [&] { return sqlite3_changes(F->Db) > 0; };
+    static const QStringList procedures = {
+        QStringLiteral("AgentOperatorMessageAdd"),    QStringLiteral("UEOperatorMessageAdd2"),
+        QStringLiteral("AgentOperatorMessageChange"), QStringLiteral("UEOperatorMessageChange"),
+        QStringLiteral("AgentOperatorMessageDel"),    QStringLiteral("UEOperatorMessageDel")};
+    // Refused as the server refuses a procedure the user may not run: error 1000, nothing changed.
+    if (procedures.contains(name) && !F->Allowed(Agent, QString::fromLatin1(OperatorMessageRight)))
+        return reply(1000, QStringLiteral("User is not authorized for this operation."), QString());
     if (name == QLatin1StringView("AgentOperatorMessageAdd") && in.size() >= 3) {
         F->Query(QStringLiteral("INSERT INTO operator_messages(source_type, user_id, message_text, stop_time, "
                                 "last_changed_time, last_changing_agent) VALUES('agent', ?, ?, ?, ?, ?)"),
@@ -847,8 +934,8 @@ QString TCcDirectory::AnswerOperatorMessages(const TVevodavevMsg& Msg)
     const QString uc = head.GetAsString(QStringLiteral("ucDirectoryName"));
     QString text = QStringLiteral("{[event~ok~\"F\"]~operatorMessages=[(unLock=false~userId=%1~sourceType=%2~resultCode=0~"
                                   "userSource=%3%4)")
-                       .arg(Lit(userId), type.isEmpty() ? QStringLiteral("agent") : type,
-                            userSource.isEmpty() ? QStringLiteral("agent") : userSource,
+                       .arg(Lit(userId), Lit(type.isEmpty() ? QStringLiteral("agent") : type),
+                            Lit(userSource.isEmpty() ? QStringLiteral("agent") : userSource),
                             uc.isEmpty() ? QString() : QStringLiteral("~ucDirectoryName=") + Lit(uc));
     std::lock_guard lock(*F->Lock);
     F->Query(QStringLiteral("SELECT message_id, message_text, stop_time, last_changed_time, last_changing_agent FROM "
@@ -906,10 +993,15 @@ std::vector<QString> TCcDirectory::PresencePushes(const QString& Source, const Q
     return {UserPresenceText(Source, QString(), {item})};
 }
 
-std::vector<QString> TCcDirectory::AnswerPresenceChange(const TVevodavevMsg& Msg)
+std::vector<QString> TCcDirectory::AnswerPresenceChange(const TVevodavevMsg& Msg, const QString& Agent)
 {
     const TMetaList& d = *Msg.Data();
     const QString request = d.Identifier();
+    {
+        std::lock_guard lock(*F->Lock);
+        if (!F->Allowed(Agent, QString::fromLatin1(PresenceRight)))
+            return {OperationFailedText(request, QStringLiteral("notAllowed"))};
+    }
     const bool clear = request.startsWith(QLatin1StringView("clear"));
     const bool multi = request.endsWith(QLatin1StringView("Multi"));
     QStringList agents;
@@ -962,10 +1054,15 @@ QString DbTime(const QString& Text)
 
 } // namespace
 
-std::vector<QString> TCcDirectory::AnswerAttendantChange(const TVevodavevMsg& Msg)
+std::vector<QString> TCcDirectory::AnswerAttendantChange(const TVevodavevMsg& Msg, const QString& Agent)
 {
     const TMetaList& d = *Msg.Data();
     const QString request = d.Identifier();
+    {
+        std::lock_guard lock(*F->Lock);
+        if (!F->Allowed(Agent, QString::fromLatin1(PresenceRight)))
+            return {OperationFailedText(request, QStringLiteral("notAllowed"))};
+    }
     const TKeyValueList& head = *d.GetAsKeyValueList(0);
     const QString source = head.GetAsString(QStringLiteral("casType"));
     QStringList ids;
@@ -1101,6 +1198,37 @@ std::vector<QString> TCcDirectory::AnswerFutureActivityChange(const TVevodavevMs
     return {F->FutureActivitiesText(userId, source, head.GetAsString(QStringLiteral("ucDirectoryName")))};
 }
 
+std::vector<QString> TCcDirectory::AnswerCallForward(const TVevodavevMsg& Msg, const QString& Agent)
+{
+    const TKeyValueList& head = *Msg.Data()->GetAsKeyValueList(0);
+    const QString source = head.GetAsString(QStringLiteral("casType"));
+    const QString userId = head.GetAsString(QStringLiteral("casUserId"));
+    const QString extension = head.GetAsString(QStringLiteral("casExtension"));
+    const bool activate = head.GetAsString(QStringLiteral("callForwardingActivate")) == QLatin1StringView("1");
+    const QString destination = head.GetAsString(QStringLiteral("destination"));
+    const QList<QPair<QString, QString>> who = {
+        extension.isEmpty() ? qMakePair(QStringLiteral("casUserId"), userId)
+                            : qMakePair(QStringLiteral("casExtension"), extension)};
+    std::lock_guard lock(*F->Lock);
+    if (!F->Allowed(Agent, QString::fromLatin1(CallForwardRight)))
+        return {OperationFailedText(QStringLiteral("callForward"), QStringLiteral("notAllowed"), 0, QString(), who)};
+    // The person: by its extension when the request names one, else by its id.
+    QString recordId;
+    F->Query(extension.isEmpty()
+                 ? QStringLiteral("SELECT record_id FROM directory_persons WHERE source = ? AND record_id = ?")
+                 : QStringLiteral("SELECT record_id FROM directory_persons WHERE source = ? AND a_extension = ?"),
+             {source, extension.isEmpty() ? userId : extension}, [&](sqlite3_stmt* St) {
+                 recordId = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(St, 0)));
+             });
+    // Forwarding to no number is no forwarding: refused as a failed forwarding, as an unknown person.
+    if (recordId.isEmpty() || (activate && destination.isEmpty()))
+        return {OperationFailedText(QStringLiteral("callForward"), QStringLiteral("callForwardingFailed"), 0, QString(),
+                                    who)};
+    F->Query(QStringLiteral("UPDATE directory_persons SET a_forwarded = ? WHERE source = ? AND record_id = ?"),
+             {activate ? QStringLiteral("1") : QStringLiteral("0"), source, recordId}, nullptr);
+    return PresencePushes(source, recordId);
+}
+
 void TCcDirectory::Install(TCcServer& Server)
 {
     {
@@ -1109,7 +1237,7 @@ void TCcDirectory::Install(TCcServer& Server)
     }
     for (const char* name : {"setAttendantMsgCas", "setAttendantMsgCasMulti"})
         Server.SetHandler(QString::fromLatin1(name), [this](TCcSession& S, const TVevodavevMsg& Msg) {
-            for (const QString& t : AnswerAttendantChange(Msg))
+            for (const QString& t : AnswerAttendantChange(Msg, S.UserName()))
                 S.Send(t);
         });
     for (const char* name : {"addFutureActivity", "changeFutureActivity", "deleteFutureActivity"})
@@ -1125,9 +1253,13 @@ void TCcDirectory::Install(TCcServer& Server)
     });
     for (const char* name : {"setPresenceMsg", "setPresenceMsgMulti", "clearPresenceMsg", "clearPresenceMsgMulti"})
         Server.SetHandler(QString::fromLatin1(name), [this](TCcSession& S, const TVevodavevMsg& Msg) {
-            for (const QString& t : AnswerPresenceChange(Msg))
+            for (const QString& t : AnswerPresenceChange(Msg, S.UserName()))
                 S.Send(t);
         });
+    Server.SetHandler(QStringLiteral("callForward"), [this](TCcSession& S, const TVevodavevMsg& Msg) {
+        for (const QString& t : AnswerCallForward(Msg, S.UserName()))
+            S.Send(t);
+    });
     Server.SetHandler(QStringLiteral("callStoredProc"), [this](TCcSession& S, const TVevodavevMsg& Msg) {
         S.Send(AnswerStoredProc(Msg, S.UserName()));
     });

@@ -61,7 +61,8 @@ public:
     TCcDirectorySettings Settings() const;
 
     // The fixed persons that fit the application server's seeded mappings (agent1: marvin m1001,
-    // cmg c1001); nothing when the directory holds persons already.
+    // cmg c1001), and agent1's rights below where the directory shares the application server's
+    // rights; nothing when the directory holds persons already.
     void SeedFixture();
     // N further "ad"/"ocs" persons, the same for the same N.
     void Generate(int N);
@@ -71,21 +72,39 @@ public:
     // The reply texts to one search request (its parsed message), in sending order.
     std::vector<QString> AnswerSearch(const TVevodavevMsg& Msg);
     // The answer to "callStoredProc" for the operator-message procedures: changes by Agent at
-    // the directory's clock; a missing message or an unknown procedure gets a negative result.
+    // the directory's clock; a missing message or an unknown procedure gets a negative result, an
+    // agent without the right result code 1000 (nothing changed).
     QString AnswerStoredProc(const TVevodavevMsg& Msg, const QString& Agent);
     // "operatorMessages" for the person asked about.
     QString AnswerOperatorMessages(const TVevodavevMsg& Msg);
 
     // "userPresence" for the persons asked about; they are watched from then on.
     QString AnswerUserPresence(const TVevodavevMsg& Msg);
-    // "setPresenceMsg(Multi)" and "clearPresenceMsg(Multi)": the agents' presences change; the
-    // "userPresence" pushes for watched ones, or an "operationFailed" for an unknown agent or a
-    // type that is no number.
-    std::vector<QString> AnswerPresenceChange(const TVevodavevMsg& Msg);
-    // "setAttendantMsgCas(Multi)": attendance users' presences change (set by type number or by
-    // the UC type's text, cleared without either); pushes for watched ones, an "operationFailed"
-    // for an unknown person or a type that is neither.
-    std::vector<QString> AnswerAttendantChange(const TVevodavevMsg& Msg);
+    // The access functions the directory checks for the connection's registered agent in the
+    // application server's rights (at "execute" or above; a directory on a database of its own, or
+    // a connection no agent registered on, is not checked).
+    // Changing others' presences ("setPresenceMsg(Multi)", "clearPresenceMsg(Multi)",
+    // "setAttendantMsgCas(Multi)"), refused with an "operationFailed" of reason "notAllowed":
+    static const char* const PresenceRight;
+    // The operator-message procedures, refused with result code 1000 (not authorised):
+    static const char* const OperatorMessageRight;
+    // "callForward", refused with an "operationFailed" of reason "notAllowed":
+    static const char* const CallForwardRight;
+
+    // "setPresenceMsg(Multi)" and "clearPresenceMsg(Multi)" by Agent: the agents' presences
+    // change; the "userPresence" pushes for watched ones, or an "operationFailed" for an unknown
+    // agent or a type that is no number. Without the right nothing changes.
+    std::vector<QString> AnswerPresenceChange(const TVevodavevMsg& Msg, const QString& Agent);
+    // "setAttendantMsgCas(Multi)" by Agent: attendance users' presences change (set by type number
+    // or by the UC type's text, cleared without either); pushes for watched ones, an
+    // "operationFailed" for an unknown person or a type that is neither. Without the right nothing
+    // changes.
+    std::vector<QString> AnswerAttendantChange(const TVevodavevMsg& Msg, const QString& Agent);
+    // "callForward" by Agent: the person (by "casType" and "casExtension", else "casUserId") is
+    // marked forwarded ("forwarded" 1, or 0 when cleared) and pushed when watched; an
+    // "operationFailed" "callForwardingFailed" for an unknown person or an activation without a
+    // destination, "notAllowed" without the right. Nothing changes on a refusal.
+    std::vector<QString> AnswerCallForward(const TVevodavevMsg& Msg, const QString& Agent);
     // "add/change/deleteFutureActivity" by Agent (who needs the access function
     // "futureActivity"): the answer is the person's "futureActivities", or an "operationFailed".
     std::vector<QString> AnswerFutureActivityChange(const TVevodavevMsg& Msg, const QString& Agent);

@@ -254,6 +254,26 @@ void TCcServer::Send(const QString& Text)
     Post([Text](TCcSession& S) { S.Send(Text); });
 }
 
+void TCcServer::SendToUser(const QString& UserName, const QString& Text)
+{
+    Post([this, UserName, Text](TCcSession& Current) {
+        TCcSession* s = SessionOf(UserName);
+        (s ? *s : Current).Send(Text);
+    });
+}
+
+void TCcServer::SendToRole(const QString& Role, const QString& Text)
+{
+    Post([this, Role, Text](TCcSession& Current) {
+        for (auto it = FSessions.rbegin(); it != FSessions.rend(); ++it)
+            if ((*it)->FFd >= 0 && (*it)->Role() == Role) {
+                (*it)->Send(Text);
+                return;
+            }
+        Current.Send(Text);
+    });
+}
+
 void TCcServer::SendRaw(const QByteArray& Bytes)
 {
     Post([Bytes](TCcSession& S) { S.SendRaw(Bytes); });

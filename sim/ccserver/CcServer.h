@@ -121,6 +121,9 @@ public:
     // The agent whose registration the connection accepted (empty before).
     const QString& UserName() const { return FUserName; }
     void SetUserName(const QString& Value) { FUserName = Value; }
+    // What the connection is for ("telephony": the agent's telephony link), set by its handlers.
+    const QString& Role() const { return FRole; }
+    void SetRole(const QString& Value) { FRole = Value; }
 
 private:
     friend class TCcServer;
@@ -131,6 +134,7 @@ private:
     bool FEncrypted = false;
     QByteArray FSessionKey;
     QString FUserName;
+    QString FRole;
     std::unique_ptr<TDesEncryptDecrypt> FCipher;
     QByteArray FInput;
     // The flood: the message, the copies still to go, the bytes of those already encoded and
@@ -226,6 +230,11 @@ public:
 
     // Acting on the current connection now (nothing when there is none).
     void Send(const QString& Text);
+    // To the open connection whose registration accepted UserName (the agent's GUI link, while its
+    // telephony link is the newer one), else to the current connection.
+    void SendToUser(const QString& UserName, const QString& Text);
+    // To the newest open connection of that role (TCcSession::SetRole), else the current one.
+    void SendToRole(const QString& Role, const QString& Text);
     void SendRaw(const QByteArray& Bytes);
     void Drop();
     // TCcSession::Flood on the current connection; FloodSent counts the copies the socket has

@@ -95,6 +95,8 @@ int TCcTelephony::ContactIdsCreated() const
 
 void TCcTelephony::HandleConnect(TState& St, TCcSession& S, const TVevodavevMsg& Msg)
 {
+    // The module's link: operations go there even when the agent's GUI link is the newer one.
+    S.SetRole(QStringLiteral("telephony"));
     TCcTelephonySettings settings;
     {
         std::lock_guard lock(St.Lock);
@@ -156,7 +158,7 @@ void TCcTelephony::HandleCreateContactId(TState& St, TCcSession& S)
 void TCcTelephony::SendOperation(const QString& Identifier, const QString& Keys)
 {
     const QString data = Keys.isEmpty() ? QString() : QStringLiteral("(") + Keys + QStringLiteral(")");
-    FServer.Send(QStringLiteral("{[request~ok~\"F\"]~%1=[%2]}").arg(Identifier, data));
+    FServer.SendToRole(QStringLiteral("telephony"), QStringLiteral("{[request~ok~\"F\"]~%1=[%2]}").arg(Identifier, data));
 }
 
 void TCcTelephony::MakeCall(int ContactId, const QString& PhoneNumber)
@@ -265,7 +267,7 @@ void TCcTelephony::SendDtmf(int ContactId, const QString& Digits, int XorValue)
 void TCcTelephony::AgentGUIRegistered(const QString& UserName, const QString& Dn,
                                       const QString& LocationName, const QString& LogLevelOverride)
 {
-    FServer.Send(QStringLiteral("{[event~ok~\"F\"]~agentGUIRegistered=[(userName=%1~dn=%2~locationName=%3"
+    FServer.SendToRole(QStringLiteral("telephony"), QStringLiteral("{[event~ok~\"F\"]~agentGUIRegistered=[(userName=%1~dn=%2~locationName=%3"
                                 "~logLevelOverride=%4)]}")
                      .arg(LiteralAPIText(UserName), LiteralAPIText(Dn), LiteralAPIText(LocationName),
                           LiteralAPIText(LogLevelOverride)));
@@ -279,7 +281,7 @@ void TCcTelephony::UpdateContactId(int ContactIdOld, int ContactIdNew)
 
 void TCcTelephony::Unregister(const QString& Reason)
 {
-    FServer.Send(QStringLiteral("{[event~ok~\"F\"]~unregister=[(reason=%1)]}").arg(LiteralAPIText(Reason)));
+    FServer.SendToRole(QStringLiteral("telephony"), QStringLiteral("{[event~ok~\"F\"]~unregister=[(reason=%1)]}").arg(LiteralAPIText(Reason)));
 }
 
 } // namespace ccsim

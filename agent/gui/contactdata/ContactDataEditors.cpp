@@ -45,7 +45,8 @@ TBaseControlFrm::TBaseControlFrm(QWidget* Parent) : QFrame(Parent), Label1(new Q
 void TBaseControlFrm::SetEnabled(bool Value)
 {
     FEnabled = Value;
-    Label1->setEnabled(Value);
+    // The label stays in the window's text colour: a read-only field's name must stay readable
+    // (the disabled grey is about 1.6:1 on the panel); the editor shows that it is read-only.
     SetEditorEnabled(Value);
     MarkMissingData(FMissingData);
 }

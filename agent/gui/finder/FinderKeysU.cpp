@@ -24,8 +24,11 @@ TFinderKeyAction FinderKeyFor(int Key, Qt::KeyboardModifiers Modifiers, bool Lev
             return act(fkPhoneticFindSame, column);
         return {};
     }
-    if (Key == Qt::Key_Plus) {
-        if (alt && S.PersonTab)
+    // The key that types "+": keypad plus, or the main block's key as the layout has it (reported
+    // as "+" with Shift held, as the key's own character without).
+    if (Key == Qt::Key_Plus || (!keypad && Key == S.PlusKey)) {
+        const bool altPlus = !altGr && (alt || (!keypad && m == (Qt::AltModifier | Qt::ShiftModifier)));
+        if (altPlus && S.PersonTab)
             return act(fkDirectTransfer);
         if (keypad && (!alt || !S.PersonTab))
             return act(fkPlaceInQueue);

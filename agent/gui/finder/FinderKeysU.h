@@ -56,6 +56,10 @@ struct TFinderKeyState {
     bool CasMarvin = false;
     bool PhoneticEnabled = false;
     bool VoiceMailItemEnabled = false;
+    // The key code Qt gives the key that types "+" on the layout in use when pressed without
+    // Shift (Qt::Key_Equal for that key of a US layout, where "+" needs Shift); Qt::Key_Plus where
+    // no layout is known.
+    int PlusKey = Qt::Key_Plus;
 };
 
 struct TFinderKeyAction {

@@ -257,7 +257,10 @@ void TUniFinderFrm2::UpdateCallForwardControls()
 {
     const TPerson* p = MarkedPerson();
     const bool allowed = SelectedPersons().size() <= 1 && p && !p->Extension().isEmpty() && p->CanChangePresence();
-    btnActivateCF->setEnabled(allowed && FNewCallFwd);
+    // A destination that holds no number ("( )", blanks, "-") forwards nowhere: nothing to send.
+    const QString text = edtDestinationCF->text();
+    const bool number = text.isEmpty() || !Filtered(text, QStringLiteral("#*+")).isEmpty();
+    btnActivateCF->setEnabled(allowed && FNewCallFwd && number);
     btnActivateCF->setText(edtDestinationCF->text().isEmpty() ? QStringLiteral("Deactivate")
                                                               : QStringLiteral("Activate"));
     if (edtDestinationCF->text().isEmpty())
@@ -297,11 +300,14 @@ void TUniFinderFrm2::btnActivateCFClick()
             casUserId = p->RecordID();
         }
         // 2., 3.
-        if (!casType.isEmpty()) {
-            const QString dest = edtDestinationCF->text();
+        // A typed destination is tested as it is sent, filtered: one without a number is refused
+        // (activating forwarding to "" would send the calls nowhere); an empty edit clears.
+        const QString typed = edtDestinationCF->text();
+        const QString dest = Filtered(typed, QStringLiteral("#*+"));
+        if (!casType.isEmpty() && (typed.isEmpty() || !dest.isEmpty())) {
             if (!dest.isEmpty())
                 FSession.Send(std::make_unique<MCallForward>(casUserId, casType, FCurrentUcDir, FCurrentUcDirId,
-                                                             p->Extension(), type, Filtered(dest, QStringLiteral("#*+"))));
+                                                             p->Extension(), type, dest));
             else
                 FSession.Send(MCallForward::CreateClear(casUserId, casType, FCurrentUcDir, FCurrentUcDirId,
                                                         p->Extension(), type));

@@ -387,6 +387,8 @@ void TUniFinderFrm2::SearchAreaActivated()
     LoadDialBoxFor(true);
     UpdateButtons();
     RefreshMarkedPresenceLine();
+    // The selection hidden, the quick action new: a typed number offers "Sms" with nobody marked.
+    UpdateMessageMedia();
 }
 
 void TUniFinderFrm2::pbnQuickDialClick()

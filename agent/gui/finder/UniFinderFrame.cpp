@@ -377,9 +377,7 @@ void TUniFinderFrm2::OnDestroy()
     for (int r = 1; r < qxgPersons->RowCount(); ++r)
         delete qxgPersons->QxObjects(r);
     qxgPersons->Clear();
-    for (int r = 1; r < qxgOpMsg->RowCount(); ++r)
-        delete qxgOpMsg->QxObjects(r);
-    qxgOpMsg->Clear();
+    ClearOpMsgRows();
     FVisibleCols.clear();
     FAllCols.clear();
     FAllData.clear();

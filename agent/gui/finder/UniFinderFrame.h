@@ -585,6 +585,9 @@ public:
     // '+' or '-' for Ctrl with the keypad's key or with the key that types it on the current
     // keyboard layout (the key event's own key without an X display); none otherwise.
     static QChar FieldKeySign(const class QKeyEvent* K);
+    // The Qt key of the key typing "+" on the X layout in use, pressed without Shift (Qt::Key_Plus
+    // without a known layout).
+    static int PlusKeyOfLayout();
     // The display size's font on the edits and their labels, the panel's height.
     void ApplyFieldsFont();
     // The pull tab under pnlFields (hidden in telepo mode): open while the fields show (Open,
@@ -770,6 +773,10 @@ protected:
     TQxGridFrame* CreateOpMsgFrame();
     void CreateCallForwardPage();
     void SendOpMsgRequest(std::unique_ptr<MCallStoredProc> Request);
+    // The operator grid emptied; a message being edited is saved first (nothing typed is lost).
+    void ClearOpMsgRows();
+    // The message the memo edits while it shows (its row's object), else null.
+    TOperatorMessage* OpMsgBeingEdited() const;
     void CreateMessageArea();
     void NameSearchControls();
     void memMsgEnter();
@@ -866,6 +873,8 @@ protected:
     std::vector<TOngoingCall> FOngoingCallsList;
     std::unique_ptr<TQxObjectList> FOpMsgRestorationMemory;
     QString FOpMsgChangedText;
+    // The message the memo edits: the edit saves to it whatever the grid's current row is then.
+    TOperatorMessage* FOpMsgEdited = nullptr;
     TFinderConfig FConfig;
     void CreateDialBox();
     void PlaceDialEdit();

@@ -115,9 +115,7 @@ void TUniFinderFrm2::ClearResult()
     for (int r = 1; r < qxgPersons->RowCount(); ++r)
         delete qxgPersons->QxObjects(r);
     qxgPersons->Clear();
-    for (int r = 1; r < qxgOpMsg->RowCount(); ++r)
-        delete qxgOpMsg->QxObjects(r);
-    qxgOpMsg->Clear();
+    ClearOpMsgRows();
     qxgPersons->OnSelChanged = handler;
     UpdateStatusText(QString());
     sbStatus[1]->clear();

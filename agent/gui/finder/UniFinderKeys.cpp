@@ -9,6 +9,7 @@
 #include "gui/panels/PanelManagerU.h"
 
 #include "QxCommon/QxDialogsU.h"
+#include "QxCommon/gui/KeyLayoutU.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +20,19 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
+
+int TUniFinderFrm2::PlusKeyOfLayout()
+{
+    // The key typing "+" on the layout now in use, as Qt names it pressed without Shift: what it
+    // types with no modifier held ("=" on a US layout, "+" itself on a Swedish one).
+    TKeyLayout* layout = TKeyLayout::Application();
+    unsigned code = 0;
+    bool shift = false;
+    if (!layout || !layout->KeyScan(QLatin1Char('+'), code, shift))
+        return Qt::Key_Plus;
+    const QString plain = layout->PlainText(code, false);
+    return plain.size() == 1 ? int(plain.at(0).toUpper().unicode()) : int(Qt::Key_Plus);
+}
 
 bool TUniFinderFrm2::PreviewKey(int& Key, Qt::KeyboardModifiers Shift)
 {
@@ -58,6 +72,7 @@ bool TUniFinderFrm2::PreviewKey(int& Key, Qt::KeyboardModifiers Shift)
     s.CasMarvin = FCasType == casMarvin;
     s.PhoneticEnabled = pbnQuickFind->isEnabled() && FSession.MarvinEnabled;
     s.VoiceMailItemEnabled = miDirectTransferToVoiceMail && miDirectTransferToVoiceMail->isEnabled();
+    s.PlusKey = PlusKeyOfLayout();
     const TFinderKeyAction a = FinderKeyFor(Key, Shift, false, s);
     switch (a.Command) {
     case fkNone:

@@ -175,7 +175,9 @@ void TUniFinderFrm2::CreateLayout()
     rl->addWidget(pnlMessage, 1);
     pnlFunctionButtons = new QWidget(right);
     pnlFunctionButtons->setObjectName(QStringLiteral("pnlFunctionButtons"));
-    pnlFunctionButtons->setFixedWidth(125);
+    // At least the design's width, wider where a button's text needs it.
+    pnlFunctionButtons->setMinimumWidth(125);
+    pnlFunctionButtons->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     new QVBoxLayout(pnlFunctionButtons);
     rl->addWidget(pnlFunctionButtons);
     // The message area and the buttons give way down to what the operator pane leaves them.

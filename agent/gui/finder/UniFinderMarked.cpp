@@ -43,9 +43,7 @@ void TUniFinderFrm2::ResultSelectionChanged()
         FNewCallFwd = true;
         ClearFutureActivities();
         RefreshDetails();
-        for (int r = 1; r < qxgOpMsg->RowCount(); ++r)
-            delete qxgOpMsg->QxObjects(r);
-        qxgOpMsg->Clear();
+        ClearOpMsgRows();
         LoadDialBox();
         UpdatePresenceButtons();
         UpdateMessageMedia();
@@ -85,9 +83,7 @@ void TUniFinderFrm2::UpdateSelectionPanes()
                                                          btnDirectTransfer, btnDirectTransferExtra,
                                                          btnForceUnregister})
             b->setEnabled(false);
-        for (int r = 1; r < qxgOpMsg->RowCount(); ++r)
-            delete qxgOpMsg->QxObjects(r);
-        qxgOpMsg->Clear();
+        ClearOpMsgRows();
         qxgOpMsg->SetEnabled(false);
         if (forward >= 0)
             pcOperator->setTabVisible(forward, false);

@@ -127,6 +127,7 @@ void TUniFinderFrm2::CreateMessageArea()
     auto* row = new QHBoxLayout;
     lblSendMsgAs = new QLabel(QStringLiteral("Send as:"), pnlMessage);
     lblSendMsgAs->setObjectName(QStringLiteral("lblSendMsgAs"));
+    lblSendMsgAs->setMinimumWidth(lblSendMsgAs->sizeHint().width());
     row->addWidget(lblSendMsgAs);
     auto box = [&](QCheckBox*& Box, QLabel*& Info, const QString& Name, const QString& Caption,
                    const QString& InfoName) {
@@ -352,10 +353,11 @@ void TUniFinderFrm2::btnSendClick()
         if (!addresses.isEmpty())
             SendMailMessage(addresses);
     } else if (on(chAsSms) && FSession.Send) {
-        // 2. An SMS to the typed number.
+        // 2. An SMS to the typed number: its text cut as every SMS's (the hint says so).
         const QString number = DialEditText();
-        if (!number.isEmpty() && !FMsgPlaceholder && !memMsg->toPlainText().isEmpty())
-            FSession.Send(std::make_unique<MSendSms>(number, memMsg->toPlainText(), QString()));
+        const QString text = SmsTextToSend(memMsg->toPlainText());
+        if (!number.isEmpty() && !FMsgPlaceholder && !text.isEmpty())
+            FSession.Send(std::make_unique<MSendSms>(number, text, QString()));
     }
     // 3.
     {

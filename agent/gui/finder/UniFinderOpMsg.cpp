@@ -10,6 +10,7 @@
 #include "QxCommon/SysUtilsU.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 
 namespace
 {
@@ -65,11 +66,14 @@ void TUniFinderFrm2::SetUserOperatorMessages(const QString& UserId, const QStrin
     const auto* a = dynamic_cast<const TQxPerson*>(p);
     if (p->RecordID() != UserId && !(a && a->CasId() == UserId))
         return;
+    // The message being edited keeps its row (its object, its text in the memo): the edit saves
+    // to it when it ends, whatever the reply held; a saved one stands for its copy in the reply.
+    TOperatorMessage* edited = memOpMsgText->isHidden() ? nullptr : OpMsgBeingEdited();
     qxgOpMsg->BeginUpdate(true);
     // Messages of the reply's type go; others stay only when they are this person's.
     for (int r = qxgOpMsg->RowCount() - 1; r >= 1; --r) {
         auto* m = dynamic_cast<TOperatorMessage*>(qxgOpMsg->QxObjects(r));
-        if (!m)
+        if (!m || m == edited)
             continue;
         const bool same = m->SourceType() == SourceType;
         const bool own = m->UserId() == p->RecordID() || (a && m->UserId() == a->CasId());
@@ -81,6 +85,9 @@ void TUniFinderFrm2::SetUserOperatorMessages(const QString& UserId, const QStrin
     if (OperatorMessages)
         for (int i = 0; i < OperatorMessages->Count(); ++i)
             if (const auto* m = dynamic_cast<const TOperatorMessage*>(OperatorMessages->Objects(i))) {
+                if (edited && !edited->MessageId().isEmpty() && edited->MessageId() == m->MessageId() &&
+                    edited->SourceType() == m->SourceType())
+                    continue;
                 auto copy = CopyOperatorMessage(*m);
                 auto* om = copy.get();
                 const int row = qxgOpMsg->AddRow(copy.release());
@@ -96,8 +103,17 @@ void TUniFinderFrm2::SetUserOperatorMessages(const QString& UserId, const QStrin
     qxgOpMsg->Sort(2, false);
     for (int r = qxgOpMsg->Grid->FixedRows(); r < qxgOpMsg->RowCount(); ++r)
         FitRowHeightToText(qxgOpMsg->Grid, 0, r);
-    // 4. The text just saved: its row becomes current.
-    if (!FOpMsgChangedText.isEmpty()) {
+    // 4. The text just saved: its row becomes current; while an edit goes on, its row stays
+    // current and the memo stands at it.
+    if (edited) {
+        const int row = qxgOpMsg->RowOf(edited);
+        qxgOpMsg->GoToCell(0, row);
+        QRect r = qxgOpMsg->Grid->CellRect(0, row);
+        r.moveTopLeft(qxgOpMsg->Grid->viewport()->mapTo(qxgOpMsg, r.topLeft()));
+        r.setHeight(std::max(r.height(), memOpMsgText->height()));
+        memOpMsgText->setGeometry(r);
+        FOpMsgChangedText.clear();
+    } else if (!FOpMsgChangedText.isEmpty()) {
         for (int r = qxgOpMsg->Grid->FixedRows(); r < qxgOpMsg->RowCount(); ++r)
             if (const auto* m = dynamic_cast<const TOperatorMessage*>(qxgOpMsg->QxObjects(r));
                 m && m->MessageText() == FOpMsgChangedText) {

@@ -101,7 +101,10 @@ void TUniFinderFrm2::CreateOpMsgGrid()
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo->hide();
     memo->OnExit = [this] { memOpMsgTextExit(); };
-    memo->CellText = [this] { return qxgOpMsg->Cells(0, qxgOpMsg->Grid->Row()); };
+    memo->CellText = [this] {
+        const TOperatorMessage* m = OpMsgBeingEdited();
+        return m ? m->MessageText() : QString();
+    };
     memOpMsgText = memo;
     QMenu* menu = qxgOpMsg->pumGrid;
     pmiUndo = new QAction(QStringLiteral("Undo delete"), this);
@@ -161,7 +164,9 @@ void TUniFinderFrm2::OpMsgEditCell(int ACol, int ARow, QWidget*& Editor)
         qxgOpMsg->AddRow(created.release(), true);
     }
     // 3. The frame places line editors only: the memo is placed at the cell here (two rows high
-    // at least) and the frame is told of no editor.
+    // at least) and the frame is told of no editor. The edit belongs to this message: a reply that
+    // refreshes the grid meanwhile keeps its row, and the edit saves to it.
+    FOpMsgEdited = m;
     memOpMsgText->setPlainText(m->MessageText());
     memOpMsgText->moveCursor(QTextCursor::End);
     const int row = qxgOpMsg->RowOf(m);
@@ -174,15 +179,31 @@ void TUniFinderFrm2::OpMsgEditCell(int ACol, int ARow, QWidget*& Editor)
     memOpMsgText->setFocus();
 }
 
+TOperatorMessage* TUniFinderFrm2::OpMsgBeingEdited() const
+{
+    return FOpMsgEdited && qxgOpMsg->RowOf(FOpMsgEdited) >= 0 ? FOpMsgEdited : nullptr;
+}
+
+void TUniFinderFrm2::ClearOpMsgRows()
+{
+    if (memOpMsgText && !memOpMsgText->isHidden())
+        memOpMsgText->hide(); // ends the edit: what was typed is saved for its person
+    FOpMsgEdited = nullptr;
+    for (int r = 1; r < qxgOpMsg->RowCount(); ++r)
+        delete qxgOpMsg->QxObjects(r);
+    qxgOpMsg->Clear();
+}
+
 void TUniFinderFrm2::memOpMsgTextExit()
 {
-    if (FDestroyed)
+    // The message edited, not the grid's current row: a reply may have refreshed the grid since
+    // the edit began.
+    TOperatorMessage* m = OpMsgBeingEdited();
+    FOpMsgEdited = nullptr;
+    if (FDestroyed || !m)
         return;
     const QString text = memOpMsgText->toPlainText();
-    const int row = qxgOpMsg->Grid->Row();
-    TOperatorMessage* m = OpMsgAt(row);
-    if (!m)
-        return;
+    const int row = qxgOpMsg->RowOf(m);
     if (m->IsNew() && text.isEmpty()) {
         // A new message left empty goes without a request.
         delete qxgOpMsg->DelRow(row);

@@ -182,7 +182,6 @@ void TMainFrm::CreateActions()
         {"actDrop", QKeySequence(Qt::Key_F3)},
         {"actPause", QKeySequence(Qt::Key_F6)},
         {"actMakeCall", QKeySequence(Qt::Key_F4)},
-        {"actTerminate", {}},
         {"actMute", QKeySequence(Qt::Key_F8)},
         {"actUnmute", QKeySequence(Qt::Key_F14)},
         {"actDTMF", QKeySequence(Qt::CTRL | Qt::Key_N)},
@@ -251,9 +250,11 @@ void TMainFrm::CreateActions()
         {"actMergedWaitingList", {}},
         {"actShowHints", {}},
     };
+    // Each gets its handler where its topic binds it (the constructor's steps below); an action
+    // with no handler of its own is not made.
     for (const Row& r : rows) {
         const QString name = QLatin1String(r.Name);
-        AddAction(name, name, r.Key, [this, name] { NotBuilt(name + QStringLiteral("Execute")); });
+        AddAction(name, name, r.Key, nullptr);
     }
     FActions[QStringLiteral("actExit")]->OnExecute = [this] { actExitExecute(); };
     FActions[QStringLiteral("actPause")]->OnExecute = [this] { actPauseExecute(); };
@@ -263,8 +264,11 @@ void TMainFrm::CreateActions()
     FActions[QStringLiteral("actSwitchToMainForm")]->OnExecute = [this] { actSwitchToMainFormExecute(); };
     FActions[QStringLiteral("actSwitchWindow")]->OnExecute = [this] { actSwitchWindowExecute(); };
     FActions[QStringLiteral("actQuickText")]->OnExecute = [this] { actQuickTextExecute(); };
-    FActions[QStringLiteral("actWriteMail")]->OnExecute = [this] { WriteNewMail(QString()); };
-    FActions[QStringLiteral("actTerminate")]->OnExecute = nullptr;
+    // Compose email: Shift+Ctrl+M goes to a focused finder first (its mail to the marked person).
+    FActions[QStringLiteral("actWriteMail")]->OnExecute = [this] {
+        if (!OfferKeyToFinder(Qt::Key_M, Qt::ShiftModifier | Qt::ControlModifier, true))
+            WriteNewMail(QString());
+    };
     FActions[QStringLiteral("actShowHints")]->setCheckable(true);
     FActions[QStringLiteral("actShowHints")]->setChecked(true);
     FActions[QStringLiteral("actShowHints")]->OnExecute = [this] { actShowHintsExecute(); };
@@ -278,6 +282,8 @@ void TMainFrm::CreateTimers()
 {
     // The design timers: disabled, with their design intervals.
     AddTimer(QStringLiteral("AgentStatusTimer"), 1000, [this] { AgentStatusTimerTimer(); });
+    // How long Exit waits for the server's answer to the log-out question before asking plainly.
+    AddTimer(QStringLiteral("LogoutStatusTimer"), 10000, [this] { LogoutStatusTimerTimer(); });
     AddTimer(QStringLiteral("WrapupTimer"), 1000, [this] { WrapupTimerTimer(); });
     AddTimer(QStringLiteral("PauseTimer"), 1000, [this] { PauseTimerTimer(); });
     AddTimer(QStringLiteral("AutoAnswerTimer"), 1000, [this] { AutoAnswerTimerTimer(); });
@@ -505,30 +511,6 @@ void TMainFrm::LogDebug(const QString& Function, const QString& Description, con
     ::Log(TLogType::Debug, Module, Function, Description, Params);
 }
 
-void TMainFrm::NotBuilt(const QString& Function)
-{
-    // A session runs all day and these come with every state: keep the latest calls only.
-    if (FSeamCalls.size() >= 1000)
-        FSeamCalls.removeFirst();
-    FSeamCalls << Function;
-    // A command's entry names it as the agent knows it (caption, else hint), not only by handler.
-    if (Function.startsWith(QLatin1String("act")) && Function.endsWith(QLatin1String("Execute"))) {
-        const QString name = Function.chopped(7);
-        QString shown;
-        if (const TFrmAction* a = Action(name)) {
-            shown = a->text().trimmed();
-            if (shown.isEmpty() || shown == name)
-                shown = a->toolTip().trimmed();
-            if (shown == name)
-                shown.clear();
-        }
-        LogDebug(Function, shown.isEmpty() ? QStringLiteral("Command %1 is not built yet").arg(name)
-                                           : QStringLiteral("Command \"%1\" (%2) is not built yet").arg(shown, name));
-        return;
-    }
-    LogDebug(Function, QStringLiteral("not built"));
-}
-
 void TMainFrm::Guard(const QString& Function, const std::function<void()>& Body)
 {
     Q_UNUSED(Function);
@@ -722,7 +704,7 @@ void TMainFrm::InitActionStates()
     NameByHint(btnQueueStat);
     for (const char* n :
          {"actAnswer", "actActivate", "actCancelInquiry", "actDrop", "actDropContact", "actPause", "actAcceptContact",
-          "actInquiryPlaceInQ", "actTerminate", "actMute", "actUnmute", "actDTMF", "actNeverArrived",
+          "actInquiryPlaceInQ", "actMute", "actUnmute", "actDTMF", "actNeverArrived",
           "actRetrieveContact", "actConference", "actTerminateWrapup", "actTransferContact", "actAlternate", "actPark",
           "actSendMessage", "actStartRecord", "actStopRecord", "actDomainState", "actInfoGuide", "actAnswerPortal",
           "actScheduleNewContact", "actInteractionView", "actQuickText", "actChangePMGuiMode"})
@@ -1041,6 +1023,13 @@ void TMainFrm::FormShow()
         FShowLoginMessage = false;
         PostShowLoginMessage();
     }
+    // The first start's notice follows the log-in message (posted after it, so shown after it).
+    if (!FStartNotice.isEmpty())
+        QMetaObject::invokeMethod(this, [this] {
+            const QString notice = std::exchange(FStartNotice, QString());
+            if (!notice.isEmpty())
+                ShowStartNotice(notice);
+        }, Qt::QueuedConnection);
     LogDebug(fn, QStringLiteral("mainFrm visible"));
     if (FFormShowCount == 1) {
         // The stored position, moved into the nearest monitor; the frame (caption, borders)
@@ -1244,10 +1233,17 @@ bool TMainFrm::FormCloseQuery()
 {
     const QString fn = QStringLiteral("FormCloseQuery");
     bool canClose = false;
+    QTimer* waiting = Timer(QStringLiteral("LogoutStatusTimer"));
+    // A close that comes while the log-out question is out (the server's answer closes again, as
+    // does the time-out) goes on from there: the agent is paused once.
+    const bool asked = (waiting && waiting->isActive()) || FLogoutAnswerOverdue;
+    if (asked)
+        EndLogoutStatusWait();
     if (FLostConnectionIndication) {
         canClose = true;
     } else {
-        PauseAgent();
+        if (!asked)
+            PauseAgent();
         if (FLogoutStatus == QLatin1String("none") && FAgent && FAgent->ActiveContact())
             FLogoutStatus = QStringLiteral("activeContacts");
         const QString question = QStringLiteral("Exit %1?").arg(AppTitle);
@@ -1262,13 +1258,23 @@ bool TMainFrm::FormCloseQuery()
                 LogError(fn, QStringLiteral("User chose to finish log file saving before finishing"));
                 canClose = false;
             }
-        } else if (FAgent && FAgent->SendLockAndWait(std::make_unique<MLogoutStatusRequest>())) {
-            // The answer's own close follows and confirms; "none" from the server has nothing to
-            // warn about and is asked plainly there and then, never a second request.
-            if (FLogoutStatus == QLatin1String("none"))
-                canClose = ShowLogoutDialog(question);
-            else
-                canClose = false;
+        } else if (asked) {
+            // The server's answer was "none", or none came in time: asked plainly.
+            canClose = ShowLogoutDialog(question);
+        } else if (FAgent && waiting) {
+            // The question goes out without blocking the window: it paints, takes the keys and
+            // says what it waits for; the answer closes the window again (with its status), and
+            // without one in time the question is asked plainly.
+            FAgent->Send(std::make_unique<MLogoutStatusRequest>());
+            waiting->setInterval(FAgent->TimeOut() > 0 ? FAgent->TimeOut() : 10000);
+            waiting->start();
+            FTitleBeforeLogoutWait = windowTitle();
+            const QString note = QStringLiteral("Waiting for the server's answer to the log-out question");
+            setWindowTitle(FTitleBeforeLogoutWait + QStringLiteral(" - ") + note);
+            if (FAnnouncer)
+                FAnnouncer->Announce(note);
+            LogDebug(fn, note);
+            return false;
         } else {
             canClose = ShowLogoutDialog(question);
         }
@@ -1277,6 +1283,25 @@ bool TMainFrm::FormCloseQuery()
         FFacades.Automation->DoUnregister(QStringLiteral("normal"));
     AutomationCloseDecision(canClose);
     return canClose;
+}
+
+void TMainFrm::EndLogoutStatusWait()
+{
+    if (QTimer* waiting = Timer(QStringLiteral("LogoutStatusTimer")))
+        waiting->stop();
+    FLogoutAnswerOverdue = false;
+    if (!FTitleBeforeLogoutWait.isEmpty()) {
+        setWindowTitle(FTitleBeforeLogoutWait);
+        FTitleBeforeLogoutWait.clear();
+    }
+}
+
+void TMainFrm::LogoutStatusTimerTimer()
+{
+    Timer(QStringLiteral("LogoutStatusTimer"))->stop();
+    LogError(QStringLiteral("LogoutStatusTimerTimer"), QStringLiteral("No answer to the log-out question"));
+    FLogoutAnswerOverdue = true;
+    close();
 }
 
 void TMainFrm::HandleShutDownMsg(int WParam)

@@ -110,18 +110,33 @@ void TMainFrm::RunActionHandler(const QString& Name)
         LogDebug(QStringLiteral("FormKeyDown"), QStringLiteral("No handler for ") + Name);
 }
 
-QString TMainFrm::IncomingContactAnnouncement() const
+QString TMainFrm::IncomingContactAnnouncement()
 {
+    // The contact offered is the newest one not announced yet (the list also holds the contacts
+    // being worked); the texts are the contact's own, as its row in the grid shows them.
     TCurrentContactList* list = FAgent ? FAgent->CurrentContactList() : nullptr;
-    TQxContact* c = list && list->Count() > 0 ? list->Contact(list->Count() - 1) : nullptr;
+    TQxContact* c = nullptr;
+    QSet<int> present;
+    for (int i = 0; list && i < list->Count(); ++i) {
+        TQxContact* each = list->Contact(i);
+        present.insert(each->ContactId());
+        if (!FAnnouncedContacts.contains(each->ContactId()))
+            c = each;
+    }
+    if (!c && list && list->Count() > 0)
+        c = list->Contact(list->Count() - 1);
+    FAnnouncedContacts.intersect(present);
     QStringList parts{QStringLiteral("Incoming contact")};
     if (c) {
+        FAnnouncedContacts.insert(c->ContactId());
         parts << c->CurrentContactsTypeAsString();
-        const std::vector<TQxContact*> rows = CurrentContactRows();
-        const auto at = std::find(rows.begin(), rows.end(), c);
-        if (at != rows.end())
-            for (int col = 3; col < sgCurrentContacts->ColCount(); ++col)
-                parts << sgCurrentContacts->Cells(col, int(at - rows.begin()));
+        const QString sourceType = c->ContactSourceType();
+        if (FCSTCurrentKeysList && c->CurrentContactsType() != ctUnknown)
+            for (int col = 3; sgCurrentContacts && col < sgCurrentContacts->ColCount(); ++col) {
+                const QString key = FCSTCurrentKeysList->GetCurrentKey(sourceType, col - 3);
+                if (!key.isEmpty())
+                    parts << c->GetUdataValueGUIName(key);
+            }
     }
     parts.removeAll(QString());
     return parts.join(QStringLiteral(", "));
@@ -151,10 +166,15 @@ void TMainFrm::FlashAnswerButtonTimerTimer()
 {
     QTimer* t = Timer(QStringLiteral("FlashAnswerButtonTimer"));
     t->stop();
-    if (FuncIsActive(afAcceptIncCall))
+    // Only a button that can be pressed flashes: a disabled one in the bold font looks enabled.
+    if (FuncIsActive(afAcceptIncCall) && btnTwo->isEnabled()) {
         ToggleFlashFont(btnTwo, 14);
-    else if (FuncIsActive(afAcceptContact))
+    } else if (FuncIsActive(afAcceptContact) && btnSix->isEnabled()) {
         ToggleFlashFont(btnSix, 10);
+    } else {
+        ResetFlashFont(btnTwo);
+        ResetFlashFont(btnSix);
+    }
     t->start();
 }
 
@@ -247,11 +267,12 @@ void TMainFrm::ReminderDialogTimerTimer()
 {
     Timer(QStringLiteral("ReminderDialogTimer"))->stop();
     TQxContact* active = GetActiveContact();
-    ILightReminder* reminder = LightReminder();
-    // Without an active contact there is nothing to be reminded of.
-    if (!active || !reminder)
+    // Without an active contact there is nothing to be reminded of: no dialog is made, so no
+    // time-out can pause the agent or drop a call behind the agent's back.
+    if (!active)
         return;
-    reminder->ShowReminder(active->ContactId(), QStringLiteral("Is there still a call in progress?"));
+    if (ILightReminder* reminder = LightReminder())
+        reminder->ShowReminder(active->ContactId(), QStringLiteral("Is there still a call in progress?"));
 }
 
 ILightReminder* TMainFrm::LightReminder()

@@ -11,8 +11,11 @@
 #include "agent/gui/logout/LogoutForm.h"
 #include "agent/model/AttendantMessageU.h"
 #include "agent/gui/maincores/SoundEventsU.h"
+#include "gui/dialogs/InformationForm.h"
 
+#include "QxCommon/QxDateTimeU.h"
 #include "QxCommon/QxExceptionU.h"
+#include "QxCommon/SysUtilsU.h"
 #include "QxCommon/gui/ApplicationEventsU.h"
 #include "QxCommon/gui/ForegroundWindowU.h"
 
@@ -106,7 +109,16 @@ QString TMainFrm::ProgramDir() const
 
 void TMainFrm::SetUpSoundEvents()
 {
-    ::SetUpSoundEvents(AppTitle, ProgramDir());
+    // The notice is kept for the window's first show: it follows the server's log-in message.
+    FStartNotice = RegisterSoundEvents(AppTitle, ProgramDir());
+}
+
+void TMainFrm::ShowStartNotice(const QString& Notice)
+{
+    if (FFacades.Information)
+        FFacades.Information->ShowInformation(QStringLiteral("System update notification"), Notice, 0);
+    else
+        ::ShowInformation(QStringLiteral("System update notification"), Notice, ifShowWithoutMainWindow);
 }
 
 bool TMainFrm::ShowLogoutDialog(const QString& Text)
@@ -125,6 +137,19 @@ QString TMainFrm::DatabaseTime()
     QString now;
     conn->DateTimeGetNow(now);
     return now;
+}
+
+QDateTime TMainFrm::ServerDateTime()
+{
+    // The server answers in its database form, "yyyyMMdd HH:mm:ss" (local wall-clock time).
+    TDateTime now = 0;
+    try {
+        if (!TryDBDateTimeStrToDateTime(DatabaseTime(), now))
+            return QDateTime();
+    } catch (const std::exception&) {
+        return QDateTime();
+    }
+    return DateTimeToQDateTime(now);
 }
 
 void TMainFrm::actOpenAttendantMsgExecute()

@@ -116,20 +116,23 @@ void TMainFrm::ApplyGuiMode(TGuiMode Mode)
         setMinimumHeight(0);
         setMaximumHeight(QWIDGETSIZE_MAX);
     }
+    // A maximised (or full-screen) window keeps the size and place the window manager gave it: the
+    // mode lays out the panels inside it and neither resizes, fixes the height nor moves it.
+    const bool placed = isMaximized() || isFullScreen();
     // One resize to the final size: the window system answers it with one late event.
     QSize target(r.NewWidth.value_or(width()), r.ClientHeight.value_or(height()));
     target = target.expandedTo(QSize(r.MinWidth.value_or(0), 0)).expandedTo(minimumSize()).boundedTo(maximumSize());
-    if (target != size()) {
+    if (!placed && target != size()) {
         FRequestedSize = target;
         resize(target);
     }
-    if (r.MinWidth && *r.MinWidth > minimumWidth())
+    if (r.MinWidth && *r.MinWidth > minimumWidth() && (!placed || *r.MinWidth <= width()))
         setMinimumWidth(*r.MinWidth);
-    if (r.ClientHeight && r.FixHeight) {
+    if (!placed && r.ClientHeight && r.FixHeight) {
         setMinimumHeight(target.height());
         setMaximumHeight(target.height());
     }
-    if (r.NewTop || r.NewLeft)
+    if (!placed && (r.NewTop || r.NewLeft))
         move(r.NewLeft.value_or(frameGeometry().left()), r.NewTop.value_or(frameGeometry().top()));
     if (QWidget* queue = QueueStatusForm(); queue && queue->isVisible())
         QueueStatusSetPosition();

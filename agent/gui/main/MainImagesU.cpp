@@ -1,6 +1,8 @@
 #include "agent/gui/main/MainImagesU.h"
 
+#include <QApplication>
 #include <QFont>
+#include <QPalette>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
@@ -8,6 +10,7 @@
 #include <QtMath>
 
 #include <array>
+#include <cmath>
 #include <iterator>
 
 // Every picture is drawn on a 16 × 16 grid and scaled: a symbol in the colour of its medium, and
@@ -478,8 +481,33 @@ void DrawMarks(QPainter& p, const Pic& pic)
     }
 }
 
-QPixmap Draw(const Pic& pic, int size)
+// WCAG's relative luminance and contrast ratio of two colours.
+qreal Luminance(const QColor& c)
 {
+    auto lin = [](qreal v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+qreal Contrast(const QColor& a, const QColor& b)
+{
+    const qreal la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The tool pictures' ink: their dark grey, or the palette's button text where that grey would not
+// stand out from the buttons (a dark desktop palette).
+QRgb ToolInk()
+{
+    const QPalette pal = QApplication::palette();
+    if (Contrast(QColor::fromRgba(Tool), pal.color(QPalette::Active, QPalette::Button)) >= 3.0)
+        return Tool;
+    return pal.color(QPalette::Active, QPalette::ButtonText).rgba();
+}
+
+QPixmap Draw(const Pic& drawn, int size)
+{
+    Pic pic = drawn;
+    if (pic.Colour == Tool)
+        pic.Colour = ToolInk();
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -514,8 +542,8 @@ QIcon MainIcon(TMainImageList List, int Index)
     // Drawn once: every state sets the buttons' pictures again, and one icon (one cache key)
     // also lets the style keep its greyed-out copy. GUI thread only; kept to the program's end
     // (pixmaps must not outlive the application object's destructor in a static's).
-    static auto* cache = new QHash<qint64, QIcon>;
-    const qint64 key = (qint64(List) << 32) | quint32(Index);
+    static auto* cache = new QHash<QPair<qint64, QRgb>, QIcon>;
+    const QPair<qint64, QRgb> key{(qint64(List) << 32) | quint32(Index), ToolInk()};
     if (auto it = cache->constFind(key); it != cache->constEnd())
         return *it;
     QIcon icon;

@@ -191,6 +191,10 @@ private:
     void RefreshParentOrRemoveBook(QTreeWidgetItem* Node);
     void DropBook(QTreeWidgetItem* Node);
     void DeleteNode(QTreeWidgetItem* Node);
+    // Deletes every node whose object lies below Folder, wherever the node stands.
+    void DeleteNodesBelow(const TQxPhonebookFolder* Folder);
+    // Node (with the nodes below it) becomes Parent's last child.
+    void MoveNodeUnder(QTreeWidgetItem* Node, QTreeWidgetItem* Parent);
     void DeleteListItem(QTreeWidgetItem* Item);
     void ClearList();
     void tvBooksChange();

@@ -410,8 +410,12 @@ TClientSettingsFrm::TClientSettingsFrm(TPanelManager* Owner) : TBasePanel(Owner)
 
     sbSettings->setFrameShape(QFrame::NoFrame);
     sbSettings->setWidgetResizable(true);
-    sbSettings->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Narrower than its contents the panel scrolls sideways too: no text is cut at its edge.
+    sbSettings->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     sbSettings->setWidget(pnlSettings);
+    // The boxes are as wide as their longest choice.
+    for (QComboBox* c : pnlSettings->findChildren<QComboBox*>())
+        c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* buttons = new QHBoxLayout(pnlButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addStretch(1);
@@ -618,7 +622,9 @@ void TClientSettingsFrm::LoadSettings()
     chMailAutoCloseAtSend->setChecked(SettingOn(QStringLiteral("email_auto_end")));
     chMailReadAsText->setChecked(SettingOn(QStringLiteral("email_read_plain")));
     memMailSignature->setPlainText(Setting(QStringLiteral("email_signature")));
-    FMailFormatShown = SelectEnum(cbMailWriteFmt, MailFormatSetting(), Setting(S(MailFormatSetting().Key)), 1);
+    const QString mailFormat = Setting(S(MailFormatSetting().Key));
+    FMailFormatShown = SelectEnum(cbMailWriteFmt, MailFormatSetting(),
+                                  MailFormatIsPlain(mailFormat) ? QStringLiteral("plain_text") : mailFormat, 1);
     FMailQuoteShown = SelectEnum(cbMailIncludeOriginal, MailQuoteSetting(), Setting(S(MailQuoteSetting().Key)), 0);
     gbEmail->setEnabled(!gbEmail->isHidden() && (Has(QStringLiteral("emailIncPush"), QStringLiteral("execute")) ||
                                                  Has(QStringLiteral("emailIncPull"), QStringLiteral("execute"))));

@@ -170,6 +170,9 @@ QLabel* TStatisticsFrm::AddRow(TDynGroupBox* Box, const QString& Text, const QSt
     auto* value = new QLabel(Initial, Box);
     value->setTextFormat(Qt::PlainText);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // A focus stop: the keyboard reaches each figure (Tab), and a screen reader reads it there.
+    value->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    value->setFocusPolicy(Qt::StrongFocus);
     // A screen reader reads the figure as the value's own text, labelled by its row's label (a name
     // of its own would hide the figure).
     label->setBuddy(value);

@@ -26,7 +26,79 @@
 #include "QxCommon/gui/QxMessageBoxDialogsU.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMetaObject>
+#include <QPointer>
+
+// The notices of the start (the server's log-in message, the first start's sound events) and
+// later ones open one after the other, each with the focus: a second notice waits until the one
+// shown is closed. While the main window has not shown yet they wait for it, and then open as
+// its dialogs (above it); once it has shown and is hidden (in the tray) they open on their own.
+class TNoticeQueue : public QObject {
+public:
+    TNoticeQueue(std::vector<QPointer<QWidget>>& Shown) : FShown(Shown) {}
+
+    void Add(TMainFrm* Main, const QString& Caption, const QString& Text, int Flags)
+    {
+        FPending.push_back({Caption, Text, Flags});
+        if (Main && static_cast<QWidget*>(Main) != FMain.data()) {
+            FMain = Main;
+            Main->installEventFilter(this);
+        }
+        Next();
+    }
+
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Watched == FMain && Event->type() == QEvent::Show) {
+            FMainShown = true;
+            Later();
+        } else if (Watched == FOpen && Event->type() == QEvent::Hide) {
+            Later();  // closed: the next one
+        }
+        return false;
+    }
+
+private:
+    struct TNotice {
+        QString Caption, Text;
+        int Flags;
+    };
+
+    void Later()
+    {
+        QMetaObject::invokeMethod(this, [this] { Next(); }, Qt::QueuedConnection);
+    }
+
+    void Next()
+    {
+        if ((FOpen && FOpen->isVisible()) || FPending.empty())
+            return;
+        QWidget* main = FMain.data();
+        if (main && !main->isVisible() && !FMainShown)
+            return;  // shown with the main window
+        const TNotice n = FPending.front();
+        FPending.erase(FPending.begin());
+        auto* frm = new TInformationFrm(main && main->isVisible() ? main : nullptr);
+        frm->setWindowTitle(n.Caption.isEmpty() ? QString::fromLatin1(VazadTitle) : n.Caption);
+        frm->SetLines(n.Text);
+        frm->SetOkClosesMainWindow((n.Flags & IInformation::ifPostClose) != 0);
+        std::erase_if(FShown, [](const QPointer<QWidget>& f) { return f.isNull(); });
+        FShown.emplace_back(frm);
+        FOpen = frm;
+        frm->installEventFilter(this);
+        connect(frm, &QObject::destroyed, this, [this] { Later(); });
+        frm->show();
+        frm->raise();
+        frm->activateWindow();
+    }
+
+    std::vector<QPointer<QWidget>>& FShown;
+    std::vector<TNotice> FPending;
+    QPointer<QWidget> FMain;
+    QPointer<QWidget> FOpen;
+    bool FMainShown = false;
+};
 
 TVazadWindow::TVazadWindow()
     : FBoxes(std::make_unique<TQxMessageBoxDialogs>(QString::fromLatin1(VazadTitle))),
@@ -39,6 +111,7 @@ TVazadWindow::~TVazadWindow()
 {
     // The information forms still open, then the window (it clears its facades), then the agent
     // object and what it calls.
+    FNotices.reset();
     for (const QPointer<QWidget>& f : FInformation)
         delete f.data();
     FFrm.reset();
@@ -139,13 +212,7 @@ void TVazadWindow::Terminate()
 
 void TVazadWindow::ShowInformation(const QString& Caption, const QString& Text, int Flags)
 {
-    // Owned by the main window's destroy list once closed; parentless so it shows while the main
-    // window is hidden.
-    auto* frm = new TInformationFrm(nullptr);
-    frm->setWindowTitle(Caption.isEmpty() ? QString::fromLatin1(VazadTitle) : Caption);
-    frm->SetLines(Text);
-    frm->SetOkClosesMainWindow((Flags & ifPostClose) != 0);
-    std::erase_if(FInformation, [](const QPointer<QWidget>& f) { return f.isNull(); });
-    FInformation.emplace_back(frm);
-    frm->show();
+    if (!FNotices)
+        FNotices = std::make_unique<TNoticeQueue>(FInformation);
+    FNotices->Add(FFrm.get(), Caption, Text, Flags);
 }

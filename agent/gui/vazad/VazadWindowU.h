@@ -21,6 +21,7 @@ class TQtSessionDialogs;
 class TQxAgent;
 class TQxMessageBoxDialogs;
 class TVazadTelephony;
+class TNoticeQueue;
 
 class TVazadWindow final : public IVazadMainWindow, public IVazadApplication, public IInformation {
 public:
@@ -53,5 +54,7 @@ private:
     std::unique_ptr<TMainFrm> FFrm;
     // The information forms shown and not yet closed: they go with the window.
     std::vector<QPointer<QWidget>> FInformation;
+    // Notices wait for the main window and for each other: one at a time, above the window.
+    std::unique_ptr<TNoticeQueue> FNotices;
     bool FTerminated = false;
 };

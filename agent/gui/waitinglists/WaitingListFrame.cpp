@@ -216,6 +216,38 @@ TWaitingListBaseFrm::TWaitingListBaseFrm(TPanelManager* Owner)
         if (ARow >= sgContacts->Grid->FixedRows() && sgContacts->QxObjects(ARow))
             Text.clear();
     };
+    // What a screen reader reads where the grid paints pictures: the headers of the picture
+    // columns by what they show, and the domain column's cells by the domain's name (the cell's
+    // own text is a picture's number).
+    sgContacts->Grid->OnGetAccName = [this](QObject*, int ACol, int, QString& Name) {
+        if (!Name.isEmpty() || dynamic_cast<TTypedContactDataColumn*>(sgContacts->ColObject(ACol)))
+            return;
+        const TContactDataColumnKey* key = GetColumnKey(ACol, nullptr);
+        if (!key)
+            Name = QStringLiteral("Domain");
+        else if (key->KeyType() == skColourTime)
+            Name = QStringLiteral("Waiting time");
+        else if (key->KeyType() == skMailPreview)
+            Name = QStringLiteral("Mail");
+        else if (key->KeyType() == skWorkItemPreview)
+            Name = QStringLiteral("Work item");
+    };
+    sgContacts->Grid->OnGetAccValue = [this](QObject*, int ACol, int ARow, QString& Value) {
+        if (ARow < sgContacts->Grid->FixedRows())
+            return;
+        auto* c = dynamic_cast<TWaitingListContact*>(sgContacts->QxObjects(ARow));
+        if (!c)
+            return;
+        const TContactDataColumnKey* key = GetColumnKey(ACol, c);
+        if (!key) {
+            if (TQxObject* d = c->Domain())
+                Value = d->GetDisplayText();
+        } else if (key->KeyType() == skMailPreview || key->KeyType() == skWorkItemPreview) {
+            Value = c->Media() == QLatin1String("email") ? QStringLiteral("Mail") : QString();
+        } else if (key->KeyType() == skColourTime) {
+            Value.clear();
+        }
+    };
     RedrawTimer->setInterval(1000);
     connect(RedrawTimer, &QTimer::timeout, this, [this] { RedrawTimerTimer(); });
     // Clicks and keys meet the rows settled (see eventFilter).
@@ -590,6 +622,8 @@ void TWaitingListBaseFrm::UpdateCaption()
     for (const auto& c : FOriginalRows)
         n += c->New() ? 1 : 0;
     SetCaption(WaitingListCaption(FTitle, n));
+    // The table is named as its panel (a screen reader meets it by that name).
+    sgContacts->Grid->setAccessibleName(FTitle);
     if (n == 0)
         SetSignals(Signals() & ~SignalBit(tsExclamation));
 }

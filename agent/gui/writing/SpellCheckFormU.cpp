@@ -56,6 +56,10 @@ TSpellCheckForm::TSpellCheckForm(QWidget* PopupParent)
     lblUnknown->setText(QStringLiteral("Word not in dictionary"));
     edtOld->setReadOnly(true);
     edtNew->setPlaceholderText(QStringLiteral("Type correct word here"));
+    // Named as their labels read: a screen reader meets the fields by these names.
+    edtOld->setAccessibleName(lblUnknown->text());
+    edtNew->setAccessibleName(lblChangeTo->text());
+    lbSubst->setAccessibleName(lblAlt->text());
     btnIgnore->setToolTip(QStringLiteral("Ignore the word once."));
     btnIgnoreAll->setToolTip(QStringLiteral("Ignore all occurences of the word."));
     btnChange->setToolTip(QStringLiteral("Replace the word once."));
@@ -371,7 +375,7 @@ void TSpellCheckForm::ShowNextUnknown()
     SetSourceCursor(selection);
     if (isHidden()) {
         FShown = true;
-        show();
+        ShowWithFocus();
     }
     const TBadWord& bad = FBadWords.front();
     edtOld->setText(bad.Word);
@@ -484,7 +488,7 @@ void TSpellCheckForm::SetFinished(bool Value)
         FResult = mrCancel;
         if (!FSilent) {
             FShown = true;
-            show();
+            ShowWithFocus();
         }
         return;
     }
@@ -504,6 +508,18 @@ void TSpellCheckForm::SetFinished(bool Value)
     }
 }
 
+void TSpellCheckForm::ShowWithFocus()
+{
+    // A dialog takes the keyboard when it opens; where the focus was is kept for its close.
+    if (QWidget* f = QApplication::focusWidget(); f && f->window() != this)
+        FFocusBefore = f;
+    show();
+    raise();
+    activateWindow();
+    if (edtNew->isVisible())
+        edtNew->setFocus(Qt::OtherFocusReason);
+}
+
 void TSpellCheckForm::OkCancelClick(int Result) { CloseWith(Result); }
 
 void TSpellCheckForm::reject() { CloseWith(mrCancel); }
@@ -515,7 +531,17 @@ void TSpellCheckForm::CloseWith(int Result)
         FAbort = true;
     FArmed = false;
     SetBusy(false);
+    const bool hadFocus = isVisible() && (isActiveWindow() || FFocusBefore);
     hide();
+    // The focus goes back where it was when the dialog opened (the text it checks).
+    if (hadFocus) {
+        QWidget* back = FFocusBefore ? FFocusBefore.data() : FSource.data();
+        if (back && back->isVisible()) {
+            back->window()->activateWindow();
+            back->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    FFocusBefore = nullptr;
     if (Document()) {
         QTextCursor c(Document());
         c.setPosition(std::min(FSelStart, Document()->characterCount() - 1));

@@ -109,6 +109,7 @@ private:
     void UpdateEnabling();
     void Place();
     void CloseWith(int Result);
+    void ShowWithFocus();
 
     bool FAbort = false;
     TAddWordEvent FAddProc;
@@ -122,6 +123,7 @@ private:
     int FSelStart = 0;
     int FSelLength = 0;
     QPointer<QWidget> FSource;
+    QPointer<QWidget> FFocusBefore; // where the focus was when the dialog opened
     int FStop = 0;
     // The words sent or added during this check (a count each: a word added and sent twice).
     QHash<QString, int> FWords;

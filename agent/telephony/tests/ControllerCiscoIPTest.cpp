@@ -307,3 +307,54 @@ TEST_F(CiscoIP, AlternateAndConferenceFromTheFirstCallRunAsHoldThenUnhold)
     EXPECT_EQ(fb->At<tel::MTransferCall>(fb->Count() - 1)->ContactIdFirst(), B);
     EXPECT_EQ(StateName(), QStringLiteral("STransferInitiated"));
 }
+
+// The SCall rows an agent meets that no other test takes: the inquiry call connected or dropped
+// with no ringback first, and the first call's end while the inquiry call is still active.
+TEST_F(CiscoIP, TheRowsAnAgentMeets)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void()> Event;
+        QStringList Sent;
+        const char* Next;
+        int InquiryAfter; // the inquiry call's contact id listed afterwards
+    };
+    const std::vector<TCase> cases = {
+        {"the inquiry connected without ringback",
+         [&] {
+             State(B, LINECALLSTATE_CONNECTED);
+             Do(std::make_unique<tel::MCallConnected>(nullptr, B));
+         },
+         {QStringLiteral("MCallConnected 8")}, "SInquiryCallActive", B},
+        {"the inquiry dropped without ringback",
+         [&] {
+             State(B, LINECALLSTATE_IDLE);
+             Do(std::make_unique<tel::MCallDropped>(nullptr, B));
+         },
+         {QStringLiteral("MCallDropped 8")}, "SCall", B},
+        {"the first call's end while the inquiry call is active",
+         [&] {
+             State(B, LINECALLSTATE_CONNECTED);
+             Do(std::make_unique<tel::MCallConnected>(nullptr, B));
+             SentText();
+             In("SCall");
+             State(A, LINECALLSTATE_IDLE);
+             Do(std::make_unique<tel::MCallDropped>(nullptr, A));
+         },
+         {QStringLiteral("MCallDropped 7")}, "SNoCall", B},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TearDown();
+        SetUp();
+        Connected();
+        Do(std::make_unique<tel::MInitiateInquiry>(nullptr, A, B, QStringLiteral("2002")));
+        FList->SetTAPICallId(B, tapi::HCALL(0x100 + B));
+        State(B, LINECALLSTATE_DIALING);
+        SentText();
+        c.Event();
+        EXPECT_EQ(SentText(), c.Sent);
+        EXPECT_EQ(StateName(), QString::fromLatin1(c.Next));
+        EXPECT_EQ(FList->InquiryCallContactId(), c.InquiryAfter);
+    }
+}

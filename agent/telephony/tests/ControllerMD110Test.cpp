@@ -3,6 +3,7 @@
 // one-step conference and transfer, and the rows that differ in the two-call states.
 
 #include "agent/telephony/FSMCallControllerCentrexU.h"
+#include "agent/telephony/StatesFSMCallControllerCentrexU.h"
 #include "agent/telephony/StatesFSMCallControllerMD1101stU.h"
 #include "agent/telephony/StatesFSMCallControllerMD1103rdU.h"
 #include "agent/telephony/StatesFSMCallControllerMD1103rdMobXU.h"
@@ -485,4 +486,106 @@ TEST_F(CentrexController, OnlyTheFirstCallIsDroppedInSCall)
     EXPECT_TRUE(FLog.Text().contains(QStringLiteral("Operation not supported in state")));
     Do(std::make_unique<tel::MDropCall>(nullptr, A));
     EXPECT_EQ(FA->Names(), QStringList{QStringLiteral("MDropCall")});
+}
+
+// The Centrex rows an agent meets that no other test takes: every mute refusal of the two-call
+// states, the one-step conference with the first call active, and the retrieve with the inquiry
+// already idle (the switch reconnects the first call: no drop, no unhold).
+TEST_F(CentrexController, TheRowsAnAgentMeets)
+{
+    struct TCase {
+        const char* Name;
+        const char* State;
+        int FirstState;   // the first call's TAPI state
+        int InquiryState; // the inquiry call's (-2: no inquiry call)
+        std::function<std::unique_ptr<TQxMessage>()> Op;
+        QStringList Sent;      // to the server, as SentText
+        QStringList ToFirst;   // to the first call's machine
+        QStringList ToInquiry; // to the inquiry call's machine
+        const char* Next;
+        bool ConferenceMade = false;
+    };
+    const QString refusedMute = QStringLiteral("TOperationFailedMsg 11003 notSupported muteCall");
+    const QString refusedUnmute = QStringLiteral("TOperationFailedMsg 11003 notSupported unmuteCall");
+    const std::vector<TCase> cases = {
+        {"mute, inquiry active", "SInquiryCallActive", LINECALLSTATE_ONHOLD, LINECALLSTATE_CONNECTED,
+         [] { return std::make_unique<tel::MMuteCall>(nullptr, B); }, {refusedMute}, {}, {}, "SInquiryCallActive"},
+        {"mute, first call active", "SFirstCallActive", LINECALLSTATE_CONNECTED, LINECALLSTATE_ONHOLD,
+         [] { return std::make_unique<tel::MMuteCall>(nullptr, A); }, {refusedMute}, {}, {}, "SFirstCallActive"},
+        {"mute, conference", "SConference", LINECALLSTATE_CONFERENCED, LINECALLSTATE_CONFERENCED,
+         [] { return std::make_unique<tel::MMuteCall>(nullptr, B); }, {refusedMute}, {}, {}, "SConference"},
+        {"unmute, conference", "SConference", LINECALLSTATE_CONFERENCED, LINECALLSTATE_CONFERENCED,
+         [] { return std::make_unique<tel::MUnMuteCall>(nullptr, B); }, {refusedUnmute}, {}, {}, "SConference"},
+        {"mute, a party gone", "SConferencePartTerminated1", LINECALLSTATE_CONNECTED, LINECALLSTATE_IDLE,
+         [] { return std::make_unique<tel::MMuteCall>(nullptr, A); }, {refusedMute}, {}, {}, "SConferencePartTerminated1"},
+        {"unmute, two parties gone", "SConferencePartTerminated2", LINECALLSTATE_ONHOLD, LINECALLSTATE_IDLE,
+         [] { return std::make_unique<tel::MUnMuteCall>(nullptr, A); }, {refusedUnmute}, {}, {}, "SConferencePartTerminated2"},
+        {"one-step conference, first call active", "SFirstCallActive", LINECALLSTATE_CONNECTED, LINECALLSTATE_ONHOLD,
+         [] { return std::make_unique<tel::MMakeConference>(nullptr, A, B, 0); }, {}, {}, {}, "SFirstCallActive", true},
+        {"retrieve, inquiry already idle", "SCall", LINECALLSTATE_ONHOLD, LINECALLSTATE_IDLE,
+         [] { return std::make_unique<tel::MRetrieveCall>(nullptr, A, B); }, {}, {}, {}, "SRetrieveInitiated"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FList->RemoveAllCalls();
+        FA = Call(A, c.FirstState, First);
+        FB = Call(B, c.InquiryState, TControllerHarness::Inquiry);
+        In(c.State);
+        const std::size_t machines = FMachines.Count();
+        Do(c.Op());
+        EXPECT_EQ(SentText(), c.Sent);
+        EXPECT_EQ(FA->Names(), c.ToFirst);
+        EXPECT_EQ(FB->Names(), c.ToInquiry);
+        EXPECT_EQ(StateName(), QString::fromLatin1(c.Next));
+        if (c.ConferenceMade) {
+            ASSERT_EQ(FMachines.Count(), machines + 1);
+            auto conference = FMachines[FMachines.Count() - 1];
+            ASSERT_EQ(conference->Names(), QStringList{QStringLiteral("MMakeConference")});
+            EXPECT_EQ(conference->At<tel::MMakeConference>(0)->ContactId(), B) << "the active call first";
+        }
+    }
+    // The retrieve with the inquiry idle completes when the switch has reconnected the first call.
+    Do(std::make_unique<tel::MCallUnMuted>(nullptr, A));
+    EXPECT_EQ(SentText(), QStringList{QStringLiteral("MCallRetrieved 7,8")});
+    EXPECT_EQ(StateName(), QStringLiteral("SCall"));
+}
+
+// The one-step conference while both calls are held (the switch holds the active call before it
+// joins them): the unhold of either call, with the conference under way, goes back to that call
+// being active without a report, and the conference call's connection completes it. MD110 first
+// and third party and Centrex alike.
+TEST_F(MD110Controller, OneStepConferenceWithBothCallsHeld)
+{
+    struct TCase {
+        const char* Name;
+        std::shared_ptr<const tel::TControllerDef> Def;
+        int Unheld; // the call the switch takes off hold first
+        const char* Next;
+    };
+    for (const TCase& c : {TCase{"MD110 1:st party, first call", tel::MD1101stControllerDefinition(), A, "SFirstCallActive"},
+                           TCase{"MD110 1:st party, inquiry", tel::MD1101stControllerDefinition(), B, "SInquiryCallActive"},
+                           TCase{"MD110 3:rd party, first call", tel::MD1103rdControllerDefinition(), A, "SFirstCallActive"},
+                           TCase{"MD110 3:rd party, inquiry", tel::MD1103rdControllerDefinition(), B, "SInquiryCallActive"},
+                           TCase{"Centrex, first call", tel::CentrexControllerDefinition(), A, "SFirstCallActive"},
+                           TCase{"Centrex, inquiry", tel::CentrexControllerDefinition(), B, "SInquiryCallActive"}}) {
+        SCOPED_TRACE(c.Name);
+        TearDownHarness();
+        SetUpHarness(c.Def);
+        FA = Call(A, LINECALLSTATE_CONNECTED, First);
+        FB = Call(B, LINECALLSTATE_ONHOLD, TControllerHarness::Inquiry);
+        In("SFirstCallActive");
+        Do(std::make_unique<tel::MMakeConference>(nullptr, A, B, 0));
+        ASSERT_EQ(FList->ConferenceCallContactId(), 56);
+        // Both held, then one back: kept back, the conference still under way.
+        State(A, LINECALLSTATE_ONHOLD);
+        In("SMuted");
+        State(c.Unheld, LINECALLSTATE_CONNECTED);
+        Do(std::make_unique<tel::MCallUnMuted>(nullptr, c.Unheld));
+        EXPECT_EQ(SentText(), QStringList());
+        EXPECT_EQ(StateName(), QString::fromLatin1(c.Next));
+        EXPECT_TRUE(FController->ActiveOperationIs<tel::MMakeConference>());
+        Do(std::make_unique<tel::MCallConnected>(nullptr, 56));
+        EXPECT_EQ(SentText(), QStringList{QStringLiteral("MConferenceCompleted 7,8")});
+        EXPECT_EQ(StateName(), QStringLiteral("SConference"));
+    }
 }

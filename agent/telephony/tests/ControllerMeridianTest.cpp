@@ -144,10 +144,12 @@ TEST_F(ControllerMeridian, TransferTimeOutOnlyAfterAQuietWait)
     EXPECT_EQ(FController->TransferTimeoutTime(), 0);
 }
 
-TEST(ControllerDefinition, ThirteenStatesAndTheDispatchEndsWithTheBrokenConnection)
+// Thirteen states and the wait for the switch's acceptance of a transfer whose calls both ended.
+TEST(ControllerDefinition, FourteenStatesAndTheDispatchEndsWithTheBrokenConnection)
 {
     const auto def = tel::MeridianMCA1stControllerDefinition();
-    EXPECT_EQ(def->Machine.StateNames().size(), 13);
+    EXPECT_EQ(def->Machine.StateNames().size(), 14);
+    EXPECT_TRUE(def->Machine.StateNames().contains(QStringLiteral("STransferUnconfirmed")));
     EXPECT_EQ(def->Dispatch.Keys().last(), QStringLiteral("connectionBroken"));
     EXPECT_TRUE(def->Describe().contains(QStringLiteral("started:  Switch: Meridian 1:st party")));
     EXPECT_EQ(def->Check(), QStringList());

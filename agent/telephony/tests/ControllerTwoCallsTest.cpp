@@ -178,17 +178,45 @@ TEST_F(TwoCalls, TheSecondDropOfATransferIsReportedAsTheOperationAsked)
         {[] { return std::make_unique<tel::MParkContact>(nullptr, A, B, QStringLiteral("transferCall")); }, QStringLiteral("MContactParked 7")},
         {[] { return std::make_unique<tel::MPlaceInQueue>(nullptr, A, B, QStringLiteral("transferCall")); }, QStringLiteral("MPlacedInQueue 7")},
     };
+    // The switch's acceptance comes before the drops, between them, or after both (then the
+    // report waits for it); without it the failure and both ends are reported.
     for (const TCase& c : cases) {
-        Inquiry();
-        Do(c.Op());
-        EXPECT_EQ(FA->Names().last(), QStringLiteral("MTransferCall"));
-        EXPECT_EQ(StateName(), QStringLiteral("STransferInitiated"));
-        Do(std::make_unique<tel::MCallDropped>(nullptr, A));
-        EXPECT_EQ(StateName(), QStringLiteral("STransferOnePartDropped"));
-        Do(std::make_unique<tel::MCallDropped>(nullptr, B));
-        EXPECT_EQ(SentText(), QStringList{c.Report});
-        EXPECT_EQ(StateName(), QStringLiteral("SNoCall"));
-        FList->RemoveAllCalls();
+        for (int acceptedAfter : {0, 1, 2, -1}) {
+            SCOPED_TRACE(c.Report.toStdString() + " accepted after drop " + std::to_string(acceptedAfter));
+            Inquiry();
+            Do(c.Op());
+            EXPECT_EQ(FA->Names().last(), QStringLiteral("MTransferCall"));
+            EXPECT_EQ(StateName(), QStringLiteral("STransferInitiated"));
+            const auto accept = [&](int Drops) {
+                if (acceptedAfter == Drops)
+                    Do(std::make_unique<tel::MTransferConfirmed>(nullptr, A));
+            };
+            accept(0);
+            Do(std::make_unique<tel::MCallDropped>(nullptr, A));
+            EXPECT_EQ(StateName(), QStringLiteral("STransferOnePartDropped"));
+            accept(1);
+            Do(std::make_unique<tel::MCallDropped>(nullptr, B));
+            if (acceptedAfter < 0 || acceptedAfter == 2) {
+                EXPECT_EQ(SentText(), QStringList());
+                EXPECT_EQ(StateName(), QStringLiteral("STransferUnconfirmed"));
+            }
+            accept(2);
+            if (acceptedAfter < 0) {
+                EXPECT_EQ(FController->TransferTimeoutTime(), FClock.NowMs() + 5000);
+                FClock.advance(6000);
+                FController->CheckTransferTimeout();
+                // The failure goes to the server for an operation it has a record of (none here: the
+                // operation came from the server); both calls' ends always.
+                EXPECT_EQ(SentText(), (QStringList{QStringLiteral("MCallDropped 7"), QStringLiteral("MCallDropped 8")}));
+            } else {
+                EXPECT_EQ(SentText(), QStringList{c.Report});
+            }
+            EXPECT_EQ(StateName(), QStringLiteral("SNoCall"));
+            // A late acceptance or refusal changes nothing.
+            Do(std::make_unique<tel::MTransferConfirmed>(nullptr, A));
+            EXPECT_EQ(SentText(), QStringList());
+            FList->RemoveAllCalls();
+        }
     }
     Inquiry();
     Do(std::make_unique<tel::MParkContact>(nullptr, A, B, QStringLiteral("foo")));
@@ -202,16 +230,24 @@ TEST_F(TwoCalls, AFailedTransferGoesWhereTheCallsStatesShow)
         const char* Next;
         const char* Reason;
     };
+    // A call already gone has its end reported after the failure.
     for (const TCase& c : {TCase{LINECALLSTATE_ONHOLD, LINECALLSTATE_CONNECTED, "SInquiryCallActive", "tapiError"},
                            TCase{LINECALLSTATE_CONNECTED, LINECALLSTATE_ONHOLD, "SFirstCallActive", "tapiError"},
                            TCase{LINECALLSTATE_ONHOLD, LINECALLSTATE_ONHOLD, "SMuted", "tapiError"},
-                           TCase{LINECALLSTATE_IDLE, LINECALLSTATE_ONHOLD, "STransferInitiated", "noCall"}}) {
+                           TCase{LINECALLSTATE_IDLE, LINECALLSTATE_ONHOLD, "SInquiryOriginalPartDropped", "noCall"},
+                           TCase{LINECALLSTATE_ONHOLD, LINECALLSTATE_IDLE, "SCall", "noCall"},
+                           TCase{LINECALLSTATE_ONHOLD, LINECALLSTATE_RINGBACK, "STransferInitiated", "tapiError"}}) {
         Inquiry();
         Do(std::make_unique<tel::MTransferCall>(nullptr, A, B));
         State(A, c.StateA);
         State(B, c.StateB);
         Do(std::make_unique<tel::TOperationFailedMsg>(nullptr, 11002, A, 0, QString(), QString(), QString(), tel::TReason::tapiError));
-        EXPECT_EQ(SentText(), QStringList{QStringLiteral("TOperationFailedMsg 11002 %1 transferCall").arg(QLatin1StringView(c.Reason))});
+        QStringList expected{QStringLiteral("TOperationFailedMsg 11002 %1 transferCall").arg(QLatin1StringView(c.Reason))};
+        if (c.StateA == LINECALLSTATE_IDLE)
+            expected << QStringLiteral("MCallDropped 7");
+        if (c.StateB == LINECALLSTATE_IDLE)
+            expected << QStringLiteral("MCallDropped 8");
+        EXPECT_EQ(SentText(), expected) << c.Next;
         EXPECT_EQ(StateName(), QString::fromLatin1(c.Next));
         FList->RemoveAllCalls();
     }
@@ -393,6 +429,42 @@ TEST_F(TwoCalls, ThirdPartyTransferIsAConferenceWhoseLegTheAgentLeaves)
         EXPECT_EQ(SentText(), QStringList());
         Do(std::make_unique<tel::MCallDropped>(nullptr, B));
         EXPECT_EQ(SentText(), QStringList{QStringLiteral("MCallTransferred 7,8")});
+    }
+}
+
+// A park or placement by transfer on third party and CS1000: the conference the agent leaves,
+// reported as the operation asked at the third drop (STransferTwoPartsDropped).
+TEST_F(TwoCalls, ThirdPartyParkAndPlaceInQueueEndInTheSecondDropState)
+{
+    struct TCase {
+        const char* Name;
+        std::shared_ptr<const tel::TControllerDef> Def;
+        std::function<std::unique_ptr<TQxMessage>()> Op;
+        const char* Report;
+    };
+    const auto park = [] { return std::make_unique<tel::MParkContact>(nullptr, A, B, QStringLiteral("transferCall")); };
+    const auto place = [] { return std::make_unique<tel::MPlaceInQueue>(nullptr, A, B, QStringLiteral("transferCall")); };
+    for (const TCase& c : {TCase{"third party, park", tel::MeridianThirdControllerDefinition(), park, "MContactParked 7"},
+                           TCase{"third party, place in queue", tel::MeridianThirdControllerDefinition(), place, "MPlacedInQueue 7"},
+                           TCase{"CS1000, park", tel::CS1000ControllerDefinition(), park, "MContactParked 7"},
+                           TCase{"CS1000, place in queue", tel::CS1000ControllerDefinition(), place, "MPlacedInQueue 7"}}) {
+        SCOPED_TRACE(c.Name);
+        Use(c.Def);
+        Inquiry();
+        FList->CreateConferenceCall();
+        FC = FMachines[FMachines.Count() - 1];
+        Do(c.Op());
+        ASSERT_EQ(FC->Names(), QStringList{QStringLiteral("MMakeConference")});
+        EXPECT_EQ(StateName(), QStringLiteral("STransferInitiated"));
+        Do(std::make_unique<tel::MCallConnected>(nullptr, 56));
+        EXPECT_EQ(FC->Names().last(), QStringLiteral("MDropCall"));
+        for (int id : {56, A})
+            Do(std::make_unique<tel::MCallDropped>(nullptr, id));
+        EXPECT_EQ(StateName(), QStringLiteral("STransferTwoPartsDropped"));
+        EXPECT_EQ(SentText(), QStringList());
+        Do(std::make_unique<tel::MCallDropped>(nullptr, B));
+        EXPECT_EQ(SentText(), QStringList{QString::fromLatin1(c.Report)});
+        EXPECT_EQ(StateName(), QStringLiteral("SNoCall"));
     }
 }
 

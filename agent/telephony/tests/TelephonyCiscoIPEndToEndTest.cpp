@@ -7,6 +7,8 @@
 
 #include <QDir>
 
+#include <functional>
+
 namespace
 {
 
@@ -278,5 +280,34 @@ TEST_F(CiscoIP, DigitsOnTheSetsCallAndTheEndReportedOnceAsTheFirstCalls)
     FTel->MakeCall(A + 10, QStringLiteral("556"));
     ASSERT_TRUE(WaitFor(QStringLiteral("ringbackDetected"), 2));
     EXPECT_EQ(Count(QStringLiteral("callDropped")), 1);
+    NeverSentPlaceholders();
+}
+
+// A stale operation names a call the line no longer has: refused with 11001 noCall, as on every
+// other type; the live call is not touched. The first call's own id still reaches it.
+TEST_F(CiscoIP, AStaleIdIsNoCallAndTheLiveCallStays)
+{
+    StartAndOpen();
+    const tapi::HCALL a = OutgoingConnected();
+    // The server's stale drop, then the agent's mute and unmute of the same gone call: the
+    // controller takes them in order, so the unmute's answer comes after the drop was handled.
+    FTel->DropCall(1999, true);
+    FTel->MuteCall(1999);
+    FTel->UnmuteCall(1999);
+    ASSERT_TRUE(ixotest::waitFor([&] {
+        int refused = 0;
+        for (const auto& r : FServer.Received())
+            if (r.Identifier == QLatin1String("operationFailed") && Has(r.Text, {"errorNum=11001", "reason=noCall"}) &&
+                (r.Text.contains(QLatin1String("muteCall")) || r.Text.contains(QLatin1String("unmuteCall"))))
+                ++refused;
+        return refused >= 2;
+    })) << Last(QStringLiteral("operationFailed")).toStdString();
+    EXPECT_EQ(CountOn(QStringLiteral("lineDrop"), a), 0);
+    EXPECT_EQ(CountOn(QStringLiteral("lineHold"), a), 0);
+    EXPECT_EQ(Count(QStringLiteral("callDropped")), 0);
+    EXPECT_EQ(FPbx->CallState(a), tapi::LINECALLSTATE_CONNECTED);
+    FTel->DropCall(A);
+    ASSERT_TRUE(WaitFor(QStringLiteral("callDropped")));
+    EXPECT_EQ(CountOn(QStringLiteral("lineDrop"), a), 1);
     NeverSentPlaceholders();
 }

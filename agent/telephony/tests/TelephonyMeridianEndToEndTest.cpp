@@ -71,7 +71,11 @@ TEST_F(Mca, ConferenceThenTheAgentsDropEndsEveryLegWithOneDrop)
     EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineCompleteTransfer")), 1);
     FTel->DropCall(B);
     ASSERT_TRUE(WaitFor(QStringLiteral("callDropped")));
-    EXPECT_TRUE(FServer.WaitForCount(QStringLiteral("callDropped"), 1));
+    // The legs the drop ended send their own drops late: once the controller has discarded one
+    // (its call no longer listed), exactly one drop has gone to the server.
+    ASSERT_TRUE(ixotest::waitFor([&] { return LogText().contains(QStringLiteral("Drop of a call no longer listed discarded")); }))
+        << LogText().toStdString();
+    EXPECT_EQ(Count(QStringLiteral("callDropped")), 1);
     EXPECT_EQ(Count(QStringLiteral("callsAlternated")), 0);
 }
 
@@ -159,6 +163,38 @@ TEST_F(Cs1000, DigitsWaitOnTheClockRunByRun)
     EXPECT_GE(at[1] - at[0], 2000);
     EXPECT_EQ(FPbx->CancelledGenerations(), 0);
 }
+
+// The agent drops, or the far end hangs up, while a long digit string plays: the drop goes at
+// once (the clock does not move past the digits' time) and no "dtmfSent" follows for the call,
+// neither the machine's nor the switch's end of the digits.
+class Cs1000Ends : public Cs1000, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Cs1000Ends, AnEndDuringALongDigitWaitGoesAtOnceWithNoDtmfSent)
+{
+    const bool agentDrops = GetParam();
+    StartAndOpen();
+    const tapi::HCALL a = OutgoingConnected();
+    FTel->SendDtmf(A, QString(12, QLatin1Char('7')));
+    ASSERT_TRUE(WaitForRequest(QStringLiteral("lineGenerateDigits")));
+    if (agentDrops) {
+        FTel->DropCall(A);
+        ASSERT_TRUE(WaitForRequest(QStringLiteral("lineDrop")));
+    } else {
+        FPbx->FarEndHangsUp(a);
+    }
+    ASSERT_TRUE(WaitFor(QStringLiteral("callDropped"))) << LogText().right(4000).toStdString();
+    EXPECT_EQ(Count(QStringLiteral("dtmfSent")), 0);
+    // The digits' time passes: the switch's end of them comes for a call that is gone. A new call
+    // connects after the old call's messages were taken: nothing was sent for them.
+    FClock.advance(3000);
+    FTel->MakeCall(2002, QStringLiteral("556"));
+    ASSERT_TRUE(WaitFor(QStringLiteral("ringbackDetected"), 2)) << LogText().right(4000).toStdString();
+    EXPECT_EQ(Count(QStringLiteral("dtmfSent")), 0);
+    EXPECT_EQ(Count(QStringLiteral("callDropped")), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(End, Cs1000Ends, ::testing::Values(true, false),
+                         [](const auto& Info) { return std::string(Info.param ? "AgentDrops" : "FarEndHangsUp"); });
 
 TEST_F(Cs1000, UnregisterDuringALongDigitWaitStopsAtOnce)
 {
@@ -269,6 +305,60 @@ TEST_F(Mca, ARefusedTransferIsATapiErrorAndTheInquiryStaysActive)
     ASSERT_TRUE(WaitFor(QStringLiteral("callsAlternated")));
     EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineSwapHold")), 1);
 }
+
+// A transfer is reported only once the switch accepted it. Not accepted (no reply, or a refusal
+// that comes after the far ends hung up): no "callTransferred", both calls' ends reported. Pending
+// with both calls up: operations are refused only until the transfer time-out.
+enum class TAcceptance { NeverFarEndsHangUp, RefusedAfterFarEndsHungUp, NeverBothCallsUp };
+class McaTransferAcceptance : public Mca, public ::testing::WithParamInterface<TAcceptance> {};
+
+TEST_P(McaTransferAcceptance, ATransferIsReportedOnlyOnceTheSwitchAcceptedIt)
+{
+    const TAcceptance c = GetParam();
+    StartAndOpen();
+    const auto [a, b] = Inquiry();
+    FPbx->AddPolicy(QStringLiteral("lineCompleteTransfer"),
+                    c == TAcceptance::RefusedAfterFarEndsHungUp
+                        ? tapi::TSimPolicy{tapi::TSimPolicyKind::AsyncError, tapi::LINEERR_OPERATIONFAILED, 1000}
+                        : tapi::TSimPolicy{tapi::TSimPolicyKind::NoReply},
+                    0, 1);
+    FTel->TransferCall(A, B);
+    ASSERT_TRUE(WaitForRequest(QStringLiteral("lineCompleteTransfer")));
+    if (c != TAcceptance::NeverBothCallsUp) {
+        FPbx->FarEndHangsUp(a);
+        FPbx->FarEndHangsUp(b);
+        // The refusal (1 s) or the time-out (5 s) ends it: both calls' ends, no transfer.
+        ASSERT_TRUE(ixotest::waitFor([&] {
+            FClock.advance(100);
+            return Count(QStringLiteral("callDropped")) >= 2;
+        })) << LogText().right(4000).toStdString();
+        EXPECT_TRUE(Received({QStringLiteral("callDropped")}).size() == 2);
+        EXPECT_EQ(Count(QStringLiteral("callTransferred")), 0);
+        return;
+    }
+    // Pending: a drop is refused; after the time-out it goes through.
+    FTel->DropCall(B);
+    ASSERT_TRUE(ixotest::waitFor([&] { return Has(Last(QStringLiteral("operationFailed")), {"errorNum=11003"}); }));
+    const int drops = FPbx->CountRequests(QStringLiteral("lineDrop"));
+    ASSERT_TRUE(ixotest::waitFor([&] {
+        FClock.advance(100);
+        return LogText().contains(QStringLiteral("[STransferInitiated, TOperationFailedMsg] -> "));
+    })) << LogText().right(4000).toStdString();
+    FTel->DropCall(B);
+    ASSERT_TRUE(WaitForRequest(QStringLiteral("lineDrop"), drops + 1));
+    EXPECT_EQ(Count(QStringLiteral("callTransferred")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfer, McaTransferAcceptance,
+                         ::testing::Values(TAcceptance::NeverFarEndsHangUp, TAcceptance::RefusedAfterFarEndsHungUp,
+                                           TAcceptance::NeverBothCallsUp),
+                         [](const auto& Info) {
+                             switch (Info.param) {
+                             case TAcceptance::NeverFarEndsHangUp: return std::string("NeverAcceptedFarEndsHangUp");
+                             case TAcceptance::RefusedAfterFarEndsHungUp: return std::string("RefusedAfterFarEndsHungUp");
+                             default: return std::string("NeverAcceptedBothCallsUp");
+                             }
+                         });
 
 // A transfer the switch accepts and of which only one leg goes idle: the time-out runs 5 s, then
 // is noticed after a quiet queue wait (2 s); the idle leg is reported dropped and nothing failed.

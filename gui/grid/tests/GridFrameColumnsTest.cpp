@@ -216,8 +216,10 @@ TEST_F(GridFrameColumns, FittingACheckBoxColumnTakesTheBoxSize)
     Fill({"a", "somewhat longer text"});
     Frame->AddCheckBox(1, false);
     Frame->SetCaptions(1, QStringLiteral("A long caption for a box"));
+    // Fitted to the box alone, the column still shows its whole header text.
+    const int caption = Frame->Grid->fontMetrics().horizontalAdvance(QStringLiteral("A long caption for a box")) + 6;
     Frame->FitColumn(1, false, true);
-    EXPECT_EQ(Frame->ColWidth(1), Frame->Grid->DefaultRowHeight() + 6);
+    EXPECT_EQ(Frame->ColWidth(1), std::max(Frame->Grid->DefaultRowHeight() + 6, caption));
     Frame->FitColumn(1, true, true);
     EXPECT_GT(Frame->ColWidth(1), Frame->Grid->DefaultRowHeight() + 6) << "the caption is wider";
 

@@ -3,6 +3,7 @@
 // run while they do.
 #include "IxoVersion.h"
 #include "platform/registry/RegHive.h"
+#include "platform/registry/RegText.h"
 #include "platform/registry/Registry.h"
 
 #include <QCoreApplication>

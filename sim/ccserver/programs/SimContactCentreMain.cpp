@@ -14,8 +14,12 @@
 #include "sim/appserver/SimDemoAgent.h"
 #include "sim/ccserver/CcDirectory.h"
 #include "sim/ccserver/CcQueueQueries.h"
+#include "sim/ccserver/CcClientBased.h"
 #include "sim/ccserver/CcServer.h"
+#include "sim/ccserver/CcTelephony.h"
 #include "sim/ccserver/Scenario.h"
+#include "sim/pbx/SimPbxCommands.h"
+#include "platform/tapi/TapiServiceAddress.h"
 
 #include "QxCommon/LogMaskU.h"
 #include "QxCommon/QxRegistryU.h"
@@ -61,14 +65,24 @@ const QString DemoConnection = QStringLiteral("Demo");
 // Connection "Demo" in the agent's user hive: its one end point this server, no telephony provider
 // (the server's own telephony), made the default; with a certificate file, the application
 // server's trust too. Written before the ports file, so whoever waits for that finds the hive whole.
-bool WriteDemoConnection(const QString& Hive, quint16 CcPort, const QString& CertFile, QString& Error)
+// With a switch (PbxType, PbxAddress): client-based CTI through that telephony service.
+bool WriteDemoConnection(const QString& Hive, quint16 CcPort, const QString& CertFile, const QString& PbxType,
+                         const QString& PbxAddress, QString& Error)
 {
     // The registry finds the user's hive through this variable, as the agent started on it does.
     qputenv("IXO_REGISTRY_HKCU", QFile::encodeName(Hive));
     try {
         TQxRegistry reg;
         reg.AddConnection(DemoConnection);
-        reg.SetTAPIProvider(DemoConnection, QString());
+        reg.SetTAPIProvider(DemoConnection, PbxType);
+        if (!PbxType.isEmpty()) {
+            reg.SetTAPIDriver(DemoConnection, simpbx::ProviderInfoOf(PbxType));
+            TRegistry raw;
+            if (!tapi::WriteTapiServiceAddress(raw, HKEY_CURRENT_USER, DemoConnection, PbxAddress)) {
+                Error = TRegistry::HiveError(HKEY_CURRENT_USER);
+                return false;
+            }
+        }
         reg.ClearConnectionEndPoints(DemoConnection);
         reg.AddConnectionEndPoint(DemoConnection, QStringLiteral("127.0.0.1"), CcPort);
         reg.SetDefaultConnection(DemoConnection);
@@ -157,7 +171,27 @@ int main(int argc, char** argv)
                        "queues and skills more, in sub-area Sales."),
         QStringLiteral("n"));
     cl.addOption(queues);
+    const QCommandLineOption pbxType(
+        QStringLiteral("pbx-type"),
+        QStringLiteral("Client-based CTI: the agent's line is a switch of this provider type, an ixo-sim-pbx on "
+                       "--pbx-socket; its calls are offered through it and the agent's requests on them go to the "
+                       "agent's telephony module (with --hive: the connection says so)."),
+        QStringLiteral("provider name"));
+    const QCommandLineOption pbxSocket(QStringLiteral("pbx-socket"),
+                                       QStringLiteral("The switch's socket: a name in $XDG_RUNTIME_DIR/ixo-tapi or a path."),
+                                       QStringLiteral("address"), QStringLiteral("ixo-sim-pbx"));
+    cl.addOptions({pbxType, pbxSocket});
     cl.process(app);
+    QString pbxPath;
+    if (cl.isSet(pbxType)) {
+        QString error;
+        if (simpbx::ProfileOf(cl.value(pbxType)).isEmpty() ||
+            !tapi::TapiServiceSocketPath(cl.value(pbxSocket), pbxPath, error)) {
+            std::fprintf(stderr, "ixo-sim-contactcentre: --pbx-type is one of %s; --pbx-socket a name or a path %s\n",
+                         qPrintable(simpbx::ProviderNames().join(QStringLiteral(", "))), qPrintable(error));
+            return 2;
+        }
+    }
 
     simappserver::TSimAppServerOptions o;
     o.Port = quint16(cl.value(appPort).toUInt());
@@ -215,8 +249,20 @@ int main(int argc, char** argv)
                 return 2;
             }
         }
+        // Client-based CTI: the contacts model is needed to offer the switch's calls.
+        if (cl.isSet(pbxType) && !ccsim::ScenarioContactModel(ccServer)) {
+            QString error;
+            ccsim::ParseContactLine(ccServer, QStringLiteral("contacts"), QStringLiteral("on"), error);
+        }
         // "deleteEmails" closes the application server's waiting mails (the next search shows them).
         const std::shared_ptr<ccsim::TCcContactModel> model = ccsim::ScenarioContactModel(ccServer);
+        std::unique_ptr<ccsim::TCcTelephony> telephony;
+        std::unique_ptr<ccsim::TCcClientBased> clientBased;
+        if (cl.isSet(pbxType) && model) {
+            telephony = std::make_unique<ccsim::TCcTelephony>(ccServer);
+            clientBased = std::make_unique<ccsim::TCcClientBased>(ccServer, *telephony, *model, pbxPath,
+                                                                  QStringLiteral("agent1"));
+        }
         ccsim::TCcDeleteEmails closer(ccServer, model.get());
         closer.SetLookup([&appServer](int ContactId, QString& AgentName) {
             const auto rows = appServer.Db().Query(
@@ -271,7 +317,8 @@ int main(int argc, char** argv)
         }
         if (cl.isSet(hive)) {
             QString error;
-            if (!WriteDemoConnection(cl.value(hive), ccServer.Port(), cl.value(certOut), error)) {
+            if (!WriteDemoConnection(cl.value(hive), ccServer.Port(), cl.value(certOut),
+                                     cl.isSet(pbxType) ? cl.value(pbxType) : QString(), pbxPath, error)) {
                 std::fprintf(stderr, "ixo-sim-contactcentre: cannot write connection Demo into %s: %s\n",
                              qPrintable(cl.value(hive)), qPrintable(error));
                 return 1;
@@ -295,6 +342,8 @@ int main(int argc, char** argv)
         });
         poll.start(100);
         app.exec();
+        clientBased.reset();
+        telephony.reset();
         appServer.Stop();
         if (cl.isSet(record)) {
             std::lock_guard lock(OutLock);

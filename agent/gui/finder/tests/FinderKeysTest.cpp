@@ -40,6 +40,10 @@ TEST(FinderKeys, Table)
     TFinderKeyState sms;
     sms.WriteSmsAssigned = true;
     sms.MarkedHasMobile = true;
+    TFinderKeyState usPlus;
+    usPlus.PlusKey = Qt::Key_Equal;
+    TFinderKeyState usCompetence = usPlus;
+    usCompetence.PersonTab = false;
     TFinderKeyState activity;
     activity.Focus = kfActivityRow;
     activity.ActivityModifiable = true;
@@ -66,6 +70,12 @@ TEST(FinderKeys, Table)
          {fkPlaceInQueue}},
         {"Alt with the key typing plus", Qt::Key_Plus, Alt, false, person, {fkDirectTransfer}},
         {"the key typing plus alone types", Qt::Key_Plus, Qt::NoModifier, false, person, {}},
+        {"Alt with the US key typing plus (its own character: =)", Qt::Key_Equal, Alt, false, usPlus,
+         {fkDirectTransfer}},
+        {"Alt and Shift with the US key typing plus", Qt::Key_Plus, Alt | Shift, false, usPlus, {fkDirectTransfer}},
+        {"Alt and = where = is not the key typing plus", Qt::Key_Equal, Alt, false, person, {}},
+        {"AltGr with the key typing plus types", Qt::Key_Plus, Alt | Qt::GroupSwitchModifier, false, person, {}},
+        {"Alt with the key typing plus on Competence", Qt::Key_Equal, Alt, false, usCompetence, {}},
         {"Ctrl+minus in the box removes a field", Qt::Key_Minus, Ctrl, false, inBox, {fkRemoveField}},
         {"Ctrl+minus elsewhere", Qt::Key_Minus, Ctrl, false, person, {}},
         {"Ctrl+Alt+I toggles", Qt::Key_I, Ctrl | Alt, false, competence, {fkToggleOpMessages}},

@@ -51,6 +51,17 @@ protected:
         settings.EverySource = {QStringLiteral("agent"), QStringLiteral("marvin")};
         Directory.SetSettings(settings);
         Directory.Install(Server);
+        // The connection is agent9's, as its registration would make it (no registration runs;
+        // a fixture may have named it already), with the rights the directory checks.
+        Server.On(QStringLiteral("connect"), [](ccsim::TCcSession& S) {
+            if (S.UserName().isEmpty())
+                S.SetUserName(QStringLiteral("agent9"));
+        });
+        for (const char* right : {ccsim::TCcDirectory::PresenceRight, ccsim::TCcDirectory::OperatorMessageRight,
+                                  ccsim::TCcDirectory::CallForwardRight})
+            Db.Exec(QStringLiteral("INSERT INTO access_functions(agent_name, object_class_name, right_name) "
+                                   "VALUES('agent9', '%1', 'execute')")
+                        .arg(QString::fromLatin1(right)));
         ASSERT_TRUE(Server.Listen());
         Agent = std::make_unique<TQxAgent>(W.Facades());
         SetQxAgent(Agent.get());

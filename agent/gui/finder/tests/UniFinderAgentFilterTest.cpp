@@ -209,6 +209,12 @@ TEST_F(FinderAgentFilter, SearchWithTheFilterSendsItsChoices)
     EXPECT_TRUE(none.SubArea.isEmpty());
     EXPECT_TRUE(none.IncludeUnregistered);
     EXPECT_TRUE(none.OnlyReady);
+    // Such a plain search finds a registered agent who is paused (Cecilia Carlsson) as a server
+    // does: "onlyReady" narrows only a search of the logged-in agents.
+    ASSERT_TRUE(waitFor([this] { return !SearchRunning(); }));
+    ClockMs += 2000;
+    Search(QStringLiteral("Carlsson"));
+    EXPECT_TRUE(RowKeys().contains(QStringLiteral("1|agent3"))) << RowKeys().join(QLatin1Char(',')).toStdString();
 }
 
 // ---- the filter's forms, frames, lines, queue box and "Show agents"

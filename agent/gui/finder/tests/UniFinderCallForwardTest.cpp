@@ -55,6 +55,29 @@ TEST_F(FinderPanelOnServer, ForwardingTheMarkedPersonsExtension)
     EXPECT_EQ(Panel->btnActivateCF->text(), QStringLiteral("Deactivate"));
     Panel->btnActivateCF->click();
     ASSERT_TRUE(waitFor([&] { return ReceivedSince(mark, QStringLiteral("callForward")).size() == 2; }));
+    EXPECT_TRUE(LastText(QStringLiteral("callForward")).contains(QStringLiteral("callForwardingActivate=0")));
+
+    // A destination typed without a number forwards nowhere: the button stays disabled and its
+    // click (as the default button's Enter would run it) sends nothing.
+    const auto refused = Server.Received().size();
+    for (const char* typed : {"( )", "   ", "-", "(-)"}) {
+        SCOPED_TRACE(typed);
+        Panel->edtDestinationCF->clear();
+        Panel->edtDestinationCF->setFocus();
+        QTest::keyClicks(Panel->edtDestinationCF, QString::fromLatin1(typed));
+        EXPECT_EQ(Panel->edtDestinationCF->text(), QString::fromLatin1(typed));
+        EXPECT_EQ(Panel->btnActivateCF->text(), QStringLiteral("Activate"));
+        EXPECT_FALSE(Panel->btnActivateCF->isEnabled());
+        Panel->btnActivateCFClick();
+    }
+    // A digit makes it a number again; its request is the first the server gets since.
+    QTest::keyClicks(Panel->edtDestinationCF, QStringLiteral("7"));
+    EXPECT_TRUE(Panel->btnActivateCF->isEnabled());
+    Panel->btnActivateCF->click();
+    ASSERT_TRUE(waitFor([&] { return !ReceivedSince(refused, QStringLiteral("callForward")).isEmpty(); }));
+    EXPECT_EQ(ReceivedSince(refused, QStringLiteral("callForward")).size(), 1);
+    EXPECT_TRUE(LastText(QStringLiteral("callForward")).contains(QStringLiteral("destination=\"7\"")))
+        << LastText(QStringLiteral("callForward")).toStdString();
 
     // A registered agent cannot change its presence: the page is disabled.
     ClockMs += 2000;

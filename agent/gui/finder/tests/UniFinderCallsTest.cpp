@@ -53,7 +53,8 @@ protected:
     // Searches and marks the row of the person with RecordId.
     TPerson* Mark(const QString& Text, const QString& RecordId, bool EveryAgent = false)
     {
-        // Paused agents are found only through the agent filter showing every agent.
+        // EveryAgent: through the agent filter showing every agent (a plain search finds paused
+        // agents too).
         if (EveryAgent && !Panel->dgbQxFilter->isChecked()) {
             Panel->dgbQxFilter->setChecked(true);
             if (!waitFor([this] { return !SearchRunning(); }))

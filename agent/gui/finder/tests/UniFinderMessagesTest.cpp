@@ -220,6 +220,30 @@ TEST_F(FinderMessages, InstantMessagesAndSms)
     EXPECT_TRUE(marvin.contains(QStringLiteral("confirmWhenRead=false"))) << marvin.toStdString();
 }
 
+// A number typed in the search box with nobody marked: "Sms" sends the memo to that number, cut
+// to 1,000 characters as the hint says.
+TEST_F(FinderMessages, AnSmsToATypedNumberIsCutAsTheHintSays)
+{
+    const auto mark = Server.Received().size();
+    Panel->sbfFind->setText(QStringLiteral("070 123 45"));
+    ASSERT_EQ(Panel->QuickAction(), qaDialNr);
+    ASSERT_EQ(Panel->MarkedPerson(), nullptr);
+    ASSERT_TRUE(Panel->chAsSms->isEnabled());
+    Panel->chAsSms->setChecked(true);
+    Type(QString(1200, QLatin1Char('c')));
+    EXPECT_TRUE(Panel->imgSmsInfo->toolTip().startsWith(
+        QStringLiteral("The message was too long and is truncated to 1000 characters.")))
+        << Panel->imgSmsInfo->toolTip().toStdString();
+    ASSERT_TRUE(Panel->btnSend->isEnabled());
+    Panel->btnSend->click();
+    ASSERT_TRUE(waitFor([&] { return TextsSince(mark, QStringLiteral("sendSms")).size() == 1; }));
+    QString sms = TextsSince(mark, QStringLiteral("sendSms"))[0];
+    sms.remove(QStringLiteral("=\r\n"));
+    EXPECT_TRUE(sms.contains(QStringLiteral("\"07012345\""))) << sms.left(300).toStdString();
+    EXPECT_TRUE(sms.contains(QString(1000, QLatin1Char('c'))));
+    EXPECT_FALSE(sms.contains(QString(1001, QLatin1Char('c'))));
+}
+
 TEST_F(FinderMessages, OneMailToEveryReachablePersonAfterItsData)
 {
     ccsim::TCcLargeData data(Server);

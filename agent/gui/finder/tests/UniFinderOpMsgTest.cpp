@@ -115,6 +115,88 @@ TEST_F(FinderOpMsg, AddDeleteAndUndoTwiceLaterFirst)
     EXPECT_EQ(ReceivedSince(mark, QStringLiteral("callStoredProc")).size(), before);
 }
 
+// A message typed while a reply refreshes the grid keeps its row and is saved as typed: "first" goes
+// with Enter, "second" is typed in the next row while the reply to "first" arrives, and Enter adds
+// it (the reply's current row, "first", is not changed). The same for a message typed before the
+// marking's own lists have come.
+TEST_F(FinderOpMsg, AMessageTypedWhileARefreshArrivesIsAddedAndOverwritesNothing)
+{
+    const auto procedures = [&](std::size_t Mark) {
+        QStringList out;
+        const auto all = Server.Received();
+        for (std::size_t i = Mark; i < all.size(); ++i)
+            if (all[i].Identifier == QLatin1StringView("callStoredProc"))
+                out << all[i].Text;
+        return out;
+    };
+    const auto typeInLastRow = [&](const QString& Text) {
+        Panel->qxgOpMsg->Edit(0, Panel->qxgOpMsg->Grid->RowCount() - 1, nullptr);
+        ASSERT_FALSE(Panel->memOpMsgText->isHidden());
+        QTest::keyClicks(Panel->memOpMsgText, Text);
+    };
+    ASSERT_TRUE(waitFor([&] { return AllAnswered(1); }));
+    const auto mark = Server.Received().size();
+    typeInLastRow(QStringLiteral("first"));
+    QTest::keyClick(Panel->memOpMsgText, Qt::Key_Return);
+    ASSERT_TRUE(Panel->memOpMsgText->isHidden());
+    // No event has run: the reply to "first" is still to come while "second" is typed.
+    typeInLastRow(QStringLiteral("second"));
+    const int asked = int(ReceivedSince(0, QStringLiteral("getOperatorMessages")).size());
+    ASSERT_TRUE(waitFor([&] { return AllAnswered(std::size_t(asked) + 1); }));
+    ASSERT_TRUE(waitFor([&] {
+        const int r = RowOfText(QStringLiteral("first"));
+        return r > 0 && !Panel->OpMsgAt(r)->MessageId().isEmpty();
+    })) << Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(Panel->memOpMsgText->isHidden()) << "the edit goes on through the refresh";
+    EXPECT_EQ(Panel->memOpMsgText->toPlainText(), QStringLiteral("second"));
+    QTest::keyClick(Panel->memOpMsgText, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return Texts().contains(QStringLiteral("second")); }))
+        << Texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(waitFor([&] { return AllAnswered(std::size_t(asked) + 2); }));
+    EXPECT_TRUE(Texts().contains(QStringLiteral("first"))) << Texts().join(QLatin1Char('|')).toStdString();
+    const QStringList sent = procedures(mark);
+    ASSERT_EQ(sent.size(), 2) << sent.join(QLatin1Char('\n')).toStdString();
+    for (const QString& t : sent)
+        EXPECT_TRUE(t.contains(QStringLiteral("AgentOperatorMessageAdd"))) << t.toStdString();
+    EXPECT_TRUE(sent[1].contains(QStringLiteral("\"second\""))) << sent[1].toStdString();
+
+    // Typed before the marking's lists come: the message of the list stays as it was.
+    QString error;
+    ASSERT_TRUE(Directory.AddAgentOperatorMessage(QStringLiteral("agent1"), QStringLiteral("agent9"),
+                                                  QStringLiteral("kept"), error))
+        << error.toStdString();
+    const auto before = Server.Received().size();
+    const int lists = int(ReceivedSince(0, QStringLiteral("getOperatorMessages")).size());
+    Panel->tmrMarkedPersonTimer();
+    typeInLastRow(QStringLiteral("early"));
+    ASSERT_TRUE(waitFor([&] { return RowOfText(QStringLiteral("kept")) > 0; }));
+    ASSERT_TRUE(waitFor([&] { return AllAnswered(std::size_t(lists) + 1); }));
+    EXPECT_EQ(Panel->memOpMsgText->toPlainText(), QStringLiteral("early"));
+    QTest::keyClick(Panel->memOpMsgText, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return Texts().contains(QStringLiteral("early")); }))
+        << Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(Texts().contains(QStringLiteral("kept")));
+    const QStringList late = procedures(before);
+    ASSERT_EQ(late.size(), 1) << late.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(late[0].contains(QStringLiteral("AgentOperatorMessageAdd"))) << late[0].toStdString();
+}
+
+// The server checks the agent's right to the procedures: without it the message typed is refused
+// (result code 1000) and the messages fetched again do not hold it.
+TEST_F(FinderOpMsg, WithoutTheRightTheServerAddsNothing)
+{
+    ASSERT_TRUE(waitFor([&] { return AllAnswered(1); }));
+    Db.Exec(QStringLiteral("DELETE FROM access_functions WHERE agent_name = 'agent9' AND object_class_name = '%1'")
+                .arg(QString::fromLatin1(ccsim::TCcDirectory::OperatorMessageRight)));
+    const int asked = int(ReceivedSince(0, QStringLiteral("getOperatorMessages")).size());
+    Panel->qxgOpMsg->Edit(0, Panel->qxgOpMsg->Grid->RowCount() - 1, nullptr);
+    QTest::keyClicks(Panel->memOpMsgText, QStringLiteral("refused"));
+    QTest::keyClick(Panel->memOpMsgText, Qt::Key_Return);
+    // The refusal's reply fetches the messages again: without the one typed.
+    ASSERT_TRUE(waitFor([&] { return AllAnswered(std::size_t(asked) + 1); }));
+    EXPECT_FALSE(Texts().contains(QStringLiteral("refused"))) << Texts().join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(FinderOpMsg, AMessageOffersItsNumbersAddressesAndLinks)
 {
     const QString text = QStringLiteral("Call tel:0-123-45 or mail anna@example.com, see WWW.Example.se/ tel:0-123-45");

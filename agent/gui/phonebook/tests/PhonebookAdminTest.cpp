@@ -148,6 +148,49 @@ protected:
         }
     }
     void Key(QWidget* W, int K, Qt::KeyboardModifiers M = Qt::NoModifier) { QTest::keyClick(W, Qt::Key(K), M); }
+    // Every node stands for a live object where the node stands: a top-level node for a book of the
+    // window's list, any other for an object in its parent node's folder. The check reads only
+    // objects it has found alive (a node of a freed folder would make it read freed memory).
+    QStringList NodesWithoutTheirObjects() const
+    {
+        QStringList wrong;
+        const auto in = [](const TQxObjectList& List, const TQxPhonebookObject* O) {
+            for (const TQxObject* o : List)
+                if (o == O)
+                    return true;
+            return false;
+        };
+        const std::function<void(QTreeWidgetItem*, const QString&)> walk = [&](QTreeWidgetItem* N, const QString& Path) {
+            const auto* folder = dynamic_cast<const TQxPhonebookFolder*>(TPhonebookAdminFrm::ObjectOf(N));
+            for (int i = 0; i < N->childCount(); ++i) {
+                QTreeWidgetItem* c = N->child(i);
+                const QString path = Path + QLatin1Char('/') + c->text(0);
+                if (!folder || !in(folder->Contents(), TPhonebookAdminFrm::ObjectOf(c)))
+                    wrong << path;
+                else
+                    walk(c, path);
+            }
+        };
+        for (int i = 0; i < Window->tvBooks->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* n = Window->tvBooks->topLevelItem(i);
+            if (!Window->Books() || !in(*Window->Books(), TPhonebookAdminFrm::ObjectOf(n)))
+                wrong << n->text(0);
+            else
+                walk(n, n->text(0));
+        }
+        return wrong;
+    }
+    TQxPhonebookFolder* FolderAt(const QString& Path)
+    {
+        return dynamic_cast<TQxPhonebookFolder*>(TPhonebookAdminFrm::ObjectOf(Node(Path)));
+    }
+    void AddEntry(const QString& Path, const char* Given, const char* Surname)
+    {
+        TPhonebookEntryAttributes v;
+        v.GivenName = QString::fromLatin1(Given);
+        v.SN = QString::fromLatin1(Surname);
+        TQxPhonebookEntry::CreateNew(FolderAt(Path), v, std::nullopt);
+    }
     int Calls(const QString& Method) const { return int(Server.Received().count(QStringLiteral("call ") + Method)); }
 
     StandInMainFrm Main;
@@ -513,7 +556,19 @@ TEST_F(PhonebookAdmin, DragsGoOnlyWhereTheObjectsMayGo)
     Window->PrepareDrag(nordic, false);
     Window->DropOn(suppliers, false, QPoint());
     EXPECT_NE(Node(QStringLiteral("Company/Suppliers/Nordic")), nullptr);
+    EXPECT_EQ(Node(QStringLiteral("Company/Sales/Nordic")), nullptr);
     Window->EndDrag();
+    // Once more, onto the book, which is then read again (freeing what it held): one node for the
+    // moved folder, of a live one, which selects.
+    Window->PrepareDrag(Node(QStringLiteral("Company/Suppliers/Nordic")), false);
+    Window->DropOn(company, false, QPoint());
+    Window->EndDrag();
+    EXPECT_EQ(Node(QStringLiteral("Company/Suppliers/Nordic")), nullptr);
+    Window->RefreshNode(company);
+    Messages();
+    EXPECT_EQ(NodesWithoutTheirObjects(), QStringList());
+    Select(QStringLiteral("Company/Nordic"));
+    EXPECT_EQ(ListRows().size(), 2);
     // Entries: every selected one must accept the node; a left drop moves them.
     Select(QStringLiteral("Company/Sales"));
     SelectRows({QStringLiteral("Carl Dahl")});
@@ -591,8 +646,8 @@ TEST_F(PhonebookAdmin, IconsAndListShowTheSameEntriesWithTheirSelectionMarksSort
     EXPECT_EQ(ann->foreground(1).color().alpha(), 128);
 }
 
-// What the server refuses across books: the Part's message with the server's text, the tree and
-// the list as they were.
+// What the server refuses across books: the window's message with the server's reason in it, the
+// tree and the list as they were.
 TEST_F(PhonebookAdmin, MovesIntoAnotherBookAreRefusedAndChangeNothing)
 {
     Open(QStringLiteral("agent1"));
@@ -762,4 +817,83 @@ TEST_F(PhonebookAdmin, KeysOfTheListAndTheTree)
     Boxes.Clear();
     Key(Window->tbsSearch, Qt::Key_Insert);
     EXPECT_TRUE(Window->EntryForm() == nullptr || !Window->EntryForm()->isVisible());
+}
+
+// A folder cut and pasted by keys (no drop target, no context menu) or through the context menu's
+// target: its node moves with it, and refreshing the destination (which frees and reads again what
+// it holds) leaves no node of the old place behind.
+TEST_F(PhonebookAdmin, AFolderCutAndPastedMovesItsNodeAndNoNodeOutlivesItsFolder)
+{
+    Open(QStringLiteral("agent1"));
+    Select(QStringLiteral("My contacts"));
+    Window->CreateNewFolder(QStringLiteral("A"), FolderAt(QStringLiteral("My contacts")));
+    Window->CreateNewFolder(QStringLiteral("B"), FolderAt(QStringLiteral("My contacts")));
+    Window->CreateNewFolder(QStringLiteral("Inner"), FolderAt(QStringLiteral("My contacts/A")));
+    AddEntry(QStringLiteral("My contacts/A"), "Ann", "Lind");
+    Window->RefreshNode(Node(QStringLiteral("My contacts")));
+    Select(QStringLiteral("My contacts/A"));
+    ASSERT_NE(Node(QStringLiteral("My contacts/A/Inner")), nullptr);
+
+    // Keys: Ctrl+X on the folder, another folder selected, Ctrl+V.
+    Select(QStringLiteral("My contacts/A"));
+    Key(Window->tvBooks, Qt::Key_X, Qt::ControlModifier);
+    ASSERT_EQ(Window->Marks().Count(), 1);
+    Select(QStringLiteral("My contacts/B"));
+    ASSERT_TRUE(Window->actPaste->isEnabled());
+    Server.ClearReceived();
+    Key(Window->tvBooks, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Calls(QStringLiteral("PhonebookMoveFolder")), 1);
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Node(QStringLiteral("My contacts/A")), nullptr) << "no node left at the old place";
+    EXPECT_EQ(NodesWithoutTheirObjects(), QStringList());
+    // The moved folder selected at its new place shows what it holds.
+    Node(QStringLiteral("My contacts/B"))->setExpanded(true);
+    Select(QStringLiteral("My contacts/B/A"));
+    EXPECT_EQ(ListRows(), QStringList{QStringLiteral("Ann Lind")});
+    Node(QStringLiteral("My contacts/B/A"))->setExpanded(true);
+    EXPECT_NE(Node(QStringLiteral("My contacts/B/A/Inner")), nullptr);
+
+    // The context menu's target: the folder goes back under the book, its node with it.
+    Key(Window->tvBooks, Qt::Key_X, Qt::ControlModifier);
+    Select(QStringLiteral("My contacts"));
+    // As the tree's context menu opens on the node: its paste works on the menu's target.
+    Window->PreparePopup();
+    ASSERT_TRUE(Window->actPaste->isEnabled());
+    Window->actPaste->trigger();
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_NE(Node(QStringLiteral("My contacts/A")), nullptr);
+    EXPECT_EQ(Node(QStringLiteral("My contacts/B/A")), nullptr);
+    EXPECT_EQ(NodesWithoutTheirObjects(), QStringList());
+    // F5 on the book reads it again: still one node per folder, each of a live one.
+    Key(Window->tvBooks, Qt::Key_F5);
+    EXPECT_EQ(NodesWithoutTheirObjects(), QStringList());
+    Select(QStringLiteral("My contacts/A"));
+    EXPECT_EQ(ListRows(), QStringList{QStringLiteral("Ann Lind")});
+}
+
+// Deleting a folder frees everything it held: a mark on an entry inside it goes with it, so a
+// later paste copies nothing (the server held the folder empty: its entry was taken elsewhere).
+TEST_F(PhonebookAdmin, DeletingAFolderForgetsTheMarksOfWhatItHeld)
+{
+    Open(QStringLiteral("agent1"));
+    Select(QStringLiteral("My contacts"));
+    Window->CreateNewFolder(QStringLiteral("Old"), FolderAt(QStringLiteral("My contacts")));
+    AddEntry(QStringLiteral("My contacts/Old"), "Ann", "Lind");
+    Window->RefreshNode(Node(QStringLiteral("My contacts")));
+    Select(QStringLiteral("My contacts/Old"));
+    SelectRows({QStringLiteral("Ann Lind")});
+    Key(Window->lvItems, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_EQ(Window->Marks().Count(), 1);
+    // Elsewhere the entry went: the server holds the folder empty and lets it be deleted.
+    Server.Db().Exec(QStringLiteral("DELETE FROM phonebook_entries WHERE givenName = 'Ann' AND sn = 'Lind'"));
+    Select(QStringLiteral("My contacts/Old"));
+    Boxes.QueueAnswer(true);
+    Key(Window->tvBooks, Qt::Key_Delete);
+    EXPECT_EQ(Messages(), QStringList());
+    ASSERT_EQ(Node(QStringLiteral("My contacts/Old")), nullptr);
+    EXPECT_EQ(Window->Marks().Count(), 0) << "the mark of the entry inside went with the folder";
+    EXPECT_EQ(NodesWithoutTheirObjects(), QStringList());
+    Server.ClearReceived();
+    Window->actPasteExecute();
+    EXPECT_EQ(Calls(QStringLiteral("PhonebookCopyEntry")), 0);
 }

@@ -69,7 +69,7 @@ TEST_F(VazadFinderCalls, APausedAgentIsNotCalledWithoutTheBreakThroughFunction)
     ASSERT_TRUE(waitFor([this] { return Frm->Agent()->GetFuncIsActive(afCreateCall); }));
     TUniFinderFrm2* finder = OpenFinder();
     ASSERT_NE(finder, nullptr);
-    // Paused agents are found only through the agent filter showing every agent.
+    // The agent filter showing every agent (a plain search finds paused agents too).
     finder->dgbQxFilter->setChecked(true);
     finder->rbAll->click();
 

@@ -6,7 +6,8 @@ call information's cells, the details rows as caption and value, the activity ro
 the marked agent until it is ready, which the Competence tab shows with "Cancel enquiry" in its
 call button's place and ends, a click on its queue showing the queue's figures; the call dialog (Shift+Ctrl+Z) copying an address-book entry into the
 finder, keypad plus queueing the call toward it and Alt+keypad plus transferring the next one
-there; and at the next log-in the finder as it was left (a search field added). Given a picture
+there, as Alt with the key that types "+" does under the "us" and "se" layouts; and at the next
+log-in the finder as it was left (a search field added). Given a picture
 folder (the fourth argument, or IXO_PICTURES) it leaves the pictures vazad-finder-2-*.png there.
 Arguments: vazad, ixo-sim-contactcentre, ixo-reg[, folder]."""
 import os
@@ -267,6 +268,29 @@ def main():
         moved = wait_until(lambda: received(work, "directTransferCall"), "the direct transfer")
         check('destinationAddress="+46 8 555 0103"' in moved[-1],
               "Alt+keypad plus transfers to the entry's number: %s" % moved[-1].strip())
+
+        # Alt with the key that types "+" transfers too, under both layouts: on "us" that key is
+        # "=" ("+" needs Shift there), on "se" it types "+" itself.
+        for layout, keys in (("us", "alt+equal"), ("se", "alt+plus")):
+            pauses = len(received(work, "pauseAgent"))
+            answers = len(received(work, "acceptIncCall=[(contactId=21"))
+            transfers = len(received(work, "directTransferCall"))
+            press(main_win, "F6")
+            wait_until(lambda: len(received(work, "pauseAgent")) > pauses, "a pause before the %s call" % layout)
+            press(main_win, "F7")
+            wait_until(lambda: len(received(work, "acceptIncCall=[(contactId=21")) > answers,
+                       "the call for %s answered" % layout)
+            copy_entry(None)
+            run("setxkbmap", layout)
+            try:
+                check(("layout:     %s" % layout) in run("setxkbmap", "-query"), "the layout is now %s" % layout)
+                press(main_win, keys)
+                moved = wait_until(lambda: (lambda m: m if len(m) > transfers else None)(
+                    received(work, "directTransferCall")), "%s: the direct transfer by %s" % (layout, keys))
+            finally:
+                run("setxkbmap", "us")
+            check('destinationAddress="+46 8 555 0103"' in moved[-1],
+                  "%s: Alt with the key typing + transfers to the entry's number: %s" % (layout, moved[-1].strip()))
 
         # A search field added with "+", a log-out and a new log-in: the finder as it was left.
         before = field_captions(app)

@@ -1,0 +1,125 @@
+# Sources that cannot share a translation unit with the others of their target in the unity
+# build (cmake/Ixo.cmake): a helper or constant of the same name in two files' anonymous
+# namespaces, or a header that clashes with another (Xlib's "Time"). Each is compiled alone.
+# A new clash shows as a redefinition or an ambiguous call in a Unity/unity_N_cxx.cxx: name the
+# later file here (or give the helper a name of its own).
+
+set(IXO_NO_UNITY_agent_automation
+  agent/automation/QxAgentContactBusU.cpp)
+set(IXO_NO_UNITY_agent_campaigns
+  agent/gui/campaigns/PCROverviewForm.cpp
+  agent/gui/campaigns/PCROverviewToDo.cpp)
+set(IXO_NO_UNITY_agent_core
+  agent/core/QxAgentLoginU.cpp
+  agent/core/QxAgentStartU.cpp
+  agent/core/VistrelU.cpp)
+set(IXO_NO_UNITY_agent_finder
+  agent/gui/finder/UniFinderCallForward.cpp
+  agent/gui/finder/UniFinderCells.cpp
+  agent/gui/finder/UniFinderDetails.cpp
+  agent/gui/finder/UniFinderGridCalls.cpp)
+set(IXO_NO_UNITY_agent_gui_interaction
+  agent/gui/interaction/InteractionViewFrame.cpp)
+set(IXO_NO_UNITY_agent_gui_phonebook
+  agent/gui/phonebook/PhonebookCallForm.cpp
+  agent/gui/phonebook/PhonebookDialogsU.cpp
+  agent/gui/phonebook/PhonebookEntryForm.cpp)
+set(IXO_NO_UNITY_agent_guide
+  agent/gui/guide/InfoGuideFrame.cpp
+  agent/gui/guide/KeyboardDelayU.cpp)
+set(IXO_NO_UNITY_agent_link
+  agent/link/ConnectRegisterMessagesU.cpp
+  agent/link/Des3EncryptU.cpp
+  agent/link/QxAgentOpFailedU.cpp)
+set(IXO_NO_UNITY_agent_logout
+  agent/gui/logout/AttendantMsgFrame.cpp
+  agent/gui/logout/LogoutForm.cpp)
+set(IXO_NO_UNITY_agent_main
+  agent/gui/main/MainForm.cpp
+  agent/gui/main/MyContactsFrame.cpp)
+set(IXO_NO_UNITY_agent_mainpanels
+  agent/gui/mainpanels/FeedbackFrame.cpp
+  agent/gui/mainpanels/WorkItemFrame.cpp)
+set(IXO_NO_UNITY_agent_model
+  agent/model/AgentDataModule.cpp
+  agent/model/AgentPCRU.cpp
+  agent/model/AppSrvConnU.cpp
+  agent/model/AreaU.cpp
+  agent/model/AttendantMessageU.cpp
+  agent/model/CampaignDataU.cpp
+  agent/model/ContactU.cpp
+  agent/model/QxPhonebookFolderU.cpp)
+set(IXO_NO_UNITY_agent_phone
+  agent/gui/phone/SmsFrame.cpp)
+set(IXO_NO_UNITY_agent_session
+  agent/session/CurrentUserSettingsU.cpp
+  agent/session/CurrentUserU.cpp
+  agent/session/QxUserU.cpp)
+set(IXO_NO_UNITY_agent_sessionpanels
+  agent/gui/sessionpanels/ClientSettingsFrame.cpp
+  agent/gui/sessionpanels/InfoGuideU.cpp
+  agent/gui/sessionpanels/QueueStatusForm.cpp
+  agent/gui/sessionpanels/StatisticsFrame.cpp
+  agent/gui/sessionpanels/WorkLevelFrame.cpp)
+set(IXO_NO_UNITY_agent_telephony
+  agent/telephony/FSMCallControllerdApcU.cpp
+  agent/telephony/QxCallListU.cpp
+  agent/telephony/StatesFSMCallControllerAlcatel3rdU.cpp
+  agent/telephony/StatesFSMCallControllerCS1000U.cpp
+  agent/telephony/StatesFSMCallControllerCentrexU.cpp
+  agent/telephony/StatesFSMCallControllerCiscoIPU.cpp
+  agent/telephony/StatesFSMCallControllerMD1101stU.cpp
+  agent/telephony/StatesFSMCallControllerMD1103rdMobXU.cpp
+  agent/telephony/StatesFSMCallControllerMD1103rdU.cpp
+  agent/telephony/StatesFSMCallControllerMeridian3rdU.cpp
+  agent/telephony/StatesFSMCallControllerMeridianCTIA1stU.cpp
+  agent/telephony/StatesFSMCallControllerMeridianMCA1stU.cpp
+  agent/telephony/StatesFSMCallControllerdApcU.cpp
+  agent/telephony/StatesFSMCallU.cpp
+  agent/telephony/StatesFSMTAPIAlcatel3rdU.cpp
+  agent/telephony/StatesFSMTAPICS1000U.cpp
+  agent/telephony/StatesFSMTAPICentrexU.cpp
+  agent/telephony/StatesFSMTAPICiscoIPU.cpp
+  agent/telephony/StatesFSMTAPIMD1101stU.cpp
+  agent/telephony/StatesFSMTAPIMD1103rdMobXU.cpp
+  agent/telephony/StatesFSMTAPIMD1103rdU.cpp
+  agent/telephony/StatesFSMTAPIMeridian3rdU.cpp
+  agent/telephony/TelephonyStartU.cpp)
+set(IXO_NO_UNITY_agent_waitinglists
+  agent/gui/waitinglists/WaitingListFrame.cpp)
+set(IXO_NO_UNITY_bench_mainpanels
+  bench/mainpanels/MessageLatency.cpp)
+set(IXO_NO_UNITY_gui_grid
+  gui/grid/QxGridFrameCommands.cpp
+  gui/grid/QxGridFrameDraw.cpp
+  gui/grid/QxGridFrameExport.cpp)
+set(IXO_NO_UNITY_gui_typing
+  gui/typing/SpeedBoxFrame.cpp)
+set(IXO_NO_UNITY_platform_registry
+  platform/registry/RegText.cpp)
+set(IXO_NO_UNITY_platform_script
+  platform/script/objects/ShellApplication.cpp
+  platform/script/objects/WshExec.cpp
+  platform/script/vbscript/VbVariant.cpp)
+set(IXO_NO_UNITY_platform_webview
+  platform/webview/WebRulesU.cpp)
+set(IXO_NO_UNITY_qxcommon
+  QxCommon/MailClassesU.cpp
+  QxCommon/SysUtilsTexts.cpp)
+set(IXO_NO_UNITY_sim_ccserver
+  sim/ccserver/CcChat.cpp
+  sim/ccserver/CcContactData.cpp
+  sim/ccserver/CcContactModel.cpp
+  sim/ccserver/CcContactScenario.cpp
+  sim/ccserver/CcDeleteEmails.cpp
+  sim/ccserver/CcDialer.cpp
+  sim/ccserver/CcDirectory.cpp
+  sim/ccserver/CcInstantMessages.cpp
+  sim/ccserver/CcLargeData.cpp
+  sim/ccserver/CcMail.cpp
+  sim/ccserver/CcMembers.cpp
+  sim/ccserver/CcQueueQueries.cpp
+  sim/ccserver/CcServer.cpp
+  sim/ccserver/CcSpell.cpp
+  sim/ccserver/CcWaitingListModel.cpp
+  sim/ccserver/CcWaitingLists.cpp)
