@@ -27,6 +27,9 @@ set(IXO_NO_UNITY_agent_gui_phonebook
 set(IXO_NO_UNITY_agent_guide
   agent/gui/guide/InfoGuideFrame.cpp
   agent/gui/guide/KeyboardDelayU.cpp)
+# VazadEntryU.cpp includes Xlib (the X connection's loss), whose "Time" clashes with SysUtilsU's.
+set(IXO_NO_UNITY_agent_vazad
+  agent/gui/vazad/VazadEntryU.cpp)
 set(IXO_NO_UNITY_agent_link
   agent/link/ConnectRegisterMessagesU.cpp
   agent/link/Des3EncryptU.cpp
