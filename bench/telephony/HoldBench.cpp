@@ -150,14 +150,15 @@ int main(int argc, char** argv)
     qputenv("IXO_REGISTRY_HKCU", QFile::encodeName(dir.filePath(QStringLiteral("HKCU.reg"))));
     qputenv("IXO_REGISTRY_HKLM", QFile::encodeName(dir.filePath(QStringLiteral("HKLM.reg"))));
     TQxMasterLogger master;
-    std::printf("| family | floor p99 | muteCall->lineHold | ONHOLD->callMuted | unmuteCall->lineUnhold | "
-                "CONNECTED->callUnmuted | hold p99 in-process / socket (ratio) | unhold p99 in-process / socket (ratio) |\n"
-                "|---|---|---|---|---|---|---|---|\n");
+    // Each cell: p50 / p99 in milliseconds; the ratios are of the p99s.
+    std::printf("| family | floor | muteCall->lineHold | ONHOLD->callMuted | unmuteCall->lineUnhold | "
+                "CONNECTED->callUnmuted | hold in-process | hold socket | unhold in-process | unhold socket | "
+                "socket/in-process p99 hold, unhold |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
     bool met = true;
     for (const QString& provider : simpbx::ProviderNames()) {
         // The mobile extension refuses a hold of a single call.
         if (provider == QLatin1StringView("MD110 Mobile Extension")) {
-            std::printf("| %s | - | refused (11003) | - | - | - | - | - |\n", qPrintable(provider));
+            std::printf("| %s | - | refused (11003) | - | - | - | - | - | - | - | - |\n", qPrintable(provider));
             continue;
         }
         TSegments in, sock;
@@ -180,9 +181,14 @@ int main(int argc, char** argv)
         for (double s : segs)
             met = met && s <= floor + 2.0;
         met = met && holdRatio <= 1.5 && unholdRatio <= 1.5;
-        std::printf("| %s | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f / %.3f (%.2fx) | %.3f / %.3f (%.2fx) |\n",
-                    qPrintable(provider), floor, segs[0], segs[1], segs[2], segs[3], P(in.Hold, 0.99),
-                    P(sock.Hold, 0.99), holdRatio, P(in.Unhold, 0.99), P(sock.Unhold, 0.99), unholdRatio);
+        const auto cell = [](const std::vector<std::int64_t>& V) {
+            return QStringLiteral("%1 / %2").arg(P(V, 0.5), 0, 'f', 3).arg(P(V, 0.99), 0, 'f', 3);
+        };
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %.2fx, %.2fx |\n", qPrintable(provider),
+                    qPrintable(cell(in.Floor)), qPrintable(cell(in.ToHold)), qPrintable(cell(in.HeldToMuted)),
+                    qPrintable(cell(in.ToUnhold)), qPrintable(cell(in.BackToUnmuted)), qPrintable(cell(in.Hold)),
+                    qPrintable(cell(sock.Hold)), qPrintable(cell(in.Unhold)), qPrintable(cell(sock.Unhold)), holdRatio,
+                    unholdRatio);
         std::fflush(stdout);
     }
     std::printf("targets (in-process p99 within 2 ms of the floor, socket at most 1.5x): %s\n", met ? "met" : "NOT met");
