@@ -147,7 +147,7 @@ function(ixo_add_test)
   _ixo_common_options(${A_NAME})
   # A test's own code is optimised less than the code it tests: most of its compile time is the
   # optimiser's, and what is measured and shipped is the libraries'.
-  target_compile_options(${A_NAME} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  target_compile_options(${A_NAME} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
   if(A_GUI)
     ixo_use_pch(${A_NAME} gui_test)
   else()

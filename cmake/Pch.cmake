@@ -51,6 +51,11 @@ function(_ixo_pch_host kind)
   endif()
   target_link_libraries(${host} PRIVATE ${libs})
   _ixo_common_options(${host})
+  # The tests' own code is built without optimisation (cmake/Ixo.cmake), and GCC takes a
+  # precompiled header only from a compile with the same optimisation.
+  if(kind MATCHES "_test$")
+    target_compile_options(${host} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
+  endif()
   target_precompile_headers(${host} PRIVATE ${headers})
   # Written when the build is generated, so it is there before any target reads the header.
   string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
