@@ -5,7 +5,10 @@ set(IXO_ALL_LIBRARIES "" CACHE INTERNAL "")
 set(IXO_NON_GUI_LIBRARIES "" CACHE INTERNAL "")
 set(IXO_ALL_PROGRAMS "" CACHE INTERNAL "")
 
+# _ixo_common_options(target [UNOPTIMISED]): UNOPTIMISED for code built without optimisation in
+# every build type (the tests' own code and their precompiled headers' hosts).
 function(_ixo_common_options target)
+  cmake_parse_arguments(O "UNOPTIMISED" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(IXO_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
@@ -24,9 +27,13 @@ function(_ixo_common_options target)
     target_link_options(${target} PRIVATE -fsanitize=${IXO_SANITIZE})
   endif()
   # Debian's hardening flags (what dpkg-buildflags gives a package, with bind-now) for the
-  # optimised builds without sanitizers, so the packaged programs are built with them.
+  # optimised builds without sanitizers, so the packaged programs are built with them. Fortified
+  # functions need the optimiser (without it the C library warns), so unoptimised code goes
+  # without them.
   if(NOT IXO_SANITIZE AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
-    target_compile_definitions(${target} PRIVATE _FORTIFY_SOURCE=2)
+    if(NOT O_UNOPTIMISED)
+      target_compile_definitions(${target} PRIVATE _FORTIFY_SOURCE=2)
+    endif()
     target_compile_options(${target} PRIVATE -fstack-protector-strong -Wformat -Werror=format-security)
     target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
   endif()
@@ -144,7 +151,7 @@ function(ixo_add_test)
   else()
     target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} ixo::testsupport)
   endif()
-  _ixo_common_options(${A_NAME})
+  _ixo_common_options(${A_NAME} UNOPTIMISED)
   # A test's own code is optimised less than the code it tests: most of its compile time is the
   # optimiser's, and what is measured and shipped is the libraries'.
   target_compile_options(${A_NAME} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0>)

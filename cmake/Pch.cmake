@@ -50,11 +50,13 @@ function(_ixo_pch_host kind)
     list(APPEND libs GTest::gtest)
   endif()
   target_link_libraries(${host} PRIVATE ${libs})
-  _ixo_common_options(${host})
   # The tests' own code is built without optimisation (cmake/Ixo.cmake), and GCC takes a
-  # precompiled header only from a compile with the same optimisation.
+  # precompiled header only from a compile with the same optimisation and macros.
   if(kind MATCHES "_test$")
+    _ixo_common_options(${host} UNOPTIMISED)
     target_compile_options(${host} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
+  else()
+    _ixo_common_options(${host})
   endif()
   target_precompile_headers(${host} PRIVATE ${headers})
   # Written when the build is generated, so it is there before any target reads the header.
