@@ -62,6 +62,8 @@ class Probe:
             f = line.split("\t")
             if f[0] == "done":
                 check(len(f) < 3, "%s: %s shows" % (label, expect or "the step"))
+            elif f[0] == "tree":
+                print(line)
             elif f[0] == "win":
                 wins.append(f[1:])
             elif f[0] in ("cut", "end", "place"):
@@ -155,6 +157,10 @@ def vazad(args):
             (["ctrl+n"], "keypad", "@changed", ["Escape"]),
             (["alt+F4"], "log-out", "LogoutFrm", ["Escape"]),
         ]
+        # IXO_LOOK_UNTIL=label stops after that step (a quicker run while mending one window).
+        until = os.environ.get("IXO_LOOK_UNTIL")
+        if until:
+            steps = steps[:[s[1] for s in steps].index(until) + 1]
         for keys, label, expect, close in steps:
             probe.walk(label + "-mark", "@mark", picture=False)
             press(main_win, *keys)
