@@ -99,38 +99,6 @@ bool IsValidLocalPart(const QString& Text)
 
 bool IsValidDomain(const QString& Text) { return Text.size() <= 255 && (IsDotAtom(Text) || IsDomainLiteral(Text)); }
 
-// A display name as a phrase the address library reads back to the same name: as it is when it
-// holds only atoms (non-ASCII letters included) with single blanks between them, else quoted with
-// "\\" and "\"" escaped (or encoded, see below). The library's own formatting escapes a
-// backslash without quoting the name, and the next parse dropped that mailbox. Control
-// characters become blanks (no header carries them), and blanks at either end go.
-QString MailboxPhrase(const QString& Name)
-{
-    QString Clean = Name;
-    for (QChar& C : Clean)
-        if (C.unicode() < 32 || C.unicode() == 127)
-            C = u' ';
-    // The library drops blanks around a name, quoted or not.
-    Clean = Clean.trimmed();
-    // The library decodes whatever looks like an encoded word, quoted or not ("=?utf-8?q?a?="
-    // read back as "a"): such a name goes as one encoded word of its own.
-    if (Clean.contains(QStringLiteral("=?")))
-        return QStringLiteral("=?UTF-8?B?") + QString::fromLatin1(Clean.toUtf8().toBase64()) + QStringLiteral("?=");
-    bool Plain = !Clean.contains(QStringLiteral("  "));
-    for (QChar C : Clean)
-        if (!(IsAtext(C) || C == u' ' || C.unicode() >= 128))
-            Plain = false;
-    if (Plain)
-        return Clean;
-    QString Quoted = QStringLiteral("\"");
-    for (QChar C : Clean) {
-        if (C == u'\\' || C == u'"')
-            Quoted += u'\\';
-        Quoted += C;
-    }
-    return Quoted + u'"';
-}
-
 void Collect(InternetAddressList* List, TMailAddressList& Out)
 {
     const int N = internet_address_list_length(List);
@@ -142,13 +110,8 @@ void Collect(InternetAddressList* List, TMailAddressList& Out)
         }
         if (!INTERNET_ADDRESS_IS_MAILBOX(A))
             continue;
-        TMailAddressItem Item;
-        Item.Name = QString::fromUtf8(internet_address_get_name(A));
-        Item.Address = QString::fromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(A)));
-        // A name of control characters and blanks only is no name.
-        const QString Phrase = Item.Name.isEmpty() ? QString() : MailboxPhrase(Item.Name);
-        Item.Text = Phrase.isEmpty() ? Item.Address : Phrase + QStringLiteral(" <") + Item.Address + u'>';
-        Out.append(Item);
+        Out.append(MailAddressItem(QString::fromUtf8(internet_address_get_name(A)),
+                                   QString::fromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(A)))));
     }
 }
 
@@ -203,6 +166,49 @@ InternetAddressList* GMimeAddressListParse(const char* Text)
 }
 
 } // namespace
+
+// A display name as a phrase the address library reads back to the same name: as it is when it
+// holds only atoms (non-ASCII letters included) with single blanks between them, else quoted with
+// "\\" and "\"" escaped (or encoded, see below). The library's own formatting escapes a
+// backslash without quoting the name, and the next parse dropped that mailbox. Control
+// characters become blanks (no header carries them), and blanks at either end go.
+QString MailboxPhrase(const QString& Name)
+{
+    QString Clean = Name;
+    for (QChar& C : Clean)
+        if (C.unicode() < 32 || C.unicode() == 127)
+            C = u' ';
+    // The library drops blanks around a name, quoted or not.
+    Clean = Clean.trimmed();
+    // The library decodes whatever looks like an encoded word, quoted or not ("=?utf-8?q?a?="
+    // read back as "a"): such a name goes as one encoded word of its own.
+    if (Clean.contains(QStringLiteral("=?")))
+        return QStringLiteral("=?UTF-8?B?") + QString::fromLatin1(Clean.toUtf8().toBase64()) + QStringLiteral("?=");
+    bool Plain = !Clean.contains(QStringLiteral("  "));
+    for (QChar C : Clean)
+        if (!(IsAtext(C) || C == u' ' || C.unicode() >= 128))
+            Plain = false;
+    if (Plain)
+        return Clean;
+    QString Quoted = QStringLiteral("\"");
+    for (QChar C : Clean) {
+        if (C == u'\\' || C == u'"')
+            Quoted += u'\\';
+        Quoted += C;
+    }
+    return Quoted + u'"';
+}
+
+TMailAddressItem MailAddressItem(const QString& Name, const QString& Address)
+{
+    TMailAddressItem Item;
+    Item.Name = Name;
+    Item.Address = Address;
+    // A name of control characters and blanks only is no name.
+    const QString Phrase = Name.isEmpty() ? QString() : MailboxPhrase(Name);
+    Item.Text = Phrase.isEmpty() ? Address : Phrase + QStringLiteral(" <") + Address + u'>';
+    return Item;
+}
 
 void EnsureGMime()
 {

@@ -45,6 +45,13 @@ using TMailAddressList = QList<TMailAddressItem>;
 // Group members are listed in place. Unparsable pieces are left out.
 TMailAddressList ParseMailAddressList(const QString& Value);
 void AddMailAddressesToList(const QString& Value, TStringList& List);
+// The item of a mailbox whose display name and address are known already (a parsed header's):
+// its text as ParseMailAddressList gives it, so that parsing the text gives the same name back.
+TMailAddressItem MailAddressItem(const QString& Name, const QString& Address);
+// A display name as a phrase the address library reads back to the same name: as it is when it
+// holds only atoms with single blanks between them, else quoted (a name that looks like an
+// encoded word: one encoded word); control characters become blanks, blanks at either end go.
+QString MailboxPhrase(const QString& Name);
 // Joined with "; ": the full text for an item whose display name differs from its address,
 // else the bare address.
 QString MailAddressListToStr(const TMailAddressList& AddressList);

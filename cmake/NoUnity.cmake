@@ -95,6 +95,8 @@ set(IXO_NO_UNITY_gui_grid
   gui/grid/QxGridFrameExport.cpp)
 set(IXO_NO_UNITY_gui_typing
   gui/typing/SpeedBoxFrame.cpp)
+set(IXO_NO_UNITY_platform_registry
+  platform/registry/RegText.cpp)
 set(IXO_NO_UNITY_platform_script
   platform/script/objects/ShellApplication.cpp
   platform/script/objects/WshExec.cpp

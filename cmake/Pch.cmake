@@ -78,8 +78,12 @@ else()
 endif()
 
 # ixo_use_pch(target kind): the target reads the headers of its kind's host.
+# The target's moc file goes without it: most targets' is empty, and reading the header would
+# cost it seconds.
 function(ixo_use_pch target kind)
   if(IXO_PCH_ACTIVE AND TARGET ixo_pch_${kind})
     target_precompile_headers(${target} REUSE_FROM ixo_pch_${kind})
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+      TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()

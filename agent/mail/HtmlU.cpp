@@ -438,16 +438,53 @@ int GetHtmlCodePage(const QString& HTML)
     return 0;
 }
 
-QString ReplaceCidReferences(const QString& HTML, const TStringList& Map, bool AsUrl)
+void TCidMap::Add(const QString& Id, const QString& FileName)
 {
-    if (Map.Count() == 0)
+    FIds.append(Id);
+    FFiles.append(FileName);
+    const QString key = Id.toCaseFolded();
+    if (!FByKey.contains(key))
+        FByKey.insert(key, FileName);
+}
+
+QString TCidMap::File(QStringView Id) const
+{
+    return FByKey.value(Id.toString().toCaseFolded());
+}
+
+void TCidMap::RemoveFile(const QString& FileName)
+{
+    for (qsizetype i = FFiles.size() - 1; i >= 0; --i)
+        if (FFiles[i] == FileName) {
+            FFiles.removeAt(i);
+            FIds.removeAt(i);
+        }
+    FByKey.clear();
+    for (qsizetype i = 0; i < FIds.size(); ++i)
+        if (const QString key = FIds[i].toCaseFolded(); !FByKey.contains(key))
+            FByKey.insert(key, FFiles[i]);
+}
+
+void TCidMap::Clear()
+{
+    FIds.clear();
+    FFiles.clear();
+    FByKey.clear();
+}
+
+QString ReplaceCidReferences(const QString& HTML, const TCidMap& Map, QString* AsText)
+{
+    if (AsText)
+        *AsText = HTML;
+    if (Map.IsEmpty())
         return HTML;
     // Built as it goes: each span is searched within itself only, and the text between the
     // replacements is copied once.
-    QString out;
+    QString out, text;
     qsizetype copied = 0;
     qsizetype pos = 0;
     const qsizetype size = HTML.size();
+    const QStringView html(HTML);
     while (pos < size) {
         const qsizetype open = HTML.indexOf(QLatin1Char('<'), pos);
         if (open < 0)
@@ -457,7 +494,7 @@ QString ReplaceCidReferences(const QString& HTML, const TStringList& Map, bool A
             close = size;
         // The first "cid:" of the span, only after "=" or "'", or after a quote that follows "=",
         // and not in the span's first two characters.
-        const qsizetype inSpan = QStringView(HTML).mid(open, close - open).indexOf(QLatin1String("cid:"));
+        const qsizetype inSpan = html.mid(open, close - open).indexOf(QLatin1String("cid:"));
         const qsizetype cid = inSpan < 0 ? -1 : open + inSpan;
         if (cid >= 2) {
             const QChar before = HTML[cid - 1];
@@ -467,14 +504,19 @@ QString ReplaceCidReferences(const QString& HTML, const TStringList& Map, bool A
             while (end < close && HTML[end] != QLatin1Char(' ') && HTML[end] != QLatin1Char('"') &&
                    HTML[end] != QLatin1Char('\''))
                 ++end;
-            const QString id = HTML.mid(cid + 4, end - cid - 4);
-            const int index = counts && !id.isEmpty() ? Map.IndexOfName(id) : -1;
-            if (index >= 0) {
-                if (out.isEmpty())
+            const QString file = counts && end > cid + 4 ? Map.File(html.mid(cid + 4, end - cid - 4)) : QString();
+            if (!file.isEmpty()) {
+                if (out.isEmpty()) {
                     out.reserve(size + size / 16);
-                out += QStringView(HTML).mid(copied, cid - copied);
-                out += AsUrl ? QString::fromLatin1(QUrl::toPercentEncoding(Map.ValueFromIndex(index)))
-                             : Map.ValueFromIndex(index);
+                    if (AsText)
+                        text.reserve(size + size / 16);
+                }
+                out += html.mid(copied, cid - copied);
+                out += QString::fromLatin1(QUrl::toPercentEncoding(file));
+                if (AsText) {
+                    text += html.mid(copied, cid - copied);
+                    text += file;
+                }
                 copied = end;
             }
         }
@@ -482,6 +524,124 @@ QString ReplaceCidReferences(const QString& HTML, const TStringList& Map, bool A
     }
     if (copied == 0)
         return HTML;
-    out += QStringView(HTML).mid(copied);
+    out += html.mid(copied);
+    if (AsText) {
+        text += html.mid(copied);
+        *AsText = text;
+    }
     return out;
+}
+
+namespace {
+
+bool IsTagNameEnd(QChar C)
+{
+    switch (C.unicode()) {
+    case ' ': case '\t': case '\n': case '\r': case '\f': case '/': case '>': return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+QString WithoutNavigation(const QString& HTML)
+{
+    QString out;
+    qsizetype copied = 0;
+    const qsizetype size = HTML.size();
+    const QStringView html(HTML);
+    for (qsizetype open = HTML.indexOf(QLatin1Char('<')); open >= 0 && open < size;
+         open = HTML.indexOf(QLatin1Char('<'), open + 1)) {
+        bool found = false;
+        for (const char* name : {"meta", "link", "base"})
+            if (open + 5 <= size && html.mid(open + 1, 4).compare(QLatin1String(name), Qt::CaseInsensitive) == 0 &&
+                (open + 5 == size || IsTagNameEnd(HTML[open + 5])))
+                found = true;
+        if (!found)
+            continue;
+        qsizetype close = HTML.indexOf(QLatin1Char('>'), open);
+        close = close < 0 ? size : close + 1;
+        if (out.isEmpty())
+            out.reserve(size);
+        out += html.mid(copied, open - copied);
+        // Not a blank: a blank would end the name of a tag that came before ("<meta<meta x>"
+        // would leave "<meta x"). A zero-width space ends no tag name, starts none and shows
+        // nothing.
+        out += QChar(0x200B);
+        copied = close;
+        open = close - 1;
+    }
+    if (copied == 0)
+        return HTML;
+    out += html.mid(copied);
+    return out;
+}
+
+TReferenceFinder::TReferenceFinder(const QStringList& Names)
+{
+    FNodes.emplace_back();
+    std::vector<std::vector<int>> children(1);
+    for (const QString& name : Names) {
+        if (name.isEmpty())
+            continue;
+        const QString pattern = QLatin1Char('[') + name + QLatin1Char(']');
+        int node = 0;
+        for (const QChar c : pattern) {
+            const quint64 key = quint64(node) << 16 | c.unicode();
+            auto it = FEdges.constFind(key);
+            if (it == FEdges.constEnd()) {
+                FNodes.emplace_back();
+                children.emplace_back();
+                const int added = static_cast<int>(FNodes.size()) - 1;
+                FEdges.insert(key, added);
+                children[size_t(node)].push_back(added);
+                node = added;
+            } else {
+                node = it.value();
+            }
+        }
+        FNodes[size_t(node)].Length = static_cast<int>(pattern.size());
+    }
+    // The fail links breadth first: each node's longest proper suffix that is a prefix of a name.
+    std::vector<std::pair<int, char16_t>> edgeOf(FNodes.size(), {0, 0});
+    for (auto it = FEdges.constBegin(); it != FEdges.constEnd(); ++it)
+        edgeOf[size_t(it.value())] = {int(it.key() >> 16), char16_t(it.key() & 0xFFFF)};
+    std::vector<int> queue(children[0].begin(), children[0].end());
+    for (size_t q = 0; q < queue.size(); ++q) {
+        const int node = queue[q];
+        const auto [parent, c] = edgeOf[size_t(node)];
+        if (parent != 0)
+            FNodes[size_t(node)].Fail = Step(FNodes[size_t(parent)].Fail, c);
+        const TNode& fail = FNodes[size_t(FNodes[size_t(node)].Fail)];
+        FNodes[size_t(node)].Next = fail.Length >= 0 ? FNodes[size_t(node)].Fail : fail.Next;
+        queue.insert(queue.end(), children[size_t(node)].begin(), children[size_t(node)].end());
+    }
+}
+
+int TReferenceFinder::Step(int Node, char16_t C) const
+{
+    for (;;) {
+        const auto it = FEdges.constFind(quint64(Node) << 16 | C);
+        if (it != FEdges.constEnd())
+            return it.value();
+        if (Node == 0)
+            return 0;
+        Node = FNodes[size_t(Node)].Fail;
+    }
+}
+
+void TReferenceFinder::Find(QStringView Text,
+                            const std::function<void(qsizetype Start, qsizetype Length)>& Found) const
+{
+    if (IsEmpty())
+        return;
+    int node = 0;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        node = Step(node, Text[i].unicode());
+        for (int at = FNodes[size_t(node)].Length >= 0 ? node : FNodes[size_t(node)].Next; at > 0;
+             at = FNodes[size_t(at)].Next) {
+            const int length = FNodes[size_t(at)].Length;
+            Found(i - length + 1, length);
+        }
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/richedit/Rtf.h"
 
+#include <QTextBlock>
 #include <QTextCursor>
 
 TDocumentMailView::TDocumentMailView() = default;
@@ -28,4 +29,12 @@ void TDocumentMailView::InsertRtf(const QByteArray& Rtf)
     QTextCursor cursor(&Document);
     cursor.movePosition(QTextCursor::End);
     ReadRtf(cursor, Rtf);
+}
+
+void TDocumentMailView::MarkReferences(const TReferenceFinder& Finder)
+{
+    for (QTextBlock b = Document.begin(); b.isValid(); b = b.next()) {
+        const QString text = b.text();
+        Finder.Find(text, [&](qsizetype Start, qsizetype Length) { Marked.append(text.mid(Start + 1, Length - 2)); });
+    }
 }

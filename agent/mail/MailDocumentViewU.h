@@ -43,7 +43,8 @@ public:
     void InsertPlainText(const QString& Text) override;
     void InsertRtf(const QByteArray& Rtf) override;
     bool IsRichText() const override { return RichText; }
-    void MarkReference(const QString& Name) override { Marked.append(Name); }
+    // Records the name of each reference found.
+    void MarkReferences(const TReferenceFinder& Finder) override;
     void CaretToStart() override { Caret = 0; }
 
     QString Text() const { return Document.toPlainText(); }

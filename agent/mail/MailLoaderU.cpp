@@ -91,37 +91,57 @@ QString DecodedHeader(GMimeObject* Obj, const char* Name)
     return out;
 }
 
-// The decoded content of a leaf part; an attached message as it is written.
-QByteArray PartBytes(GMimeObject* Obj)
+// A stream holding the decoded content of a leaf part (an attached message as it is written);
+// null for anything else.
+GMimeStream* DecodedStream(GMimeObject* Obj)
 {
-    TGRef stream(g_mime_stream_mem_new());
     if (GMIME_IS_PART(Obj)) {
         GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(Obj));
         if (!content)
-            return QByteArray();
+            return nullptr;
         // The decoded bytes are at most the encoded ones: room for them at once, not by doubling.
         const gint64 encoded = g_mime_stream_length(g_mime_data_wrapper_get_stream(content));
-        if (encoded > 0 && encoded <= kMaxMailSize) {
-            g_object_unref(stream.P);
-            stream.P = g_mime_stream_mem_new_with_byte_array(g_byte_array_sized_new(static_cast<guint>(encoded)));
-        }
-        g_mime_data_wrapper_write_to_stream(content, GMIME_STREAM(stream.P));
-    } else if (GMIME_IS_MESSAGE_PART(Obj)) {
+        GMimeStream* stream = encoded > 0 && encoded <= kMaxMailSize
+                                  ? g_mime_stream_mem_new_with_byte_array(g_byte_array_sized_new(static_cast<guint>(encoded)))
+                                  : g_mime_stream_mem_new();
+        g_mime_data_wrapper_write_to_stream(content, stream);
+        return stream;
+    }
+    if (GMIME_IS_MESSAGE_PART(Obj)) {
         GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(Obj));
         if (!inner)
-            return QByteArray();
-        g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, GMIME_STREAM(stream.P));
-    } else {
-        return QByteArray();
+            return nullptr;
+        GMimeStream* stream = g_mime_stream_mem_new();
+        g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, stream);
+        return stream;
     }
-    GByteArray* a = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.P));
-    return QByteArray(reinterpret_cast<const char*>(a->data), static_cast<qsizetype>(a->len));
+    return nullptr;
 }
 
-// A part's text: its decoded bytes in its charset (never cut at a NUL).
+// The stream's bytes where they are (valid while the stream lives).
+QByteArray StreamBytes(const TGRef& Stream)
+{
+    if (!Stream.P)
+        return QByteArray();
+    GByteArray* a = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(Stream.P));
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(a->data), static_cast<qsizetype>(a->len));
+}
+
+// The decoded content of a leaf part; an attached message as it is written.
+QByteArray PartBytes(GMimeObject* Obj)
+{
+    const TGRef stream(DecodedStream(Obj));
+    QByteArray bytes = StreamBytes(stream);
+    bytes.detach(); // a copy of its own, made before the stream goes
+    return bytes;
+}
+
+// A part's text: its decoded bytes in its charset (never cut at a NUL), read from the library's
+// buffer (a large body is not copied once more before it is decoded).
 QString PartText(GMimeObject* Obj)
 {
-    return DecodeCharset(PartBytes(Obj), Utf8(g_mime_object_get_content_type_parameter(Obj, "charset")));
+    const TGRef stream(DecodedStream(Obj));
+    return DecodeCharset(StreamBytes(stream), Utf8(g_mime_object_get_content_type_parameter(Obj, "charset")));
 }
 
 QString PartFileName(GMimeObject* Obj)
@@ -134,20 +154,48 @@ QString PartFileName(GMimeObject* Obj)
     return name;
 }
 
-// The parts below a container in pre-order, each with its parent and its position among all
-// objects below the top part (containers counted). An attached message is not entered.
-void WalkParts(GMimeObject* Container, int& Index,
-               const std::function<void(GMimeObject* Part, GMimeObject* Parent, int Index)>& Visit)
+// The parts below a container in pre-order, each with its parent, its position among all objects
+// below the top part (containers counted) and the boundaries of the containers it lies in (with
+// how many of them use each). An attached message is not entered.
+using TPartVisit = std::function<void(GMimeObject* Part, GMimeObject* Parent, int Index,
+                                      const TBoundaries& Boundaries)>;
+void WalkParts(GMimeObject* Container, int& Index, TBoundaries& Boundaries, const TPartVisit& Visit)
 {
     if (!GMIME_IS_MULTIPART(Container))
         return;
     GMimeMultipart* mp = GMIME_MULTIPART(Container);
+    const QByteArray boundary(g_mime_multipart_get_boundary(mp));
+    ++Boundaries[boundary];
     const int n = g_mime_multipart_get_count(mp);
     for (int i = 0; i < n; ++i) {
         GMimeObject* child = g_mime_multipart_get_part(mp, i);
-        Visit(child, Container, Index++);
-        WalkParts(child, Index, Visit);
+        Visit(child, Container, Index++, Boundaries);
+        WalkParts(child, Index, Boundaries, Visit);
     }
+    if (--Boundaries[boundary] == 0)
+        Boundaries.remove(boundary);
+}
+
+// The mailboxes of a header's list as the library parsed them (group members in place): their
+// names as read, never printed and parsed again.
+TMailAddressList Mailboxes(InternetAddressList* List)
+{
+    TMailAddressList out;
+    if (!List)
+        return out;
+    const int n = internet_address_list_length(List);
+    for (int i = 0; i < n; ++i) {
+        InternetAddress* a = internet_address_list_get_address(List, i);
+        if (INTERNET_ADDRESS_IS_GROUP(a)) {
+            out += Mailboxes(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(a)));
+        } else if (INTERNET_ADDRESS_IS_MAILBOX(a)) {
+            const QString address = Utf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a)));
+            const QString name = Utf8(internet_address_get_name(a));
+            if (!address.isEmpty() || !name.trimmed().isEmpty())
+                out.append(MailAddressItem(name, address));
+        }
+    }
+    return out;
 }
 
 QString CharsetName(int CodePage)
@@ -204,7 +252,8 @@ QByteArray EncodeHtml(const QString& Html, int CodePage)
 
 const char* const kHtmlPolicy =
     "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src 'self' file: data:; "
-    "style-src 'unsafe-inline'; form-action 'none'; base-uri 'none'\">\r\n";
+    "style-src 'unsafe-inline'; form-action 'none'; base-uri 'none'\">\r\n"
+    "<meta http-equiv=\"x-dns-prefetch-control\" content=\"off\">\r\n";
 
 void WarnParser(gint64 Offset, GMimeParserWarning Code, const gchar* /*Item*/, gpointer /*Data*/)
 {
@@ -414,21 +463,19 @@ void TMailPanelCore::SetFormat(TMailFormat Format)
 
 void TMailPanelCore::SetMimeText(const QString& Value)
 {
+    SetMimeBytes(Value.toLatin1());
+}
+
+void TMailPanelCore::SetMimeBytes(const QByteArray& Bytes)
+{
     ClearMail();
     FView.SetWaitCursor(true);
     struct TRestore {
         IMailPanelView& V;
         ~TRestore() { V.SetWaitCursor(false); }
     } restore{FView};
-    QString text;
-    text.reserve(Value.size());
-    const qsizetype last = Value.size() - 1;
-    for (qsizetype i = 0; i <= last; ++i) {
-        if (Value[i] == QLatin1Char('\n') && i != 0 && i != last && Value[i - 1] != QLatin1Char('\r'))
-            continue;
-        text += Value[i];
-    }
-    LoadFromStream(text.toLatin1());
+    // The library reads lines ending in LF and in CR LF alike: the text goes as it came.
+    LoadFromStream(Bytes);
 }
 
 void TMailPanelCore::LoadFromFile(const QString& FileName)
@@ -465,13 +512,26 @@ void TMailPanelCore::LoadFromStream(const QByteArray& Bytes)
     g_mime_parser_options_set_fallback_charsets(options, fallback);
     g_mime_parser_options_set_warning_callback(options, WarnParser, nullptr);
     const QByteArray mail = WithoutDeepAddressGroups(Bytes);
-    TGRef stream(g_mime_stream_mem_new_with_buffer(mail.constData(), static_cast<size_t>(mail.size())));
+    // The library reads the bytes where they are (a stream that does not own them; they outlive
+    // it and every object read from it, all freed in this function), not a copy of its own.
+    struct TBorrowed {
+        GByteArray* A;
+        ~TBorrowed() { g_byte_array_steal(A, nullptr); }
+    } borrowed{g_byte_array_new_take(reinterpret_cast<guint8*>(const_cast<char*>(mail.constData())),
+                                     static_cast<gsize>(mail.size()))};
+    TGRef stream(g_mime_stream_mem_new_with_byte_array(borrowed.A));
+    g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream.P), FALSE);
     TGRef parser(g_mime_parser_new_with_stream(GMIME_STREAM(stream.P)));
     TGRef message(g_mime_parser_construct_message(GMIME_PARSER(parser.P), options));
     g_mime_parser_options_free(options);
     if (!message.P)
         throw Exception(QStringLiteral("The mail could not be read"));
     GMimeMessage* msg = GMIME_MESSAGE(message.P);
+    FReading = QByteArrayView(mail);
+    struct TForget {
+        QByteArrayView& R;
+        ~TForget() { R = QByteArrayView(); }
+    } forget{FReading};
     ReadHeaders(msg);
     ResolveAttachments(msg);
     ShowMessageBody(msg);
@@ -481,14 +541,7 @@ void TMailPanelCore::LoadFromStream(const QByteArray& Bytes)
 void TMailPanelCore::ReadHeaders(GMimeMessage* Msg)
 {
     GMimeObject* obj = GMIME_OBJECT(Msg);
-    auto listOf = [](InternetAddressList* L) {
-        if (!L)
-            return TMailAddressList();
-        char* text = internet_address_list_to_string(L, nullptr, FALSE);
-        const TMailAddressList out = ParseMailAddressList(Utf8(text));
-        g_free(text);
-        return out;
-    };
+    const auto listOf = [](InternetAddressList* L) { return Mailboxes(L); };
     FSubject = Utf8(g_mime_message_get_subject(Msg));
     const TMailAddressList to = listOf(g_mime_message_get_addresses(Msg, GMIME_ADDRESS_TYPE_TO));
     const TMailAddressList cc = listOf(g_mime_message_get_addresses(Msg, GMIME_ADDRESS_TYPE_CC));
@@ -517,6 +570,7 @@ void TMailPanelCore::ReadHeaders(GMimeMessage* Msg)
             }
     }
 
+    FFromAddress = from.isEmpty() ? QString() : from.front().Address;
     if (from.isEmpty())
         FFrom.clear();
     else if (from.front().Name.isEmpty() || from.front().Name.compare(from.front().Address, Qt::CaseInsensitive) == 0)
@@ -548,7 +602,7 @@ void TMailPanelCore::ResolveAttachments(GMimeMessage* Msg)
     GMimeObject* top = g_mime_message_get_mime_part(Msg);
     if (!top)
         return;
-    auto visit = [this](GMimeObject* Part, GMimeObject* Parent, int Index) {
+    auto visit = [this](GMimeObject* Part, GMimeObject* Parent, int Index, const TBoundaries& Boundaries) {
         if (IsTextPart(Part) || GMIME_IS_MULTIPART(Part))
             return;
         if (Parent && MediaType(Parent) == QLatin1String("multipart/alternative"))
@@ -561,7 +615,7 @@ void TMailPanelCore::ResolveAttachments(GMimeMessage* Msg)
         naming.ContentType = RawHeader(Part, "Content-Type");
         naming.MediaType = MediaType(Part);
         const QString name = AttachmentFileName(naming, Index);
-        const QByteArray bytes = PartBytes(Part);
+        const QByteArray bytes = GMIME_IS_MESSAGE_PART(Part) ? AttachedMailBytes(Part, Boundaries) : PartBytes(Part);
         const QString path = WriteFreeFile(name, bytes);
         const int item = FView.AddAttachment(path);
         TAttachmentFile file;
@@ -577,16 +631,17 @@ void TMailPanelCore::ResolveAttachments(GMimeMessage* Msg)
         }
         FView.SetAttachmentPath(item, path);
         if (const char* cid = g_mime_object_get_content_id(Part); cid && *cid && !path.isEmpty())
-            FCIDMap.Add(Utf8(cid) + QLatin1Char('=') + QFileInfo(path).fileName());
+            FCIDMap.Add(Utf8(cid), QFileInfo(path).fileName());
         FView.SetAttachmentSize(item, file.Size);
         FListedParts.insert(Part, static_cast<int>(FAttachments.size()));
         FAttachments.append(file);
     };
     if (GMIME_IS_MULTIPART(top)) {
         int index = 0;
-        WalkParts(top, index, visit);
+        TBoundaries boundaries;
+        WalkParts(top, index, boundaries, visit);
     } else {
-        visit(top, nullptr, 0);
+        visit(top, nullptr, 0, {});
     }
     FView.UpdateAttachmentView();
 }
@@ -708,6 +763,16 @@ void TMailPanelCore::ShowMessageBody(GMimeMessage* Msg)
         QFile::remove(FOrigHTML);
     FView.ClearEditor();
     FView.SuspendUpdates();
+    // Then, also when showing fails: the caret to the start before the editor lays the text out
+    // again (from the end it would lay out all of it at once), and the editor back.
+    struct TResume {
+        IMailPanelView& V;
+        ~TResume()
+        {
+            V.CaretToStart();
+            V.ResumeUpdates();
+        }
+    } resume{FView};
     GMimeObject* top = g_mime_message_get_mime_part(Msg);
     const QString type = top ? MediaType(top) : QStringLiteral("text/plain");
     const int kind = StrToContentType(type);
@@ -735,17 +800,15 @@ void TMailPanelCore::ShowMessageBody(GMimeMessage* Msg)
         if (!texts.Rtf.isEmpty()) {
             ShowRtfText(texts.Rtf);
         } else if (!texts.Html.isEmpty()) {
-            ShowBodyText(texts.Html, ctHtml);
+            ShowBodyText(std::move(texts.Html), ctHtml);
             if (!texts.Plain.isEmpty()) {
                 FView.ClearEditor();
-                ShowBodyText(texts.Plain, ctPlain);
+                ShowBodyText(std::move(texts.Plain), ctPlain);
             }
         } else if (!texts.Plain.isEmpty()) {
-            ShowBodyText(texts.Plain, ctPlain);
+            ShowBodyText(std::move(texts.Plain), ctPlain);
         }
     }
-    FView.ResumeUpdates();
-    FView.CaretToStart();
 }
 
 void TMailPanelCore::DropListedPart(GMimeObject* Part)
@@ -761,10 +824,7 @@ void TMailPanelCore::DropListedPart(GMimeObject* Part)
     const QString path = FAttachments[item].Path;
     if (!path.isEmpty()) {
         QFile::remove(path); // a file this panel made in its own folder
-        const QString name = QFileInfo(path).fileName();
-        for (int i = FCIDMap.Count() - 1; i >= 0; --i)
-            if (FCIDMap.ValueFromIndex(i) == name)
-                FCIDMap.Delete(i);
+        FCIDMap.RemoveFile(QFileInfo(path).fileName());
     }
     FAttachments.removeAt(item);
     FView.RemoveAttachment(item);
@@ -778,7 +838,7 @@ void TMailPanelCore::ShowRtfText(const QByteArray& Rtf)
         SetFormat(mfRTF);
 }
 
-void TMailPanelCore::ShowBodyText(const QString& Text, int ContentType)
+void TMailPanelCore::ShowBodyText(QString Text, int ContentType)
 {
     if (ContentType == ctHtml) {
         if (FFormat == mfMime)
@@ -792,13 +852,17 @@ void TMailPanelCore::ShowBodyText(const QString& Text, int ContentType)
     }
     if (ContentType != ctPlain)
         FView.InsertPlainText(QStringLiteral("Unknown content type\r\n"));
-    FView.InsertPlainText(Text.trimmed());
+    // Trimmed in place where the text is ours alone (a part's text: no copy of a large body).
+    FView.InsertPlainText(std::move(Text).trimmed());
     if (FFormat == mfMime)
         SetFormat(mfPlainText);
 }
 
 void TMailPanelCore::SaveOriginalHTML(const QString& Html)
 {
+    // One pass over the HTML gives both forms: the file's (references as URLs) and the text's.
+    QString asText;
+    const QString html = ReplaceCidReferences(Html, FCIDMap, &asText);
     if (FOrigHTML.isEmpty() || !QFileInfo::exists(FOrigHTML)) {
         const QString folder = TempFolder();
         FOrigHTML = folder.isEmpty() ? QString() : folder + QStringLiteral("/original.html");
@@ -807,8 +871,8 @@ void TMailPanelCore::SaveOriginalHTML(const QString& Html)
         int cp = GetHtmlCodePage(Html);
         if (cp == 0 || !IsSupportedCodePage(cp))
             cp = cp == 0 ? AnsiCodePage() : CP_UTF8;
-        const QString html = FCIDMap.Count() > 0 ? ReplaceCidReferences(Html, FCIDMap) : Html;
-        const QByteArray body = EncodeHtml(html, cp);
+        // Opened in a browser, the page follows no refresh, prefetch or base of its own.
+        const QByteArray body = EncodeHtml(WithoutNavigation(html), cp);
         const QByteArray path = QFile::encodeName(FOrigHTML);
         const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) {
@@ -827,10 +891,52 @@ void TMailPanelCore::SaveOriginalHTML(const QString& Html)
             WriteExclusiveFile(FOrigHTML, head + body, false);
         }
     }
-    // The text names the files in place of their "cid:" references, as the marking below finds them.
-    FView.InsertPlainText(
-        HtmlToText(FCIDMap.Count() > 0 ? ReplaceCidReferences(Html, FCIDMap, false) : Html));
-    if (FCIDMap.Count() > 0 && FView.IsRichText())
-        for (int i = 0; i < FCIDMap.Count(); ++i)
-            FView.MarkReference(FCIDMap.ValueFromIndex(i));
+    // The text names the files in place of their "cid:" references, as the marking finds them.
+    FView.InsertPlainText(HtmlToText(asText));
+    if (!FCIDMap.IsEmpty() && FView.IsRichText())
+        FView.MarkReferences(TReferenceFinder(FCIDMap.Files()));
+}
+
+QByteArray TMailPanelCore::AttachedMailBytes(GMimeObject* Part, const TBoundaries& Boundaries) const
+{
+    // Where the reader's bytes hold the mail: from its first header to the line that ends the
+    // part (a boundary of a container it lies in), without the line end that belongs to that
+    // line; to the end when it is the last thing read.
+    GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(Part));
+    GMimeHeaderList* headers = inner ? g_mime_object_get_header_list(GMIME_OBJECT(inner)) : nullptr;
+    GMimeHeader* first = headers && g_mime_header_list_get_count(headers) > 0
+                             ? g_mime_header_list_get_header_at(headers, 0)
+                             : nullptr;
+    const gint64 start = first ? g_mime_header_get_offset(first) : -1;
+    const QByteArray name = first ? QByteArray(g_mime_header_get_name(first)) : QByteArray();
+    if (start >= 0 && start < FReading.size() && !name.isEmpty() &&
+        FReading.sliced(start).startsWith(name)) {
+        qsizetype end = FReading.size();
+        for (qsizetype line = FReading.indexOf('\n', start); line >= 0 && line + 1 < FReading.size();
+             line = FReading.indexOf('\n', line + 1)) {
+            const QByteArrayView next = FReading.sliced(line + 1);
+            if (!next.startsWith("--"))
+                continue;
+            // "--" boundary, "--" at the end of the last one, blanks after it.
+            const qsizetype eol = next.indexOf('\n');
+            QByteArrayView token = (eol < 0 ? next : next.first(eol)).sliced(2).trimmed();
+            if (!Boundaries.contains(token.toByteArray()) && token.endsWith("--"))
+                token.chop(2);
+            if (Boundaries.contains(token.toByteArray())) {
+                end = line > start && FReading[line - 1] == '\r' ? line - 1 : line;
+                break;
+            }
+        }
+        return FReading.sliced(start, end - start).toByteArray();
+    }
+    // Not found as it came (an encoded part): as the library writes it, in the form of mail.
+    TGRef stream(g_mime_stream_mem_new());
+    if (inner) {
+        GMimeFormatOptions* options = g_mime_format_options_new();
+        g_mime_format_options_set_newline_format(options, GMIME_NEWLINE_FORMAT_DOS);
+        g_mime_object_write_to_stream(GMIME_OBJECT(inner), options, GMIME_STREAM(stream.P));
+        g_mime_format_options_free(options);
+    }
+    GByteArray* a = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.P));
+    return QByteArray(reinterpret_cast<const char*>(a->data), static_cast<qsizetype>(a->len));
 }

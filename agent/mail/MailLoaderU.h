@@ -4,9 +4,10 @@
 // files and a readable body. The panels reach their widgets through IMailPanelView; their
 // overrides call these operations and add their own steps.
 
-#include "QxCommon/MailClassesU.h"
+#include "agent/mail/HtmlU.h"
 
 #include "QxCommon/ClassesU.h"
+#include "QxCommon/MailClassesU.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -57,10 +58,14 @@ public:
     virtual void InsertPlainText(const QString& Text) = 0;
     virtual void InsertRtf(const QByteArray& Rtf) = 0;
     virtual bool IsRichText() const = 0;
-    // Marks every "[" + Name + "]" (case-sensitive) as a content reference.
-    virtual void MarkReference(const QString& Name) = 0;
+    // Marks every reference the finder finds in the editor's text (one pass over it): the
+    // brackets and the name between them.
+    virtual void MarkReferences(const TReferenceFinder& Finder) = 0;
     virtual void CaretToStart() = 0;
 };
+
+// The boundaries of the containers a part lies in, with how many of them use each.
+using TBoundaries = QHash<QByteArray, int>;
 
 // A message over this size is refused.
 inline constexpr qint64 kMaxMailSize = 256LL * 1024 * 1024;
@@ -79,8 +84,10 @@ public:
     // Forgets the mail: "original.html", the attachments and the folder go (no link followed).
     virtual void ClearMail();
 
-    // Shows a MIME text held one character per byte; bare line feeds inside it are dropped.
-    virtual void SetMimeText(const QString& Value);
+    // Shows a MIME text held one character per byte (SetMimeBytes of its bytes).
+    void SetMimeText(const QString& Value);
+    // Shows a message: the panel cleared first. Lines may end in LF or CR LF, mixed too.
+    void SetMimeBytes(const QByteArray& Bytes);
     // Parses and shows. Throws Exception for a message over kMaxMailSize or that cannot be read.
     void LoadFromStream(const QByteArray& Bytes);
     void LoadFromFile(const QString& FileName);
@@ -90,7 +97,7 @@ public:
     virtual void ReadHeaders(GMimeMessage* Msg);
     virtual void ResolveAttachments(GMimeMessage* Msg);
     virtual void ShowMessageBody(GMimeMessage* Msg);
-    void ShowBodyText(const QString& Text, int ContentType);
+    void ShowBodyText(QString Text, int ContentType);
     void ShowRtfText(const QByteArray& Rtf);
     // Keeps the HTML in "original.html" and shows its text.
     virtual void SaveOriginalHTML(const QString& Html);
@@ -104,6 +111,7 @@ public:
     QString WriteFreeFile(const QString& Name, const QByteArray& Bytes);
 
     QString FSubject, FTo, FCc, FBcc, FFrom;
+    QString FFromAddress; // the sender's bare address
     QString FReplyTo, FInReplyTo, FReferences;
     QString FXMailUID;   // "X-Qx-Orig-Email-UID"
     QString FXReplyTo;   // "X-Qx-Customer-Address"
@@ -111,7 +119,7 @@ public:
     QString FPredefTarget; // "X-Qx-Predef-Target-Vazad" (the writer's)
     QString FMessageID;
     QDateTime FDate;
-    TStringList FCIDMap; // content id = file name
+    TCidMap FCIDMap; // content id -> file name
     QString FOrigHTML;
     TMailFormat FFormat = mfMime;
     bool FMimeLoaded = false;
@@ -132,7 +140,13 @@ private:
     // Our own mail's RTF body, when it was listed as an attachment: its file and item go.
     void DropListedPart(GMimeObject* Part);
 
+    // The bytes of an attached mail ("message/rfc822") as they stand in the message being read;
+    // as the library writes them (CR LF) when they cannot be found there.
+    QByteArray AttachedMailBytes(GMimeObject* Part, const TBoundaries& Boundaries) const;
+
     QString FTempFolder;
+    // The message being read (valid during LoadFromStream).
+    QByteArrayView FReading;
     // The parts ResolveAttachments listed, with their index in FAttachments; valid while the
     // message they belong to is being shown.
     QHash<GMimeObject*, int> FListedParts;

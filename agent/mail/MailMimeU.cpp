@@ -431,6 +431,7 @@ QString BoundedMailAttachmentName(const QString& Caption)
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace {
 
@@ -497,18 +498,196 @@ void SetRawHeader(GMimeObject* Object, const char* Name, const QByteArray& Value
     g_mime_header_set_raw_value(header, (" " + FoldAtBlanks(Name, Value) + "\n").constData());
 }
 
-void AddAddresses(InternetAddressList* List, const QString& Text)
+// A line that holds encoded words stays within 76 characters, an encoded word within 75.
+constexpr int kLineLimit = 76;
+constexpr int kWordLimit = 75;
+
+bool IsPrintableAscii(const QString& Text)
 {
-    for (const TMailAddressItem& item : ParseMailAddressList(Text)) {
-        if (item.Address.isEmpty())
-            continue;
-        const QByteArray name = HeaderSafe(item.Name).toUtf8();
-        const QByteArray address = HeaderSafe(item.Address).toUtf8();
-        InternetAddress* mailbox = internet_address_mailbox_new(name.isEmpty() ? nullptr : name.constData(), address.constData());
-        internet_address_set_charset(mailbox, "utf-8");
-        internet_address_list_add(List, mailbox);
-        g_object_unref(mailbox);
+    for (QChar c : Text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return false;
+    return true;
+}
+
+// Text a reader takes as it stands: printable ASCII that holds nothing like an encoded word.
+bool StandsAsItIs(const QString& Text) { return IsPrintableAscii(Text) && !Text.contains(QLatin1String("=?")); }
+
+// Tokens joined by one blank each, a line break before a token that would make its line longer
+// than the limit (the header's name and colon count on the first line).
+class TFolded {
+public:
+    explicit TFolded(const char* Name) : FColumn(int(qstrlen(Name)) + 1) {}
+    // The room for a token after a blank on the current line.
+    int Room() const { return kLineLimit - FColumn - 1; }
+    void Add(const QByteArray& Token)
+    {
+        if (!FValue.isEmpty() && Token.size() > Room()) {
+            FValue += "\n " + Token;
+            FColumn = 1 + int(Token.size());
+        } else {
+            FValue += (FValue.isEmpty() ? "" : " ") + Token;
+            FColumn += 1 + int(Token.size());
+        }
     }
+    const QByteArray& Value() const { return FValue; }
+
+private:
+    QByteArray FValue;
+    int FColumn;
+};
+
+// Text as RFC 2047 "Q" words of UTF-8, written as the phrase of an address may hold them (letters,
+// digits and "!*+-/" as they are, "_" for a blank, "=XX" for every other byte): the first word at
+// most First characters long, the others at most 75; a character is never split between words.
+QList<QByteArray> EncodedWords(const QString& Text, int First)
+{
+    QList<QByteArray> words;
+    QByteArray word;
+    int limit = qBound(13, First, kWordLimit) - 12; // "=?UTF-8?Q?" and "?="
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        QString ch(Text[i]);
+        if (Text[i].isHighSurrogate() && i + 1 < Text.size() && Text[i + 1].isLowSurrogate())
+            ch += Text[++i];
+        QByteArray encoded;
+        for (char b : ch.toUtf8()) {
+            const auto u = static_cast<unsigned char>(b);
+            if (u == ' ')
+                encoded += '_';
+            else if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '!' ||
+                     u == '*' || u == '+' || u == '-' || u == '/')
+                encoded += static_cast<char>(u);
+            else
+                encoded += '=' + QByteArray::number(u, 16).toUpper().rightJustified(2, '0');
+        }
+        if (!word.isEmpty() && word.size() + encoded.size() > limit) {
+            words << "=?UTF-8?Q?" + word + "?=";
+            word.clear();
+            limit = kWordLimit - 12;
+        }
+        word += encoded;
+    }
+    if (!word.isEmpty())
+        words << "=?UTF-8?Q?" + word + "?=";
+    return words;
+}
+
+// The encoded words of Text added to a header's value, the first one fitted to the current line
+// when it has room for one.
+void AddEncoded(TFolded& Value, const QString& Text)
+{
+    const int room = Value.Room();
+    for (const QByteArray& w : EncodedWords(Text, room >= 20 ? room : kWordLimit))
+        Value.Add(w);
+}
+
+// An address with its domain in its ASCII form (IDNA) where it has another.
+QByteArray AsciiDomain(const QString& Address)
+{
+    const qsizetype at = Address.lastIndexOf(QLatin1Char('@'));
+    if (at < 0 || IsPrintableAscii(Address.mid(at + 1)))
+        return Address.toUtf8();
+    const QByteArray ace = QUrl::toAce(Address.mid(at + 1));
+    return ace.isEmpty() ? Address.toUtf8() : Address.left(at + 1).toUtf8() + ace;
+}
+
+// The value of an address header: each mailbox as phrase and "<address>", the phrase as a
+// reader gives it back (atoms or a quoted string; encoded words where it holds anything but
+// printable ASCII or looks like an encoded word itself), mailboxes separated by ",".
+QByteArray AddressListValue(const char* Name, const QString& Text)
+{
+    TFolded value(Name);
+    TMailAddressList list;
+    for (const TMailAddressItem& item : ParseMailAddressList(Text))
+        if (!item.Address.isEmpty())
+            list << item;
+    for (qsizetype k = 0; k < list.size(); ++k) {
+        const QByteArray address = AsciiDomain(HeaderSafe(list[k].Address).trimmed());
+        const QByteArray comma = k + 1 < list.size() ? "," : "";
+        const QString name = HeaderSafe(list[k].Name).trimmed();
+        if (name.isEmpty()) {
+            value.Add(address + comma);
+            continue;
+        }
+        if (StandsAsItIs(name))
+            for (const QString& word : MailboxPhrase(name).split(QLatin1Char(' ')))
+                value.Add(word.toLatin1());
+        else
+            AddEncoded(value, name);
+        value.Add("<" + address + ">" + comma);
+    }
+    return value.Value();
+}
+
+// A value made of tokens written as they stand and folded already.
+void SetFoldedHeader(GMimeObject* Object, const char* Name, const QByteArray& Value)
+{
+    GMimeHeaderList* headers = g_mime_object_get_header_list(Object);
+    g_mime_header_list_set(headers, Name, "", nullptr);
+    GMimeHeader* header = g_mime_header_list_get_header(headers, Name);
+    g_mime_header_set_raw_value(header, (" " + Value + "\n").constData());
+}
+
+// An RFC 2231 parameter of UTF-8, continued where one line would pass the limit: every segment
+// holds whole characters, so a reader that decodes each segment on its own reads the same name.
+QByteArray ExtendedParameter(const char* Name, const QString& Value)
+{
+    auto attrChar = [](unsigned char u) {
+        return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+               QByteArrayView("!#$&+-.^_`|~").contains(char(u));
+    };
+    QList<QByteArray> pieces; // one per character
+    for (qsizetype i = 0; i < Value.size(); ++i) {
+        QString ch(Value[i]);
+        if (Value[i].isHighSurrogate() && i + 1 < Value.size() && Value[i + 1].isLowSurrogate())
+            ch += Value[++i];
+        QByteArray piece;
+        for (char b : ch.toUtf8()) {
+            const auto u = static_cast<unsigned char>(b);
+            piece += attrChar(u) ? QByteArray(1, char(u)) : '%' + QByteArray::number(u, 16).toUpper().rightJustified(2, '0');
+        }
+        pieces << piece;
+    }
+    const QByteArray prefix = "utf-8''";
+    QByteArray whole = prefix;
+    for (const QByteArray& p : pieces)
+        whole += p;
+    const QByteArray name(Name);
+    // " name*=value" on a line of its own.
+    if (1 + name.size() + 2 + whole.size() <= kLineLimit)
+        return "\n " + name + "*=" + whole;
+    QByteArray out;
+    QByteArray segment = prefix;
+    int index = 0;
+    auto flush = [&](bool Last) {
+        out += "\n " + name + '*' + QByteArray::number(index++) + "*=" + segment + (Last ? "" : ";");
+        segment.clear();
+    };
+    for (const QByteArray& p : pieces) {
+        const int head = 1 + int(name.size()) + 1 + int(QByteArray::number(index).size()) + 2;
+        if (segment.size() > (index == 0 ? prefix.size() : 0) && head + segment.size() + p.size() + 1 > kLineLimit)
+            flush(false);
+        segment += p;
+    }
+    flush(true);
+    return out;
+}
+
+// A file name a reader takes as it stands goes as the library writes it; any other (beyond
+// printable ASCII, or looking like an encoded word, which a reader would decode) as an RFC 2231
+// parameter of UTF-8 in both headers.
+void SetPartFileName(GMimePart* Part, const QString& FileName)
+{
+    const QString name = HeaderSafe(FileName);
+    g_mime_part_set_filename(Part, name.toUtf8().constData());
+    if (StandsAsItIs(name))
+        return;
+    GMimeObject* object = GMIME_OBJECT(Part);
+    GMimeContentType* type = g_mime_object_get_content_type(object);
+    const QByteArray media = QByteArray(g_mime_content_type_get_media_type(type)) + '/' +
+                             g_mime_content_type_get_media_subtype(type);
+    SetFoldedHeader(object, "Content-Type", media + ';' + ExtendedParameter("name", name));
+    SetFoldedHeader(object, "Content-Disposition", "attachment;" + ExtendedParameter("filename", name));
 }
 
 } // namespace
@@ -523,47 +702,14 @@ QString HeaderSafe(const QString& Value)
     return out;
 }
 
-QByteArray QEncodeHeaderValue(const QString& Value)
+QByteArray EncodeHeaderText(const char* Name, const QString& Value)
 {
     const QString safe = HeaderSafe(Value);
-    bool plain = true;
-    for (QChar c : safe)
-        if (c.unicode() > 126)
-            plain = false;
-    if (plain)
-        return safe.toLatin1();
-    // Encoded words of at most 75 characters, never splitting a UTF-8 sequence.
-    QByteArray out;
-    QByteArray word;
-    auto flush = [&] {
-        if (word.isEmpty())
-            return;
-        if (!out.isEmpty())
-            out += "\n ";
-        out += "=?UTF-8?Q?" + word + "?=";
-        word.clear();
-    };
-    for (qsizetype i = 0; i < safe.size(); ++i) {
-        QString ch(safe[i]);
-        if (safe[i].isHighSurrogate() && i + 1 < safe.size() && safe[i + 1].isLowSurrogate())
-            ch += safe[++i];
-        QByteArray encoded;
-        for (char b : ch.toUtf8()) {
-            const auto u = static_cast<unsigned char>(b);
-            if (u == ' ')
-                encoded += '_';
-            else if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
-                     u == '!' || u == '*' || u == '+' || u == '-' || u == '/')
-                encoded += static_cast<char>(u);
-            else
-                encoded += '=' + QByteArray::number(u, 16).toUpper().rightJustified(2, '0');
-        }
-        if (word.size() + encoded.size() > 75 - 12)
-            flush();
-        word += encoded;
-    }
-    flush();
-    return out;
+    if (StandsAsItIs(safe))
+        return FoldAtBlanks(Name, safe.toLatin1());
+    TFolded value(Name);
+    AddEncoded(value, safe);
+    return value.Value();
 }
 
 QByteArray ComposeMimeText(const TOutgoingMail& Mail)
@@ -586,7 +732,7 @@ QByteArray ComposeMimeText(const TOutgoingMail& Mail)
     };
     for (const auto& [name, value] : extra)
         if (!value.isEmpty())
-            SetRawHeader(obj, name, QEncodeHeaderValue(value));
+            SetFoldedHeader(obj, name, EncodeHeaderText(name, value));
 
     const bool withAttachments = !Mail.Attachments.isEmpty();
     QString plain = Mail.PlainText;
@@ -647,12 +793,14 @@ QByteArray ComposeMimeText(const TOutgoingMail& Mail)
             fileName = QFileInfo(item.Path).fileName();
         }
         g_mime_object_set_disposition(GMIME_OBJECT(part), "attachment");
-        g_mime_part_set_filename(part, HeaderSafe(fileName).toUtf8().constData());
+        SetPartFileName(part, fileName);
         g_mime_multipart_add(mixed, GMIME_OBJECT(part));
         g_object_unref(part);
     }
 
-    g_mime_message_set_subject(msg, HeaderSafe(Mail.Subject).toUtf8().constData(), "utf-8");
+    // Our own encoding of subject and addresses: encoded words of at most 75 characters, and a
+    // text or name that merely looks like an encoded word reaches the reader as it was written.
+    SetFoldedHeader(obj, "Subject", EncodeHeaderText("Subject", Mail.Subject));
     if (Mail.Date.isValid()) {
         GTimeZone* zone = g_time_zone_new_offset(Mail.Date.offsetFromUtc());
         const QDate d = Mail.Date.date();
@@ -662,11 +810,11 @@ QByteArray ComposeMimeText(const TOutgoingMail& Mail)
         g_date_time_unref(date);
         g_time_zone_unref(zone);
     }
-    AddAddresses(g_mime_message_get_from(msg), Mail.From);
-    AddAddresses(g_mime_message_get_reply_to(msg), Mail.From);
-    AddAddresses(g_mime_message_get_addresses(msg, GMIME_ADDRESS_TYPE_TO), Mail.To);
-    AddAddresses(g_mime_message_get_addresses(msg, GMIME_ADDRESS_TYPE_CC), Mail.Cc);
-    AddAddresses(g_mime_message_get_addresses(msg, GMIME_ADDRESS_TYPE_BCC), Mail.Bcc);
+    const std::pair<const char*, QString> addresses[] = {
+        {"From", Mail.From}, {"Reply-To", Mail.From}, {"To", Mail.To}, {"Cc", Mail.Cc}, {"Bcc", Mail.Bcc}};
+    for (const auto& [name, text] : addresses)
+        if (const QByteArray value = AddressListValue(name, text); !value.isEmpty())
+            SetFoldedHeader(obj, name, value);
 
     GMimeFormatOptions* options = g_mime_format_options_new();
     g_mime_format_options_set_newline_format(options, GMIME_NEWLINE_FORMAT_DOS);

@@ -76,8 +76,10 @@ struct TOutgoingMail {
 // with the attachments. Header inputs lose their line breaks and other control characters. A
 // missing attachment file is left out after the warning "Cannot find attachment %s".
 QByteArray ComposeMimeText(const TOutgoingMail& Mail);
-// A header value as RFC 2047 "Q" words of UTF-8 where it holds characters beyond printable
-// ASCII; control characters are blanks first.
-QByteArray QEncodeHeaderValue(const QString& Value);
+// An unstructured header's value (Subject, the X- values) as written after "Name:": printable
+// ASCII folded at its blanks; anything else, and a text that would read as an encoded word, as
+// RFC 2047 "Q" words of UTF-8 of at most 75 characters on lines of at most 76 (the name's line
+// too), a character never split between words. Control characters are blanks first.
+QByteArray EncodeHeaderText(const char* Name, const QString& Value);
 // Line breaks and other control characters as blanks: a header input cannot add a header.
 QString HeaderSafe(const QString& Value);

@@ -6,6 +6,7 @@
 // (which writes nothing).
 #include "QxCommon/QxRegistryU.h"
 #include "platform/registry/RegHive.h"
+#include "platform/registry/RegText.h"
 #include "platform/registry/Registry.h"
 
 #include <QElapsedTimer>

@@ -8,6 +8,7 @@
 #include "QxCommon/QxRegistryU.h"
 #include "gui/grid/QxGridFrameU.h"
 #include "platform/registry/RegHive.h"
+#include "platform/registry/RegText.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // Announcement to waiting list: from the simulated server writing an encrypted "announceContact"
 // to the main window handing the contact to the domain's waiting-list panel (a recording panel:
-// the waiting lists' own panel is not built yet); reference: the agent core's state latency, an
+// the measure ends where the window hands the contact over); reference: the agent core's state latency, an
 // offering state (5 contacts) from the same server to the agent object's SetContactData on a fake
 // window. p50/p99 over N announcements (1000 unless given).
 //

@@ -1,6 +1,7 @@
 #include "platform/registry/Registry.h"
 
 #include "platform/registry/RegHive.h"
+#include "platform/registry/RegText.h"
 
 #include <QDir>
 #include <QFile>

@@ -65,7 +65,8 @@ QWebEngineProfile* WebProfile()
         s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
         s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
         s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-        s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+        // A page opens a window only at the user's gesture (a click), never by itself.
+        s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
         // No window of ours shows a page's icon: the engine fetches none (a "/favicon.ico" request
         // per site would otherwise follow the first page, at a time of the engine's choosing).
         s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
@@ -167,8 +168,16 @@ TMyWebBrowser::TMyWebBrowser(QWidget* Parent) : QWebEngineView(Parent)
 {
     auto* page = new TWebPage(this);
     setPage(page);
-    connect(page, &QWebEnginePage::newWindowRequested, this,
-            [this](QWebEngineNewWindowRequest& Request) { Q_EMIT NewWindowRequested(Request); });
+    connect(page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& Request) {
+        // Only a window the user asked for, of an address a panel loads: a request left unanswered
+        // makes no window (a data: window would be an empty one of ours).
+        if (!Request.isUserInitiated() || !IsWebPanelUrl(Request.requestedUrl())) {
+            Log(TLogType::Debug, Module, QStringLiteral("newWindowRequested"),
+                QStringLiteral("Not opened: ") + Request.requestedUrl().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
+            return;
+        }
+        Q_EMIT NewWindowRequested(Request);
+    });
     connect(page, &QWebEnginePage::loadingChanged, this, &TMyWebBrowser::LoadingChanged);
 }
 

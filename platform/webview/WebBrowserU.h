@@ -5,8 +5,10 @@
 // the first browser, which is also when the engine starts. The page loads only http, https and
 // about:blank; a clicked mailto link goes to the desktop (platform/shell), every other scheme is
 // refused. Certificate errors are refused, permission requests denied, downloads saved only where
-// the user picks (never opened), HTTP authentication asked in a dialog. New windows asked for by a page are handed to the owner of the
-// view (NewWindowRequested), which either adopts them in a TWebWindow or loads them itself.
+// the user picks (never opened), HTTP authentication asked in a dialog. A page asks for a new
+// window only at the user's gesture; such a window, of an address a panel loads, is handed to the
+// owner of the view (NewWindowRequested), which either adopts it in a TWebWindow or loads it
+// itself; any other request makes no window.
 
 #include <QByteArray>
 #include <QDialog>
@@ -71,7 +73,8 @@ public:
     bool Navigate(const QUrl& Url, const QByteArray& PostData, const QByteArray& Headers);
 
 Q_SIGNALS:
-    // A page asked for a new window; the receiver opens it (TWebWindow::Adopt) or loads its URL.
+    // A page asked for a new window at the user's gesture, of an address IsWebPanelUrl accepts;
+    // the receiver opens it (TWebWindow::Adopt) or loads its URL.
     void NewWindowRequested(QWebEngineNewWindowRequest& Request);
     // A load failed: Name is the HTTP status name (HttpStatusName) or "Unknown error".
     void LoadFailed(const QString& Name);

@@ -70,7 +70,27 @@ QList<QPair<QByteArray, QByteArray>> ParseHeaderText(const QByteArray& Text)
     return out;
 }
 
-QUrl WebPanelUrl(const QString& Text) { return QUrl(Text.trimmed(), QUrl::StrictMode); }
+QUrl WebPanelUrl(const QString& Text)
+{
+    // Read as browsers read a typed address: blanks, "|", quotes, braces and a "%" that starts no
+    // escape are taken as the characters they are (encoded when sent), never a reason to refuse.
+    // A lone "%" is encoded here, so the escapes beside it stay as they are (the tolerant reading
+    // alone would take every "%" of such an address literally).
+    const QString t = Text.trimmed();
+    const auto hex = [](QChar C) {
+        const char16_t c = C.toLower().unicode();
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+    };
+    QString read;
+    read.reserve(t.size());
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t.at(i) == QLatin1Char('%') && !(i + 2 < t.size() && hex(t.at(i + 1)) && hex(t.at(i + 2))))
+            read += QStringLiteral("%25");
+        else
+            read += t.at(i);
+    }
+    return QUrl(read, QUrl::TolerantMode);
+}
 
 bool IsWebPanelUrl(const QUrl& Url)
 {

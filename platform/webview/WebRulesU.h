@@ -20,7 +20,8 @@ QByteArray WebBytes(const QString& Text, const QString& Function);
 // pairs; lines without a colon or without a name are dropped.
 QList<QPair<QByteArray, QByteArray>> ParseHeaderText(const QByteArray& Text);
 
-// The URL a panel navigates to: the text trimmed.
+// The URL a panel navigates to: the text trimmed, read tolerantly as a browser reads an address
+// (blanks, "|", quotes, braces and a lone "%" kept as characters and encoded when sent).
 QUrl WebPanelUrl(const QString& Text);
 
 // Whether a panel or the program's browser window loads Url: http, https and about:blank only.

@@ -73,7 +73,15 @@ bool TSimWebServer::Start(int Port)
     });
     s.Get("/open.html", [html](const httplib::Request&, httplib::Response& Res) {
         Res.set_content(Page("Opener", "<a id=\"open\" href=\"#\" onclick=\"window.open('/popup.html', 'pop', "
-                                       "'width=400,height=300'); return false;\">Open</a>"),
+                                       "'width=400,height=300'); return false;\">Open</a> "
+                                       "<a id=\"data\" href=\"#\" onclick=\"window.open('data:text/html,<p>hi</p>', "
+                                       "'data'); return false;\">Data</a>"),
+                        html);
+    });
+    // A page that opens a window by itself as it loads, and again a moment later (no gesture).
+    s.Get("/autoopen.html", [html](const httplib::Request&, httplib::Response& Res) {
+        Res.set_content(Page("Auto", "<p>Auto</p><script>window.open('/popup.html', 'auto1');"
+                                     "setTimeout(function(){window.open('/popup.html', 'auto2');window.tried=1;}, 50);</script>"),
                         html);
     });
     s.Get("/popup.html", [html](const httplib::Request&, httplib::Response& Res) {

@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -184,7 +185,8 @@ TPCROverviewFrm::TPCROverviewFrm(QWidget* MainWindow)
 
     FHint = new THintEx(this);
     FHint->SetShape(THintExShape::hsRegular);
-    FHint->SetDelay(500);
+    // The application's hint pause: the wait before a tool tip shows.
+    FHint->SetDelay(style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, this));
     FHint->SetPause(TStandardForm::HintHidePause + 1000);
     FHint->setFont(sgToDo->font());
 

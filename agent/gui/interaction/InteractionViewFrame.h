@@ -81,7 +81,7 @@ public:
     void EraseInteraction(int InteractionId) override;
     // The contact ids the last close request was made for.
     QStringList EmailsToClose() const { return FEmailsToClose; }
-    // The open detail panels follow the current row (the detail panels are not built yet).
+    // The open detail panels follow the current row.
     void actUpdateInfoExecute();
     void actUpdateContentExecute();
     void cggResultGridDblClick();

@@ -6,18 +6,26 @@
 #include "gui/typing/AutoCompleteEditU.h"
 #include "gui/typing/ExRichEdit.h"
 
+#include "agent/core/PeopleFinderU.h"
+#include "agent/gui/writing/WritingHostU.h"
+#include "agent/link/AgentRegistryU.h"
 #include "agent/model/AgentSessionFactsU.h"
+#include "agent/model/PersonU.h"
 
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxDialogsU.h"
+#include "QxCommon/QxExceptionU.h"
+#include "QxCommon/QxObjectListU.h"
 #include "platform/shell/ShellU.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QColor>
 #include <QDir>
 #include <QDrag>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -41,6 +49,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <utility>
 
 namespace
 {
@@ -59,6 +68,113 @@ QWidget* Row(QWidget* Parent, QLabel*& Label, const QString& Text, QHBoxLayout**
     if (LayoutOut)
         *LayoutOut = l;
     return row;
+}
+
+// Entries an address field's list holds at most before a look-up adds nothing more.
+constexpr int kLookupListMax = 21;
+// "MailFont" / "Colour" of no colour.
+constexpr qint64 kNoColour = 536870911;
+
+QString MailFontValue(const QString& Name)
+{
+    IWritingHost* h = WritingHost();
+    return h ? h->WritingCacheValue(QStringLiteral("MailFont"), Name) : QString();
+}
+
+// A layout that lays out nothing. While a mail's body goes into the editor its document has this
+// one, so each insertion costs what it costs a document without a view; the editor's own layout
+// then comes back and lays the whole body out in steps, from the top (what is shown first).
+class TNoLayout : public QAbstractTextDocumentLayout
+{
+public:
+    using QAbstractTextDocumentLayout::QAbstractTextDocumentLayout;
+    void draw(QPainter*, const PaintContext&) override {}
+    int hitTest(const QPointF&, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame*) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock&) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int) override {}
+};
+
+// The longest paragraph the editor is given. The editor lays a paragraph out whole, again at
+// every change of its width, and one without a place to wrap costs it time growing much faster
+// than its length (a 300 KB line took 11 s): a longer paragraph is broken, for the display
+// only, at its last blank in the second half of the limit, else at the limit.
+constexpr qsizetype kShownParagraph = 4000;
+
+// Where a paragraph of Text that starts at From (before Text when negative: its start came
+// earlier) and is longer than the limit is broken: within Text, never inside a surrogate pair
+// nor before a combining mark.
+qsizetype DisplayBreak(QStringView Text, qsizetype From)
+{
+    const qsizetype end = From + kShownParagraph;
+    for (qsizetype i = end; i > std::max<qsizetype>(From + kShownParagraph / 2, 0); --i)
+        if (Text[i - 1] == QLatin1Char(' ') || Text[i - 1] == QLatin1Char('\t'))
+            return i;
+    qsizetype at = end;
+    while (at > std::max<qsizetype>(From + 1, 0) && at < Text.size() && (Text[at].isLowSurrogate() || Text[at].isMark()))
+        --at;
+    return at;
+}
+
+bool IsParagraphEnd(QChar C)
+{
+    return C == QLatin1Char('\n') || C == QLatin1Char('\r') || C == QChar::ParagraphSeparator;
+}
+
+// Text with a line break wherever a paragraph would pass the limit; Carried: the length of the
+// paragraph Text continues.
+QString BrokenForDisplay(const QString& Text, qsizetype Carried = 0)
+{
+    if (Carried + Text.size() <= kShownParagraph)
+        return Text;
+    QString out;
+    qsizetype copied = 0, start = -Carried;
+    bool broken = false;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        if (IsParagraphEnd(Text[i])) {
+            start = i + 1;
+        } else if (i - start >= kShownParagraph) {
+            const qsizetype cut = DisplayBreak(Text, start);
+            if (!std::exchange(broken, true))
+                out.reserve(Text.size() + Text.size() / kShownParagraph + 2);
+            out += QStringView(Text).mid(copied, cut - copied);
+            out += QLatin1Char('\n');
+            copied = start = cut;
+        }
+    }
+    if (!broken)
+        return Text;
+    out += QStringView(Text).mid(copied);
+    return out;
+}
+
+// The same for the paragraphs of a document (a body read as RTF), in one edit.
+void BreakLongParagraphs(QTextDocument* Doc)
+{
+    QTextCursor c(Doc);
+    bool editing = false;
+    for (QTextBlock b = Doc->begin(); b.isValid(); b = b.next()) {
+        if (b.length() - 1 <= kShownParagraph)
+            continue;
+        if (!std::exchange(editing, true))
+            c.beginEditBlock();
+        const QString text = b.text();
+        const int at = b.position();
+        QList<qsizetype> cuts;
+        for (qsizetype from = 0; text.size() - from > kShownParagraph; from = cuts.back())
+            cuts << DisplayBreak(text, from);
+        for (qsizetype k = cuts.size() - 1; k >= 0; --k) {
+            c.setPosition(at + int(cuts[k]));
+            c.insertBlock();
+        }
+        b = Doc->findBlock(at + int(text.size() + cuts.size()) - 1);
+    }
+    if (editing)
+        c.endEditBlock();
 }
 
 QStringList AddressesOf(const QString& Text)
@@ -168,6 +284,23 @@ TMailBasePanel::TMailBasePanel(TPanelManager* Owner, const QString& ClassName)
     FEditor = new TExRichEdit(pnlBody);
     FEditor->setObjectName(QStringLiteral("FEditor"));
     FBodyLayout->addWidget(FEditor, 1);
+    // The fonts a mail may use: the scalable families, "@" (vertical) names left out.
+    for (const QString& f : QFontDatabase::families())
+        if (!f.startsWith(QLatin1Char('@')) && QFontDatabase::isScalable(f))
+            FFonts << f;
+    FFonts.sort(Qt::CaseInsensitive);
+    // The default font ("MailFont"): a name the system has, a size other than 0, a colour.
+    if (const QString face = MailFontValue(QStringLiteral("Name")); !face.isEmpty() && FFonts.contains(face))
+        FEditor->DefAttributes().SetName(face);
+    bool sized = false;
+    if (const int size = MailFontValue(QStringLiteral("Size")).toInt(&sized); sized && size > 0)
+        FEditor->DefAttributes().SetSize(size);
+    bool coloured = false;
+    const qint64 colour = MailFontValue(QStringLiteral("Colour")).toLongLong(&coloured);
+    if (coloured && colour != kNoColour && colour >= 0 && colour <= 0xFFFFFF)
+        FEditor->DefAttributes().SetColor(QColor(int(colour & 0xFF), int(colour >> 8 & 0xFF), int(colour >> 16 & 0xFF)));
+    for (TAutoCompleteEdit* e : {edtTo, edtCC, edtBCC})
+        UseAddressLookup(e);
     main->addWidget(pnlBody, 1);
 
     pnlButtons = new QWidget(this);
@@ -180,11 +313,71 @@ TMailBasePanel::TMailBasePanel(TPanelManager* Owner, const QString& ClassName)
 
 TMailBasePanel::~TMailBasePanel() = default;
 
+void TMailBasePanel::OnCreate()
+{
+    TBasePanel::OnCreate();
+    SetDesiredHeight(TAgentRegistry().GetSupportFunctionDesiredHeight(Name()));
+}
+
 void TMailBasePanel::OnDestroy()
 {
     // The panel's folder (attachments, "mime.eml", "original.html") goes with it.
     FCore->ClearMail();
+    // With "auto_min_supfunc" on the height is not remembered. (Nothing is written for 0: the
+    // store reads a missing height as 0.)
+    IAgentSessionFacts* facts = AgentSessionFacts();
+    const bool fitted = facts && facts->ClientConfiguration(QStringLiteral("auto_min_supfunc")) == QLatin1String("on");
+    if (!fitted && DesiredHeight() != 0)
+        TAgentRegistry().SetSupportFunctionDesiredHeight(Name(), DesiredHeight());
     TBasePanel::OnDestroy();
+}
+
+void TMailBasePanel::UseAddressLookup(TAutoCompleteEdit* Edit)
+{
+    // The people finder knows the field by its address as text: a field that goes cancels its
+    // searches first (the edit raises the cancel as it is destroyed), so no reply finds another.
+    const QString enquirer = QString::number(quintptr(Edit));
+    Edit->UseExternalSource([this](QObject* Sender, const QString& Text) {
+        if (auto* e = qobject_cast<TAutoCompleteEdit*>(Sender))
+            AddressLookup(e, Text);
+    }, [enquirer] { PeopleFinder().CancelSearch(enquirer); }, 200);
+}
+
+void TMailBasePanel::AddressLookup(TAutoCompleteEdit* Edit, const QString& Text)
+{
+    if (Edit->ListLength() > kLookupListMax)
+        return;
+    QStringList extra;
+    for (const QString& a : FXAddressList) {
+        if (Edit->ListLength() + extra.size() > kLookupListMax)
+            break;
+        if (a.contains(Text, Qt::CaseInsensitive))
+            extra << a;
+    }
+    if (!extra.isEmpty())
+        Edit->AddToList(extra);
+    const QString enquirer = QString::number(quintptr(Edit));
+    QPointer<TAutoCompleteEdit> edit(Edit);
+    TPeopleFinder& finder = PeopleFinder();
+    finder.CancelSearch(enquirer);
+    try {
+        finder.FindEmailAddresses(enquirer,
+                                  [edit](const QString&, TQxObjectList& Persons, TPersonDataSource, const QString&,
+                                         bool, bool, int) {
+                                      // A field that went, or that the agent has left, takes no more.
+                                      if (!edit || !edit->hasFocus() || edit->ListLength() > kLookupListMax)
+                                          return;
+                                      QStringList mails;
+                                      for (int i = 0; i < Persons.Count(); ++i)
+                                          if (auto* p = dynamic_cast<TPerson*>(Persons.Objects(i)); p && !p->Mail().isEmpty())
+                                              mails << p->Mail();
+                                      if (!mails.isEmpty())
+                                          edit->AddToList(mails);
+                                  },
+                                  Text);
+    } catch (const Exception& e) {
+        Log(TLogType::Error, QString::fromLatin1(metaObject()->className()), QStringLiteral("AddressLookup"), e.Message());
+    }
 }
 
 void TMailBasePanel::SetCaption(const QString& Value)
@@ -479,24 +672,48 @@ void TMailBasePanel::ClearEditor()
 
 void TMailBasePanel::SuspendUpdates()
 {
-    if (FSuspended++ == 0)
-        FEditor->setUpdatesEnabled(false);
+    if (FSuspended++ > 0)
+        return;
+    FEditor->setUpdatesEnabled(false);
+    QTextDocument* doc = FEditor->document();
+    doc->setDocumentLayout(new TNoLayout(doc));
 }
 
 void TMailBasePanel::ResumeUpdates()
 {
-    if (FSuspended > 0 && --FSuspended == 0)
-        FEditor->setUpdatesEnabled(true);
+    if (FSuspended == 0 || --FSuspended > 0)
+        return;
+    QTextDocument* doc = FEditor->document();
+    if (std::exchange(FRtfInserted, false))
+        BreakLongParagraphs(doc);
+    // The editor's own layout again (made as the editor asks for it): the body laid out whole
+    // in steps, the top first.
+    doc->setDocumentLayout(nullptr);
+    doc->documentLayout()->setPaintDevice(FEditor->viewport());
+    FEditor->setUpdatesEnabled(true);
 }
 
 void TMailBasePanel::InsertPlainText(const QString& Text)
 {
-    FEditor->textCursor().insertText(Text);
+    FEditor->textCursor().insertText(FShownOnly ? BrokenForDisplay(Text) : Text);
+}
+
+void TMailBasePanel::AppendPlainText(const QString& Text)
+{
+    QTextCursor c(FEditor->document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(FShownOnly ? BrokenForDisplay(Text, c.block().length() - 1) : Text);
 }
 
 void TMailBasePanel::InsertRtf(const QByteArray& Rtf)
 {
     FEditor->PutRTFSelection(Rtf);
+    if (!FShownOnly)
+        return;
+    if (FSuspended > 0)
+        FRtfInserted = true;
+    else
+        BreakLongParagraphs(FEditor->document());
 }
 
 bool TMailBasePanel::IsRichText() const
@@ -504,37 +721,42 @@ bool TMailBasePanel::IsRichText() const
     return !FEditor->PlainText();
 }
 
-void TMailBasePanel::MarkReference(const QString& Name)
+void TMailBasePanel::MarkReferences(const TReferenceFinder& Finder)
 {
-    // Every "[name]" (case counts): the brackets silver and bold, the name italic in blue.
+    // Every "[name]" the finder finds, in one pass over the text: the brackets silver and bold,
+    // the name italic in blue.
     QTextCharFormat bracket;
     bracket.setForeground(QColor(192, 192, 192));
     bracket.setFontWeight(QFont::Bold);
+    // (Given over the bracket's look, which the whole reference takes first: two steps a
+    // reference.)
     QTextCharFormat name;
     name.setForeground(QColor(64, 128, 255));
     name.setFontItalic(true);
-    const QString needle = QLatin1Char('[') + Name + QLatin1Char(']');
+    name.setFontWeight(QFont::Normal);
     QTextDocument* doc = FEditor->document();
-    const auto mark = [doc](int From, int To, const QTextCharFormat& Format) {
-        QTextCursor c(doc);
+    QTextCursor c(doc);
+    c.beginEditBlock();
+    const auto mark = [&c](int From, int To, const QTextCharFormat& Format) {
         c.setPosition(From);
         c.setPosition(To, QTextCursor::KeepAnchor);
         c.mergeCharFormat(Format);
     };
-    for (QTextCursor found = doc->find(needle, 0, QTextDocument::FindCaseSensitively); !found.isNull();
-         found = doc->find(needle, found.selectionEnd(), QTextDocument::FindCaseSensitively)) {
-        const int start = found.selectionStart(), end = found.selectionEnd();
-        mark(start, start + 1, bracket);
-        mark(start + 1, end - 1, name);
-        mark(end - 1, end, bracket);
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const int at = b.position();
+        Finder.Find(b.text(), [&](qsizetype Start, qsizetype Length) {
+            const int start = at + int(Start), end = start + int(Length);
+            mark(start, end, bracket);
+            mark(start + 1, end - 1, name);
+        });
     }
+    c.endEditBlock();
 }
 
 void TMailBasePanel::CaretToStart()
 {
-    QTextCursor c = FEditor->textCursor();
-    c.movePosition(QTextCursor::Start);
-    FEditor->setTextCursor(c);
+    // A new cursor at the start: moving the caret from the end would lay the text out up to it.
+    FEditor->setTextCursor(QTextCursor(FEditor->document()));
 }
 
 // ---- attachments -------------------------------------------------------------------------------

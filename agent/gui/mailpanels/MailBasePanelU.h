@@ -96,6 +96,11 @@ public:
     void ActivateContact();
     // Fits the header area to its shown rows.
     void UpdateLayout();
+    // The extra addresses the address fields complete from (besides the people finder).
+    void SetExtraLookup(const QStringList& Addresses) { FXAddressList = Addresses; }
+    const QStringList& ExtraLookup() const { return FXAddressList; }
+    // The scalable font families a mail may use ("@" names left out), sorted.
+    const QStringList& Fonts() const { return FFonts; }
 
     // The widgets (tests and the descendants).
     TExRichEdit* Editor() const { return FEditor; }
@@ -207,13 +212,21 @@ public:
     void ClearEditor() override;
     void SuspendUpdates() override;
     void ResumeUpdates() override;
+    // Plain text into the editor; in a panel that only shows its mail (FShownOnly) a paragraph
+    // longer than the editor lays out well is broken for the display (the mail's files keep it
+    // whole).
     void InsertPlainText(const QString& Text) override;
+    // The same at the end of the editor's text, continuing its last paragraph.
+    void AppendPlainText(const QString& Text);
     void InsertRtf(const QByteArray& Rtf) override;
     bool IsRichText() const override;
-    void MarkReference(const QString& Name) override;
+    void MarkReferences(const TReferenceFinder& Finder) override;
     void CaretToStart() override;
 
     void SetCaption(const QString& Value) override;
+    // The desired height kept for the panel's name.
+    void OnCreate() override;
+    // The desired height kept again unless "auto_min_supfunc" is on.
     void OnDestroy() override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
@@ -223,6 +236,10 @@ protected:
     QHBoxLayout* ButtonLayout() const { return FButtonLayout; }
     // Shows the button row exactly when neither read-only nor loading.
     virtual void UpdateButtonRow();
+    // The field completes, 200 ms after typing, from the extra addresses and the people finder's
+    // mail addresses; its searches are cancelled when it goes or its list closes.
+    void UseAddressLookup(TAutoCompleteEdit* Edit);
+    void AddressLookup(TAutoCompleteEdit* Edit, const QString& Text);
     void SetRowShown(QWidget* Row, bool Shown);
 
     std::unique_ptr<TMailPanelCore> FCore;
@@ -248,6 +265,10 @@ protected:
     QPoint FMouse;
     bool FMouseDown = false;
     TMailAddrHistory* FHistory = nullptr;
+    // The editor only shows the mail (the reader): its long paragraphs may be broken.
+    bool FShownOnly = false;
+    QStringList FXAddressList;
+    QStringList FFonts;
     // The host's handler for an attached mail ("M" item).
     TOpenMailFileEvent FOnOpenMail;
 
@@ -291,4 +312,7 @@ private:
     QHBoxLayout* FFromLayout = nullptr;
     QHBoxLayout* FButtonLayout = nullptr;
     int FSuspended = 0;
+    // RTF went into the editor while updates were suspended: its long paragraphs are broken
+    // before it is laid out.
+    bool FRtfInserted = false;
 };

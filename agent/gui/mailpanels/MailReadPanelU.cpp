@@ -44,10 +44,13 @@ bool IsFacebookAddress(const QString& Address)
     return at >= 0 && Address.mid(at + 1).contains(QLatin1String("facebookmail"), Qt::CaseInsensitive);
 }
 
-// One byte per character, as the server's text holds the message.
-QByteArray Bytes(const QString& Text)
+// Whether a sender's address is at Facebook's mail domain itself or one below it
+// ("x@facebookmail.com", "x@mail.facebookmail.com"; not "x@facebookmail.example").
+bool AtFacebookMailDomain(const QString& Address)
 {
-    return Text.toLatin1();
+    const QString domain = Address.mid(Address.lastIndexOf(QLatin1Char('@')) + 1).trimmed().toLower();
+    return Address.contains(QLatin1Char('@')) &&
+           (domain == QLatin1String("facebookmail.com") || domain.endsWith(QLatin1String(".facebookmail.com")));
 }
 
 } // namespace
@@ -127,6 +130,9 @@ TMailReadPanel::TMailReadPanel(TPanelManager* Owner) : TMailBasePanel(Owner, QSt
     btnCC->hide();
     btnBCC->hide();
     FEditor->SetReadOnly(true);
+    FShownOnly = true;
+    // Nothing is undone in a mail that is only shown: its changes keep no undo steps.
+    FEditor->document()->setUndoRedoEnabled(false);
 
     auto* note = new QPushButton(QStringLiteral("The email has been converted from HTML."), pnlBody);
     note->setFlat(true);
@@ -191,6 +197,7 @@ TMailReadPanel::TMailReadPanel(TPanelManager* Owner) : TMailBasePanel(Owner, QSt
     lblCopyTo->setTextFormat(Qt::PlainText);
     edtCopyTo = new TAutoCompleteEdit(pnlSendCopy);
     edtCopyTo->setObjectName(QStringLiteral("edtCopyTo"));
+    UseAddressLookup(edtCopyTo);
     btnSendCopy = new QPushButton(QStringLiteral("Send"), pnlSendCopy);
     btnSendCopy->setObjectName(QStringLiteral("btnSendCopy"));
     copy->addWidget(lblCopyTo);
@@ -239,6 +246,16 @@ TMailReadPanel::TMailReadPanel(TPanelManager* Owner) : TMailBasePanel(Owner, QSt
     SetLoadingState(true);
     SetAttachmentMode(amCanOpen);
     CopyToChanged();
+}
+
+void TMailReadPanel::SetMailContactID(int Value)
+{
+    // Another contact's mail: the pieces of the former one go with it.
+    if (Value != FContactID) {
+        FMailBuf = QByteArray();
+        FMailRefused = false;
+    }
+    TMailBasePanel::SetMailContactID(Value);
 }
 
 void TMailReadPanel::SetDateStr(const QString& Value)
@@ -310,9 +327,7 @@ void TMailReadPanel::BodyPiece(const QString& Text)
 {
     if (Format() != mfPlainText)
         return;
-    QTextCursor c(FEditor->document());
-    c.movePosition(QTextCursor::End);
-    c.insertText(Text);
+    AppendPlainText(Text);
 }
 
 void TMailReadPanel::BodyDone()
@@ -348,34 +363,54 @@ void TMailReadPanel::AddChunk(const MDeliverMail& Msg)
     const bool last = Msg.IsLast();
     if (LoadProgress->isHidden() && !last)
         LoadProgress->show();
-    FMailBuf += Msg.Text();
+    // The size limit holds as the pieces come: a mail announced larger, or growing larger, is
+    // not kept (its further pieces are passed over).
+    if (!FMailRefused && (qint64(Msg.Size()) > kMaxMailSize || FMailBuf.size() + Msg.Text().size() > kMaxMailSize)) {
+        FMailRefused = true;
+        FMailBuf = QByteArray();
+    }
+    if (!FMailRefused) {
+        if (FMailBuf.isEmpty())
+            FMailBuf.reserve(qsizetype(Msg.Size()));
+        // One byte per character, as the server's text holds the message.
+        FMailBuf += Msg.Text().toLatin1();
+    }
     // The bar repaints in place: no event loop runs here (a posted removal of this panel would
     // free it under its own call).
     LoadProgress->SetPosition(Msg.Progress());
     if (!last)
         return;
-    const QString text = FMailBuf;
-    FMailBuf.clear();
-    SetMimeText(text);
+    if (std::exchange(FMailRefused, false)) {
+        SetLoadingState(false);
+        throw Exception(QStringLiteral("The mail is larger than %1 MiB and is not read").arg(kMaxMailSize >> 20));
+    }
+    const QByteArray bytes = std::exchange(FMailBuf, QByteArray());
+    ShowMime(bytes);
     if (FContactID > 0)
-        SaveLargeDataCacheFile(FContactID, QStringLiteral("mime"), text);
+        SaveLargeDataCacheFile(FContactID, QStringLiteral("mime"), QString::fromLatin1(bytes));
     SetLoadingState(false);
 }
 
 void TMailReadPanel::SetMimeText(const QString& Value)
 {
+    ShowMime(Value.toLatin1());
+}
+
+void TMailReadPanel::ShowMime(const QByteArray& Bytes)
+{
     pnlNote->hide();
-    FCore->SetMimeText(Value);
+    FCore->SetMimeBytes(Bytes);
     const QString folder = FCore->TempFolder();
     if (!folder.isEmpty()) {
         // "mime.eml", else "mime.eml~0", "mime.eml~1", ...: made only where the name is free.
         QString path = folder + QStringLiteral("/mime.eml");
-        for (int n = 0; !TMailPanelCore::WriteExclusiveFile(path, Bytes(Value)) && n < 10000; ++n)
+        for (int n = 0; !TMailPanelCore::WriteExclusiveFile(path, Bytes) && n < 10000; ++n)
             path = folder + QStringLiteral("/mime.eml~") + QString::number(n);
         FOrigMime = QFileInfo::exists(path) ? path : QString();
     }
     ShowHeaderExtras();
-    if (FAutoPopHTML)
+    // Opened unasked only for mail from Facebook's own domain.
+    if (FAutoPopHTML && AtFacebookMailDomain(FCore->FFromAddress))
         ViewHTML();
 }
 
@@ -437,7 +472,9 @@ void TMailReadPanel::SetMimeFile(const QString& FileName)
             QStringLiteral("Cannot read the mail file"), {FileName});
         return;
     }
-    SetMimeText(QString::fromLatin1(f.readAll()));
+    if (f.size() > kMaxMailSize)
+        throw Exception(QStringLiteral("The mail is larger than %1 MiB and is not read").arg(kMaxMailSize >> 20));
+    ShowMime(f.readAll());
 }
 
 void TMailReadPanel::SetAddrHistory(TMailAddrHistory* History)

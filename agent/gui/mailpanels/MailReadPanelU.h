@@ -60,11 +60,14 @@ public:
     QString MimeText() const;
     // The panel's copy of the received message.
     QString MimeFile() const { return FOrigMime; }
+    // The bytes of the delivered pieces kept until the mail is whole.
+    qsizetype MailBytesKept() const { return FMailBuf.size(); }
     QString FromAgent() const { return FCore->FXQxAgent; }
     QString MessageID() const { return FCore->FMessageID; }
 
     bool PreviewKey(int& Key, Qt::KeyboardModifiers Shift) override;
     void OnDestroy() override;
+    void SetMailContactID(int Value) override;
     // The body's download is running.
     bool BodyLoading() const { return FGetBody != nullptr; }
     // A piece of the body's download (shown at once in plain text), and its end.
@@ -85,7 +88,7 @@ public:
     QAction* ReplyAgentItem() const { return miReplyAgent; }
     QAction* ReplyOrigSenderItem() const { return miReplyOrigSender; }
     QToolButton* CopyToButton() const { return btnCopyTo; }
-    QLineEdit* CopyToEdit() const { return edtCopyTo; }
+    TAutoCompleteEdit* CopyToEdit() const { return edtCopyTo; }
     QPushButton* SendCopyButton() const { return btnSendCopy; }
     QWidget* CopyRow() const { return pnlSendCopy; }
     QPushButton* ForwardButton() const { return btnFwdInl; }
@@ -108,6 +111,8 @@ private:
     void CopyToChanged();
     void SendCopy();
     void ShowHeaderExtras();
+    // Shows a message and keeps its bytes as "mime.eml".
+    void ShowMime(const QByteArray& Bytes);
     void UpdateDateRow();
 
     QLineEdit* edtFrom = nullptr;
@@ -127,13 +132,16 @@ private:
     QPushButton* btnFwdAtt = nullptr;
     QPushButton* btnEditAsNew = nullptr;
     QWidget* pnlSendCopy = nullptr;
-    QLineEdit* edtCopyTo = nullptr;
+    TAutoCompleteEdit* edtCopyTo = nullptr;
     QPushButton* btnSendCopy = nullptr;
 
     bool FAutoPopHTML = false;
     bool FCanReply = false;
     bool FCopyValid = false;
-    QString FMailBuf;
+    // The pieces of the mail delivered so far, one byte per character; FMailRefused once they
+    // pass the size limit.
+    QByteArray FMailBuf;
+    bool FMailRefused = false;
     QString FOrigMime;
     std::function<void(TReplyTargetType)> FOnReply;
     std::function<void(bool)> FOnFwd;

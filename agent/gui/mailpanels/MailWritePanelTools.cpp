@@ -59,15 +59,6 @@ QString ColourText(const QColor& C)
     return QString::number(qint64(C.red()) | qint64(C.green()) << 8 | qint64(C.blue()) << 16);
 }
 
-QColor ColourOf(const QString& Text)
-{
-    bool ok = false;
-    const qint64 v = Text.toLongLong(&ok);
-    if (!ok || v == NoColour || v < 0 || v > 0xFFFFFF)
-        return {};
-    return QColor(int(v & 0xFF), int(v >> 8 & 0xFF), int(v >> 16 & 0xFF));
-}
-
 // The character formats of the selection (or of the caret's position).
 QList<QTextCharFormat> SelectionFormats(const QTextCursor& C)
 {
@@ -242,15 +233,11 @@ void TMailWritePanel::CreateTools()
                             QStringLiteral("Save current font setting as default"));
     connect(actSaveDefFont, &QAction::triggered, this, [this] { SaveDefaultFont(); });
 
-    // The font list: the scalable families, "@" (vertical) names left out.
+    // The font list: the fonts a mail may use.
     cbFace = new QComboBox(tbTools);
     cbFace->setObjectName(QStringLiteral("cbFace"));
     cbFace->setMinimumWidth(75);
-    QStringList families;
-    for (const QString& f : QFontDatabase::families())
-        if (!f.startsWith(QLatin1Char('@')) && QFontDatabase::isScalable(f))
-            families << f;
-    families.sort(Qt::CaseInsensitive);
+    const QStringList& families = Fonts();
     cbFace->addItems(families);
     cbFace->setItemDelegate(new TFaceDelegate(cbFace));
     // The list drops down 20 pixels wider than its widest name.
@@ -346,17 +333,7 @@ void TMailWritePanel::CreateTools()
     FFormatActions = {sep1, face, size, colour, actBold, actItalic, actUnderline, actStrikeOut, sep2,
                       actLeft, actCenter, actRight, actBullets, sep3, actSaveDefFont};
 
-    // The default font ("MailFont"), made the editor's.
-    const QString defFace = Cache(QLatin1String(FontSection), QStringLiteral("Name"));
-    if (!defFace.isEmpty())
-        FEditor->DefAttributes().SetName(defFace);
-    bool ok = false;
-    const int defSize = Cache(QLatin1String(FontSection), QStringLiteral("Size")).toInt(&ok);
-    if (ok && defSize > 0)
-        FEditor->DefAttributes().SetSize(defSize);
-    const QColor defColour = ColourOf(Cache(QLatin1String(FontSection), QStringLiteral("Colour")));
-    if (defColour.isValid())
-        FEditor->DefAttributes().SetColor(defColour);
+    // (The default font "MailFont" is the editor's already: the base panel's.)
     cbFace->setVisible(cbFace->count() > 1);
     actSaveDefFont->setEnabled(false);
 

@@ -44,10 +44,37 @@ namespace
 const QString DraftName = QStringLiteral("emailSend");
 const QColor LightRed(0xFF, 0xD6, 0xD7); // 14145023
 
+// The ';' parts of a field, cut only outside double quotes: a display name may hold ";"
+// ("Team; Sales" <team@example.net>), and a quote after a backslash inside one does not end it.
+QStringList FieldParts(const QString& Text)
+{
+    QStringList parts;
+    QString part;
+    bool quoted = false;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text[i];
+        if (quoted && c == QLatin1Char('\\') && i + 1 < Text.size()) {
+            part += c;
+            part += Text[++i];
+            continue;
+        }
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        if (c == QLatin1Char(';') && !quoted) {
+            parts << part;
+            part.clear();
+            continue;
+        }
+        part += c;
+    }
+    parts << part;
+    return parts;
+}
+
 // One valid ';' part makes a field valid.
 bool AnyValidPart(const QString& Text)
 {
-    for (const QString& part : Text.split(QLatin1Char(';')))
+    for (const QString& part : FieldParts(Text))
         if (IsValidMailAddress(part.trimmed()))
             return true;
     return false;
@@ -481,10 +508,13 @@ void TMailWritePanel::SetFromAddress(TMailAccountAddressList* Accounts, const QS
     if (!Accounts)
         return;
     TMailAddressList all, choices;
+    FAccountAddresses.clear();
     try {
         if (const TStringList* list = Accounts->GetForAccount(QString()))
-            for (int i = 0; i < list->Count(); ++i)
+            for (int i = 0; i < list->Count(); ++i) {
+                FAccountAddresses << list->Strings(i);
                 all += ParseMailAddressList(list->Strings(i));
+            }
         if (!Match.isEmpty() && !Account.isEmpty()) {
             TMailAddressList own;
             if (const TStringList* list = Accounts->GetForAccount(Account))
@@ -653,8 +683,11 @@ void TMailWritePanel::PresetText(const QString& Signature, const QByteArray& Rtf
         quoteLength = FEditor->document()->characterCount() - 1;
         c = QTextCursor(FEditor->document());
         if (!QuoteFirst) {
-            c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+            // The answer's line before the quote: the quote keeps its own paragraph format (the
+            // part after the break), the answer's line has none (no indent, left, no list).
+            c.insertBlock(FEditor->document()->begin().blockFormat(), QTextCharFormat());
             c.movePosition(QTextCursor::Start);
+            c.setBlockFormat(QTextBlockFormat());
         } else {
             c.movePosition(QTextCursor::End);
         }
@@ -883,9 +916,12 @@ void TMailWritePanel::SelfClose()
     }
     if (Closing())
         return;
-    if (FOnClose)
-        FOnClose();
+    // Marked closing (its removal posted) before the window hears of it, so the window's count of
+    // the contact's other writers no longer finds this one.
+    const std::function<void()> closed = FOnClose;
     TBasePanel::SelfClose();
+    if (closed)
+        closed();
 }
 
 void TMailWritePanel::LoadFromServer()
@@ -983,6 +1019,8 @@ void TMailWritePanel::ForwardMessage(IMailReadPanel* Reader, const QString& Mail
         c.insertText(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), QTextCharFormat());
         CaretToStart();
     }
+    // A forward's address fields also complete from the addresses of the agent's accounts.
+    SetExtraLookup(FAccountAddresses);
     FCore->FXMailUID = rc.FXMailUID.isEmpty() ? MailUID : rc.FXMailUID;
     if (FCore->FXReplyTo.isEmpty())
         FCore->FXReplyTo = !rc.FXReplyTo.isEmpty() ? rc.FXReplyTo : r->ReplyAddress();

@@ -168,6 +168,8 @@ private:
     QList<QWidget*> FFormatWidgets;
     QMetaObject::Connection FSelectionWatch, FSelectionWatch2;
     QStringList FLanguages;
+    // Every address of the agent's accounts, as the sender list was filled from them.
+    QStringList FAccountAddresses;
     int FSpellLang = -1;
     bool FSpelling = false;
 

@@ -24,7 +24,6 @@ TLightReminderFrm::TLightReminderFrm(TMainFrm& Main, int TimeoutSeconds)
     ReminderRepeatTimer->setInterval(interval);
     connect(ReminderTimeoutTimer, &QTimer::timeout, this, [this] { ReminderTimeoutTimerTimer(); });
     connect(ReminderRepeatTimer, &QTimer::timeout, this, [this] { ReminderRepeatTimerTimer(); });
-    ReminderTimeoutTimer->start();
 }
 
 void TLightReminderFrm::ShowReminder(int ContactId, const QString& Line)
@@ -32,6 +31,8 @@ void TLightReminderFrm::ShowReminder(int ContactId, const QString& Line)
     FContactId = ContactId;
     SetLines(Line);
     show();
+    // The time-out runs only for a dialog the agent sees.
+    ReminderTimeoutTimer->start();
 }
 
 void TLightReminderFrm::OkClicked()

@@ -2,7 +2,8 @@
 // The light-mode reminder that a call may still be in progress: "Yes" hides it and asks again
 // after the time-out while the contact is still the active one; "No" drops the call; no answer in
 // time pauses the agent and drops the call. A new dialog per reminder, a window of the main
-// window's (it goes with it at the end); it frees itself through the main window.
+// window's (it goes with it at the end); it frees itself through the main window. The time-out
+// starts when the dialog is shown (ShowReminder), never for a dialog the agent did not see.
 
 #include "agent/gui/maincores/MainPanelsU.h"
 #include "gui/dialogs/InformationForm.h"

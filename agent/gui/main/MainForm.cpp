@@ -182,7 +182,6 @@ void TMainFrm::CreateActions()
         {"actDrop", QKeySequence(Qt::Key_F3)},
         {"actPause", QKeySequence(Qt::Key_F6)},
         {"actMakeCall", QKeySequence(Qt::Key_F4)},
-        {"actTerminate", {}},
         {"actMute", QKeySequence(Qt::Key_F8)},
         {"actUnmute", QKeySequence(Qt::Key_F14)},
         {"actDTMF", QKeySequence(Qt::CTRL | Qt::Key_N)},
@@ -251,9 +250,11 @@ void TMainFrm::CreateActions()
         {"actMergedWaitingList", {}},
         {"actShowHints", {}},
     };
+    // Each gets its handler where its topic binds it (the constructor's steps below); an action
+    // with no handler of its own is not made.
     for (const Row& r : rows) {
         const QString name = QLatin1String(r.Name);
-        AddAction(name, name, r.Key, [this, name] { NotBuilt(name + QStringLiteral("Execute")); });
+        AddAction(name, name, r.Key, nullptr);
     }
     FActions[QStringLiteral("actExit")]->OnExecute = [this] { actExitExecute(); };
     FActions[QStringLiteral("actPause")]->OnExecute = [this] { actPauseExecute(); };
@@ -263,8 +264,11 @@ void TMainFrm::CreateActions()
     FActions[QStringLiteral("actSwitchToMainForm")]->OnExecute = [this] { actSwitchToMainFormExecute(); };
     FActions[QStringLiteral("actSwitchWindow")]->OnExecute = [this] { actSwitchWindowExecute(); };
     FActions[QStringLiteral("actQuickText")]->OnExecute = [this] { actQuickTextExecute(); };
-    FActions[QStringLiteral("actWriteMail")]->OnExecute = [this] { WriteNewMail(QString()); };
-    FActions[QStringLiteral("actTerminate")]->OnExecute = nullptr;
+    // Compose email: Shift+Ctrl+M goes to a focused finder first (its mail to the marked person).
+    FActions[QStringLiteral("actWriteMail")]->OnExecute = [this] {
+        if (!OfferKeyToFinder(Qt::Key_M, Qt::ShiftModifier | Qt::ControlModifier, true))
+            WriteNewMail(QString());
+    };
     FActions[QStringLiteral("actShowHints")]->setCheckable(true);
     FActions[QStringLiteral("actShowHints")]->setChecked(true);
     FActions[QStringLiteral("actShowHints")]->OnExecute = [this] { actShowHintsExecute(); };
@@ -507,30 +511,6 @@ void TMainFrm::LogDebug(const QString& Function, const QString& Description, con
     ::Log(TLogType::Debug, Module, Function, Description, Params);
 }
 
-void TMainFrm::NotBuilt(const QString& Function)
-{
-    // A session runs all day and these come with every state: keep the latest calls only.
-    if (FSeamCalls.size() >= 1000)
-        FSeamCalls.removeFirst();
-    FSeamCalls << Function;
-    // A command's entry names it as the agent knows it (caption, else hint), not only by handler.
-    if (Function.startsWith(QLatin1String("act")) && Function.endsWith(QLatin1String("Execute"))) {
-        const QString name = Function.chopped(7);
-        QString shown;
-        if (const TFrmAction* a = Action(name)) {
-            shown = a->text().trimmed();
-            if (shown.isEmpty() || shown == name)
-                shown = a->toolTip().trimmed();
-            if (shown == name)
-                shown.clear();
-        }
-        LogDebug(Function, shown.isEmpty() ? QStringLiteral("Command %1 is not built yet").arg(name)
-                                           : QStringLiteral("Command \"%1\" (%2) is not built yet").arg(shown, name));
-        return;
-    }
-    LogDebug(Function, QStringLiteral("not built"));
-}
-
 void TMainFrm::Guard(const QString& Function, const std::function<void()>& Body)
 {
     Q_UNUSED(Function);
@@ -724,7 +704,7 @@ void TMainFrm::InitActionStates()
     NameByHint(btnQueueStat);
     for (const char* n :
          {"actAnswer", "actActivate", "actCancelInquiry", "actDrop", "actDropContact", "actPause", "actAcceptContact",
-          "actInquiryPlaceInQ", "actTerminate", "actMute", "actUnmute", "actDTMF", "actNeverArrived",
+          "actInquiryPlaceInQ", "actMute", "actUnmute", "actDTMF", "actNeverArrived",
           "actRetrieveContact", "actConference", "actTerminateWrapup", "actTransferContact", "actAlternate", "actPark",
           "actSendMessage", "actStartRecord", "actStopRecord", "actDomainState", "actInfoGuide", "actAnswerPortal",
           "actScheduleNewContact", "actInteractionView", "actQuickText", "actChangePMGuiMode"})

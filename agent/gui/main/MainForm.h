@@ -8,8 +8,8 @@
 //
 // The window implements the core's IMainFrm, the framework's IQxMainFrm and the log-file
 // upload's ILogFilesGui; it installs them before the agent exists and clears them first thing
-// when it goes. What later work fills in (contact grid, panels, alerts, chat, ...) are protected
-// virtuals that keep the core's contract and log "not built".
+// when it goes. Every action it makes runs its own handler; the panels of other rooms come
+// through MainPanelsU's factories.
 //
 // Everything runs on the GUI thread.
 
@@ -349,7 +349,8 @@ protected:
     virtual void StorePosition(const QPoint& Pos, bool Maximized);
     virtual void StoreQueueStatusOpen(bool Open);
 
-    // ---- seams of later work: each logs "not built" and keeps the core's contract
+    // ---- start-up steps and the state's effects on the window's parts (virtual: the main
+    // window's test harness replaces some)
     virtual void LoadContactIcons();
     virtual void LoadContactDataDefinitions();
     virtual void SetUpSoundEvents();
@@ -364,9 +365,6 @@ protected:
     virtual void UpdateAssociateAction();
     virtual void UpdateCallAndInquiryButtons();
     virtual void UpdateContactGrid();
-    // Every call of a seam, in order ("SetUpSoundEvents", ...).
-    void NotBuilt(const QString& Function);
-    QStringList FSeamCalls;
 
     // ---- logging (module "TMainFrm")
     void LogError(const QString& Function, const QString& Description, const QStringList& Params = {}) const;
@@ -499,12 +497,13 @@ protected:
     virtual QList<QRect> MonitorRects() const;
     virtual int TaskBarHeight() const;
     virtual int CaptionHeight() const;
-    // ---- seams of later work (each logs "not built")
+    // ---- the activity panel, the campaign records' overview, the chat window and the session
+    // panels as the window reaches them
     virtual TAttendantMessageList* AttendantMessages() const;
     virtual void SelectAttendantMsg(TAttendantMessage* Msg);
     virtual void RefreshAttendantMsgPanel();
     virtual void RefreshPCROverview();
-    // The chat window, made with its number of visible panels (none until it is built).
+    // The chat window, made with its number of visible panels.
     virtual QWidget* CreateChatMainForm(int VisiblePanels);
     virtual TBasePanelClass WorkLevelPanelClass() const;
     virtual TBasePanelClass SettingsPanelClass() const;
@@ -579,6 +578,11 @@ protected:
     // The application server's time as "yyyymmdd hh:nn:ss" (the activity views' minimum and
     // stop times); raises when it cannot be had.
     virtual QString DatabaseTime();
+public:
+    // The application server's time read from DatabaseTime (its database form): the one reader for
+    // the panels that reckon with the server's clock. Invalid when it cannot be had.
+    QDateTime ServerDateTime();
+protected:
     // The folder the program's default sounds lie in.
     virtual QString ProgramDir() const;
 
@@ -1012,7 +1016,6 @@ public:
     void IVCloseEmailAbort(std::unique_ptr<TAsyncMsg> Msg) override;
     void IVEraseInteraction(int InteractionId) override;
     QString PanelHostUserName() const;
-    QString PanelHostDatabaseTime();
     const TAgentUser* SessionAgentUserForPanels() const;
 private:
     QPointer<TQueueFrm> FQueueStatusFrm;
@@ -1103,8 +1106,6 @@ public:
     // drawn again.
     void SetDialerCallingFrame(int Frame);
     int DialerCallingFrame() const { return FDialerCallingTag; }
-    // The seams run so far that later work fills ("StartMailBodyDownload", ...), oldest first.
-    const QStringList& NotBuiltCalls() const { return FSeamCalls; }
     // The work-item reader: without ForceNew the one named PanelId ("WorkItemReader" when empty),
     // else a new one registered under that name (MainFormWorkItem.cpp).
     IWorkItemPanel* GetWorkItemPanel(bool ForceNew, const QString& PanelId, bool Reuse);
@@ -1121,9 +1122,8 @@ protected:
     // The panel manager's page change (with "writeDuringCall"): a work item's read panel focused.
     void FuncAreaPageControlChange();
     void imgDialerCallingTimerTimer();
-    // Seams of the mail panels (each logs "not built"): the body's chunked download into Reader
-    // (completed by LoadReadPanelMail), the reader's reply, a sent reply, the abandoned download, a
-    // new mail.
+    // The mail panels' steps: the body's chunked download into Reader (completed by
+    // LoadReadPanelMail), the reader's reply, a sent reply, the abandoned download, a new mail.
     virtual void StartMailBodyDownload(IMailReadPanel* Reader);
     // The body's download done: the message itself, a cached copy, else the server's pieces.
     void LoadReadPanelMail(IMailReadPanel* Reader);
@@ -1131,6 +1131,8 @@ protected:
     virtual void ReplySent(IMailWritePanel* Panel);
     virtual void AbortMailDownload();
     virtual void WriteNewMail(const QString& Recipient);
+    // The agent composes in plain text ("email_comp_fmt" "plain_text", or "text").
+    bool ComposesPlainText() const;
     // A write panel: Kind 0 a new mail ("NewMail" + n), 1 a forward ("Forward" + n), 2 a reply.
     IMailWritePanel* OpenWritePanel(const QString& Recipient, const QString& Subject, int Kind, int ContactId);
     // A write panel closed: the contact's close and the reader's reply come back.

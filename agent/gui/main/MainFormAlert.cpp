@@ -267,11 +267,12 @@ void TMainFrm::ReminderDialogTimerTimer()
 {
     Timer(QStringLiteral("ReminderDialogTimer"))->stop();
     TQxContact* active = GetActiveContact();
-    ILightReminder* reminder = LightReminder();
-    // Without an active contact there is nothing to be reminded of.
-    if (!active || !reminder)
+    // Without an active contact there is nothing to be reminded of: no dialog is made, so no
+    // time-out can pause the agent or drop a call behind the agent's back.
+    if (!active)
         return;
-    reminder->ShowReminder(active->ContactId(), QStringLiteral("Is there still a call in progress?"));
+    if (ILightReminder* reminder = LightReminder())
+        reminder->ShowReminder(active->ContactId(), QStringLiteral("Is there still a call in progress?"));
 }
 
 ILightReminder* TMainFrm::LightReminder()

@@ -338,7 +338,8 @@ void TMainFrm::OpenCampaignDataPanels(const QString& Campaign, int ContactId)
         bool has = false;
         LastCampaignDataKeys = nullptr;
         Guard(QStringLiteral("SetContactData"), [&] { has = CampaignDataWindow(Campaign, n, info, title); });
-        if (!has || title.isEmpty())
+        // Each window that has keys, with its title as it is (a window may have none).
+        if (!has)
             continue;
         TBasePanel* panel = pmFuncArea->GetPanel(name, false);
         if (!panel)

@@ -13,7 +13,9 @@
 #include "agent/gui/maincores/SoundEventsU.h"
 #include "gui/dialogs/InformationForm.h"
 
+#include "QxCommon/QxDateTimeU.h"
 #include "QxCommon/QxExceptionU.h"
+#include "QxCommon/SysUtilsU.h"
 #include "QxCommon/gui/ApplicationEventsU.h"
 #include "QxCommon/gui/ForegroundWindowU.h"
 
@@ -135,6 +137,19 @@ QString TMainFrm::DatabaseTime()
     QString now;
     conn->DateTimeGetNow(now);
     return now;
+}
+
+QDateTime TMainFrm::ServerDateTime()
+{
+    // The server answers in its database form, "yyyyMMdd HH:mm:ss" (local wall-clock time).
+    TDateTime now = 0;
+    try {
+        if (!TryDBDateTimeStrToDateTime(DatabaseTime(), now))
+            return QDateTime();
+    } catch (const std::exception&) {
+        return QDateTime();
+    }
+    return DateTimeToQDateTime(now);
 }
 
 void TMainFrm::actOpenAttendantMsgExecute()

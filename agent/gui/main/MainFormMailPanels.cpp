@@ -9,6 +9,7 @@
 #include "agent/link/AgentMessagesU.h"
 #include "agent/mail/MailAccountAddressListU.h"
 #include "agent/model/ContactU.h"
+#include "agent/gui/sessionpanels/ClientSettingsCoreU.h"
 #include "gui/grid/Grids.h"
 
 #include "QxCommon/AgentConstantsU.h"
@@ -21,6 +22,7 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 #include <QTimer>
 
 namespace {
@@ -536,9 +538,7 @@ void TMainFrm::ReadPanelReply(IMailReadPanel* Reader, TReplyTargetType Target)
     }
     const bool plain =
         Reader->MailFormat() == mfPlainText || IsSettingOn(QStringLiteral("email_read_plain"));
-    writer->SetMailFormat(plain || GetClientConfig(QStringLiteral("email_comp_fmt")) == QLatin1String("text")
-                              ? mfPlainText
-                              : mfRTF);
+    writer->SetMailFormat(plain || ComposesPlainText() ? mfPlainText : mfRTF);
     writer->PresetText(GetClientConfig(QStringLiteral("email_signature")), rtf, incl == QLatin1String("before"),
                        headers);
     writer->EndUpdate();
@@ -568,6 +568,11 @@ void TMainFrm::AbortMailDownload()
             delete list->Get(id, name);
 }
 
+bool TMainFrm::ComposesPlainText() const
+{
+    return clientsettingscore::MailFormatIsPlain(GetClientConfig(QStringLiteral("email_comp_fmt")));
+}
+
 void TMainFrm::WriteNewMail(const QString& Recipient)
 {
     if (Action(QStringLiteral("actWriteMail"))->isEnabled())
@@ -587,9 +592,14 @@ IMailWritePanel* TMainFrm::OpenWritePanel(const QString& Recipient, const QStrin
     QString caption = Kind == 0 ? QStringLiteral("New mail") : Kind == 1 ? QStringLiteral("Forwarded mail")
                                                                          : QStringLiteral("Mail reply");
     if (Kind != 2) {
-        // Free only when no registered panel has it, closing or not.
+        // Free only when no registered panel has it, closing or not (a look-up by name would take
+        // a closing panel back).
+        QSet<QString> used;
+        for (int i = 0; i < pmFuncArea->Count(); ++i)
+            if (TBasePanel* p = pmFuncArea->GetPanel(i))
+                used.insert(p->Name());
         int n = 0;
-        while (pmFuncArea->GetPanel(base + QString::number(n), true))
+        while (used.contains(base + QString::number(n)))
             ++n;
         name = base + QString::number(n);
         if (n >= 1)
@@ -615,7 +625,8 @@ IMailWritePanel* TMainFrm::OpenWritePanel(const QString& Recipient, const QStrin
             WritePanelClosed(ContactId, p ? p->XMailUID() : QString());
         });
     writer->BeginUpdate();
-    writer->SetMailFormat(StrToMailFormat(GetClientConfig(QStringLiteral("email_comp_fmt"))));
+    writer->SetMailFormat(ComposesPlainText() ? mfPlainText
+                                              : StrToMailFormat(GetClientConfig(QStringLiteral("email_comp_fmt"))));
     writer->SetReadOnly(false);
     writer->PresetText(GetClientConfig(QStringLiteral("email_signature")), QByteArray(), false, {});
     writer->SetRecipient(Recipient);

@@ -387,10 +387,9 @@ void TMainFrm::actOpenPCROverviewExecute()
 {
     IPCROverview* overview = OpenPCROverview();
     QWidget* window = overview ? overview->Window() : nullptr;
-    if (!window) {
-        NotBuilt(QStringLiteral("actOpenPCROverviewExecute"));
+    // Without the window's factory (a program that registers none) there is nothing to show.
+    if (!window)
         return;
-    }
     if (IsSettingOn(QStringLiteral("always_on_top")))
         ApplicationDeactivate();
     window->show();

@@ -45,13 +45,8 @@ public:
     }
     bool DateTimeGetNow(QDateTime& Now) const override
     {
-        try {
-            const QString text = FFrm->PanelHostDatabaseTime();
-            Now = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            return Now.isValid();
-        } catch (const std::exception&) {
-            return false;
-        }
+        Now = FFrm->ServerDateTime();
+        return Now.isValid();
     }
     void ShowInformation(const QString& Text) override { FFrm->ShowInformation(QString(), Text); }
     void OpenAnnouncedDomain() override { FFrm->OpenAnnouncedDomain(); }
@@ -95,11 +90,6 @@ QString TMainFrm::PanelHostUserName() const
 {
     const TAgentUser* u = SessionAgentUser();
     return u ? u->UserName() : QString();
-}
-
-QString TMainFrm::PanelHostDatabaseTime()
-{
-    return DatabaseTime();
 }
 
 const TAgentUser* TMainFrm::SessionAgentUserForPanels() const

@@ -1,5 +1,5 @@
-// The server's function list applied to the window's actions and main buttons, the current
-// contacts handed over by the agent, and the calls whose views later work fills in.
+// The server's function list applied to the window's actions and main buttons, and the agent's
+// calls into the window (actions by name, tray balloons, information boxes).
 #include "agent/gui/main/MainForm.h"
 
 #include "agent/gui/sessionpanels/WorkLevelFrame.h"

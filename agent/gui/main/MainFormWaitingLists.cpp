@@ -59,12 +59,8 @@ public:
     QString ClientConfig(const QString& Name) const override { return FFrm->GetClientConfig(Name); }
     bool DateTimeGetNow(QDateTime& Now) const override
     {
-        try {
-            Now = QDateTime::fromString(FFrm->PanelHostDatabaseTime(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            return Now.isValid();
-        } catch (const std::exception&) {
-            return false;
-        }
+        Now = FFrm->ServerDateTime();
+        return Now.isValid();
     }
 
 private:

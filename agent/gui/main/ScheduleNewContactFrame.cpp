@@ -284,16 +284,9 @@ void TScheduleNewContactFrm::FillRoutes()
 
 void TScheduleNewContactFrm::SetDefaultTimes()
 {
-    QDateTime now;
-    try {
-        TMainFrm* main = Main();
-        if (!main)
-            throw std::runtime_error("no main window");
-        const QString db = main->DatabaseTime();
-        now = QDateTime::fromString(db, QStringLiteral("yyyyMMdd HH:mm:ss"));
-        if (!now.isValid())
-            throw std::runtime_error("not a database time");
-    } catch (...) {
+    TMainFrm* main = Main();
+    QDateTime now = main ? main->ServerDateTime() : QDateTime();
+    if (!now.isValid()) {
         LogDebug(QStringLiteral("OnCreate"), QStringLiteral("Failed to get database time"));
         now = QDateTime::currentDateTime();
     }

@@ -173,20 +173,28 @@ void TSmsFrm::reSmsTextChange()
         lblInfo->setText(QStringLiteral("The message will be sent as %1 separate sms.").arg(parts));
     if (n > SmsMaxLength) {
         FIgnoreSmsTextChange = true;
-        // What was just typed or pasted, just before the caret, goes.
-        const int excess = n - SmsMaxLength;
+        // What was just typed or pasted, just before the caret, goes: as much as the text sent is
+        // too long (a line break is two characters there), never half a surrogate pair. The text
+        // that stays is what is sent, whole.
         QTextCursor c = reSmsText->textCursor();
-        int from = c.position() - excess;
-        // Never half a surrogate pair.
-        if (from > 0 && reSmsText->document()->characterAt(from).isLowSurrogate())
-            --from;
-        c.setPosition(std::max(0, from));
-        c.setPosition(reSmsText->textCursor().position(), QTextCursor::KeepAnchor);
+        const int caret = c.position();
+        int removed = SmsExcessBefore(text, caret);
+        c.setPosition(caret - removed);
+        c.setPosition(caret, QTextCursor::KeepAnchor);
         c.removeSelectedText();
         reSmsText->setTextCursor(c);
+        // A caret at the very start: the end goes instead.
+        const QString left = reSmsText->toPlainText();
+        if (const int end = SmsExcessBefore(left, int(left.size())); end > 0) {
+            QTextCursor tail(reSmsText->document());
+            tail.setPosition(int(left.size()) - end);
+            tail.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            tail.removeSelectedText();
+            removed += end;
+        }
         ++FBeeps;
         QApplication::beep();
-        if (excess > 1)
+        if (removed > 1)
             ShowInformation(QString(),
                             QStringLiteral("The pasted text was truncated since sms can contain a max of %1 characters.")
                                 .arg(SmsMaxLength));

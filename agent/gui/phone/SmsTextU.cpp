@@ -2,11 +2,39 @@
 
 #include <algorithm>
 
+QString SmsWireText(const QString& Text)
+{
+    QString t = Text.trimmed();
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return t;
+}
+
 int SmsLength(const QString& Text)
 {
-    QString t = Text;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
-    return int(t.size());
+    return int(SmsWireText(Text).size());
+}
+
+int SmsExcessBefore(const QString& Text, int At)
+{
+    At = std::clamp(At, 0, int(Text.size()));
+    int removed = 0;
+    int length = SmsLength(Text);
+    while (length > SmsMaxLength && removed < At) {
+        // Each character weighs what it is sent as (a line break two, CR LF counted twice over,
+        // blanks at the ends nothing): the length is measured again after each round.
+        int excess = length - SmsMaxLength;
+        while (excess > 0 && removed < At) {
+            const int at = At - removed - 1;
+            const QChar c = Text.at(at);
+            const int n = at > 0 && c.isLowSurrogate() && Text.at(at - 1).isHighSurrogate() ? 2 : 1;
+            excess -= c == QLatin1Char('\n') || c == QLatin1Char('\r') ? 2 : n;
+            removed += n;
+        }
+        length = SmsLength(Text.left(At - removed) + Text.mid(At));
+    }
+    return removed;
 }
 
 int SmsPartCount(int Length)
@@ -19,10 +47,7 @@ int SmsPartCount(int Length)
 
 QString SmsSendText(const QString& Text)
 {
-    QString t = Text.trimmed();
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    QString t = SmsWireText(Text);
     if (t.size() > SmsMaxLength) {
         qsizetype n = SmsMaxLength;
         if (t.at(n - 1).isHighSurrogate())

@@ -10,12 +10,18 @@
 inline constexpr int SmsMaxLength = 1000;
 inline constexpr int SmsPartLength = 160;
 
-// The text's length with each line break counted as one character.
+// The text as it goes to the server: trimmed, each line break as CR LF (two characters).
+QString SmsWireText(const QString& Text);
+// The text's length as it is sent (SmsWireText): a line break counts as two characters, so what
+// the editor lets the agent type is never cut when it is sent.
 int SmsLength(const QString& Text);
 // The parts min(Length, 1000) characters need; 0 when the text fits in one.
 int SmsPartCount(int Length);
-// The text to send: trimmed, line breaks as CR LF (two characters each), cut to 1000 without
-// splitting a surrogate pair.
+// How many characters just before position At go so that the text sent holds at most 1000
+// characters (a line break weighs two, a surrogate pair goes whole); at most At.
+int SmsExcessBefore(const QString& Text, int At);
+// The text to send: SmsWireText cut to 1000 without splitting a surrogate pair (the editor keeps
+// the text within that, so the cut is only a guard).
 QString SmsSendText(const QString& Text);
 // The recipients: split at ";" only (not trimmed), sorted, duplicates and empty entries dropped.
 QStringList SmsRecipients(const QString& Field);

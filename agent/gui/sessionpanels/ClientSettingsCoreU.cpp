@@ -75,6 +75,11 @@ int EnumIndex(const TEnumSetting& Setting, const QString& Stored)
     return int(Setting.Values.indexOf(Stored)); // exact, case included
 }
 
+bool MailFormatIsPlain(const QString& Stored)
+{
+    return Stored == QLatin1String("plain_text") || Stored == QLatin1String("text");
+}
+
 int SpinMaximum(int ScreenWidth)
 {
     return std::max(2, std::min(4, ScreenWidth / 325));

@@ -45,6 +45,10 @@ extern const std::array<const char*, 5> PopCaptions;
 
 // The index of Stored among the values, matched exactly (case included); -1 when none.
 int EnumIndex(const TEnumSetting& Setting, const QString& Stored);
+// Whether the stored composing format ("email_comp_fmt") is plain text: "plain_text", which this
+// panel writes, or "text", the mail format's own name. The one reader of the setting's plainness
+// (the panel and the main window's new mails and replies).
+bool MailFormatIsPlain(const QString& Stored);
 
 // The spins' maximum for a screen Width pixels wide: Width div 325, at most 4, never below 2.
 int SpinMaximum(int ScreenWidth);

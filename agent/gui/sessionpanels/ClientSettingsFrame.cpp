@@ -622,7 +622,9 @@ void TClientSettingsFrm::LoadSettings()
     chMailAutoCloseAtSend->setChecked(SettingOn(QStringLiteral("email_auto_end")));
     chMailReadAsText->setChecked(SettingOn(QStringLiteral("email_read_plain")));
     memMailSignature->setPlainText(Setting(QStringLiteral("email_signature")));
-    FMailFormatShown = SelectEnum(cbMailWriteFmt, MailFormatSetting(), Setting(S(MailFormatSetting().Key)), 1);
+    const QString mailFormat = Setting(S(MailFormatSetting().Key));
+    FMailFormatShown = SelectEnum(cbMailWriteFmt, MailFormatSetting(),
+                                  MailFormatIsPlain(mailFormat) ? QStringLiteral("plain_text") : mailFormat, 1);
     FMailQuoteShown = SelectEnum(cbMailIncludeOriginal, MailQuoteSetting(), Setting(S(MailQuoteSetting().Key)), 0);
     gbEmail->setEnabled(!gbEmail->isHidden() && (Has(QStringLiteral("emailIncPush"), QStringLiteral("execute")) ||
                                                  Has(QStringLiteral("emailIncPull"), QStringLiteral("execute"))));

@@ -64,6 +64,8 @@ void THTMLPanel::Navigate(const QString& URL, const QString& PostData, const QSt
     FOleData = WebBytes(PostData, QStringLiteral("Navigate"));
     FOleHdrs = WebBytes(Headers, QStringLiteral("Navigate"));
     const QUrl url = WebPanelUrl(URL);
+    if (!url.isValid())
+        throw Exception(QStringLiteral("The address cannot be read: ") + url.errorString());
     if (!IsWebPanelUrl(url))
         throw Exception(QStringLiteral("Only http and https addresses are shown in a panel"));
     if (FView)

@@ -1,8 +1,7 @@
 // Fuzz target of the HTML text helpers: any HTML gives text without NUL characters or lone
-// surrogates, and the declared code page and "cid:" replacement end.
+// surrogates; the declared code page, "cid:" replacement, the removal of navigation and the
+// search of references end, and no meta, link or base tag is left.
 #include "agent/mail/HtmlU.h"
-
-#include "QxCommon/ClassesU.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -25,8 +24,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         }
     }
     (void)GetHtmlCodePage(html);
-    TStringList map;
-    map.Add(QStringLiteral("pic=it's #1.png"));
-    (void)ReplaceCidReferences(html, map);
+    TCidMap map;
+    map.Add(QStringLiteral("pic"), QStringLiteral("it's #1.png"));
+    map.Add(QStringLiteral("a"), QStringLiteral("a]b"));
+    QString asText;
+    (void)ReplaceCidReferences(html, map, &asText);
+    const QString safe = WithoutNavigation(html);
+    for (const char* tag : {"<meta", "<link", "<base"})
+        for (qsizetype at = safe.indexOf(QLatin1String(tag), 0, Qt::CaseInsensitive); at >= 0;
+             at = safe.indexOf(QLatin1String(tag), at + 1, Qt::CaseInsensitive))
+            if (at + 5 == safe.size() || QStringLiteral(" \t\n\r\f/>").contains(safe[at + 5])) {
+                std::fprintf(stderr, "%s left at %lld\n", tag, static_cast<long long>(at));
+                std::abort();
+            }
+    TReferenceFinder finder(map.Files());
+    finder.Find(text, [&](qsizetype Start, qsizetype Length) {
+        if (Start < 0 || Start + Length > text.size() || text[Start] != QLatin1Char('[') ||
+            text[Start + Length - 1] != QLatin1Char(']'))
+            std::abort();
+    });
     return 0;
 }

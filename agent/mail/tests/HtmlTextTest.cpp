@@ -112,16 +112,16 @@ TEST(HtmlCodePage, MetaBelow512Only)
 
 TEST(HtmlCid, ReferencesBecomeEncodedFileNames)
 {
-    TStringList map;
-    map.Add(Q("img1@x=it's #1.png"));
-    map.Add(Q("img1@x=second.png")); // the first id wins
-    map.Add(Q("evil=x' onerror=alert(1) '.png"));
+    TCidMap map;
+    map.Add(Q("img1@x"), Q("it's #1.png"));
+    map.Add(Q("IMG1@X"), Q("second.png")); // the first id wins, letter case aside
+    map.Add(Q("evil"), Q("x' onerror=alert(1) '.png"));
     const struct {
         const char* in;
         const char* out;
     } cases[] = {
         {"<img src=\"cid:img1@x\">", "<img src=\"it%27s%20%231.png\">"},
-        {"<img src='cid:img1@x' alt=a>", "<img src='it%27s%20%231.png' alt=a>"},
+        {"<img src='cid:Img1@X' alt=a>", "<img src='it%27s%20%231.png' alt=a>"},
         {"<img src=cid:img1@x>", "<img src=it%27s%20%231.png>"},
         {"<img src='cid:evil'>", "<img src='x%27%20onerror%3Dalert%281%29%20%27.png'>"},
         {"<img src=\"cid:other\">", "<img src=\"cid:other\">"},
@@ -130,10 +130,13 @@ TEST(HtmlCid, ReferencesBecomeEncodedFileNames)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReplaceCidReferences(Q(c.in), map), Q(c.out)) << c.in;
-    EXPECT_EQ(ReplaceCidReferences(Q("<img src=\"cid:a\">"), TStringList()), Q("<img src=\"cid:a\">"));
-    // For the shown text the name stands as it is.
-    EXPECT_EQ(ReplaceCidReferences(Q("<b>x</b><img src=cid:img1@x>"), map, false),
-              Q("<b>x</b><img src=it's #1.png>"));
+    EXPECT_EQ(ReplaceCidReferences(Q("<img src=\"cid:a\">"), TCidMap()), Q("<img src=\"cid:a\">"));
+    // For the shown text the name stands as it is, from the same pass.
+    QString asText;
+    EXPECT_EQ(ReplaceCidReferences(Q("<b>x</b><img src=cid:img1@x>"), map, &asText), Q("<b>x</b><img src=it%27s%20%231.png>"));
+    EXPECT_EQ(asText, Q("<b>x</b><img src=it's #1.png>"));
+    map.RemoveFile(Q("it's #1.png"));
+    EXPECT_EQ(map.File(u"img1@x"), Q("second.png"));
 
     // A hang guard: each tag of a large body searched to the end for "cid:", or the body copied at
     // every replacement, takes minutes here.
@@ -145,8 +148,62 @@ TEST(HtmlCid, ReferencesBecomeEncodedFileNames)
     const auto start = std::chrono::steady_clock::now();
     const QString replaced = ReplaceCidReferences(many, map);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-    EXPECT_EQ(replaced.count(Q("it%27s%20%231.png")), 20000);
+    EXPECT_EQ(replaced.count(Q("second.png")), 20000);
     EXPECT_FALSE(replaced.contains(Q("cid:")));
+}
+
+// What a browser follows by itself: every meta, link and base tag goes, as a blank, whatever its
+// case, separator, quoting or place; a blank never makes a new tag of what is left around it.
+TEST(HtmlNavigation, MetaLinkAndBaseTagsGo)
+{
+    // "~" stands for the zero-width space that takes a tag's place.
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"<p>a</p><meta http-equiv=\"refresh\" content=\"0;url=https://x.example/\"><p>b</p>", "<p>a</p>~<p>b</p>"},
+        {"<META HTTP-EQUIV=Refresh CONTENT=0>x", "~x"},
+        {"<meta/http-equiv=refresh content=0>x", "~x"},
+        {"<meta\thttp-equiv='&#114;efresh'>x", "~x"},
+        {"<link rel=preconnect href=https://x.example>x", "~x"},
+        {"<link rel=\"dns-prefetch\" href=\"//x.example\">x", "~x"},
+        {"<base href=https://x.example/>x", "~x"},
+        {"<meta content=\"a>b\" http-equiv=refresh>", "~b\" http-equiv=refresh>"},
+        {"<me<meta >ta http-equiv=refresh>", "<me~ta http-equiv=refresh>"},
+        {"<meta<meta http-equiv=refresh>", "<meta~"},
+        {"<!-- <meta http-equiv=refresh> -->", "<!-- ~ -->"},
+        {"<meta", "~"},
+        {"<metadata>x</metadata><linkx><baseball>", "<metadata>x</metadata><linkx><baseball>"},
+        {"<p>no tags to drop</p>", "<p>no tags to drop</p>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithoutNavigation(Q(c.in)), Q(c.out).replace(QLatin1Char('~'), QChar(0x200B))) << c.in;
+}
+
+// The references of many names in one pass: every occurrence, overlapping ones and names holding
+// brackets too, and nothing else.
+TEST(HtmlReferences, EveryBracketedNameIsFoundInOnePass)
+{
+    const TReferenceFinder finder({Q("a.png"), Q("a]b.png"), Q("b.png"), Q("[x")});
+    const QString text = Q("see [a.png] and [a]b.png], [b.png][a.png] [[x] [A.PNG] [c.png] a.png]");
+    QStringList found;
+    finder.Find(text, [&](qsizetype Start, qsizetype Length) { found << text.mid(Start, Length); });
+    EXPECT_EQ(found, QStringList({Q("[a.png]"), Q("[a]b.png]"), Q("[b.png]"), Q("[a.png]"), Q("[[x]")}));
+    EXPECT_TRUE(TReferenceFinder({}).IsEmpty());
+
+    // A hang guard: 1,000 names and 25,000 references, each name looked for in the whole text,
+    // took minutes in the reader.
+    QStringList names;
+    QString many;
+    for (int i = 0; i < 1000; ++i)
+        names << Q("part%1.png").arg(i);
+    for (int i = 0; i < 25000; ++i)
+        many += Q("[part%1.png] ").arg(i % 1000);
+    const auto start = std::chrono::steady_clock::now();
+    int count = 0;
+    TReferenceFinder(names).Find(many, [&](qsizetype, qsizetype) { ++count; });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(count, 25000);
 }
 
 } // namespace

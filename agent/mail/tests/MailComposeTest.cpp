@@ -203,6 +203,40 @@ TEST_F(MailCompose, Headers)
     EXPECT_EQ(values[Q("To")], Q("\"Kund, Karl\" <karl@example.org>, lisa@example.org"));
 }
 
+// Texts an independent reader must get back as written: a long subject without blanks beyond
+// ASCII, a name and a subject that merely look like encoded words, a name beyond ASCII, a name
+// holding quotes, and file names of both kinds. Encoded words of at most 75 characters on lines of
+// at most 76. (A name longer than one encoded word reads back in Python with a blank at each word's
+// end, as Python's own long names do; the mail panels' test reads one back whole.)
+TEST_F(MailCompose, EveryTextReachesAnotherReaderAsWritten)
+{
+    const QString wide = QString(40, QChar(0x6587)) + Q("\U0001F600.txt");
+    const QString looks = Q("=?utf-8?q?x?=.txt");
+    Mail.Subject = QString(40, QChar(0x4E2D)) + Q(" =?utf-8?q?x?= Ärende");
+    Mail.From = MailAddressItem(Q("=?utf-8?q?x?="), Q("asa@example.com")).Text;
+    Mail.To = Q("Åsa Ärlig <asa@example.org>; \"Quote \\\"Q\\\" Name\" <q@example.org>");
+    Mail.Format = mfRTF;
+    Mail.Attachments = {{WriteFile(looks, "a"), QString(), looks}, {WriteFile(wide, "b"), QString(), wide}};
+    const QByteArray bytes = ComposeMimeText(Mail);
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (line.contains("=?") || line.contains("*=")) {
+            EXPECT_LE(line.trimmed().size(), 76) << line.toStdString();
+        }
+    }
+    const QJsonObject py = PyRead(bytes);
+    EXPECT_TRUE(py[Q("defects")].toArray().isEmpty()) << bytes.toStdString();
+    QMap<QString, QString> values;
+    for (const QJsonValue& h : py[Q("headers")].toArray())
+        values.insert(h.toArray()[0].toString(), h.toArray()[1].toString());
+    EXPECT_EQ(values[Q("Subject")], Mail.Subject);
+    EXPECT_EQ(values[Q("From")], Q("=?utf-8?q?x?= <asa@example.com>")); // the name as written, not decoded
+    EXPECT_EQ(values[Q("To")], Q("Åsa Ärlig <asa@example.org>, \"Quote \\\"Q\\\" Name\" <q@example.org>"));
+    const QJsonArray parts = py[Q("tree")].toObject()[Q("parts")].toArray();
+    ASSERT_EQ(parts.size(), 3);
+    EXPECT_EQ(parts[1].toObject()[Q("filename")].toString(), looks);
+    EXPECT_EQ(parts[2].toObject()[Q("filename")].toString(), wide);
+}
+
 TEST(BoundedMailAttachmentName, FitsSixtyEncodedCharacters)
 {
     const QString hundred = QString(100, QLatin1Char('s'));

@@ -13,11 +13,15 @@ QString Q(const char* s) { return QString::fromUtf8(s); }
 
 using MailRead = MailFixture;
 
-TEST_F(MailRead, BareLineFeedsAreDroppedFromServerTextOnly)
+// Lines end in LF or CR LF, mixed too: a mail file or an attached mail written with LF reads
+// whole.
+TEST_F(MailRead, LineFeedAndCrLfBothEndLines)
 {
-    Core->SetMimeText(Q("From: a@x.se\nb\r\nSubject: one\ntwo\r\n\r\nbody\r\n"));
-    EXPECT_EQ(View.Subject, Q("onetwo"));
-    EXPECT_EQ(View.From, Q("a@x.seb"));
+    Core->SetMimeText(Q("From: a@x.se\nSubject: one\r\nTo: b@x.se\n\r\nbody\nmore\r\n"));
+    EXPECT_EQ(View.Subject, Q("one"));
+    EXPECT_EQ(View.From, Q("a@x.se"));
+    EXPECT_EQ(View.To, Q("b@x.se"));
+    EXPECT_EQ(View.Text(), Q("body\nmore"));
     Read("From: Anna <a@x.se>\nSubject: one\n\nbody\n");
     EXPECT_EQ(View.Subject, Q("one"));
     EXPECT_EQ(View.From, Q("Anna <a@x.se>"));
@@ -164,8 +168,8 @@ TEST_F(MailRead, OwnRtfBodyListedAsAFileIsTakenOutOfTheList)
         ASSERT_EQ(Core->FAttachments.size(), c.Left.size());
         EXPECT_EQ(QFileInfo(Core->FAttachments[0].Path).fileName(), c.Left[0]);
         EXPECT_EQ(QDir(Core->TempFolder()).entryList(QDir::Files), c.Left);
-        for (int i = 0; i < Core->FCIDMap.Count(); ++i)
-            EXPECT_EQ(Core->FCIDMap.ValueFromIndex(i), Q("logo.png"));
+        for (const QString& file : Core->FCIDMap.Files())
+            EXPECT_EQ(file, Q("logo.png"));
     }
 }
 
@@ -223,7 +227,7 @@ TEST_F(MailRead, CharsetsAndContentIds)
          "--r\nContent-Type: image/png\nContent-ID: <pic>\nContent-Disposition: inline; filename=\"it's #1.png\"\n\nA\n"
          "--r\nContent-Type: image/png\nContent-ID: <pic>\nContent-Disposition: inline; filename=\"second.png\"\n\nB\n"
          "--r--\n");
-    EXPECT_EQ(Core->FCIDMap.Values(Q("pic")), Q("it's #1.png"));
+    EXPECT_EQ(Core->FCIDMap.File(u"pic"), Q("it's #1.png"));
     QFile html(Core->FOrigHTML);
     ASSERT_TRUE(html.open(QIODevice::ReadOnly));
     const QByteArray saved = html.readAll();
@@ -231,7 +235,7 @@ TEST_F(MailRead, CharsetsAndContentIds)
     // The reference resolves beside the HTML file.
     const QUrl resolved = QUrl::fromLocalFile(Core->FOrigHTML).resolved(QUrl(Q("it%27s%20%231.png")));
     EXPECT_EQ(resolved.toLocalFile(), View.Items[0].Path);
-    EXPECT_EQ(View.Marked, QStringList({Q("it's #1.png"), Q("second.png")}));
+    EXPECT_EQ(View.Marked, QStringList({Q("it's #1.png")}));
     // The shown text names the file where the mail refers to it, as the marking finds it.
     EXPECT_TRUE(View.Text().contains(Q("[it's #1.png]"))) << View.Text().toStdString();
 }

@@ -2,6 +2,7 @@
 // crash or hang, and a hive that reads well must write back to a text that reads to the same
 // tree and writes the same again.
 #include "platform/registry/RegHive.h"
+#include "platform/registry/RegText.h"
 
 #include <QByteArray>
 #include <QString>

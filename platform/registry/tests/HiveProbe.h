@@ -2,6 +2,7 @@
 // Looks at the hives from a test: a stored value as text, and a hive file's text as a tree.
 
 #include "platform/registry/RegHive.h"
+#include "platform/registry/RegText.h"
 #include "platform/registry/Registry.h"
 
 #include <QFile>

@@ -1,4 +1,5 @@
 #include "platform/registry/RegHive.h"
+#include "platform/registry/RegText.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/WinPath.h"
 #include "platform/registry/tests/HiveProbe.h"

@@ -2,6 +2,7 @@
 // tests. It takes the same lock and replaces the files the same way the programs do, so it can
 // run while they do.
 #include "platform/registry/RegHive.h"
+#include "platform/registry/RegText.h"
 #include "platform/registry/Registry.h"
 
 #include <QCoreApplication>

@@ -45,8 +45,16 @@ TEST(WebRules, UrlsAPanelLoads)
     } cases[] = {{"http://intranet/x", true},  {"HTTPS://intranet/x", true}, {"about:blank", true},
                  {" http://x ", true},         {"mailto:a@b.c", false},      {"file:///etc/passwd", false},
                  {"javascript:alert(1)", false}, {"data:text/html,hi", false}, {"", false},
-                 {"/etc/passwd", false},       {"http://", false},           {"about:config", false}};
+                 {"/etc/passwd", false},       {"http://", false},           {"about:config", false},
+                 // Ordinary addresses a strict reading refused: the scheme and host decide.
+                 {"http://x/find?q=two words", true}, {"http://x/a|b", true}, {"http://x/?q=\"quoted\"", true},
+                 {"http://x/?f={id}", true},   {"http://x/?p=100%", true},  {"https://x/%zz", true},
+                 // ... and the same characters never make another scheme or a missing host pass.
+                 {"file:///a b|c", false},      {"javascript:alert(\"a b\")", false}, {"http:// a|b/", false}};
     for (const auto& c : cases)
         EXPECT_EQ(IsWebPanelUrl(WebPanelUrl(QString::fromUtf8(c.Text))), c.Loads) << c.Text;
     EXPECT_EQ(WebPanelUrl(QStringLiteral(" http://x ")).toString(), QStringLiteral("http://x"));
+    // What goes on the wire: each such character encoded, an existing escape kept.
+    EXPECT_EQ(WebPanelUrl(QStringLiteral("http://x/a|b?q=two words&p=100%&e=%26")).toEncoded().toStdString(),
+              "http://x/a%7Cb?q=two%20words&p=100%25&e=%26");
 }

@@ -394,8 +394,21 @@ int main(int argc, char** argv)
     auto* survey = qobject_cast<THTMLPanel*>(frm->PanelManager()->GetPanel(QStringLiteral("URL_AgentEvalSurveyFrame"), false));
     WaitFor([survey] { return survey && survey->View() && survey->View()->title() == QLatin1String("Survey") &&
                               !survey->View()->page()->isLoading(); });
-    if (survey)
-        survey->View()->page()->runJavaScript(QStringLiteral("document.getElementById('open').click()"));
+    // A click of the mouse on the link: a page opens a window only at the user's gesture.
+    if (survey) {
+        const QVariantList box = Eval(survey, QStringLiteral("(function(){var r=document.getElementById('open')"
+                                                             ".getBoundingClientRect();return [r.left, r.top, r.height];})()"))
+                                     .toList();
+        QWidget* target = survey->View()->focusProxy() ? survey->View()->focusProxy() : survey->View();
+        if (box.size() == 3) {
+            const QPoint at(int(box[0].toDouble()) + 3, int(box[1].toDouble() + box[2].toDouble() / 2));
+            // The engine may drop a click that comes early: clicked again while no pop-up was asked for.
+            for (int i = 0; i < 20 && web.RequestsTo(QStringLiteral("/survey/popup")).isEmpty(); ++i) {
+                QTest::mouseClick(target, Qt::LeftButton, {}, at);
+                WaitLong([&web] { return !web.RequestsTo(QStringLiteral("/survey/popup")).isEmpty(); }, 3000);
+            }
+        }
+    }
     WaitFor([&web] { return !web.RequestsTo(QStringLiteral("/survey/popup")).isEmpty(); });
     const QList<simweb::TRequest> popup = web.RequestsTo(QStringLiteral("/survey/popup"));
     Print(QStringLiteral("survey pop-up cookie \"%1\"")

@@ -74,7 +74,6 @@ public:
     bool RealLogoutDialog = false; // the window's own log-out dialog instead of the answer above
     int LoginMessages = 0;
     std::function<void()> OnDialog;
-    QStringList Seams() const { return FSeamCalls; }
     // The abandoned mail download, counted as the window runs it.
     int MailDownloadAborts = 0;
     void AbortMailDownload() override

@@ -42,7 +42,6 @@ public:
     void Mode(TGuiMode M) { ApplyGuiMode(M); }
     void SetLevel(TCustomWorkLevel* L) { SetCurrentWorkLevel(L); }
     void BuildMenu() { BuildAttendantMsgMenu(); }
-    QStringList SeamCalls() const { return FSeamCalls; }
 
 protected:
     QList<QRect> MonitorRects() const override { return Monitors.isEmpty() ? TMainFrm::MonitorRects() : Monitors; }

@@ -6,7 +6,9 @@
 // agent/gui/vazad/tests/VazadWaitingListsTest.cpp.
 //
 // The waiting-list, merged and login-specific queue panels are recording panels given through
-// the panel factories: their issue has not built them, and no peer gives them.
+// the panel factories: these tests read what the window hands to which panel, which no peer
+// records (this room links none of the panels; the program's own panels are tested with its
+// window in agent/gui/vazad/tests/VazadWaitingListPanelsTest.cpp).
 #include "agent/gui/main/tests/MainFormHarness.h"
 
 #include "agent/link/AgentMessagesU.h"

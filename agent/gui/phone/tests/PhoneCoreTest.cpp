@@ -33,14 +33,52 @@ TEST(SmsText, LengthPartsAndCut)
         SCOPED_TRACE(r.Name);
         EXPECT_EQ(SmsPartCount(r.Length), r.Parts);
     }
-    EXPECT_EQ(SmsLength(QStringLiteral("a\r\nb\nc")), 5);
-    // The send counts a line break as two.
+    // The length is what is sent: a line break (LF, CR or CR LF) counts as two, blanks at the ends
+    // not at all.
+    EXPECT_EQ(SmsLength(QStringLiteral(" a\r\nb\nc\rd ")), 10);
     EXPECT_EQ(SmsSendText(QStringLiteral(" a\nb ")), QStringLiteral("a\r\nb"));
     EXPECT_EQ(SmsSendText(QString(999, QLatin1Char('x')) + QStringLiteral("\ny")).size(), 1000);
     // A surrogate pair across the cut goes whole.
     const QString pair = QString::fromUcs4(U"\U0001F600");
     const QString cut = SmsSendText(QString(999, QLatin1Char('x')) + pair);
     EXPECT_EQ(cut.size(), 999);
+}
+
+// What goes from just before a position so that the text sent fits: a line break weighs two, a
+// surrogate pair goes whole, nothing goes from a text that fits.
+TEST(SmsText, TheExcessBeforeAPosition)
+{
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    const QString lines98 = [] {
+        QStringList l;
+        for (int i = 0; i < 10; ++i)
+            l << QString(98, QLatin1Char('a' + i));
+        return l.join(QLatin1Char('\n'));
+    }();
+    const struct {
+        const char* Name;
+        QString Text;
+        int At;
+        int Removed;
+    } rows[] = {
+        {"ten lines of 98 fit (998 sent)", lines98, int(lines98.size()), 0},
+        {"a line break typed into 999", QString(999, QLatin1Char('x')) + QLatin1Char('\n') + QLatin1Char('y'), 1000, 1},
+        {"one over at the end", QString(1001, QLatin1Char('x')), 1001, 1},
+        {"pasted before the end", QString(980, QLatin1Char('x')) + QString(50, QLatin1Char('p')) + QStringLiteral("end"),
+         1030, 33},
+        {"a pair at the cut", QString(999, QLatin1Char('x')) + pair, 1001, 2},
+        {"never more than the position", QString(1010, QLatin1Char('x')), 4, 4},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Name);
+        const int removed = SmsExcessBefore(r.Text, r.At);
+        EXPECT_EQ(removed, r.Removed);
+        if (removed < r.At || r.At == r.Text.size()) {
+            const QString left = r.Text.left(r.At - removed) + r.Text.mid(r.At);
+            EXPECT_LE(SmsLength(left), SmsMaxLength);
+            EXPECT_EQ(SmsSendText(left), SmsWireText(left));
+        }
+    }
 }
 
 TEST(SmsText, RecipientsAndNumbers)

@@ -13,6 +13,7 @@
 #include "agent/gui/contactdata/ContactDataAgentIntf.h"
 #include "agent/gui/contactdata/ContactDataEditors.h"
 #include "agent/gui/finder/UniFinderFrame.h"
+#include "agent/gui/mailpanels/MailWritePanelU.h"
 #include "agent/gui/main/MainForm.h"
 #include "agent/gui/main/MyContactsFrame.h"
 #include "agent/gui/main/ScheduleNewContactFrame.h"
@@ -152,7 +153,39 @@ protected:
         return names;
     }
 
-    // The directory the finder searches (installed by the tests that need it).
+    // The directory the finder searches (installed by the tests that need it): its fixture, every
+    // searched source answering, with or without hits, as a server does.
+    void InstallDirectory()
+    {
+        Directory = std::make_unique<ccsim::TCcDirectory>(Peers.AppServer.Db().Handle(), &Peers.AppServer.Db().Lock());
+        Directory->SeedFixture();
+        ccsim::TCcDirectorySettings settings;
+        settings.EverySource = {QStringLiteral("agent"), QStringLiteral("phonebook"), QStringLiteral("ad"),
+                                QStringLiteral("ocs"),   QStringLiteral("marvin"),    QStringLiteral("cmg"),
+                                QStringLiteral("telepo")};
+        Directory->SetSettings(settings);
+        Directory->Install(Peers.Cc);
+    }
+    // The finder opened by its action, then a new call from extension 2002 searched (agent2, the
+    // one match, marked); null when either failed.
+    TUniFinderFrm2* FinderWithTheCallersMatch(int CallId)
+    {
+        Frm->Action(QStringLiteral("actUnifinder"))->Execute();
+        auto* finder = qobject_cast<TUniFinderFrm2*>(Frm->FindMainPanel(QStringLiteral("UniFinder")));
+        if (!finder)
+            return nullptr;
+        ccsim::TCcContact call;
+        call.ContactId = CallId;
+        call.Type = QStringLiteral("inbound");
+        call.Data << qMakePair(QStringLiteral("ufSearchKeyCalledPart"), QStringLiteral("Ani"))
+                  << qMakePair(QStringLiteral("Ani"), QStringLiteral("2002"));
+        Put({call}, CallId);
+        if (!waitFor([&] { return finder->pbxSearch->isHidden() && finder->AutoSearchMadeForContactId() == CallId; },
+                     std::chrono::milliseconds(10000)))
+            return nullptr;
+        return finder->sbStatus[2]->text() == QLatin1String("One match") ? finder : nullptr;
+    }
+
     std::unique_ptr<ccsim::TCcDirectory> Directory;
 };
 
@@ -610,15 +643,7 @@ TEST_F(VazadContactViews, MyContactsScreenPopGoesToThePopper)
 // caller by number in the server's directory (the agent at that extension), once.
 TEST_F(VazadContactViews, TheUnifinderActionOpensTheFinderAndANewCallSearchesItsCaller)
 {
-    Directory = std::make_unique<ccsim::TCcDirectory>(Peers.AppServer.Db().Handle(), &Peers.AppServer.Db().Lock());
-    Directory->SeedFixture();
-    // As a server does, every searched source answers, with or without hits.
-    ccsim::TCcDirectorySettings settings;
-    settings.EverySource = {QStringLiteral("agent"), QStringLiteral("phonebook"), QStringLiteral("ad"),
-                            QStringLiteral("ocs"),   QStringLiteral("marvin"),    QStringLiteral("cmg"),
-                            QStringLiteral("telepo")};
-    Directory->SetSettings(settings);
-    Directory->Install(Peers.Cc);
+    InstallDirectory();
     Start();
     TFrmAction* action = Frm->Action(QStringLiteral("actUnifinder"));
     ASSERT_NE(action, nullptr);
@@ -653,6 +678,36 @@ TEST_F(VazadContactViews, TheUnifinderActionOpensTheFinderAndANewCallSearchesIts
     Put({call}, 301);
     QCoreApplication::processEvents();
     EXPECT_EQ(searches(), before + 1);
+}
+
+// Shift+Ctrl+M goes to a focused finder first: the finder's mail to the marked person (its
+// address in the new mail); with the focus elsewhere it opens an empty new mail.
+TEST_F(VazadContactViews, ComposeMailGoesToAFocusedFinderFirst)
+{
+    InstallDirectory();
+    Start();
+    QApplication::setActiveWindow(Frm);
+    Model.SetExtraFunctions({QStringLiteral("sendMail")});
+    TUniFinderFrm2* finder = FinderWithTheCallersMatch(302);
+    ASSERT_NE(finder, nullptr);
+    ASSERT_TRUE(Frm->Action(QStringLiteral("actWriteMail"))->isEnabled());
+    const auto composeMail = [] {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_M, Qt::ShiftModifier | Qt::ControlModifier);
+    };
+    finder->qxgPersons->Grid->setFocus();
+    composeMail();
+    auto* toMarked = qobject_cast<TMailWritePanel*>(Frm->FindMainPanel(QStringLiteral("NewMail0")));
+    ASSERT_NE(toMarked, nullptr);
+    EXPECT_EQ(toMarked->RecipientText(), QStringLiteral("agent2@example.com"));
+    EXPECT_FALSE(Frm->FindMainPanel(QStringLiteral("NewMail1")));
+
+    Frm->findChild<QWidget*>(QStringLiteral("btnMainMenu"))->setFocus();
+    composeMail();
+    auto* empty = qobject_cast<TMailWritePanel*>(Frm->FindMainPanel(QStringLiteral("NewMail1")));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->RecipientText(), QString());
 }
 
 } // namespace

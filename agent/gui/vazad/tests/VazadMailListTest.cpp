@@ -10,6 +10,7 @@
 #include "agent/core/LargeDataU.h"
 #include "agent/gui/mailpanels/MailReadPanelU.h"
 #include "agent/gui/mailpanels/MailWritePanelU.h"
+#include "gui/typing/AutoCompleteEditU.h"
 #include "gui/typing/ExRichEdit.h"
 #include "sim/ccserver/CcLargeData.h"
 #include "sim/ccserver/CcMail.h"

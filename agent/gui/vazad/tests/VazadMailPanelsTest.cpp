@@ -15,6 +15,8 @@
 #include "gui/dialogs/AppInfoU.h"
 #include "gui/typing/AutoCompleteEditU.h"
 #include "gui/typing/ExRichEdit.h"
+#include "gui/typing/PopupListBox.h"
+#include "sim/ccserver/CcDirectory.h"
 #include "sim/ccserver/CcLargeData.h"
 #include "sim/ccserver/CcMail.h"
 
@@ -31,14 +33,25 @@
 #include "QxCommon/AgentConstantsU.h"
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxDialogsU.h"
+#include "QxCommon/QxExceptionU.h"
+#include "agent/gui/writing/WritingHostU.h"
+#include "agent/link/AgentMessagesU.h"
+#include "agent/link/AgentRegistryU.h"
+#include "agent/link/protocol/ParserU.h"
+#include "agent/link/protocol/VevodavevAPIU.h"
 #include "platform/registry/tests/TempHives.h"
+#include "platform/shell/ShellU.h"
 #include "sim/ccserver/CcContactModel.h"
 #include "sim/ccserver/CcMessages.h"
 
 #include "testsupport/TestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTest>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -101,16 +114,36 @@ public:
     void UpdateWithCurrentCampInfo(const MCampInfo&) override {}
 };
 
+// The desktop's opening of files, recorded.
+class TRecordingOpener : public IShellOpener {
+public:
+    QStringList Opened;
+    bool Open(const QUrl& Url) override
+    {
+        Opened << Url.toLocalFile();
+        return true;
+    }
+    bool OpenWith(const QUrl& Url) override { return Open(Url); }
+};
+
 class VazadMailPanels : public TVazadWindowTest {
 protected:
     void SetUp() override
     {
         SetMainPanelFactory(TMainPanelKind::mpkDialerCampaign, PanelClass<TRecordingDialer>());
         TVazadWindowTest::SetUp();
+        // The people the address fields complete from.
+        Directory.AddPerson({QStringLiteral("ad"), QStringLiteral("ab1"), QString(), QString(), {}, {}, {},
+                             {{QStringLiteral("givenName"), QStringLiteral("Anna")},
+                              {QStringLiteral("sn"), QStringLiteral("Berg")},
+                              {QStringLiteral("mail"), QStringLiteral("anna.berg@example.com")}}});
+        Directory.Install(Peers.Cc);
+        SetShellOpener(&Opener);
     }
     void TearDown() override
     {
         TVazadWindowTest::TearDown();
+        SetShellOpener(nullptr);
         SetMainPanelFactory(TMainPanelKind::mpkDialerCampaign, nullptr);
         DeleteLargeDataCache();
     }
@@ -155,6 +188,8 @@ protected:
 
     ccsim::TCcLargeData LargeData{Peers.Cc};
     ccsim::TCcMail Mail{Peers.Cc, Model, LargeData};
+    ccsim::TCcDirectory Directory;
+    TRecordingOpener Opener;
 };
 
 // An e-mail contact: Entrance is the account it came in on.
@@ -333,6 +368,75 @@ TEST_F(VazadMailPanels, CallsConsultationsAndTheEndOfTheMailDecideWhatItsPanelsM
     EXPECT_TRUE(waitFor([&] { return !rp && !wp; }));
     ASSERT_TRUE(waitFor([&] { return LargeData.Complete(5, "emailSend"); }));
     EXPECT_TRUE(LargeData.Delivered(5, "emailSend").contains("Your order left today."));
+}
+
+// Closing the only reply gives the contact's Close back at once (the closing writer is no other
+// writer of the contact) and, with it, the reader's reply (the agent may not write during calls);
+// Close then closes the contact at the server.
+TEST_F(VazadMailPanels, ClosingTheOnlyReplyGivesCloseAndReplyBack)
+{
+    NoRight(QStringLiteral("writeDuringCall"));
+    const QStringList functions{"showMail", "getMail", "sendReplyMail", "showMailReply", "dropContact"};
+    TMailWritePanel* w = WritableReply(functions, true);
+    ASSERT_TRUE(w);
+    TFrmAction* close = Frm->Action(QStringLiteral("actDropContact"));
+    TMailReadPanel* r = Reader();
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(close->isEnabled());
+    EXPECT_FALSE(r->CanReply());
+    QPointer<TMailWritePanel> wp = w;
+    // No state comes in between: the close itself gives both back.
+    w->CancelButton()->click();
+    EXPECT_TRUE(close->isEnabled());
+    EXPECT_TRUE(r->CanReply());
+    ASSERT_TRUE(waitFor([&] { return !wp; }));
+    ASSERT_TRUE(close->Execute());
+    ASSERT_TRUE(waitFor([&] { return !Received(QStringLiteral("dropContact")).empty(); }));
+    EXPECT_EQ(Received(QStringLiteral("dropContact")).front().Field(QStringLiteral("contactId")), "5");
+}
+
+// The composing format as the settings panel stores it: "plain_text" (and "text", the format's
+// own name) makes replies and new mails plain; "html" makes replies rich and new mails HTML.
+TEST_F(VazadMailPanels, TheComposingFormatDecidesRepliesAndNewMails)
+{
+    struct Row {
+        const char* Stored;
+        TMailFormat Reply;
+        TMailFormat NewMail;
+    };
+    const Row rows[] = {{"plain_text", mfPlainText, mfPlainText}, {"text", mfPlainText, mfPlainText},
+                        {"html", mfRTF, mfHTML}};
+    const QStringList functions{"showMail", "getMail", "sendReplyMail", "sendMail"};
+    // A mail in HTML: the reply's format is the agent's choice, not the plain mail's.
+    const QByteArray html = "From: Customer <customer@example.net>\r\nTo: support@example.com\r\n"
+                            "Subject: Order\r\nMIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                            "<p>Where is my <b>order</b>?</p>\r\n";
+    for (int id = 5; id < 8; ++id)
+        Mail.AddMail(id, html);
+    Start();
+    Model.SetExtraFunctions(functions);
+    int id = 5;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Stored);
+        Setting(QStringLiteral("email_comp_fmt"), QLatin1String(row.Stored));
+        dynamic_cast<TAgentUser*>(Frm->Agent()->AgentUser())->UpdateClientConfigurations();
+        Model.SetContacts({MailContact(id, "support")});
+        Apply(std::vector{MailContact(id, "support")}, functions);
+        ASSERT_TRUE(waitFor([&] { return Reader() && Reader()->ContactID() == id && Reader()->MimeLoaded(); }));
+        TMailReadPanel* r = Reader();
+        ASSERT_NE(r->MailFormat(), mfPlainText);
+        ASSERT_TRUE(r->ReplyButton()->isEnabled());
+        r->ReplyButton()->click();
+        TMailWritePanel* w = Writer(id);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->Format(), row.Reply);
+
+        ASSERT_TRUE(Frm->Action(QStringLiteral("actWriteMail"))->Execute());
+        auto* mail = Panel<TMailWritePanel>(QStringLiteral("NewMail%1").arg(id - 5));
+        ASSERT_TRUE(mail);
+        EXPECT_EQ(mail->Format(), row.NewMail);
+        ++id;
+    }
 }
 
 // A Facebook e-mail pops its HTML up in an editable R without reply.
@@ -571,6 +675,14 @@ TEST_F(VazadMailPanels, NewMailsAreNumberedAndSentUnderTheirCaption)
     unfolded.replace("=\r\n", "");
     EXPECT_TRUE(unfolded.contains("Content-Type: multipart/mixed"));
     EXPECT_EQ(unfolded.count("Bodytext"), 3) << unfolded.toStdString();
+
+    // A new mail while the first one closes takes the next number and leaves the closing one to go.
+    QPointer<TMailWritePanel> closing = first;
+    first->CancelButton()->click();
+    Frm->Action(QStringLiteral("actWriteMail"))->trigger();
+    EXPECT_TRUE(Panel<TMailWritePanel>(QStringLiteral("NewMail1")));
+    ASSERT_TRUE(waitFor([&] { return !closing; }));
+    EXPECT_FALSE(Frm->PanelManager()->GetPanel(QStringLiteral("NewMail0"), true));
 }
 
 // A mail holding its picture, as HTML only: the reader's text names the file where the HTML shows
@@ -994,6 +1106,412 @@ TEST_F(VazadMailPanels, TheDialerCallingRowIsAddedOnceAndItsIconCyclesSixFrames)
     EXPECT_FALSE(timer->isActive());
     EXPECT_EQ(list->DialerCallingContact(), nullptr);
     EXPECT_EQ(dialer->Calls.last(), "SetState 000100");
+}
+
+// ---- received mail of every shape ----------------------------------------------------------------
+
+// The raw bytes of a file.
+QByteArray FileBytes(const QString& Path)
+{
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// The names of the "name*N*" (or "filename*N*") segments of an RFC 2231 parameter and their values.
+QList<QByteArray> ParameterSegments(const QByteArray& Mime, const QByteArray& Name)
+{
+    QList<QByteArray> values;
+    const QRegularExpression re(QString::fromLatin1("[\\s;]" + Name + "\\*(\\d+\\*)?=(?:utf-8'')?([^;\\s]*)"));
+    for (auto it = re.globalMatch(QString::fromLatin1(Mime)); it.hasNext();)
+        values << it.next().captured(2).toLatin1();
+    return values;
+}
+
+// A mail with a mail attached, once written with CR LF and once with line feeds only: both read
+// whole, the attached mail is listed as it came (byte for byte, up to the line end the closing
+// boundary owns) and opens whole in a reader of its own.
+TEST_F(VazadMailPanels, AnAttachedMailOpensWholeWithEitherLineEnd)
+{
+    const auto mail = [](const QByteArray& Inner) {
+        return "From: Customer <customer@example.net>\r\nTo: support@example.com\r\nSubject: See below\r\n"
+               "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+               "--b\r\nContent-Type: text/plain\r\n\r\nThe mail I got.\r\n"
+               "--b\r\nContent-Type: message/rfc822\r\nContent-Disposition: attachment\r\n\r\n" +
+               Inner + "--b--\r\n";
+    };
+    const QByteArray inner = "From: Inner Sender <inner@example.org>\r\nTo: support@example.com\r\n"
+                             "Subject: The first mail\r\n\r\nInner body\r\nsecond line\r\n";
+    Mail.AddMail(5, mail(inner));
+    Mail.AddMail(6, QByteArray(mail(inner)).replace("\r\n", "\n"));
+    Start();
+    int opened = 0;
+    for (const int id : {5, 6}) {
+        SCOPED_TRACE(id);
+        const QByteArray lineEnd = id == 5 ? "\r\n" : "\n";
+        Apply(std::vector{MailContact(id, "support")}, {"showMail", "getMail"});
+        TMailReadPanel* r = Reader();
+        ASSERT_TRUE(r && waitFor([&] { return r->ContactID() == id && r->MimeLoaded(); }));
+        EXPECT_EQ(r->Subject(), "See below");
+        EXPECT_EQ(r->From(), "Customer <customer@example.net>");
+        EXPECT_EQ(r->Editor()->toPlainText(), "The mail I got.");
+        ASSERT_EQ(r->Attachments()->count(), 1);
+        EXPECT_EQ(r->AttachmentFlag(0), "M");
+        EXPECT_EQ(FileBytes(r->AttachmentPath(0)),
+                  QByteArray(inner).replace("\r\n", lineEnd).chopped(lineEnd.size()));
+        Boxes.QueueAnswer(true); // opening an attachment may ask first
+        r->Attachments()->item(0)->setSelected(true);
+        Q_EMIT r->Attachments()->itemDoubleClicked(r->Attachments()->item(0));
+        auto* o = Panel<TMailReadPanel>(QStringLiteral("MailReader%1").arg(opened++));
+        ASSERT_TRUE(o);
+        EXPECT_EQ(o->Subject(), "The first mail");
+        EXPECT_EQ(o->From(), "Inner Sender <inner@example.org>");
+        EXPECT_EQ(o->Recipient(), "support@example.com");
+        EXPECT_EQ(o->Editor()->toPlainText(), "Inner body\nsecond line");
+    }
+}
+
+// A line of 300 KB without a blank, and an HTML body of 5,000 references to 300 pictures (shapes
+// that took the reader 11 s and minutes; bench_mailreader_shapes has the figures of larger ones):
+// the line is broken for the display into paragraphs of at most 4,000 characters and stays whole
+// in the panel's "mime.eml"; every reference is marked and "original.html" refers to the files.
+TEST_F(VazadMailPanels, ALongLineAndManyReferencesAreShownWhole)
+{
+    const QByteArray line(300 * 1024, 'x');
+    const QByteArray longLine = "From: Customer <customer@example.net>\r\nTo: support@example.com\r\nSubject: Long\r\n"
+                                "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\n" +
+                                line + "\r\n";
+    QByteArray html = "<html><body>";
+    for (int i = 0; i < 5000; ++i)
+        html += "<p>Picture " + QByteArray::number(i) + ": <img src=\"cid:p" + QByteArray::number(i % 300) + "@x\"></p>";
+    html += "</body></html>";
+    QByteArray related = "From: Customer <customer@example.net>\r\nTo: support@example.com\r\nSubject: Pictures\r\n"
+                         "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"r\"\r\n\r\n"
+                         "--r\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" + html + "\r\n";
+    for (int i = 0; i < 300; ++i)
+        related += "--r\r\nContent-Type: image/png\r\nContent-ID: <p" + QByteArray::number(i) +
+                   "@x>\r\nContent-Disposition: inline; filename=\"p" + QByteArray::number(i) +
+                   ".png\"\r\nContent-Transfer-Encoding: base64\r\n\r\niVBORw0KGgo=\r\n";
+    related += "--r--\r\n";
+    Mail.AddMail(5, longLine);
+    Mail.AddMail(6, related);
+    Mail.SetPieceSize(1 << 20);
+    Start();
+    Apply(std::vector{MailContact(5, "support")}, {"showMail", "getMail"});
+    TMailReadPanel* r = Reader();
+    ASSERT_TRUE(r && waitFor([&] { return r->MimeLoaded(); }));
+    // The editor draws the text (its layout is back): the shown part holds dark pixels.
+    const QImage shot = r->Editor()->viewport()->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            dark += qGray(shot.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 100);
+    QTextDocument* doc = r->Editor()->document();
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        ASSERT_LE(b.length() - 1, 4000) << b.blockNumber();
+    EXPECT_EQ(doc->toPlainText().remove(QLatin1Char('\n')).toLatin1(), line);
+    EXPECT_EQ(FileBytes(r->MimeFile()), longLine);
+
+    Apply(std::vector{MailContact(6, "support")}, {"showMail", "getMail"});
+    r = Reader();
+    ASSERT_TRUE(r && waitFor([&] { return r->ContactID() == 6 && r->MimeLoaded(); }));
+    EXPECT_EQ(r->Attachments()->count(), 300);
+    doc = r->Editor()->document();
+    int marked = 0;
+    for (QTextCursor found = doc->find(QStringLiteral("[p"), 0); !found.isNull();
+         found = doc->find(QStringLiteral("[p"), found.selectionEnd())) {
+        QTextCursor name(doc);
+        name.setPosition(found.selectionEnd());
+        marked += name.charFormat().fontItalic() && name.charFormat().foreground().color() == QColor(64, 128, 255);
+    }
+    EXPECT_EQ(marked, 5000);
+    const QByteArray original = FileBytes(r->Core().FOrigHTML);
+    EXPECT_FALSE(original.contains("cid:"));
+    EXPECT_EQ(original.count("<img src=\"p299.png\">"), 16);
+}
+
+// Received HTML that would go elsewhere by itself is kept without its refresh, prefetch or base;
+// the reader opens a mail's HTML unasked only when it comes from Facebook's own mail domain, not
+// from a domain that merely holds its name.
+TEST_F(VazadMailPanels, ReceivedHtmlGoesNowhereByItselfAndPopsOnlyFromFacebook)
+{
+    const auto html = [](const char* From) {
+        return QByteArray("From: ") + From + "\r\nTo: support@example.com\r\nSubject: News\r\nMIME-Version: 1.0\r\n"
+               "Content-Type: text/html; charset=utf-8\r\n\r\n"
+               "<html><head><META HTTP-EQUIV=\"Refresh\" CONTENT=\"0; url=https://tracker.example/x\">"
+               "<link rel=dns-prefetch href=//tracker.example><base href=https://tracker.example/></head>"
+               "<body><p>News for you</p></body></html>\r\n";
+    };
+    Mail.AddMail(8, html("notification@facebookmail.attacker.example"));
+    Mail.AddMail(9, html("notification@facebookmail.com"));
+    Start();
+    Apply(std::vector{MailContact(8, "support", "active", "notification@facebookmail.attacker.example")},
+          {"showMail", "getMail"});
+    TMailReadPanel* r = Reader();
+    ASSERT_TRUE(r && waitFor([&] { return r->MimeLoaded(); }));
+    EXPECT_TRUE(r->Editor()->toPlainText().contains("News for you"));
+    const QByteArray original = FileBytes(r->Core().FOrigHTML);
+    EXPECT_TRUE(original.contains("News for you"));
+    for (const char* gone : {"Refresh", "rel=dns-prefetch", "<base", "tracker.example"})
+        EXPECT_FALSE(original.contains(gone)) << gone << "\n" << original.toStdString();
+    EXPECT_TRUE(Opener.Opened.isEmpty()) << Opener.Opened.join(' ').toStdString();
+
+    Apply(std::vector{MailContact(9, "support", "active", "notification@facebookmail.com")}, {"showMail", "getMail"});
+    r = Reader();
+    ASSERT_TRUE(r && waitFor([&] { return r->ContactID() == 9 && r->MimeLoaded(); }));
+    EXPECT_EQ(Opener.Opened, QStringList{r->Core().FOrigHTML});
+}
+
+// A reply to all of a mail whose Reply-To name holds ";" and whose Cc name holds quotes: the names
+// come out as the mail wrote them, the writer may send, and the server gets each address.
+TEST_F(VazadMailPanels, NamesWithSemicolonsAndQuotesAreRepliedToAsWritten)
+{
+    Mail.AddMail(5, "From: Customer <customer@example.net>\r\nReply-To: \"Team; Sales\" <team@example.net>\r\n"
+                    "To: support@example.com\r\nCc: \"Quote \\\"Q\\\" Name\" <q@example.org>\r\nSubject: Order 5\r\n"
+                    "MIME-Version: 1.0\r\nContent-Type: text/plain\r\n\r\nHello\r\n");
+    Start();
+    const QStringList functions{"showMail", "getMail", "sendReplyMail"};
+    Model.SetContacts({MailContact(5, "support")});
+    Model.SetExtraFunctions(functions);
+    Apply(std::vector{MailContact(5, "support")}, functions);
+    TMailReadPanel* r = Reader();
+    ASSERT_TRUE(r && waitFor([&] { return r->MimeLoaded(); }));
+    EXPECT_EQ(r->CC(), "\"Quote \\\"Q\\\" Name\" <q@example.org>");
+    r->ReplyAllItem()->trigger();
+    TMailWritePanel* w = Writer(5);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->RecipientText(), "\"Team; Sales\" <team@example.net>");
+    EXPECT_EQ(w->CCText(), "\"Quote \\\"Q\\\" Name\" <q@example.org>");
+    ASSERT_TRUE(w->SendButton()->isEnabled());
+    QPointer<TMailWritePanel> wp = w;
+    w->SendButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !wp; }));
+    const std::vector<ccsim::TCcMail::TSent> sent = Mail.Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    // A text holding ";" goes as its bare address.
+    EXPECT_EQ(sent[0].To, (QStringList{"team@example.net", "\"Quote \\\"Q\\\" Name\" <q@example.org>"}));
+    EXPECT_TRUE(sent[0].Mime.contains("\r\nTo: \"Team; Sales\" <team@example.net>\r\n")) << sent[0].Mime.left(1200).toStdString();
+    EXPECT_TRUE(sent[0].Mime.contains("\r\nCc: \"Quote \\\"Q\\\" Name\" <q@example.org>\r\n"));
+}
+
+// A new mail's headers: a long subject without blanks beyond ASCII, a long name beyond ASCII, a
+// file whose name looks like an encoded word and one whose long name is beyond ASCII. Encoded
+// words of at most 75 characters on lines of at most 76, each parameter segment whole characters;
+// the sent mail read back in a reader gives every text as written.
+TEST_F(VazadMailPanels, TheWritersHeadersGiveEveryTextBackAsWritten)
+{
+    Start();
+    Model.SetExtraFunctions({"sendMail"});
+    Apply(std::nullopt, {"sendMail"});
+    Frm->Action(QStringLiteral("actWriteMail"))->trigger();
+    auto* w = Panel<TMailWritePanel>(QStringLiteral("NewMail0"));
+    ASSERT_TRUE(w);
+    const QString subject = QString(40, QChar(0x4E2D)) + QStringLiteral(" Ärende =?utf-8?q?x?=");
+    const QString name = QStringLiteral("Åsa ") + QString(30, QChar(0x6587));
+    const QString looks = QStringLiteral("=?utf-8?q?x?=.txt");
+    const QString wide = QString(40, QChar(0x6587)) + QStringLiteral("\U0001F600.txt");
+    for (const QString& f : {looks, wide}) {
+        QFile file(Folder.path(f));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("data");
+    }
+    w->SetRecipient(QStringLiteral("\"%1\" <asa@example.org>").arg(name));
+    w->SetSubject(subject);
+    w->AddFiles({Folder.path(looks), Folder.path(wide)});
+    ASSERT_TRUE(w->SendButton()->isEnabled());
+    QPointer<TMailWritePanel> wp = w;
+    w->SendButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !wp; }));
+    const std::vector<ccsim::TCcMail::TSent> sent = Mail.Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    const QByteArray mime = sent[0].Mime;
+    const QByteArray head = mime.left(mime.indexOf("\r\n\r\n"));
+    for (const QByteArray& l : head.split('\n')) {
+        if (l.contains("=?")) {
+            EXPECT_LE(l.trimmed().size(), 76) << l.toStdString();
+        }
+    }
+    const QRegularExpression word(QStringLiteral("=\\?[^?]+\\?[QqBb]\\?[^?]*\\?="));
+    for (auto it = word.globalMatch(QString::fromLatin1(mime)); it.hasNext();)
+        EXPECT_LE(it.next().capturedLength(), 75);
+    for (const QByteArray& param : {QByteArray("name"), QByteArray("filename")}) {
+        const QList<QByteArray> segments = ParameterSegments(mime, param);
+        EXPECT_GE(segments.size(), 4) << param.toStdString();
+        for (const QByteArray& segment : segments) {
+            QStringDecoder utf8(QStringDecoder::Utf8);
+            (void)utf8.decode(QByteArray::fromPercentEncoding(segment));
+            EXPECT_FALSE(utf8.hasError()) << segment.toStdString();
+        }
+    }
+
+    // The mail as a customer's reader gets it: received from the server.
+    Mail.AddMail(7, mime);
+    Apply(std::vector{MailContact(7, "support")}, {"showMail", "getMail", "sendMail"});
+    TMailReadPanel* back = Reader();
+    ASSERT_TRUE(back && waitFor([&] { return back->MimeLoaded(); }));
+    EXPECT_EQ(back->Subject(), subject);
+    EXPECT_EQ(back->Recipient(), QStringLiteral("%1 <asa@example.org>").arg(name));
+    ASSERT_EQ(back->Attachments()->count(), 2);
+    // (A file name may not hold "?": the reader's own rule makes it "_"; the name is not decoded.)
+    EXPECT_EQ(back->AttachmentCaption(0), QString(looks).replace(QLatin1Char('?'), QLatin1Char('_')));
+    EXPECT_EQ(back->AttachmentCaption(1), wide);
+    // On the wire the name is encoded: a reader that decodes it gets it as written.
+    EXPECT_FALSE(mime.contains("\"=?utf-8?q?x?=.txt\""));
+    for (const QByteArray& param : {QByteArray("name"), QByteArray("filename")})
+        EXPECT_EQ(QString::fromUtf8(QByteArray::fromPercentEncoding(ParameterSegments(mime, param).front())), looks);
+}
+
+// A reply answering before the quote: the answer's line has no indent, the quote keeps its own.
+TEST_F(VazadMailPanels, TheAnswerLineIsNotIndentedLikeTheQuote)
+{
+    Mail.AddMail(5, "From: Customer <customer@example.net>\r\nTo: support@example.com\r\nSubject: Order 5\r\n"
+                    "Date: Mon, 14 Dec 2026 10:00:00 +0100\r\nMIME-Version: 1.0\r\n"
+                    "Content-Type: text/html; charset=utf-8\r\n\r\n<p>Where is <b>my order</b>?</p>\r\n");
+    Start();
+    const QStringList functions{"showMail", "getMail", "sendReplyMail"};
+    Model.SetContacts({MailContact(5, "support")});
+    Model.SetExtraFunctions(functions);
+    Apply(std::vector{MailContact(5, "support")}, functions);
+    TMailReadPanel* r = Reader();
+    ASSERT_TRUE(r && waitFor([&] { return r->MimeLoaded(); }));
+    r->ReplyButton()->click();
+    TMailWritePanel* w = Writer(5);
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->Format(), mfRTF);
+    QTextDocument* doc = w->Editor()->document();
+    EXPECT_EQ(w->Editor()->textCursor().position(), 0);
+    EXPECT_EQ(doc->begin().text(), "");
+    EXPECT_EQ(doc->begin().blockFormat().leftMargin(), 0);
+    const QTextBlock quote = doc->find(QStringLiteral("Where is")).block();
+    ASSERT_TRUE(quote.isValid()) << doc->toPlainText().toStdString();
+    EXPECT_GT(quote.blockFormat().leftMargin(), 0);
+    const QTextBlock intro = doc->find(QStringLiteral("wrote:")).block();
+    ASSERT_TRUE(intro.isValid());
+    EXPECT_GT(intro.blockFormat().leftMargin(), 0);
+}
+
+// The address fields complete from the people the server finds by their mail address (after the
+// pause, "searchUserInfo"), and a forward's also from the agent's own accounts.
+TEST_F(VazadMailPanels, AddressFieldsCompleteFromThePeopleFinderAndTheAccounts)
+{
+    Mail.AddMail(5, CustomerMail());
+    Start();
+    Model.SetExtraFunctions({"sendMail"});
+    Apply(std::vector{MailContact(5, "support")}, {"showMail", "getMail", "sendMail"});
+    Frm->Action(QStringLiteral("actWriteMail"))->trigger();
+    auto* w = Panel<TMailWritePanel>(QStringLiteral("NewMail0"));
+    ASSERT_TRUE(w);
+    const auto listed = [](TAutoCompleteEdit* Edit) {
+        QStringList items;
+        if (Edit->DroppedDown())
+            for (int i = 0; i < Edit->DropList()->count(); ++i)
+                items << Edit->DropList()->item(i)->text();
+        return items;
+    };
+    const auto type = [this](TAutoCompleteEdit* Edit, const QString& Text) {
+        Frm->activateWindow();
+        QApplication::setActiveWindow(Edit->window());
+        Edit->setFocus();
+        return waitFor([Edit] { return Edit->hasFocus(); }) && (QTest::keyClicks(Edit, Text), true);
+    };
+    ASSERT_TRUE(type(w->ToEdit(), QStringLiteral("ann")));
+    ASSERT_TRUE(waitFor([&] { return listed(w->ToEdit()).contains("anna.berg@example.com"); }));
+    const QStringList searches = Sent(QStringLiteral("searchUserInfo"));
+    ASSERT_FALSE(searches.isEmpty());
+    EXPECT_TRUE(searches.last().contains("ann")) << searches.last().toStdString();
+
+    TMailReadPanel* r = Reader();
+    ASSERT_TRUE(r && waitFor([&] { return r->MimeLoaded(); }));
+    r->ForwardButton()->click();
+    auto* fwd = Panel<TMailWritePanel>(QStringLiteral("Forward0"));
+    ASSERT_TRUE(fwd);
+    ASSERT_FALSE(fwd->ExtraLookup().isEmpty());
+    const QString own = fwd->ExtraLookup().front();
+    ASSERT_TRUE(type(fwd->ToEdit(), own.left(4)));
+    EXPECT_TRUE(waitFor([&] { return listed(fwd->ToEdit()).contains(own); })) << own.toStdString();
+}
+
+// The panels' height is kept for their names (not while "auto_min_supfunc" is on), and the reader
+// shows its text in the default font "MailFont" as the writer does (a face the system lacks is
+// not taken).
+TEST_F(VazadMailPanels, TheReadersHeightAndDefaultFontAreTheAgents)
+{
+    TAgentRegistry().SetSupportFunctionDesiredHeight(QStringLiteral("MailReader"), 250);
+    Mail.AddMail(5, CustomerMail());
+    Mail.AddMail(6, CustomerMail("Order 6"));
+    Start();
+    WritingHost()->PutWritingCacheValue(QStringLiteral("MailFont"), QStringLiteral("Name"), QStringLiteral("DejaVu Serif"));
+    WritingHost()->PutWritingCacheValue(QStringLiteral("MailFont"), QStringLiteral("Size"), QStringLiteral("14"));
+    WritingHost()->PutWritingCacheValue(QStringLiteral("MailFont"), QStringLiteral("Colour"), QStringLiteral("255"));
+    Apply(std::vector{MailContact(5, "support")}, {"showMail", "getMail"});
+    TMailReadPanel* r = Reader();
+    ASSERT_TRUE(r && waitFor([&] { return r->MimeLoaded(); }));
+    EXPECT_EQ(r->DesiredHeight(), 250);
+    EXPECT_EQ(r->Editor()->DefAttributes().Name(), "DejaVu Serif");
+    EXPECT_EQ(r->Editor()->DefAttributes().Size(), 14);
+    EXPECT_EQ(r->Editor()->DefAttributes().Color(), QColor(255, 0, 0));
+    r->SetDesiredHeight(280);
+    Close(); // the panels go with the window
+    EXPECT_EQ(TAgentRegistry().GetSupportFunctionDesiredHeight(QStringLiteral("MailReader")), 280);
+
+    Setting(QStringLiteral("auto_min_supfunc"), QStringLiteral("on"));
+    Start();
+    WritingHost()->PutWritingCacheValue(QStringLiteral("MailFont"), QStringLiteral("Name"), QStringLiteral("No Such Face Here"));
+    Apply(std::vector{MailContact(6, "support")}, {"showMail", "getMail"});
+    r = Reader();
+    ASSERT_TRUE(r && waitFor([&] { return r->MimeLoaded(); }));
+    EXPECT_EQ(r->DesiredHeight(), 280);
+    EXPECT_NE(r->Editor()->DefAttributes().Name(), "No Such Face Here");
+    r->SetDesiredHeight(300);
+    Close();
+    EXPECT_EQ(TAgentRegistry().GetSupportFunctionDesiredHeight(QStringLiteral("MailReader")), 280);
+}
+
+// A "deliverMail" piece as the server sends it (no peer sends a quarter of a gigabyte in a test).
+std::unique_ptr<MDeliverMail> DeliverPiece(int ContactId, quint32 Size, quint32 SoFar, const QByteArray& Text)
+{
+    const QString text =
+        QStringLiteral(R"({[event~ok~"F"]~deliverMail=[(unLock=false~contactId=%1~size=%2~soFar=%3~text=%4)]})")
+            .arg(ContactId)
+            .arg(Size)
+            .arg(SoFar)
+            .arg(LiteralAPIText(QString::fromLatin1(Text)));
+    TParser parser;
+    std::unique_ptr<TVevodavevMsg> msg = parser.ParseMessage(text);
+    return msg ? std::make_unique<MDeliverMail>(nullptr, *msg) : nullptr;
+}
+
+// A mail announced over 256 MiB keeps none of its pieces as they come; its end reports it unread.
+// A mail within the limit after it reads as always.
+TEST_F(VazadMailPanels, AMailOverTheLimitKeepsNoneOfItsPieces)
+{
+    Start();
+    Apply(std::vector{MailContact(5, "support")}, {"showMail"});
+    TMailReadPanel* r = Reader();
+    ASSERT_TRUE(r);
+    const quint32 huge = quint32(kMaxMailSize + 1);
+    const QByteArray piece(1 << 20, 'a');
+    for (quint32 k = 1; k <= 3; ++k) {
+        std::unique_ptr<MDeliverMail> m = DeliverPiece(5, huge, k * (1u << 20), piece);
+        ASSERT_TRUE(m);
+        r->AddChunk(*m);
+        EXPECT_EQ(r->MailBytesKept(), 0);
+    }
+    std::unique_ptr<MDeliverMail> last = DeliverPiece(5, huge, huge, piece);
+    ASSERT_TRUE(last && last->IsLast());
+    EXPECT_THROW(r->AddChunk(*last), Exception);
+    EXPECT_FALSE(r->IsLoading());
+    EXPECT_FALSE(r->MimeLoaded());
+
+    const QByteArray mail = CustomerMail();
+    std::unique_ptr<MDeliverMail> head = DeliverPiece(5, quint32(mail.size()), 100, mail.left(100));
+    std::unique_ptr<MDeliverMail> tail = DeliverPiece(5, quint32(mail.size()), quint32(mail.size()), mail.mid(100));
+    r->AddChunk(*head);
+    EXPECT_EQ(r->MailBytesKept(), 100);
+    r->AddChunk(*tail);
+    EXPECT_TRUE(r->MimeLoaded());
+    EXPECT_EQ(r->Subject(), "Order 5");
+    EXPECT_EQ(r->MailBytesKept(), 0);
 }
 
 } // namespace

@@ -96,6 +96,25 @@ ccsim::TCcContact WrapupCall(int Id)
     return c;
 }
 
+// Every action the window makes has a handler of its own, bound where its topic is (no action is
+// made to only log that its command is missing), and the window's start logs no such command.
+TEST_F(VazadMainWindow, EveryActionRunsItsOwnHandler)
+{
+    Start();
+    ASSERT_FALSE(Frm->ActionList().empty());
+    QStringList without;
+    QSet<QString> names;
+    for (const TFrmAction* a : Frm->ActionList()) {
+        EXPECT_FALSE(names.contains(a->objectName())) << a->objectName().toStdString();
+        names.insert(a->objectName());
+        if (!a->OnExecute)
+            without << a->objectName();
+        EXPECT_EQ(Frm->Action(a->objectName()), a);
+    }
+    EXPECT_TRUE(without.isEmpty()) << without.join(QStringLiteral(", ")).toStdString();
+    EXPECT_FALSE(LogText().contains(QStringLiteral("not built")));
+}
+
 // Wrap-up by the function data: a time of 0 or more starts it (clock and extend button), the
 // extensions only with the right "wrapupTime", a negative or absent count meaning unlimited.
 TEST_F(VazadMainWindow, WrapupFollowsTheFunctionDataAndTheWrapupRight)
@@ -305,6 +324,33 @@ TEST_F(VazadMainWindow, LightModeReminderDropsOnNoOrTimeOutAndGoesQuietlyAfterTh
     ASSERT_TRUE(waitFor([&] { return ids().size() == 3; }));
     EXPECT_EQ(ids().last(), "dropCall");
     EXPECT_FALSE(third->isVisible());
+}
+
+// A reminder tick with no active contact (the only call on hold) makes no dialog: nothing is
+// shown, no time-out runs behind the agent's back, and the server hears no pause and no drop.
+TEST_F(VazadMainWindow, LightModeReminderWithoutAnActiveContactMakesNoDialog)
+{
+    Cc([](ccsim::TCcSettings& S) { S.TelephonyResult = QStringLiteral("lightMode"); });
+    Start();
+    ccsim::TCcContact held;
+    held.ContactId = 32;
+    held.Status = QStringLiteral("onHold");
+    held.Type = QStringLiteral("inbound");
+    Model.SetContacts({held});
+    Model.SetExtraFunctions({QStringLiteral("dropCall")});
+    Model.SendState();
+    ASSERT_TRUE(waitFor([this] {
+        return Frm->Agent()->CurrentContactList() && Frm->Agent()->CurrentContactList()->GetByContactId(32)
+            && Frm->Agent()->GetFuncIsActive(afDropCall);
+    }));
+    ASSERT_EQ(Frm->GetActiveContact(), nullptr);
+    ASSERT_TRUE(Frm->Timer(QStringLiteral("ReminderDialogTimer"))->isActive());
+    Frm->RunTimer(QStringLiteral("ReminderDialogTimer"));
+    EXPECT_FALSE(Frm->Timer(QStringLiteral("ReminderDialogTimer"))->isActive());
+    EXPECT_TRUE(Frm->findChildren<TLightReminderFrm*>().isEmpty());
+    Settle();
+    EXPECT_TRUE(Received(QStringLiteral("pauseAgent")).empty());
+    EXPECT_TRUE(Received(QStringLiteral("dropCall")).empty());
 }
 
 // Associate with three contacts joins the contact of the grid's focused row to the active one.

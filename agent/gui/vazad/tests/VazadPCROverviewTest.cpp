@@ -31,6 +31,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -336,6 +338,25 @@ TEST_F(VazadPCROverview, OpensWithTheAgentsRecordsAndTheServersClock)
     EXPECT_EQ(Pcr->Records()->Count(), 0);
 }
 
+// The to-do list's hint waits the application's hint pause (the tool tips' wake-up delay) before
+// it shows.
+TEST_F(VazadPCROverview, TheHintWaitsTheApplicationsHintPause)
+{
+    class TSlowTips : public QProxyStyle {
+    public:
+        int styleHint(StyleHint Hint, const QStyleOption* Option, const QWidget* Widget,
+                      QStyleHintReturn* Return) const override
+        {
+            return Hint == SH_ToolTip_WakeUpDelay ? 1234 : QProxyStyle::styleHint(Hint, Option, Widget, Return);
+        }
+    };
+    const QString before = QApplication::style()->name();
+    QApplication::setStyle(new TSlowTips);
+    Start();
+    EXPECT_EQ(Pcr->FHint->Delay(), 1234);
+    QApplication::setStyle(QStyleFactory::create(before));
+}
+
 // Enter writes a changed comment with the record and its start; Esc restores it and sends nothing.
 TEST_F(VazadPCROverview, CommentsReachTheServerOnlyWhenChanged)
 {
@@ -550,6 +571,23 @@ TEST_F(VazadCampaignData, TheCampaignsWindowBindsTheActiveContact)
     SendCampaignContact({QStringLiteral("pauseAgent")});
     ASSERT_TRUE(waitFor([&] { return Panel(1) && Editors(Panel(1)).value(0).endsWith(QStringLiteral(" off")); }));
     EXPECT_TRUE(Panel(1)->btnVistrel->isEnabled());
+}
+
+// Each of the campaign's windows that has keys opens its panel, captioned by its title: window 1
+// without a title row opens too (no caption), window 2 with an empty title is named after its
+// campaign.
+TEST_F(VazadCampaignData, AWindowWithKeysButNoTitleOpensToo)
+{
+    Peers.AppServer.Db().Exec(
+        QStringLiteral("DELETE FROM campaign_windows WHERE campaign_name = 'Spring' AND window_no = 1"));
+    StartWindow();
+    SendCampaignContact({QStringLiteral("changeContactData")});
+    ASSERT_TRUE(waitFor([&] { return Panel(1) && Panel(2); }));
+    ASSERT_TRUE(waitFor([&] { return Panel(1)->Editors().size() == 2 && Panel(2)->Editors().size() == 1; }));
+    EXPECT_EQ(Panel(1)->Caption(), QString());
+    EXPECT_EQ(Editors(Panel(1)), (QStringList{"Name=Eva Falk on", "Notes= on"}));
+    EXPECT_EQ(Panel(2)->Caption(), QStringLiteral("Spring (2)"));
+    EXPECT_EQ(Editors(Panel(2)), QStringList{"Offer= on"});
 }
 
 // While a sub-contact of the campaign contact is active, the editors and Screen Pop are off.

@@ -1,8 +1,11 @@
 // The main window's panel commands as the program runs them: the entry's window (the real TMainFrm
 // with the session's agent user, offscreen) logged in against the simulated contact-centre and
 // application servers in this process. Rights, configurations, activities and guides are rows of
-// the application server's data. Panels of rooms not built yet are recording ones, the one thing no
-// peer can give; the statistics panel and the status overview are the program's own.
+// the application server's data. The panels of the kinds in RecordedKinds are recording ones:
+// these tests check what the window asks of a panel (its sources, searches, the keys it offers,
+// what it hands on), which no peer records; each panel's own answer is tested with the program's
+// panel in its room and in the other window tests here. The contact-data, statistics, status
+// overview, settings and conversations panels are the program's own.
 #include "agent/gui/vazad/VazadWindowU.h"
 #include "agent/gui/vazad/tests/VazadWindowFixture.h"
 
@@ -395,23 +398,26 @@ TEST_F(VazadPanelCommands, FinderSourcesFollowTheRightAndTheAttendanceSystem)
     EXPECT_EQ(Recorded(QStringLiteral("UniFinder"))->Calls.last(), "RefreshData 1");
 }
 
-// Keys go to the finder first: Ctrl+E whenever it is shown, Shift+Ctrl+T and Ctrl+Alt+Q only while
-// it holds the focus; a key it takes opens nothing.
+// Keys go to the finder first: Ctrl+E whenever it is shown, Shift+Ctrl+T, Shift+Ctrl+M and
+// Ctrl+Alt+Q only while it holds the focus; a key it takes opens nothing.
 TEST_F(VazadPanelCommands, KeysAreFirstOfferedToTheFinder)
 {
     Right(QStringLiteral("message"));
     Start();
-    State({QStringLiteral("sendSms")});
+    State({QStringLiteral("sendSms"), QStringLiteral("sendMail")});
     ASSERT_TRUE(Frm->Action(QStringLiteral("actUnifinder"))->Execute());
     TRecordingPanel* finder = Recorded(QStringLiteral("UniFinder"));
     ASSERT_TRUE(finder && HasFocus(finder));
     finder->TakeKeys = true;
     finder->Calls.clear();
     ASSERT_TRUE(Frm->Action(QStringLiteral("actWriteSms"))->Execute());
+    ASSERT_TRUE(Frm->Action(QStringLiteral("actWriteMail"))->Execute());
     ASSERT_TRUE(Frm->Action(QStringLiteral("actSendMessage"))->Execute());
     ASSERT_TRUE(Frm->Action(QStringLiteral("actQuickText"))->Execute());
-    EXPECT_EQ(finder->Calls, (QStringList{"PreviewKey Ctrl+Shift+T", "PreviewKey Ctrl+E", "PreviewKey Ctrl+Alt+Q"}));
+    EXPECT_EQ(finder->Calls, (QStringList{"PreviewKey Ctrl+Shift+T", "PreviewKey Ctrl+Shift+M", "PreviewKey Ctrl+E",
+                                          "PreviewKey Ctrl+Alt+Q"}));
     EXPECT_FALSE(Panel(QStringLiteral("NewSMS0")));
+    EXPECT_FALSE(Panel(QStringLiteral("NewMail0")));
     // The focus elsewhere: SMS goes on without asking it; Ctrl+E still asks.
     Frm->findChild<QWidget*>(QStringLiteral("btnMainMenu"))->setFocus();
     finder->Calls.clear();

@@ -3,7 +3,8 @@
 // application servers: subscriptions with their keys, announcements shown bold and counted in the
 // caption, plain after 30 ticks, an ask recorded by the server and a refusal, the merged list's
 // subscriptions as the queues change, digits sent after the pause and on Close, SMS to several
-// numbers, and queues logged in and out.
+// numbers, and queues logged in and out; the server's clock ahead of the workstation's as the
+// waiting list, the feedback panel and the schedule panel read it.
 //
 // Timers run by their handlers (RedrawTimerTimer, EditDoneTimerTimer).
 #include "agent/gui/vazad/VazadWindowU.h"
@@ -11,10 +12,14 @@
 
 #include "agent/core/QxAgentU.h"
 #include "agent/gui/main/MainForm.h"
+#include "agent/gui/main/ScheduleNewContactFrame.h"
+#include "agent/gui/maincores/MainPanelsU.h"
+#include "agent/gui/mainpanels/FeedbackFrame.h"
 #include "agent/gui/phone/DTMFFrame.h"
 #include "agent/gui/phone/SmsFrame.h"
 #include "agent/gui/waitinglists/DomainStateFrame.h"
 #include "agent/gui/waitinglists/MergedWaitingListFrame.h"
+#include "agent/gui/waitinglists/WaitingListCoreU.h"
 #include "agent/gui/waitinglists/WaitingListFrame.h"
 #include "agent/link/EngineMessagesU.h"
 #include "agent/link/protocol/VevodavevAPIU.h"
@@ -22,6 +27,7 @@
 #include "agent/model/ContactU.h"
 #include "agent/session/CurrentUserU.h"
 #include "agent/session/QxUserU.h"
+#include "gui/dialogs/InformationForm.h"
 #include "gui/grid/Grids.h"
 #include "gui/grid/QxGridFrameU.h"
 #include "gui/panels/PanelManagerU.h"
@@ -40,7 +46,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDateTimeEdit>
 #include <QDirIterator>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +57,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QTimer>
 #include <QToolButton>
 
@@ -171,6 +181,100 @@ TEST_F(VazadWaitingListPanels, AQueueListSubscribesShowsNewContactsBoldAndAsksFo
     Frm->CloseDomains({QStringLiteral("d_support")});
     ASSERT_TRUE(Peers.Cc.WaitForCount(QStringLiteral("unsubscribeWLs"), 1));
     EXPECT_TRUE(Sent(QStringLiteral("unsubscribeWLs")).first().contains(QStringLiteral("d_support")));
+}
+
+// The application server's clock three days and an hour ahead of the workstation's (it answers
+// "yyyyMMdd HH:mm:ss"): the waiting list's colours, the feedback panel's re-establish times and
+// the schedule panel's default times reckon with it, and no panel logs that it failed to read it.
+TEST_F(VazadWaitingListPanels, ThePanelsReckonWithTheServersClock)
+{
+    const int offset = 3 * 86400 + 3600;
+    Peers.AppServer.Db().Exec(QStringLiteral("DELETE FROM settings WHERE name = 'now'"));
+    Peers.AppServer.Db().Exec(QStringLiteral("INSERT OR REPLACE INTO settings(name, value) VALUES "
+                                             "('clock_offset_seconds', '%1')")
+                                  .arg(offset));
+    Start();
+    const auto serverNow = [offset] { return QDateTime::currentDateTime().addSecs(offset); };
+    // At read between From and To (the server's answer has whole seconds).
+    const auto between = [](const QDateTime& At, QDateTime From, const QDateTime& To) {
+        From = From.addMSecs(-From.time().msec());
+        return From <= At && At <= To;
+    };
+
+    // d_support turns yellow after 30 s, red after 60 s: 45 s by the server's clock is yellow (by
+    // the workstation's the contact would not have arrived yet).
+    State({QStringLiteral("askForContact")});
+    Frm->OpenDomain(QStringLiteral("d_support"), QStringLiteral("Support queue"));
+    auto* list = qobject_cast<TWaitingListFrm*>(Panel(QStringLiteral("d_support")));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitFor([&] { return !Lists.Subscriptions().empty(); }));
+    const QString stamp = serverNow().addSecs(-45).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    Announce(41, QStringLiteral("d_support"), {{QStringLiteral("Errand"), QStringLiteral("W-1")},
+                                                {QStringLiteral("colourTime"), stamp},
+                                                {QStringLiteral("media"), QStringLiteral("call")}});
+    ASSERT_TRUE(waitFor([&] { return list->FindContact(41) != nullptr; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->FindContact(41)->CurrentColour(), WLColourYellow);
+
+    // A call-back with feedback: the panel's re-establish times start at the server's now.
+    ccsim::TCcContact callBack;
+    callBack.ContactId = 42;
+    callBack.Status = QStringLiteral("active");
+    callBack.Type = QStringLiteral("callback");
+    callBack.Data = {{QStringLiteral("contactSourceType"), QStringLiteral("callback")}};
+    Model.SetFeedbackTypes(QStringList{QStringLiteral("reestablishLater"), QStringLiteral("close")});
+    Model.SetExtraFunctions({QStringLiteral("feedback")});
+    Model.SetContacts({callBack});
+    QDateTime from = serverNow();
+    Model.SendState();
+    ASSERT_TRUE(waitFor([&] { return Panel(QStringLiteral("Feedback42")) != nullptr; }));
+    QDateTime to = serverNow();
+    auto* feedback = qobject_cast<TFeedbackFrm*>(Panel(QStringLiteral("Feedback42")));
+    ASSERT_TRUE(feedback);
+    const QDateTime start(feedback->dtpStartDate->date(), feedback->dtpStartTime->time());
+    EXPECT_TRUE(between(start, from, to)) << start.toString(Qt::ISODate).toStdString() << " not within "
+                                          << from.toString(Qt::ISODate).toStdString() << " .. "
+                                          << to.toString(Qt::ISODate).toStdString();
+
+    // The schedule panel's default times.
+    from = serverNow();
+    Frm->PanelManager()->RegisterPanel(MainPanelFactory(TMainPanelKind::mpkScheduleNewContact),
+                                       QStringLiteral("ScheduleNewContact"), nullptr, ppRRBal, false);
+    to = serverNow();
+    auto* schedule = qobject_cast<TScheduleNewContactFrm*>(Panel(QStringLiteral("ScheduleNewContact")));
+    ASSERT_TRUE(schedule);
+    EXPECT_TRUE(between(schedule->DefaultNow(), from, to)) << schedule->DefaultNow().toString(Qt::ISODate).toStdString();
+
+    EXPECT_FALSE(LogText().contains(QStringLiteral("Failed to get database time")));
+}
+
+// A hint from a contact's data shows its text as typed: markup in it (a heading, a picture of a
+// local file) is not drawn.
+TEST_F(VazadWaitingListPanels, HintsFromDataShowTheirTextAsTyped)
+{
+    Start();
+    State({QStringLiteral("askForContact")});
+    Frm->OpenDomain(QStringLiteral("d_support"), QStringLiteral("Support queue"));
+    auto* list = qobject_cast<TWaitingListFrm*>(Panel(QStringLiteral("d_support")));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitFor([&] { return !Lists.Subscriptions().empty(); }));
+    const QString errand = QStringLiteral("<h1>Big</h1><img src=\"file:///tmp/x.png\"> & co");
+    Announce(51, QStringLiteral("d_support"), {{QStringLiteral("Errand"), errand},
+                                                {QStringLiteral("media"), QStringLiteral("call")}});
+    ASSERT_TRUE(waitFor([&] { return list->FindContact(51) != nullptr; }));
+    Render(list);
+    TQxGridFrame* grid = list->sgContacts;
+    ASSERT_EQ(grid->Captions(0), QStringLiteral("Errand"));
+    QWidget* viewport = grid->Grid->viewport();
+    const QPoint at = grid->Grid->CellRect(0, grid->RowOf(list->FindContact(51))).center();
+    QHelpEvent hint(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &hint);
+    ASSERT_TRUE(QToolTip::isVisible());
+    // What the tool tip draws.
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    EXPECT_EQ(shown.toPlainText(), errand);
+    QToolTip::hideText();
 }
 
 TEST_F(VazadWaitingListPanels, ANewRowShowsTheColumnsOfTheLastSubscription)
@@ -395,6 +499,71 @@ TEST_F(VazadWaitingListPanels, AnSmsGoesToEachDistinctNumberAndThePanelCloses)
     EXPECT_EQ(sent[0].Text, QStringLiteral("Hello"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(Panel(QStringLiteral("NewSMS0")));
+}
+
+// What the editor keeps is what is sent, to the last character: ten lines of 98 characters (998
+// with their CR LF) go whole; four more characters pasted at the end are cut back to the two that
+// fit, with the beep and the notice, and the server gets exactly what the editor kept.
+TEST_F(VazadWaitingListPanels, AnSmsSendsAllItsEditorKeeps)
+{
+    // No log-in messages: the information dialog on the screen is the panel's.
+    Peers.AppServer.Db().Exec(QStringLiteral("DELETE FROM login_messages"));
+    Start();
+    State({QStringLiteral("sendSms")});
+    const auto open = [this](const QString& Id) {
+        Frm->Action(QStringLiteral("actWriteSms"))->Execute();
+        auto* sms = qobject_cast<TSmsFrm*>(Panel(Id));
+        if (sms) {
+            sms->edtPhoneNumber->setText(QStringLiteral("0701"));
+            sms->reSmsText->setFocus();
+        }
+        return sms;
+    };
+    const auto paste = [](TSmsFrm* Sms, const QString& Text) {
+        QApplication::clipboard()->setText(Text);
+        QTest::keyClick(Sms->reSmsText, Qt::Key_V, Qt::ControlModifier);
+    };
+    const auto information = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TInformationFrm*>(w); d && d->isVisible()) {
+                const QString text = d->Lines();
+                d->hide();
+                return text;
+            }
+        return QString();
+    };
+    QStringList lines;
+    for (int i = 0; i < 10; ++i)
+        lines << QString(98, QLatin1Char(char('a' + i)));
+
+    TSmsFrm* sms = open(QStringLiteral("NewSMS0"));
+    ASSERT_TRUE(sms);
+    paste(sms, lines.join(QLatin1Char('\n')));
+    EXPECT_EQ(sms->reSmsText->toPlainText(), lines.join(QLatin1Char('\n')));
+    EXPECT_EQ(sms->Beeps(), 0);
+    EXPECT_EQ(sms->lblInfo->text(), QStringLiteral("The message will be sent as 7 separate sms."));
+    sms->btnSend->click();
+    ASSERT_TRUE(waitFor([this] { return Lists.Sms().size() == 1; }));
+    EXPECT_EQ(Lists.Sms()[0].Text, lines.join(QStringLiteral("\r\n")));
+    // Gone from the manager (a closing panel keeps its name until its removal has run).
+    ASSERT_TRUE(waitFor([this] {
+        for (int i = 0; i < Frm->PanelManager()->Count(); ++i)
+            if (Frm->PanelManager()->GetPanel(i)->Name() == QLatin1String("NewSMS0"))
+                return false;
+        return true;
+    }));
+
+    sms = open(QStringLiteral("NewSMS0"));
+    ASSERT_TRUE(sms);
+    paste(sms, lines.join(QLatin1Char('\n')));
+    paste(sms, QStringLiteral("wxyz"));
+    EXPECT_EQ(sms->Beeps(), 1);
+    EXPECT_EQ(information(), QStringLiteral("The pasted text was truncated since sms can contain a max of 1000 characters."));
+    EXPECT_EQ(sms->reSmsText->toPlainText(), lines.join(QLatin1Char('\n')) + QStringLiteral("wx"));
+    sms->btnSend->click();
+    ASSERT_TRUE(waitFor([this] { return Lists.Sms().size() == 2; }));
+    EXPECT_EQ(Lists.Sms()[1].Text, lines.join(QStringLiteral("\r\n")) + QStringLiteral("wx"));
+    EXPECT_EQ(Lists.Sms()[1].Text.size(), 1000);
 }
 
 TEST_F(VazadWaitingListPanels, LoginQueuesShowTheServicesAndOkSendsTheChangedOnes)

@@ -37,6 +37,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 
 using namespace ixotest;
@@ -116,9 +117,46 @@ protected:
             return QVariant();
         return *got;
     }
+    // A click by script: no user's gesture.
     static void Click(THTMLPanel* P, const char* Id)
     {
         P->View()->page()->runJavaScript(QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(Id)));
+    }
+    // A click of the mouse on the element (the user's gesture); the presses the page saw. Offscreen,
+    // the engine may drop a click that comes early: the page counts the presses it gets, and the
+    // element is clicked again only while the page has seen none (so a slow click is never doubled).
+    static int UserClick(THTMLPanel* P, const char* Id)
+    {
+        QVariantList box;
+        // The page may still be taking the place of the one before.
+        waitFor([&] {
+            box = Eval(P, QStringLiteral("(function(){var e=document.getElementById('%1');if(!e)return 0;"
+                                         "var r=e.getBoundingClientRect();return [r.left, r.top, r.height];})()")
+                              .arg(QLatin1String(Id)))
+                      .toList();
+            return box.size() == 3;
+        });
+        if (box.size() != 3)
+            return 0;
+        QWidget* target = P->View()->focusProxy() ? P->View()->focusProxy() : P->View();
+        const QPoint at(int(box[0].toDouble()) + 3, int(box[1].toDouble() + box[2].toDouble() / 2));
+        Eval(P, QStringLiteral("window.presses=0;if(!window.countsPresses){window.countsPresses=true;"
+                               "document.addEventListener('mousedown',function(){window.presses++;},true);}0"));
+        // A click that takes the panel to another page has been seen, once at least.
+        const QUrl page = P->View()->url();
+        int seen = 0;
+        const auto look = [&] {
+            if (P->View()->url() != page)
+                seen = std::max(seen, 1);
+            else
+                seen = Eval(P, QStringLiteral("window.presses")).toInt();
+            return seen > 0;
+        };
+        for (int i = 0; i < 20 && !look(); ++i) {
+            QTest::mouseClick(target, Qt::LeftButton, {}, at);
+            waitFor(look, std::chrono::milliseconds(3000));
+        }
+        return seen;
     }
 
     simweb::TSimWebServer Web;
@@ -165,8 +203,8 @@ TEST_F(WebPanels, ShowURLLoadsPagesAndNamesFailures)
     EXPECT_NE(Panel(QStringLiteral("URL")), nullptr);
 }
 
-// A page's new window: without AllowNewWindow the panel loads it; with it a window of ours adopts
-// the page. A file: link in a page loads nothing.
+// A page's new window at the user's click: with AllowNewWindow a window of ours adopts the page;
+// without it the panel loads it. A file: link in a page loads nothing.
 TEST_F(WebPanels, NewWindowsAndLinks)
 {
     Start();
@@ -174,18 +212,19 @@ TEST_F(WebPanels, NewWindowsAndLinks)
                              true, QString(), QString()));
     THTMLPanel* p = Panel(QStringLiteral("URL_Opener"));
     ASSERT_NE(p, nullptr);
-    p->SetAllowNewWindows(false);
     ASSERT_TRUE(waitFor([&] { return Loaded(p, QStringLiteral("/open.html")); }));
-    Click(p, "open");
-    ASSERT_TRUE(waitFor([&] { return Loaded(p, QStringLiteral("/popup.html")); }));
-    EXPECT_TRUE(WebWindows().isEmpty());
-
-    p->SetAllowNewWindows(true);
-    p->Navigate(Web.Url(QStringLiteral("/open.html")), QString(), QString());
-    ASSERT_TRUE(waitFor([&] { return Loaded(p, QStringLiteral("/open.html")); }));
-    Click(p, "open");
+    ASSERT_TRUE(p->AllowNewWindow());
+    ASSERT_GT(UserClick(p, "open"), 0);
     ASSERT_TRUE(waitFor([&] { return WebWindows().size() == 1 && WebWindows().front()->View()->url().path() == QStringLiteral("/popup.html"); }));
     EXPECT_EQ(p->View()->url().path(), QStringLiteral("/open.html"));
+
+    // The pop-up closed (a window of that name would take the page again).
+    WebWindows().front()->close();
+    ASSERT_TRUE(waitFor([&] { return WebWindows().isEmpty(); }));
+    p->SetAllowNewWindows(false);
+    ASSERT_GT(UserClick(p, "open"), 0);
+    ASSERT_TRUE(waitFor([&] { return Loaded(p, QStringLiteral("/popup.html")); }));
+    EXPECT_TRUE(WebWindows().isEmpty());
 
     p->Navigate(Web.Url(QStringLiteral("/links.html")), QString(), QString());
     ASSERT_TRUE(waitFor([&] { return Loaded(p, QStringLiteral("/links.html")); }));
@@ -194,6 +233,80 @@ TEST_F(WebPanels, NewWindowsAndLinks)
     p->Navigate(Web.Url(QStringLiteral("/page.html")), QString(), QString());
     ASSERT_TRUE(waitFor([&] { return Loaded(p, QStringLiteral("/page.html")); }));
     EXPECT_EQ(p->View()->url().scheme(), QStringLiteral("http"));
+}
+
+// A page opens a window of ours only at the user's gesture and only for an address a panel loads:
+// a script's click, a page opening windows as it loads and a click on a data: window open none;
+// the user's click on an ordinary pop-up opens it (the intranet saw only the user's pop-ups).
+TEST_F(WebPanels, PagesOpenWindowsOnlyAtAGestureAndForAddressesThatLoad)
+{
+    Start();
+    ASSERT_TRUE(Frm->ShowURL(Web.Url(QStringLiteral("/autoopen.html")), QStringLiteral("Opener"),
+                             QStringLiteral("Opener"), true, QString(), QString()));
+    THTMLPanel* p = Panel(QStringLiteral("URL_Opener"));
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->AllowNewWindow());
+    ASSERT_TRUE(waitFor([&] { return Loaded(p, QStringLiteral("/autoopen.html")); }));
+    ASSERT_TRUE(waitFor([&] { return Eval(p, QStringLiteral("window.tried === 1")).toBool(); }));
+    p->Navigate(Web.Url(QStringLiteral("/open.html")), QString(), QString());
+    ASSERT_TRUE(waitFor([&] { return Loaded(p, QStringLiteral("/open.html")); }));
+    Click(p, "open");
+    Click(p, "data");
+    EXPECT_GT(UserClick(p, "data"), 0);
+    // The pop-up has a name: a second press shows the page in the same window.
+    const int pressed = UserClick(p, "open");
+    ASSERT_GT(pressed, 0);
+    ASSERT_TRUE(waitFor([&] { return WebWindows().size() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return WebWindows().front()->View()->url().path() == QStringLiteral("/popup.html"); }));
+    // Only the user's pop-up was asked for (the page's own would have come first).
+    EXPECT_LE(Web.RequestsTo(QStringLiteral("/popup.html")).size(), pressed);
+    EXPECT_EQ(WebWindows().size(), 1);
+    EXPECT_EQ(p->View()->url().path(), QStringLiteral("/open.html"));
+}
+
+// Addresses a browser reads as they are: a query with a blank, "|", quotes, braces or a lone "%"
+// loads, the server receiving the characters as typed (encoded); a portal whose address holds "|"
+// opens. A scheme a panel does not load stays refused whatever it holds.
+TEST_F(WebPanels, OrdinaryAddressesLoadAndTheSchemeStillDecides)
+{
+    Peers.AppServer.Db().Exec(QStringLiteral("UPDATE answer_portals SET url = '%1' WHERE portal_id = 7")
+                                  .arg(Web.Url(QStringLiteral("/portal")) + QStringLiteral("?site=a|b")));
+    Peers.AppServer.Db().Exec(QStringLiteral("INSERT INTO answer_portals(agent_name, portal_id, gui_description, "
+                                             "url) VALUES ('agent1', 9, 'Files', 'file:///etc/passwd')"));
+    Start();
+    const char* queries[] = {"q=two words", "a=x|y", "q=\"z\"", "f={id}", "p=100%", "all=a b|\"{}\"%"};
+    for (const char* q : queries) {
+        SCOPED_TRACE(q);
+        const qsizetype before = Web.RequestsTo(QStringLiteral("/page.html")).size();
+        ASSERT_TRUE(Frm->ShowURL(Web.Url(QStringLiteral("/page.html")) + QLatin1Char('?') + QString::fromUtf8(q),
+                                 QStringLiteral("Odd"), QStringLiteral("Odd"), false, QString(), QString()));
+        ASSERT_TRUE(waitFor([&] { return Web.RequestsTo(QStringLiteral("/page.html")).size() == before + 1; }));
+        const QString sent = Web.RequestsTo(QStringLiteral("/page.html")).back().Query;
+        EXPECT_EQ(QUrl::fromPercentEncoding(sent.toLatin1()), QString::fromUtf8(q)) << sent.toStdString();
+    }
+    EXPECT_FALSE(LogText().contains(QStringLiteral("Only http and https addresses are shown in a panel")));
+    for (const char* refused : {"file:///a b|c", "javascript:alert(\"a b\")"})
+        EXPECT_FALSE(Frm->ShowURL(QLatin1String(refused), QStringLiteral("Odd"), QString(), false, QString(), QString()))
+            << refused;
+
+    Frm->Action(QStringLiteral("actAnswerPortal"))->trigger();
+    ASSERT_TRUE(waitFor([&] { return !Web.RequestsTo(QStringLiteral("/portal")).isEmpty(); }));
+    EXPECT_EQ(QUrl::fromPercentEncoding(Web.RequestsTo(QStringLiteral("/portal")).front().Query.toLatin1()),
+              QStringLiteral("site=a|b"));
+
+    // A portal whose address a panel does not load answers false, loads nothing and leaves its
+    // error entry for whoever configured it.
+    auto* portals = qobject_cast<TAnswerPortalPanel*>(Panel(QStringLiteral("URL_AnswerPortalFrame")));
+    ASSERT_NE(portals, nullptr);
+    const int files = portals->Portals()->findText(QStringLiteral("Files"));
+    ASSERT_GE(files, 0);
+    const qsizetype requests = PageRequests().size();
+    EXPECT_FALSE(portals->ShowPortal(portals->Portals()->itemData(files).toString(), QString(), false));
+    EXPECT_EQ(PageRequests().size(), requests);
+    bool logged = false;
+    for (const QString& entry : LogText().split(QStringLiteral("<Loglevel>: ")))
+        logged = logged || (entry.startsWith(QLatin1String("ERROR")) && entry.contains(QLatin1String("Failed to show portal \"Files\"")));
+    EXPECT_TRUE(logged);
 }
 
 // The survey: the port put after the host, the log-in POSTed with every value encoded and the
@@ -225,8 +338,8 @@ TEST_F(WebPanels, SurveyEndToEnd)
     EXPECT_EQ(p->Caption(), QStringLiteral("Vazad evaluation - survey"));
     EXPECT_TRUE(p->AllowNewWindow());
     ASSERT_TRUE(waitFor([&] { return Loaded(p, QStringLiteral("/survey")); }));
-    Click(p, "open");
-    ASSERT_TRUE(waitFor([&] { return Web.RequestsTo(QStringLiteral("/survey/popup")).size() == 1; }));
+    ASSERT_GT(UserClick(p, "open"), 0);
+    ASSERT_TRUE(waitFor([&] { return !Web.RequestsTo(QStringLiteral("/survey/popup")).isEmpty(); }));
     EXPECT_TRUE(Web.RequestsTo(QStringLiteral("/survey/popup")).front().Headers.value(QStringLiteral("cookie"))
                     .contains(QStringLiteral("survey=open")));
     ASSERT_TRUE(waitFor([&] { return WebWindows().size() == 1; }));
@@ -365,22 +478,7 @@ TEST_F(WebPanels, MailLinksAndRefusedPorts)
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(waitFor([&] { return Loaded(p, QStringLiteral("/links.html")); }));
     // A click of the mouse: the engine hands another program's link on only at a user's gesture.
-    const QVariantList box = Eval(p, QStringLiteral("(function(){var r=document.getElementById('mail')"
-                                                    ".getBoundingClientRect();return [r.left, r.top, r.height];})()"))
-                                 .toList();
-    ASSERT_EQ(box.size(), 3);
-    QWidget* target = p->View()->focusProxy() ? p->View()->focusProxy() : p->View();
-    const QPoint at(int(box[0].toDouble()) + 3, int(box[1].toDouble() + box[2].toDouble() / 2));
-    // Offscreen, the engine may drop a click that comes early: the page counts the presses it
-    // gets, and the link is clicked again only while the page has seen none (so a slow click is
-    // never doubled).
-    Eval(p, QStringLiteral("window.presses=0;document.addEventListener('mousedown',function(){window.presses++;},true);0"));
-    const auto presses = [&] { return Eval(p, QStringLiteral("window.presses")).toInt(); };
-    for (int i = 0; i < 20 && presses() == 0; ++i) {
-        QTest::mouseClick(target, Qt::LeftButton, {}, at);
-        waitFor([&] { return presses() > 0; }, std::chrono::milliseconds(3000));
-    }
-    const int pressed = presses();
+    const int pressed = UserClick(p, "mail");
     ASSERT_GT(pressed, 0);
     // Each press the page saw opens the link once.
     const bool opened = waitFor([&] { return opener.Opened.size() >= pressed; });
