@@ -31,6 +31,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QStyleOption>
@@ -510,6 +511,12 @@ private:
         if (!t)
             return;
         const QRect seen(Grid->mapToGlobal(QPoint(0, 0)), Grid->size());
+        // A grid wider than its room scrolls sideways: the column at its right edge runs on past
+        // it (its cell is clipped there, its text shows once scrolled to), the others are whole.
+        auto* area = qobject_cast<QAbstractScrollArea*>(Grid);
+        const QScrollBar* sideways = area ? area->horizontalScrollBar() : nullptr;
+        const bool scrolls = sideways && sideways->isVisible() && sideways->maximum() > sideways->value();
+        const int edge = area ? area->viewport()->mapToGlobal(QPoint(area->viewport()->width(), 0)).x() : 0;
         for (int c = 0; c < t->columnCount(); ++c) {
             QAccessibleInterface* h = t->cellAt(0, c);
             if (!h || h->role() != QAccessible::ColumnHeader)
@@ -518,6 +525,8 @@ private:
             const QString text = h->text(QAccessible::Name);
             if (text.isEmpty() || r.width() <= 0 || !seen.intersects(r))
                 continue;
+            if (scrolls && r.right() + 1 >= edge)
+                continue;  // clipped at the edge the grid scrolls past
             // The header text is drawn 3 pixels from the cell's left edge.
             Cut(Win, Grid, text, Fm.horizontalAdvance(text) + 3, r.width());
         }

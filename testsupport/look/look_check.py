@@ -111,6 +111,7 @@ set passwordEnabled off
 set emailAddress agent1@demo.example
 on setWorkLevel send {[event~ok~"F"]~agentGUIState=[(stateName="ready"~unLock=true)~funList=[<pauseAgent~setWorkLevel~sendMail>]~agentStatusData=[(agentStatus=ready~startStatusTimer=true)]~workLevelData=[(workLevel=queue~customWorkLevel="cwlQueue")]]}
 on activateAgent offer call 7 contactSourceType=inbound Ani=+4681234 customerName="Anna Lind"
+on acceptIncCall grant sendDtmf
 on logoutStatusRequest logout none
 """
 
@@ -150,7 +151,7 @@ def vazad(args):
             (["ctrl+l"], "schedule", "@changed", None),
             (["ctrl+shift+d"], "contact-data", "@changed", None),
             (["ctrl+shift+z"], "phonebook-call", "@changed", ["Escape"]),
-            (["ctrl+t"], "phonebook-admin", "@changed", ["Escape"]),
+            (["ctrl+t"], "phonebook-admin", "@changed", ["alt+F4"]),  # Escape cancels a cut there
             (["F6"], "paused", "", None),
             (["F7"], "offered-call", "@changed", None),
             (["F2"], "answered-call", "@changed", None),
