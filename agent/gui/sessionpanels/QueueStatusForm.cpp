@@ -609,8 +609,8 @@ void TQueueFrm::mmiConfigureDomainsClick()
     FShowAllHidden = FmmiConfigureDomains->isChecked();
     TStringGrid* g = sgQueueStatus->Grid;
     if (FShowAllHidden) {
-        g->SetColWidths(1, ShowColumnWidth);
-        resize(width() + ShowColumnWidth, height());
+        g->SetColWidths(1, ShowColumnWidth);  // or its header's width
+        resize(width() + g->ColWidths(1), height());
     } else {
         const int former = g->ColWidths(1);
         g->SetColWidths(1, 0);
