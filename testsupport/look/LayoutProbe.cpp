@@ -191,7 +191,13 @@ private:
         if (!shows && FTicks < 300)
             return;
         const QString shape = Shape();
-        FStable = shape == FLastShape ? FStable + 1 : 0;
+        // A window just mapped may have no size for a moment: the layout rests once every
+        // visible window has one.
+        bool sized = true;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowType() != Qt::ToolTip && w->frameGeometry().isEmpty())
+                sized = false;
+        FStable = shape == FLastShape && sized ? FStable + 1 : 0;
         FLastShape = shape;
         if (shows && FStable < 3 && FTicks < 300)
             return;
