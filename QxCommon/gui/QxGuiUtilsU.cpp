@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QWindow>
 
 #include <cstdlib>
 
@@ -96,6 +97,17 @@ bool ContainsFocus(const QWidget* Control)
 {
     const QWidget* focus = QApplication::focusWidget();
     return Control && focus && (focus == Control || Control->isAncestorOf(focus));
+}
+
+void OpenAboveActiveWindow(QWidget* Window)
+{
+    QWidget* owner = QApplication::activeWindow();
+    if (!Window || !owner || owner == Window || !Window->isWindow())
+        return;
+    Window->winId();  // the native window, to carry its parent
+    owner->winId();
+    if (QWindow* h = Window->windowHandle())
+        h->setTransientParent(owner->windowHandle());
 }
 
 bool TrySetFocus(QWidget* Control)

@@ -52,6 +52,10 @@ bool TrySetFocus(QWidget* Control);
 // is not inserted as well.
 void DiscardPendingChar(QWidget* Control);
 
+// A window of its own opened from the window the user works in (the active one) stays above it:
+// without a parent the window manager may stack it beneath. Call before showing it.
+void OpenAboveActiveWindow(QWidget* Window);
+
 // ---------------------------------------------------------------------------------------------
 // Enabling, stacking, redraw, validation colours
 

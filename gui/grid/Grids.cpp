@@ -478,6 +478,14 @@ void TCustomGrid::resizeEvent(QResizeEvent* Event)
     UpdateEditor();
 }
 
+void TCustomGrid::changeEvent(QEvent* Event)
+{
+    QAbstractScrollArea::changeEvent(Event);
+    // A larger font widens the columns whose headers no longer fit.
+    if (Event->type() == QEvent::FontChange)
+        FitColumnsToHeaders();
+}
+
 bool TCustomGrid::viewportEvent(QEvent* Event)
 {
     if (Event->type() == QEvent::Resize) {

@@ -31,6 +31,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QStyleOption>
@@ -190,7 +191,13 @@ private:
         if (!shows && FTicks < 300)
             return;
         const QString shape = Shape();
-        FStable = shape == FLastShape ? FStable + 1 : 0;
+        // A window just mapped may have no size for a moment: the layout rests once every
+        // visible window has one.
+        bool sized = true;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowType() != Qt::ToolTip && w->frameGeometry().isEmpty())
+                sized = false;
+        FStable = shape == FLastShape && sized ? FStable + 1 : 0;
         FLastShape = shape;
         if (shows && FStable < 3 && FTicks < 300)
             return;
@@ -237,10 +244,30 @@ private:
                 if (w->isVisible() && w->window() == win)
                     CheckWidget(win, w);
         }
+        if (const QByteArray tree = qgetenv("IXO_LOOK_TREE"); !tree.isEmpty())
+            for (const QString& name : QString::fromLatin1(tree).split(QLatin1Char(',')))
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    for (QWidget* w : top->findChildren<QWidget*>(name))
+                        DumpTree(w, 0);
         FLines << (QStringLiteral("done\t") + FLabel + (Shows ? QString() : QStringLiteral("\tmissing")));
         QFile f(FReport);
         if (f.open(QIODevice::Append))
             f.write((FLines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    }
+
+    void DumpTree(QWidget* W, int Depth)
+    {
+        const QRect g = W->geometry();
+        FLines << QStringLiteral("tree\t%1%2 %3,%4 %5x%6 %7%8 min %9x%10 hint %11x%12")
+                      .arg(QString(Depth * 2, QLatin1Char(' ')), Name(W))
+                      .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
+                      .arg(W->isVisible() ? QString() : QStringLiteral("hidden "))
+                      .arg(W->isEnabled() ? QString() : QStringLiteral("disabled "))
+                      .arg(W->minimumSizeHint().width()).arg(W->minimumSizeHint().height())
+                      .arg(W->sizeHint().width()).arg(W->sizeHint().height());
+        for (QObject* o : W->children())
+            if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow())
+                DumpTree(c, Depth + 1);
     }
 
     void CheckWindow(QWidget* Win)
@@ -287,18 +314,27 @@ private:
             const QRect inWin(W->mapTo(Win, QPoint(0, 0)), W->size());
             // What its parents leave of it (a splitter's collapsed pane, a panel pushed below).
             QRect seen = inWin;
-            for (QWidget* p = W->parentWidget(); p && p != Win; p = p->parentWidget())
+            const QWidget* clipper = nullptr;  // the first parent that leaves nothing of it
+            for (QWidget* p = W->parentWidget(); p && p != Win; p = p->parentWidget()) {
                 seen &= QRect(p->mapTo(Win, QPoint(0, 0)), p->size());
+                if (seen.isEmpty() && !clipper)
+                    clipper = p;
+            }
             seen &= Win->rect();
             if (W->width() > 0 && W->height() > 0 && (!Win->rect().contains(inWin.center()) || seen.isEmpty()))
                 Place(Win, W,
-                      QStringLiteral("a focus stop outside its window: %1,%2 %3x%4 in %5x%6")
+                      QStringLiteral("a focus stop outside its window: %1,%2 %3x%4 in %5x%6%7")
                           .arg(inWin.x())
                           .arg(inWin.y())
                           .arg(inWin.width())
                           .arg(inWin.height())
                           .arg(Win->width())
-                          .arg(Win->height()));
+                          .arg(Win->height())
+                          .arg(clipper ? QStringLiteral(" (%1 is %2x%3)")
+                                             .arg(Name(clipper))
+                                             .arg(clipper->width())
+                                             .arg(clipper->height())
+                                       : QString()));
         }
         if (W->width() <= 1 || W->height() <= 1)
             return;
@@ -481,6 +517,12 @@ private:
         if (!t)
             return;
         const QRect seen(Grid->mapToGlobal(QPoint(0, 0)), Grid->size());
+        // A grid wider than its room scrolls sideways: the column at its right edge runs on past
+        // it (its cell is clipped there, its text shows once scrolled to), the others are whole.
+        auto* area = qobject_cast<QAbstractScrollArea*>(Grid);
+        const QScrollBar* sideways = area ? area->horizontalScrollBar() : nullptr;
+        const bool scrolls = sideways && sideways->isVisible() && sideways->maximum() > sideways->value();
+        const int edge = area ? area->viewport()->mapToGlobal(QPoint(area->viewport()->width(), 0)).x() : 0;
         for (int c = 0; c < t->columnCount(); ++c) {
             QAccessibleInterface* h = t->cellAt(0, c);
             if (!h || h->role() != QAccessible::ColumnHeader)
@@ -489,6 +531,8 @@ private:
             const QString text = h->text(QAccessible::Name);
             if (text.isEmpty() || r.width() <= 0 || !seen.intersects(r))
                 continue;
+            if (scrolls && r.right() + 1 >= edge)
+                continue;  // clipped at the edge the grid scrolls past
             // The header text is drawn 3 pixels from the cell's left edge.
             Cut(Win, Grid, text, Fm.horizontalAdvance(text) + 3, r.width());
         }

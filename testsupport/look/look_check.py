@@ -62,6 +62,8 @@ class Probe:
             f = line.split("\t")
             if f[0] == "done":
                 check(len(f) < 3, "%s: %s shows" % (label, expect or "the step"))
+            elif f[0] == "tree":
+                print(line)
             elif f[0] == "win":
                 wins.append(f[1:])
             elif f[0] in ("cut", "end", "place"):
@@ -109,6 +111,7 @@ set passwordEnabled off
 set emailAddress agent1@demo.example
 on setWorkLevel send {[event~ok~"F"]~agentGUIState=[(stateName="ready"~unLock=true)~funList=[<pauseAgent~setWorkLevel~sendMail>]~agentStatusData=[(agentStatus=ready~startStatusTimer=true)]~workLevelData=[(workLevel=queue~customWorkLevel="cwlQueue")]]}
 on activateAgent offer call 7 contactSourceType=inbound Ani=+4681234 customerName="Anna Lind"
+on acceptIncCall grant sendDtmf
 on logoutStatusRequest logout none
 """
 
@@ -148,13 +151,17 @@ def vazad(args):
             (["ctrl+l"], "schedule", "@changed", None),
             (["ctrl+shift+d"], "contact-data", "@changed", None),
             (["ctrl+shift+z"], "phonebook-call", "@changed", ["Escape"]),
-            (["ctrl+t"], "phonebook-admin", "@changed", ["Escape"]),
+            (["ctrl+t"], "phonebook-admin", "@changed", ["alt+F4"]),  # Escape cancels a cut there
             (["F6"], "paused", "", None),
             (["F7"], "offered-call", "@changed", None),
             (["F2"], "answered-call", "@changed", None),
             (["ctrl+n"], "keypad", "@changed", ["Escape"]),
             (["alt+F4"], "log-out", "LogoutFrm", ["Escape"]),
         ]
+        # IXO_LOOK_UNTIL=label stops after that step (a quicker run while mending one window).
+        until = os.environ.get("IXO_LOOK_UNTIL")
+        if until:
+            steps = steps[:[s[1] for s in steps].index(until) + 1]
         for keys, label, expect, close in steps:
             probe.walk(label + "-mark", "@mark", picture=False)
             press(main_win, *keys)

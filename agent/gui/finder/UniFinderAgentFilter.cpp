@@ -81,6 +81,7 @@ void TUniFinderFrm2::CreateAgentFilter()
     cbQueue2->setAccessibleName(lblQueue2->text());
     lblFilterHint = new QLabel(dgbQxFilter);
     lblFilterHint->setObjectName(QStringLiteral("lblFilterHint"));
+    lblFilterHint->setWordWrap(true);
     g->addWidget(lblSub2, 0, 0);
     g->addWidget(cbSub2, 1, 0);
     g->addWidget(lblSkill2, 0, 1);
@@ -281,6 +282,7 @@ void TUniFinderFrm2::UpdateFilterHint(bool IgnoreTabIndex)
     }
     lblFilterHint->setText(t);
     lblFilterHint->setToolTip(t);
+    ArrangeAgentFilter();  // the wrapped hint's lines may need another height
 }
 
 TFilterParams TUniFinderFrm2::FilterParams() const

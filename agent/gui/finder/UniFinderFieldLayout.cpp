@@ -20,11 +20,21 @@ void TUniFinderFrm2::ArrangeFieldEdits()
     QWidget* buttons = btnAddField->parentWidget();
     // From 4 pixels to the buttons' left edge, less 4 per edit: each edit the width still free
     // divided by the edits still to place, the next 4 pixels after it.
+    // Each edit at least as wide as its caption and drop button; the row's least width is theirs
+    // and the buttons' (the panel grows rather than cutting a caption).
     int left = 4;
     int free = buttons->x() - left - 4 * int(FFieldEdit.size());
+    // (Measured on the caption itself: the edit's layout may not have seen a new font yet.)
+    const auto own = [](const TExLabelEdit* E) { return E->EditLabel->sizeHint().width() + E->DropButton->width(); };
+    int least = 0;
+    for (const TExLabelEdit* e : std::as_const(FFieldEdit))
+        least += own(e);
+    pnlFields->setMinimumWidth(left + least + 4 * int(FFieldEdit.size()) + buttons->width() + 4);
     for (int i = 0; i < FFieldEdit.size(); ++i) {
         TExLabelEdit* e = FFieldEdit[i];
-        const int w = std::max(0, free / int(FFieldEdit.size() - i));
+        const int need = own(e);
+        least -= need;
+        const int w = std::max(need, std::min(free - least, free / int(FFieldEdit.size() - i)));
         const int h = e->sizeHint().height();
         e->setGeometry(left, pnlFields->height() - h - 2, w, h);
         free -= w;

@@ -182,10 +182,7 @@ void TUniFinderFrm2::CreateFilterLook()
         o->installEventFilter(watch);
     dgbQxFilter->installEventFilter(new TFilterWatch(
         this, [](QObject*) {},
-        [this] {
-            if (dgbQxFilter->isChecked())
-                ArrangeAgentFilter();
-        }));
+        [this] { ArrangeAgentFilter(); }));
     connect(dgbQxFilter, &QGroupBox::toggled, this, [this](bool) { ArrangeAgentFilter(); });
 
     // The queue box draws the queue's icon and alternate text; its hint is the queue's.
@@ -308,8 +305,10 @@ void TUniFinderFrm2::ArrangeAgentFilter()
 
     // The hint line below everything; the box as high as its content.
     const int bottom = std::max(shpQ2_r->geometry().bottom(), chAndQable->geometry().bottom());
-    lblFilterHint->setGeometry(left, bottom + 4, std::max(0, dgbQxFilter->width() - 2 * left),
-                               lblFilterHint->sizeHint().height());
+    // The hint wraps within the box: its lines as high as they need at the box's width.
+    const int hintW = std::max(0, dgbQxFilter->width() - 2 * left);
+    lblFilterHint->setGeometry(left, bottom + 4, hintW,
+                               std::max(lblFilterHint->heightForWidth(hintW), lblFilterHint->sizeHint().height()));
     dgbQxFilter->setMinimumHeight(lblFilterHint->geometry().bottom() + 6);
 }
 

@@ -137,6 +137,8 @@ void TUniFinderFrm2::CreateLayout()
     sptDetails->setCollapsible(1, true);
     sptDetails->setStretchFactor(0, 1);
     sptDetails->setSizes({1, 0});
+    // Closed, its pages are no focus stops (the splitter only moves a closed pane out of sight).
+    pcDetails->setEnabled(false);
     result->layout()->addWidget(sptDetails);
     sptDetails->handle(1)->setToolTip(QStringLiteral("Drag to show/hide details") + QStringLiteral(" (Ctrl+Alt+X)"));
     qxgPersons->AssociateSplitter(sptDetails->handle(1), QStringLiteral("Details"));
@@ -178,7 +180,9 @@ void TUniFinderFrm2::CreateLayout()
     // At least the design's width, wider where a button's text needs it.
     pnlFunctionButtons->setMinimumWidth(125);
     pnlFunctionButtons->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    new QVBoxLayout(pnlFunctionButtons);
+    // Narrow margins: in a narrow finder the panel is held to its least width, the buttons' texts
+    // take the room the style's margins would.
+    (new QVBoxLayout(pnlFunctionButtons))->setContentsMargins(4, 9, 2, 9);
     rl->addWidget(pnlFunctionButtons);
     // The message area and the buttons give way down to what the operator pane leaves them.
     right->setMinimumWidth(OperatorRightReserve);

@@ -140,6 +140,8 @@ TMailReadPanel::TMailReadPanel(TPanelManager* Owner) : TMailBasePanel(Owner, QSt
     pnlNote->setObjectName(QStringLiteral("pnlNote"));
     connect(note, &QPushButton::clicked, this, [this] { ViewHTML(); });
     pnlNote->setToolTip(PlainToolTip(NoteHint));
+    // Read out whole, without the tool tip's markup.
+    pnlNote->setAccessibleDescription(QString(NoteHint).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
     pumEdit->addSeparator();
     actViewHTML = pumEdit->addAction(QStringLiteral("View as HTML"), this, [this] { ViewHTML(); });
     actViewHTML->setObjectName(QStringLiteral("actViewHTML"));

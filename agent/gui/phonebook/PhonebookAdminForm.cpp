@@ -187,6 +187,7 @@ TPhonebookAdminFrm& ShowPhonebookAdminWindow(TAgentUser& User)
 {
     if (!GWindow)
         GWindow = new TPhonebookAdminFrm(User);
+    OpenAboveActiveWindow(GWindow);
     GWindow->show();
     GWindow->raise();
     GWindow->activateWindow();

@@ -14,6 +14,7 @@
 
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxExceptionU.h"
+#include "QxCommon/gui/QxGuiUtilsU.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -213,6 +214,7 @@ void TPhonebookCallFrm::Open(QObject* Recipient)
         FreePhonebooks();
         return;
     }
+    OpenAboveActiveWindow(this);
     show();
     raise();
     activateWindow();

@@ -454,6 +454,9 @@ void TClientSettingsFrm::OnCreate()
     if (const TStringList* all = FMailAddresses->GetForAccount(QString()))
         for (int i = 0; i < all->Count(); ++i)
             cbUfEmailFromAddress->addItem((*all)[i]);
+    // With their choices in, no box is narrower than its longest one (the panel scrolls sideways).
+    for (QComboBox* c : pnlSettings->findChildren<QComboBox*>())
+        c->setMinimumWidth(c->sizeHint().width());
 
     if (TAgentUser* user = SessionUser())
         user->UpdateClientConfigurations();

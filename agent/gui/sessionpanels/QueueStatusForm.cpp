@@ -18,6 +18,7 @@
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
@@ -608,8 +609,8 @@ void TQueueFrm::mmiConfigureDomainsClick()
     FShowAllHidden = FmmiConfigureDomains->isChecked();
     TStringGrid* g = sgQueueStatus->Grid;
     if (FShowAllHidden) {
-        g->SetColWidths(1, ShowColumnWidth);
-        resize(width() + ShowColumnWidth, height());
+        g->SetColWidths(1, ShowColumnWidth);  // or its header's width
+        resize(width() + g->ColWidths(1), height());
     } else {
         const int former = g->ColWidths(1);
         g->SetColWidths(1, 0);
@@ -667,7 +668,19 @@ void TQueueFrm::showEvent(QShowEvent* Event)
         FGlue = StringToGluePos(reg.GetQueueStatusGlue());
         const int w = reg.GetQueueStatusWidth();
         const int h = reg.GetQueueStatusHeight();
-        resize(w > 0 ? w : DefaultFormWidth, h > 0 ? h : DefaultFormHeight);
+        // Never stored: as wide as its columns (their headers whole), within the screen.
+        int width = w > 0 ? w : DefaultFormWidth;
+        if (w <= 0) {
+            const TStringGrid* g = sgQueueStatus->Grid;
+            int columns = 0;
+            for (int c = 0; c < g->ColCount(); ++c)
+                if (g->ColWidths(c) > 0)
+                    columns += g->ColWidths(c) + g->GridLineWidth();
+            width = std::max(width, columns + (this->width() - g->viewport()->width()));
+            if (const QScreen* s = screen())
+                width = std::min(width, s->availableGeometry().width());
+        }
+        resize(width, h > 0 ? h : DefaultFormHeight);
         FXPos = reg.GetQueueStatusXPos();
         FYPos = reg.GetQueueStatusYPos();
         SetPosition(true);

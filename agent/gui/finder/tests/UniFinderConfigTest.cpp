@@ -155,8 +155,9 @@ TEST_F(UniFinderConfig, TheNextLogInFindsTheFinderAsItWasLeft)
     expected.removeAt(2);
     expected.prepend(-1);
     EXPECT_EQ(ColumnIds(*panel), expected);
-    EXPECT_EQ(panel->qxgPersons->Grid->ColWidths(1), 70);
-    EXPECT_EQ(panel->qxgPersons->Grid->ColWidths(2), 111);
+    // The stored widths, never narrower than their headers.
+    EXPECT_EQ(panel->qxgPersons->Grid->ColWidths(1), panel->qxgPersons->Grid->HeaderFloor(1, 70));
+    EXPECT_EQ(panel->qxgPersons->Grid->ColWidths(2), panel->qxgPersons->Grid->HeaderFloor(2, 111));
 }
 
 TEST_F(UniFinderConfig, ASectionWithoutASizeRestoresOnlyTheFilterAndPhoneticNeedsMarvin)

@@ -298,8 +298,9 @@ TEST_F(QueueStatusWindow, HidingByMenuConfigureModeAndTheResetDialog)
     const int width = Frm->width();
     Frm->FmmiConfigureDomains->trigger();
     EXPECT_TRUE(Frm->ShowAllHidden());
-    EXPECT_EQ(Frm->width(), width + 20);
-    EXPECT_EQ(Grid()->Grid->ColWidths(1), 20);
+    // The Show column: its box, or its header's text where that is wider.
+    EXPECT_GE(Grid()->Grid->ColWidths(1), 20);
+    EXPECT_EQ(Frm->width(), width + Grid()->Grid->ColWidths(1));
     EXPECT_EQ(Rows().size(), rows);
     EXPECT_EQ(Grid()->Cells(1, RowOf(QStringLiteral("Callbacks"))), QStringLiteral(" "));
     // Ticking Show brings it back.
@@ -382,9 +383,15 @@ TEST_F(QueueStatusWindow, PlaceColumnsAndGridLinesGoRoundTheRegistryAndCache)
     reg.SetQueueStatusXPos(40);
     reg.SetQueueStatusYPos(60);
     Open();
-    EXPECT_EQ(Frm->size(), QSize(340, 170));
+    // No width stored: at least the default width, and wide enough for every column.
+    EXPECT_EQ(Frm->height(), 170);
+    EXPECT_GE(Frm->width(), 340);
     EXPECT_EQ(Grid()->Grid->ColWidths(0), 35);
     EXPECT_EQ(Grid()->Grid->ColWidths(4), 77);
+    int columns = 0;
+    for (int c = 0; c < Grid()->Grid->ColCount(); ++c)
+        columns += std::max(0, Grid()->Grid->ColWidths(c));
+    EXPECT_GT(Frm->width(), columns);
     EXPECT_EQ(Host.MovedGlue, gpNone);
     EXPECT_EQ(Host.MovedOffsets, QPoint(40, 60));
     Frm->resize(400, 200);

@@ -435,7 +435,8 @@ TEST_F(StatisticsPanels, UpdateKeepsTheAgentAndANarrowPanelKeepsTheCommentColumn
     Window->resize(120, 800);
     QCoreApplication::processEvents();
     p->FitAgentColumns();
-    EXPECT_EQ(p->cggAgents->Grid->ColWidths(6), 64);
+    // The least comment width, or its header's where that is wider.
+    EXPECT_EQ(p->cggAgents->Grid->ColWidths(6), p->cggAgents->Grid->HeaderFloor(6, 64));
 }
 
 TEST_F(StatisticsPanels, OverviewFailuresAreLoggedAndShown)

@@ -143,7 +143,8 @@ TEST_F(VazadFinder, TheNextLogInFindsTheFinderAsItWasLeft)
     ASSERT_NE(finder, nullptr);
     EXPECT_TRUE(finder->dgbQxFilter->isChecked());
     EXPECT_TRUE(finder->Config().Sized);
-    EXPECT_EQ(finder->qxgPersons->Grid->ColWidths(1), 77);
+    // The stored width, never narrower than its header.
+    EXPECT_EQ(finder->qxgPersons->Grid->ColWidths(1), finder->qxgPersons->Grid->HeaderFloor(1, 77));
     QStringList captions;
     for (const TQxObject* o : finder->VisibleCols())
         captions << o->GuiName();
