@@ -126,3 +126,7 @@ set(IXO_NO_UNITY_sim_ccserver
   sim/ccserver/CcSpell.cpp
   sim/ccserver/CcWaitingListModel.cpp
   sim/ccserver/CcWaitingLists.cpp)
+# The tests' main() stays an object of its own in the library: a program with its own main (the
+# benchmarks) links the library's other objects without it.
+set(IXO_NO_UNITY_testsupport
+  testsupport/TestMain.cpp)
