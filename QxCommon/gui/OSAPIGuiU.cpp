@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <qpa/qplatformwindow.h>
@@ -66,17 +67,65 @@ TQtTaskbarFlash QtFlash;
 ITaskbarFlash* CurrentFlash = &QtFlash;
 } // namespace
 
+namespace {
+// "Until the window is activated", as the flash promises: a window manager drops a call for
+// attention made while the window has the focus, and Qt makes none while a dialog of the window
+// has it (the box that tells why, say). The watch asks on the platform window once the window
+// itself has lost the focus, checking each second, and ends when the window is activated after
+// that or the flash is stopped.
+class TAttentionWatch : public QObject {
+public:
+    explicit TAttentionWatch(QWindow* Window) : QObject(Window), FWindow(Window)
+    {
+        FTimer.setInterval(1000);
+        QObject::connect(&FTimer, &QTimer::timeout, this, [this] { Tick(); });
+        FTimer.start();
+        Tick();
+    }
+
+private:
+    void Tick()
+    {
+        QPlatformWindow* platform = FWindow->handle();
+        if (!platform)
+            return;
+        if (QGuiApplication::focusWindow() == FWindow) {
+            if (FAsked)
+                deleteLater();  // seen: the activation cleared the alert
+            return;
+        }
+        if (!FAsked) {
+            platform->setAlertState(false);
+            platform->setAlertState(true);
+            FAsked = true;
+        }
+    }
+
+    QWindow* FWindow;
+    QTimer FTimer;
+    bool FAsked = false;
+};
+
+TAttentionWatch* AttentionWatchOf(QWindow* Window)
+{
+    return Window->findChild<TAttentionWatch*>(QString(), Qt::FindDirectChildrenOnly);
+}
+} // namespace
+
 void TQtTaskbarFlash::Flash(QWidget* Form, bool On)
 {
     if (!Form)
         return;
     QWindow* window = Form->window()->windowHandle();
-    if (!window)
+    if (!window || !window->handle())
         return;
-    if (On)
-        window->alert(0);
-    else if (QPlatformWindow* platform = window->handle())
-        platform->setAlertState(false);
+    if (On) {
+        if (!AttentionWatchOf(window))
+            new TAttentionWatch(window);
+        return;
+    }
+    delete AttentionWatchOf(window);
+    window->handle()->setAlertState(false);
 }
 
 void SetTaskbarFlash(ITaskbarFlash* Flash) { CurrentFlash = Flash ? Flash : &QtFlash; }

@@ -41,7 +41,8 @@ public:
     virtual void Flash(QWidget* Form, bool On) = 0;
 };
 
-// On: the window's alert until it is activated; off: the platform window's alert state cleared,
+// On: the window's alert until it is activated (asked again once the window has lost the focus);
+// off: the platform window's alert state cleared,
 // since Qt has no public call that ends an alert. Nothing for a form without a native window.
 class TQtTaskbarFlash : public ITaskbarFlash {
 public:

@@ -12,6 +12,7 @@
 #include "agent/gui/main/MainImagesU.h"
 
 #include "platform/shell/ShellU.h"
+#include "QxCommon/gui/OSAPIGuiU.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -432,12 +433,9 @@ void TMainFrm::StartPing()
 
 void TMainFrm::FlashTaskbar(bool On)
 {
-    QWindow* w = windowHandle();
-    if (!w)
-        return;
-    // Qt has no public stop of the alert; off is the next activation's business.
-    if (On)
-        QApplication::alert(this, 0);
+    // The window system's flash itself (the recording one of the tests is for the contacts'
+    // alerts): on until the window is activated, off at once.
+    TQtTaskbarFlash().Flash(this, On);
 }
 
 void TMainFrm::ApplicationDeactivate()
