@@ -7,8 +7,8 @@ Then Shift+Ctrl+T opens an SMS panel and Send sends it to two numbers. Arguments
 ixo-sim-contactcentre, ixo-reg. Exits non-zero with the failed checks."""
 import sys
 
-from vazad_checks import (Atspi, PROCS, application, check, click, find, has, named, press, received, run,
-                          start_simulator, start_vazad, start_window_manager, stop, text_of, wait_until,
+from vazad_checks import (Atspi, PROCS, check, click, find, has, named, press, received, run,
+                          start_simulator, start_vazad_ready, stop, text_of, wait_until,
                           work_folder)
 import vazad_checks
 
@@ -48,13 +48,11 @@ def main():
     procs = PROCS
     try:
         start_simulator(sim, reg, work, env)
-        start_window_manager(procs)
         run("setxkbmap", "us")
-        vz, main_win = start_vazad(vazad, env, procs)
-        if main_win is None:
-            return 1
-        app = application(vz.pid)
-        if app is None:
+        # The first start's notice answered first: it comes up in front of the window at a time
+        # of its own and would take the keys sent there.
+        vz, main_win, app = start_vazad_ready(vazad, env, procs)
+        if main_win is None or app is None:
             return 1
         wait_until(lambda: [l for l in open(work + "/sim.log", errors="replace") if l.startswith("ccs sent")
                             and "sendDtmf~sendSms" in l], "the pad's and the SMS's functions granted")
