@@ -89,8 +89,8 @@ TEST_F(MainFormModelAnswers, WorkLevelWrapupDomainsAndLogoutEndTheirWaits)
     EXPECT_EQ(Frm->Dialogs,
               QStringList{"There are contacts in queue or waiting list and you are the only agent left serving them."
                           "\r\n\r\nExit Ixo Vazad?"});
-    // Each close query pauses: the one that asked and the one the answer brought.
-    EXPECT_EQ(Answered(QStringLiteral("pauseAgent")), 2);
+    // The agent is paused once: the close the answer brings goes on from the question already out.
+    EXPECT_EQ(Answered(QStringLiteral("pauseAgent")), 1);
     EXPECT_EQ(Answered(QStringLiteral("logoutStatusRequest")), 1);
 }
 

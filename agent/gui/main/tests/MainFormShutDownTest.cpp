@@ -97,7 +97,8 @@ TEST_F(MainFormShutDown, AFailedSessionSaveStillEndsTheProgram)
     ASSERT_TRUE(Log.Started());
     Win()->SessionSaveFails = true;
     Frm->close();
-    EXPECT_TRUE(W.App.Terminated());
+    // The close asks its question after the window has returned to its event loop.
+    ASSERT_TRUE(waitFor([this] { return W.App.Terminated(); }));
     // The steps after the failed one ran: the agent unregistered, once.
     ASSERT_TRUE(Server.WaitForCount(QStringLiteral("unregister"), 1));
     waitFor([this] { return Server.Count(QStringLiteral("unregister")) > 1; }, std::chrono::milliseconds(200));

@@ -541,13 +541,23 @@ TEST_F(WebPanels, CoBrowseWithoutBaseTellsTheAgent)
     Frm->Action(QStringLiteral("actCoBrowse"))->trigger();
     SetShellOpener(nullptr);
     EXPECT_TRUE(opener.Opened.isEmpty());
+    // Notices open one after the other (the log-in's message first): each read and closed in turn
+    // until the co-browsing one shows.
+    const QString missing = QStringLiteral("Configuration to initiate co-browsing without a session key is "
+                                           "missing. Please contact your system administrator.[14067]");
     QStringList notices;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* f = qobject_cast<TInformationFrm*>(w); f && f->isVisible())
-            notices << f->Lines();
-    EXPECT_TRUE(notices.contains(QStringLiteral("Configuration to initiate co-browsing without a session key is "
-                                                "missing. Please contact your system administrator.[14067]")))
-        << notices.join(QLatin1Char('|')).toStdString();
+    const bool shown = waitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<TInformationFrm*>(w); f && f->isVisible()) {
+                const QString lines = f->Lines();
+                if (lines == missing)
+                    return true;
+                notices << lines;
+                f->close();
+            }
+        return false;
+    });
+    EXPECT_TRUE(shown) << notices.join(QLatin1Char('|')).toStdString();
 }
 
 // A configured browser that is not installed: both entries logged, then the desktop's opener.
