@@ -13,6 +13,7 @@
 #include "agent/gui/mailpanels/PageSetupFormU.h"
 #include "agent/gui/writing/SpellCheckFormU.h"
 #include "agent/gui/writing/WritingHostU.h"
+#include "gui/dialogs/InformationForm.h"
 #include "gui/typing/ExRichEdit.h"
 #include "sim/ccserver/CcLargeData.h"
 #include "sim/ccserver/CcMail.h"
@@ -208,6 +209,14 @@ TEST_F(VazadMailTools, TheToolBarFollowsTheFormatAndItsShortcutsDoNothingInPlain
     EXPECT_TRUE(bold->isVisible() && bold->isEnabled());
     EXPECT_TRUE(format->isChecked());
 
+    // The start's notices (the log-in message) open above the window with the focus: answered
+    // first, or the window's shortcuts would not be its own.
+    ASSERT_TRUE(waitFor([] {
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<TInformationFrm*>(t); f && f->isVisible())
+                f->close();
+        return !QApplication::activeModalWidget() || !qobject_cast<TInformationFrm*>(QApplication::activeModalWidget());
+    }));
     w->window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
     w->Editor()->setFocus();
