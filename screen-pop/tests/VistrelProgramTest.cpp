@@ -162,6 +162,9 @@ int PostForm(int Port, const std::string& Body)
 // to within 10% of its resting size.
 TEST_F(VistrelProgramTest, MemoryReturnsToItsRestingSizeAfterLargeRequests)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator holds freed memory in quarantine: the RSS says nothing here";
+#endif
     StartFirst();
     const qint64 pid = first.processId();
     // At rest: one small pop handled, so the pop worker runs.
@@ -195,6 +198,9 @@ TEST_F(VistrelProgramTest, MemoryReturnsToItsRestingSizeAfterLargeRequests)
 // off (no answer, or 400).
 TEST_F(VistrelProgramTest, LargeFormsAtOnceStayUnderTheMemoryLimit)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator holds freed memory in quarantine: the RSS says nothing here";
+#endif
     StartFirst();
     const qint64 pid = first.processId();
     ASSERT_EQ(PostForm(port, PopForm(Chunk("0", "true", Base64(ContactData("R", "answer"))))), 200);
