@@ -13,6 +13,9 @@
 #include <QProcess>
 #include <QTcpSocket>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace poptest {
 
 inline bool PortOpen(int Port)
@@ -28,9 +31,11 @@ inline bool VistrelOnTheBus()
 }
 
 // Starts Program in P (its errors on ours) and waits until it listens on Port and owns its name.
+// The program ends with the test: a test that dies leaves no listener holding the runner's output.
 inline ::testing::AssertionResult StartServingProgram(QProcess& P, const QString& Program, int Port)
 {
     P.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    P.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     P.start(Program, {});
     if (!P.waitForStarted())
         return ::testing::AssertionFailure() << "not started";

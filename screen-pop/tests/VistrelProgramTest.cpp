@@ -38,6 +38,17 @@ using namespace poptest;
 
 namespace {
 
+// Under a sanitizer the resident size measures its runtime (AddressSanitizer's quarantine keeps
+// freed memory, ThreadSanitizer's shadow grows with every byte touched and slows the large
+// requests many times over): the memory cases say nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char* kSanitizedMemory = "AddressSanitizer holds freed memory in quarantine";
+#elif defined(__SANITIZE_THREAD__)
+constexpr const char* kSanitizedMemory = "ThreadSanitizer's shadow memory counts in the resident size";
+#else
+constexpr const char* kSanitizedMemory = nullptr;
+#endif
+
 const QString Program = QStringLiteral(VISTREL_PROGRAM);
 
 QVariantList Call(automation::IAutomationObject& O, const QString& Method, const QVariantList& In = {})
@@ -162,9 +173,8 @@ int PostForm(int Port, const std::string& Body)
 // to within 10% of its resting size.
 TEST_F(VistrelProgramTest, MemoryReturnsToItsRestingSizeAfterLargeRequests)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer's allocator holds freed memory in quarantine: the RSS says nothing here";
-#endif
+    if (kSanitizedMemory)
+        GTEST_SKIP() << kSanitizedMemory;
     StartFirst();
     const qint64 pid = first.processId();
     // At rest: one small pop handled, so the pop worker runs.
@@ -198,9 +208,8 @@ TEST_F(VistrelProgramTest, MemoryReturnsToItsRestingSizeAfterLargeRequests)
 // off (no answer, or 400).
 TEST_F(VistrelProgramTest, LargeFormsAtOnceStayUnderTheMemoryLimit)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer's allocator holds freed memory in quarantine: the RSS says nothing here";
-#endif
+    if (kSanitizedMemory)
+        GTEST_SKIP() << kSanitizedMemory;
     StartFirst();
     const qint64 pid = first.processId();
     ASSERT_EQ(PostForm(port, PopForm(Chunk("0", "true", Base64(ContactData("R", "answer"))))), 200);
