@@ -17,6 +17,7 @@
 #include "gui/typing/ExRichEdit.h"
 
 #include "../support/GuiBenchMain.h"
+#include "bench/mailpanels/ShownReader.h"
 #include "../support/SampleMail.h"
 
 #include <QElapsedTimer>
@@ -74,15 +75,11 @@ void BM_ReaderLastPieceToPainted(benchmark::State& State)
         return;
     }
     TPanelManager mgr;
-    mgr.Initialize(1);
-    auto* reader = qobject_cast<TMailReadPanel*>(
-        mgr.RegisterPanel(PanelClass<TMailReadPanel>(), QStringLiteral("MailReader"), nullptr, ppRRBal, false));
+    TMailReadPanel* reader = mailbench::ShownReader(mgr);
     if (!reader) {
         State.SkipWithError("no panel");
         return;
     }
-    mgr.resize(800, 600);
-    mgr.show();
     for (auto _ : State) {
         State.PauseTiming();
         reader->SetLoading(true);

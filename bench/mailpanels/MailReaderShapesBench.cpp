@@ -20,6 +20,7 @@
 #include "gui/typing/ExRichEdit.h"
 
 #include "../support/GuiBenchMain.h"
+#include "bench/mailpanels/ShownReader.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
@@ -164,15 +165,11 @@ void Reader(benchmark::State& State, const std::function<QByteArray()>& Make)
         return;
     }
     TPanelManager mgr;
-    mgr.Initialize(1);
-    auto* reader = qobject_cast<TMailReadPanel*>(
-        mgr.RegisterPanel(PanelClass<TMailReadPanel>(), QStringLiteral("MailReader"), nullptr, ppRRBal, false));
+    TMailReadPanel* reader = mailbench::ShownReader(mgr);
     if (!reader) {
         State.SkipWithError("no panel");
         return;
     }
-    mgr.resize(800, 600);
-    mgr.show();
     QCoreApplication::processEvents();
     // Once before: what the first reading sets up for good (fonts, tables) is not the mail's.
     for (const auto& p : pieces)

@@ -1,5 +1,5 @@
 #pragma once
-// What the telephony benchmarks share: a steady clock in microseconds, the clock a bench moves,
+// What the telephony benchmarks share: hives of their own, a steady clock in microseconds, the clock a bench moves,
 // percentiles, the process's thread count, and the arrival times at the
 // simulated server by identifier, recorded as the server takes each message in (a copy of the
 // server's whole record per look-up grows with the run and skews nothing measured, but makes
@@ -8,6 +8,8 @@
 #include "sim/ccserver/CcServer.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <QString>
 
@@ -21,6 +23,20 @@
 #include <vector>
 
 namespace telephonybench {
+
+// Registry hives in a scratch folder for the bench's lifetime: a bench never touches the real settings.
+class TBenchHives {
+public:
+    TBenchHives()
+    {
+        qputenv("IXO_REGISTRY_HKCU", QFile::encodeName(FDir.filePath(QStringLiteral("HKCU.reg"))));
+        qputenv("IXO_REGISTRY_HKLM", QFile::encodeName(FDir.filePath(QStringLiteral("HKLM.reg"))));
+    }
+    QString Folder() const { return FDir.path(); }
+
+private:
+    QTemporaryDir FDir;
+};
 
 // The clock the bench moves.
 class TBenchClock final : public IQxClock {

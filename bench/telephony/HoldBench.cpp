@@ -26,7 +26,6 @@
 #include "bench/telephony/BenchArrivals.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <thread>
@@ -146,9 +145,7 @@ int main(int argc, char** argv)
     bool numeric = false;
     const int given = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt(&numeric) : 0;
     const int rounds = numeric && given > 0 ? given : 1000;
-    QTemporaryDir dir;
-    qputenv("IXO_REGISTRY_HKCU", QFile::encodeName(dir.filePath(QStringLiteral("HKCU.reg"))));
-    qputenv("IXO_REGISTRY_HKLM", QFile::encodeName(dir.filePath(QStringLiteral("HKLM.reg"))));
+    const telephonybench::TBenchHives hives;
     TQxMasterLogger master;
     // Each cell: p50 / p99 in milliseconds; the ratios are of the p99s.
     std::printf("| family | floor | muteCall->lineHold | ONHOLD->callMuted | unmuteCall->lineUnhold | "
@@ -169,7 +166,7 @@ int main(int argc, char** argv)
             TArrivals arrivals;
             server.SetOnReceived([&arrivals](const ccsim::TCcRecord& R) { arrivals.Add(R); });
             ccsim::TCcTelephony tel(server);
-            if (!RunLine(provider, socket, rounds, dir.path(), server, tel, arrivals, socket ? sock : in)) {
+            if (!RunLine(provider, socket, rounds, hives.Folder(), server, tel, arrivals, socket ? sock : in)) {
                 std::printf("| %s | a %s run did not go through |\n", qPrintable(provider), socket ? "socket" : "in-process");
                 return 1;
             }

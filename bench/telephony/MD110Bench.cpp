@@ -27,7 +27,6 @@
 #include "bench/telephony/BenchArrivals.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
@@ -172,9 +171,7 @@ int main(int argc, char** argv)
     };
     const int inquiries = number(1, 2000);
     const int messages = number(2, 100000);
-    QTemporaryDir dir;
-    qputenv("IXO_REGISTRY_HKCU", QFile::encodeName(dir.filePath(QStringLiteral("HKCU.reg"))));
-    qputenv("IXO_REGISTRY_HKLM", QFile::encodeName(dir.filePath(QStringLiteral("HKLM.reg"))));
+    const telephonybench::TBenchHives hives;
     TQxMasterLogger master;
     ccsim::TCcServer server;
     if (!server.Listen())

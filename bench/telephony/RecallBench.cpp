@@ -20,7 +20,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
@@ -147,9 +146,7 @@ int main(int argc, char** argv)
     int rounds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt(&number) : 0;
     if (!number || rounds <= 0)
         rounds = 2000;
-    QTemporaryDir dir;
-    qputenv("IXO_REGISTRY_HKCU", QFile::encodeName(dir.filePath(QStringLiteral("HKCU.reg"))));
-    qputenv("IXO_REGISTRY_HKLM", QFile::encodeName(dir.filePath(QStringLiteral("HKLM.reg"))));
+    const telephonybench::TBenchHives hives;
     TQxMasterLogger master;
     ccsim::TCcServer server;
     if (!server.Listen())

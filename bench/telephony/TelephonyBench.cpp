@@ -19,7 +19,6 @@
 #include "bench/telephony/BenchArrivals.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -68,9 +67,7 @@ int main(int argc, char** argv)
     bool numeric = false;
     const int given = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt(&numeric) : 0;
     const int iterations = numeric && given > 0 ? given : 10000;
-    QTemporaryDir dir;
-    qputenv("IXO_REGISTRY_HKCU", QFile::encodeName(dir.filePath(QStringLiteral("HKCU.reg"))));
-    qputenv("IXO_REGISTRY_HKLM", QFile::encodeName(dir.filePath(QStringLiteral("HKLM.reg"))));
+    const telephonybench::TBenchHives hives;
     TQxMasterLogger master;
     ccsim::TCcServer server;
     if (!server.Listen())

@@ -22,7 +22,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -196,9 +195,7 @@ int main(int argc, char** argv)
     };
     const int alternates = number(1, 10000);
     const int transfers = number(2, 1000);
-    QTemporaryDir dir;
-    qputenv("IXO_REGISTRY_HKCU", QFile::encodeName(dir.filePath(QStringLiteral("HKCU.reg"))));
-    qputenv("IXO_REGISTRY_HKLM", QFile::encodeName(dir.filePath(QStringLiteral("HKLM.reg"))));
+    const telephonybench::TBenchHives hives;
     TQxMasterLogger master;
     ccsim::TCcServer server;
     if (!server.Listen())

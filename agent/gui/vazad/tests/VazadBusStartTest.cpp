@@ -40,27 +40,22 @@ class VazadBusStart : public ::testing::TestWithParam<TBusStartCase> {};
 
 TEST_P(VazadBusStart, TheBusStartsTheProgramWhichEndsAtItsClientsLastRelease)
 {
-    TTempHives hives;
-    TempFolder runtime;
-    // The bus daemon hands its environment to the programs it starts.
-    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
-    TVazadPeers peers;
-    ASSERT_TRUE(peers.Start(runtime));
+    TVazadScratch s;
+    ASSERT_TRUE(s.Peers.Start(s.Runtime));
     if (GetParam().RealWindow) {
         // The window's boxes wait for a user: no password-expiry question at the log-in.
-        ccsim::TCcSettings st = peers.Cc.Settings();
+        ccsim::TCcSettings st = s.Peers.Cc.Settings();
         st.PasswordEnabled = false;
-        peers.Cc.SetSettings(st);
+        s.Peers.Cc.SetSettings(st);
         TQxRegistry().SetLogLevel(QStringLiteral("Debug"));
     }
 
-    TPrivateBus bus(runtime.path(QStringLiteral("bus")));
+    TPrivateBus bus(s.Runtime.path(QStringLiteral("bus")));
     ASSERT_TRUE(bus.Up());
     // What the installed activation file starts, with the test's log-in and a record of the run.
-    const QString pidFile = runtime.path(QStringLiteral("vazad.pid"));
-    const QString outFile = runtime.path(QStringLiteral("vazad.out"));
-    const QString script = runtime.path(QStringLiteral("vazad.sh"));
+    const QString pidFile = s.Runtime.path(QStringLiteral("vazad.pid"));
+    const QString outFile = s.Runtime.path(QStringLiteral("vazad.out"));
+    const QString script = s.Runtime.path(QStringLiteral("vazad.sh"));
     WriteText(script, QStringLiteral("#!/bin/sh\necho $$ > '%1'\nexec '%2' -automation -autoregister -l agent1 -p secret -e 1001 "
                                      ">'%3' 2>&1\n")
                           .arg(pidFile, GetParam().RealWindow ? QStringLiteral(VAZAD_WINDOW_PROGRAM) : QStringLiteral(VAZAD_PROGRAM), outFile)
@@ -93,7 +88,7 @@ TEST_P(VazadBusStart, TheBusStartsTheProgramWhichEndsAtItsClientsLastRelease)
     auto loggedIn = [&] {
         if (!GetParam().RealWindow)
             return output().contains(QStringLiteral("start: logged in as agent1"));
-        QDirIterator it(runtime.path(QStringLiteral("logs")), QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(s.Runtime.path(QStringLiteral("logs")), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile f(it.next());
             if (f.open(QIODevice::ReadOnly) && f.readAll().contains("mainFrm visible"))
@@ -106,7 +101,7 @@ TEST_P(VazadBusStart, TheBusStartsTheProgramWhichEndsAtItsClientsLastRelease)
     // The program logs in behind the object; its loop then runs.
     ASSERT_TRUE(waitFor(loggedIn, std::chrono::milliseconds(60000)))
         << output().toStdString() << [&] {
-               QFile f(runtime.path(QStringLiteral("logs/Vazad_agent1_AgentGUI_1.log")));
+               QFile f(s.Runtime.path(QStringLiteral("logs/Vazad_agent1_AgentGUI_1.log")));
                return f.open(QIODevice::ReadOnly) ? f.readAll().right(3000).toStdString() : std::string();
            }();
     bool pidOk = false;
@@ -135,7 +130,7 @@ TEST_P(VazadBusStart, TheBusStartsTheProgramWhichEndsAtItsClientsLastRelease)
     EXPECT_FALSE(bus.Owned(QStringLiteral("QxAgent.TQxAgentCOM")));
     // The last release of a logged-in agent saves and unregisters it at the server.
     if (GetParam().ReleaseAfterLogIn) {
-        EXPECT_EQ(peers.Cc.Count(QStringLiteral("unregister")), 1);
+        EXPECT_EQ(s.Peers.Cc.Count(QStringLiteral("unregister")), 1);
     }
 }
 

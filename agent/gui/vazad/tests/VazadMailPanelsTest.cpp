@@ -176,6 +176,8 @@ protected:
     TMailReadPanel* Reader() const { return Panel<TMailReadPanel>(QStringLiteral("MailReader")); }
     TMailWritePanel* Writer(int Id) const { return Panel<TMailWritePanel>(QStringLiteral("MailWriter%1").arg(Id)); }
     TMailWritePanel* WritableReply(const QStringList& Functions, bool OnServer = false);
+    // Mail Id on the "support" account as the agent's only contact, with these functions.
+    void Present(int Id, const QStringList& Functions);
     // The identifiers the server received since Mark (its record count then).
     QStringList IdsSince(size_t Mark) const
     {
@@ -208,6 +210,13 @@ ccsim::TCcContact MailContact(int Id, const char* Entrance, const char* Status =
               {QStringLiteral("emailHdrFrom"), QLatin1String(From)},
               {QStringLiteral("emailHdrTo"), QStringLiteral("support@example.com")}};
     return c;
+}
+
+void VazadMailPanels::Present(int Id, const QStringList& Functions)
+{
+    Model.SetContacts({MailContact(Id, "support")});
+    Model.SetExtraFunctions(Functions);
+    Apply(std::vector{MailContact(Id, "support")}, Functions);
 }
 
 ccsim::TCcContact CallContact(int Id, const char* Type = "inbound", const char* Status = "active", int Paired = 0)
@@ -490,9 +499,7 @@ TEST_F(VazadMailPanels, ReplyAllIsSavedThenSentWithItsThreading)
     Mail.AddMail(5, CustomerMail());
     Mail.SetOutbox(Folder.path(QStringLiteral("outbox")));
     Start();
-    Model.SetContacts({MailContact(5, "support")});
-    Model.SetExtraFunctions({"showMail", "getMail", "sendReplyMail"});
-    Apply(std::vector{MailContact(5, "support")}, {"showMail", "getMail", "sendReplyMail"});
+    Present(5, {"showMail", "getMail", "sendReplyMail"});
     TMailReadPanel* r = Reader();
     ASSERT_TRUE(r);
     ASSERT_TRUE(waitFor([&] { return r->MimeLoaded(); }));
@@ -546,9 +553,7 @@ TEST_F(VazadMailPanels, AFailedSendKeepsTheWriterOpen)
 {
     Mail.AddMail(5, CustomerMail());
     Start();
-    Model.SetContacts({MailContact(5, "support")});
-    Model.SetExtraFunctions({"showMail", "getMail", "sendReplyMail"});
-    Apply(std::vector{MailContact(5, "support")}, {"showMail", "getMail", "sendReplyMail"});
+    Present(5, {"showMail", "getMail", "sendReplyMail"});
     TMailReadPanel* r = Reader();
     ASSERT_TRUE(r && waitFor([&] { return r->MimeLoaded(); }));
     r->ReplyButton()->click();
@@ -579,9 +584,7 @@ TEST_F(VazadMailPanels, ParkingSavesTheReplyFirstAndItComesBack)
     Right(QStringLiteral("parkEmail"));
     Start();
     const QStringList functions{"showMail", "getMail", "sendReplyMail", "showMailReply", "parkContact"};
-    Model.SetContacts({MailContact(5, "support")});
-    Model.SetExtraFunctions(functions);
-    Apply(std::vector{MailContact(5, "support")}, functions);
+    Present(5, functions);
     TMailWritePanel* w = Writer(5);
     ASSERT_TRUE(w);
     ASSERT_TRUE(waitFor([&] { return !w->IsLoading() && !w->ReadOnly(); }));
@@ -698,9 +701,7 @@ TEST_F(VazadMailPanels, TheReaderMarksThePicturesOfItsHtml)
            "Content-Disposition: inline; filename=\"logo.png\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
            "iVBORw0KGgo=\r\n--r--\r\n");
     Start();
-    Model.SetContacts({MailContact(6, "support")});
-    Model.SetExtraFunctions({"showMail", "getMail"});
-    Apply(std::vector{MailContact(6, "support")}, {"showMail", "getMail"});
+    Present(6, {"showMail", "getMail"});
     TMailReadPanel* r = Reader();
     ASSERT_TRUE(r);
     ASSERT_TRUE(waitFor([&] { return r->MimeLoaded(); }));
@@ -939,9 +940,7 @@ TEST_F(VazadMailPanels, RepliesToTheAgentAndToTheOriginalSender)
     Mail.AddMail(6, headers + CustomerMail("Order 6"));
     Start();
     const QStringList functions{"showMail", "getMail", "sendReplyMail"};
-    Model.SetContacts({MailContact(5, "support")});
-    Model.SetExtraFunctions(functions);
-    Apply(std::vector{MailContact(5, "support")}, functions);
+    Present(5, functions);
     TMailReadPanel* r = Reader();
     ASSERT_TRUE(r && waitFor([&] { return r->MimeLoaded(); }));
     ASSERT_TRUE(r->ReplyAgentItem()->isVisible());
@@ -1271,9 +1270,7 @@ TEST_F(VazadMailPanels, NamesWithSemicolonsAndQuotesAreRepliedToAsWritten)
                     "MIME-Version: 1.0\r\nContent-Type: text/plain\r\n\r\nHello\r\n");
     Start();
     const QStringList functions{"showMail", "getMail", "sendReplyMail"};
-    Model.SetContacts({MailContact(5, "support")});
-    Model.SetExtraFunctions(functions);
-    Apply(std::vector{MailContact(5, "support")}, functions);
+    Present(5, functions);
     TMailReadPanel* r = Reader();
     ASSERT_TRUE(r && waitFor([&] { return r->MimeLoaded(); }));
     EXPECT_EQ(r->CC(), "\"Quote \\\"Q\\\" Name\" <q@example.org>");
@@ -1369,9 +1366,7 @@ TEST_F(VazadMailPanels, TheAnswerLineIsNotIndentedLikeTheQuote)
                     "Content-Type: text/html; charset=utf-8\r\n\r\n<p>Where is <b>my order</b>?</p>\r\n");
     Start();
     const QStringList functions{"showMail", "getMail", "sendReplyMail"};
-    Model.SetContacts({MailContact(5, "support")});
-    Model.SetExtraFunctions(functions);
-    Apply(std::vector{MailContact(5, "support")}, functions);
+    Present(5, functions);
     TMailReadPanel* r = Reader();
     ASSERT_TRUE(r && waitFor([&] { return r->MimeLoaded(); }));
     r->ReplyButton()->click();

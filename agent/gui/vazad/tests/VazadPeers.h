@@ -5,6 +5,7 @@
 
 #include "QxCommon/QxRegistryU.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/tests/TempHives.h"
 #include "sim/appserver/SimAppServer.h"
 #include "sim/ccserver/CcServer.h"
 #include "testsupport/TestSupport.h"
@@ -46,4 +47,15 @@ struct TVazadPeers {
         raw.CloseKey();
         return ::testing::AssertionSuccess();
     }
+};
+
+// A vazad process's own world: scratch hives, a private runtime folder, the offscreen platform
+// (passed on to the programs a test starts, and by a bus daemon to those it starts) and the peers,
+// started by the test: ASSERT_TRUE(s.Peers.Start(s.Runtime)).
+struct TVazadScratch {
+    TTempHives Hives;
+    ixotest::TempFolder Runtime;
+    ixotest::ScopedEnv RuntimeEnv{"XDG_RUNTIME_DIR", Runtime.path().toUtf8()};
+    ixotest::ScopedEnv Platform{"QT_QPA_PLATFORM", "offscreen"};
+    TVazadPeers Peers;
 };

@@ -30,12 +30,8 @@ const QStringList LogIn = {"-autoregister", "-l", "agent1", "-p", "secret", "-e"
 
 TEST(VazadProgram, ASecondStartWakesTheFirstAndEndsAtOnce)
 {
-    TTempHives hives;
-    TempFolder runtime;
-    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
-    TVazadPeers peers;
-    ASSERT_TRUE(peers.Start(runtime));
+    TVazadScratch s;
+    ASSERT_TRUE(s.Peers.Start(s.Runtime));
 
     QProcess first;
     first.setProcessChannelMode(QProcess::MergedChannels);
@@ -58,9 +54,9 @@ TEST(VazadProgram, ASecondStartWakesTheFirstAndEndsAtOnce)
         << out.toStdString();
     EXPECT_EQ(out.count(QStringLiteral("window: restored")), 1);
     // The server saw one session only.
-    EXPECT_EQ(peers.Cc.Connections(), 1);
+    EXPECT_EQ(s.Peers.Cc.Connections(), 1);
 
-    peers.Cc.Send(QStringLiteral(R"({[event~ok~"F"]~unregister=[(unLock=false~reason=forceUnregister)]})"));
+    s.Peers.Cc.Send(QStringLiteral(R"({[event~ok~"F"]~unregister=[(unLock=false~reason=forceUnregister)]})"));
     ASSERT_TRUE(waitFor([&] { return first.state() == QProcess::NotRunning; })) << out.toStdString();
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_TRUE(out.contains(QStringLiteral("[14009]"))) << out.toStdString();
@@ -101,18 +97,14 @@ TEST(VazadProgram, TheEndOfTheDesktopSessionLogsTheAgentOut)
                           Case{"window, SIGHUP", true, SIGHUP}, Case{"headless, SIGINT", false, SIGINT},
                           Case{"window, SIGINT", true, SIGINT}}) {
         SCOPED_TRACE(c.Name);
-        TTempHives hives;
-        TempFolder runtime;
-        ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
-        TVazadPeers peers;
-        ASSERT_TRUE(peers.Start(runtime));
+        TVazadScratch s;
+        ASSERT_TRUE(s.Peers.Start(s.Runtime));
         if (c.Window) {
             // The window's boxes wait for a user: no password-expiry question at the log-in; the
             // log tells when the window shows.
-            ccsim::TCcSettings st = peers.Cc.Settings();
+            ccsim::TCcSettings st = s.Peers.Cc.Settings();
             st.PasswordEnabled = false;
-            peers.Cc.SetSettings(st);
+            s.Peers.Cc.SetSettings(st);
             TQxRegistry().SetLogLevel(QStringLiteral("Debug"));
         }
 
@@ -122,18 +114,18 @@ TEST(VazadProgram, TheEndOfTheDesktopSessionLogsTheAgentOut)
         QObject::connect(&vazad, &QProcess::readyRead, [&] { out += QString::fromUtf8(vazad.readAll()); });
         vazad.start(c.Window ? QStringLiteral(VAZAD_WINDOW_PROGRAM) : QStringLiteral(VAZAD_PROGRAM), LogIn);
         auto loggedIn = [&] {
-            return c.Window ? WindowShown(runtime) : out.contains(QStringLiteral("start: logged in as agent1"));
+            return c.Window ? WindowShown(s.Runtime) : out.contains(QStringLiteral("start: logged in as agent1"));
         };
         ASSERT_TRUE(waitFor([&] { return loggedIn() || vazad.state() == QProcess::NotRunning; }, std::chrono::seconds(60)))
             << out.toStdString();
         ASSERT_EQ(vazad.state(), QProcess::Running) << out.toStdString();
-        ASSERT_FALSE(Received(peers.Cc, QStringLiteral("unregister")));
+        ASSERT_FALSE(Received(s.Peers.Cc, QStringLiteral("unregister")));
 
         ::kill(pid_t(vazad.processId()), c.Signal);
         ASSERT_TRUE(waitFor([&] { return vazad.state() == QProcess::NotRunning; }, std::chrono::seconds(60))) << out.toStdString();
         EXPECT_EQ(vazad.exitStatus(), QProcess::NormalExit) << out.toStdString();
         EXPECT_EQ(vazad.exitCode(), 0) << out.toStdString();
-        EXPECT_TRUE(waitFor([&] { return Received(peers.Cc, QStringLiteral("unregister")); })) << out.toStdString();
+        EXPECT_TRUE(waitFor([&] { return Received(s.Peers.Cc, QStringLiteral("unregister")); })) << out.toStdString();
     }
 }
 
@@ -254,12 +246,8 @@ TEST(VazadProgram, TheSessionsOtherEndsLogTheAgentOut)
 // the log; the program runs on, and SIGTERM still logs the agent out.
 TEST(VazadProgram, ALostSessionBusIsReportedOnce)
 {
-    TTempHives hives;
-    TempFolder runtime;
-    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
-    TVazadPeers peers;
-    ASSERT_TRUE(peers.Start(runtime));
+    TVazadScratch s;
+    ASSERT_TRUE(s.Peers.Start(s.Runtime));
     QProcess daemon;
     daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
     ASSERT_TRUE(daemon.waitForStarted());
@@ -288,15 +276,15 @@ TEST(VazadProgram, ALostSessionBusIsReportedOnce)
     ASSERT_EQ(vazad.state(), QProcess::Running);
     // A state from the server is handled as before.
     const qsizetype states = out.count(QStringLiteral("state: "));
-    peers.Cc.Send(QStringLiteral(R"({[event~ok~"F"]~agentGUIState=[(stateName="idle"~unLock=false)~funList=[<pauseAgent>]~contactList=[]]})"));
+    s.Peers.Cc.Send(QStringLiteral(R"({[event~ok~"F"]~agentGUIState=[(stateName="idle"~unLock=false)~funList=[<pauseAgent>]~contactList=[]]})"));
     ASSERT_TRUE(waitFor([&] { return out.count(QStringLiteral("state: ")) > states; })) << out.toStdString();
     ::kill(pid_t(vazad.processId()), SIGTERM);
     ASSERT_TRUE(waitFor([&] { return vazad.state() == QProcess::NotRunning; })) << out.toStdString();
     EXPECT_EQ(vazad.exitCode(), 0) << err.toStdString();
-    EXPECT_TRUE(waitFor([&] { return Received(peers.Cc, QStringLiteral("unregister")); }));
+    EXPECT_TRUE(waitFor([&] { return Received(s.Peers.Cc, QStringLiteral("unregister")); }));
     EXPECT_EQ(err.count(gone), 1) << err.toStdString();
     int logged = 0;
-    QDirIterator it(runtime.path(QStringLiteral("logs")), QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(s.Runtime.path(QStringLiteral("logs")), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile f(it.next());
         if (f.open(QIODevice::ReadOnly))
@@ -309,23 +297,19 @@ TEST(VazadProgram, ALostSessionBusIsReportedOnce)
 // and so does the program, with 0 and nothing registered.
 TEST(VazadProgram, TheEndOfTheDesktopSessionDuringTheLogInEndsCleanly)
 {
-    TTempHives hives;
-    TempFolder runtime;
-    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
-    TVazadPeers peers;
-    ASSERT_TRUE(peers.Start(runtime));
+    TVazadScratch s;
+    ASSERT_TRUE(s.Peers.Start(s.Runtime));
 
     QProcess vazad;
     vazad.setProcessChannelMode(QProcess::MergedChannels);
     vazad.start(QStringLiteral(VAZAD_WINDOW_PROGRAM), QStringList());
-    ASSERT_TRUE(waitFor([&] { return peers.Cc.Connections() > 0 || vazad.state() == QProcess::NotRunning; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitFor([&] { return s.Peers.Cc.Connections() > 0 || vazad.state() == QProcess::NotRunning; }, std::chrono::seconds(60)));
     ASSERT_EQ(vazad.state(), QProcess::Running) << vazad.readAll().toStdString();
     ::kill(pid_t(vazad.processId()), SIGTERM);
     ASSERT_TRUE(waitFor([&] { return vazad.state() == QProcess::NotRunning; }, std::chrono::seconds(60)));
     EXPECT_EQ(vazad.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(vazad.exitCode(), 0) << vazad.readAll().toStdString();
-    EXPECT_FALSE(Received(peers.Cc, QStringLiteral("registerAgentGUI")));
+    EXPECT_FALSE(Received(s.Peers.Cc, QStringLiteral("registerAgentGUI")));
 }
 
 // The standard options answer without starting (no display, no settings needed); an unknown
