@@ -4,52 +4,15 @@
 #                             extend button ("+") twice, printing the status field's clock each time
 #   atspi.py press PID NAME   presses the push button NAME once it is enabled
 #   atspi.py text PID NAME T  prints the text of the widget NAME once it holds T
-import re, subprocess, sys, time
-import gi
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib
+import re
+import sys
 
-
-def app_of(pid):
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        a = desktop.get_child_at_index(i)
-        if a is not None and a.get_process_id() == pid:
-            return a
-    return None
-
-
-def nodes(root):
-    stack, found = [root], []
-    while stack:
-        n = stack.pop()
-        if n is None:
-            continue
-        found.append(n)
-        try:
-            if n.get_role() != Atspi.Role.TABLE:
-                stack.extend(n.get_child_at_index(k) for k in range(n.get_child_count()))
-        except GLib.Error:
-            pass
-    return found
-
-
-def wait(what, test, seconds=30):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        try:
-            found = test()
-        except GLib.Error:
-            found = None
-        if found:
-            return found
-        time.sleep(0.1)
-    sys.exit("not found: " + what)
+from a11y import Atspi, GLib, app_of, click, nodes, wait
 
 
 def named(pid, role, name, enabled=False):
     app = app_of(pid)
-    for n in nodes(app) if app else []:
+    for n in nodes(app, into_tables=False) if app else []:
         try:
             if (role is None or n.get_role() == role) and name in (n.get_name() or "") and (
                     not enabled or n.get_state_set().contains(Atspi.StateType.ENABLED)):
@@ -57,11 +20,6 @@ def named(pid, role, name, enabled=False):
         except GLib.Error:
             pass
     return None
-
-
-def click(node):
-    e = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
-    subprocess.run(["xdotool", "mousemove", str(e.x + e.width // 2), str(e.y + e.height // 2), "click", "1"], check=True)
 
 
 def status(pid):

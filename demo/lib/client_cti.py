@@ -19,9 +19,11 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "agent", "gui", "vazad",
                                 "tests", "window"))
-from vazad_checks import (Atspi, PROCS, check, main, picture_taker, press, received, run,  # noqa: E402
+from vazad_checks import (PROCS, check, main, picture_taker, press, received, run,  # noqa: E402
                           start_simulator, start_vazad_ready, stop, wait_until, work_folder)
 from vazad_finder_steps import open_finder, type_search  # noqa: E402
+
+from a11y import GLib, centre, table_rows  # noqa: E402
 
 SCENARIO = """contacts on
 set passwordEnabled off
@@ -37,21 +39,12 @@ ENQUIRY = "2002"
 def grid_cell(app, text):
     """The screen centre of the current-contacts grid row holding text (its third cell), as a screen
     reader finds it; None while there is none."""
-    stack = [app]
-    while stack:
-        n = stack.pop()
-        try:
-            role = n.get_role()
-            if role == Atspi.Role.TABLE and Atspi.Table.get_n_columns(n) >= 3:
-                for r in range(Atspi.Table.get_n_rows(n)):
-                    cells = [Atspi.Table.get_accessible_at(n, r, c) for c in range(Atspi.Table.get_n_columns(n))]
-                    if any(c is not None and text in (c.get_name() or "") for c in cells):
-                        e = Atspi.Component.get_extents(cells[2], Atspi.CoordType.SCREEN)
-                        return (e.x + e.width // 2, e.y + e.height // 2)
-            elif role != Atspi.Role.TABLE_CELL:
-                stack.extend(n.get_child_at_index(k) for k in range(n.get_child_count()))
-        except Exception:
-            pass
+    try:
+        for cells in table_rows(app, 3):
+            if any(c is not None and text in (c.get_name() or "") for c in cells):
+                return centre(cells[2])
+    except GLib.Error:
+        pass
     return None
 
 

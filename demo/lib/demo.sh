@@ -47,6 +47,35 @@ demo_contactcentre() {
   return 1
 }
 
+# Stops the simulator demo_contactcentre started.
+demo_sim_stop() {
+  kill "$simpid" 2>/dev/null || true
+  wait "$simpid" 2>/dev/null || true
+}
+
+# Runs FUNCTION DIR in a subshell, DIR a scratch folder of its own (0700, removed after); its exit
+# code is FUNCTION's. Inside it errexit does not apply, so FUNCTION checks each stage and exits.
+demo_in_scratch() {
+  local dir rc=0
+  dir=$(mktemp -d)
+  chmod 700 "$dir"
+  ( "$@" "$dir" ) || rc=$?
+  rm -rf "$dir"
+  return "$rc"
+}
+
+# Runs the step's step_look DIR (Vazad's window, see vazad-x.sh) under Xvfb with openbox for
+# SECONDS at most, without the X and bus servers' chatter, then stops the simulator: the run's exit
+# code in lrc.
+demo_vazad_look() {
+  local dir=$1 seconds=$2
+  echo "-- vazad -autoregister -c Demo -l agent1 -p *** -e 1001, under Xvfb with openbox --"
+  demo_xvfb "$seconds" 1280x800x24 "$DEMO_PART" step_look "$dir" 2>&1 \
+    | grep -v -e 'Failed to set fd limit' -e '^dbus-daemon' -e '^SpiRegistry'
+  lrc=${PIPESTATUS[0]}
+  demo_sim_stop
+}
+
 # Vazad's log files go to DIR/logs.
 demo_log_folder() {
   "$build/platform/registry/ixo-reg" set 'HKCU\Software\Ixo\Logging' LogFilePath REG_SZ "$1/logs"

@@ -1,10 +1,11 @@
 # Drives the address-book window as an agent does (keys and the mouse through the X server), finding
 # its controls as a screen reader does: Ctrl+T, "Create a new folder." on the personal book, the
 # new entry (Ins), a left drag of the entry onto the folder, the folder selected, a picture.
-import subprocess, sys, time
-import gi
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib
+import subprocess
+import sys
+import time
+
+from a11y import Atspi, GLib, app_of, nodes, wait
 
 pid, main_wid, picture = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 
@@ -13,40 +14,8 @@ def x(*args):
     return subprocess.run(["xdotool", *args], check=True, capture_output=True, text=True, timeout=30).stdout
 
 
-def wait(what, test, seconds=30):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        try:
-            found = test()
-        except GLib.Error:
-            found = None
-        if found:
-            return found
-        time.sleep(0.1)
-    sys.exit("not found: " + what)
-
-
-def nodes(root):
-    stack, found = [root], []
-    while stack:
-        n = stack.pop()
-        if n is None:
-            continue
-        found.append(n)
-        try:
-            stack.extend(n.get_child_at_index(k) for k in range(n.get_child_count()))
-        except GLib.Error:
-            pass
-    return found
-
-
 def app():
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        a = desktop.get_child_at_index(i)
-        if a is not None and a.get_process_id() == pid:
-            return a
-    return None
+    return app_of(pid)
 
 
 def find(root, name, roles=None):

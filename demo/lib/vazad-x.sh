@@ -26,6 +26,16 @@ vazad_window() {
   [ -n "$wid" ] || { echo "vazad showed no window"; cat "$d/vazad.out"; return 1; }
 }
 
+# The start of a step's part in folder DIR (d): openbox, Vazad's window with the accessibility
+# bus on, the start's notes closed.
+vazad_look_start() {
+  d=$1
+  export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  x_openbox
+  vazad_window || exit 1
+  vazad_close_start_notes
+}
+
 # The server's log-in message comes first, then a first start's notice of the sound events it
 # registered (which would take the focus later): OK (Return) closes each.
 vazad_close_start_notes() {

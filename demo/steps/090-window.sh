@@ -11,57 +11,54 @@ step_when=no-display
 step_targets=(vazad ixo-sim-contactcentre ixo-reg)
 
 step_run() {
-  local vwdir vwrc=0
-  vwdir=$(mktemp -d)
-  chmod 700 "$vwdir"
   mkdir -p "$shots"
-  (
-    demo_vazad_env "$vwdir"
-    # First a server that checks passwords, and a wrong one: the refusal shows on top of the splash.
-    mkdir "$vwdir/refusing"
-    printf 'set passwordEnabled on\nset emailAddress agent1@demo.example\n' >"$vwdir/refusing/cc.scenario"
-    demo_contactcentre "$vwdir/refusing" --scenario "$vwdir/refusing/cc.scenario" || exit 1
-    refpid=$simpid
-    echo "-- vazad -autoregister -c Demo -l agent1 -p (a wrong password) -e 1001, under Xvfb with openbox --"
-    demo_xvfb 90 1280x800x24 "$DEMO_PART" step_refusal "$vwdir" 2>&1 \
-      | grep -v -e 'Failed to set fd limit' -e '^dbus-daemon' -e '^SpiRegistry'
-    rrc=${PIPESTATUS[0]}
-    kill "$refpid" 2>/dev/null || true
-    wait "$refpid" 2>/dev/null || true
-    [ "$rrc" -eq 0 ] || { echo "the refusal's run failed ($rrc)"; exit 1; }
-    demo_pictures vazad-0-refused || exit 1
-    echo "picture: build/demo/vazad-0-refused.png"
-    # What the simulated contact centre answers: ready after the start's work level, paused on F6,
-    # the last agent of a queue on the log-out question.
-    cat >"$vwdir/cc.scenario" <<'SCENARIO'
+  demo_in_scratch step_scratch
+}
+
+step_scratch() {
+  local vwdir=$1
+  demo_vazad_env "$vwdir"
+  # First a server that checks passwords, and a wrong one: the refusal shows on top of the splash.
+  mkdir "$vwdir/refusing"
+  printf 'set passwordEnabled on\nset emailAddress agent1@demo.example\n' >"$vwdir/refusing/cc.scenario"
+  demo_contactcentre "$vwdir/refusing" --scenario "$vwdir/refusing/cc.scenario" || exit 1
+  refpid=$simpid
+  echo "-- vazad -autoregister -c Demo -l agent1 -p (a wrong password) -e 1001, under Xvfb with openbox --"
+  demo_xvfb 90 1280x800x24 "$DEMO_PART" step_refusal "$vwdir" 2>&1 \
+    | grep -v -e 'Failed to set fd limit' -e '^dbus-daemon' -e '^SpiRegistry'
+  rrc=${PIPESTATUS[0]}
+  kill "$refpid" 2>/dev/null || true
+  wait "$refpid" 2>/dev/null || true
+  [ "$rrc" -eq 0 ] || { echo "the refusal's run failed ($rrc)"; exit 1; }
+  demo_pictures vazad-0-refused || exit 1
+  echo "picture: build/demo/vazad-0-refused.png"
+  # What the simulated contact centre answers: ready after the start's work level, paused on F6,
+  # the last agent of a queue on the log-out question.
+  cat >"$vwdir/cc.scenario" <<'SCENARIO'
 set passwordEnabled off
 set emailAddress agent1@demo.example
 on setWorkLevel send {[event~ok~"F"]~agentGUIState=[(stateName="ready"~unLock=true)~funList=[<pauseAgent~createCall~setWorkLevel>]~agentStatusData=[(agentStatus=ready~startStatusTimer=true)]~workLevelData=[(callIncPush=true~emailIncPush=true)~(workLevel=queue~customWorkLevel="cwlQueue")]]}
 on pauseAgent send {[event~ok~"F"]~agentGUIState=[(stateName="paused"~unLock=true)~funList=[<activateAgent~createCall~setWorkLevel>]~agentStatusData=[(agentStatus=paused~startStatusTimer=true~reason="manual")]~workLevelData=[(callIncPush=true~emailIncPush=true)~(workLevel=queue~customWorkLevel="cwlQueue")]]}
 on logoutStatusRequest send {[event~ok~"F"]~logoutStatus=[(unLock=true~result=lastAgent)]}
 SCENARIO
-    demo_contactcentre "$vwdir" --scenario "$vwdir/cc.scenario" --record || exit 1
-    trap 'kill $simpid 2>/dev/null || true' EXIT
-    head -1 "$vwdir/sim.log"
-    demo_log_folder "$vwdir"
-    echo "-- connection Demo as the simulator wrote it --"
-    "$build/platform/registry/ixo-reg" query 'HKCU\Software\Ixo\Connections' | grep -v '^$'
-    echo "-- vazad -autoregister -c Demo -l agent1 -p *** -e 1001, shown under Xvfb with openbox --"
-    demo_xvfb 180 1280x800x24 "$DEMO_PART" step_look "$vwdir" 2>&1 | grep -v 'Failed to set fd limit'
-    lrc=${PIPESTATUS[0]}
-    [ "$lrc" -eq 0 ] || { echo "the window's run failed ($lrc)"; exit 1; }
-    demo_pictures vazad-1-ready vazad-worklevel vazad-settings vazad-2-paused vazad-3-logout || exit 1
-    echo "pictures: build/demo/vazad-1-ready.png, vazad-worklevel.png, vazad-settings.png, vazad-2-paused.png, vazad-3-logout.png"
-    kill "$simpid" 2>/dev/null || true
-    wait "$simpid" 2>/dev/null || true
-    echo "-- the simulated contact centre's record (ccs: the contact-centre server's messages, enc: an encrypted frame;"
-    echo "   appsrv: the application server's calls; long numbers shortened, secrets masked) --"
-    demo_mask "$vwdir/sim.log" | cut -c1-300
-    grep -q 'setWorkLevel.*builtinUnique' "$vwdir/sim.log" || { echo "the work-level panel requested no personal level"; exit 1; }
-    demo_no_password_in_logs "$vwdir" || exit 1
-  ) || vwrc=$?
-  rm -rf "$vwdir"
-  return "$vwrc"
+  demo_contactcentre "$vwdir" --scenario "$vwdir/cc.scenario" --record || exit 1
+  trap 'kill $simpid 2>/dev/null || true' EXIT
+  head -1 "$vwdir/sim.log"
+  demo_log_folder "$vwdir"
+  echo "-- connection Demo as the simulator wrote it --"
+  "$build/platform/registry/ixo-reg" query 'HKCU\Software\Ixo\Connections' | grep -v '^$'
+  echo "-- vazad -autoregister -c Demo -l agent1 -p *** -e 1001, shown under Xvfb with openbox --"
+  demo_xvfb 180 1280x800x24 "$DEMO_PART" step_look "$vwdir" 2>&1 | grep -v 'Failed to set fd limit'
+  lrc=${PIPESTATUS[0]}
+  [ "$lrc" -eq 0 ] || { echo "the window's run failed ($lrc)"; exit 1; }
+  demo_pictures vazad-1-ready vazad-worklevel vazad-settings vazad-2-paused vazad-3-logout || exit 1
+  echo "pictures: build/demo/vazad-1-ready.png, vazad-worklevel.png, vazad-settings.png, vazad-2-paused.png, vazad-3-logout.png"
+  demo_sim_stop
+  echo "-- the simulated contact centre's record (ccs: the contact-centre server's messages, enc: an encrypted frame;"
+  echo "   appsrv: the application server's calls; long numbers shortened, secrets masked) --"
+  demo_mask "$vwdir/sim.log" | cut -c1-300
+  grep -q 'setWorkLevel.*builtinUnique' "$vwdir/sim.log" || { echo "the work-level panel requested no personal level"; exit 1; }
+  demo_no_password_in_logs "$vwdir" || exit 1
 }
 
 # Under Xvfb: a window manager, Vazad with a wrong password, the refusal read as a screen reader

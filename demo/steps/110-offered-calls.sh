@@ -10,14 +10,15 @@ step_when=no-display
 step_targets=(vazad ixo-sim-contactcentre ixo-reg)
 
 step_run() {
-  local ocdir ocrc=0
-  ocdir=$(mktemp -d)
-  chmod 700 "$ocdir"
-  (
-    demo_vazad_env "$ocdir"
-    # The switch's contact model answers the contact requests; ready after the start's work level;
-    # call 7 comes when the agent is made ready, call 8 (answered automatically) when 7 is parked.
-    cat >"$ocdir/cc.scenario" <<'SCENARIO'
+  demo_in_scratch step_scratch
+}
+
+step_scratch() {
+  local ocdir=$1
+  demo_vazad_env "$ocdir"
+  # The switch's contact model answers the contact requests; ready after the start's work level;
+  # call 7 comes when the agent is made ready, call 8 (answered automatically) when 7 is parked.
+  cat >"$ocdir/cc.scenario" <<'SCENARIO'
 contacts on
 set passwordEnabled off
 set emailAddress agent1@demo.example
@@ -30,42 +31,31 @@ on parkContact offer call 8 autoanswer contactSourceType=inbound Ani=+4687777 Er
 on logoutStatusRequest send {[event~ok~"F"]~logoutStatus=[(unLock=true~result=lastAgent)]}
 on setAttendantMsg send {[event~ok~"F"]~agentGUIState=[(stateName="paused"~unLock=true)~funList=[<activateAgent>]~agentStatusData=[(agentStatus=paused~startStatusTimer=true~reason="manual")]]}
 SCENARIO
-    # Park and activity rights, and the automatic answer of queue calls after 3 seconds.
-    cat >"$ocdir/seed.sql" <<'SEED'
+  # Park and activity rights, and the automatic answer of queue calls after 3 seconds.
+  cat >"$ocdir/seed.sql" <<'SEED'
 INSERT INTO access_functions(agent_name, object_class_name, right_name, right_gui_description, object_class_gui_description)
   VALUES ('agent1', 'presenceMsg', 'execute', 'Execute', 'Activity'), ('agent1', 'parkCall', 'execute', 'Execute', 'Park calls'),
   ('agent1', 'extendWrapup', 'execute', 'Execute', 'Extend wrap-up'), ('agent1', 'wrapupTime', 'execute', 'Execute', 'Wrap-up time');
 INSERT OR REPLACE INTO client_settings(agent_name, name, value) VALUES ('agent1', 'acc_call_inc_q', 'on'), ('agent1', 'acc_delay_ciq', '3');
 SEED
-    demo_contactcentre "$ocdir" --seed "$ocdir/seed.sql" --record --scenario "$ocdir/cc.scenario" || exit 1
-    trap 'kill $simpid 2>/dev/null || true' EXIT
-    head -1 "$ocdir/sim.log"
-    demo_log_folder "$ocdir"
-    echo "-- vazad -autoregister -c Demo -l agent1 -p *** -e 1001, under Xvfb with openbox --"
-    demo_xvfb 240 1280x800x24 "$DEMO_PART" step_look "$ocdir" 2>&1 | grep -v 'Failed to set fd limit'
-    lrc=${PIPESTATUS[0]}
-    kill "$simpid" 2>/dev/null || true
-    wait "$simpid" 2>/dev/null || true
-    echo "-- the simulated contact centre's record: the agent's contact, activity and log-out requests (secrets masked) --"
-    grep '^ccs recv' "$ocdir/sim.log" \
-      | grep -E 'pauseAgent|activateAgent|acceptIncCall|parkContact|activateContact|dropCall|extendWrapup|logoutStatusRequest|setAttendantMsg|unregister' \
-      | demo_mask | cut -c1-300
-    [ "$lrc" -eq 0 ] || { echo "the window's run failed ($lrc)"; exit 1; }
-    demo_pictures vazad-calls-{1-ringing,2-answered,3-parked-ringing,4-auto-answered,5-activated,6-activity-panel,7-wrapup-extended,8-logout} || exit 1
-    echo "pictures: build/demo/vazad-calls-1-ringing.png ... vazad-calls-8-logout.png"
-    demo_no_password_in_logs "$ocdir" || exit 1
-  ) || ocrc=$?
-  rm -rf "$ocdir"
-  return "$ocrc"
+  demo_contactcentre "$ocdir" --seed "$ocdir/seed.sql" --record --scenario "$ocdir/cc.scenario" || exit 1
+  trap 'kill $simpid 2>/dev/null || true' EXIT
+  head -1 "$ocdir/sim.log"
+  demo_log_folder "$ocdir"
+  demo_vazad_look "$ocdir" 240
+  echo "-- the simulated contact centre's record: the agent's contact, activity and log-out requests (secrets masked) --"
+  grep '^ccs recv' "$ocdir/sim.log" \
+    | grep -E 'pauseAgent|activateAgent|acceptIncCall|parkContact|activateContact|dropCall|extendWrapup|logoutStatusRequest|setAttendantMsg|unregister' \
+    | demo_mask | cut -c1-300
+  [ "$lrc" -eq 0 ] || { echo "the window's run failed ($lrc)"; exit 1; }
+  demo_pictures vazad-calls-{1-ringing,2-answered,3-parked-ringing,4-auto-answered,5-activated,6-activity-panel,7-wrapup-extended,8-logout} || exit 1
+  echo "pictures: build/demo/vazad-calls-1-ringing.png ... vazad-calls-8-logout.png"
+  demo_no_password_in_logs "$ocdir" || exit 1
 }
 
 # Under Xvfb: a window manager, Vazad, the calls, pictures.
 step_look() {
-  d=$1
-  export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-  x_openbox
-  vazad_window || exit 1
-  vazad_close_start_notes
+  vazad_look_start "$1"
   xdotool windowactivate --sync "$wid"; sleep 1
   # F6 pauses, F7 makes the agent ready again: the simulator offers call 7.
   xdotool windowactivate --sync "$wid" key F6; received 'pauseAgent' || exit 1; sleep 1

@@ -9,12 +9,13 @@ step_when=no-display
 step_targets=(vazad ixo-sim-contactcentre ixo-reg)
 
 step_run() {
-  local qsdir qsrc=0
-  qsdir=$(mktemp -d)
-  chmod 700 "$qsdir"
-  (
-    demo_vazad_env "$qsdir"
-    cat >"$qsdir/cc.scenario" <<'SCENARIO'
+  demo_in_scratch step_scratch
+}
+
+step_scratch() {
+  local qsdir=$1
+  demo_vazad_env "$qsdir"
+  cat >"$qsdir/cc.scenario" <<'SCENARIO'
 contacts on
 set passwordEnabled off
 set emailAddress agent1@demo.example
@@ -22,37 +23,25 @@ on setWorkLevel send {[event~ok~"F"]~agentGUIState=[(stateName="ready"~unLock=tr
 on activateAgent offer call 7 contactSourceType=inbound Ani=+4681234 Errand=Billing
 on acceptIncCall after 6000 vip d_support push 2 dialogue
 SCENARIO
-    cat >"$qsdir/seed.sql" <<'SEED'
+  cat >"$qsdir/seed.sql" <<'SEED'
 INSERT INTO access_functions(agent_name, object_class_name, right_name, right_gui_description, object_class_gui_description)
   VALUES ('agent1', 'parkCall', 'execute', 'Execute', 'Park calls');
 INSERT OR REPLACE INTO client_settings(agent_name, name, value) VALUES ('agent1', 'queueStatusFrequency', '10');
 SEED
-    demo_contactcentre "$qsdir" --seed "$qsdir/seed.sql" --record --scenario "$qsdir/cc.scenario" || exit 1
-    trap 'kill $simpid 2>/dev/null || true' EXIT
-    demo_log_folder "$qsdir"
-    echo "-- vazad -autoregister -c Demo -l agent1 -p *** -e 1001, under Xvfb with openbox --"
-    demo_xvfb 180 1280x800x24 "$DEMO_PART" step_look "$qsdir" 2>&1 \
-      | grep -v -e 'Failed to set fd limit' -e '^dbus-daemon' -e '^SpiRegistry'
-    lrc=${PIPESTATUS[0]}
-    kill "$simpid" 2>/dev/null || true
-    wait "$simpid" 2>/dev/null || true
-    echo "-- the simulated contact centre's record: the VIP announcement sent, the agent's requests --"
-    grep -E '^ccs (sent .*announceVIPContact|recv .*(acceptIncCall|askForVIPContact))' "$qsdir/sim.log" | cut -c1-200
-    [ "$lrc" -eq 0 ] || { echo "the queue-window run failed ($lrc)"; exit 1; }
-    demo_pictures vazad-queue-1-ctrl-q vazad-queue-2-vip-dialog || exit 1
-    echo "pictures: build/demo/vazad-queue-1-ctrl-q.png, build/demo/vazad-queue-2-vip-dialog.png"
-  ) || qsrc=$?
-  rm -rf "$qsdir"
-  return "$qsrc"
+  demo_contactcentre "$qsdir" --seed "$qsdir/seed.sql" --record --scenario "$qsdir/cc.scenario" || exit 1
+  trap 'kill $simpid 2>/dev/null || true' EXIT
+  demo_log_folder "$qsdir"
+  demo_vazad_look "$qsdir" 180
+  echo "-- the simulated contact centre's record: the VIP announcement sent, the agent's requests --"
+  grep -E '^ccs (sent .*announceVIPContact|recv .*(acceptIncCall|askForVIPContact))' "$qsdir/sim.log" | cut -c1-200
+  [ "$lrc" -eq 0 ] || { echo "the queue-window run failed ($lrc)"; exit 1; }
+  demo_pictures vazad-queue-1-ctrl-q vazad-queue-2-vip-dialog || exit 1
+  echo "pictures: build/demo/vazad-queue-1-ctrl-q.png, build/demo/vazad-queue-2-vip-dialog.png"
 }
 
 # Under Xvfb: a window manager, Vazad, a call, the queue window, VIP.
 step_look() {
-  d=$1
-  export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-  x_openbox
-  vazad_window || exit 1
-  vazad_close_start_notes
+  vazad_look_start "$1"
   xdotool windowactivate --sync "$wid"; sleep 1
   # A call to park for the VIP: F6, F7 and the simulator offers call 7; the keypad's + answers it.
   xdotool windowactivate --sync "$wid" key F6; received 'pauseAgent' || exit 1; sleep 1

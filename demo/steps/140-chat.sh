@@ -10,14 +10,15 @@ step_when=no-display
 step_targets=(vazad ixo-sim-contactcentre ixo-reg)
 
 step_run() {
-  local chdir chrc=0
-  chdir=$(mktemp -d)
-  chmod 700 "$chdir"
-  (
-    demo_vazad_env "$chdir"
-    # The contact model with its chat service and Hunspell's spelling; the Chat level; chat 501 when
-    # the agent is made ready, the customer writing once it is accepted, chat 502 when 501 is parked.
-    cat >"$chdir/cc.scenario" <<'SCENARIO'
+  demo_in_scratch step_scratch
+}
+
+step_scratch() {
+  local chdir=$1
+  demo_vazad_env "$chdir"
+  # The contact model with its chat service and Hunspell's spelling; the Chat level; chat 501 when
+  # the agent is made ready, the customer writing once it is accepted, chat 502 when 501 is parked.
+  cat >"$chdir/cc.scenario" <<'SCENARIO'
 contacts on
 spelling on
 set passwordEnabled off
@@ -27,40 +28,29 @@ on activateAgent offer chat 501 customerName="Anna Lind" Entrance=Web Cid=C-501 
 on acceptContact chat write 501 Hello, where is my parcel?
 on parkContact offer chat 502 customerName="Bo Ek" Entrance=Web Cid=C-502 topic="New order"
 SCENARIO
-    cat >"$chdir/seed.sql" <<'SEED'
+  cat >"$chdir/seed.sql" <<'SEED'
 INSERT INTO access_functions(agent_name, object_class_name, right_name, right_gui_description, object_class_gui_description)
   VALUES ('agent1', 'parkChat', 'execute', 'Execute', 'Park chats');
 UPDATE session_cache_rows SET name = 'Chat' WHERE agent_name = 'agent1' AND category = 'latestWorkLevel';
 SEED
-    demo_contactcentre "$chdir" --seed "$chdir/seed.sql" --record --scenario "$chdir/cc.scenario" || exit 1
-    trap 'kill $simpid 2>/dev/null || true' EXIT
-    head -1 "$chdir/sim.log"
-    demo_log_folder "$chdir"
-    echo "-- vazad -autoregister -c Demo -l agent1 -p *** -e 1001, under Xvfb with openbox --"
-    demo_xvfb 240 1280x800x24 "$DEMO_PART" step_look "$chdir" 2>&1 | grep -v 'Failed to set fd limit'
-    lrc=${PIPESTATUS[0]}
-    kill "$simpid" 2>/dev/null || true
-    wait "$simpid" 2>/dev/null || true
-    echo "-- the simulated contact centre's chat record: the agent's requests and the entries it delivered --"
-    grep -E '^ccs (recv|sent)' "$chdir/sim.log" \
-      | grep -E 'acceptContact|sendChatEntry|sendChatPenStatus|deliverChatEntry|spellCheck|parkContact|dropContact|terminateWrapup' \
-      | demo_mask | cut -c1-300
-    [ "$lrc" -eq 0 ] || { echo "the window's run failed ($lrc)"; exit 1; }
-    demo_pictures vazad-chat-{1-offered,2-accepted,3-quick-text,4-spelling,5-echo,6-second-chat,7-terminated} || exit 1
-    echo "pictures: build/demo/vazad-chat-1-offered.png ... vazad-chat-7-terminated.png"
-  ) || chrc=$?
-  rm -rf "$chdir"
-  return "$chrc"
+  demo_contactcentre "$chdir" --seed "$chdir/seed.sql" --record --scenario "$chdir/cc.scenario" || exit 1
+  trap 'kill $simpid 2>/dev/null || true' EXIT
+  head -1 "$chdir/sim.log"
+  demo_log_folder "$chdir"
+  demo_vazad_look "$chdir" 240
+  echo "-- the simulated contact centre's chat record: the agent's requests and the entries it delivered --"
+  grep -E '^ccs (recv|sent)' "$chdir/sim.log" \
+    | grep -E 'acceptContact|sendChatEntry|sendChatPenStatus|deliverChatEntry|spellCheck|parkContact|dropContact|terminateWrapup' \
+    | demo_mask | cut -c1-300
+  [ "$lrc" -eq 0 ] || { echo "the window's run failed ($lrc)"; exit 1; }
+  demo_pictures vazad-chat-{1-offered,2-accepted,3-quick-text,4-spelling,5-echo,6-second-chat,7-terminated} || exit 1
+  echo "pictures: build/demo/vazad-chat-1-offered.png ... vazad-chat-7-terminated.png"
 }
 
 # Under Xvfb: a window manager, Vazad on the Chat level, the chats,
 # pictures of the whole screen (the chat window sits beside the main window).
 step_look() {
-  d=$1
-  export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-  x_openbox
-  vazad_window || exit 1
-  vazad_close_start_notes
+  vazad_look_start "$1"
   # The Chat level brings the chat window.
   chat=""
   for _ in $(seq 1 100); do chat=$(xdotool search --name '^Ixo Vazad - Chat$' 2>/dev/null | head -1); [ -n "$chat" ] && break; sleep 0.1; done

@@ -11,12 +11,13 @@ step_when=no-display
 step_targets=(vazad ixo-sim-contactcentre ixo-reg)
 
 step_run() {
-  local wldir wlrc=0
-  wldir=$(mktemp -d)
-  chmod 700 "$wldir"
-  (
-    demo_vazad_env "$wldir"
-    cat >"$wldir/cc.scenario" <<'SCENARIO'
+  demo_in_scratch step_scratch
+}
+
+step_scratch() {
+  local wldir=$1
+  demo_vazad_env "$wldir"
+  cat >"$wldir/cc.scenario" <<'SCENARIO'
 contacts on
 waitinglists on
 servicedomains callIncPush:d_support=on callIncPull:d_mail=on,d_support=on
@@ -27,37 +28,25 @@ on setWorkLevel waiting-load d_support 40 2
 on setWorkLevel waiting d_mail 7 media=email Errand="Invoice question"
 on setWorkLevel grant askForContact,showDomainStatus,sendDtmf,sendSms
 SCENARIO
-    cat >"$wldir/seed.sql" <<'SEED'
+  cat >"$wldir/seed.sql" <<'SEED'
 INSERT OR REPLACE INTO session_cache_rows(agent_name, category, position, name, value) VALUES
   ('agent1', 'supFuncsOpen', 0, 'MergedWaitingList', '1');
 SEED
-    demo_contactcentre "$wldir" --seed "$wldir/seed.sql" --record --scenario "$wldir/cc.scenario" || exit 1
-    trap 'kill $simpid 2>/dev/null || true' EXIT
-    demo_log_folder "$wldir"
-    echo "-- vazad -autoregister -c Demo -l agent1 -p *** -e 1001, under Xvfb with openbox --"
-    demo_xvfb 180 1280x800x24 "$DEMO_PART" step_look "$wldir" 2>&1 \
-      | grep -v -e 'Failed to set fd limit' -e '^dbus-daemon' -e '^SpiRegistry'
-    lrc=${PIPESTATUS[0]}
-    kill "$simpid" 2>/dev/null || true
-    wait "$simpid" 2>/dev/null || true
-    echo "-- the simulated contact centre's record: the subscriptions and the queues' state --"
-    grep -E '^ccs recv .*(subscribeWL|unsubscribeWLs|setServiceDomainStatus|sendSms|sendDtmf|askForContact)' "$wldir/sim.log" | cut -c1-200
-    echo "announcements sent: $(grep -c '^ccs sent .*announceContact' "$wldir/sim.log")"
-    [ "$lrc" -eq 0 ] || { echo "the waiting-lists run failed ($lrc)"; exit 1; }
-    demo_pictures vazad-waitinglists-{1-merged,1b-asked,2-login-queues,3-dtmf,4-sms} || exit 1
-    echo "pictures: build/demo/vazad-waitinglists-{1-merged,1b-asked,2-login-queues,3-dtmf,4-sms}.png"
-  ) || wlrc=$?
-  rm -rf "$wldir"
-  return "$wlrc"
+  demo_contactcentre "$wldir" --seed "$wldir/seed.sql" --record --scenario "$wldir/cc.scenario" || exit 1
+  trap 'kill $simpid 2>/dev/null || true' EXIT
+  demo_log_folder "$wldir"
+  demo_vazad_look "$wldir" 180
+  echo "-- the simulated contact centre's record: the subscriptions and the queues' state --"
+  grep -E '^ccs recv .*(subscribeWL|unsubscribeWLs|setServiceDomainStatus|sendSms|sendDtmf|askForContact)' "$wldir/sim.log" | cut -c1-200
+  echo "announcements sent: $(grep -c '^ccs sent .*announceContact' "$wldir/sim.log")"
+  [ "$lrc" -eq 0 ] || { echo "the waiting-lists run failed ($lrc)"; exit 1; }
+  demo_pictures vazad-waitinglists-{1-merged,1b-asked,2-login-queues,3-dtmf,4-sms} || exit 1
+  echo "pictures: build/demo/vazad-waitinglists-{1-merged,1b-asked,2-login-queues,3-dtmf,4-sms}.png"
 }
 
 # Under Xvfb: a window manager, Vazad, the panels.
 step_look() {
-  d=$1
-  export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-  x_openbox
-  vazad_window || exit 1
-  vazad_close_start_notes
+  vazad_look_start "$1"
   xdotool windowactivate --sync "$wid"; sleep 1
   received 'recv .*subscribeWL=' || exit 1
   sleep 2

@@ -8,20 +8,18 @@ step_when=no-display
 step_targets=(vazad-campaigns-look)
 
 step_run() {
-  local cmdir cmrc=0
-  cmdir=$(mktemp -d)
-  chmod 700 "$cmdir"
-  (
-    echo "-- vazad-campaigns-look, under Xvfb with openbox --"
-    demo_look 180 1280x800x24 "$build/sim/appserver/vazad-campaigns-look" "$shots" 2>&1 \
-      | grep -v -e 'Failed to set fd limit' -e 'propagateSizeHints' -e 'XDG_RUNTIME_DIR' | tee "$cmdir/out.txt"
-    lrc=${PIPESTATUS[0]}
-    [ "$lrc" -eq 0 ] || { echo "the look failed ($lrc)"; exit 1; }
-    for word in '^connectDialer: ' '^dialerConnectionVerified: ' '^pcr Winter r2 '; do
-      grep -q "$word" "$cmdir/out.txt" || { echo "nothing matching $word in the records"; exit 1; }
-    done
-    demo_pictures vazad-campaigns-records vazad-campaigns-dialer-connecting vazad-campaigns-dialer || exit 1
-  ) || cmrc=$?
-  rm -rf "$cmdir"
-  return "$cmrc"
+  demo_in_scratch step_scratch
+}
+
+step_scratch() {
+  local cmdir=$1
+  echo "-- vazad-campaigns-look, under Xvfb with openbox --"
+  demo_look 180 1280x800x24 "$build/sim/appserver/vazad-campaigns-look" "$shots" 2>&1 \
+    | grep -v -e 'Failed to set fd limit' -e 'propagateSizeHints' -e 'XDG_RUNTIME_DIR' | tee "$cmdir/out.txt"
+  lrc=${PIPESTATUS[0]}
+  [ "$lrc" -eq 0 ] || { echo "the look failed ($lrc)"; exit 1; }
+  for word in '^connectDialer: ' '^dialerConnectionVerified: ' '^pcr Winter r2 '; do
+    grep -q "$word" "$cmdir/out.txt" || { echo "nothing matching $word in the records"; exit 1; }
+  done
+  demo_pictures vazad-campaigns-records vazad-campaigns-dialer-connecting vazad-campaigns-dialer || exit 1
 }

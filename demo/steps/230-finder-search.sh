@@ -10,19 +10,17 @@ step_title="Vazad: the universal finder opened with Ctrl+Alt+F, \"berg\" searche
 step_targets=(vazad ixo-sim-contactcentre ixo-reg)
 
 step_run() {
-  local f1dir f1rc=0
-  f1dir=$(mktemp -d)
-  chmod 700 "$f1dir"
-  (
-    demo_x_session env QT_QPA_PLATFORM=xcb PYTHONDONTWRITEBYTECODE=1 TMPDIR="$f1dir" /usr/bin/python3 \
-      "$root/agent/gui/vazad/tests/window/vazad_finder_check.py" "$build/agent/gui/vazad/vazad" \
-      "$build/sim/ccserver/ixo-sim-contactcentre" "$build/platform/registry/ixo-reg" "$shots" 2>&1 \
-      | grep -E '^(ok|FAIL|info) |^     (row|sent): ' | sed -e 's/^info //' | cut -c1-240
-    lrc=${PIPESTATUS[0]}
-    [ "$lrc" -eq 0 ] || { echo "the finder run failed ($lrc)"; exit 1; }
-    demo_pictures vazad-finder-1-search || exit 1
-    echo "pictures: build/demo/vazad-finder-1-search.png, vazad-finder-merged-result.png, vazad-finder-marked.png, vazad-finder-fields.png"
-  ) || f1rc=$?
-  rm -rf "$f1dir"
-  return "$f1rc"
+  demo_in_scratch step_scratch
+}
+
+step_scratch() {
+  local f1dir=$1
+  demo_x_session env QT_QPA_PLATFORM=xcb PYTHONDONTWRITEBYTECODE=1 TMPDIR="$f1dir" /usr/bin/python3 \
+    "$root/agent/gui/vazad/tests/window/vazad_finder_check.py" "$build/agent/gui/vazad/vazad" \
+    "$build/sim/ccserver/ixo-sim-contactcentre" "$build/platform/registry/ixo-reg" "$shots" 2>&1 \
+    | grep -E '^(ok|FAIL|info) |^     (row|sent): ' | sed -e 's/^info //' | cut -c1-240
+  lrc=${PIPESTATUS[0]}
+  [ "$lrc" -eq 0 ] || { echo "the finder run failed ($lrc)"; exit 1; }
+  demo_pictures vazad-finder-1-search || exit 1
+  echo "pictures: build/demo/vazad-finder-1-search.png, vazad-finder-merged-result.png, vazad-finder-marked.png, vazad-finder-fields.png"
 }

@@ -40,8 +40,7 @@ SEED
     echo "or press Ctrl+C here (or: kill $vpid $simpid)."
     vrc=0
     wait "$vpid" || vrc=$?
-    kill "$simpid" 2>/dev/null || true
-    wait "$simpid" 2>/dev/null || true
+    demo_sim_stop
     echo "vazad ended with exit code $vrc"
   )
 }
