@@ -71,10 +71,15 @@ TEST_F(Mca, ConferenceThenTheAgentsDropEndsEveryLegWithOneDrop)
     EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineCompleteTransfer")), 1);
     FTel->DropCall(B);
     ASSERT_TRUE(WaitFor(QStringLiteral("callDropped")));
-    // The legs the drop ended send their own drops late: once the controller has discarded one
-    // (its call no longer listed), exactly one drop has gone to the server.
-    ASSERT_TRUE(ixotest::waitFor([&] { return LogText().contains(QStringLiteral("Drop of a call no longer listed discarded")); }))
+    // The legs the drop ended send their own drops late. Each finds its call either already gone
+    // from the list (it goes no further) or still there, and then the controller discards the drop
+    // its machine passes on: which one is a matter of the threads' timing. Once the list's three
+    // records (both parties and the conference call) have ended and the controller has refused a
+    // later request, every late drop has been dealt with: exactly one went to the server.
+    ASSERT_TRUE(ixotest::waitFor([&] { return LogText().count(QStringLiteral("Call deleted - ending after the linger")) >= 3; }))
         << LogText().toStdString();
+    FTel->AlternateCalls(A, B);
+    ASSERT_TRUE(WaitFor(QStringLiteral("operationFailed")));
     EXPECT_EQ(Count(QStringLiteral("callDropped")), 1);
     EXPECT_EQ(Count(QStringLiteral("callsAlternated")), 0);
 }
