@@ -66,18 +66,32 @@ function(_ixo_unity target)
   endforeach()
 endfunction()
 
-# ixo_add_library(NAME name [GUI] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# Shared libraries for the sanitizer builds: each instrumented library is linked once instead of
+# being copied into every one of the three hundred test programs that use it, which were most of
+# those builds' link time and disk. The objects are the static build's (position-independent,
+# the same flags), so the compiler cache serves both. The packaged programs stay statically linked.
+option(IXO_SHARED_LIBRARIES "Build the project's libraries as shared libraries" OFF)
+
+# ixo_add_library(NAME name [GUI] [STATIC] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # The folder holding the CMakeLists.txt is the include root: code includes "QxCommon/LogU.h"
-# style paths relative to the source tree.
+# style paths relative to the source tree. STATIC: static in every build (the test support,
+# which holds the tests' main()).
 function(ixo_add_library)
-  cmake_parse_arguments(A "GUI" "NAME" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(A "GUI;STATIC" "NAME" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   if(A_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "ixo_add_library: unknown arguments ${A_UNPARSED_ARGUMENTS}")
   endif()
   if(NOT A_NAME)
     message(FATAL_ERROR "ixo_add_library: NAME is required")
   endif()
-  add_library(${A_NAME} STATIC ${A_SOURCES})
+  if(IXO_SHARED_LIBRARIES AND NOT A_STATIC)
+    add_library(${A_NAME} SHARED ${A_SOURCES})
+    # No <name>_EXPORTS define: every symbol is visible anyway, and the compile commands stay the
+    # static build's.
+    set_target_properties(${A_NAME} PROPERTIES DEFINE_SYMBOL "")
+  else()
+    add_library(${A_NAME} STATIC ${A_SOURCES})
+  endif()
   add_library(ixo::${A_NAME} ALIAS ${A_NAME})
   target_include_directories(${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${A_NAME} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
