@@ -101,9 +101,7 @@ protected:
     AgentBusTest() : bus(folder.path()) {}
     ~AgentBusTest() override
     {
-        automation.quit();
-        automation.wait();
-        delete agentBus; // its thread has ended
+        EndThreadAndObject(automation, agentBus);
         for (const QString& n : clients)
             QDBusConnection::disconnectFromBus(n);
         server.reset();

@@ -118,9 +118,7 @@ public:
     }
     void TearDown() override
     {
-        automation.quit();
-        automation.wait();
-        delete agentBus;
+        EndThreadAndObject(automation, agentBus);
         client.reset();
         QDBusConnection::disconnectFromBus("members-client");
         connection.reset();

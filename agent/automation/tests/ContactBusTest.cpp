@@ -59,9 +59,7 @@ protected:
     }
     ~ContactBusTest() override
     {
-        automation.quit();
-        automation.wait();
-        delete contacts; // its thread has ended
+        EndThreadAndObject(automation, contacts);
         server.reset();
         QDBusConnection::disconnectFromBus("contact-bus-server");
     }

@@ -13,7 +13,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +26,20 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// Ends a thread that serves a bus object, then deletes the object. Qt's wait for a thread goes
+// through its own locks, which the thread sanitizer does not see: without an edge it can see, the
+// delete looks like a race with what the thread last wrote in the object. So the thread marks its
+// end on an atomic as it finishes, and the wait's return reads the mark.
+inline void EndThreadAndObject(QThread& Thread, QObject* Object)
+{
+    static std::atomic<int> ended{0};
+    QObject::connect(&Thread, &QThread::finished, [] { ended.fetch_add(1, std::memory_order_release); });
+    Thread.quit();
+    Thread.wait();
+    ended.load(std::memory_order_acquire);
+    delete Object;
+}
 
 // A call from Client to Service, answered while this thread's loop runs. Done once the reply has
 // been handled on this thread, not once it reached the bus's thread: the signals that arrived

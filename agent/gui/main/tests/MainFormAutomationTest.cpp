@@ -85,9 +85,7 @@ protected:
     }
     void TearDown() override
     {
-        Automation.quit();
-        Automation.wait();
-        delete AgentBus;
+        EndThreadAndObject(Automation, AgentBus);
         Client.reset();
         QDBusConnection::disconnectFromBus("frm-client");
         Connection.reset();
