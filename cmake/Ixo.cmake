@@ -383,3 +383,18 @@ function(ixo_place_tones_beside target)
       COMMAND ${CMAKE_COMMAND} -E copy_if_different ${tone} $<TARGET_FILE_DIR:${target}>)
   endforeach()
 endfunction()
+
+# ixo_web_engine_tests(test...): tests whose process shows web pages through Qt WebEngine. Its
+# Chromium, built without the sanitizer, frees some of its own objects in a page's teardown with
+# another size than it allocated them with; with the libraries shared the address sanitizer sees
+# those frees and stops the test. These tests run without that one check; every other stays.
+function(ixo_web_engine_tests)
+  if(NOT IXO_SANITIZE MATCHES "address")
+    return()
+  endif()
+  foreach(t IN LISTS ARGN)
+    if(TEST ${t})
+      set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0")
+    endif()
+  endforeach()
+endfunction()
