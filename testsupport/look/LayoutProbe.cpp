@@ -279,7 +279,8 @@ private:
              QStringLiteral("%1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()),
              Win->isMaximized() ? QStringLiteral("maximised") : QString()});
         QScreen* s = Win->screen();
-        if (s && !s->availableGeometry().contains(frame) && !Win->isMaximized() && !Win->isFullScreen())
+        // A window not yet given its size (just shown, on a busy machine) has no place yet.
+        if (s && !frame.isEmpty() && !s->availableGeometry().contains(frame) && !Win->isMaximized() && !Win->isFullScreen())
             Place(Win, Win,
                   QStringLiteral("beyond the screen: %1,%2 %3x%4 on %5x%6")
                       .arg(frame.x())
