@@ -21,6 +21,10 @@ function(_ixo_common_options target)
   target_compile_options(${target} PRIVATE -pthread)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-error=invalid-pch)
+  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # clang's -Wall also warns of a virtual function hidden by an overload of a derived class;
+    # the code keeps to GCC's set of warnings.
+    target_compile_options(${target} PRIVATE -Wno-overloaded-virtual)
   endif()
   if(IXO_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=${IXO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
@@ -371,6 +375,20 @@ function(ixo_add_fuzz)
   endif()
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/fuzz-targets/${A_NAME}
     CONTENT "program=$<TARGET_FILE:${A_NAME}>\ncorpus=${CMAKE_CURRENT_SOURCE_DIR}/${A_CORPUS}\ndict=${dict}\nmax_len=${A_MAX_LEN}\nasan_options=${A_ASAN_OPTIONS}\n")
+endfunction()
+
+# ixo_build_paths(target MACRO path [MACRO path]...): each MACRO is defined for the target as
+# the path relative to the build folder (a program's $<TARGET_FILE:...>, a source folder), which
+# the code makes absolute with ixotest::inBuild (testsupport/BuildTree.h). An absolute path in a
+# compile command would differ in every clone, and the compiler cache would miss it each time.
+function(ixo_build_paths target)
+  set(args ${ARGN})
+  set(defs "")
+  while(args)
+    list(POP_FRONT args macro path)
+    list(APPEND defs "${macro}=\"$<PATH:RELATIVE_PATH,${path},${PROJECT_BINARY_DIR}>\"")
+  endwhile()
+  target_compile_definitions(${target} PRIVATE ${defs})
 endfunction()
 
 # ixo_place_tones_beside(target): the alert tones the build makes (platform/sound) are copied next

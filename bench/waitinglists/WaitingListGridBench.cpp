@@ -164,37 +164,42 @@ TWaitingListFrm* MakePanel(TPanelManager& Pm, const QString& Name)
 // The burst's steps as functions of their own, so that a profiler can count each alone
 // (valgrind --tool=callgrind --toggle-collect='*BurstAnnounce(*' --toggle-collect='*BurstDrain(*'
 // --toggle-collect='*BurstPaint(*', against --toggle-collect='*ReferenceReset(*').
-[[gnu::noipa]] void BurstAnnounce(TWaitingListFrm* Panel, std::vector<std::unique_ptr<TWaitingListContact>>& Made)
+#if defined(__clang__)
+#define BURST_STEP [[gnu::noinline]]
+#else
+#define BURST_STEP [[gnu::noipa]]
+#endif
+BURST_STEP void BurstAnnounce(TWaitingListFrm* Panel, std::vector<std::unique_ptr<TWaitingListContact>>& Made)
 {
     for (auto& c : Made)
         Panel->AnnounceContact(std::move(c));
 }
 
-[[gnu::noipa]] void BurstAnnounceBuilding(TWaitingListFrm* Panel, int First, int Count)
+BURST_STEP void BurstAnnounceBuilding(TWaitingListFrm* Panel, int First, int Count)
 {
     for (int i = 0; i < Count; ++i)
         Panel->AnnounceContact(Contact(First + i));
 }
 
-[[gnu::noipa]] void BurstDrain()
+BURST_STEP void BurstDrain()
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 }
 
-[[gnu::noipa]] void BurstPaint(QWidget* Painted)
+BURST_STEP void BurstPaint(QWidget* Painted)
 {
     Painted->repaint();
 }
 
 // The same steps for the old measure (apart, so that a profile of the others leaves them out).
-[[gnu::noipa]] void BurstDrainBuilding()
+BURST_STEP void BurstDrainBuilding()
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 }
 
-[[gnu::noipa]] void ReferenceReset(TRefModel& Model, std::vector<TRefRow>&& Made, QWidget* Painted)
+BURST_STEP void ReferenceReset(TRefModel& Model, std::vector<TRefRow>&& Made, QWidget* Painted)
 {
     Model.Reset(std::move(Made));
     QCoreApplication::sendPostedEvents();
@@ -202,7 +207,7 @@ TWaitingListFrm* MakePanel(TPanelManager& Pm, const QString& Name)
     Painted->repaint();
 }
 
-[[gnu::noipa]] void ReferenceResetBuilding(TRefModel& Model, const std::vector<int>& Ids, QWidget* Painted)
+BURST_STEP void ReferenceResetBuilding(TRefModel& Model, const std::vector<int>& Ids, QWidget* Painted)
 {
     Model.Reset(Ids);
     QCoreApplication::sendPostedEvents();

@@ -4,6 +4,7 @@
 
 #include "config-utility/ConfigConstantsU.h"
 #include "config-utility/TessalyStart.h"
+#include "testsupport/BuildTree.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -56,7 +57,7 @@ void WhenMainShows(std::function<void(TMainFrm&)> Script)
 QString Export(const QString& Key)
 {
     QProcess p;
-    p.start(QStringLiteral(IXO_REG_TOOL), {QStringLiteral("export"), Key, QStringLiteral("-")});
+    p.start(ixotest::inBuild(QStringLiteral(IXO_REG_TOOL)), {QStringLiteral("export"), Key, QStringLiteral("-")});
     EXPECT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     QStringDecoder utf16(QStringDecoder::Utf16LE);
@@ -69,7 +70,7 @@ QString Export(const QString& Key)
 
 QString Golden(const char* Name)
 {
-    QFile f(QStringLiteral(TESSALY_TEST_DATA) + QLatin1Char('/') + QLatin1String(Name));
+    QFile f(ixotest::inBuild(QStringLiteral(TESSALY_TEST_DATA)) + QLatin1Char('/') + QLatin1String(Name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << Name;
     return QString::fromUtf8(f.readAll());
 }
@@ -195,7 +196,7 @@ TEST_F(TessalyEndToEnd, AnotherProgramReadsOnlyWholeSetsWhileSavesAlternate)
     };
     fill(QLatin1Char('a'));
     QProcess reader;
-    reader.start(QStringLiteral(TESSALY_SET_READER), {QStringLiteral("4"), QStringLiteral("200"), QStringLiteral("4")});
+    reader.start(ixotest::inBuild(QStringLiteral(TESSALY_SET_READER)), {QStringLiteral("4"), QStringLiteral("200"), QStringLiteral("4")});
     ASSERT_TRUE(reader.waitForStarted());
     QElapsedTimer clock;
     clock.start();
@@ -233,7 +234,7 @@ TEST(TessalyProgram, TheCommandLineNeedsNoDisplay)
         SCOPED_TRACE(row.Arg);
         QProcess p;
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(TESSALY_PROGRAM), {QString::fromLatin1(row.Arg)});
+        p.start(ixotest::inBuild(QStringLiteral(TESSALY_PROGRAM)), {QString::fromLatin1(row.Arg)});
         ASSERT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), row.Code);

@@ -8,6 +8,7 @@
 #include "screen-pop/UnitQxVistrel.h"
 #include "screen-pop/tests/VistrelPopHelpers.h"
 #include "screen-pop/tests/VistrelProgramHelpers.h"
+#include "testsupport/BuildTree.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ constexpr const char* kSanitizedMemory = "ThreadSanitizer's shadow memory counts
 constexpr const char* kSanitizedMemory = nullptr;
 #endif
 
-const QString Program = QStringLiteral(VISTREL_PROGRAM);
+const QString Program = ixotest::inBuild(QStringLiteral(VISTREL_PROGRAM));
 
 QVariantList Call(automation::IAutomationObject& O, const QString& Method, const QVariantList& In = {})
 {

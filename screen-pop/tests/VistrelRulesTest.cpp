@@ -9,6 +9,7 @@
 #include "screen-pop/UnitQxVistrel.h"
 #include "screen-pop/tests/VistrelPopHelpers.h"
 #include "screen-pop/tests/VistrelProgramHelpers.h"
+#include "testsupport/BuildTree.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,8 @@ using namespace poptest;
 
 namespace {
 
-const QString Program = QStringLiteral(VISTREL_PROGRAM);
-const QString RulesDir = QStringLiteral(VISTREL_RULES_DIR);
+const QString Program = ixotest::inBuild(QStringLiteral(VISTREL_PROGRAM));
+const QString RulesDir = ixotest::inBuild(QStringLiteral(VISTREL_RULES_DIR));
 
 struct TRule {
     QString File;

@@ -1,6 +1,7 @@
 #include "testsupport/browser/SimOidc.h"
 
 #include "testsupport/TestSupport.h"
+#include "testsupport/BuildTree.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -23,7 +24,7 @@ namespace ixotest {
 
 QString SimOidcDir()
 {
-    return QStringLiteral(IXO_SIM_OIDC_DIR);
+    return ixotest::inBuild(QStringLiteral(IXO_SIM_OIDC_DIR));
 }
 
 bool SimOidcInstalled()

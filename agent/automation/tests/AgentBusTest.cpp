@@ -309,6 +309,7 @@ TEST_F(AgentBusTest, EventsReachTheOwnerOnlyWhileAdvised)
 }
 
 #include "AgentBusTest.moc"
+#include "testsupport/BuildTree.h"
 
 TEST_F(AgentBusTest, OnTheBusAnEventIsAddressedToItsOwnerOnly)
 {
@@ -379,7 +380,7 @@ TEST_F(AgentBusTest, AStalledClientStallsNoOne)
 
     // Another process with an advised object of its own, then stopped: it reads nothing more.
     TChild stalled;
-    ASSERT_TRUE(stalled.Start(AUTOMATION_CLIENT_PROGRAM, {bus.Address(), server->baseService()}, true, false));
+    ASSERT_TRUE(stalled.Start(ixotest::inBuild(QStringLiteral(AUTOMATION_CLIENT_PROGRAM)), {bus.Address(), server->baseService()}, true, false));
     const QByteArray objA = stalled.ReadLine(60000);
     ASSERT_TRUE(objA.startsWith("/TQxAgentCOM/"));
     ASSERT_EQ(kill(stalled.Pid(), SIGSTOP), 0);

@@ -7,6 +7,7 @@
 #include "agent/model/ContactU.h"
 #include "agent/automation/tests/PrivateBus.h"
 #include "testsupport/TestSupport.h"
+#include "testsupport/BuildTree.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ std::unique_ptr<TCurrentContactList> ListOf(int Id, TContactStatus Status, const
 // Compares Text with the golden file Name; IXO_UPDATE_GOLDEN=1 writes the file instead (review it).
 void ExpectGolden(const QString& Name, const QString& Text)
 {
-    const QString path = QStringLiteral(IXO_GOLDEN_DIR "/") + Name;
+    const QString path = ixotest::inBuild(QStringLiteral(IXO_GOLDEN_DIR "/") + Name);
     if (qEnvironmentVariable("IXO_UPDATE_GOLDEN") == "1") {
         WriteText(path, Text.toUtf8() + "\n");
         return;

@@ -7,6 +7,7 @@
 #include "platform/registry/Registry.h"
 #include "agent/automation/tests/PrivateBus.h"
 #include "testsupport/TestSupport.h"
+#include "testsupport/BuildTree.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,7 @@ protected:
     {
         WriteText(scenario, Scenario.isEmpty() ? QByteArray("{}") : Scenario);
         bus.Activated(ServiceName, QStringLiteral("%1 --scenario %2 --record %3 -automation")
-                                       .arg(QStringLiteral(VISTREL_FAKE_PROGRAM), scenario, record));
+                                       .arg(ixotest::inBuild(QStringLiteral(VISTREL_FAKE_PROGRAM)), scenario, record));
     }
 
     std::unique_ptr<TVistrelper> NewPopper(int TimeOutMs = VistrelCallTimeOut)
@@ -257,7 +258,7 @@ TEST_F(VistrelperTest, OnePopThroughTheRealVistrel)
                                                       {"XDG_RUNTIME_DIR", folder.path()},
                                                       {"QT_QPA_PLATFORM", "offscreen"}});
     ASSERT_EQ(bus.Connection().call(env).type(), QDBusMessage::ReplyMessage);
-    bus.Activated(ServiceName, QStringLiteral(VISTREL_PROGRAM) + QStringLiteral(" -automation"));
+    bus.Activated(ServiceName, ixotest::inBuild(QStringLiteral(VISTREL_PROGRAM)) + QStringLiteral(" -automation"));
 
     auto popper = NewPopper();
     Pop(*popper, {"contactId=4711", "popEvent=answer"});

@@ -134,8 +134,10 @@ void TUniFinderFrm2::CreateAgentFilter()
     connect(chAndInq, &QCheckBox::clicked, this, [this] { FilterChanged(); });
     connect(chAndQable, &QCheckBox::clicked, this, [this] { FilterChanged(); });
     const std::pair<QComboBox*, int> levels[] = {{cbSub2, 0}, {cbSkill2, 1}, {cbQueue2, 2}};
-    for (const auto& [c, level] : levels)
-        c->installEventFilter(new TFocusInWatch(this, [this, level] { SetFilterLevel(level); }));
+    for (const auto& entry : levels) {
+        const int level = entry.second;
+        entry.first->installEventFilter(new TFocusInWatch(this, [this, level] { SetFilterLevel(level); }));
+    }
     // The choices are tab stops only while the box holds the focus.
     SetFilterTabStops(false);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* Now) {

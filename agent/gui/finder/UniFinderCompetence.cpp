@@ -288,7 +288,7 @@ void TUniFinderFrm2::CreateCompetenceTab()
         if (C > 0 && R > 0)
             Tip = qxgQueue1->Cells(C, R);
     };
-    qxgQueue1->OnDrawCell = [this](QObject*, int C, int R, const QRect&, TGridDrawState, QString& Text) {
+    qxgQueue1->OnDrawCell = [](QObject*, int C, int R, const QRect&, TGridDrawState, QString& Text) {
         // The star and the kind's picture stand for the texts (kept for the screen reader and tips).
         if ((C == 0 || C == 1) && R > 0)
             Text.clear();

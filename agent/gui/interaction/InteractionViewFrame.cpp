@@ -192,7 +192,7 @@ TInteractionViewFrm::TInteractionViewFrm(TPanelManager* Owner)
     actClear->setToolTip(QStringLiteral("Clear all search criteria"));
     actSearch->setToolTip(
         QStringLiteral("Search Interaction View for interactions matching the given criteria"));
-    auto bindButton = [this](QPushButton* B, QAction* A) {
+    auto bindButton = [](QPushButton* B, QAction* A) {
         B->setText(A->text());
         B->setToolTip(A->toolTip());
         B->setEnabled(A->isEnabled());

@@ -415,7 +415,7 @@ void TPhonebookAdminFrm::BuildLayout()
     edtName->setVisible(false);
     edtName->installEventFilter(this);
 
-    const auto button = [this](QPushButton*& B, const char* Name, QAction* A, const QString& Hint, QWidget* Parent) {
+    const auto button = [](QPushButton*& B, const char* Name, QAction* A, const QString& Hint, QWidget* Parent) {
         B = new QPushButton(Parent);
         B->setObjectName(QLatin1String(Name));
         B->setIcon(A->icon());

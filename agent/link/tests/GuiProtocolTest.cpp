@@ -46,9 +46,10 @@ protected:
 TEST_F(GuiProtocol, RegisteredFactoriesBuildTheMessageWithThePortAsSender)
 {
     // The two VIP identifiers share one class, told apart by a flag.
-    for (const auto& [identifier, flag] : {std::pair{"announceVIPContact", true}, std::pair{"removeVIPContact", false}}) {
+    for (const auto& entry : {std::pair{"announceVIPContact", true}, std::pair{"removeVIPContact", false}}) {
+        const bool flag = entry.second;
         ASSERT_TRUE(TGUIProtocol::RegisterFactory(
-            QString::fromLatin1(identifier), [flag](const TVevodavevMsg& m, IQxMsgHandler* port) {
+            QString::fromLatin1(entry.first), [flag](const TVevodavevMsg& m, IQxMsgHandler* port) {
                 return std::make_unique<MFakeIncoming>(port, m.Data()->Identifier(), flag);
             }));
     }

@@ -7,6 +7,7 @@
 #include "platform/richedit/Rtf.h"
 
 #include "QxCommon/QxDialogsU.h"
+#include "testsupport/BuildTree.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -62,7 +63,7 @@ protected:
         f.write(Bytes);
         f.close();
         QProcess py;
-        py.start(Q("python3"), {Q(MAIL_TEST_DIR "/mailcheck.py"), path});
+        py.start(Q("python3"), {ixotest::inBuild(Q(MAIL_TEST_DIR "/mailcheck.py")), path});
         EXPECT_TRUE(py.waitForFinished(60000));
         EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
         return QJsonDocument::fromJson(py.readAllStandardOutput()).object();

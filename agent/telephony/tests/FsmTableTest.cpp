@@ -27,6 +27,7 @@
 #include "agent/telephony/StatesFSMTAPIMeridianMCA1stU.h"
 
 #include "testsupport/TestSupport.h"
+#include "testsupport/BuildTree.h"
 
 #include <gtest/gtest.h>
 
@@ -235,7 +236,7 @@ TEST(FsmTable, EachMeridianVariantDiffersFromItsBaseAsItsGoldenTextSays)
     };
     for (const TCase& c : cases) {
         const QString actual = Diff(c.Base(), c.Variant()).join(QLatin1Char('\n')) + QLatin1Char('\n');
-        QFile golden(QStringLiteral(TELEPHONY_TEST_DATA "/") + QString::fromLatin1(c.Golden) + QStringLiteral(".diff"));
+        QFile golden(ixotest::inBuild(QStringLiteral(TELEPHONY_TEST_DATA "/") + QString::fromLatin1(c.Golden) + QStringLiteral(".diff")));
         ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << c.Golden;
         EXPECT_EQ(actual.toStdString(), QString::fromUtf8(golden.readAll()).toStdString()) << c.Golden;
     }
@@ -276,7 +277,7 @@ TEST(FsmTable, Md110MobileAndCentrexDifferFromTheirBasesAsTheirGoldenTextsSay)
     };
     for (const TCase& c : cases) {
         const QString actual = Diff(c.Base(), c.Variant()).join(QLatin1Char('\n')) + QLatin1Char('\n');
-        QFile golden(QStringLiteral(TELEPHONY_TEST_DATA "/") + QString::fromLatin1(c.Golden) + QStringLiteral(".diff"));
+        QFile golden(ixotest::inBuild(QStringLiteral(TELEPHONY_TEST_DATA "/") + QString::fromLatin1(c.Golden) + QStringLiteral(".diff")));
         ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << c.Golden << "\n" << actual.toStdString();
         EXPECT_EQ(actual.toStdString(), QString::fromUtf8(golden.readAll()).toStdString()) << c.Golden;
     }

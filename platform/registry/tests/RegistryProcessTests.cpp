@@ -6,6 +6,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/tests/HiveProbe.h"
 #include "platform/registry/tests/TempHives.h"
+#include "testsupport/BuildTree.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -41,7 +42,7 @@ TRun RunTool(const QStringList& Args, rlim_t FileSizeLimit = 0)
             struct rlimit limit {FileSizeLimit, FileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         });
-    p.start(QStringLiteral(IXO_REG_TOOL), Args);
+    p.start(ixotest::inBuild(QStringLiteral(IXO_REG_TOOL)), Args);
     p.closeWriteChannel();
     EXPECT_TRUE(p.waitForFinished(60000));
     return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
@@ -83,8 +84,8 @@ TEST_F(RegistryProcessTest, ThreeWritersOnALoadedMachineLoseNothing)
     const int toolWrites = 150;
     QProcess a;
     QProcess b;
-    a.start(QStringLiteral(IXO_REGISTRY_TEST_WRITER), {QStringLiteral("a"), QString::number(count)});
-    b.start(QStringLiteral(IXO_REGISTRY_TEST_WRITER), {QStringLiteral("b"), QString::number(count)});
+    a.start(ixotest::inBuild(QStringLiteral(IXO_REGISTRY_TEST_WRITER)), {QStringLiteral("a"), QString::number(count)});
+    b.start(ixotest::inBuild(QStringLiteral(IXO_REGISTRY_TEST_WRITER)), {QStringLiteral("b"), QString::number(count)});
     ASSERT_TRUE(a.waitForStarted());
     ASSERT_TRUE(b.waitForStarted());
 
@@ -124,7 +125,7 @@ TEST_F(RegistryProcessTest, ALockHolderThatDiesReleasesTheHiveAtOnce)
 {
     // A live holder keeps every other writer out...
     QProcess holder;
-    holder.start(QStringLiteral(IXO_REGISTRY_TEST_WRITER), {QStringLiteral("hold")});
+    holder.start(ixotest::inBuild(QStringLiteral(IXO_REGISTRY_TEST_WRITER)), {QStringLiteral("hold")});
     ASSERT_TRUE(holder.waitForStarted());
     ASSERT_TRUE(ixotest::waitFor([&] { return holder.readAllStandardOutput().contains("locked"); },
                                  std::chrono::seconds(60)));
@@ -162,7 +163,7 @@ TEST_F(RegistryProcessTest, AWriterKilledAtAnyMomentLeavesAWholeHiveAndNoTempora
         SCOPED_TRACE(round);
         const QByteArray before = ReadFile(FHives.HkcuPath());
         QProcess writer;
-        writer.start(QStringLiteral(IXO_REGISTRY_TEST_WRITER),
+        writer.start(ixotest::inBuild(QStringLiteral(IXO_REGISTRY_TEST_WRITER)),
                      {QStringLiteral("k%1_").arg(round), QStringLiteral("100000")});
         ASSERT_TRUE(writer.waitForStarted());
         // Killed once it has written something, which lands the kill anywhere in a write.

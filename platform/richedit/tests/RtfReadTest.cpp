@@ -1,4 +1,5 @@
 #include "platform/richedit/Rtf.h"
+#include "testsupport/BuildTree.h"
 
 #include <QFile>
 #include <QImage>
@@ -17,7 +18,7 @@ QString Q(const char* s) { return QString::fromUtf8(s); }
 
 QByteArray Fixture(const char* name)
 {
-    QFile f(QStringLiteral(RICHEDIT_TEST_DATA "/") + QLatin1String(name));
+    QFile f(ixotest::inBuild(QStringLiteral(RICHEDIT_TEST_DATA "/") + QLatin1String(name)));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
     return f.readAll();
 }

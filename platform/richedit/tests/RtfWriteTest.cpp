@@ -1,6 +1,7 @@
 #include "platform/richedit/Rtf.h"
 
 #include "RtfDescribe.h"
+#include "testsupport/BuildTree.h"
 
 #include <QFile>
 #include <QImage>
@@ -74,7 +75,7 @@ TEST(RtfWrite, MatchesTheGoldenFile)
     QTextDocument doc;
     BuildSample(doc);
     const QByteArray written = WriteRtf(doc);
-    QFile golden(QStringLiteral(RICHEDIT_TEST_DATA "/golden.rtf"));
+    QFile golden(ixotest::inBuild(QStringLiteral(RICHEDIT_TEST_DATA "/golden.rtf")));
     ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.toStdString(), golden.readAll().toStdString());
 }

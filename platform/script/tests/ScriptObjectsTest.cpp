@@ -8,6 +8,7 @@
 #include "platform/script/objects/ScriptObjects.h"
 #include "platform/shell/ShellU.h"
 #include "testsupport/TestSupport.h"
+#include "testsupport/BuildTree.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ using script::TScriptError;
 
 namespace {
 
-const QString ArgvProgram = QStringLiteral(ARGV_JSON_PROGRAM);
+const QString ArgvProgram = ixotest::inBuild(QStringLiteral(ARGV_JSON_PROGRAM));
 
 struct TSplitCase {
     const char* Name;

@@ -4,6 +4,7 @@
 
 #include "platform/registry/Registry.h"
 #include "platform/registry/tests/TempHives.h"
+#include "testsupport/BuildTree.h"
 
 #include <QFile>
 
@@ -45,7 +46,7 @@ TEST(SoundScheme, AnExistingAppEventsIsLeftAsTheUserHasIt)
 TEST(ProgramTones, BothArePcmWaveFiles)
 {
     for (const char* name : {"BRISKO_Ringing.wav", "BRISKO_VIPContact.wav"}) {
-        QFile f(QStringLiteral(IXO_TONES_DIR "/") + QLatin1String(name));
+        QFile f(ixotest::inBuild(QStringLiteral(IXO_TONES_DIR "/") + QLatin1String(name)));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
         const QByteArray head = f.read(44);
         ASSERT_EQ(head.size(), 44) << name;

@@ -13,6 +13,7 @@
 #include "agent/mail/MailLoaderU.h"
 #include "agent/mail/MailMimeU.h"
 #include "platform/richedit/Rtf.h"
+#include "testsupport/BuildTree.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -152,7 +153,7 @@ bool ShowMail()
     Say(QStringLiteral("demo: composed a rich mail with an attachment, %1 bytes").arg(bytes.size()));
 
     QProcess py;
-    py.start(QStringLiteral("python3"), {QStringLiteral(MAIL_CHECK_SCRIPT), eml});
+    py.start(QStringLiteral("python3"), {ixotest::inBuild(QStringLiteral(MAIL_CHECK_SCRIPT)), eml});
     if (!py.waitForFinished(60000) || py.exitCode() != 0) {
         Say(QStringLiteral("demo: Python's reader failed: ") + QString::fromUtf8(py.readAllStandardError()));
         return false;

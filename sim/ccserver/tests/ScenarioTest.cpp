@@ -6,6 +6,7 @@
 #include "sim/ccserver/tests/SocketReading.h"
 
 #include "testsupport/TestSupport.h"
+#include "testsupport/BuildTree.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,7 +20,7 @@ using ccsim::test::ReadUntil;
 
 TEST(Scenario, TheDemoScenarioLoads)
 {
-    const QString file = QStringLiteral(IXO_SCENARIO_DIR "/session-start.scenario");
+    const QString file = ixotest::inBuild(QStringLiteral(IXO_SCENARIO_DIR "/session-start.scenario"));
     TCcServer server;
     quint16 port = 99;
     QString error;

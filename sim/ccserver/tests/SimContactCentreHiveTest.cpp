@@ -4,6 +4,7 @@
 #include "QxCommon/QxRegistryU.h"
 
 #include "testsupport/TestSupport.h"
+#include "testsupport/BuildTree.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("IXO_REGISTRY_HKCU"), Dir.path(QStringLiteral("elsewhere.reg")));
         Sim.setProcessEnvironment(env);
-        Sim.start(QStringLiteral(SIM_CONTACTCENTRE_PROGRAM),
+        Sim.start(ixotest::inBuild(QStringLiteral(SIM_CONTACTCENTRE_PROGRAM)),
                   QStringList{QStringLiteral("--ports-file"), ports, QStringLiteral("--hive"), HivePath} + Extra);
         if (!Sim.waitForStarted(30000))
             return 0;

@@ -2,6 +2,7 @@
 // the front, then ends with 0: two real processes on an X server with a window manager (the
 // ctest entry MainFormRestoreUnderWindowManager runs this under run-under-window-manager.sh).
 #include "testsupport/TestSupport.h"
+#include "testsupport/BuildTree.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -26,14 +27,14 @@ TEST(MainFormRestore, ASecondStartRestoresAndActivatesTheMinimisedFirst)
     first.setProcessChannelMode(QProcess::MergedChannels);
     QString out;
     QObject::connect(&first, &QProcess::readyRead, [&] { out += QString::fromUtf8(first.readAll()); });
-    first.start(QStringLiteral(RESTORE_PROBE));
+    first.start(ixotest::inBuild(QStringLiteral(RESTORE_PROBE)));
     ASSERT_TRUE(waitFor([&] { return out.contains(QStringLiteral("ready")) || first.state() == QProcess::NotRunning; }))
         << out.toStdString();
     ASSERT_EQ(first.state(), QProcess::Running) << out.toStdString();
 
     QProcess second;
     second.setProcessChannelMode(QProcess::MergedChannels);
-    second.start(QStringLiteral(RESTORE_PROBE));
+    second.start(ixotest::inBuild(QStringLiteral(RESTORE_PROBE)));
     ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();

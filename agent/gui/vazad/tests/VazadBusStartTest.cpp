@@ -12,6 +12,7 @@
 #include "agent/gui/vazad/tests/VazadPeers.h"
 
 #include "testsupport/TestSupport.h"
+#include "testsupport/BuildTree.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -58,7 +59,7 @@ TEST_P(VazadBusStart, TheBusStartsTheProgramWhichEndsAtItsClientsLastRelease)
     const QString script = s.Runtime.path(QStringLiteral("vazad.sh"));
     WriteText(script, QStringLiteral("#!/bin/sh\necho $$ > '%1'\nexec '%2' -automation -autoregister -l agent1 -p secret -e 1001 "
                                      ">'%3' 2>&1\n")
-                          .arg(pidFile, GetParam().RealWindow ? QStringLiteral(VAZAD_WINDOW_PROGRAM) : QStringLiteral(VAZAD_PROGRAM), outFile)
+                          .arg(pidFile, ixotest::inBuild(GetParam().RealWindow ? QStringLiteral(VAZAD_WINDOW_PROGRAM) : QStringLiteral(VAZAD_PROGRAM)), outFile)
                           .toUtf8());
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     bus.Activated(QStringLiteral("QxAgent.TQxAgentCOM"), script);

@@ -11,6 +11,7 @@
 #include "agent/gui/vazad/tests/XsmpPeer.h"
 
 #include "testsupport/TestSupport.h"
+#include "testsupport/BuildTree.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -37,7 +38,7 @@ TEST(VazadProgram, ASecondStartWakesTheFirstAndEndsAtOnce)
     first.setProcessChannelMode(QProcess::MergedChannels);
     QString out;
     QObject::connect(&first, &QProcess::readyRead, [&] { out += QString::fromUtf8(first.readAll()); });
-    first.start(QStringLiteral(VAZAD_PROGRAM), LogIn);
+    first.start(ixotest::inBuild(QStringLiteral(VAZAD_PROGRAM)), LogIn);
     ASSERT_TRUE(waitFor([&] { return out.contains(QStringLiteral("start: logged in as agent1")) ||
                                      first.state() == QProcess::NotRunning; }))
         << out.toStdString();
@@ -45,7 +46,7 @@ TEST(VazadProgram, ASecondStartWakesTheFirstAndEndsAtOnce)
 
     QProcess second;
     second.setProcessChannelMode(QProcess::MergedChannels);
-    second.start(QStringLiteral(VAZAD_PROGRAM), LogIn);
+    second.start(ixotest::inBuild(QStringLiteral(VAZAD_PROGRAM)), LogIn);
     ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
@@ -112,7 +113,7 @@ TEST(VazadProgram, TheEndOfTheDesktopSessionLogsTheAgentOut)
         vazad.setProcessChannelMode(QProcess::MergedChannels);
         QString out;
         QObject::connect(&vazad, &QProcess::readyRead, [&] { out += QString::fromUtf8(vazad.readAll()); });
-        vazad.start(c.Window ? QStringLiteral(VAZAD_WINDOW_PROGRAM) : QStringLiteral(VAZAD_PROGRAM), LogIn);
+        vazad.start(ixotest::inBuild(c.Window ? QStringLiteral(VAZAD_WINDOW_PROGRAM) : QStringLiteral(VAZAD_PROGRAM)), LogIn);
         auto loggedIn = [&] {
             return c.Window ? WindowShown(s.Runtime) : out.contains(QStringLiteral("start: logged in as agent1"));
         };
@@ -207,7 +208,7 @@ TEST(VazadProgram, TheSessionsOtherEndsLogTheAgentOut)
         vazad.setProcessChannelMode(QProcess::MergedChannels);
         QString out;
         QObject::connect(&vazad, &QProcess::readyRead, [&] { out += QString::fromUtf8(vazad.readAll()); });
-        vazad.start(QStringLiteral(VAZAD_WINDOW_PROGRAM), LogIn);
+        vazad.start(ixotest::inBuild(QStringLiteral(VAZAD_WINDOW_PROGRAM)), LogIn);
         // Shown, registered with the session manager, its first save answered.
         ASSERT_TRUE(waitFor([&] {
             return (WindowShown(runtime) && sm.SavesDone() >= 1) || vazad.state() == QProcess::NotRunning;
@@ -263,7 +264,7 @@ TEST(VazadProgram, ALostSessionBusIsReportedOnce)
     QString err;
     QObject::connect(&vazad, &QProcess::readyReadStandardOutput, [&] { out += QString::fromUtf8(vazad.readAllStandardOutput()); });
     QObject::connect(&vazad, &QProcess::readyReadStandardError, [&] { err += QString::fromUtf8(vazad.readAllStandardError()); });
-    vazad.start(QStringLiteral(VAZAD_PROGRAM), LogIn);
+    vazad.start(ixotest::inBuild(QStringLiteral(VAZAD_PROGRAM)), LogIn);
     ASSERT_TRUE(waitFor([&] {
         return out.contains(QStringLiteral("start: logged in as agent1")) || vazad.state() == QProcess::NotRunning;
     })) << out.toStdString();
@@ -302,7 +303,7 @@ TEST(VazadProgram, TheEndOfTheDesktopSessionDuringTheLogInEndsCleanly)
 
     QProcess vazad;
     vazad.setProcessChannelMode(QProcess::MergedChannels);
-    vazad.start(QStringLiteral(VAZAD_WINDOW_PROGRAM), QStringList());
+    vazad.start(ixotest::inBuild(QStringLiteral(VAZAD_WINDOW_PROGRAM)), QStringList());
     ASSERT_TRUE(waitFor([&] { return s.Peers.Cc.Connections() > 0 || vazad.state() == QProcess::NotRunning; }, std::chrono::seconds(60)));
     ASSERT_EQ(vazad.state(), QProcess::Running) << vazad.readAll().toStdString();
     ::kill(pid_t(vazad.processId()), SIGTERM);
@@ -345,7 +346,7 @@ TEST(VazadProgram, HelpVersionUnknownOptionsAndAFailedStart)
             env.remove(QString::fromLatin1(name));
         QProcess p;
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(VAZAD_PROGRAM), c.Args);
+        p.start(ixotest::inBuild(QStringLiteral(VAZAD_PROGRAM)), c.Args);
         ASSERT_TRUE(p.waitForFinished(60000));
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
         const QString err = QString::fromUtf8(p.readAllStandardError());

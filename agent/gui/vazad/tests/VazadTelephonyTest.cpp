@@ -11,6 +11,7 @@
 #include "sim/pbx/SimPbxCommands.h"
 
 #include "testsupport/TestSupport.h"
+#include "testsupport/BuildTree.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -67,7 +68,7 @@ public:
 
         FPbx.setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(&FPbx, &QProcess::readyRead, [this] { FPbxOut += QString::fromUtf8(FPbx.readAll()); });
-        FPbx.start(QStringLiteral(SIM_PBX_PROGRAM), {QStringLiteral("--type"), FProvider, QStringLiteral("--socket"), socket,
+        FPbx.start(ixotest::inBuild(QStringLiteral(SIM_PBX_PROGRAM)), {QStringLiteral("--type"), FProvider, QStringLiteral("--socket"), socket,
                                                      QStringLiteral("--extension"), QStringLiteral("1001"),
                                                      QStringLiteral("--record")});
         if (!waitFor([&] { return FPbxOut.contains(QStringLiteral(" on ")) || FPbx.state() == QProcess::NotRunning; }) ||
@@ -79,7 +80,7 @@ public:
 
         FVazad.setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(&FVazad, &QProcess::readyRead, [this] { FOut += QString::fromUtf8(FVazad.readAll()); });
-        FVazad.start(QStringLiteral(VAZAD_PROGRAM), LogIn);
+        FVazad.start(ixotest::inBuild(QStringLiteral(VAZAD_PROGRAM)), LogIn);
         // The module connects, the server tells it the agent's GUI registered, the line opens.
         if (!FPeers.Cc.WaitForCount(QStringLiteral("connectTelephony"), 1))
             return ::testing::AssertionFailure() << "no connectTelephony: " << FOut.toStdString();
