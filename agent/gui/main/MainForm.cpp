@@ -299,7 +299,7 @@ void TMainFrm::CreateTimers()
     AddTimer(QStringLiteral("DomainStatusDelayTimer"), 7000, [this] { DomainStatusDelayTimerTimer(); });
     AddTimer(QStringLiteral("ActivateContactGrayedOutTimer"), 1000,
              [this] { ActivateContactGrayedOutTimerTimer(); });
-    AddTimer(QStringLiteral("PingTimer"), 1000, [this] {
+    AddTimer(QStringLiteral("PingTimer"), 1000, [] {
         if (TAppSrvConn* conn = ::AppSrvConn())
             conn->Ping();
     });

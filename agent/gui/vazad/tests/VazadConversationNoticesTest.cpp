@@ -63,7 +63,7 @@ TEST_F(VazadConversationNotices, TheNoticeFollowsThePanelAndTheWindow)
     Start();
     Frm->show();
     Frm->activateWindow();
-    ASSERT_TRUE(waitFor([this] { return QApplication::applicationState() == Qt::ApplicationActive; }));
+    ASSERT_TRUE(waitFor([] { return QApplication::applicationState() == Qt::ApplicationActive; }));
 
     // No panel yet: registered behind its tab, which signals.
     Message("bob", "Bob", QStringLiteral("First"));

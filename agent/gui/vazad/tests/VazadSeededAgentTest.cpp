@@ -147,10 +147,10 @@ TEST_F(VazadSeededAgent, StatesWithAPopBeforeTheWindowIsReadyAreHandledOnceItIs)
         S.Send(StateText(QStringLiteral("wrapup"), QString()));
     });
     bool kept = false;
-    Start(QStringLiteral("pop1"), [this, &kept](TQxAgentFacades& F) {
+    Start(QStringLiteral("pop1"), [&kept](TQxAgentFacades& F) {
         // The popper is made after the work level was sent: the messages processed here reach a
         // window that is not initialised yet.
-        F.PopperFactory = [this, &kept, make = F.PopperFactory](IQxMsgHandler* Handler, bool AsThread) {
+        F.PopperFactory = [&kept, make = F.PopperFactory](IQxMsgHandler* Handler, bool AsThread) {
             kept = waitFor([] { return QxAgent() && QxAgent()->InitialStateMsgCount() == 2; });
             return make(Handler, AsThread);
         };

@@ -194,7 +194,7 @@ TEST_F(VazadWaitingListPanels, ThePanelsReckonWithTheServersClock)
                                              "('clock_offset_seconds', '%1')")
                                   .arg(offset));
     Start();
-    const auto serverNow = [offset] { return QDateTime::currentDateTime().addSecs(offset); };
+    const auto serverNow = [] { return QDateTime::currentDateTime().addSecs(offset); };
     // At read between From and To (the server's answer has whole seconds).
     const auto between = [](const QDateTime& At, QDateTime From, const QDateTime& To) {
         From = From.addMSecs(-From.time().msec());
