@@ -5,8 +5,7 @@
 #
 # GCC uses a precompiled header only when the macros it tests are defined alike; where they are
 # not (a target with a feature macro of its own, say), the compiler reads the headers as text,
-# which is slower but the same. Only GCC builds use them, the sanitizer builds: the plain and the
-# fuzz builds are clang's and go without.
+# which is slower but the same. Only GCC builds use them (the clang fuzz build does not).
 #
 # The compiler cache cannot hash a precompiled header (GCC does not write the same bytes twice),
 # so each host has a key beside it (<header>.gch.sum) naming what the header was made from:
