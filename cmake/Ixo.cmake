@@ -323,22 +323,70 @@ function(ixo_check_layers)
   endforeach()
 endfunction()
 
-# ixo_add_folder_tests(LIBS ... [GUI] [DBUS])
-# One test executable per tests/*Test.cpp file of the calling folder, named after the file, so a
-# folder's test files build and fail on their own.
+# ixo_add_folder_tests(LIBS ... [GUI] [DBUS] [EXTRA_SOURCES ...] [ALONE name...])
+# The tests/*Test.cpp files of the calling folder. With IXO_TEST_BATCHES (the plain build), a
+# folder's test files make one program, named after the folder (agent/telephony:
+# agent_telephony_tests), compiled in batches of IXO_TEST_UNITY_BATCH files: a test file's own
+# code takes little time to compile, the templates it instantiates (GoogleTest's, the standard
+# library's, Qt's) most, and a batch instantiates them once. Its ctest entries are
+# "<program>.<suite>.<test>". A file named in ALONE (its stem) is a program of its own, named
+# after it, as every file is without batches (the sanitizer builds): the files a folder gives
+# definitions, dependencies or links of their own. Each batched file's stem is still a target,
+# which builds the folder's program, so an "if(TARGET FooTest)" of such a file finds it and what
+# it then asks of it (links, definitions, its program's path) fails at configure time.
+# Test files of one folder share their batches: names of their own (fixtures, helpers in an
+# anonymous namespace) differ between the files of a folder.
+option(IXO_TEST_BATCHES "Compile each folder's test files as one program, in batches" ON)
+set(IXO_TEST_UNITY_BATCH 8 CACHE STRING "Test files per batch of a folder's test program")
 function(ixo_add_folder_tests)
-  cmake_parse_arguments(A "GUI;DBUS" "" "LIBS;EXTRA_SOURCES" ${ARGN})
+  cmake_parse_arguments(A "GUI;DBUS" "" "LIBS;EXTRA_SOURCES;ALONE" ${ARGN})
+  if(A_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "ixo_add_folder_tests: unknown arguments ${A_UNPARSED_ARGUMENTS}")
+  endif()
   file(GLOB test_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*Test.cpp)
+  set(flags "")
+  if(A_GUI)
+    list(APPEND flags GUI)
+  endif()
+  if(A_DBUS)
+    list(APPEND flags DBUS)
+  endif()
+  set(batched "")
   foreach(f IN LISTS test_files)
     get_filename_component(stem ${f} NAME_WE)
-    set(flags "")
-    if(A_GUI)
-      list(APPEND flags GUI)
+    if(IXO_TEST_BATCHES AND NOT IXO_TEST_PER_PROGRAM AND NOT stem IN_LIST A_ALONE)
+      list(APPEND batched ${f})
+    else()
+      ixo_add_test(NAME ${stem} SOURCES ${f} ${A_EXTRA_SOURCES} LIBS ${A_LIBS} ${flags})
     endif()
-    if(A_DBUS)
-      list(APPEND flags DBUS)
+  endforeach()
+  foreach(stem IN LISTS A_ALONE)
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${stem}.cpp)
+      message(FATAL_ERROR "ixo_add_folder_tests: ALONE names ${stem}, which is not a test file here")
     endif()
-    ixo_add_test(NAME ${stem} SOURCES ${f} ${A_EXTRA_SOURCES} LIBS ${A_LIBS} ${flags})
+  endforeach()
+  list(LENGTH batched n)
+  if(n EQUAL 1)
+    get_filename_component(stem ${batched} NAME_WE)
+    ixo_add_test(NAME ${stem} SOURCES ${batched} ${A_EXTRA_SOURCES} LIBS ${A_LIBS} ${flags})
+  endif()
+  if(n LESS 2 OR NOT IXO_BUILD_TESTS)
+    return()
+  endif()
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" program "${folder}_tests")
+  string(REPLACE "-" "_" program "${program}")
+  ixo_add_test(NAME ${program} SOURCES ${batched} ${A_EXTRA_SOURCES} LIBS ${A_LIBS} ${flags})
+  set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${IXO_TEST_UNITY_BATCH})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # As in the libraries' batches (_ixo_unity): a fixture of an anonymous namespace is the base
+    # of its tests' classes, which GCC warns of outside the main file.
+    target_compile_options(${program} PRIVATE -Wno-subobject-linkage)
+  endif()
+  foreach(f IN LISTS batched)
+    get_filename_component(stem ${f} NAME_WE)
+    add_custom_target(${stem})
+    add_dependencies(${stem} ${program})
   endforeach()
 endfunction()
 

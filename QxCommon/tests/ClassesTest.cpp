@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ClassesTestFile {
+
 namespace {
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
@@ -212,3 +215,5 @@ TEST(StringList, TextSplitsAnyLineBreak)
 }
 
 } // namespace
+
+} // namespace ClassesTestFile

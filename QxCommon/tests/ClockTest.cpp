@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ClockTestFile {
+
 TEST(Clock, SystemClockNeverGoesBackwards)
 {
     auto& c = TQxSystemClock::Instance();
@@ -17,3 +20,5 @@ TEST(Clock, FakeClockMovesOnlyWhenTold)
     c.advance(250);
     EXPECT_EQ(c.NowMs(), 350);
 }
+
+} // namespace ClockTestFile

@@ -6,6 +6,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace CodePagesTestFile {
+
 namespace {
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
@@ -163,3 +166,5 @@ TEST_F(CodePages, IsoPartsBothWays)
 }
 
 } // namespace
+
+} // namespace CodePagesTestFile

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ConstantsTestFile {
+
 TEST(Constants, BooleanWordsAreLowerCaseAndAnythingElseRaises)
 {
     EXPECT_EQ(BooleanToString(true), QLatin1String("true"));
@@ -125,3 +128,5 @@ TEST(DisplayTexts, ServerCodes)
               QLatin1String("The web browser of the other part does not support co-browsing"));
     EXPECT_EQ(CoBrowseErrorToText(QStringLiteral("timeout")), QLatin1String("timeout"));
 }
+
+} // namespace ConstantsTestFile

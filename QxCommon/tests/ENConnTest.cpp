@@ -11,6 +11,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ENConnTestFile {
+
 namespace {
 
 std::string CallJson(const std::function<void(TBatchCallList&)>& Add)
@@ -348,3 +351,5 @@ TEST(JsonValueText, IsEmptyForNull)
 }
 
 } // namespace
+
+} // namespace ENConnTestFile

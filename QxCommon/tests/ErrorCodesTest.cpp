@@ -6,6 +6,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ErrorCodesTestFile {
+
 namespace {
 
 struct Row {
@@ -77,3 +80,5 @@ TEST(SPErrorTexts, RegisteredLaterAreFoundForEveryName)
 }
 
 } // namespace
+
+} // namespace ErrorCodesTestFile

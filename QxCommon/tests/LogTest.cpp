@@ -19,6 +19,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace LogTestFile {
+
 using ixotest::ScopedEnv;
 using ixotest::TempFolder;
 
@@ -769,3 +772,5 @@ TEST_F(LogFixture, AFullDiskCutsNoEntryAndIsReportedOnceAndAgainWhenItPasses)
     EXPECT_TRUE(reports[0].contains(QString::fromLocal8Bit(strerror(EFBIG)))) << reports[0].toStdString();
     EXPECT_TRUE(reports[1].contains(QStringLiteral("4 log entries were lost"))) << reports[1].toStdString();
 }
+
+} // namespace LogTestFile

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MailClassesTestFile {
+
 namespace {
 
 struct AddrCase {
@@ -124,3 +127,5 @@ TEST(MailClasses, SameMailAddress)
 }
 
 } // namespace
+
+} // namespace MailClassesTestFile

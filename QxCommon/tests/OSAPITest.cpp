@@ -15,6 +15,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace OSAPITestFile {
+
 namespace {
 
 struct TVersionRow {
@@ -216,3 +219,5 @@ TEST_F(AppEventSoundTest, APlayingSoundIsNotCutAndAFailureBeepsOnlyWhenAsked)
 }
 
 } // namespace
+
+} // namespace OSAPITestFile

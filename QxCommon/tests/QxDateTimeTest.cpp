@@ -7,6 +7,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace QxDateTimeTestFile {
+
 namespace {
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
@@ -239,3 +242,5 @@ TEST_F(QxDateTime, WeeksAndWeekDays)
 }
 
 } // namespace
+
+} // namespace QxDateTimeTestFile

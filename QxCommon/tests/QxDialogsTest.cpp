@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace QxDialogsTestFile {
+
 namespace {
 
 TEST(QxDialogsTest, RefusalWordsAreOrderedByExactWord)
@@ -104,3 +107,5 @@ TEST_F(LocaleOverrideTest, NothingToCopyOrNoRightsChangesNothing)
 }
 
 } // namespace
+
+} // namespace QxDialogsTestFile

@@ -6,6 +6,9 @@
 
 #include <stdexcept>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace QxExceptionTestFile {
+
 namespace {
 
 class QxException : public ::testing::Test {
@@ -99,3 +102,5 @@ TEST_F(QxException, ErrorLogTextKeepsTheOriginalMessageOfABrokenLink)
 }
 
 } // namespace
+
+} // namespace QxExceptionTestFile

@@ -22,6 +22,9 @@
 #include <thread>
 #include <vector>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace QxMessagingTestFile {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -650,3 +653,5 @@ TEST_F(MessagingLogTest, UnansweredRequestIsReportedUnderItsOwnName)
                 text.contains(QStringLiteral("Error in Destroy: No reply sent!")))
         << text.toStdString();
 }
+
+} // namespace QxMessagingTestFile

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace QxObjectListTestFile {
+
 namespace {
 
 int Alive = 0;
@@ -454,3 +457,5 @@ TEST_F(ObjectListSave, SaveAll2DBWithoutBatchPassesTheHooksFailureOn)
 }
 
 } // namespace
+
+} // namespace QxObjectListTestFile

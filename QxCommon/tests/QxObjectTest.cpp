@@ -11,6 +11,9 @@
 #include <functional>
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace QxObjectTestFile {
+
 namespace {
 
 // A business object that records which database operation its save chose.
@@ -535,3 +538,5 @@ TEST(QxObject, PlainChecksCallTheSubclassCheck)
 }
 
 } // namespace
+
+} // namespace QxObjectTestFile

@@ -19,6 +19,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace QxRegistryTestFile {
+
 namespace {
 
 const QString kConn = QStringLiteral("Software\\Ixo\\Connections\\");
@@ -636,3 +639,5 @@ TEST_F(QxRegistrySyncTest, AUserHiveThatCannotBeWrittenGivesOneBoxAndTheStoreGoe
         EXPECT_EQ(FDialogs.Texts().size(), 1);
     }
 }
+
+} // namespace QxRegistryTestFile

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace QxUtilsTestFile {
+
 namespace {
 
 struct CutRow {
@@ -479,3 +482,5 @@ TEST(QxUtilsTest, FacebookMailAddressesByTheAtBeforeTheDomainWord)
     EXPECT_TRUE(OccursAfterAt(QStringLiteral("example"), QStringLiteral("a@example.com")));
     EXPECT_FALSE(OccursAfterAt(QStringLiteral("a"), QStringLiteral("a@example.com")));
 }
+
+} // namespace QxUtilsTestFile

@@ -7,6 +7,9 @@
 #include <ostream>
 #include <vector>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ScanDateTimeTestFile {
+
 namespace {
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
@@ -227,3 +230,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RoundTripRow>& i) { return std::string(i.param.name); });
 
 } // namespace
+
+} // namespace ScanDateTimeTestFile

@@ -13,6 +13,9 @@
 
 #include <cmath>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace StringHistoryTestFile {
+
 namespace {
 
 const TDateTime FixedNow = DBDateTimeStrToDateTime(QStringLiteral("20240110 12:00:00"));
@@ -217,3 +220,5 @@ TEST(PopupListText, CuttingEscapingQuoting)
 }
 
 } // namespace
+
+} // namespace StringHistoryTestFile

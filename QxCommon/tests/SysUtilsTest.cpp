@@ -9,6 +9,9 @@
 #include <thread>
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace SysUtilsTestFile {
+
 namespace {
 
 const TFormatSettings& Fx()
@@ -433,3 +436,5 @@ TEST(Texts, LocaleComparisonIgnoresCaseAndOrdersLettersNaturally)
 }
 
 } // namespace
+
+} // namespace SysUtilsTestFile

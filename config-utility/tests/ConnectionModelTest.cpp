@@ -6,6 +6,9 @@
 #include <functional>
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ConnectionModelTestFile {
+
 namespace {
 
 // One edit of a connection holding end points "Alpha" (14711) and "beta" (1000).
@@ -136,3 +139,5 @@ TEST(ConnectionListTest, DriverPatternsOfTheProviders)
 }
 
 } // namespace
+
+} // namespace ConnectionModelTestFile

@@ -12,6 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace TessalySystemTestFile {
+
 namespace {
 
 TEST(TessalySystemTest, NamesAndTheAdministratorByTheMachineHivesRights)
@@ -62,3 +65,5 @@ TEST(TessalySystemTest, NamesAndTheAdministratorByTheMachineHivesRights)
 }
 
 } // namespace
+
+} // namespace TessalySystemTestFile

@@ -23,6 +23,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace TessalyWindowTestFile {
+
 using namespace tessalytest;
 using namespace tessaly;
 
@@ -871,3 +874,5 @@ TEST_F(TessalyTest, TheRuleFileListsOpenOnTheHomeFolder)
     ASSERT_NE(files, nullptr);
     EXPECT_EQ(QDir(files->Directory()).canonicalPath(), QDir(QDir::homePath()).canonicalPath());
 }
+
+} // namespace TessalyWindowTestFile

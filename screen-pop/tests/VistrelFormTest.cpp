@@ -26,6 +26,9 @@
 
 #include <thread>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace VistrelFormTestFile {
+
 using namespace poptest;
 
 namespace {
@@ -417,3 +420,5 @@ TEST_P(VistrelUnansweredRequestTest, IsAnsweredWithNothingAtOnce)
 INSTANTIATE_TEST_SUITE_P(Loops, VistrelUnansweredRequestTest,
                          ::testing::Values(TUnansweredCase{"MainWindowQueue", false}, TUnansweredCase{"PopWorker", true}),
                          [](const ::testing::TestParamInfo<TUnansweredCase>& I) { return std::string(I.param.Name); });
+
+} // namespace VistrelFormTestFile

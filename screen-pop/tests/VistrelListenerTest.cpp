@@ -29,6 +29,9 @@
 #include <optional>
 #include <thread>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace VistrelListenerTestFile {
+
 using namespace poptest;
 
 namespace {
@@ -395,3 +398,5 @@ TEST_F(VistrelListenerTest, AtMost32PopsWait)
     ixotest::waitFor([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(notices->size(), 1);
 }
+
+} // namespace VistrelListenerTestFile

@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QPointer>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace VistrelPopObjectTestFile {
+
 namespace {
 
 // The main window as the pop objects see it, without the window.
@@ -321,3 +324,5 @@ TEST(VistrelRuleFileTest, TextEncodings)
     EXPECT_EQ(write(QByteArray("\xFF\xFEv\0a\0r\0", 8)), "var");
     EXPECT_THROW(ReadRuleFile(dir.path("none.js")), Exception);
 }
+
+} // namespace VistrelPopObjectTestFile

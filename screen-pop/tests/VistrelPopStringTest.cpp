@@ -10,6 +10,9 @@
 
 #include <QCryptographicHash>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace VistrelPopStringTestFile {
+
 namespace {
 
 QString Items(const QList<TPopItem>& L)
@@ -223,3 +226,5 @@ TEST(VistrelSettingsTest, UserValuesComeFromTheMachineWhenMissingOrOlder)
     EXPECT_TRUE(dialogs.Texts().isEmpty());
     SetQxDialogs(nullptr);
 }
+
+} // namespace VistrelPopStringTestFile

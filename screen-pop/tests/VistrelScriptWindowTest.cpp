@@ -33,6 +33,9 @@
 #include <ostream>
 #include <thread>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace VistrelScriptWindowTestFile {
+
 using namespace poptest;
 
 namespace {
@@ -787,3 +790,5 @@ TEST_P(VistrelEndlessRuleTest, ExitWhileTheRuleLoopsEndsTheProgram)
 
 INSTANTIATE_TEST_SUITE_P(Languages, VistrelEndlessRuleTest, ::testing::ValuesIn(EndlessRules),
                          [](const ::testing::TestParamInfo<TEndlessRule>& I) { return std::string(I.param.Name); });
+
+} // namespace VistrelScriptWindowTestFile

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ForegroundWindowTestFile {
+
 namespace {
 
 TEST(ForegroundWindow, UnminimisesKeepingTheMaximisedState)
@@ -72,3 +75,5 @@ TEST(ForegroundWindow, TheRecordingStandInTakesTheCalls)
 }
 
 } // namespace
+
+} // namespace ForegroundWindowTestFile

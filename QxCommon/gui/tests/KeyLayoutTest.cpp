@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace KeyLayoutTestFile {
+
 namespace {
 
 class KeyLayout : public ::testing::Test {
@@ -106,3 +109,5 @@ TEST(KeyLayoutWithoutX, IsInvalid)
 }
 
 } // namespace
+
+} // namespace KeyLayoutTestFile

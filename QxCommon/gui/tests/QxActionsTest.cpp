@@ -15,6 +15,9 @@
 
 #include <memory>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace QxActionsTestFile {
+
 namespace {
 
 TEST(QxActionsTest, ExecuteRunsOnlyWhileEnabledAndSaysSo)
@@ -190,3 +193,5 @@ TEST(QxActionsTest, AMenuItemShowsTheKeyAsTextAndRunsTheAction)
 }
 
 } // namespace
+
+} // namespace QxActionsTestFile

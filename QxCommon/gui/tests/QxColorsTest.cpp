@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace QxColorsTestFile {
+
 TEST(QxColors, LinearRoundTripGivesEveryChannelValueBack)
 {
     for (int v = 0; v < 256; ++v) {
@@ -108,3 +111,5 @@ TEST(QxColors, HighLightColor)
     EXPECT_EQ(GetHighLightColor(RGB(0, 0, 0), -19), RGB(0, 0, 0));
     EXPECT_EQ(GetHighLightColor(RGB(0, 200, 0), -240), RGB(0, 0, 0));
 }
+
+} // namespace QxColorsTestFile

@@ -17,6 +17,9 @@
 
 #include <memory>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace QxGuiUtilsTestFile {
+
 namespace {
 
 class TItem : public TObject {
@@ -281,3 +284,5 @@ TEST(QxGuiUtils, RedrawSuspension)
     ResumeRedraw(&w, true);
     EXPECT_TRUE(w.updatesEnabled());
 }
+
+} // namespace QxGuiUtilsTestFile

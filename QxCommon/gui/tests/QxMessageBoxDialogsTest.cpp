@@ -13,6 +13,9 @@
 #include <memory>
 #include <thread>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace QxMessageBoxDialogsTestFile {
+
 namespace {
 
 // Answers the next modal box: records its text and buttons, then presses Button (or Escape).
@@ -99,3 +102,5 @@ TEST(QxMessageBoxDialogsTest, BoxesAskedForOnOtherThreadsAreNeverShownThere)
 }
 
 } // namespace
+
+} // namespace QxMessageBoxDialogsTestFile

@@ -18,6 +18,9 @@
 #include <optional>
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace AgentAutomationStartTestFile {
+
 using ixotest::waitFor;
 namespace tl = qxagenttypelib;
 
@@ -179,3 +182,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, LastRelease,
                                            TLastReleaseCase{"ByUserReleased", false, false, false},
                                            TLastReleaseCase{"ByUserOwnerLeft", false, true, false}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+} // namespace AgentAutomationStartTestFile

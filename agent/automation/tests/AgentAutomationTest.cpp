@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace AgentAutomationTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -92,3 +95,5 @@ TEST(AgentAutomationFactoryTest, ThePopperIsTheAgentsScreenPopper)
     ASSERT_TRUE(popper);
     EXPECT_EQ(popper->DoPop({"a=1"}, "Treat"), VistrelMissing);
 }
+
+} // namespace AgentAutomationTestFile

@@ -33,6 +33,9 @@
 #include <functional>
 #include <set>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace AgentMembersBusTestFile {
+
 using ixotest::waitFor;
 namespace tl = qxagenttypelib;
 
@@ -329,3 +332,5 @@ TEST_F(AgentMembersBusTest, MethodEnabledFromTheReadingTakenAtEachStateAndReques
     port->DoUnregister("normal");
     EXPECT_EQ(Member("MethodEnabled", {int(mIdDropCall)}), QVariantList{false});
 }
+
+} // namespace AgentMembersBusTestFile

@@ -11,6 +11,9 @@
 #include <ostream>
 #include <set>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace COMExecutorTestFile {
+
 namespace {
 
 class TFakeHost : public IAgentCOMHost {
@@ -217,3 +220,5 @@ TEST_P(COMExecutorCallback, ChecksBuildsAndSends)
 
 INSTANTIATE_TEST_SUITE_P(Rows, COMExecutorCallback, ::testing::ValuesIn(CallbackRows),
                          [](const ::testing::TestParamInfo<TCallbackRow>& I) { return std::string(I.param.Name); });
+
+} // namespace COMExecutorTestFile

@@ -8,6 +8,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ContactCOMListTestFile {
+
 namespace {
 
 struct TC {
@@ -165,3 +168,5 @@ TEST(ContactCOMListTest, AKeyWhoseValueBecameEmptyLeavesTheData)
     list.Update(ListOf({{5, csActive, ctInbound, {{"a", ""}, {"b", "3"}}}}).get());
     EXPECT_EQ(Items(*list.GetContact(0)), QStringList{"b=3"});
 }
+
+} // namespace ContactCOMListTestFile

@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace AgentHarnessTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -191,3 +194,5 @@ TEST_F(AgentHarness, LargeDataThroughTheSimulatorsService)
 }
 
 } // namespace
+
+} // namespace AgentHarnessTestFile

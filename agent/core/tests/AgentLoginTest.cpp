@@ -21,6 +21,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace AgentLoginTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -236,3 +239,5 @@ TEST_F(AgentLoginBase, AnApplicationServerThatCannotBeReachedIsReportedOnce)
 }
 
 } // namespace
+
+} // namespace AgentLoginTestFile

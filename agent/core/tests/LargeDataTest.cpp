@@ -22,6 +22,9 @@
 #include <ostream>
 #include <sys/stat.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace LargeDataTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -284,3 +287,5 @@ TEST(LargeDataProgress, HalvesRoundToEven)
 }
 
 } // namespace
+
+} // namespace LargeDataTestFile

@@ -26,6 +26,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace OperatorMessagesTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -272,3 +275,5 @@ TEST_F(OperatorMessagesOnServer, AScenarioLineLeavesAMessage)
 }
 
 } // namespace
+
+} // namespace OperatorMessagesTestFile

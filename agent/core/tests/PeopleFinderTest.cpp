@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace PeopleFinderTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -429,3 +432,5 @@ TEST_F(PeopleFinderOnServer, ScenarioPresenceLinesAndPassingStopTimesArePushed)
 }
 
 } // namespace
+
+} // namespace PeopleFinderTestFile

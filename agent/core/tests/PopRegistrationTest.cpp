@@ -14,6 +14,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace PopRegistrationTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -104,3 +107,5 @@ INSTANTIATE_TEST_SUITE_P(Rows, PopRegistrationOnTheBus, ::testing::ValuesIn(BusR
                          [](const ::testing::TestParamInfo<BusRow>& I) { return std::string(I.param.Name); });
 
 } // namespace
+
+} // namespace PopRegistrationTestFile

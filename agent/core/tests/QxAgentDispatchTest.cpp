@@ -24,6 +24,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace QxAgentDispatchTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -440,3 +443,5 @@ TEST_F(AgentFixture, BrokenLinkWithCodeZero)
 }
 
 } // namespace
+
+} // namespace QxAgentDispatchTestFile

@@ -12,6 +12,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace QxAgentStartTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -268,3 +271,5 @@ TEST(StartAbort, NoCustomWorkLevels)
 }
 
 } // namespace
+
+} // namespace QxAgentStartTestFile

@@ -17,6 +17,9 @@
 
 #include <thread>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace QxAgentTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -155,3 +158,5 @@ TEST_F(QxAgentFixture, UnregisterOnceAndRetriedAfterAFailure)
     Agent->UnregisterAgent();
     EXPECT_EQ(W.J.With("port:").size(), 2);
 }
+
+} // namespace QxAgentTestFile

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace SaveLogFileThreadTestFile {
+
 using simappserver::TSimFault;
 
 namespace {
@@ -243,3 +246,5 @@ TEST_F(UploadTest, StopDuringAnUploadFinishesTheFileAndShowsNothing)
 }
 
 } // namespace
+
+} // namespace SaveLogFileThreadTestFile

@@ -23,6 +23,9 @@
 #include <map>
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace AgentMessagesPortTestFile {
+
 namespace {
 
 class PortSession : public testing::Test {
@@ -147,3 +150,5 @@ INSTANTIATE_TEST_SUITE_P(Rows, PortLogging, testing::ValuesIn(LogRows),
                          [](const testing::TestParamInfo<LogRow>& I) { return std::string(I.param.name); });
 
 } // namespace
+
+} // namespace AgentMessagesPortTestFile

@@ -26,6 +26,9 @@ namespace ccsim {
 void PrintTo(const TCatalogueMessage& M, std::ostream* Os) { *Os << M.Name; }
 } // namespace ccsim
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace AgentMessagesTestFile {
+
 namespace {
 
 class NullPort : public IQxMsgHandler {
@@ -502,3 +505,5 @@ TEST(AgentMessages, BuildingWhileANewViewIsPublished)
 }
 
 } // namespace
+
+} // namespace AgentMessagesTestFile

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace AgentRegistryTestFile {
+
 namespace {
 
 const QString kBase = QStringLiteral("Software\\Ixo\\Vazad\\GUI\\");
@@ -136,3 +139,5 @@ TEST_F(AgentRegistryTest, RefusedWritesRaiseExceptTheLastSessionsWhichAreReporte
 }
 
 } // namespace
+
+} // namespace AgentRegistryTestFile

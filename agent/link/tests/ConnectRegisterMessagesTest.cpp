@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ConnectRegisterMessagesTestFile {
+
 namespace {
 
 std::unique_ptr<TVevodavevMsg> Parse(const QString& Text)
@@ -189,3 +192,5 @@ TEST(ConnectRegisterReplies, TheGuiPortBuildsThemByIdentifier)
     EXPECT_EQ(TGUIProtocol::APIToOwnerMsg(*connect, nullptr)->ClassName(), QStringLiteral("MConnectAgentGUIReply"));
     EXPECT_EQ(TGUIProtocol::APIToOwnerMsg(*reg, nullptr)->ClassName(), QStringLiteral("MRegisterAgentGUIReply"));
 }
+
+} // namespace ConnectRegisterMessagesTestFile

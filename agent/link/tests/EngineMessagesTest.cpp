@@ -9,6 +9,9 @@
 #include <functional>
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace EngineMessagesTestFile {
+
 namespace {
 
 // The agent user's part in two requests: a masking value and one client setting.
@@ -447,3 +450,5 @@ TEST(EngineMessages, OutsideTextCannotRestructureTheMessage)
     EXPECT_EQ(back->Data()->GetAsKeyValueList(0)->GetAsLiteral(QStringLiteral("text")), hostile);
     EXPECT_EQ(back->Data()->Count(), 1);
 }
+
+} // namespace EngineMessagesTestFile

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace GuiProtocolTestFile {
+
 namespace {
 
 // Stand-in for a server-to-agent class: remembers what it was built from.
@@ -106,3 +109,5 @@ TEST_F(GuiProtocol, OnlyRequestClassesHaveAWireForm)
     EXPECT_EQ(TGUIProtocol::WireIdentifier(drop), QStringLiteral("dropCall"));
     EXPECT_EQ(TGUIProtocol::WireIdentifier(plain), QString());
 }
+
+} // namespace GuiProtocolTestFile

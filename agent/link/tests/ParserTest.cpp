@@ -6,6 +6,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ParserTestFile {
+
 namespace {
 
 std::unique_ptr<TVevodavevMsg> Parse(const QString& text)
@@ -318,3 +321,5 @@ TEST(Parser, RepeatedKeysInALongListReplaceInPlace)
     EXPECT_EQ(kv->GetAsLiteral(QStringLiteral("k39")), QStringLiteral("y"));
     EXPECT_EQ(kv->GetName(40), QStringLiteral("K40"));
 }
+
+} // namespace ParserTestFile

@@ -12,6 +12,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace PersonMergeTestFile {
+
 namespace
 {
 
@@ -240,3 +243,5 @@ TEST_F(PersonMerge, AgentMadeFromDirectoryTakesFresherAgentThenOcs)
 }
 
 } // namespace
+
+} // namespace PersonMergeTestFile

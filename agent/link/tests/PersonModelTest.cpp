@@ -18,6 +18,9 @@
 #include <functional>
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace PersonModelTestFile {
+
 namespace {
 
 std::unique_ptr<TQxMessage> Build(const QString& Text)
@@ -403,3 +406,5 @@ TEST_F(CalendarTest, ThreeDaysFromTheInjectedNow)
 }
 
 } // namespace
+
+} // namespace PersonModelTestFile

@@ -7,6 +7,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace PortMaskTestFile {
+
 namespace {
 
 struct TMaskRow {
@@ -90,3 +93,5 @@ TEST(MaskForLog, SensitiveLoggingShowsCustomerDataButNeverCredentials)
     EXPECT_EQ(MaskForLog(reg, true), QStringLiteral(R"(registerAgentGUI=[(userName="a"~password=***~lastName="Doe")])"));
     EXPECT_EQ(MaskForLog(reg, false), MaskForLog(reg, true));
 }
+
+} // namespace PortMaskTestFile

@@ -30,6 +30,9 @@
 #include <mutex>
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace PortTestFile {
+
 using namespace std::chrono_literals;
 using ccsim::TCcSession;
 
@@ -708,3 +711,5 @@ TEST_F(PortFixture, KeepAliveAnswersBehindAHeldBackFloodDoNotBreakTheLink)
     ASSERT_TRUE(broken);
     EXPECT_EQ(broken->Result, QStringLiteral("KeepAlive Failed"));
 }
+
+} // namespace PortTestFile

@@ -12,6 +12,9 @@
 #include <ostream>
 #include <vector>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace QxAgentOpFailedTestFile {
+
 namespace {
 
 // A parameter of the failure: L literal, I identifier, N number text.
@@ -265,3 +268,5 @@ INSTANTIATE_TEST_SUITE_P(Rows, OpFailedTable, testing::ValuesIn(Rows),
                          [](const testing::TestParamInfo<Row>& Info) { return std::string(Info.param.name); });
 
 } // namespace
+
+} // namespace QxAgentOpFailedTestFile

@@ -11,6 +11,9 @@
 #include <cerrno>
 #include <chrono>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace QxSocketTestFile {
+
 namespace {
 
 class TListener {
@@ -146,3 +149,5 @@ TEST(QxSocket, RefusedConnectLeavesItUnconnected)
     EXPECT_EQ(s.Port(), port);
     EXPECT_EQ(s.HostAddr(), QByteArray("127.0.0.1"));
 }
+
+} // namespace QxSocketTestFile

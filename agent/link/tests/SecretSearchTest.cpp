@@ -23,6 +23,9 @@
 #include <mutex>
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace SecretSearchTestFile {
+
 using ccsim::TCcSession;
 
 namespace {
@@ -254,3 +257,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TSessionRow>& I) { return std::string(I.param.Name); });
 
 } // namespace
+
+} // namespace SecretSearchTestFile

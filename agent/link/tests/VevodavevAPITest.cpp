@@ -9,6 +9,9 @@
 #include <clocale>
 #include <functional>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace VevodavevAPITestFile {
+
 namespace {
 
 struct TypeErrorRow {
@@ -309,3 +312,5 @@ TEST(VevodavevAPI, HeaderAndCopies)
     EXPECT_EQ(m.GetItemType(0), itMetaList);
     EXPECT_EQ(m.GetAsString(0), QStringLiteral("[inner]"));
 }
+
+} // namespace VevodavevAPITestFile

@@ -8,6 +8,9 @@
 
 #include <chrono>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace HtmlTextTestFile {
+
 namespace {
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
@@ -207,3 +210,5 @@ TEST(HtmlReferences, EveryBracketedNameIsFoundInOnePass)
 }
 
 } // namespace
+
+} // namespace HtmlTextTestFile

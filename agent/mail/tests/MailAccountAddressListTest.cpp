@@ -5,6 +5,9 @@
 
 #include "QxCommon/SystemU.h"
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MailAccountAddressListTestFile {
+
 namespace {
 
 class MailAccountAddressListTest : public ModelFixture {
@@ -80,3 +83,5 @@ TEST_F(MailAccountAddressListTest, FaultsRaiseOnReturnAddressesAndAreLoggedElsew
 }
 
 } // namespace
+
+} // namespace MailAccountAddressListTestFile

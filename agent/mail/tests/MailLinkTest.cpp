@@ -16,6 +16,9 @@
 
 #include "testsupport/TestSupport.h"
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MailLinkTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -140,3 +143,5 @@ TEST_F(MailLink, ComposedMailsOfAnySizeAreOfferedWhole)
 }
 
 } // namespace
+
+} // namespace MailLinkTestFile

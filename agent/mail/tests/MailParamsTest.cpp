@@ -5,6 +5,9 @@
 
 #include <chrono>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MailParamsTestFile {
+
 namespace {
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
@@ -91,3 +94,5 @@ TEST(DecodeCharset, NamedUnknownAndMissing)
 }
 
 } // namespace
+
+} // namespace MailParamsTestFile

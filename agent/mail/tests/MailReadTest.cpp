@@ -7,6 +7,9 @@
 
 #include <sys/stat.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MailReadTestFile {
+
 namespace {
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
@@ -302,3 +305,5 @@ TEST_F(MailRead, TooLargeIsRefused)
 }
 
 } // namespace
+
+} // namespace MailReadTestFile

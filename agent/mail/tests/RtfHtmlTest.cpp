@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace RtfHtmlTestFile {
+
 namespace {
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
@@ -217,3 +220,5 @@ TEST(RtfToHtml, ListsAndPicturesReadBackAsThePlainText)
 }
 
 } // namespace
+
+} // namespace RtfHtmlTestFile

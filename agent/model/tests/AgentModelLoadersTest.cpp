@@ -8,6 +8,9 @@
 #include "agent/model/ServicesU.h"
 #include "agent/model/WorkLevelU.h"
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace AgentModelLoadersTestFile {
+
 namespace {
 
 class AgentModelLoadersTest : public ModelFixture {};
@@ -154,3 +157,5 @@ TEST_F(AgentModelLoadersTest, AgentMappingsOfTheUsersArea)
     Fault(QStringLiteral("AgentCasUserIdGetAllByCurrentProvider"));
     EXPECT_EQ(TAgentMappingList::CreateFromDb(QStringLiteral("agent1"))->Count(), 0);
 }
+
+} // namespace AgentModelLoadersTestFile

@@ -9,6 +9,9 @@
 
 #include <QBuffer>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace AppSrvConnTestFile {
+
 using appserver::TArg;
 using simappserver::TSimFault;
 
@@ -437,3 +440,5 @@ TEST_F(ChunkedReads, FailedPieceReportsCountZeroThenRaises)
 }
 
 } // namespace
+
+} // namespace AppSrvConnTestFile

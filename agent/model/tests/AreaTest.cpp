@@ -5,6 +5,9 @@
 #include "agent/model/AreaU.h"
 #include "agent/model/DomainU.h"
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace AreaTestFile {
+
 namespace {
 
 QStringList Names(TQxObjectList& List)
@@ -144,3 +147,5 @@ TEST_F(AreaTest, QueriesForAnotherUserAreRefused)
     TOrgAreaList owned(false);
     EXPECT_THROW(GetAreaAccess(QStringLiteral("mallory"), known, owned), EQxDatabaseException);
 }
+
+} // namespace AreaTestFile

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace AttendantMessageTestFile {
+
 namespace {
 
 struct TDurationCase {
@@ -151,3 +154,5 @@ TEST(PresenceTimes, FutureActivityStartAndCorrelatedTimes)
 }
 
 } // namespace
+
+} // namespace AttendantMessageTestFile

@@ -8,6 +8,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ChatTestFile {
+
 namespace {
 
 struct Row {
@@ -61,3 +64,5 @@ INSTANTIATE_TEST_SUITE_P(Rows, ChatEntryTable, testing::ValuesIn(Rows),
                          [](const testing::TestParamInfo<Row>& Info) { return std::string(Info.param.name); });
 
 } // namespace
+
+} // namespace ChatTestFile

@@ -8,6 +8,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ContactDataPanelKeysTestFile {
+
 namespace {
 
 struct PrincipleCase {
@@ -229,3 +232,5 @@ TEST_F(ValueSetsFromServer, AFailedLimitationReadReachesTheCallerAndIsReadAgainN
 }
 
 } // namespace
+
+} // namespace ContactDataPanelKeysTestFile

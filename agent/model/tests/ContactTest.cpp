@@ -12,6 +12,9 @@
 
 #include <vector>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ContactTestFile {
+
 namespace {
 
 // The state message carrying Items as its contact list.
@@ -528,3 +531,5 @@ TEST_F(ContactTest, WaitingListContactOwnsItsData)
     MainWindow.AddValueSet(QStringLiteral("latestFeedback"), {{QStringLiteral("busy"), QStringLiteral("Line busy")}});
     EXPECT_EQ(w.GetUdataValueGUIName(QStringLiteral("latestFeedback")), QStringLiteral("Line busy"));
 }
+
+} // namespace ContactTestFile

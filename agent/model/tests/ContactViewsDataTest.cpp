@@ -7,6 +7,9 @@
 #include "agent/model/CampaignDataU.h"
 #include "agent/model/ContactDataGuiNameListU.h"
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ContactViewsDataTestFile {
+
 namespace {
 
 class ContactViewsDataTest : public ModelFixture {
@@ -144,3 +147,5 @@ TEST_F(ContactViewsDataTest, CampaignStepFaults)
     EXPECT_THROW(campaigns.GetCampaign(QStringLiteral("Spring")), EQxException);
     EXPECT_EQ(campaigns.Count(), 0);
 }
+
+} // namespace ContactViewsDataTestFile

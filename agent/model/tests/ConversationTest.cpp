@@ -8,6 +8,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ConversationTestFile {
+
 namespace {
 
 class ConversationTest : public testing::Test {
@@ -176,3 +179,5 @@ TEST_F(ConversationTest, TimeTextsShowTheDateOnlyForAnotherDay)
 }
 
 } // namespace
+
+} // namespace ConversationTestFile

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ModelUnitsTestFile {
+
 namespace {
 
 TDomain Domain(const QString& Media, const QString& Direction, const QString& Distribution,
@@ -189,3 +192,5 @@ TEST(OrgLocationsTest, SortedWithoutDuplicates)
     org.Locations().Add(QStringLiteral("A"));
     EXPECT_EQ(org.Locations().Count(), 3);
 }
+
+} // namespace ModelUnitsTestFile

@@ -6,6 +6,9 @@
 #include "QxCommon/QxObjectU.h"
 #include "agent/model/DBToolsU.h"
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace OpenCDSTestFile {
+
 using simappserver::TSimFault;
 using simappserver::TSimProvider;
 
@@ -175,3 +178,5 @@ TEST_F(OpenCDSTest, UnknownParameterOrderingAndObjectReference)
 }
 
 } // namespace
+
+} // namespace OpenCDSTestFile

@@ -12,6 +12,9 @@
 
 #include <functional>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace PhonebookModelTestFile {
+
 namespace {
 
 class PhonebookModel : public ModelFixture {
@@ -400,3 +403,5 @@ TEST_F(PhonebookModel, TheServerChecksEveryRight)
 }
 
 } // namespace
+
+} // namespace PhonebookModelTestFile

@@ -3,6 +3,9 @@
 
 #include "agent/model/AttendantMessageU.h"
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace PresenceLoadersTestFile {
+
 namespace {
 
 class PresenceLoadersTest : public ModelFixture {};
@@ -70,3 +73,5 @@ TEST_F(PresenceLoadersTest, PresenceRulesLastRowWins)
     EXPECT_EQ(failed->LogoutPresenceTypeId, 0);
     EXPECT_TRUE(LogFile.Text().contains(QStringLiteral("CreateFromDB")));
 }
+
+} // namespace PresenceLoadersTestFile

@@ -12,6 +12,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace StandInsTestFile {
+
 namespace {
 
 std::unique_ptr<TVevodavevMsg> Item(const QString& Entries)
@@ -197,3 +200,5 @@ TEST(AgentUserView, UnpublishedFindsNothing)
 }
 
 } // namespace
+
+} // namespace StandInsTestFile

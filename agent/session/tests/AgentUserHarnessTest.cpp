@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace AgentUserHarnessTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -97,3 +100,5 @@ TEST_F(AgentUserHarness, ConnectLoginRegisterAndSettingsAcrossBothSimulators)
 }
 
 } // namespace
+
+} // namespace AgentUserHarnessTestFile

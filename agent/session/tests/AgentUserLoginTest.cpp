@@ -31,6 +31,9 @@
 #include <deque>
 #include <mutex>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace AgentUserLoginTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -601,3 +604,5 @@ INSTANTIATE_TEST_SUITE_P(Sources, AgentUserCasMapping, ::testing::ValuesIn(CasMa
                          [](const ::testing::TestParamInfo<CasMappingCase>& I) { return std::string(I.param.Name); });
 
 } // namespace
+
+} // namespace AgentUserLoginTestFile

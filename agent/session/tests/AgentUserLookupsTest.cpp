@@ -15,6 +15,9 @@
 #include <QDir>
 #include <QFile>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace AgentUserLookupsTestFile {
+
 namespace {
 
 class AgentUserLookups : public ModelFixture {
@@ -153,3 +156,5 @@ TEST_F(AgentUserLookups, BrowsersFromDesktopEntriesWithoutTheWindowsKey)
 }
 
 } // namespace
+
+} // namespace AgentUserLookupsTestFile

@@ -9,6 +9,9 @@
 #include "agent/core/testsupport/FakeQxAgent.h"
 #include "agent/core/testsupport/FakeSessionDialogs.h"
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace AgentUserSettingsTestFile {
+
 namespace {
 
 class AgentUserSettings : public ModelFixture {
@@ -329,3 +332,5 @@ TEST_F(AgentUserSettings, TheDtmfMaskingByteIsNeverZero)
 }
 
 } // namespace
+
+} // namespace AgentUserSettingsTestFile

@@ -8,6 +8,9 @@
 
 #include "QxCommon/QxMessagingU.h"
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace QxUserServerTestFile {
+
 namespace {
 
 class TServerUser : public TQxUser {
@@ -88,3 +91,5 @@ TEST_F(QxUserServerTest, ClientSettingsComeWithTheirKeyName)
                         cds.FieldByName(QStringLiteral("value")).AsString();
     EXPECT_EQ(settings, QStringList({QStringLiteral("ask_close=1"), QStringLiteral("pref_terminal=desk")}));
 }
+
+} // namespace QxUserServerTestFile

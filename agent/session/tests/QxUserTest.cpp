@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace QxUserTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -371,3 +374,5 @@ TEST_F(QxUserTest, OpenIdCodesArePendingUntilUsed)
 }
 
 } // namespace
+
+} // namespace QxUserTestFile

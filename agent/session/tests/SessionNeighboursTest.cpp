@@ -7,6 +7,9 @@
 #include "agent/model/QuickTextU.h"
 #include "agent/model/StatisticsU.h"
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace SessionNeighboursTestFile {
+
 namespace {
 
 class SessionNeighboursTest : public ModelFixture {};
@@ -81,3 +84,5 @@ TEST(SessionHolders, ObjectRefFreesWhatItHolds)
     TStatistics statistics;
     EXPECT_EQ(statistics.ClassName(), QStringLiteral("TStatistics"));
 }
+
+} // namespace SessionNeighboursTestFile

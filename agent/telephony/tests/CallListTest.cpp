@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace CallListTestFile {
+
 using namespace telephony;
 
 namespace {
@@ -323,3 +326,5 @@ TEST(CallListNoFactory, CallsWithoutMachineDropMessages)
 }
 
 } // namespace
+
+} // namespace CallListTestFile

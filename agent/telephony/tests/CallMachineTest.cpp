@@ -17,6 +17,9 @@
 
 #include <QDir>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace CallMachineTestFile {
+
 namespace tel = telephony;
 
 namespace {
@@ -220,3 +223,5 @@ TEST_F(CallMachine, DeletedCallLingersTenSecondsOnTheClockThenTheReaperFreesIt)
     }));
     tel::FreeGlobalCallList();
 }
+
+} // namespace CallMachineTestFile

@@ -5,6 +5,9 @@
 #include "agent/telephony/StatesFSMCallControllerAlcatel3rdU.h"
 #include "agent/telephony/tests/ControllerHarness.h"
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ControllerAlcatelTestFile {
+
 namespace tel = telephony;
 using namespace tapi;
 
@@ -200,3 +203,5 @@ TEST_F(Alcatel, OneCallStateKeepsTheRingingBackAndReportsAFirstCallDroppedDuring
     EXPECT_EQ(StateName(), QStringLiteral("SNoCall"));
     EXPECT_EQ(FList->InquiryCallContactId(), B);
 }
+
+} // namespace ControllerAlcatelTestFile

@@ -6,6 +6,9 @@
 #include "agent/telephony/StatesFSMCallControllerCiscoIPU.h"
 #include "agent/telephony/tests/ControllerHarness.h"
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ControllerCiscoIPTestFile {
+
 namespace tel = telephony;
 using namespace tapi;
 
@@ -358,3 +361,5 @@ TEST_F(CiscoIP, TheRowsAnAgentMeets)
         EXPECT_EQ(FList->InquiryCallContactId(), c.InquiryAfter);
     }
 }
+
+} // namespace ControllerCiscoIPTestFile

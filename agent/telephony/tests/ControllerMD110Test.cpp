@@ -11,6 +11,9 @@
 
 #include <thread>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ControllerMD110TestFile {
+
 namespace tel = telephony;
 using namespace tapi;
 
@@ -589,3 +592,5 @@ TEST_F(MD110Controller, OneStepConferenceWithBothCallsHeld)
         EXPECT_EQ(StateName(), QStringLiteral("SConference"));
     }
 }
+
+} // namespace ControllerMD110TestFile

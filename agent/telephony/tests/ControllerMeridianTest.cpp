@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ControllerMeridianTestFile {
+
 namespace tel = telephony;
 
 namespace {
@@ -154,3 +157,5 @@ TEST(ControllerDefinition, FourteenStatesAndTheDispatchEndsWithTheBrokenConnecti
     EXPECT_TRUE(def->Describe().contains(QStringLiteral("started:  Switch: Meridian 1:st party")));
     EXPECT_EQ(def->Check(), QStringList());
 }
+
+} // namespace ControllerMeridianTestFile

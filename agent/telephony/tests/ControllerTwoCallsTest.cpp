@@ -8,6 +8,9 @@
 #include "agent/telephony/StatesFSMCallControllerMeridianMCA1stU.h"
 #include "agent/telephony/tests/ControllerHarness.h"
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ControllerTwoCallsTestFile {
+
 namespace tel = telephony;
 using namespace tapi;
 
@@ -522,3 +525,5 @@ TEST_F(TwoCalls, UnholdInTheLastPartTerminatedStateWithNothingParked)
 }
 
 } // namespace
+
+} // namespace ControllerTwoCallsTestFile

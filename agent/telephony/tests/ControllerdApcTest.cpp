@@ -5,6 +5,9 @@
 #include "agent/telephony/StatesFSMCallControllerdApcU.h"
 #include "agent/telephony/tests/ControllerHarness.h"
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ControllerdApcTestFile {
+
 namespace tel = telephony;
 using namespace tapi;
 
@@ -123,3 +126,5 @@ TEST_F(Dapc, RetrieveDropsTheInquiryAndTheSwitchReconnectsTheFirstCall)
     EXPECT_EQ(StateName(), QStringLiteral("SCall"));
     EXPECT_EQ(a->Count(), 0u);
 }
+
+} // namespace ControllerdApcTestFile

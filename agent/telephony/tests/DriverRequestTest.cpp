@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace DriverRequestTestFile {
+
 using namespace telephony;
 using namespace tapi;
 
@@ -351,3 +354,5 @@ TEST_F(DriverReplies, AddToConferenceGivesTheConferenceAndTheInquiryHandles)
     EXPECT_GT(pbx->Requests().back().Result, 0);
     EXPECT_EQ(pbx->ConferenceOf(inquiry), first);
 }
+
+} // namespace DriverRequestTestFile

@@ -22,6 +22,9 @@
 #include <mutex>
 #include <vector>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace FSMCallControllerTestFile {
+
 using namespace std::chrono_literals;
 namespace tel = telephony;
 
@@ -646,3 +649,5 @@ TEST_F(ControllerSimTest, OversizedServerKeyFailsTheConnect)
     EXPECT_EQ(errId, -1);
     EXPECT_TRUE(FController->PublicKey().isEmpty());
 }
+
+} // namespace FSMCallControllerTestFile

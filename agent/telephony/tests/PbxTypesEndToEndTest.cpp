@@ -4,6 +4,9 @@
 
 #include "agent/telephony/tests/EndToEndHarness.h"
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace PbxTypesEndToEndTestFile {
+
 namespace {
 
 using namespace endtoend;
@@ -186,3 +189,5 @@ TEST_F(Fenix, IsRefusedBeforeAnySocket)
     EXPECT_EQ(FServer.Connections(), 0);
     EXPECT_FALSE(FPbx->IsInitialized());
 }
+
+} // namespace PbxTypesEndToEndTestFile

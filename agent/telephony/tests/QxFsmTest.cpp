@@ -12,6 +12,9 @@
 #include <future>
 #include <thread>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace QxFsmTestFile {
+
 using namespace std::chrono_literals;
 using telephony::MAck;
 using telephony::TTelephonyBaseMsg;
@@ -260,3 +263,5 @@ TEST(TelephonyValuesTest, ModuleWideValuesReadBackFromAnyThread)
     EXPECT_TRUE(IsNegative64(-1));
     EXPECT_FALSE(IsNegative64(0));
 }
+
+} // namespace QxFsmTestFile

@@ -8,6 +8,9 @@
 #include <memory>
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace TAPIMsgTestFile {
+
 using namespace telephony;
 
 namespace {
@@ -87,3 +90,5 @@ TEST(TAPIMsg, DigitsStayInTheRequestButOutOfItsTexts)
 }
 
 } // namespace
+
+} // namespace TAPIMsgTestFile

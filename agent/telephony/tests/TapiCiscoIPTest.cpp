@@ -9,6 +9,9 @@
 
 #include "testsupport/TestSupport.h"
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace TapiCiscoIPTestFile {
+
 namespace tel = telephony;
 
 namespace
@@ -31,51 +34,51 @@ std::vector<TTapiCase> CiscoCases()
     using namespace tel;
     const auto dest = Fields({{"FDestAddress", QStringLiteral("2002")}});
     return {
-        {"initialNormal_dropFromTelephony", "SInitialNormal", {}, P<MDropCall>(5, TOrigin::telephony), None, "MAck",
+        {"initialNormal_dropFromTelephony", "SInitialNormal", {}, P<tel::MDropCall>(5, TOrigin::telephony), None, "MAck",
          "SDropInitiated"},
-        {"initialNormal_dropFromGui", "SInitialNormal", {}, P<MDropCall>(5, TOrigin::gui), None, "MNotifyOfDrop",
+        {"initialNormal_dropFromGui", "SInitialNormal", {}, P<tel::MDropCall>(5, TOrigin::gui), None, "MNotifyOfDrop",
          "SDropInitiated"},
-        {"initialNormal_dialing_offHook", "SInitialNormal", {}, P<MDialing>(5), None, "MOffHook", "SOffHook"},
-        {"initialNormal_onHold_unexpected", "SInitialNormal", {}, P<MOnHold>(5), None, "MCallMuted",
+        {"initialNormal_dialing_offHook", "SInitialNormal", {}, P<tel::MDialing>(5), None, "MOffHook", "SOffHook"},
+        {"initialNormal_onHold_unexpected", "SInitialNormal", {}, P<tel::MOnHold>(5), None, "MCallMuted",
          "SInitialNormal"},
-        {"dropInitiated_firstProgress_drops", "SDropInitiated", {}, P<MDialing>(5), {"MLineDrop"}, "MAck",
+        {"dropInitiated_firstProgress_drops", "SDropInitiated", {}, P<tel::MDialing>(5), {"MLineDrop"}, "MAck",
          "SDropInitiated"},
-        {"initialInquiry_drop_refused", "SInitialInquiry", dest, P<MDropCall>(6, TOrigin::gui), None,
+        {"initialInquiry_drop_refused", "SInitialInquiry", dest, P<tel::MDropCall>(6, TOrigin::gui), None,
          "TOperationFailedMsg", "SInitialInquiry", RefusedWrongState},
-        {"initialInquiry_placeholderDialtone_dropped", "SInitialInquiry", dest, P<MDialtone>(42), {"MLineDrop"},
+        {"initialInquiry_placeholderDialtone_dropped", "SInitialInquiry", dest, P<tel::MDialtone>(42), {"MLineDrop"},
          "MAck", "SInitialInquiry"},
         // The engine frees the handle of any call that goes idle outside SIdle; the row sends nothing.
-        {"initialInquiry_placeholderIdle_stays", "SInitialInquiry", dest, P<MIdle>(42), {"MLineDeallocateCall"},
+        {"initialInquiry_placeholderIdle_stays", "SInitialInquiry", dest, P<tel::MIdle>(42), {"MLineDeallocateCall"},
          "MAck", "SInitialInquiry"},
-        {"initialInquiry_dialtone_dials", "SInitialInquiry", dest, P<MDialtone>(6), {"MLineDial"}, "MOffHook",
+        {"initialInquiry_dialtone_dials", "SInitialInquiry", dest, P<tel::MDialtone>(6), {"MLineDial"}, "MOffHook",
          "SOffHook",
          [](TQxMessage*, TRecorder& D, TState*) {
              EXPECT_EQ(D.At<MLineDial>(0)->DestAddress(), QStringLiteral("2002"));
          }},
-        {"initialInquiry_connected", "SInitialInquiry", dest, P<MConnected>(6), None, "MCallConnected",
+        {"initialInquiry_connected", "SInitialInquiry", dest, P<tel::MConnected>(6), None, "MCallConnected",
          "SCallEstablished"},
-        {"initialInquiry_idle", "SInitialInquiry", dest, P<MIdle>(6), {"MLineDeallocateCall"}, "MCallDropped",
+        {"initialInquiry_idle", "SInitialInquiry", dest, P<tel::MIdle>(6), {"MLineDeallocateCall"}, "MCallDropped",
          "SIdle"},
-        {"initialConference_conferenced_ack", "SInitialConference", {}, P<MConferenced>(56), None, "MAck",
+        {"initialConference_conferenced_ack", "SInitialConference", {}, P<tel::MConferenced>(56), None, "MAck",
          "SInitialConference"},
-        {"initialConference_idle", "SInitialConference", {}, P<MIdle>(56), {"MLineDeallocateCall"}, "MCallDropped",
+        {"initialConference_idle", "SInitialConference", {}, P<tel::MIdle>(56), {"MLineDeallocateCall"}, "MCallDropped",
          "SIdle"},
-        {"established_inquiry_refused", "SCallEstablished", {}, P<MInitiateInquiry>(5, 6, QStringLiteral("2002")),
+        {"established_inquiry_refused", "SCallEstablished", {}, P<tel::MInitiateInquiry>(5, 6, QStringLiteral("2002")),
          None, "TOperationFailedMsg", "SCallEstablished", RefusedWrongState},
-        {"established_conferenced_ack", "SCallEstablished", {}, P<MConferenced>(5), None, "MAck",
+        {"established_conferenced_ack", "SCallEstablished", {}, P<tel::MConferenced>(5), None, "MAck",
          "SCallEstablished"},
-        {"parked_inquiry_refused", "SParked", {}, P<MInitiateInquiry>(5, 6, QStringLiteral("2002")), None,
+        {"parked_inquiry_refused", "SParked", {}, P<tel::MInitiateInquiry>(5, 6, QStringLiteral("2002")), None,
          "TOperationFailedMsg", "SParked", RefusedWrongState},
-        {"parked_directTransfer_blind", "SParked", {}, P<MDirectTransferCall>(5, QStringLiteral("3003")),
+        {"parked_directTransfer_blind", "SParked", {}, P<tel::MDirectTransferCall>(5, QStringLiteral("3003")),
          {"MLineBlindTransfer"}, "MAck", "SParked"},
-        {"parked_placeInQueue_unholds", "SParked", {}, P<MPlaceInQueue>(5, 0, QStringLiteral("dropCall")),
+        {"parked_placeInQueue_unholds", "SParked", {}, P<tel::MPlaceInQueue>(5, 0, QStringLiteral("dropCall")),
          {"MLineUnhold"}, "MAck", "SPlaceInQInitiated"},
-        {"placeInQ_connected_drops", "SPlaceInQInitiated", {}, P<MConnected>(5), {"MLineDrop"}, "MCallUnMuted",
+        {"placeInQ_connected_drops", "SPlaceInQInitiated", {}, P<tel::MConnected>(5), {"MLineDrop"}, "MCallUnMuted",
          "SCallEstablished"},
-        {"placeInQ_operation_refused", "SPlaceInQInitiated", {}, P<MMuteCall>(5), None, "TOperationFailedMsg",
+        {"placeInQ_operation_refused", "SPlaceInQInitiated", {}, P<tel::MMuteCall>(5), None, "TOperationFailedMsg",
          "SPlaceInQInitiated", RefusedWrongState},
         {"placeInQ_failedRequest_backToParked", "SPlaceInQInitiated", {},
-         P<MLineReplyError>(5, int(0x80000048), QStringLiteral("MLineUnhold")), None, "TOperationFailedMsg",
+         P<tel::MLineReplyError>(5, int(0x80000048), QStringLiteral("MLineUnhold")), None, "TOperationFailedMsg",
          "SParked"},
     };
 }
@@ -116,3 +119,5 @@ TEST(TapiCiscoIP, EveryCallOfTheProviderGetsItsMachine)
     }
     SetTapiProvider(QString());
 }
+
+} // namespace TapiCiscoIPTestFile

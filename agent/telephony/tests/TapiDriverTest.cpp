@@ -22,6 +22,9 @@
 
 #include <thread>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace TapiDriverTestFile {
+
 using namespace telephony;
 using namespace tapi;
 
@@ -568,3 +571,5 @@ TEST(TapiDriverEnd, NullProviderHasNoDevices)
 }
 
 } // namespace
+
+} // namespace TapiDriverTestFile

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <vector>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace TapiTextsTestFile {
+
 using namespace telephony;
 using namespace tapi;
 
@@ -103,3 +106,5 @@ TEST(TapiTexts, DeviceCapsTerminals)
 }
 
 } // namespace
+
+} // namespace TapiTextsTestFile

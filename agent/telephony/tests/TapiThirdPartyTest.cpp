@@ -12,6 +12,9 @@
 
 #include <thread>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace TapiThirdPartyTestFile {
+
 namespace tel = telephony;
 
 namespace {
@@ -30,15 +33,15 @@ std::vector<TTapiCase> ThirdCases()
         EXPECT_EQ(f->Reason(), TReason::wrongState);
     };
     return {
-        {"established_inquiry_setsUpConference", "SCallEstablished", {}, P<MInitiateInquiry>(5, 6, QStringLiteral("2002")), {"MLineSetUpConference"}, "MAck", "SCallEstablished",
+        {"established_inquiry_setsUpConference", "SCallEstablished", {}, P<tel::MInitiateInquiry>(5, 6, QStringLiteral("2002")), {"MLineSetUpConference"}, "MAck", "SCallEstablished",
          [](TQxMessage*, TRecorder& D, TState*) { EXPECT_EQ(D.At<MLineSetUpConference>(0)->ContactIdInquiry(), 6); }},
-        {"established_sendDtmf_sentAtOnce", "SCallEstablished", {}, P<MSendDtmf>(5, QStringLiteral("12"), TOrigin::gui), {"MLineGenerateDigits"}, "MDtmfSent", "SCallEstablished"},
-        {"established_done", "SCallEstablished", {}, P<MDone>(5), None, "MDtmfSent", "SCallEstablished"},
-        {"established_alternate_refused", "SCallEstablished", {}, P<MAlternateCalls>(5, 6), None, "TOperationFailedMsg", "SCallEstablished", refused},
-        {"established_transfer_refused", "SCallEstablished", {}, P<MTransferCall>(5, 6), None, "TOperationFailedMsg", "SCallEstablished", refused},
-        {"established_conferenced", "SCallEstablished", {}, P<MConferenced>(5), None, "MCallMuted", "SConferenced"},
-        {"established_onHoldPendConf", "SCallEstablished", {}, P<MOnHoldPendConf>(5), None, "MCallMuted", "SParked"},
-        {"conference_makeConference_adds", "SInitialConference", {}, P<MMakeConference>(1, 2, 56), {"MLineAddToConference"}, "MAck", "SInitialConference",
+        {"established_sendDtmf_sentAtOnce", "SCallEstablished", {}, P<tel::MSendDtmf>(5, QStringLiteral("12"), TOrigin::gui), {"MLineGenerateDigits"}, "MDtmfSent", "SCallEstablished"},
+        {"established_done", "SCallEstablished", {}, P<tel::MDone>(5), None, "MDtmfSent", "SCallEstablished"},
+        {"established_alternate_refused", "SCallEstablished", {}, P<tel::MAlternateCalls>(5, 6), None, "TOperationFailedMsg", "SCallEstablished", refused},
+        {"established_transfer_refused", "SCallEstablished", {}, P<tel::MTransferCall>(5, 6), None, "TOperationFailedMsg", "SCallEstablished", refused},
+        {"established_conferenced", "SCallEstablished", {}, P<tel::MConferenced>(5), None, "MCallMuted", "SConferenced"},
+        {"established_onHoldPendConf", "SCallEstablished", {}, P<tel::MOnHoldPendConf>(5), None, "MCallMuted", "SParked"},
+        {"conference_makeConference_adds", "SInitialConference", {}, P<tel::MMakeConference>(1, 2, 56), {"MLineAddToConference"}, "MAck", "SInitialConference",
          [](TQxMessage*, TRecorder& D, TState*) {
              auto* add = D.At<MLineAddToConference>(0);
              EXPECT_EQ(add->ContactIdInquiry(), 2);
@@ -46,22 +49,22 @@ std::vector<TTapiCase> ThirdCases()
              EXPECT_EQ(add->ContactId(), 0);
              EXPECT_EQ(add->ReplyTo(), nullptr);
          }},
-        {"conference_onHoldPendConf", "SInitialConference", {}, P<MOnHoldPendConf>(56), None, "MAck", "SInitialConference"},
-        {"conference_onHoldPendTransfer_unexpected", "SInitialConference", {}, P<MOnHoldPendTransfer>(56), None, "MCallMuted", "SInitialConference"},
-        {"conference_idle", "SInitialConference", {}, P<MIdle>(56), {"MLineDeallocateCall"}, "MCallDropped", "SIdle"},
-        {"parked_conferenced", "SParked", {}, P<MConferenced>(5), None, "MAck", "SConferenced"},
-        {"parked_connected", "SParked", {}, P<MConnected>(5), None, "MCallUnMuted", "SCallEstablished"},
-        {"parked_transfer_refused", "SParked", {}, P<MTransferCall>(5, 6), None, "TOperationFailedMsg", "SParked", refused},
-        {"conferenced_conferenced", "SConferenced", {}, P<MConferenced>(5), None, "MAck", "SConferenced"},
-        {"conferenced_connected", "SConferenced", {}, P<MConnected>(5), None, "MCallUnMuted", "SCallEstablished"},
-        {"conferenced_onHoldPendConf", "SConferenced", {}, P<MOnHoldPendConf>(5), None, "MCallMuted", "SParked"},
-        {"conferenced_unmute_unholds", "SConferenced", {}, P<MUnMuteCall>(5), {"MLineUnhold"}, "MAck", "SConferenced"},
-        {"conferenced_drop", "SConferenced", {}, P<MDropCall>(5), {"MLineDrop"}, "MAck", "SConferenced"},
-        {"conferenced_mute_refused", "SConferenced", {}, P<MMuteCall>(5), None, "TOperationFailedMsg", "SConferenced", refused},
-        {"conferenced_idle", "SConferenced", {}, P<MIdle>(5), {"MLineDeallocateCall"}, "MCallDropped", "SIdle"},
+        {"conference_onHoldPendConf", "SInitialConference", {}, P<tel::MOnHoldPendConf>(56), None, "MAck", "SInitialConference"},
+        {"conference_onHoldPendTransfer_unexpected", "SInitialConference", {}, P<tel::MOnHoldPendTransfer>(56), None, "MCallMuted", "SInitialConference"},
+        {"conference_idle", "SInitialConference", {}, P<tel::MIdle>(56), {"MLineDeallocateCall"}, "MCallDropped", "SIdle"},
+        {"parked_conferenced", "SParked", {}, P<tel::MConferenced>(5), None, "MAck", "SConferenced"},
+        {"parked_connected", "SParked", {}, P<tel::MConnected>(5), None, "MCallUnMuted", "SCallEstablished"},
+        {"parked_transfer_refused", "SParked", {}, P<tel::MTransferCall>(5, 6), None, "TOperationFailedMsg", "SParked", refused},
+        {"conferenced_conferenced", "SConferenced", {}, P<tel::MConferenced>(5), None, "MAck", "SConferenced"},
+        {"conferenced_connected", "SConferenced", {}, P<tel::MConnected>(5), None, "MCallUnMuted", "SCallEstablished"},
+        {"conferenced_onHoldPendConf", "SConferenced", {}, P<tel::MOnHoldPendConf>(5), None, "MCallMuted", "SParked"},
+        {"conferenced_unmute_unholds", "SConferenced", {}, P<tel::MUnMuteCall>(5), {"MLineUnhold"}, "MAck", "SConferenced"},
+        {"conferenced_drop", "SConferenced", {}, P<tel::MDropCall>(5), {"MLineDrop"}, "MAck", "SConferenced"},
+        {"conferenced_mute_refused", "SConferenced", {}, P<tel::MMuteCall>(5), None, "TOperationFailedMsg", "SConferenced", refused},
+        {"conferenced_idle", "SConferenced", {}, P<tel::MIdle>(5), {"MLineDeallocateCall"}, "MCallDropped", "SIdle"},
         {"inquiryInitiated_connected_setsUpConference", "SInquiryDirectTransferPlaceInQInitiated",
-         Fields({{"FOperation", QStringLiteral("MInitiateInquiry")}, {"FContactIdInquiry", 6}}), P<MConnected>(5), {"MLineSetUpConference"}, "MCallUnMuted", "SCallEstablished"},
-        {"idle_connected_drops", "SIdle", {}, P<MConnected>(5), {"MLineDrop"}, "MAck", "SIdle"},
+         Fields({{"FOperation", QStringLiteral("MInitiateInquiry")}, {"FContactIdInquiry", 6}}), P<tel::MConnected>(5), {"MLineSetUpConference"}, "MCallUnMuted", "SCallEstablished"},
+        {"idle_connected_drops", "SIdle", {}, P<tel::MConnected>(5), {"MLineDrop"}, "MAck", "SIdle"},
     };
 }
 
@@ -69,12 +72,12 @@ std::vector<TTapiCase> Cs1000Cases()
 {
     using namespace tel;
     return {
-        {"conference_unmute_unholds", "SInitialConference", {}, P<MUnMuteCall>(56), {"MLineUnhold"}, "MAck", "SInitialConference"},
-        {"established_sendDtmf_empty_noWait", "SCallEstablished", {}, P<MSendDtmf>(5, QString(), TOrigin::gui), {"MLineGenerateDigits"}, "MDtmfSent", "SCallEstablished"},
-        {"offHook_idle_noDeallocation", "SOffHook", {}, P<MIdle>(5), None, "MCallDropped", "SIdle"},
-        {"established_idle_deallocates", "SCallEstablished", {}, P<MIdle>(5), {"MLineDeallocateCall"}, "MCallDropped", "SIdle"},
-        {"established_inquiry_setsUpConference", "SCallEstablished", {}, P<MInitiateInquiry>(5, 6, QStringLiteral("2002")), {"MLineSetUpConference"}, "MAck", "SCallEstablished"},
-        {"idle_connected_drops", "SIdle", {}, P<MConnected>(5), {"MLineDrop"}, "MAck", "SIdle"},
+        {"conference_unmute_unholds", "SInitialConference", {}, P<tel::MUnMuteCall>(56), {"MLineUnhold"}, "MAck", "SInitialConference"},
+        {"established_sendDtmf_empty_noWait", "SCallEstablished", {}, P<tel::MSendDtmf>(5, QString(), TOrigin::gui), {"MLineGenerateDigits"}, "MDtmfSent", "SCallEstablished"},
+        {"offHook_idle_noDeallocation", "SOffHook", {}, P<tel::MIdle>(5), None, "MCallDropped", "SIdle"},
+        {"established_idle_deallocates", "SCallEstablished", {}, P<tel::MIdle>(5), {"MLineDeallocateCall"}, "MCallDropped", "SIdle"},
+        {"established_inquiry_setsUpConference", "SCallEstablished", {}, P<tel::MInitiateInquiry>(5, 6, QStringLiteral("2002")), {"MLineSetUpConference"}, "MAck", "SCallEstablished"},
+        {"idle_connected_drops", "SIdle", {}, P<tel::MConnected>(5), {"MLineDrop"}, "MAck", "SIdle"},
     };
 }
 
@@ -188,3 +191,5 @@ TEST(TapiThirdParty, Cs1000WaitsForTheDigitsOnItsClockAndStopsWaitingWhenTelepho
     }
     tel::SetTAPIDriverStandIn(nullptr);
 }
+
+} // namespace TapiThirdPartyTestFile

@@ -11,6 +11,9 @@
 
 #include <cstring>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace TapiUtilTestFile {
+
 using namespace telephony;
 
 namespace {
@@ -98,3 +101,5 @@ TEST(TAPIOperationsList, ExtractionTakesTheFirstOfAnIdentifier)
 }
 
 } // namespace
+
+} // namespace TapiUtilTestFile

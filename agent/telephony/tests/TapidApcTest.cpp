@@ -8,6 +8,9 @@
 
 #include "testsupport/TestSupport.h"
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace TapidApcTestFile {
+
 namespace tel = telephony;
 
 namespace
@@ -31,35 +34,35 @@ std::vector<TTapiCase> DapcCases()
     const auto inquiry =
         Fields({{"FOperation", QStringLiteral("MInitiateInquiry")}, {"FContactIdInquiry", 6}});
     return {
-        {"offHook_dropFirstCall_atOnce", "SOffHook", {}, P<MDropCall>(5, TOrigin::gui), {"MLineDrop"}, "MAck",
+        {"offHook_dropFirstCall_atOnce", "SOffHook", {}, P<tel::MDropCall>(5, TOrigin::gui), {"MLineDrop"}, "MAck",
          "SOffHook"},
-        {"dropInitiated_dialtone_firstCallDrops", "SDropInitiated", {}, P<MDialtone>(5), {"MLineDrop"}, "MAck",
+        {"dropInitiated_dialtone_firstCallDrops", "SDropInitiated", {}, P<tel::MDialtone>(5), {"MLineDrop"}, "MAck",
          "SDropInitiated"},
-        {"dropInitiated_proceeding_firstCallDrops", "SDropInitiated", {}, P<MProceeding>(5), {"MLineDrop"}, "MAck",
+        {"dropInitiated_proceeding_firstCallDrops", "SDropInitiated", {}, P<tel::MProceeding>(5), {"MLineDrop"}, "MAck",
          "SDropInitiated"},
-        {"dropInitiated_busy_dropsOnce", "SDropInitiated", {}, P<MBusy>(5), {"MLineDrop"}, "MAck", "SDropInitiated"},
+        {"dropInitiated_busy_dropsOnce", "SDropInitiated", {}, P<tel::MBusy>(5), {"MLineDrop"}, "MAck", "SDropInitiated"},
         {"dropInitiated_connected_alreadySent", "SDropInitiated", Fields({{"FDropMsgSent", true}}),
-         P<MConnected>(5), None, "MAck", "SDropInitiated"},
+         P<tel::MConnected>(5), None, "MAck", "SDropInitiated"},
         {"established_directTransfer_refused", "SCallEstablished", {},
-         P<MDirectTransferCall>(5, QStringLiteral("3003")), None, "TOperationFailedMsg", "SCallEstablished",
+         P<tel::MDirectTransferCall>(5, QStringLiteral("3003")), None, "TOperationFailedMsg", "SCallEstablished",
          RefusedWrongState},
-        {"parked_directTransfer_refused", "SParked", {}, P<MDirectTransferCall>(5, QStringLiteral("3003")), None,
+        {"parked_directTransfer_refused", "SParked", {}, P<tel::MDirectTransferCall>(5, QStringLiteral("3003")), None,
          "TOperationFailedMsg", "SParked", RefusedWrongState},
-        {"parked_accept_refused", "SParked", {}, P<MAcceptIncCall>(5), None, "TOperationFailedMsg", "SParked",
+        {"parked_accept_refused", "SParked", {}, P<tel::MAcceptIncCall>(5), None, "TOperationFailedMsg", "SParked",
          RefusedWrongState},
-        {"parked_offering_unexpected", "SParked", {}, P<MOffering>(5, QString()), None, "MRingingDetected",
+        {"parked_offering_unexpected", "SParked", {}, P<tel::MOffering>(5, QString()), None, "MRingingDetected",
          "SParked"},
-        {"parked_inquiry_unholdsFirst", "SParked", {}, P<MInitiateInquiry>(5, 6, QStringLiteral("2002")),
+        {"parked_inquiry_unholdsFirst", "SParked", {}, P<tel::MInitiateInquiry>(5, 6, QStringLiteral("2002")),
          {"MLineUnhold"}, "MAck", "SInquiryPlaceInQInitiated"},
-        {"parked_placeInQueue_unholdsFirst", "SParked", {}, P<MPlaceInQueue>(5, 0, QStringLiteral("dropCall")),
+        {"parked_placeInQueue_unholdsFirst", "SParked", {}, P<tel::MPlaceInQueue>(5, 0, QStringLiteral("dropCall")),
          {"MLineUnhold"}, "MAck", "SInquiryPlaceInQInitiated"},
-        {"inquiryPlaceInQ_connected_setsUpTransfer", "SInquiryPlaceInQInitiated", inquiry, P<MConnected>(5),
+        {"inquiryPlaceInQ_connected_setsUpTransfer", "SInquiryPlaceInQInitiated", inquiry, P<tel::MConnected>(5),
          {"MLineSetUpTransfer"}, "MCallUnMuted", "SCallEstablished"},
         {"inquiryPlaceInQ_failedRequest_backToParked", "SInquiryPlaceInQInitiated", inquiry,
-         P<MLineReplyError>(5, int(0x80000048), QStringLiteral("MLineUnhold")), None, "TOperationFailedMsg",
+         P<tel::MLineReplyError>(5, int(0x80000048), QStringLiteral("MLineUnhold")), None, "TOperationFailedMsg",
          "SParked"},
-        {"idle_connected_dropped", "SIdle", {}, P<MConnected>(5), {"MLineDrop"}, "MAck", "SIdle"},
-        {"idle_otherEvent_translated", "SIdle", {}, P<MRingback>(5), None, "MRingbackDetected", "SIdle"},
+        {"idle_connected_dropped", "SIdle", {}, P<tel::MConnected>(5), {"MLineDrop"}, "MAck", "SIdle"},
+        {"idle_otherEvent_translated", "SIdle", {}, P<tel::MRingback>(5), None, "MRingbackDetected", "SIdle"},
     };
 }
 
@@ -68,13 +71,13 @@ std::vector<TTapiCase> DapcInquiryCases()
 {
     using namespace tel;
     return {
-        {"offHook_dropInquiry_deferred", "SOffHook", {}, P<MDropCall>(6, TOrigin::gui), None, "MAck",
+        {"offHook_dropInquiry_deferred", "SOffHook", {}, P<tel::MDropCall>(6, TOrigin::gui), None, "MAck",
          "SDropInitiated"},
-        {"dropInitiated_dialtone_noDrop", "SDropInitiated", {}, P<MDialtone>(6), None, "MAck", "SDropInitiated"},
-        {"dropInitiated_dialing_noDrop", "SDropInitiated", {}, P<MDialing>(6), None, "MAck", "SDropInitiated"},
-        {"dropInitiated_ringback_drops", "SDropInitiated", {}, P<MRingback>(6), {"MLineDrop"}, "MAck",
+        {"dropInitiated_dialtone_noDrop", "SDropInitiated", {}, P<tel::MDialtone>(6), None, "MAck", "SDropInitiated"},
+        {"dropInitiated_dialing_noDrop", "SDropInitiated", {}, P<tel::MDialing>(6), None, "MAck", "SDropInitiated"},
+        {"dropInitiated_ringback_drops", "SDropInitiated", {}, P<tel::MRingback>(6), {"MLineDrop"}, "MAck",
          "SDropInitiated"},
-        {"dropInitiated_specialInfo_drops", "SDropInitiated", {}, P<MSpecialInfo>(6), {"MLineDrop"}, "MAck",
+        {"dropInitiated_specialInfo_drops", "SDropInitiated", {}, P<tel::MSpecialInfo>(6), {"MLineDrop"}, "MAck",
          "SDropInitiated"},
     };
 }
@@ -159,3 +162,5 @@ TEST(TapiDapc, AnInquiryDropWaitsForTheFarEndAndIsSentOnce)
     EXPECT_EQ(machine->State()->ClassName(), QStringLiteral("SIdle"));
     tel::SetTAPIDriverStandIn(nullptr);
 }
+
+} // namespace TapidApcTestFile

@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace TelePortSimTestFile {
+
 using namespace std::chrono_literals;
 namespace tel = telephony;
 
@@ -205,3 +208,5 @@ TEST_F(TelePortSimTest, ServerUnregisterAndUnknownOperationsReachTheOwner)
     ASSERT_TRUE(unregister);
     EXPECT_EQ(unregister->UnregisterReason(), QStringLiteral("agent logged out"));
 }
+
+} // namespace TelePortSimTestFile

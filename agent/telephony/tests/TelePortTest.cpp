@@ -14,6 +14,9 @@
 
 #include <functional>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace TelePortTestFile {
+
 namespace tel = telephony;
 
 namespace {
@@ -446,3 +449,5 @@ TEST_F(TelePortTest, MessagesTheServerIsNotToldAboutAreDropped)
         EXPECT_TRUE(lines.last().contains(QStringLiteral("ERROR")));
     }
 }
+
+} // namespace TelePortTestFile

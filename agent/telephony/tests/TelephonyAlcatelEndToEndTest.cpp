@@ -4,6 +4,9 @@
 
 #include "agent/telephony/tests/EndToEndHarness.h"
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace TelephonyAlcatelEndToEndTestFile {
+
 namespace
 {
 
@@ -25,7 +28,7 @@ bool Has(const QString& Text, std::initializer_list<const char*> Parts)
     return true;
 }
 
-class Alcatel : public EndToEnd
+class AlcatelEndToEnd : public EndToEnd
 {
 public:
     QString Provider() const override { return QStringLiteral("Alcatel 3:rd party"); }
@@ -68,7 +71,7 @@ protected:
 } // namespace
 
 // B's far end hangs up; the switch rings A back; the retrieve answers it.
-TEST_F(Alcatel, RetrieveAfterTheRecallAnswersTheFirstCall)
+TEST_F(AlcatelEndToEnd, RetrieveAfterTheRecallAnswersTheFirstCall)
 {
     StartAndOpen();
     const auto [a, b] = Inquiry();
@@ -85,7 +88,7 @@ TEST_F(Alcatel, RetrieveAfterTheRecallAnswersTheFirstCall)
 }
 
 // A retrieve asked for before the recall waits for the ringing.
-TEST_F(Alcatel, RetrieveBeforeTheRecallWaitsForTheRinging)
+TEST_F(AlcatelEndToEnd, RetrieveBeforeTheRecallWaitsForTheRinging)
 {
     StartAndOpen();
     const auto [a, b] = Inquiry();
@@ -103,7 +106,7 @@ TEST_F(Alcatel, RetrieveBeforeTheRecallWaitsForTheRinging)
 }
 
 // With B connected the retrieve drops B (its drop is not reported), then answers the recall.
-TEST_F(Alcatel, RetrieveWithTheInquiryConnectedDropsItThenAnswersTheRecall)
+TEST_F(AlcatelEndToEnd, RetrieveWithTheInquiryConnectedDropsItThenAnswersTheRecall)
 {
     StartAndOpen();
     const auto [a, b] = Inquiry();
@@ -123,7 +126,7 @@ TEST_F(Alcatel, RetrieveWithTheInquiryConnectedDropsItThenAnswersTheRecall)
 }
 
 // The switch refuses the answer: a failure of the retrieve, then B's drop; back with one call.
-TEST_F(Alcatel, ARefusedAnswerFailsTheRetrieveAndReportsTheInquiryDropped)
+TEST_F(AlcatelEndToEnd, ARefusedAnswerFailsTheRetrieveAndReportsTheInquiryDropped)
 {
     FPbx->AddPolicy(QStringLiteral("lineAnswer"),
                     {tapi::TSimPolicyKind::ImmediateError, tapi::LINEERR_INVALCALLSTATE}, 0, 1);
@@ -148,7 +151,7 @@ TEST_F(Alcatel, ARefusedAnswerFailsTheRetrieveAndReportsTheInquiryDropped)
 
 // Back to A, then the transfer or the conference goes to the calls at once: one
 // lineCompleteTransfer with B held and A connected, no second swap.
-class AlcatelFromTheFirstCall : public Alcatel, public ::testing::WithParamInterface<bool>
+class AlcatelFromTheFirstCall : public AlcatelEndToEnd, public ::testing::WithParamInterface<bool>
 {
 };
 
@@ -186,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Alcatel, AlcatelFromTheFirstCall, ::testing::Bool(), []
     return Info.param ? std::string("Conference") : std::string("Transfer");
 });
 
-TEST_F(Alcatel, DirectTransferIsRefusedWithoutARequest)
+TEST_F(AlcatelEndToEnd, DirectTransferIsRefusedWithoutARequest)
 {
     StartAndOpen();
     OutgoingConnected();
@@ -200,7 +203,7 @@ TEST_F(Alcatel, DirectTransferIsRefusedWithoutARequest)
 }
 
 // The switch reports a hold before a new call's dial tone: no failure, the call goes on.
-TEST_F(Alcatel, AHoldBeforeTheDialToneIsNoFailure)
+TEST_F(AlcatelEndToEnd, AHoldBeforeTheDialToneIsNoFailure)
 {
     tapi::TPbxProfile profile = *tapi::FindPbxProfile(QStringLiteral("Alcatel 3:rd party"));
     auto& makeCall = profile.Sequences[QStringLiteral("lineMakeCall")];
@@ -211,3 +214,5 @@ TEST_F(Alcatel, AHoldBeforeTheDialToneIsNoFailure)
     OutgoingConnected();
     EXPECT_EQ(Count(QStringLiteral("operationFailed")), 0);
 }
+
+} // namespace TelephonyAlcatelEndToEndTestFile

@@ -5,6 +5,9 @@
 
 #include "agent/telephony/tests/EndToEndHarness.h"
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace TelephonyCentrexEndToEndTestFile {
+
 namespace
 {
 
@@ -272,3 +275,5 @@ INSTANTIATE_TEST_SUITE_P(Centrex, StartUp,
                                      name += c;
                              return name + std::to_string(Info.param.InServiceAfterOpenMs);
                          });
+
+} // namespace TelephonyCentrexEndToEndTestFile

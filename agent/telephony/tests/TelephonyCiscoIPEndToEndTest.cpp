@@ -9,6 +9,9 @@
 
 #include <functional>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace TelephonyCiscoIPEndToEndTestFile {
+
 namespace
 {
 
@@ -30,7 +33,7 @@ bool Has(const QString& Text, std::initializer_list<const char*> Parts)
     return true;
 }
 
-class CiscoIP : public EndToEnd
+class CiscoIPEndToEnd : public EndToEnd
 {
 public:
     QString Provider() const override { return QStringLiteral("Cisco IP"); }
@@ -107,7 +110,7 @@ protected:
 
 // The first call: dialling is the off-hook, then ringback and connect; the call list holds the
 // placeholder and the conference call, and the server hears of neither.
-TEST_F(CiscoIP, MakeCallListsThePlaceholderButTheServerNeverHearsOfIt)
+TEST_F(CiscoIPEndToEnd, MakeCallListsThePlaceholderButTheServerNeverHearsOfIt)
 {
     StartAndOpen();
     OutgoingConnected();
@@ -123,7 +126,7 @@ TEST_F(CiscoIP, MakeCallListsThePlaceholderButTheServerNeverHearsOfIt)
 }
 
 // A drop asked for before the switch's first state (it is 200 ms late) goes out at that state.
-TEST_F(CiscoIP, ADropBeforeTheFirstStateGoesOutAtThatState)
+TEST_F(CiscoIPEndToEnd, ADropBeforeTheFirstStateGoesOutAtThatState)
 {
     tapi::TPbxProfile profile = *tapi::FindPbxProfile(QStringLiteral("Cisco IP"));
     for (tapi::TSimStep& step : profile.Sequences[QStringLiteral("lineMakeCall")])
@@ -147,7 +150,7 @@ TEST_F(CiscoIP, ADropBeforeTheFirstStateGoesOutAtThatState)
 
 // The inquiry is a new call (the switch holds A itself, unreported); a second one while B dials
 // is refused; alternate is hold then unhold; a conference from A joins the two calls.
-TEST_F(CiscoIP, InquiryAlternateAndConferenceByHoldAndUnhold)
+TEST_F(CiscoIPEndToEnd, InquiryAlternateAndConferenceByHoldAndUnhold)
 {
     // The switch's ringback comes 200 ms after the dialling: a second inquiry finds B dialling.
     tapi::TPbxProfile profile = *tapi::FindPbxProfile(QStringLiteral("Cisco IP"));
@@ -203,7 +206,7 @@ TEST_F(CiscoIP, InquiryAlternateAndConferenceByHoldAndUnhold)
 
 // A held call is transferred blind without being taken off hold; one held is dropped into the
 // queue after its unhold.
-TEST_F(CiscoIP, BlindTransferAndPlaceInQueueOfAHeldCall)
+TEST_F(CiscoIPEndToEnd, BlindTransferAndPlaceInQueueOfAHeldCall)
 {
     StartAndOpen();
     tapi::HCALL a = OutgoingConnected();
@@ -228,7 +231,7 @@ TEST_F(CiscoIP, BlindTransferAndPlaceInQueueOfAHeldCall)
 
 // A second call started at the set in dialling and then at dial tone: the placeholder drops it
 // and nothing reaches the server.
-TEST_F(CiscoIP, ACallStartedAtTheSetIsDroppedByThePlaceholder)
+TEST_F(CiscoIPEndToEnd, ACallStartedAtTheSetIsDroppedByThePlaceholder)
 {
     StartAndOpen();
     OutgoingConnected();
@@ -248,7 +251,7 @@ TEST_F(CiscoIP, ACallStartedAtTheSetIsDroppedByThePlaceholder)
 
 // A call answered at the set while A is held: digits for A go to it and come back under A's id
 // (the mend); A's hang-up waits for the other call, whose end is reported once as A's.
-TEST_F(CiscoIP, DigitsOnTheSetsCallAndTheEndReportedOnceAsTheFirstCalls)
+TEST_F(CiscoIPEndToEnd, DigitsOnTheSetsCallAndTheEndReportedOnceAsTheFirstCalls)
 {
     StartAndOpen();
     const tapi::HCALL a = OutgoingConnected();
@@ -285,7 +288,7 @@ TEST_F(CiscoIP, DigitsOnTheSetsCallAndTheEndReportedOnceAsTheFirstCalls)
 
 // A stale operation names a call the line no longer has: refused with 11001 noCall, as on every
 // other type; the live call is not touched. The first call's own id still reaches it.
-TEST_F(CiscoIP, AStaleIdIsNoCallAndTheLiveCallStays)
+TEST_F(CiscoIPEndToEnd, AStaleIdIsNoCallAndTheLiveCallStays)
 {
     StartAndOpen();
     const tapi::HCALL a = OutgoingConnected();
@@ -311,3 +314,5 @@ TEST_F(CiscoIP, AStaleIdIsNoCallAndTheLiveCallStays)
     EXPECT_EQ(CountOn(QStringLiteral("lineDrop"), a), 1);
     NeverSentPlaceholders();
 }
+
+} // namespace TelephonyCiscoIPEndToEndTestFile

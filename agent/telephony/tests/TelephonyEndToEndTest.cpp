@@ -20,6 +20,9 @@
 #include <QDir>
 #include <QFile>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace TelephonyEndToEndTestFile {
+
 using namespace std::chrono_literals;
 namespace tel = telephony;
 
@@ -348,3 +351,5 @@ TEST_F(EndToEnd, WithheldContactIdUnregistersAfterTheReplyBox)
     WaitForStop();
     EXPECT_EQ(FServer.Count(QStringLiteral("ringingDetected")), 0);
 }
+
+} // namespace TelephonyEndToEndTestFile

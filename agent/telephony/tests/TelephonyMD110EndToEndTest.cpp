@@ -4,6 +4,9 @@
 
 #include "agent/telephony/tests/EndToEndHarness.h"
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace TelephonyMD110EndToEndTestFile {
+
 namespace
 {
 
@@ -383,3 +386,5 @@ TEST_F(MD1103rd, AMakeCallRefusedInItsReplyDropsTheCallTheSwitchReportsAfterward
     FPbx->FarEndAnswers(FPbx->LastCall());
     ASSERT_TRUE(WaitFor(QStringLiteral("callConnected")));
 }
+
+} // namespace TelephonyMD110EndToEndTestFile

@@ -4,6 +4,9 @@
 
 #include "agent/telephony/tests/EndToEndHarness.h"
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace TelephonyMD110MobileEndToEndTestFile {
+
 namespace
 {
 
@@ -199,3 +202,5 @@ TEST_F(Md110Mobile, DroppingTheDiallingInquiryUnholdsTheFirstCallAfterThePause)
         << Last(QStringLiteral("operationFailed")).toStdString();
     EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineHold")), 0) << "no mute reached the switch";
 }
+
+} // namespace TelephonyMD110MobileEndToEndTestFile

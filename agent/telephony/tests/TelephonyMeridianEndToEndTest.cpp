@@ -4,6 +4,9 @@
 
 #include "agent/telephony/tests/EndToEndHarness.h"
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace TelephonyMeridianEndToEndTestFile {
+
 namespace {
 
 using namespace endtoend;
@@ -513,3 +516,5 @@ TYPED_TEST(ThirdFamily, BusyBeforeRingbackLeavesNoLiveHandle)
     EXPECT_EQ(this->FPbx->CountRequests(QStringLiteral("lineDeallocateCall")), cs1000 ? 0 : 1);
     EXPECT_TRUE(this->FPbx->Calls().isEmpty());
 }
+
+} // namespace TelephonyMeridianEndToEndTestFile

@@ -7,6 +7,9 @@
 
 #include <memory>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace TelephonyMsgTestFile {
+
 namespace tel = telephony;
 
 TEST(TelephonyMsgTest, FailureReportNamesTheOperationByItsWireName)
@@ -115,3 +118,5 @@ TEST(TelephonyMsgTest, ContactIdRequestAcceptsOnlyTheCreatedId)
     EXPECT_TRUE(text.contains(QStringLiteral("MAck")));
     request.SendReply(nullptr); // never sent: no unanswered report
 }
+
+} // namespace TelephonyMsgTestFile

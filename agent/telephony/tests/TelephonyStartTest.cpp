@@ -29,6 +29,9 @@
 
 #include <random>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace TelephonyStartTestFile {
+
 namespace tel = telephony;
 
 namespace {
@@ -313,3 +316,5 @@ TEST(SessionKey, EveryKeyReachesTheServerWhole)
         EXPECT_EQ(unwrapped, key) << key.toHex().toStdString();
     }
 }
+
+} // namespace TelephonyStartTestFile

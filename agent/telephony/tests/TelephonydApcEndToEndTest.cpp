@@ -5,6 +5,9 @@
 
 #include "agent/telephony/tests/EndToEndHarness.h"
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace TelephonydApcEndToEndTestFile {
+
 namespace
 {
 
@@ -18,7 +21,7 @@ QString Cid(int ContactId)
     return QStringLiteral("contactId=") + QString::number(ContactId);
 }
 
-class Dapc : public EndToEnd
+class DapcEndToEnd : public EndToEnd
 {
 public:
     QString Provider() const override { return QStringLiteral("dApc"); }
@@ -65,7 +68,7 @@ protected:
 // The line is opened by device as owner and monitor of both media modes; an offered call of media
 // mode UNKNOWN rings; another application's call reaches the server, but the module may not drop
 // it; telephony runs on.
-TEST_F(Dapc, TheLineOwnsOfferedCallsAndMonitorsAnotherApplicationsCall)
+TEST_F(DapcEndToEnd, TheLineOwnsOfferedCallsAndMonitorsAnotherApplicationsCall)
 {
     StartAndOpen();
     // The line kept open is the last one opened (the start-up check opens and closes one first).
@@ -103,7 +106,7 @@ TEST_F(Dapc, TheLineOwnsOfferedCallsAndMonitorsAnotherApplicationsCall)
 
 // The inquiry's drop while it dials waits for the far end: one lineDrop at its ringback, which the
 // server never hears of; the switch reconnects A by itself.
-TEST_F(Dapc, TheInquirysDropWhileDiallingWaitsForItsRingback)
+TEST_F(DapcEndToEnd, TheInquirysDropWhileDiallingWaitsForItsRingback)
 {
     StartAndOpen();
     const tapi::HCALL a = OutgoingConnected();
@@ -131,7 +134,7 @@ TEST_F(Dapc, TheInquirysDropWhileDiallingWaitsForItsRingback)
     EXPECT_EQ(CountOn(QStringLiteral("lineDrop"), a), 0);
 }
 
-TEST_F(Dapc, RetrieveDropsTheInquiryOnlyAndIsRefusedForALoneCall)
+TEST_F(DapcEndToEnd, RetrieveDropsTheInquiryOnlyAndIsRefusedForALoneCall)
 {
     StartAndOpen();
     const tapi::HCALL a = OutgoingConnected();
@@ -156,7 +159,7 @@ TEST_F(Dapc, RetrieveDropsTheInquiryOnlyAndIsRefusedForALoneCall)
 
 // The switch's want of resources, at once or in its reply; an answer refused after the caller
 // left is noCall; a refused hold keeps tapiError.
-TEST_F(Dapc, RefusalsForWantOfResources)
+TEST_F(DapcEndToEnd, RefusalsForWantOfResources)
 {
     StartAndOpen();
     int failures = 0;
@@ -194,7 +197,7 @@ TEST_F(Dapc, RefusalsForWantOfResources)
 }
 
 // An unknown park method is refused and clears the operation: the hang-up is a plain drop.
-TEST_F(Dapc, AnUnknownParkMethodIsRefusedAndTheHangUpIsADrop)
+TEST_F(DapcEndToEnd, AnUnknownParkMethodIsRefusedAndTheHangUpIsADrop)
 {
     StartAndOpen();
     const tapi::HCALL a = OutgoingConnected();
@@ -205,3 +208,5 @@ TEST_F(Dapc, AnUnknownParkMethodIsRefusedAndTheHangUpIsADrop)
     ASSERT_TRUE(Until("callDropped"));
     EXPECT_EQ(Count(QStringLiteral("contactParked")), 0);
 }
+
+} // namespace TelephonydApcEndToEndTestFile

@@ -13,6 +13,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace AboutFormTestFile {
+
 namespace {
 
 TAppVersionInfo Sample()
@@ -182,3 +185,5 @@ TEST_F(AboutWindow, TheButtonIsDrawnIntoTheShownPictureWithThePicturesAlpha)
 }
 
 } // namespace
+
+} // namespace AboutFormTestFile

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace DateTimeFrameTestFile {
+
 namespace {
 
 TEST(DateTimeFrame, GivesBackAValueWithItsSecondsAndShowsItToTheMinute)
@@ -102,3 +105,5 @@ TEST_F(DateTimeFrameInAForm, DestroyedWhileItHoldsTheFocusItReportsNothing)
 }
 
 } // namespace
+
+} // namespace DateTimeFrameTestFile

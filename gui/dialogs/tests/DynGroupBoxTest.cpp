@@ -12,6 +12,9 @@
 #include <memory>
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace DynGroupBoxTestFile {
+
 namespace {
 
 struct DpiCase {
@@ -127,3 +130,5 @@ TEST_F(Box96, UnderALayoutCollapseCapsTheHeightAndExpandingLiftsIt)
 }
 
 } // namespace
+
+} // namespace DynGroupBoxTestFile

@@ -14,6 +14,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ExHintTestFile {
+
 namespace {
 
 struct GeometryCase {
@@ -159,3 +162,5 @@ TEST_F(Window, FadeOutEndsHidden)
 }
 
 } // namespace
+
+} // namespace ExHintTestFile

@@ -18,6 +18,9 @@
 #include <memory>
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace InformationFormTestFile {
+
 namespace {
 
 class FakeMainFrm : public IQxMainFrm {
@@ -207,3 +210,5 @@ TEST_F(Info, RingsOnlyWhenNotActiveAfterBeingExposed)
 }
 
 } // namespace
+
+} // namespace InformationFormTestFile

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace LogFileFormsTestFile {
+
 namespace {
 
 class TFakeUpload : public ILogFileUpload {
@@ -136,3 +139,5 @@ TEST_F(LogFileForms, LowLogLevelIsPointedOut)
 }
 
 } // namespace
+
+} // namespace LogFileFormsTestFile

@@ -14,6 +14,9 @@
 #include <functional>
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace SplashCoreTestFile {
+
 namespace {
 
 struct PixelCase {
@@ -141,3 +144,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
+
+} // namespace SplashCoreTestFile

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace SplashFormTestFile {
+
 namespace {
 
 int OpaqueWhiteishPixels(const QImage& Image, const QRect& Area)
@@ -53,3 +56,5 @@ TEST(Splash, AClickOnTheLinkCancelsTheLoginAndElsewhereHidesTheSplash)
 }
 
 } // namespace
+
+} // namespace SplashFormTestFile

@@ -22,6 +22,9 @@
 #include <memory>
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace StandardFrmTestFile {
+
 class TPhoneBookDlg : public TStandardForm {
     Q_OBJECT
 public:
@@ -147,17 +150,20 @@ TEST(StandardForm, TheF1BalloonStaysLongerForLongHints)
 
 TEST(StandardForm, EachDialogClassRemembersItsPlaceForTheRun)
 {
+    // The class's own name, with the namespace it is declared in.
+    const QString dialogClass = QString::fromLatin1(TPhoneBookDlg::staticMetaObject.className());
+    ASSERT_TRUE(dialogClass.endsWith(QStringLiteral("::TPhoneBookDlg")));
     TStandardForm::ForgetFormData();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     {
         TPhoneBookDlg first;
-        EXPECT_FALSE(TStandardForm::StoredFormData(QStringLiteral("TPhoneBookDlg")));
+        EXPECT_FALSE(TStandardForm::StoredFormData(dialogClass));
         first.show();
         first.move(screen.topLeft() + QPoint(40, 30));
         first.resize(500, 400);
         first.btnOK->click();
     }
-    const auto stored = TStandardForm::StoredFormData(QStringLiteral("TPhoneBookDlg"));
+    const auto stored = TStandardForm::StoredFormData(dialogClass);
     ASSERT_TRUE(stored) << "kept under the most-derived class, not the base";
     EXPECT_FALSE(TStandardForm::StoredFormData(QStringLiteral("TStandardForm")));
     {
@@ -168,7 +174,7 @@ TEST(StandardForm, EachDialogClassRemembersItsPlaceForTheRun)
         again.showMaximized();
         // Destroyed while shown: still remembered, maximised.
     }
-    EXPECT_TRUE(TStandardForm::StoredFormData(QStringLiteral("TPhoneBookDlg"))->Maxed);
+    EXPECT_TRUE(TStandardForm::StoredFormData(dialogClass)->Maxed);
     {
         TPhoneBookDlg third;
         third.show();
@@ -182,5 +188,7 @@ TEST(StandardForm, EachDialogClassRemembersItsPlaceForTheRun)
 }
 
 } // namespace
+
+} // namespace StandardFrmTestFile
 
 #include "StandardFrmTest.moc"

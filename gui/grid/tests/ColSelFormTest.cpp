@@ -17,6 +17,9 @@
 #include <memory>
 #include <vector>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ColSelFormTestFile {
+
 namespace {
 
 struct Chooser : ::testing::Test {
@@ -150,3 +153,5 @@ TEST_F(Chooser, ActivatingAnotherWindowCancels)
 }
 
 } // namespace
+
+} // namespace ColSelFormTestFile

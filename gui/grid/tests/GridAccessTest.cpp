@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace GridAccessTestFile {
+
 using namespace ixoacc;
 
 namespace {
@@ -385,3 +388,5 @@ TEST_F(AccWidgetTest, QtSeesATableOfNamedCells)
 }
 
 } // namespace
+
+} // namespace GridAccessTestFile

@@ -9,6 +9,9 @@
 #include <functional>
 #include <set>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace GridCoreTestFile {
+
 namespace {
 
 struct RecordingHost : IGridCoreHost {
@@ -252,3 +255,5 @@ TEST_F(GridCoreTest, ShrinkingColumnsDropsTheirCellsAndSizeChangesAreReported)
 }
 
 } // namespace
+
+} // namespace GridCoreTestFile

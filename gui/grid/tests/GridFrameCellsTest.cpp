@@ -16,6 +16,9 @@
 #include <QSignalSpy>
 #include <QStyle>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace GridFrameCellsTestFile {
+
 namespace {
 
 class GridFrameCells : public GridFrameFixture {
@@ -308,3 +311,5 @@ TEST_F(GridFrameCells, ThePickersCheckBoxIsOnScreenAndSaysWhetherThereIsAValue)
 }
 
 } // namespace
+
+} // namespace GridFrameCellsTestFile

@@ -6,6 +6,9 @@
 
 #include <QAccessible>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace GridFrameColumnsTestFile {
+
 namespace {
 
 using GridFrameColumns = GridFrameFixture;
@@ -319,3 +322,5 @@ TEST_F(GridFrameColumns, FitColumnsToWidthFillsTheClientArea)
 }
 
 } // namespace
+
+} // namespace GridFrameColumnsTestFile

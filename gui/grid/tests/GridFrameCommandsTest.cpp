@@ -12,6 +12,9 @@
 #include <QToolButton>
 #include <QWindow>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace GridFrameCommandsTestFile {
+
 namespace {
 
 // A row object whose save the test controls.
@@ -381,3 +384,5 @@ TEST_F(GridFrameBar, TheMenuButtonPopsTheMenuUpAtTheCentre)
 }
 
 } // namespace
+
+} // namespace GridFrameCommandsTestFile

@@ -9,6 +9,9 @@
 #include <QPainter>
 #include <QPalette>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace GridFrameDrawTestFile {
+
 namespace {
 
 class GridFrameDraw : public GridFrameFixture {
@@ -287,3 +290,5 @@ TEST_F(GridFrameDraw, ADisabledFrameEmbossesItsHeaders)
 }
 
 } // namespace
+
+} // namespace GridFrameDrawTestFile

@@ -13,6 +13,9 @@
 #include <QJsonObject>
 #include <QProcess>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace GridFrameExportTestFile {
+
 namespace {
 
 constexpr TDataFileTypes Texts = 60;
@@ -297,3 +300,5 @@ TEST_F(GridFrameExport, AFailedWorkbookSaveIsShownAndReported)
 }
 
 } // namespace
+
+} // namespace GridFrameExportTestFile

@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace GridFrameFindTestFile {
+
 namespace {
 
 struct MatchCase {
@@ -368,3 +371,5 @@ TEST_F(GridFrameFind, FindCellsShowTheirModePictures)
     EXPECT_FALSE(Frame->pmiFind->icon().isNull());
     EXPECT_FALSE(Frame->pmiRegexp->icon().isNull());
 }
+
+} // namespace GridFrameFindTestFile

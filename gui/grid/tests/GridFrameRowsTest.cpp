@@ -4,6 +4,9 @@
 
 #include "QxCommon/QxExceptionU.h"
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace GridFrameRowsTestFile {
+
 namespace {
 
 using GridFrameRows = GridFrameFixture;
@@ -209,3 +212,5 @@ TEST_F(GridFrameRows, NeededSizesAddUpRowsAndColumns)
 }
 
 } // namespace
+
+} // namespace GridFrameRowsTestFile

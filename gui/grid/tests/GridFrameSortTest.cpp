@@ -5,6 +5,9 @@
 #include <QAction>
 #include <QMenu>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace GridFrameSortTestFile {
+
 namespace {
 
 class GridFrameSort : public GridFrameFixture {
@@ -227,3 +230,5 @@ TEST_F(GridFrameSort, RowsPlacedIntoASortedFrameKeepTheOrder)
 }
 
 } // namespace
+
+} // namespace GridFrameSortTestFile

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <random>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace GridSortTestFile {
+
 namespace {
 
 QStringList SortedKeys(const QStringList& Keys, bool Forward = true)
@@ -128,3 +131,5 @@ TEST(GridSort, ObjectComparisonComesBeforeTheTexts)
 }
 
 } // namespace
+
+} // namespace GridSortTestFile

@@ -11,6 +11,9 @@
 
 #include <set>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace GridWidgetTestFile {
+
 namespace {
 
 class GridWidgetTest : public ::testing::Test {
@@ -155,3 +158,5 @@ TEST_F(GridWidgetTest, AnInvalidatedRowRepaintsOnlyItsOwnCells)
 }
 
 } // namespace
+
+} // namespace GridWidgetTestFile

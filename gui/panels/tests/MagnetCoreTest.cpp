@@ -13,6 +13,9 @@ void PrintTo(const TWinRect& R, std::ostream* Os)
 }
 } // namespace magnet
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MagnetCoreTestFile {
+
 using namespace magnet;
 
 namespace {
@@ -145,3 +148,5 @@ TEST(MagnetCore, SizingEdgeFromTheEdgesThatMoved)
         EXPECT_EQ(SizingEdge(B, R.After), R.Edge);
     }
 }
+
+} // namespace MagnetCoreTestFile

@@ -14,6 +14,9 @@
 
 #include <memory>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MagnetTestFile {
+
 namespace {
 
 struct Forms : ::testing::Test {
@@ -107,3 +110,5 @@ TEST(Magnet, NeedsAWindowAndReadsItsVersion)
     TSxMagnet M(&Form);
     EXPECT_EQ(M.Version(), QStringLiteral("V 1.14"));
 }
+
+} // namespace MagnetTestFile

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace NotifyObjectListTestFile {
+
 namespace {
 
 struct Item : TObject {};
@@ -72,3 +75,5 @@ TEST(NotifyObjectList, BadIndexThrows)
     L.Insert(1, &A);
     EXPECT_EQ(L.Count(), 2);
 }
+
+} // namespace NotifyObjectListTestFile

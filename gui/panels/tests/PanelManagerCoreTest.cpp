@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace PanelManagerCoreTestFile {
+
 using namespace pmcore;
 
 namespace {
@@ -157,3 +160,5 @@ TEST(PanelManagerCore, RecencyAndColumnPlan)
     EXPECT_TRUE(PlanColumnCountChange(2, 3, {1, 1}, 1).Moves.empty());
     EXPECT_EQ(PlanColumnCountChange(4, 2, {0, 0, 0, 0}, 0).MaxPaneColumn, 0);
 }
+
+} // namespace PanelManagerCoreTestFile

@@ -11,6 +11,9 @@
 #include <QTest>
 #include <QTimer>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace PanelManagerTestFile {
+
 TEST_F(PanelHost, RegisteringANameTwiceGivesTheSamePanel)
 {
     Init(1);
@@ -329,3 +332,5 @@ TEST_F(PanelHost, EveryColumnPaintsAgainAfterTheManagerIsResized)
     }
     EXPECT_TRUE(Mgr->GetPageControl(2)->updatesEnabled());
 }
+
+} // namespace PanelManagerTestFile

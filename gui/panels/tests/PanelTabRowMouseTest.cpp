@@ -10,6 +10,9 @@
 
 #include <functional>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace PanelTabRowMouseTestFile {
+
 namespace {
 
 QRect ActiveSquares(TPageControlEx* C, int Tab, TTabButton B)
@@ -222,3 +225,5 @@ TEST_F(PanelHost, ADropFromAnotherManagerIsRefused)
     EXPECT_EQ(A->PanelPosition(), 1);
     EXPECT_EQ(DropHeard, (QStringList{"PageControl0", "PageControl1"}));
 }
+
+} // namespace PanelTabRowMouseTestFile

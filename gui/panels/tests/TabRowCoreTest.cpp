@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace TabRowCoreTestFile {
+
 using namespace tabrow;
 
 TEST(TabRowCore, TabWidth)
@@ -115,3 +118,5 @@ TEST(TabRowCore, TopLineLeavesTheTabOpen)
     EXPECT_EQ(C.first, RGB(0, 0, 0));
     EXPECT_EQ(C.second, RGB(127, 127, 127));
 }
+
+} // namespace TabRowCoreTestFile

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace AutoCompleteEditTestFile {
+
 namespace {
 
 const TDateTime FixedNow = DBDateTimeStrToDateTime(QStringLiteral("20240110 12:00:00"));
@@ -214,3 +217,5 @@ TEST_F(EditFixture, WithoutSeparatorTheWholeText)
 }
 
 } // namespace
+
+} // namespace AutoCompleteEditTestFile

@@ -29,6 +29,9 @@
 
 #include <memory>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ExRichEditTestFile {
+
 namespace {
 
 class TRecordingOpener : public IShellOpener {
@@ -375,3 +378,5 @@ TEST_F(RichEditFixture, PrintedMarginsAreOneInch)
 }
 
 } // namespace
+
+} // namespace ExRichEditTestFile

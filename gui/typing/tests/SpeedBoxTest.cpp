@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace SpeedBoxTestFile {
+
 namespace {
 
 const TDateTime FixedNow = DBDateTimeStrToDateTime(QStringLiteral("20240110 12:00:00"));
@@ -274,3 +277,5 @@ TEST_F(SpeedBoxFixture, PinnedEntriesShowTheFavouritePictureAtTheRightEdge)
 }
 
 } // namespace
+
+} // namespace SpeedBoxTestFile

@@ -13,6 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace RegistryBatchTestFile {
+
 namespace {
 
 QByteArray ReadFile(const QString& Path)
@@ -177,3 +180,5 @@ TEST(WinEnvironmentTest, ProcessOrderWithAppDataSuppliedLastAndNamesIgnoringCase
 }
 
 } // namespace
+
+} // namespace RegistryBatchTestFile

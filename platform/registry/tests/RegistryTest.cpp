@@ -23,6 +23,9 @@
 #include <utility>
 #include <vector>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace RegistryTestFile {
+
 namespace {
 
 QByteArray ReadFile(const QString& Path)
@@ -830,3 +833,5 @@ TEST_F(RegistryTest, KeysDeeperThanTheRegistryAllowsAreRefusedAndTheDeepestAllow
               QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\a]\r\n\r\n"
                              "[HKEY_CURRENT_USER\\a\\a]\r\n\r\n[HKEY_CURRENT_USER\\a\\a\\a]\r\n\r\n"));
 }
+
+} // namespace RegistryTestFile

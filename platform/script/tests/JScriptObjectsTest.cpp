@@ -12,6 +12,9 @@
 #include <QPointer>
 #include <QVariantList>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace JScriptObjectsTestFile {
+
 using script::EScriptError;
 using script::TScriptControl;
 
@@ -186,5 +189,7 @@ TEST_F(JScriptKeepTest, AHostSeesTheScriptsObjectsAsKeptReferences)
     result = QVariant();
     EXPECT_FALSE(kept);
 }
+
+} // namespace JScriptObjectsTestFile
 
 #include "JScriptObjectsTest.moc"

@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QVariantMap>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ScriptControlTestFile {
+
 using script::EScriptError;
 using script::TScriptControl;
 using script::TScriptError;
@@ -173,5 +176,7 @@ TEST_F(ScriptControlTest, ArgumentsAndResultsKeepTheirTypes)
     EXPECT_EQ(m.value("n").toInt(), 1);
     EXPECT_EQ(m.value("s").toString(), "t");
 }
+
+} // namespace ScriptControlTestFile
 
 #include "ScriptControlTest.moc"

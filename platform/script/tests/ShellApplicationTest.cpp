@@ -14,6 +14,9 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ShellApplicationTestFile {
+
 using script::EScriptError;
 using script::TScriptControl;
 
@@ -148,3 +151,5 @@ TEST_F(ShellApplicationTest, TheBrowserOpensTheLastAddressOnceVisible)
     EXPECT_EQ(opener.Opened.size(), 2);
     EXPECT_EQ(log, QStringList{"InternetExplorer.Application never made visible: https://crm.example/d not opened"});
 }
+
+} // namespace ShellApplicationTestFile

@@ -13,6 +13,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace VbScriptTestFile {
+
 using script::EScriptError;
 using script::TScriptControl;
 using script::TScriptError;
@@ -529,3 +532,5 @@ d.RemoveAll
     EXPECT_EQ(Str("keyed"), "pattern as key/b+");
     EXPECT_EQ(Str("first"), "bb");
 }
+
+} // namespace VbScriptTestFile

@@ -16,6 +16,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace WshShellTestFile {
+
 using script::EScriptError;
 using script::TScriptControl;
 using script::TScriptError;
@@ -198,3 +201,5 @@ r = r & " " & Err.Number)",
 };
 INSTANTIATE_TEST_SUITE_P(Table, WshRegistryTest, ::testing::ValuesIn(RegCases),
                          [](const ::testing::TestParamInfo<TRegCase>& I) { return std::string(I.param.Name); });
+
+} // namespace WshShellTestFile

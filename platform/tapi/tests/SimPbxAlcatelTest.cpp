@@ -10,6 +10,9 @@
 
 #include <vector>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace SimPbxAlcatelTestFile {
+
 using namespace tapi;
 
 namespace
@@ -110,3 +113,5 @@ TEST_F(AlcatelPbxTest, AConferenceByCompletingTheTransferReportsHoldPendingConfe
 }
 
 } // namespace
+
+} // namespace SimPbxAlcatelTestFile

@@ -11,6 +11,9 @@
 
 #include <vector>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace SimPbxCiscoIPTestFile {
+
 using namespace tapi;
 
 namespace
@@ -116,3 +119,5 @@ TEST_F(CiscoIPPbxTest, AHeldCallIsTransferredBlind)
     EXPECT_EQ(States(), (TStates{{a, LINECALLSTATE_IDLE}}));
     EXPECT_EQ(pbx->CallState(b), DWORD(LINECALLSTATE_CONNECTED));
 }
+
+} // namespace SimPbxCiscoIPTestFile

@@ -12,6 +12,9 @@
 #include <map>
 #include <vector>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace SimPbxTestFile {
+
 using namespace tapi;
 
 namespace {
@@ -583,3 +586,5 @@ TEST(PbxProfile, JsonReadsEveryFieldAndPatchesItsBase)
     EXPECT_FALSE(TPbxProfile::FromJson(R"({"name": "Y", "base": "nowhere"})", &error));
     EXPECT_FALSE(TPbxProfile::FromJson(R"({"name": "Y", "requiredStates": {"lineDrop": {"who": "IDLE"}}})", &error));
 }
+
+} // namespace SimPbxTestFile

@@ -10,6 +10,9 @@
 
 #include <vector>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace SimPbxdApcTestFile {
+
 using namespace tapi;
 
 namespace
@@ -154,3 +157,5 @@ TEST_F(DapcPbxTest, AConsultationIsNotDroppedWhileDiallingAndTimesOutAtDialTone)
     States();
     EXPECT_GT(lineDrop(consult, nullptr, 0), 0);
 }
+
+} // namespace SimPbxdApcTestFile

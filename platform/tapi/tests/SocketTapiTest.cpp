@@ -24,6 +24,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace SocketTapiTestFile {
+
 using namespace tapi;
 
 namespace {
@@ -400,3 +403,5 @@ TEST(TapiServiceAddress, NamesLiveInTheRuntimeFolderAndPathsAreChecked)
     EXPECT_FALSE(TapiServiceSocketPath(QStringLiteral("pbx"), path, error));
     EXPECT_TRUE(TapiServiceAddressProblem(QStringLiteral("pbx")).isEmpty()) << "the settings' form is right";
 }
+
+} // namespace SocketTapiTestFile

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace WebAuthDialogTestFile {
+
 namespace {
 
 // Answers the next dialog that shows: the user and password, or Cancel when User is empty.
@@ -88,3 +91,5 @@ TEST(WebAuthDialog, AsksAndAnswersTheSite)
 }
 
 } // namespace
+
+} // namespace WebAuthDialogTestFile

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace WebRulesTestFile {
+
 TEST(WebRules, StatusNames)
 {
     const struct {
@@ -58,3 +61,5 @@ TEST(WebRules, UrlsAPanelLoads)
     EXPECT_EQ(WebPanelUrl(QStringLiteral("http://x/a|b?q=two words&p=100%&e=%26")).toEncoded().toStdString(),
               "http://x/a%7Cb?q=two%20words&p=100%25&e=%26");
 }
+
+} // namespace WebRulesTestFile

@@ -10,6 +10,9 @@
 
 #include <QElapsedTimer>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace SimAppServerTestFile {
+
 using namespace appserver;
 using namespace simappserver;
 
@@ -314,3 +317,5 @@ TEST_F(SimLink, RowsAreWalkedAndOrderedByIndexFields)
 }
 
 } // namespace
+
+} // namespace SimAppServerTestFile

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace SimCampaignLoadTestFile {
+
 using namespace simappserver;
 
 namespace
@@ -69,3 +72,5 @@ TEST(SimCampaignLoad, RecordsFromAStartEveryFewMinutes)
 }
 
 } // namespace
+
+} // namespace SimCampaignLoadTestFile

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace SimCompetenceDataTestFile {
+
 using namespace simappserver;
 
 namespace
@@ -68,3 +71,5 @@ TEST(SimCompetenceData, SalesOffersAQueuePerMediaAWaitingListSkillsAndTheGenerat
 }
 
 } // namespace
+
+} // namespace SimCompetenceDataTestFile

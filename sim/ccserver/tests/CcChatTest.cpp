@@ -14,6 +14,9 @@
 
 #include <chrono>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace CcChatTestFile {
+
 using namespace ccsim;
 
 namespace {
@@ -121,3 +124,5 @@ TEST(ChatScenario, ChatLinesNeedTheModelAndTheirWords)
 }
 
 } // namespace
+
+} // namespace CcChatTestFile

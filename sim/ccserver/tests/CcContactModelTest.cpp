@@ -14,6 +14,9 @@
 
 #include <chrono>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace CcContactModelTestFile {
+
 using namespace ccsim;
 
 namespace {
@@ -385,3 +388,5 @@ TEST_F(ContactModel, ACallBackWaitsInWrapUpForItsOutcome)
     EXPECT_EQ(feedback.Kinds.at("status"), "identifier");
     EXPECT_EQ(feedback.Kinds.at("contactId"), "number");
 }
+
+} // namespace CcContactModelTestFile

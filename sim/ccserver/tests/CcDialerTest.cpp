@@ -21,6 +21,9 @@
 #include <memory>
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace CcDialerTestFile {
+
 using namespace ccsim;
 
 namespace {
@@ -236,3 +239,5 @@ TEST(DialerScenario, WordsItDoesNotKnowAreErrors)
 }
 
 } // namespace
+
+} // namespace CcDialerTestFile

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace CcMailScenarioTestFile {
+
 using namespace ccsim;
 
 namespace {
@@ -86,3 +89,5 @@ TEST(MailScenario, AMailLineGivesTheOfferItsDataTheMailItsRightsAndTheBodyItsTex
 }
 
 } // namespace
+
+} // namespace CcMailScenarioTestFile

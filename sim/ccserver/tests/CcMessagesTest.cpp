@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace CcMessagesTestFile {
+
 using namespace ccsim;
 
 namespace {
@@ -196,3 +199,5 @@ TEST(CcMessages, AnAnswerSequenceEndsInSilence)
 }
 
 } // namespace
+
+} // namespace CcMessagesTestFile

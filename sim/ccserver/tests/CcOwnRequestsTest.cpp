@@ -20,6 +20,9 @@
 #include <memory>
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace CcOwnRequestsTestFile {
+
 using namespace ccsim;
 
 namespace {
@@ -212,3 +215,5 @@ INSTANTIATE_TEST_SUITE_P(ContactModel, OwnRequests, ::testing::ValuesIn(Rows),
                          [](const ::testing::TestParamInfo<OwnRow>& I) { return std::string(I.param.Name); });
 
 } // namespace
+
+} // namespace CcOwnRequestsTestFile

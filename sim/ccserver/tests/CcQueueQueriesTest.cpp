@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace CcQueueQueriesTestFile {
+
 using namespace ccsim;
 
 namespace {
@@ -80,3 +83,5 @@ TEST(CcQueueQueries, TheAgentReadsTheFiguresAsked)
 }
 
 } // namespace
+
+} // namespace CcQueueQueriesTestFile

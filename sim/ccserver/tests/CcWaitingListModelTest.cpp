@@ -16,6 +16,9 @@
 
 #include <chrono>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace CcWaitingListModelTestFile {
+
 using namespace ccsim;
 
 namespace {
@@ -201,3 +204,5 @@ TEST(WaitingListModelScenario, LinesAndActions)
 }
 
 } // namespace
+
+} // namespace CcWaitingListModelTestFile

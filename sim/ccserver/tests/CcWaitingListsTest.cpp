@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace CcWaitingListsTestFile {
+
 using namespace ccsim;
 
 namespace {
@@ -151,3 +154,5 @@ TEST(CcWaitingLists, ScenarioLinesAndTheirMistakes)
 }
 
 } // namespace
+
+} // namespace CcWaitingListsTestFile

@@ -15,6 +15,9 @@
 
 #include <chrono>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ConnectionsTestFile {
+
 using namespace ccsim;
 using ccsim::test::ReadUntil;
 
@@ -95,3 +98,5 @@ TEST(CcServerConnections, LargeDataTextsCrossWholeAtAnySplit)
 }
 
 } // namespace
+
+} // namespace ConnectionsTestFile

@@ -11,6 +11,9 @@
 
 #include <chrono>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ContactDataChangeTestFile {
+
 using namespace ccsim;
 using ccsim::test::ReadUntil;
 
@@ -69,3 +72,5 @@ TEST_F(ContactDataChange, ScriptedMessagesComeFirstAndEverythingWaitsForTheDelay
 }
 
 } // namespace
+
+} // namespace ContactDataChangeTestFile

@@ -26,6 +26,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ContactDataAgentTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -268,3 +271,5 @@ TEST_F(ContactDataOnTheAgent, SettingsRightsHeightAndTheManualPopAreTheAgents)
 }
 
 } // namespace
+
+} // namespace ContactDataAgentTestFile

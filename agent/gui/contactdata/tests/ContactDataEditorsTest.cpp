@@ -12,6 +12,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ContactDataEditorsTestFile {
+
 namespace {
 
 const char* const LongLabel = "Customer's preferred call-back number during office hours";
@@ -188,3 +191,5 @@ TEST_F(Editors, EachEditorIsLabelledByTheKeysNameAsWritten)
         EXPECT_EQ(labels[0].first->text(QAccessible::Name), QStringLiteral("Terms & conditions"));
     }
 }
+
+} // namespace ContactDataEditorsTestFile

@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QTest>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ContactDataPanelTestFile {
+
 namespace {
 
 class ContactDataPanel : public ContactDataFixture {
@@ -269,3 +272,5 @@ TEST_F(ContactDataPanel, ThePopButtonHidesOnlyForExactlyOffAndTellsTheListedResu
 }
 
 } // namespace
+
+} // namespace ContactDataPanelTestFile

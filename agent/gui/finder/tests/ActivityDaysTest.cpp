@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ActivityDaysTestFile {
+
 namespace
 {
 
@@ -55,3 +58,5 @@ TEST(ActivityDays, CaptionsAndTexts)
 }
 
 } // namespace
+
+} // namespace ActivityDaysTestFile

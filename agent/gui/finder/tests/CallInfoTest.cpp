@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace CallInfoTestFile {
+
 namespace
 {
 
@@ -151,3 +154,5 @@ TEST(CallInfo, NoContactAndFrames)
 }
 
 } // namespace
+
+} // namespace CallInfoTestFile

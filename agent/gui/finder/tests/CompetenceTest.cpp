@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace CompetenceTestFile {
+
 namespace
 {
 
@@ -251,3 +254,5 @@ TEST(Competence, Hints)
 }
 
 } // namespace
+
+} // namespace CompetenceTestFile

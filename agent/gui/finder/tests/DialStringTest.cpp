@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace DialStringTestFile {
+
 namespace
 {
 
@@ -131,3 +134,5 @@ TEST(DialString, DialEditCharacters)
 }
 
 } // namespace
+
+} // namespace DialStringTestFile

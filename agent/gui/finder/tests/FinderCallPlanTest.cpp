@@ -8,6 +8,9 @@
 
 #include <set>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace FinderCallPlanTestFile {
+
 namespace
 {
 
@@ -289,3 +292,5 @@ TEST(FinderCallPlan, Buttons)
 }
 
 } // namespace
+
+} // namespace FinderCallPlanTestFile

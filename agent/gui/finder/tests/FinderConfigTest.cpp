@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace FinderConfigTestFile {
+
 namespace
 {
 
@@ -173,3 +176,5 @@ TEST(FinderConfig, WrittenSectionReadsBackTheSame)
 }
 
 } // namespace
+
+} // namespace FinderConfigTestFile

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace FinderKeysTestFile {
+
 namespace
 {
 
@@ -98,3 +101,5 @@ TEST(FinderKeys, Table)
 }
 
 } // namespace
+
+} // namespace FinderKeysTestFile

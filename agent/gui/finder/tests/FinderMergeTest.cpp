@@ -7,6 +7,9 @@
 
 #include <functional>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace FinderMergeTestFile {
+
 namespace
 {
 
@@ -223,3 +226,5 @@ TEST_F(FinderMerge, CompletionUpdatesRowsThatExist)
 }
 
 } // namespace
+
+} // namespace FinderMergeTestFile

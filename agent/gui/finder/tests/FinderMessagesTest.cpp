@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace FinderMessagesTestFile {
+
 namespace
 {
 
@@ -105,3 +108,5 @@ TEST(FinderMessages, UnreachableHints)
 }
 
 } // namespace
+
+} // namespace FinderMessagesTestFile

@@ -6,6 +6,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace FinderQueryTestFile {
+
 namespace
 {
 
@@ -94,3 +97,5 @@ TEST(FinderQueryItem, ChosenListItemGivesNoTerms)
 }
 
 } // namespace
+
+} // namespace FinderQueryTestFile

@@ -6,6 +6,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace FinderSourcesTestFile {
+
 namespace
 {
 
@@ -162,3 +165,5 @@ TEST(FinderSources, SourceTextOfASearch)
 }
 
 } // namespace
+
+} // namespace FinderSourcesTestFile

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace PersonItemFieldTestFile {
+
 namespace
 {
 
@@ -89,3 +92,5 @@ TEST(PersonItemField, MatchMarks)
 }
 
 } // namespace
+
+} // namespace PersonItemFieldTestFile

@@ -25,6 +25,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace UniFinderAgentFilterTestFile {
+
 namespace
 {
 
@@ -428,3 +431,5 @@ TEST_F(FinderAgentFilter, ShowAgentsOfAMarkedQueueSearchesItsAgents)
         EXPECT_FALSE(Panel->miShowAgents->isVisible()) << "not for a person";
     }
 }
+
+} // namespace UniFinderAgentFilterTestFile

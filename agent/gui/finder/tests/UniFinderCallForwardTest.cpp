@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace UniFinderCallForwardTestFile {
+
 namespace
 {
 
@@ -172,3 +175,5 @@ TEST_F(FinderPanelOnServer, TheNumbersComboOffersThePersonsNumbersAndTheEditStep
 }
 
 } // namespace
+
+} // namespace UniFinderCallForwardTestFile

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace UniFinderCallInfoTestFile {
+
 namespace
 {
 
@@ -169,3 +172,5 @@ TEST_F(FinderCallInfo, TheSingleHitOfACalledPartySearchIsMarked)
 }
 
 } // namespace
+
+} // namespace UniFinderCallInfoTestFile

@@ -13,6 +13,9 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace UniFinderCallsTestFile {
+
 namespace
 {
 
@@ -284,3 +287,5 @@ TEST_F(FinderCalls, PhoneCellsAndTheGridMenuCall)
 }
 
 } // namespace
+
+} // namespace UniFinderCallsTestFile

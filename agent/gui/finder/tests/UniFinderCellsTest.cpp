@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace UniFinderCellsTestFile {
+
 namespace
 {
 
@@ -197,3 +200,5 @@ TEST_F(FinderCells, TheColumnChooserAndTheLastColumn)
 }
 
 } // namespace
+
+} // namespace UniFinderCellsTestFile

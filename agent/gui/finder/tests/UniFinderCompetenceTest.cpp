@@ -27,6 +27,9 @@
 
 #include <utility>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace UniFinderCompetenceTestFile {
+
 namespace
 {
 
@@ -484,3 +487,5 @@ TEST_F(FinderCompetence, FiguresNotScriptedComeFromTheApplicationServersDomainSt
 }
 
 } // namespace
+
+} // namespace UniFinderCompetenceTestFile

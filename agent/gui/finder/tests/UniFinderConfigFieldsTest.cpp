@@ -13,6 +13,9 @@
 #include <QMenu>
 #include <QToolButton>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace UniFinderConfigFieldsTestFile {
+
 namespace
 {
 
@@ -114,3 +117,5 @@ TEST_F(UniFinderConfigFields, UnknownRepeatedOrUnsizedEntriesAreSkipped)
 }
 
 } // namespace
+
+} // namespace UniFinderConfigFieldsTestFile

@@ -33,6 +33,9 @@
 #include <functional>
 #include <optional>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace UniFinderConfigTestFile {
+
 namespace
 {
 
@@ -542,3 +545,5 @@ TEST_F(UniFinderConfig, TheFieldsPullTabComesBackAsItWasLeft)
 }
 
 } // namespace
+
+} // namespace UniFinderConfigTestFile

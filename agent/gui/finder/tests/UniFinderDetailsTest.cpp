@@ -25,6 +25,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace UniFinderDetailsTestFile {
+
 namespace
 {
 
@@ -499,3 +502,5 @@ TEST_F(FinderDetails, ActionButtonsStandAtTheRightEdge)
 }
 
 } // namespace
+
+} // namespace UniFinderDetailsTestFile

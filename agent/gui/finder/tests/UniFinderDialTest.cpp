@@ -27,6 +27,9 @@
 
 #include "agent/gui/finder/ExLabelEditU.h"
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace UniFinderDialTestFile {
+
 namespace
 {
 
@@ -560,3 +563,5 @@ TEST_F(FinderHistory, KeysClearOpenTheSearchFieldsRemoveOneAndOpenTheQuickTexts)
 }
 
 } // namespace
+
+} // namespace UniFinderDialTestFile

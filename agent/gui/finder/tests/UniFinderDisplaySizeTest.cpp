@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace UniFinderDisplaySizeTestFile {
+
 namespace
 {
 
@@ -243,3 +246,5 @@ TEST_F(FinderSavedDisplaySize, TheChosenSizeComesBackAtTheNextLogIn)
 }
 
 } // namespace
+
+} // namespace UniFinderDisplaySizeTestFile

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace UniFinderFieldsTestFile {
+
 namespace
 {
 
@@ -191,3 +194,5 @@ TEST_F(FinderPanelOnServer, TelepoHasNoPullTab)
     EXPECT_FALSE(Panel->PreviewKey(k, Qt::ControlModifier | Qt::AltModifier));
     EXPECT_TRUE(Panel->pnlFields->isHidden());
 }
+
+} // namespace UniFinderFieldsTestFile

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace UniFinderFindSameWordsTestFile {
+
 namespace
 {
 
@@ -193,3 +196,5 @@ TEST_F(FinderPanelOnServer, TheSearchFieldsShareTheirRowExactly)
         left += w + 4;
     }
 }
+
+} // namespace UniFinderFindSameWordsTestFile

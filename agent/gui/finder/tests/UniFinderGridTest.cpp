@@ -32,6 +32,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace UniFinderGridTestFile {
+
 namespace
 {
 
@@ -345,3 +348,5 @@ TEST_F(FinderGrid, ANewSearchClosesTheSetPresenceDialog)
 }
 
 } // namespace
+
+} // namespace UniFinderGridTestFile

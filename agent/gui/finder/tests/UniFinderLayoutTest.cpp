@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace UniFinderLayoutTestFile {
+
 namespace
 {
 
@@ -239,3 +242,5 @@ TEST_F(FinderLayout, FocusLineColoursFollowThePalette)
         EXPECT_LT(Panel->ColdLineColor().lightness(), Panel->TabBackground().lightness()) << c.Name;
     }
 }
+
+} // namespace UniFinderLayoutTestFile

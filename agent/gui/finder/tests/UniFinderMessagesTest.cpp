@@ -20,10 +20,13 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace UniFinderMessagesTestFile {
+
 namespace
 {
 
-class FinderMessages : public FinderPanelOnServer
+class UniFinderMessages : public FinderPanelOnServer
 {
 protected:
     void SetUp() override
@@ -84,7 +87,7 @@ protected:
     }
 };
 
-TEST_F(FinderMessages, TheMediaOfAMarkingAndOfASelection)
+TEST_F(UniFinderMessages, TheMediaOfAMarkingAndOfASelection)
 {
     // Without a text nothing can be sent; the memo shows the placeholder.
     Select(Row(QStringLiteral("5|m1101")));
@@ -131,7 +134,7 @@ TEST_F(FinderMessages, TheMediaOfAMarkingAndOfASelection)
         << Panel->imgSmsInfo->toolTip().toStdString();
 }
 
-TEST_F(FinderMessages, ThePasteActionWorksOnlyWhileTheMemoHasTheFocus)
+TEST_F(UniFinderMessages, ThePasteActionWorksOnlyWhileTheMemoHasTheFocus)
 {
     int pastes = 0;
     QObject::connect(Panel->actPaste, &QAction::triggered, [&] { ++pastes; });
@@ -183,7 +186,7 @@ TEST_F(FinderMessages, ThePasteActionWorksOnlyWhileTheMemoHasTheFocus)
     EXPECT_FALSE(Panel->actPaste->isEnabled());
 }
 
-TEST_F(FinderMessages, InstantMessagesAndSms)
+TEST_F(UniFinderMessages, InstantMessagesAndSms)
 {
     const auto mark = Server.Received().size();
     Select(Row(QStringLiteral("1|agent7")));
@@ -222,7 +225,7 @@ TEST_F(FinderMessages, InstantMessagesAndSms)
 
 // A number typed in the search box with nobody marked: "Sms" sends the memo to that number, cut
 // to 1,000 characters as the hint says.
-TEST_F(FinderMessages, AnSmsToATypedNumberIsCutAsTheHintSays)
+TEST_F(UniFinderMessages, AnSmsToATypedNumberIsCutAsTheHintSays)
 {
     const auto mark = Server.Received().size();
     Panel->sbfFind->setText(QStringLiteral("070 123 45"));
@@ -244,7 +247,7 @@ TEST_F(FinderMessages, AnSmsToATypedNumberIsCutAsTheHintSays)
     EXPECT_FALSE(sms.contains(QString(1001, QLatin1Char('c'))));
 }
 
-TEST_F(FinderMessages, OneMailToEveryReachablePersonAfterItsData)
+TEST_F(UniFinderMessages, OneMailToEveryReachablePersonAfterItsData)
 {
     ccsim::TCcLargeData data(Server);
     const auto mark = Server.Received().size();
@@ -288,7 +291,7 @@ TEST_F(FinderMessages, OneMailToEveryReachablePersonAfterItsData)
     EXPECT_TRUE(waitFor([&] { return Panel->chAsMail->isEnabled(); }));
 }
 
-TEST_F(FinderMessages, TheGridMenusSmsItemOffersTheMarkedObjectsNumbers)
+TEST_F(UniFinderMessages, TheGridMenusSmsItemOffersTheMarkedObjectsNumbers)
 {
     QStringList written;
     Panel->SetOnWriteSms([&written](const QString& Numbers) { written << Numbers; });
@@ -317,3 +320,5 @@ TEST_F(FinderMessages, TheGridMenusSmsItemOffersTheMarkedObjectsNumbers)
 }
 
 } // namespace
+
+} // namespace UniFinderMessagesTestFile

@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace UniFinderOpMsgTestFile {
+
 namespace
 {
 
@@ -366,3 +369,5 @@ TEST_F(FinderOpMsg, AttendanceMessagesOnGreyNoStopTimeAndWrappedText)
     EXPECT_LE(g->ColWidths(1), (Panel->qxgOpMsg->width() + 2) / 3);
     EXPECT_GT(g->RowHeights(own), tall);
 }
+
+} // namespace UniFinderOpMsgTestFile

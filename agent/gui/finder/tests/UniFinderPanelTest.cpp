@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace UniFinderPanelTestFile {
+
 namespace
 {
 
@@ -283,3 +286,5 @@ TEST_F(FinderPanelOnServer, AgentAndNoSearchCases)
 }
 
 } // namespace
+
+} // namespace UniFinderPanelTestFile

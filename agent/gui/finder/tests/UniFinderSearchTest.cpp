@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace UniFinderSearchTestFile {
+
 namespace
 {
 
@@ -239,3 +242,5 @@ TEST_F(FinderSearchBox, MailIsOfferedOnlyFromASenderAddressOfTheAgentsAccounts)
 }
 
 } // namespace
+
+} // namespace UniFinderSearchTestFile

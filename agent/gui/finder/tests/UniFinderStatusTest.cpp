@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace UniFinderStatusTestFile {
+
 namespace
 {
 
@@ -210,3 +213,5 @@ TEST_F(FinderStatus, FindSameSearchesTheMarkedCellAndClearEmptiesAll)
     EXPECT_TRUE(Panel->sbfFind->text().isEmpty());
     EXPECT_TRUE(RowKeys().isEmpty());
 }
+
+} // namespace UniFinderStatusTestFile

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace UniFinderTabsTestFile {
+
 namespace
 {
 
@@ -189,3 +192,5 @@ TEST(FinderShape, GeometryFollowsPenAndRadius)
     s.SetRadius(-150);
     EXPECT_EQ(s.Radius(), -100);
 }
+
+} // namespace UniFinderTabsTestFile

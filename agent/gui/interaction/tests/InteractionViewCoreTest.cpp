@@ -9,6 +9,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace InteractionViewCoreTestFile {
+
 namespace
 {
 
@@ -244,3 +247,5 @@ TEST(InteractionViewEditors, EditUntilTooWideThenMemoByLength)
 }
 
 } // namespace
+
+} // namespace InteractionViewCoreTestFile

@@ -49,6 +49,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace InteractionViewPanelTestFile {
+
 using namespace ixotest;
 
 namespace
@@ -628,3 +631,5 @@ TEST(DecodeQuotedPrintable, EscapesSoftBreaksAndBrokenEscapes)
 }
 
 } // namespace
+
+} // namespace InteractionViewPanelTestFile

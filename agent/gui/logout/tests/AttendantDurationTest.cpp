@@ -19,6 +19,9 @@
 #include <cmath>
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace AttendantDurationTestFile {
+
 namespace {
 
 std::string Safe(std::string n)
@@ -192,3 +195,5 @@ TEST(DurationFrame, AnActivityWithAnotherUnitKeepsTheChosenUnit)
     EXPECT_TRUE(f.DurationChecked());
     EXPECT_EQ(f.DurationValue(), 2);
 }
+
+} // namespace AttendantDurationTestFile

@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace AttendantMsgFrameTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -154,3 +157,5 @@ TEST_F(ActivityPanel, DesiredHeightIsKeptWhenTheSettingIsOn)
 }
 
 } // namespace
+
+} // namespace AttendantMsgFrameTestFile

@@ -35,6 +35,9 @@
 #include <functional>
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace LogoutFormTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -322,3 +325,5 @@ TEST_F(LogoutAgainstServer, AnEmptiedDurationShowsTheBoxAndSendsNothing)
 }
 
 } // namespace
+
+} // namespace LogoutFormTestFile

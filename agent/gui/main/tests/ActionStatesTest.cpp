@@ -6,6 +6,9 @@
 #include <set>
 #include <string>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ActionStatesTestFile {
+
 namespace {
 
 using A = TMainAction;
@@ -484,3 +487,5 @@ TEST(ActionStatesTest, IntervalsAreComputedIn64BitsAndClamped)
 }
 
 } // namespace
+
+} // namespace ActionStatesTestFile

@@ -6,6 +6,9 @@
 
 #include <string>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MainButtonsTestFile {
+
 namespace {
 
 std::string Describe(const TSmallButtonState& s)
@@ -148,3 +151,5 @@ TEST(MainButtonsTest, CoBrowseReasonAndVoiceMailAnnouncement)
 }
 
 } // namespace
+
+} // namespace MainButtonsTestFile

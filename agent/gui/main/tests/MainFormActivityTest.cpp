@@ -16,6 +16,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MainFormActivityTestFile {
+
 using namespace ixotest;
 using namespace mainformtest;
 
@@ -364,3 +367,5 @@ TEST_F(MainFormCampaignData, ACampaignContactOpensItsCampaignsPanelsAndAnyOtherC
 }
 
 } // namespace
+
+} // namespace MainFormActivityTestFile

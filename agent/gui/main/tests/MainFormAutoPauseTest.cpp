@@ -5,6 +5,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MainFormAutoPauseTestFile {
+
 using namespace mainformtest;
 
 namespace {
@@ -38,3 +41,5 @@ INSTANTIATE_TEST_SUITE_P(Rows, MainFormAutoPause,
                          [](const ::testing::TestParamInfo<PauseRow>& I) { return std::string(I.param.Name); });
 
 } // namespace
+
+} // namespace MainFormAutoPauseTestFile

@@ -30,6 +30,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MainFormAutomationTestFile {
+
 using namespace ixotest;
 namespace tl = qxagenttypelib;
 
@@ -167,3 +170,5 @@ TEST_F(MainFormAutomation, TheWindowTakesItsAgentBackFromThePortWhenItGoes)
 }
 
 } // namespace
+
+} // namespace MainFormAutomationTestFile

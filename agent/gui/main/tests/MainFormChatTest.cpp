@@ -38,6 +38,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MainFormChatTestFile {
+
 using namespace ixotest;
 using namespace mainformtest;
 
@@ -796,3 +799,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace
+
+} // namespace MainFormChatTestFile

@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QScreen>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MainFormColumnsTestFile {
+
 using namespace mainformtest;
 
 namespace {
@@ -156,3 +159,5 @@ TEST_F(MainFormColumns, AWindowNearTheRightEdgeGrowsBackOntoTheScreen)
 }
 
 } // namespace
+
+} // namespace MainFormColumnsTestFile

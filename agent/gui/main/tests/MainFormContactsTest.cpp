@@ -25,6 +25,9 @@
 #include <ostream>
 #include <stdexcept>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MainFormContactsTestFile {
+
 using namespace mainformtest;
 
 namespace {
@@ -825,3 +828,5 @@ TEST_F(MainFormContacts, ContactsAndDomainRowsGetTheirKindsPictures)
               image(TMainImageList::pilCurrentContacts, 10));
     EXPECT_EQ(Frm->GetDomainIcon("call", "incoming", "qwl", ""), nullptr);
 }
+
+} // namespace MainFormContactsTestFile

@@ -6,6 +6,9 @@
 #include <sstream>
 #include <string>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MainFormGeometryTestFile {
+
 namespace {
 
 std::string Str(const QRect& r)
@@ -488,3 +491,5 @@ INSTANTIATE_TEST_SUITE_P(Rows, GuiModeTable, testing::ValuesIn(ModeRows),
                          [](const testing::TestParamInfo<ModeRow>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace MainFormGeometryTestFile

@@ -24,6 +24,9 @@
 #include <limits>
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MainFormLayoutTestFile {
+
 using namespace mainformtest;
 
 namespace {
@@ -545,3 +548,5 @@ INSTANTIATE_TEST_SUITE_P(Rows, MainFormTrayColour, ::testing::ValuesIn(TrayRows)
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace
+
+} // namespace MainFormLayoutTestFile

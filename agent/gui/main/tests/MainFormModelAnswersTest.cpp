@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MainFormModelAnswersTestFile {
+
 using namespace ixotest;
 using namespace mainformtest;
 
@@ -95,3 +98,5 @@ TEST_F(MainFormModelAnswers, WorkLevelWrapupDomainsAndLogoutEndTheirWaits)
 }
 
 } // namespace
+
+} // namespace MainFormModelAnswersTestFile

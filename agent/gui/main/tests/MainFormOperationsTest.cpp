@@ -28,6 +28,9 @@
 #include <atomic>
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MainFormOperationsTestFile {
+
 using namespace ixotest;
 using namespace mainformtest;
 
@@ -886,3 +889,5 @@ TEST_F(MainFormOperations, NoFinderNoForegroundAndMappingsByTheSourcesEntry)
 }
 
 } // namespace
+
+} // namespace MainFormOperationsTestFile

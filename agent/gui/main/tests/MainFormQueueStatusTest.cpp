@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QTimer>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MainFormQueueStatusTestFile {
+
 using namespace mainformtest;
 
 namespace
@@ -41,3 +44,5 @@ TEST_F(MainFormHarness, SaveOnCloseStoresTheQueueStatusWindowOpenAndFreesIt)
 }
 
 } // namespace
+
+} // namespace MainFormQueueStatusTestFile

@@ -9,6 +9,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MainFormSessionTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -54,3 +57,5 @@ TEST(LogoutDelayNoConfig, WithoutPresenceOrConfigurationNone)
 }
 
 } // namespace
+
+} // namespace MainFormSessionTestFile

@@ -6,6 +6,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MainFormShowTestFile {
+
 using namespace mainformtest;
 
 namespace {
@@ -88,3 +91,5 @@ TEST_F(MainFormShow, HideThenShowRunsTheShowAndARestoreDoesNot)
 }
 
 } // namespace
+
+} // namespace MainFormShowTestFile

@@ -9,6 +9,9 @@
 
 #include <stdexcept>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MainFormShutDownTestFile {
+
 using namespace mainformtest;
 
 namespace {
@@ -109,3 +112,5 @@ TEST_F(MainFormShutDown, AFailedSessionSaveStillEndsTheProgram)
 }
 
 } // namespace
+
+} // namespace MainFormShutDownTestFile

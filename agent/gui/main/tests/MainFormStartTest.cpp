@@ -8,6 +8,9 @@
 #include <ostream>
 #include <stdexcept>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MainFormStartTestFile {
+
 using namespace mainformtest;
 
 namespace {
@@ -156,3 +159,5 @@ TEST_F(MainFormStart, AFailingStartStepIsGuardedAndTheShowTerminates)
 }
 
 } // namespace
+
+} // namespace MainFormStartTestFile

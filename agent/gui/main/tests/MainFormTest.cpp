@@ -39,6 +39,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MainFormTestFile {
+
 using namespace ixotest;
 using namespace mainformtest;
 
@@ -668,3 +671,5 @@ TEST(MainFormRules, VisibleColumnsMaskedCommandLineAndWarnings)
 }
 
 } // namespace
+
+} // namespace MainFormTestFile

@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QTest>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MainFormWorkLevelPanelTestFile {
+
 using namespace mainformtest;
 
 namespace {
@@ -71,3 +74,5 @@ TEST_F(MainFormHarness, TheWorkLevelPanelFollowsTheWindowsStatesAndItsOwnAnswer)
 }
 
 } // namespace
+
+} // namespace MainFormWorkLevelPanelTestFile

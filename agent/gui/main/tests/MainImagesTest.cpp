@@ -6,6 +6,9 @@
 
 #include <string>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MainImagesTestFile {
+
 namespace {
 
 struct ListRow {
@@ -84,3 +87,5 @@ TEST(MainImagesTest, NamedIndicesOfTheWindow)
 }
 
 } // namespace
+
+} // namespace MainImagesTestFile

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MainTrayTestFile {
+
 namespace {
 
 // The queue colour on the tray icon, from a fresh icon each row.
@@ -59,3 +62,5 @@ TEST(MainTrayTest, HintText)
 }
 
 } // namespace
+
+} // namespace MainTrayTestFile

@@ -7,6 +7,9 @@
 
 #include <memory>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ContactIconsTestFile {
+
 namespace {
 
 using I = TContactIcon;
@@ -165,3 +168,5 @@ TEST(ContactIconsTest, DomainImageIndexByKinds)
 }
 
 } // namespace
+
+} // namespace ContactIconsTestFile

@@ -10,6 +10,9 @@
 #include <cctype>
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ContactOperationsTestFile {
+
 namespace {
 
 QString Written(const std::unique_ptr<TQxMessage>& Msg)
@@ -95,3 +98,5 @@ TEST(ContactOperations, OneOfMainAndInquiryMissing)
 }
 
 } // namespace
+
+} // namespace ContactOperationsTestFile

@@ -9,6 +9,9 @@
 #include <ostream>
 #include <string>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace CurrentContactsCoreTestFile {
+
 namespace {
 
 std::string Safe(std::string n)
@@ -255,3 +258,5 @@ TEST(RowSelection, RefusalText)
 }
 
 } // namespace
+
+} // namespace CurrentContactsCoreTestFile

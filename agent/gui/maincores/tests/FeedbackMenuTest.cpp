@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace FeedbackMenuTestFile {
+
 namespace {
 
 QStringList Captions(const std::vector<TFeedbackMenuEntry>& Entries)
@@ -102,3 +105,5 @@ TEST(FeedbackCacheTest, RecordsPerContactMadeOnReadAndFreedOnce)
 }
 
 } // namespace
+
+} // namespace FeedbackMenuTestFile

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MailPanelRulesTestFile {
+
 namespace {
 
 TMailContactFacts Mail(int Id, const char* Entrance = "A")
@@ -198,3 +201,5 @@ TEST(MailPanelRulesTest, AttachmentModeByTheWarningConfiguration)
 }
 
 } // namespace
+
+} // namespace MailPanelRulesTestFile

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MainPanelsTestFile {
+
 namespace {
 
 class FakeReply : public IMailReplyPanel {
@@ -48,3 +51,5 @@ TEST(MainPanels, MailReplyCompletion)
 }
 
 } // namespace
+
+} // namespace MainPanelsTestFile

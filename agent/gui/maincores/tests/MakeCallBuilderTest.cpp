@@ -10,6 +10,9 @@
 #include <cctype>
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace MakeCallBuilderTestFile {
+
 namespace {
 
 QString Written(const TMakeCallPlan& Plan)
@@ -184,3 +187,5 @@ TEST(MakeCallBuilder, ModeFromTheActions)
 }
 
 } // namespace
+
+} // namespace MakeCallBuilderTestFile

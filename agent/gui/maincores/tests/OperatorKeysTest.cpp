@@ -16,6 +16,9 @@
 #include <cctype>
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace OperatorKeysTestFile {
+
 namespace {
 
 using A = TOperatorKeyAction;
@@ -120,3 +123,5 @@ TEST(KeyPreview, AUsedKeyNeverReachesTheFieldAndOtherFormsAreLeftAlone)
 }
 
 } // namespace
+
+} // namespace OperatorKeysTestFile

@@ -17,6 +17,9 @@
 #include <functional>
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace SoundEventsTestFile {
+
 namespace {
 
 const QString Apps = QStringLiteral("AppEvents\\Schemes\\Apps\\");
@@ -136,3 +139,5 @@ TEST(SoundEventLabels, DisplayNamesUnderTheirAliases)
 }
 
 } // namespace
+
+} // namespace SoundEventsTestFile

@@ -10,6 +10,9 @@
 
 #include <memory>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace WebLinksTestFile {
+
 namespace {
 
 std::shared_ptr<TQxContact> Contact(TCurrentContactsType Type, const QList<QPair<QString, QString>>& Data)
@@ -108,3 +111,5 @@ TEST(WebLinks, BrowserCommand)
 }
 
 } // namespace
+
+} // namespace WebLinksTestFile

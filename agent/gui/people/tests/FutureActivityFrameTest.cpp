@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace FutureActivityFrameTestFile {
+
 namespace {
 
 std::unique_ptr<TUcFutureActivity> Activity(bool Forwarded, bool Modifiable, bool Recurring, TOnlineState State)
@@ -93,3 +96,5 @@ TEST(FutureActivityRow, MarksHintAndClicks)
     f->Refresh();
     EXPECT_EQ(f->width(), parent.contentsRect().width());
 }
+
+} // namespace FutureActivityFrameTestFile

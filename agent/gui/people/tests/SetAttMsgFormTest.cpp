@@ -32,6 +32,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace SetAttMsgFormTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -366,3 +369,5 @@ TEST_F(SetAttMsgDialog, FutureActivityAddedThenRemoved)
     ASSERT_TRUE(waitFor([&] { return !activities().contains(QStringLiteral("activityId")); }));
     EXPECT_EQ(Cc.Count(QStringLiteral("deleteFutureActivity")), 1);
 }
+
+} // namespace SetAttMsgFormTestFile

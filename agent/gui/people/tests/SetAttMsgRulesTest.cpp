@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace SetAttMsgRulesTestFile {
+
 namespace {
 
 TDateTime At(int Day, int Hour, int Minute) { return EncodeDateTime(2026, 3, Day, Hour, Minute, 0, 0); }
@@ -50,3 +53,5 @@ TEST(SetAttMsgRules, StartAndStop)
     EXPECT_EQ(Text(StopAfterStart(At(4, 10, 0), At(4, 10, 0))), QStringLiteral("2026-03-04 10:05"));
     EXPECT_EQ(Text(StopAfterStart(At(4, 10, 0), At(4, 10, 1))), QStringLiteral("2026-03-04 10:01"));
 }
+
+} // namespace SetAttMsgRulesTestFile

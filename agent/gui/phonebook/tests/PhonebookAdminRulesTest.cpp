@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace PhonebookAdminRulesTestFile {
+
 using namespace PhonebookAdminRules;
 
 namespace {
@@ -173,3 +176,5 @@ TEST(PhonebookAdminRules, TheDialledNumberCarriesItsTagAndName)
     EXPECT_EQ(DialledNumber(QStringLiteral("12345"), QStringLiteral("[H]"), QString(), true), QStringLiteral("12345"));
     EXPECT_EQ(DialledNumber(QString(), QStringLiteral("[W]"), QStringLiteral("Bo"), false), QString());
 }
+
+} // namespace PhonebookAdminRulesTestFile

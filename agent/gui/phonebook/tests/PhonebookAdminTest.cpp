@@ -41,6 +41,9 @@
 #include <QToolTip>
 #include <QTreeWidget>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace PhonebookAdminTestFile {
+
 namespace {
 
 
@@ -897,3 +900,5 @@ TEST_F(PhonebookAdmin, DeletingAFolderForgetsTheMarksOfWhatItHeld)
     Window->actPasteExecute();
     EXPECT_EQ(Calls(QStringLiteral("PhonebookCopyEntry")), 0);
 }
+
+} // namespace PhonebookAdminTestFile

@@ -23,6 +23,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace PhonebookCallTestFile {
+
 namespace {
 
 class RecordingFinder : public QObject, public IPhonebookCallRecipient {
@@ -262,3 +265,5 @@ TEST_F(PhonebookCall, WhatWentOnTheServerIsSaidAndDropped)
 }
 
 } // namespace
+
+} // namespace PhonebookCallTestFile

@@ -27,6 +27,9 @@
 #include <QRadioButton>
 #include <QTest>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace PhonebookFramesTestFile {
+
 namespace {
 
 
@@ -253,3 +256,5 @@ TEST_F(PhonebookFrames, TheEditorFiltersTypingAndLimitsThePicture)
 }
 
 } // namespace
+
+} // namespace PhonebookFramesTestFile

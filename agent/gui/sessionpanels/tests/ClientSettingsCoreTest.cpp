@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ClientSettingsCoreTestFile {
+
 using namespace clientsettingscore;
 
 namespace {
@@ -236,3 +239,5 @@ TEST(ClientSettingsSave, OrderLabelsAndWhatFollows)
 }
 
 } // namespace
+
+} // namespace ClientSettingsCoreTestFile

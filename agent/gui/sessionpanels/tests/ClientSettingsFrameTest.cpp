@@ -42,6 +42,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace ClientSettingsFrameTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -373,3 +376,5 @@ TEST(ClientSettingsText, ListsTheSettingsInOrderWithRightsAndDefaults)
 }
 
 } // namespace
+
+} // namespace ClientSettingsFrameTestFile

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace QueueStatusCoreTestFile {
+
 using namespace queuestatus;
 
 TEST(QueueStatusCore, DurationAndQueueTimeTexts)
@@ -98,3 +101,5 @@ TEST(QueueStatusCore, StoredPlacesColumnsAndScrolling)
     for (const auto& s : scroll)
         EXPECT_EQ(ScrollTopFor(s[0], s[1], s[2], s[3], 1), s[4]) << s[0];
 }
+
+} // namespace QueueStatusCoreTestFile

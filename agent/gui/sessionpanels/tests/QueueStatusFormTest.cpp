@@ -36,6 +36,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace QueueStatusFormTestFile {
+
 using namespace ixotest;
 
 namespace
@@ -436,3 +439,5 @@ TEST_F(QueueStatusBadFrequency, ShowsTheConversionErrorOnceAndOpensWithoutTimer)
 }
 
 } // namespace
+
+} // namespace QueueStatusFormTestFile

@@ -47,6 +47,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace StatisticsPanelsTestFile {
+
 using namespace ixotest;
 
 namespace
@@ -467,3 +470,5 @@ TEST_F(StatisticsPanels, OverviewFailuresAreLoggedAndShown)
 }
 
 } // namespace
+
+} // namespace StatisticsPanelsTestFile

@@ -9,6 +9,9 @@
 #include <memory>
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace WorkLevelCoreTestFile {
+
 namespace {
 
 // A box per service: "+" checked, "L" logged in, "-" no right; e.g. "callIncPush:+L".
@@ -127,3 +130,5 @@ TEST(WorkLevelCore, RequestListsEveryServiceInItsOrderAndFalseWithoutTheRight)
 }
 
 } // namespace
+
+} // namespace WorkLevelCoreTestFile

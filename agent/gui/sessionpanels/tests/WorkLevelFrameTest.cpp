@@ -34,6 +34,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace WorkLevelFrameTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -284,3 +287,5 @@ TEST_F(WorkLevelPanel, ASilentServerIsLoggedAndThePanelClosesAllTheSame)
 }
 
 } // namespace
+
+} // namespace WorkLevelFrameTestFile

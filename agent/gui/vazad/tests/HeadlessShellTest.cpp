@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace HeadlessShellTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -123,3 +126,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ShutDownRow>& I) { return std::string(I.param.Name); });
 
 } // namespace
+
+} // namespace HeadlessShellTestFile

@@ -60,6 +60,9 @@
 #include <optional>
 #include <stdexcept>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace VazadContactViewsTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -711,3 +714,5 @@ TEST_F(VazadContactViews, ComposeMailGoesToAFocusedFinderFirst)
 }
 
 } // namespace
+
+} // namespace VazadContactViewsTestFile

@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace VazadConversationNoticesTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -110,3 +113,5 @@ TEST_F(VazadConversationNotices, TheNoticeFollowsThePanelAndTheWindow)
 }
 
 } // namespace
+
+} // namespace VazadConversationNoticesTestFile

@@ -47,6 +47,9 @@
 
 #include <optional>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace VazadConversationsTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -272,3 +275,5 @@ TEST_F(VazadConversations, TheReplyFieldHasTheWindowsQuickTexts)
 }
 
 } // namespace
+
+} // namespace VazadConversationsTestFile

@@ -37,6 +37,9 @@
 #include <atomic>
 #include <optional>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace VazadDialerCampaignTestFile {
+
 using namespace ixotest;
 
 namespace
@@ -288,3 +291,5 @@ TEST_F(VazadDialerCampaign, YesToTheReturnedNoticeConnectsThePanelToThatCampaign
 }
 
 } // namespace
+
+} // namespace VazadDialerCampaignTestFile

@@ -43,6 +43,9 @@
 
 #include <optional>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace VazadFeedbackEditorsTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -298,3 +301,5 @@ TEST_F(VazadFeedbackEditors, ACallBackDroppedByTheAgentGetsItsOutcome)
 }
 
 } // namespace
+
+} // namespace VazadFeedbackEditorsTestFile

@@ -14,6 +14,9 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace VazadFinderCallsTestFile {
+
 using namespace ixotest;
 
 namespace
@@ -113,3 +116,5 @@ TEST_F(VazadFinderCalls, YesToTheBorrowedNoticeActivatesTheAgent)
 }
 
 } // namespace
+
+} // namespace VazadFinderCallsTestFile

@@ -36,6 +36,9 @@
 
 #include <algorithm>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace VazadFinderTestFile {
+
 using namespace ixotest;
 
 namespace
@@ -200,3 +203,5 @@ TEST_F(VazadFinder, TheFinderMailsOnlyFromASenderAddressOfTheAgentsAccounts)
 }
 
 } // namespace
+
+} // namespace VazadFinderTestFile

@@ -30,6 +30,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace VazadHarnessTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -230,3 +233,5 @@ INSTANTIATE_TEST_SUITE_P(Rows, VazadHarnessRefusal, ::testing::ValuesIn(RefusalR
                          [](const ::testing::TestParamInfo<RefusalRow>& I) { return std::string(I.param.Name); });
 
 } // namespace
+
+} // namespace VazadHarnessTestFile

@@ -48,6 +48,9 @@
 
 #include <stdexcept>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace VazadInteractionViewTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -505,3 +508,5 @@ TEST_F(VazadInteractionViewHeights, KeptAsTheyWereWithoutAutoMinSupFunc)
 }
 
 } // namespace
+
+} // namespace VazadInteractionViewTestFile

@@ -37,6 +37,9 @@
 
 #include <optional>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace VazadMailListTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -335,3 +338,5 @@ TEST_F(VazadMailList, ARedirectIsOfferedOnlyForAValidAddress)
         EXPECT_EQ(r->SendCopyButton()->isEnabled(), c.Valid) << c.Typed;
     }
 }
+
+} // namespace VazadMailListTestFile

@@ -67,6 +67,9 @@
 
 #include <optional>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace VazadMailPanelsTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -1510,3 +1513,5 @@ TEST_F(VazadMailPanels, AMailOverTheLimitKeepsNoneOfItsPieces)
 }
 
 } // namespace
+
+} // namespace VazadMailPanelsTestFile

@@ -56,6 +56,9 @@
 
 #include <optional>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace VazadMailToolsTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -604,3 +607,5 @@ TEST_F(VazadMailTools, TheDefaultFontIsKeptButNeverASymbolFont)
     EXPECT_EQ(WritingHost()->WritingCacheValue(QStringLiteral("MailFont"), QStringLiteral("Size")), "14");
     EXPECT_EQ(w->Editor()->DefAttributes().Name(), "DejaVu Serif");
 }
+
+} // namespace VazadMailToolsTestFile

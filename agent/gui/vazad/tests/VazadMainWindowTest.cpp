@@ -51,6 +51,9 @@
 #include <optional>
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace VazadMainWindowTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -814,3 +817,5 @@ TEST_F(VazadMainWindow, FeedbackPanelIsRebuiltAsTheAgentLeftIt)
 }
 
 } // namespace
+
+} // namespace VazadMainWindowTestFile

@@ -49,6 +49,9 @@
 
 #include <cmath>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace VazadPCROverviewTestFile {
+
 using namespace ixotest;
 
 namespace
@@ -728,3 +731,5 @@ TEST_F(VazadCampaignData, ARebindDuringAHeldSaveRebuildsAfterIt)
 }
 
 } // namespace
+
+} // namespace VazadPCROverviewTestFile

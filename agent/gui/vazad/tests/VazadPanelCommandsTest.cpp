@@ -47,6 +47,9 @@
 
 #include <optional>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace VazadPanelCommandsTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -660,3 +663,5 @@ TEST_F(VazadPanelCommands, TheLogFileCommandsOpenTheirWindows)
 }
 
 } // namespace
+
+} // namespace VazadPanelCommandsTestFile

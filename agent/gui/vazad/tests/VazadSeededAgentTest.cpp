@@ -19,6 +19,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace VazadSeededAgentTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -230,3 +233,5 @@ INSTANTIATE_TEST_SUITE_P(Rows, VazadRegisterOutcome, ::testing::ValuesIn(Registe
                          [](const ::testing::TestParamInfo<RegisterRow>& I) { return std::string(I.param.Name); });
 
 } // namespace
+
+} // namespace VazadSeededAgentTestFile

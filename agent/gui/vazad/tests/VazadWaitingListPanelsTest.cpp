@@ -66,6 +66,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace VazadWaitingListPanelsTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -897,3 +900,5 @@ TEST_F(VazadLoginQueueMemory, OtherwiseTheChangedServicesSetTheExclusions)
 }
 
 } // namespace
+
+} // namespace VazadWaitingListPanelsTestFile

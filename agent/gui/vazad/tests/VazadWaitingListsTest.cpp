@@ -42,6 +42,9 @@
 
 #include <ostream>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace VazadWaitingListsTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -254,3 +257,5 @@ INSTANTIATE_TEST_SUITE_P(Rows, VazadQueueRestore,
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace
+
+} // namespace VazadWaitingListsTestFile

@@ -33,6 +33,9 @@
 
 #include <optional>
 
+// This file's own names, apart from those of the test files compiled with it.
+namespace VazadWorkItemTestFile {
+
 using namespace ixotest;
 
 namespace {
@@ -296,3 +299,5 @@ TEST_F(VazadWorkItem, WritingDuringACallKeepsTheReaderAndEnteringItActivatesItsI
 }
 
 } // namespace
+
+} // namespace VazadWorkItemTestFile
