@@ -324,13 +324,14 @@ function(ixo_check_layers)
 endfunction()
 
 # ixo_add_folder_tests(LIBS ... [GUI] [DBUS] [EXTRA_SOURCES ...] [ALONE name...])
-# The tests/*Test.cpp files of the calling folder. With IXO_TEST_BATCHES (the plain build), a
-# folder's test files make one program, named after the folder (agent/telephony:
-# agent_telephony_tests), compiled in batches of IXO_TEST_UNITY_BATCH files: a test file's own
+# The tests/*Test.cpp files of the calling folder. With IXO_TEST_BATCHES (the plain and the
+# address-sanitizer builds), a folder's test files make one program, named after the folder
+# (agent/telephony: agent_telephony_tests), compiled in batches of IXO_TEST_UNITY_BATCH files: a test file's own
 # code takes little time to compile, the templates it instantiates (GoogleTest's, the standard
 # library's, Qt's) most, and a batch instantiates them once. Its ctest entries are
-# "<program>.<suite>.<test>". A file named in ALONE (its stem) is a program of its own, named
-# after it, as every file is without batches (the sanitizer builds): the files a folder gives
+# "<program>.<suite>.<test>" (with IXO_TEST_PER_PROGRAM, one entry for the program). A file named
+# in ALONE (its stem) is a program of its own, named after it, as every file is without batches
+# (the thread sanitizer's build, which picks its programs by file): the files a folder gives
 # definitions, dependencies or links of their own. Each batched file's stem is still a target,
 # which builds the folder's program, so an "if(TARGET FooTest)" of such a file finds it and what
 # it then asks of it (links, definitions, its program's path) fails at configure time.
@@ -354,7 +355,7 @@ function(ixo_add_folder_tests)
   set(batched "")
   foreach(f IN LISTS test_files)
     get_filename_component(stem ${f} NAME_WE)
-    if(IXO_TEST_BATCHES AND NOT IXO_TEST_PER_PROGRAM AND NOT stem IN_LIST A_ALONE)
+    if(IXO_TEST_BATCHES AND NOT stem IN_LIST A_ALONE)
       list(APPEND batched ${f})
     else()
       ixo_add_test(NAME ${stem} SOURCES ${f} ${A_EXTRA_SOURCES} LIBS ${A_LIBS} ${flags})
