@@ -14,9 +14,8 @@ import os
 import subprocess
 import sys
 
-from vazad_checks import (Atspi, PROCS, application, check, click, failures, find, named, press, run, settle,
-                          start_simulator, start_vazad, start_window_manager, stop, wait_until, windows,
-                          work_folder)
+from vazad_checks import (Atspi, PROCS, check, click, failures, find, named, press, run, settle,
+                          start_simulator, start_vazad_ready, stop, wait_until, windows, work_folder)
 import vazad_checks
 
 SCENARIO = """contacts on
@@ -66,11 +65,9 @@ def main():
     procs = PROCS
     try:
         simp = start_simulator(sim, reg, work, env)
-        start_window_manager(procs)
-        vz, main_win = start_vazad(vazad, env, procs)
-        if main_win is None:
-            return 1
-        app = application(vz.pid)
+        # The first start's notice, answered before the keys: it comes up at a time of its own
+        # and would take Ctrl+T.
+        vz, main_win, app = start_vazad_ready(vazad, env, procs)
         if app is None:
             return 1
 
