@@ -150,11 +150,12 @@ function(_ixo_needs_moc out)
   set(${out} OFF PARENT_SCOPE)
 endfunction()
 
-# ixo_add_test(NAME name SOURCES ... LIBS ... [GUI] [DBUS] [PROPERTIES ...])
+# ixo_add_test(NAME name SOURCES ... LIBS ... [GUI] [DBUS] [TIMEOUT s] [ENTRIES name filter ...])
 # GUI tests get a QApplication (offscreen), the others a QCoreApplication; DBUS tests run
-# under their own session bus.
+# under their own session bus. With IXO_TEST_PER_PROGRAM, ENTRIES are the program's ctest entries
+# (each a GoogleTest filter); without them the program is one entry.
 function(ixo_add_test)
-  cmake_parse_arguments(A "GUI;DBUS" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "GUI;DBUS" "NAME;TIMEOUT" "SOURCES;LIBS;ENTRIES" ${ARGN})
   if(A_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "ixo_add_test: unknown arguments ${A_UNPARSED_ARGUMENTS}")
   endif()
@@ -190,9 +191,19 @@ function(ixo_add_test)
     if(A_DBUS)
       set(run dbus-run-session -- ${run})
     endif()
-    add_test(NAME ${A_NAME} COMMAND ${run})
-    # The whole program's time: a hang guard only.
-    set_tests_properties(${A_NAME} PROPERTIES TIMEOUT 1800 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    if(NOT A_ENTRIES)
+      set(A_ENTRIES ${A_NAME} "")
+    endif()
+    while(A_ENTRIES)
+      list(POP_FRONT A_ENTRIES entry filter)
+      if(filter)
+        add_test(NAME ${entry} COMMAND ${run} --gtest_filter=${filter})
+      else()
+        add_test(NAME ${entry} COMMAND ${run})
+      endif()
+      # The whole program's time: a hang guard only.
+      set_tests_properties(${entry} PROPERTIES TIMEOUT 1800 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    endwhile()
     return()
   endif()
   gtest_discover_tests(${A_NAME}
@@ -377,7 +388,20 @@ function(ixo_add_folder_tests)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" program "${folder}_tests")
   string(REPLACE "-" "_" program "${program}")
-  ixo_add_test(NAME ${program} SOURCES ${batched} ${A_EXTRA_SOURCES} LIBS ${A_LIBS} ${flags})
+  # Run whole (IXO_TEST_PER_PROGRAM), the program would hold every file's tests in one process:
+  # a file's tests that leave process-wide state (factories, settings, published views) as the
+  # rest of that file expects would meet another file's. Each file is an entry of its own instead,
+  # the program run with a filter of the file's suites, as when each file was a program.
+  set(entries "")
+  if(IXO_TEST_PER_PROGRAM)
+    foreach(f IN LISTS batched)
+      get_filename_component(stem ${f} NAME_WE)
+      _ixo_file_suites(${f} filter)
+      list(APPEND entries ${stem} ${filter})
+    endforeach()
+  endif()
+  ixo_add_test(NAME ${program} SOURCES ${batched} ${A_EXTRA_SOURCES} LIBS ${A_LIBS} ${flags}
+    ENTRIES ${entries})
   set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${IXO_TEST_UNITY_BATCH})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # As in the libraries' batches (_ixo_unity): a fixture of an anonymous namespace is the base
@@ -389,6 +413,30 @@ function(ixo_add_folder_tests)
     add_custom_target(${stem})
     add_dependencies(${stem} ${program})
   endforeach()
+endfunction()
+
+# _ixo_file_suites(file out): a GoogleTest filter for the suites the test file defines, typed and
+# parameterised ones by their instances' names too ("Suite.*", "Prefix/Suite.*", "Suite/0.*",
+# "Prefix/Suite/0.*").
+function(_ixo_file_suites file out)
+  set(macro "^[ \t]*(TYPED_)?TEST(_F|_P)?[ \t]*\\([ \t]*([A-Za-z0-9_]+)")
+  file(STRINGS ${file} lines REGEX "${macro}")
+  set(suites "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "${macro}")
+      list(APPEND suites ${CMAKE_MATCH_3})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES suites)
+  if(NOT suites)
+    message(FATAL_ERROR "ixo_add_folder_tests: ${file} defines no test suite")
+  endif()
+  set(filter "")
+  foreach(s IN LISTS suites)
+    string(APPEND filter "${s}.*:*/${s}.*:${s}/*:*/${s}/*:")
+  endforeach()
+  string(REGEX REPLACE ":$" "" filter "${filter}")
+  set(${out} "${filter}" PARENT_SCOPE)
 endfunction()
 
 # Sources of a folder: every .cpp and .h directly in it.
