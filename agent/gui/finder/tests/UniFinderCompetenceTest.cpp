@@ -235,7 +235,9 @@ TEST_F(FinderCompetence, AMarkedQueueGetsItsFiguresOnceAfterTheTick)
     EXPECT_EQ(Panel->lblToQueueQueuePosValue->text(), QString()); // not known
     ASSERT_TRUE(waitFor([&] { return Panel->lblAgentAvailableValue->text() == QStringLiteral("4"); }));
     EXPECT_EQ(Panel->lblAgentReadyValue->text(), QStringLiteral("1"));
-    EXPECT_GE(Sent(QStringLiteral("getInquiryAgentInfo"), mark), 1);
+    // The figures shown can be the answer to a request of the focus role; the marking's own request
+    // may still be on its way to the server.
+    EXPECT_TRUE(waitFor([&] { return Sent(QStringLiteral("getInquiryAgentInfo"), mark) >= 1; }));
     // Figures of another requirement are not shown.
     Panel->SetInquiryAgentInfo(QStringLiteral("sub9"), QStringLiteral("q9"), QString(), 7, 7);
     EXPECT_EQ(Panel->lblAgentAvailableValue->text(), QStringLiteral("4"));
