@@ -19,6 +19,10 @@ function(_ixo_common_options target)
   # a header that still does not fit is read as text, with a warning, not a failure.
   target_compile_definitions(${target} PRIVATE _LARGEFILE64_SOURCE)
   target_compile_options(${target} PRIVATE -pthread)
+  # __FILE__ relative to the source tree. GoogleTest's assertions and test registrations carry it
+  # and a unity batch includes its sources by their absolute paths, so with the clone's own path
+  # in every test batch, a fresh clone found none of them in the compiler cache.
+  target_compile_options(${target} PRIVATE -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-error=invalid-pch)
   elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

@@ -9,8 +9,9 @@
 #
 # The compiler cache cannot hash a precompiled header (GCC does not write the same bytes twice),
 # so each host has a key beside it (<header>.gch.sum) naming what the header was made from:
-# the compiler, the flags, the header list and the Qt and GoogleTest versions. ccache hashes that
-# key instead (pch_external_checksum), and a new clone hits what an earlier one cached.
+# the compiler, the flags (all but the clone's own path in -fmacro-prefix-map), the header list and
+# the Qt and GoogleTest versions. ccache hashes that key instead (pch_external_checksum), and a new
+# clone hits what an earlier one cached.
 
 option(IXO_PCH "Share precompiled headers of Qt, the standard library and GoogleTest (GCC)" ON)
 
@@ -64,7 +65,7 @@ function(_ixo_pch_host kind)
   file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${host}.dir/cmake_pch.hxx.gch.sum CONTENT
 "compiler=${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}
 flags=${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}
-options=$<TARGET_PROPERTY:${host},COMPILE_OPTIONS>
+options=$<FILTER:$<TARGET_PROPERTY:${host},COMPILE_OPTIONS>,EXCLUDE,^-fmacro-prefix-map=>
 definitions=$<TARGET_PROPERTY:${host},COMPILE_DEFINITIONS>
 libraries=${libs}
 headers=${headers}
