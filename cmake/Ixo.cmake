@@ -341,10 +341,10 @@ endfunction()
 # ixo_add_folder_tests(LIBS ... [GUI] [DBUS] [EXTRA_SOURCES ...] [ALONE name...])
 # The tests/*Test.cpp files of the calling folder. With IXO_TEST_BATCHES (the plain and the
 # address-sanitizer builds), a folder's test files make one program, named after the folder
-# (agent/telephony: agent_telephony_tests), compiled in batches of IXO_TEST_UNITY_BATCH files: a test file's own
-# code takes little time to compile, the templates it instantiates (GoogleTest's, the standard
-# library's, Qt's) most, and a batch instantiates them once. Its ctest entries are
-# "<program>.<suite>.<test>" (with IXO_TEST_PER_PROGRAM, one entry for the program). A file named
+# (agent/telephony: agent_telephony_tests), compiled in batches of IXO_TEST_UNITY_BATCH files: a
+# test file's own code takes little time to compile, the templates it instantiates (GoogleTest's,
+# the standard library's, Qt's) most, and a batch instantiates them once. Its ctest entries are
+# "<program>.<suite>.<test>" (with IXO_TEST_PER_PROGRAM, one entry per file). A file named
 # in ALONE (its stem) is a program of its own, named after it, as every file is without batches
 # (the thread sanitizer's build, which picks its programs by file): the files a folder gives
 # definitions, dependencies or links of their own. Each batched file's stem is still a target,
