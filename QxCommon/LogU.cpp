@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <iterator>
 #include <thread>
 
 #include <dirent.h>
@@ -163,10 +164,18 @@ void ReportWriteProblem(const QString& Text)
     std::fprintf(stderr, "%s\n", text.constData());
 }
 
-const QString& ThreadIdText()
+// Plain storage without a destructor: it stays valid while the thread ends and while exit() runs
+// its handlers, after the thread's objects with destructors are gone, and both may still log.
+QStringView ThreadIdText()
 {
-    thread_local const QString text = QString::number(TQxMasterLogger::CurrentThreadId());
-    return text;
+    thread_local char16_t text[12];
+    thread_local qsizetype length = 0;
+    if (length == 0) {
+        const QString id = QString::number(TQxMasterLogger::CurrentThreadId());
+        length = std::min(id.size(), qsizetype(std::size(text)));
+        std::copy_n(id.utf16(), length, text);
+    }
+    return QStringView(text, length);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -612,7 +621,7 @@ const std::string& TQxLogger::FormatEntry(TLogType Level, const QString& Module,
                                          const QStringList& Params, int MaxLength, int KeepLength,
                                          qsizetype& Length) const
 {
-    thread_local std::string bytes;
+    std::string& bytes = FEntry;
     bytes.clear();
     bytes.reserve(std::size_t(256 + 3 * (Module.size() + FunctionName.size() + Description.size())));
     TUtf8Builder e{bytes};

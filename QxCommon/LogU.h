@@ -130,8 +130,8 @@ public:
 private:
     friend class TQxMasterLogger;
 
-    // The entry as written (UTF-8, with the line break it is written with) into a buffer of the
-    // calling thread; Length is the entry's length in characters without that line break.
+    // The entry as written (UTF-8, with the line break it is written with) into FEntry; Length is
+    // the entry's length in characters without that line break. Called with FLogCS held.
     const std::string& FormatEntry(TLogType Level, const QString& Module,
                                   const QString& FunctionName, const QString& ContactId1,
                                   const QString& ContactId2, const QString& Description,
@@ -169,6 +169,8 @@ private:
     // UTF-8; its length in characters is kept beside it for the size checks.
     QByteArray FLogBuffer;
     qsizetype FLogBufferLength = 0;
+    // The entry being written, kept to reuse its memory.
+    mutable std::string FEntry;
     mutable std::recursive_mutex FLogCS;
     bool FLogToBuffer = true;
     qint64 FMaxFileSize = 0;

@@ -492,6 +492,42 @@ TEST_F(LogFixture, WorkerWritesIntoItsCreatorsLogUntilRemoved)
     EXPECT_EQ(FLog->ThreadCount(), 1);
 }
 
+// An object's destructor that logs while its thread ends, or from exit()'s handlers on the main
+// thread (the program's end on a lost X connection): by then the thread's objects constructed
+// after it, the logger's own per-thread storage among them, are destroyed. The entry is written
+// whole, with the thread's id.
+TEST_F(LogFixture, AnEntryLoggedWhileItsThreadEndsIsWrittenWhole)
+{
+    ASSERT_TRUE(Start());
+    const quint32 gui = TQxMasterLogger::CurrentThreadId();
+    struct TLogsAtTheEnd {
+        bool Armed = false;
+        ~TLogsAtTheEnd()
+        {
+            if (!Armed)
+                return;
+            Log(TLogType::Error, QStringLiteral("W"), QStringLiteral("F"), QStringLiteral("at the thread's end"));
+            MasterLogger()->RemoveThreadFromLog();
+        }
+    };
+    quint32 workerId = 0;
+    std::thread worker([&] {
+        // Constructed before the first entry, so destroyed after what that entry constructed.
+        thread_local TLogsAtTheEnd atTheEnd;
+        atTheEnd.Armed = true;
+        workerId = TQxMasterLogger::CurrentThreadId();
+        MasterLogger()->AddThreadToLog(gui);
+        Log(TLogType::Error, QStringLiteral("W"), QStringLiteral("F"), QStringLiteral("while running"));
+    });
+    worker.join();
+    const QString text = ReadText(LogFile(QStringLiteral("1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("while running")));
+    const QRegularExpression last(QStringLiteral("<Description>: at the thread's end\r\n<ThreadId>: ")
+                                  + QString::number(workerId) + QStringLiteral("\r\n\r\n"));
+    EXPECT_TRUE(last.match(text).hasMatch()) << text.toStdString();
+    EXPECT_EQ(FLog->ThreadCount(), 1);
+}
+
 TEST_F(LogFixture, RemovingTheLastThreadFreesTheLogAndKeepsItsFile)
 {
     ASSERT_TRUE(Start());
