@@ -318,6 +318,16 @@ TEST_F(Mca, ARefusedTransferIsATapiErrorAndTheInquiryStaysActive)
 // that comes after the far ends hung up): no "callTransferred", both calls' ends reported. Pending
 // with both calls up: operations are refused only until the transfer time-out.
 enum class TAcceptance { NeverFarEndsHangUp, RefusedAfterFarEndsHungUp, NeverBothCallsUp };
+const char* NameOf(TAcceptance A)
+{
+    switch (A) {
+    case TAcceptance::NeverFarEndsHangUp: return "NeverAcceptedFarEndsHangUp";
+    case TAcceptance::RefusedAfterFarEndsHungUp: return "RefusedAfterFarEndsHungUp";
+    case TAcceptance::NeverBothCallsUp: return "NeverAcceptedBothCallsUp";
+    }
+    return "?";
+}
+void PrintTo(TAcceptance A, std::ostream* Os) { *Os << NameOf(A); }
 class McaTransferAcceptance : public Mca, public ::testing::WithParamInterface<TAcceptance> {};
 
 TEST_P(McaTransferAcceptance, ATransferIsReportedOnlyOnceTheSwitchAcceptedIt)
@@ -360,13 +370,7 @@ TEST_P(McaTransferAcceptance, ATransferIsReportedOnlyOnceTheSwitchAcceptedIt)
 INSTANTIATE_TEST_SUITE_P(Transfer, McaTransferAcceptance,
                          ::testing::Values(TAcceptance::NeverFarEndsHangUp, TAcceptance::RefusedAfterFarEndsHungUp,
                                            TAcceptance::NeverBothCallsUp),
-                         [](const auto& Info) {
-                             switch (Info.param) {
-                             case TAcceptance::NeverFarEndsHangUp: return std::string("NeverAcceptedFarEndsHangUp");
-                             case TAcceptance::RefusedAfterFarEndsHungUp: return std::string("RefusedAfterFarEndsHungUp");
-                             default: return std::string("NeverAcceptedBothCallsUp");
-                             }
-                         });
+                         [](const auto& Info) { return std::string(NameOf(Info.param)); });
 
 // A transfer the switch accepts and of which only one leg goes idle: the time-out runs 5 s, then
 // is noticed after a quiet queue wait (2 s); the idle leg is reported dropped and nothing failed.
