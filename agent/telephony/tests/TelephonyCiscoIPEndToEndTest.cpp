@@ -172,6 +172,10 @@ TEST_F(CiscoIPEndToEnd, InquiryAlternateAndConferenceByHoldAndUnhold)
     EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineSetupTransfer")), 0);
     EXPECT_EQ(FPbx->CallState(a), tapi::DWORD(tapi::LINECALLSTATE_ONHOLD));
     const tapi::HCALL b = FPbx->LastCall();
+    // A's and B's machines report apart: the switch's hold of A can reach the controller after
+    // B's off-hook. The agent's second request comes after it, as a person's does; one in between
+    // would find the first inquiry's operation replaced by the refused one.
+    ASSERT_TRUE(ixotest::waitFor([&] { return LogText().contains(QStringLiteral("[SCall, MCallMuted] -> ")); }));
 
     FTel->InitiateInquiry(A, 2003, QStringLiteral("2004"));
     ASSERT_TRUE(WaitFor(QStringLiteral("operationFailed")));
