@@ -9,6 +9,7 @@
 #include "agent/telephony/TelephonyServerMsgU.h"
 
 #include "QxCommon/CodePagesU.h"
+#include "platform/tapi/TapiProvider.h"
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxExceptionU.h"
 
@@ -209,6 +210,7 @@ int TTAPIDriver::LineInitialize()
     LINEINITIALIZEEXPARAMS params{};
     params.dwTotalSize = sizeof(params);
     params.dwOptions = LINEINITIALIZEEXOPTION_USEEVENT;
+    FProvider = tapi::CurrentProvider();
     try {
         CheckTapiResult(lineInitializeExA(&FLineApp, nullptr, nullptr, "Brisko Vazad",
                                           &FNumOfDevices, &FVersion, &params));
