@@ -438,10 +438,8 @@ void HandleAgentGUIRegistered(const QString& Username, const QString& DN, const 
 {
     const QString fn = QStringLiteral("HandleAgentGUIRegistered");
     TModule* m = Module();
-    if (!m)
-        return;
     bool restart = false;
-    {
+    if (m) {
         std::lock_guard lock(m->Lock);
         if (m->LineOpen) {
             Log(TLogType::Debug, kModule, fn, QStringLiteral("The line is open already"), {DN});
@@ -472,7 +470,7 @@ void HandleAgentGUIRegistered(const QString& Username, const QString& DN, const 
         controller->RegisterTelephony(result);
 
     ITelephonyAgent* agent = nullptr;
-    if (provider != QLatin1StringView("Light Mode") && result == 0) {
+    if (m && provider != QLatin1StringView("Light Mode") && result == 0) {
         const IQxClock* clock;
         {
             std::lock_guard lock(m->Lock);

@@ -41,6 +41,11 @@ void PrintTo(const TFamily& F, std::ostream* Os)
 // Exit; in the headless program after the server's log-out of the agent).
 enum class TEnding { Sigterm, Close };
 
+void PrintTo(TEnding E, std::ostream* Os)
+{
+    *Os << (E == TEnding::Sigterm ? "SIGTERM" : "the window's close");
+}
+
 // One agent's session: the servers, the switch process and the program.
 class TSession {
 public:
@@ -216,10 +221,12 @@ TEST_P(VazadTelephony, ACallOfferedAnsweredHeldAndDroppedThenTheProgramEnds)
     EXPECT_EQ(s.Count("callDropped"), 1);
     EXPECT_EQ(s.Count("unregister"), 0) << s.Transcript().toStdString();
 
+    // (Start-up's probe of the device opened and closed the line once already.)
+    const int closes = s.Pbx(QStringLiteral("count lineClose")).toInt();
     ASSERT_TRUE(s.End(std::get<1>(GetParam())));
     EXPECT_EQ(s.FVazad.exitStatus(), QProcess::NormalExit) << s.Transcript().toStdString();
     EXPECT_EQ(s.FVazad.exitCode(), 0) << s.Transcript().toStdString();
-    EXPECT_EQ(s.Pbx(QStringLiteral("count lineClose")), QStringLiteral("1")) << s.Transcript().toStdString();
+    EXPECT_EQ(s.Pbx(QStringLiteral("count lineClose")).toInt(), closes + 1) << s.Transcript().toStdString();
     EXPECT_EQ(s.Pbx(QStringLiteral("count lineShutdown")), QStringLiteral("1")) << s.Transcript().toStdString();
 }
 
@@ -296,7 +303,8 @@ TEST(VazadTelephonyService, AServiceStartedAgainBringsTheLineBack)
     ASSERT_TRUE(waitFor([&] { return s.Notices(lost) >= 1; })) << s.Transcript().toStdString();
 
     ASSERT_TRUE(s.StartPbx());
-    ASSERT_TRUE(s.WaitForRequest("lineOpen")) << s.Transcript().toStdString();
+    // Start-up's probe of the device opens the line once, then the line is opened for good.
+    ASSERT_TRUE(s.WaitForRequest("lineOpen", 2)) << s.Transcript().toStdString();
     ASSERT_TRUE(s.WaitFor("registerTelephony", 2)) << s.Transcript().toStdString();
     ASSERT_TRUE(waitFor([&] { return s.FTel->DnStatus() == QLatin1String("ok"); })) << s.Transcript().toStdString();
     ASSERT_TRUE(waitFor([&] { return s.Notices(back) >= 1; })) << s.Transcript().toStdString();
