@@ -49,10 +49,12 @@ void PrintTo(TEnding E, std::ostream* Os)
 // One agent's session: the servers, the switch process and the program.
 class TSession {
 public:
-    explicit TSession(const QString& Provider)
+    // Window: the program with its main window (offscreen) in place of the headless one.
+    explicit TSession(const QString& Provider, bool Window = false)
         : FRuntimeEnv("XDG_RUNTIME_DIR", FRuntime.path().toUtf8()), FPlatform("QT_QPA_PLATFORM", "offscreen")
     {
         FProvider = Provider;
+        FWindow = Window;
     }
     ~TSession()
     {
@@ -83,11 +85,15 @@ public:
 
         FVazad.setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(&FVazad, &QProcess::readyRead, [this] { FOut += QString::fromUtf8(FVazad.readAll()); });
-        FVazad.start(ixotest::inBuild(QStringLiteral(VAZAD_PROGRAM)), LogIn);
+        FVazad.start(ixotest::inBuild(FWindow ? QStringLiteral(VAZAD_WINDOW_PROGRAM) : QStringLiteral(VAZAD_PROGRAM)), LogIn);
         // The module connects, the server tells it the agent's GUI registered, the line opens.
         if (!FPeers.Cc.WaitForCount(QStringLiteral("connectTelephony"), 1))
             return ::testing::AssertionFailure() << "no connectTelephony: " << FOut.toStdString();
-        if (!waitFor([&] { return FOut.contains(QStringLiteral("start: logged in as agent1")) || FVazad.state() == QProcess::NotRunning; }))
+        if (!waitFor([&] {
+                return (FWindow ? FPeers.Cc.Count(QStringLiteral("setWorkLevel")) > 0
+                                : FOut.contains(QStringLiteral("start: logged in as agent1"))) ||
+                       FVazad.state() == QProcess::NotRunning;
+            }))
             return ::testing::AssertionFailure() << "no log-in: " << FOut.toStdString();
         FTel->AgentGUIRegistered(QStringLiteral("agent1"), QStringLiteral("1001"), QStringLiteral("Lund"));
         if (!waitFor([&] { return !FTel->DnStatus().isEmpty(); }))
@@ -179,6 +185,7 @@ public:
     QString FOut;
     QString FPbxOut;
     QString FProvider;
+    bool FWindow = false;
 };
 
 class VazadTelephony : public ::testing::TestWithParam<std::tuple<TFamily, TEnding>> {};
@@ -322,4 +329,18 @@ TEST(VazadTelephonyService, AServiceStartedAgainBringsTheLineBack)
     EXPECT_EQ(s.Count("unregister"), 1) << s.Transcript().toStdString();
     ASSERT_TRUE(s.End(TEnding::Sigterm));
     EXPECT_EQ(s.FVazad.exitCode(), 0) << s.Transcript().toStdString();
+}
+
+// The program with its main window ends as cleanly: SIGTERM with the line open, exit code 0, the
+// line closed and TAPI shut down at the switch.
+TEST(VazadTelephonyService, TheWindowedProgramEndsCleanlyWithTheLineOpen)
+{
+    TSession s(QStringLiteral("Cisco IP"), true);
+    ASSERT_TRUE(s.Start());
+    const int closes = s.Pbx(QStringLiteral("count lineClose")).toInt();
+    ASSERT_TRUE(s.End(TEnding::Sigterm));
+    EXPECT_EQ(s.FVazad.exitStatus(), QProcess::NormalExit) << s.Transcript().toStdString();
+    EXPECT_EQ(s.FVazad.exitCode(), 0) << s.Transcript().toStdString();
+    EXPECT_EQ(s.Pbx(QStringLiteral("count lineClose")).toInt(), closes + 1) << s.Transcript().toStdString();
+    EXPECT_EQ(s.Pbx(QStringLiteral("count lineShutdown")), QStringLiteral("1")) << s.Transcript().toStdString();
 }
