@@ -9,9 +9,9 @@
 #include "agent/telephony/TelephonyServerMsgU.h"
 
 #include "QxCommon/CodePagesU.h"
-#include "platform/tapi/TapiProvider.h"
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxExceptionU.h"
+#include "platform/tapi/TapiProvider.h"
 
 #include <QRegularExpression>
 
