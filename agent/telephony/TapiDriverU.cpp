@@ -11,6 +11,7 @@
 #include "QxCommon/CodePagesU.h"
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxExceptionU.h"
+#include "platform/tapi/TapiProvider.h"
 
 #include <QRegularExpression>
 
@@ -209,6 +210,7 @@ int TTAPIDriver::LineInitialize()
     LINEINITIALIZEEXPARAMS params{};
     params.dwTotalSize = sizeof(params);
     params.dwOptions = LINEINITIALIZEEXOPTION_USEEVENT;
+    FProvider = tapi::CurrentProvider();
     try {
         CheckTapiResult(lineInitializeExA(&FLineApp, nullptr, nullptr, "Brisko Vazad",
                                           &FNumOfDevices, &FVersion, &params));

@@ -32,6 +32,10 @@
 #include <map>
 #include <memory>
 
+namespace tapi {
+class ITapiProvider;
+}
+
 namespace telephony {
 
 // Error numbers of MLineReplyError.
@@ -152,6 +156,9 @@ private:
     void KillCallInfoTimer();
 
     const IQxClock& FTimerClock;
+    // The provider TAPI was initialised with, kept while the driver lives: its event and its line
+    // outlive whatever its installer does meanwhile, until the line is closed and TAPI shut down.
+    std::shared_ptr<tapi::ITapiProvider> FProvider;
     tapi::HLINEAPP FLineApp = 0;
     tapi::HANDLE FTapiEventHandle = nullptr;
     // The same event for posting threads (set once TAPI is initialised).

@@ -7,16 +7,21 @@
 #include "agent/telephony/QxCallListU.h"
 #include "agent/telephony/TapiDriverU.h"
 #include "agent/telephony/TelePortU.h"
+#include "agent/telephony/TelephonyEndpointsU.h"
+#include "agent/telephony/TelephonyServerMsgU.h"
 
 #include "QxCommon/LogU.h"
 #include "QxCommon/OSAPIU.h"
 #include "QxCommon/QxDialogsU.h"
 #include "QxCommon/QxRegistryU.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <thread>
+#include <utility>
 #include <vector>
 
 using namespace telephony;
@@ -25,37 +30,63 @@ namespace {
 
 const QString kModule = QStringLiteral("TelephonyStartU");
 
+} // namespace
+
 // What the module owns while telephony runs, and what a stop leaves to be freed.
-struct TModule {
+struct TTelephonyModule::TState {
     std::recursive_mutex Lock;
     std::unique_ptr<TFSMCallController> Controller;
     std::vector<std::unique_ptr<TFSMCallController>> Retired;
     // Stops under way: their controller reaches Retired, and their driver has closed the line,
-    // only when the stop ends (after the driver's pause), so a reap waits for them.
+    // only when the stop ends (after the driver's pause), so a reap waits for them. Also told
+    // when a restart is asked for and when the module ends.
     int Stopping = 0;
     std::condition_variable_any StopEnded;
     std::unique_ptr<TTAPIDriver> Driver;
+    // The driver's thread runs: the line is open and the call list made.
+    bool LineOpen = false;
     QString Connection;
     ITelephonyAgent* Agent = nullptr;
     TTelephonyRandom Random;
     const IQxClock* Clock = &TQxSystemClock::Instance();
     int DriverShutdownDelay = 3000;
+    bool Ending = false;
+    // The last client-based start that got through, and the agent's last registration: what a
+    // restart makes again.
+    bool Started = false;
+    QString WorkPlaceId;
+    QString StartConnection;
+    bool Registered = false;
+    QString Username, DN, LocationName, LogLevelOverride;
+    // The restart: asked for, its thread, and its registration on its way to the new controller.
+    bool RestartWanted = false;
+    std::thread Restarter;
+    bool RestartRegistration = false;
+    // The thread that made the module: the restart thread writes into its log.
+    quint32 CreatorThread = 0;
 };
 
-TModule& Module()
+namespace {
+
+using TModule = TTelephonyModule::TState;
+
+std::atomic<TModule*> GModule{nullptr};
+
+// The module in force (nullptr when there is none). Its owner ends every thread that could call
+// in here before it lets it go.
+TModule* Module()
 {
-    static TModule module;
-    return module;
+    return GModule.load();
 }
 
-int RandomIndex(int Count)
+int RandomIndex(TModule& M, int Count)
 {
     if (Count <= 1)
         return 0;
     TTelephonyRandom random;
     {
-        std::lock_guard lock(Module().Lock);
-        random = Module().Random;
+        std::lock_guard lock(M.Lock);
+        random = M.Random;
     }
     if (random)
         return random(Count) % Count;
@@ -105,32 +136,43 @@ void DropUnstartedController(std::unique_ptr<TFSMCallController> Controller)
 
 void SetTelephonyAgent(ITelephonyAgent* Agent)
 {
-    std::lock_guard lock(Module().Lock);
-    Module().Agent = Agent;
+    if (TModule* m = Module()) {
+        std::lock_guard lock(m->Lock);
+        m->Agent = Agent;
+    }
 }
 
 void SetTelephonyRandom(TTelephonyRandom Random)
 {
-    std::lock_guard lock(Module().Lock);
-    Module().Random = std::move(Random);
+    if (TModule* m = Module()) {
+        std::lock_guard lock(m->Lock);
+        m->Random = std::move(Random);
+    }
 }
 
 void SetTelephonyClock(const IQxClock* Clock)
 {
-    std::lock_guard lock(Module().Lock);
-    Module().Clock = Clock ? Clock : &TQxSystemClock::Instance();
+    if (TModule* m = Module()) {
+        std::lock_guard lock(m->Lock);
+        m->Clock = Clock ? Clock : &TQxSystemClock::Instance();
+    }
 }
 
 void SetTelephonyDriverShutdownDelay(int Ms)
 {
-    std::lock_guard lock(Module().Lock);
-    Module().DriverShutdownDelay = Ms;
+    if (TModule* m = Module()) {
+        std::lock_guard lock(m->Lock);
+        m->DriverShutdownDelay = Ms;
+    }
 }
 
 QString TelephonyConnectionName()
 {
-    std::lock_guard lock(Module().Lock);
-    return Module().Connection;
+    TModule* m = Module();
+    if (!m)
+        return {};
+    std::lock_guard lock(m->Lock);
+    return m->Connection;
 }
 
 QString CleanProviderName(const QString& Provider)
@@ -170,21 +212,34 @@ void SetConnectionEndpointsInRegistry(TQxRegistry& Registry, const QString& Conn
     }
 }
 
-void ReapTelephony()
+namespace {
+
+void Reap(TModule& M)
 {
     std::vector<std::unique_ptr<TFSMCallController>> retired;
     {
-        std::unique_lock lock(Module().Lock);
-        Module().StopEnded.wait(lock, [] { return Module().Stopping == 0; });
-        retired.swap(Module().Retired);
+        std::unique_lock lock(M.Lock);
+        M.StopEnded.wait(lock, [&] { return M.Stopping == 0; });
+        retired.swap(M.Retired);
     }
     retired.clear();
 }
 
+} // namespace
+
+void ReapTelephony()
+{
+    if (TModule* m = Module())
+        Reap(*m);
+}
+
 bool TelephonyStopping()
 {
-    std::lock_guard lock(Module().Lock);
-    return Module().Stopping > 0;
+    TModule* m = Module();
+    if (!m)
+        return false;
+    std::lock_guard lock(m->Lock);
+    return m->Stopping > 0;
 }
 
 void StartTelephony(const QString& WorkPlaceId, const QString& Connection, QString& EndPoint, QString& Result,
@@ -194,8 +249,19 @@ void StartTelephony(const QString& WorkPlaceId, const QString& Connection, QStri
     EndPoint.clear();
     Log(TLogType::Debug, kModule, fn, QStringLiteral("Starting"),
         {QStringLiteral("WorkPlaceId: ") + WorkPlaceId + QStringLiteral(" Connection: ") + Connection});
+    TModule* m = Module();
+    bool ending = !m;
+    if (m) {
+        std::lock_guard lock(m->Lock);
+        ending = m->Ending;
+    }
+    if (ending) {
+        Result = QStringLiteral("none");
+        Log(TLogType::Error, kModule, fn, QStringLiteral("Telephony has ended"));
+        return;
+    }
     // A controller that stopped itself (its thread ran the stop) is freed here at the latest.
-    ReapTelephony();
+    Reap(*m);
 
     TQxRegistry registry;
     QString connection = Connection;
@@ -205,8 +271,8 @@ void StartTelephony(const QString& WorkPlaceId, const QString& Connection, QStri
         usingDefault = true;
     }
     {
-        std::lock_guard lock(Module().Lock);
-        Module().Connection = connection;
+        std::lock_guard lock(m->Lock);
+        m->Connection = connection;
     }
     if (connection.isEmpty()) {
         Result = QStringLiteral("missingConnection");
@@ -229,10 +295,10 @@ void StartTelephony(const QString& WorkPlaceId, const QString& Connection, QStri
     ITelephonyAgent* agent;
     int shutdownDelay;
     {
-        std::lock_guard lock(Module().Lock);
-        clock = Module().Clock;
-        agent = Module().Agent;
-        shutdownDelay = Module().DriverShutdownDelay;
+        std::lock_guard lock(m->Lock);
+        clock = m->Clock;
+        agent = m->Agent;
+        shutdownDelay = m->DriverShutdownDelay;
     }
     const bool serverBased = provider.isEmpty() || provider == QLatin1StringView("Light Mode");
     std::unique_ptr<TFSMCallController> controller;
@@ -252,7 +318,7 @@ void StartTelephony(const QString& WorkPlaceId, const QString& Connection, QStri
     int best = 5;
     bool accepted = false;
     const int count = int(names.size());
-    const int start = RandomIndex(count);
+    const int start = RandomIndex(*m, count);
     for (int i = 0; i < count && !accepted; ++i) {
         const int index = (start + i) % count;
         const QString& address = names[index];
@@ -332,34 +398,60 @@ void StartTelephony(const QString& WorkPlaceId, const QString& Connection, QStri
     SetStopTelephonyRoutine([] { StopTelephony(); });
     TFSMCallController* started = controller.get();
     {
-        std::lock_guard lock(Module().Lock);
-        Module().Controller = std::move(controller);
-        Module().Driver = std::move(driver);
+        std::lock_guard lock(m->Lock);
+        m->Controller = std::move(controller);
+        m->Driver = std::move(driver);
+        m->LineOpen = false;
+        m->Started = true;
+        m->WorkPlaceId = WorkPlaceId;
+        m->StartConnection = Connection;
     }
     started->Start();
 }
 
 int OpenLine()
 {
-    std::lock_guard lock(Module().Lock);
-    if (!Module().Driver)
+    TModule* m = Module();
+    if (!m)
+        return TapiStartLineFailed;
+    std::lock_guard lock(m->Lock);
+    if (!m->Driver)
         return TapiStartLineFailed;
     const tapi::DWORD mode = TapiProvider() == QLatin1StringView("dApc") ? 6 : 4;
-    return Module().Driver->OpenTapiLine(mode, mode);
+    return m->Driver->OpenTapiLine(mode, mode);
 }
 
 int OpenLineWithDN(const QString& SoughtProvider, const QString& DN)
 {
-    std::lock_guard lock(Module().Lock);
-    if (!Module().Driver)
+    TModule* m = Module();
+    if (!m)
+        return TapiStartLineFailed;
+    std::lock_guard lock(m->Lock);
+    if (!m->Driver)
         return TapiStartLineFailed;
     const tapi::DWORD mode = TapiProvider() == QLatin1StringView("dApc") ? 6 : 4;
-    return Module().Driver->OpenTapiLineWithDN(SoughtProvider, DN, mode, mode);
+    return m->Driver->OpenTapiLineWithDN(SoughtProvider, DN, mode, mode);
 }
 
 void HandleAgentGUIRegistered(const QString& Username, const QString& DN, const QString& LocationName,
                               const QString& LogLevelOverride)
 {
+    const QString fn = QStringLiteral("HandleAgentGUIRegistered");
+    TModule* m = Module();
+    bool restart = false;
+    if (m) {
+        std::lock_guard lock(m->Lock);
+        if (m->LineOpen) {
+            Log(TLogType::Debug, kModule, fn, QStringLiteral("The line is open already"), {DN});
+            return;
+        }
+        m->Registered = true;
+        m->Username = Username;
+        m->DN = DN;
+        m->LocationName = LocationName;
+        m->LogLevelOverride = LogLevelOverride;
+        restart = std::exchange(m->RestartRegistration, false);
+    }
     TQxRegistry registry;
     const QString logLevel = LogLevelOverride == QLatin1StringView("debug") ? LogLevelOverride : registry.GetLogLevel();
     const QString path = registry.GetLogFilePath();
@@ -377,17 +469,21 @@ void HandleAgentGUIRegistered(const QString& Username, const QString& DN, const 
     if (TFSMCallController* controller = FSMCallController())
         controller->RegisterTelephony(result);
 
-    if (provider != QLatin1StringView("Light Mode") && result == 0) {
+    ITelephonyAgent* agent = nullptr;
+    if (m && provider != QLatin1StringView("Light Mode") && result == 0) {
         const IQxClock* clock;
         {
-            std::lock_guard lock(Module().Lock);
-            clock = Module().Clock;
+            std::lock_guard lock(m->Lock);
+            clock = m->Clock;
         }
         // The list exists before the driver's thread can hand it an event.
         CreateGlobalCallList(MakeCallMachineFactory(*clock));
-        std::lock_guard lock(Module().Lock);
-        if (Module().Driver)
-            Module().Driver->Start();
+        std::lock_guard lock(m->Lock);
+        if (m->Driver) {
+            m->Driver->Start();
+            m->LineOpen = true;
+        }
+        agent = m->Agent;
     }
 
     if (auto* master = MasterLogger()) {
@@ -403,17 +499,31 @@ void HandleAgentGUIRegistered(const QString& Username, const QString& DN, const 
         log->SetHeader(QStringLiteral("LogLevel"), logLevel);
         log->InitLogToFile(logLevel, files, size, path);
     }
+
+    if (restart) {
+        if (result == 0) {
+            Log(TLogType::Error, kModule, fn, QStringLiteral("The line is open again"), {DN});
+            if (agent)
+                agent->TelephonyLineBack();
+        } else {
+            Log(TLogType::Error, kModule, fn, QStringLiteral("The line did not open again"),
+                {DN, QString::number(result)});
+        }
+    }
 }
 
-void StopTelephony()
+namespace {
+
+void Stop(TModule& M)
 {
     std::unique_ptr<TTAPIDriver> driver;
     std::unique_ptr<TFSMCallController> controller;
     {
-        std::lock_guard lock(Module().Lock);
-        driver = std::move(Module().Driver);
-        controller = std::move(Module().Controller);
-        ++Module().Stopping;
+        std::lock_guard lock(M.Lock);
+        driver = std::move(M.Driver);
+        controller = std::move(M.Controller);
+        M.LineOpen = false;
+        ++M.Stopping;
     }
     const std::shared_ptr<TQxCallList> list = GlobalCallList();
     if (list)
@@ -436,12 +546,145 @@ void StopTelephony()
     // Closes the line and shuts TAPI down after its pause.
     driver.reset();
     {
-        std::lock_guard lock(Module().Lock);
+        std::lock_guard lock(M.Lock);
         // The stop usually runs on the controller's own thread, which cannot free itself: it is
         // freed by the next start-up or the module's end (ReapTelephony).
         if (controller)
-            Module().Retired.push_back(std::move(controller));
-        --Module().Stopping;
+            M.Retired.push_back(std::move(controller));
+        --M.Stopping;
     }
-    Module().StopEnded.notify_all();
+    M.StopEnded.notify_all();
+}
+
+// The restart thread: waits for a restart asked for once no telephony runs, then starts
+// telephony again as the last start did and hands the new controller the agent's registration.
+void RunRestarts(TModule& M)
+{
+    const QString fn = QStringLiteral("RestartTelephony");
+    if (auto* master = MasterLogger())
+        master->AddThreadToLog(M.CreatorThread);
+    for (;;) {
+        QString workPlace, connection;
+        bool registered = false;
+        QString username, dn, location, logLevel;
+        {
+            std::unique_lock lock(M.Lock);
+            M.StopEnded.wait(lock, [&] { return M.Ending || (M.RestartWanted && !M.Controller && M.Stopping == 0); });
+            if (M.Ending)
+                break;
+            M.RestartWanted = false;
+            workPlace = M.WorkPlaceId;
+            connection = M.StartConnection;
+            registered = M.Registered;
+            username = M.Username;
+            dn = M.DN;
+            location = M.LocationName;
+            logLevel = M.LogLevelOverride;
+        }
+        Log(TLogType::Error, kModule, fn, QStringLiteral("Starting telephony again"),
+            {QStringLiteral("WorkPlaceId: ") + workPlace + QStringLiteral(" Connection: ") + connection});
+        {
+            // The next opening of the line is the restart's (with the registration handed on
+            // below, or with the server's own).
+            std::lock_guard lock(M.Lock);
+            M.RestartRegistration = true;
+        }
+        QString endPoint, result;
+        bool light = false;
+        int port = 0;
+        StartTelephony(workPlace, connection, endPoint, result, light, port);
+        bool running;
+        {
+            std::lock_guard lock(M.Lock);
+            running = M.Controller != nullptr;
+            if (!running)
+                M.RestartRegistration = false;
+        }
+        if (!running) {
+            Log(TLogType::Error, kModule, fn, QStringLiteral("Telephony did not start again"), {result});
+            continue;
+        }
+        if (registered)
+            PostToCallController(std::make_unique<MAgentGUIRegistered>(TelePort(), dn, location, logLevel, username));
+    }
+    if (auto* master = MasterLogger())
+        master->RemoveThreadFromLog();
+}
+
+} // namespace
+
+void StopTelephony()
+{
+    if (TModule* m = Module()) {
+        Stop(*m);
+    } else if (TFSMCallController* current = FSMCallController()) {
+        current->Terminate();
+        SetFSMCallController(nullptr);
+    }
+}
+
+void RestartTelephony()
+{
+    TModule* m = Module();
+    if (!m)
+        return;
+    {
+        std::lock_guard lock(m->Lock);
+        if (m->Ending || !m->Started)
+            return;
+        m->RestartWanted = true;
+        if (!m->Restarter.joinable())
+            m->Restarter = std::thread([m] { RunRestarts(*m); });
+    }
+    m->StopEnded.notify_all();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The module
+
+TTelephonyModule::TTelephonyModule() : F(std::make_unique<TState>())
+{
+    F->CreatorThread = TQxMasterLogger::CurrentThreadId();
+    TModule* none = nullptr;
+    FInForce = GModule.compare_exchange_strong(none, F.get());
+    if (!FInForce)
+        Log(TLogType::Error, kModule, QStringLiteral("TTelephonyModule"), QStringLiteral("A telephony module is in force already"));
+}
+
+TTelephonyModule::~TTelephonyModule()
+{
+    End();
+    if (FInForce) {
+        TModule* self = F.get();
+        GModule.compare_exchange_strong(self, nullptr);
+    }
+}
+
+void TTelephonyModule::End()
+{
+    if (!FInForce)
+        return;
+    TModule& m = *F;
+    std::thread restarter;
+    {
+        std::lock_guard lock(m.Lock);
+        m.Ending = true;
+        restarter = std::move(m.Restarter);
+    }
+    m.StopEnded.notify_all();
+    // A restart under way ends with its start-up; what it started is stopped below.
+    if (restarter.joinable())
+        restarter.join();
+    bool running;
+    {
+        std::lock_guard lock(m.Lock);
+        running = m.Controller || m.Driver;
+    }
+    if (running) {
+        Log(TLogType::Debug, kModule, QStringLiteral("End"), QStringLiteral("Stopping telephony"));
+        Stop(m);
+    }
+    Reap(m);
+    // A port that outlived its controllers (a start that did not get through).
+    TakeTelePort().reset();
 }

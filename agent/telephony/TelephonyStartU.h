@@ -8,6 +8,10 @@
 // once, from a random one, in list order, wrapping round), initialises TAPI and connects to the
 // telephony server. What the agent side provides (its own server connection in server-based mode,
 // its product data) comes through ITelephonyAgent, installed by the agent core.
+//
+// What the module holds while the program runs (the controller, the TAPI driver, what a stop
+// leaves to be freed) belongs to a TTelephonyModule, which the program makes before the first
+// start and ends before its own end; the routines below act on the module in force.
 
 #include "QxCommon/QxClockU.h"
 
@@ -15,6 +19,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class TQxRegistry;
 
@@ -27,9 +32,36 @@ public:
     // The agent's own "initRequest" (client type ClientType): the reply's result, "none" without
     // one; the reply's end points appended to NewEndPoints.
     virtual QString InitRequest(const QString& WorkPlaceId, QStringList& NewEndPoints, const QString& ClientType) = 0;
+    // Client-based telephony runs again after a restart (RestartTelephony): the line is open and
+    // registered at the server. On the controller's thread.
+    virtual void TelephonyLineBack() {}
 
 protected:
     ~ITelephonyAgent() = default;
+};
+
+// The module's state for the program's life. One is in force at a time (the first made while none
+// is); without one the routines below start nothing.
+class TTelephonyModule {
+public:
+    TTelephonyModule();
+    // End(), then the module is no longer in force.
+    ~TTelephonyModule();
+    TTelephonyModule(const TTelephonyModule&) = delete;
+    TTelephonyModule& operator=(const TTelephonyModule&) = delete;
+
+    // The program's end of telephony: no start or restart after it; what runs is stopped as
+    // StopTelephony stops it (calls removed, the driver's and the controller's threads ended, the
+    // line closed and TAPI shut down after the driver's pause), stops under way and a restart
+    // under way are waited for, and the controllers and the telephony port left are freed. Not on
+    // a telephony thread. Idempotent.
+    void End();
+
+    struct TState;
+
+private:
+    std::unique_ptr<TState> F;
+    bool FInForce = false;
 };
 
 void SetTelephonyAgent(ITelephonyAgent* Agent);
@@ -47,9 +79,12 @@ void SetTelephonyDriverShutdownDelay(int Ms);
 QString TelephonyConnectionName();
 
 // Result words: "ok", "server_based", "missingConnection", "incorrectDefault",
-// "incorrectConnection", "notSupportedTapiServiceProvider" and the refusal words.
+// "incorrectConnection", "notSupportedTapiServiceProvider" and the refusal words; "none" without a
+// module in force or once it ended.
 void StartTelephony(const QString& WorkPlaceId, const QString& Connection, QString& EndPoint, QString& Result,
                     bool& LightMode, int& Port);
+// Opens the line (a repeated registration while the line is open opens nothing) and registers
+// telephony at the server.
 void HandleAgentGUIRegistered(const QString& Username, const QString& DN, const QString& LocationName,
                               const QString& LogLevelOverride);
 // 0, or the TAPI result; 11007 when there is no TAPI driver.
@@ -64,5 +99,12 @@ void ReapTelephony();
 // and retired its controller.
 bool TelephonyStopping();
 
+// Client-based telephony again, as at start, once the line's service is back after a loss: on a
+// thread of the module's, once telephony has stopped (the loss stops it), the last client-based
+// start is made again with its work place and connection, and the line is opened and registered
+// with the agent's last registration (handed to the new controller as the server hands it). The
+// agent is told (TelephonyLineBack) when the line is open. Returns at once; asked for again while
+// a restart waits, it restarts once. Nothing happens before a client-based start got through.
+void RestartTelephony();
 QString CleanProviderName(const QString& Provider);
 void SetConnectionEndpointsInRegistry(TQxRegistry& Registry, const QString& Connection, const QStringList& List);

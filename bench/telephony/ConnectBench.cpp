@@ -109,6 +109,7 @@ int main(int argc, char** argv)
         calls = 2000;
     const telephonybench::TBenchHives hives;
     TQxMasterLogger master;
+    TTelephonyModule telephonyModule;
     ccsim::TCcServer server;
     if (!server.Listen())
         return 1;

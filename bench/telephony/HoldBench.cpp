@@ -60,12 +60,14 @@ bool RunLine(const QString& Provider, bool Socket, int Rounds, const QString& Fo
     if (!pbx->SetProfile(simpbx::ProfileOf(Provider)))
         return false;
     std::unique_ptr<tapi::TTapiService> service;
+    std::shared_ptr<tapi::TSocketTapiProvider> socketProvider;
     if (Socket) {
         service = std::make_unique<tapi::TTapiService>(pbx, QStringLiteral("bench"));
         QString error;
         if (!service->Listen(Folder + QStringLiteral("/pbx"), error))
             return false;
-        tapi::InstallProvider(std::make_shared<tapi::TSocketTapiProvider>(service->SocketPath()));
+        socketProvider = std::make_shared<tapi::TSocketTapiProvider>(service->SocketPath());
+        tapi::InstallProvider(socketProvider);
     } else {
         tapi::InstallProvider(pbx);
     }
@@ -147,6 +149,7 @@ int main(int argc, char** argv)
     const int rounds = numeric && given > 0 ? given : 1000;
     const telephonybench::TBenchHives hives;
     TQxMasterLogger master;
+    TTelephonyModule telephonyModule;
     // Each cell: p50 / p99 in milliseconds; the ratios are of the p99s.
     std::printf("| family | floor | muteCall->lineHold | ONHOLD->callMuted | unmuteCall->lineUnhold | "
                 "CONNECTED->callUnmuted | hold in-process | hold socket | unhold in-process | unhold socket | "

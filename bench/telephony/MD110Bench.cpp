@@ -173,6 +173,7 @@ int main(int argc, char** argv)
     const int messages = number(2, 100000);
     const telephonybench::TBenchHives hives;
     TQxMasterLogger master;
+    TTelephonyModule telephonyModule;
     ccsim::TCcServer server;
     if (!server.Listen())
         return 1;

@@ -69,6 +69,7 @@ int main(int argc, char** argv)
     const int iterations = numeric && given > 0 ? given : 10000;
     const telephonybench::TBenchHives hives;
     TQxMasterLogger master;
+    TTelephonyModule telephonyModule;
     ccsim::TCcServer server;
     if (!server.Listen())
         return 1;

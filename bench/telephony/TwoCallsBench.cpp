@@ -197,6 +197,7 @@ int main(int argc, char** argv)
     const int transfers = number(2, 1000);
     const telephonybench::TBenchHives hives;
     TQxMasterLogger master;
+    TTelephonyModule telephonyModule;
     ccsim::TCcServer server;
     if (!server.Listen())
         return 1;

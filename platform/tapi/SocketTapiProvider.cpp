@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -46,7 +48,19 @@ bool IsCallRequest(TFunction F)
 class TSocketTapiProvider::TImpl {
 public:
     explicit TImpl(const QString& Path) : FPath(Path), FEvent(this) {}
-    ~TImpl() { Disconnect(); }
+    ~TImpl()
+    {
+        std::thread watch;
+        {
+            std::lock_guard lock(FLock);
+            FWatchStop = true;
+            watch = std::move(FWatch);
+        }
+        FChanged.notify_all();
+        if (watch.joinable())
+            watch.join();
+        Disconnect();
+    }
 
     // The event of lineInitializeExA: signalled while a message waits here.
     class TEvent final : public TTapiEvent {
@@ -89,13 +103,15 @@ public:
         HCALL* Out2 = nullptr;
     };
 
-    LONG Connect(QString& Error)
+    // A connection to the service: its socket, the peer checked, the hello sent and the welcome
+    // read (within the reply time-out, given up early when the watch is told to end); -1 with
+    // Error otherwise.
+    int Handshake(QString& Error, QString& Name)
     {
-        Disconnect();
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) {
             Error = QString::fromLocal8Bit(std::strerror(errno));
-            return LINEERR_NODRIVER;
+            return -1;
         }
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
@@ -103,46 +119,59 @@ public:
         if (path.isEmpty() || path.size() >= qsizetype(sizeof(addr.sun_path))) {
             ::close(fd);
             Error = QStringLiteral("no usable socket path");
-            return LINEERR_NODRIVER;
+            return -1;
         }
         std::memcpy(addr.sun_path, path.constData(), std::size_t(path.size()));
         if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
             Error = QString::fromLocal8Bit(std::strerror(errno));
             ::close(fd);
-            return LINEERR_NODRIVER;
+            return -1;
         }
         if (PeerUid(fd) != long(::geteuid())) {
             ::close(fd);
             Error = QStringLiteral("the service runs as another user");
-            return LINEERR_NODRIVER;
+            return -1;
         }
         if (!WriteFrame(fd, TWriter(TKind::Hello).Bytes(Magic, 8).U8(std::uint8_t(TRole::Line)).Frame())) {
             ::close(fd);
             Error = QStringLiteral("the service closed the connection");
-            return LINEERR_NODRIVER;
+            return -1;
         }
         // The welcome, within the reply time-out.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReplyTimeoutMs());
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, ReplyTimeoutMs()) != 1) {
+        int ready = 0;
+        while (ready == 0 && std::chrono::steady_clock::now() < until && !WatchStopped())
+            ready = ::poll(&p, 1, 50);
+        if (ready != 1) {
             ::close(fd);
             Error = QStringLiteral("the service does not answer");
-            return LINEERR_NODRIVER;
+            return -1;
         }
         QString readError;
         const std::optional<QByteArray> welcome = ReadFrame(fd, readError);
-        QString name;
         bool ok = welcome && !welcome->isEmpty() && TKind(welcome->at(0)) == TKind::Welcome;
         if (ok) {
             TReader r(*welcome, 1);
             ok = r.Bytes() == QByteArray(Magic, 8);
-            name = QString::fromUtf8(r.Text());
+            Name = QString::fromUtf8(r.Text());
             ok = ok && !r.Failed();
         }
         if (!ok) {
             ::close(fd);
             Error = welcome ? QStringLiteral("not a telephony service") : readError;
-            return LINEERR_NODRIVER;
+            return -1;
         }
+        return fd;
+    }
+
+    LONG Connect(QString& Error)
+    {
+        Disconnect();
+        QString name;
+        const int fd = Handshake(Error, name);
+        if (fd < 0)
+            return LINEERR_NODRIVER;
         {
             std::lock_guard lock(FLock);
             FFd = fd;
@@ -154,6 +183,8 @@ public:
             FPending.clear();
             FLines.clear();
         }
+        // A watch still trying sees the connection and ends.
+        FChanged.notify_all();
         FReader = std::thread([this, fd] { ReadLoop(fd); });
         return 0;
     }
@@ -213,6 +244,70 @@ public:
         FChanged.notify_all();
         if (fd >= 0)
             ::shutdown(fd, SHUT_RDWR);
+        Tell(false);
+        StartWatch();
+    }
+
+    void Tell(bool Available)
+    {
+        std::lock_guard lock(FListenerLock);
+        if (FListener)
+            FListener(Available);
+    }
+
+    bool WatchStopped() const
+    {
+        std::lock_guard lock(FLock);
+        return FWatchStop;
+    }
+
+    // The watch for the lost service's return (one at a time).
+    void StartWatch()
+    {
+        std::lock_guard lock(FLock);
+        if (FWatching || FWatchStop)
+            return;
+        // A watch that ended has nothing left to do but return.
+        if (FWatch.joinable())
+            FWatch.join();
+        FWatching = true;
+        const std::int64_t due = FClock->NowMs() + FirstProbeDelayMs;
+        FWatch = std::thread([this, due] { Watch(due); });
+    }
+
+    void Watch(std::int64_t Due)
+    {
+        const bool systemClock = dynamic_cast<const TQxSystemClock*>(FClock) != nullptr;
+        int delay = FirstProbeDelayMs;
+        for (;;) {
+            {
+                std::unique_lock lock(FLock);
+                for (;;) {
+                    // Ended with the provider, or connected again meanwhile.
+                    if (FWatchStop || (FConnected && !FLost)) {
+                        FWatching = false;
+                        return;
+                    }
+                    const std::int64_t now = FClock->NowMs();
+                    if (now >= Due)
+                        break;
+                    // A clock the test moves is looked at every 2 ms.
+                    FChanged.wait_for(lock, std::chrono::milliseconds(systemClock ? Due - now : 2));
+                }
+            }
+            QString error, name;
+            const int fd = Handshake(error, name);
+            FProbes.fetch_add(1);
+            if (fd >= 0) {
+                ::close(fd);
+                Tell(true);
+                std::lock_guard lock(FLock);
+                FWatching = false;
+                return;
+            }
+            delay = std::min(delay * 2, LongestProbeDelayMs);
+            Due = FClock->NowMs() + delay;
+        }
     }
 
     // The loss's log entry, once, on the calling thread.
@@ -421,6 +516,14 @@ public:
     QStringList FPendingLog;
     QString FServiceName;
     int FReplyTimeoutMs = 10000;
+    // The watch for a lost service's return.
+    const IQxClock* FClock = &TQxSystemClock::Instance();
+    std::thread FWatch;
+    bool FWatching = false;
+    bool FWatchStop = false;
+    std::atomic<int> FProbes{0};
+    std::mutex FListenerLock;
+    TServiceListener FListener;
     std::uint32_t FNextSeq = 1;
     std::map<std::uint32_t, std::shared_ptr<TWait>> FWaits;
     std::map<DWORD, TPending> FPending;
@@ -437,6 +540,23 @@ void TSocketTapiProvider::SetReplyTimeoutMs(int Ms)
 {
     std::lock_guard lock(FImpl->FLock);
     FImpl->FReplyTimeoutMs = Ms;
+}
+
+void TSocketTapiProvider::SetClock(const IQxClock& Clock)
+{
+    std::lock_guard lock(FImpl->FLock);
+    FImpl->FClock = &Clock;
+}
+
+void TSocketTapiProvider::SetServiceListener(TServiceListener Listener)
+{
+    std::lock_guard lock(FImpl->FListenerLock);
+    FImpl->FListener = std::move(Listener);
+}
+
+int TSocketTapiProvider::ServiceProbes() const
+{
+    return FImpl->FProbes.load();
 }
 
 QString TSocketTapiProvider::SocketPath() const

@@ -14,11 +14,21 @@
 // (lineClose, lineDeallocateCall and lineShutdown succeed: there is nothing left to free) until
 // the next lineInitializeExA connects again. The loss is logged once, by the thread that takes the
 // line messages next.
+//
+// While the service is lost the provider watches for its return: it tries the socket (a hello and
+// the service's welcome, then the connection is closed again) 1 s after the loss, then after
+// 2, 4, 8 and 16 s and every 30 s from then on, on its clock. The first try the service answers
+// ends the watch; the service listener hears of the loss and of that return once each. The watch
+// also ends when a lineInitializeExA connects meanwhile, and with the provider.
 
 #include "platform/tapi/TapiProvider.h"
 
+#include "QxCommon/QxClockU.h"
+
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace tapi {
@@ -33,6 +43,18 @@ public:
 
     // How long a request waits for its reply before the service counts as lost (10,000 ms).
     void SetReplyTimeoutMs(int Ms);
+    // The clock the watch for a lost service's return waits on (the system clock by default).
+    void SetClock(const IQxClock& Clock);
+    // Told of the service's loss (Available false, on the thread that met it) and of its return
+    // (true, on the watch's thread). Replacing the listener waits for a call to the old one under
+    // way, so an empty one set before its owner goes is never called afterwards.
+    using TServiceListener = std::function<void(bool Available)>;
+    void SetServiceListener(TServiceListener Listener);
+    // Tries of the watch so far (any thread).
+    int ServiceProbes() const;
+    // The back-off of the watch: the first try's delay after the loss, and the longest.
+    static constexpr int FirstProbeDelayMs = 1000;
+    static constexpr int LongestProbeDelayMs = 30000;
     QString SocketPath() const;
     // The service's name from its welcome (empty before a connection).
     QString ServiceName() const;

@@ -14,19 +14,30 @@ std::mutex& ProviderLock()
     return lock;
 }
 
-std::shared_ptr<ITapiProvider>& InstalledProvider()
+// The installed provider is its installer's: the slot only names it, so nothing of a provider
+// (its threads, its connection) is left for the program's exit to destroy out of order.
+std::weak_ptr<ITapiProvider>& InstalledProvider()
 {
-    static std::shared_ptr<ITapiProvider> provider;
+    static std::weak_ptr<ITapiProvider> provider;
     return provider;
+}
+
+// The null provider is never destroyed: a line function called while the program ends still
+// finds it.
+const std::shared_ptr<ITapiProvider>& NullProvider()
+{
+    static const auto* provider = new std::shared_ptr<ITapiProvider>(std::make_shared<TNullTapiProvider>());
+    return *provider;
 }
 
 std::shared_ptr<ITapiProvider> Provider()
 {
-    std::lock_guard<std::mutex> guard(ProviderLock());
-    auto& p = InstalledProvider();
-    if (!p)
-        p = std::make_shared<TNullTapiProvider>();
-    return p;
+    std::shared_ptr<ITapiProvider> p;
+    {
+        std::lock_guard<std::mutex> guard(ProviderLock());
+        p = InstalledProvider().lock();
+    }
+    return p ? p : NullProvider();
 }
 
 } // namespace
@@ -34,7 +45,7 @@ std::shared_ptr<ITapiProvider> Provider()
 void InstallProvider(std::shared_ptr<ITapiProvider> NewProvider)
 {
     std::lock_guard<std::mutex> guard(ProviderLock());
-    InstalledProvider() = std::move(NewProvider);
+    InstalledProvider() = NewProvider;
 }
 
 std::shared_ptr<ITapiProvider> CurrentProvider()

@@ -56,7 +56,9 @@ public:
 };
 
 // Makes Provider serve the line functions from now on; nullptr brings back the null provider.
-// Calls in progress finish with the provider they started with.
+// Calls in progress finish with the provider they started with. The installer keeps the provider:
+// installing names it without owning it, and once its last owner lets it go the null provider
+// answers again. End what uses a provider (the line driver) before letting it go.
 void InstallProvider(std::shared_ptr<ITapiProvider> Provider);
 std::shared_ptr<ITapiProvider> CurrentProvider();
 

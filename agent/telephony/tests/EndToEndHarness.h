@@ -176,6 +176,8 @@ protected:
     ccsim::TCcServer FServer;
     std::unique_ptr<ccsim::TCcTelephony> FTel;
     std::unique_ptr<TQxMasterLogger> FMaster;
+    // Last: it ends first, while the clock and the switch it may still use are there.
+    TTelephonyModule FModule;
 };
 
 } // namespace endtoend

@@ -102,6 +102,7 @@ protected:
     ixotest::FakeClock FClock;
     std::shared_ptr<tapi::TSimPbxProvider> FPbx = std::make_shared<tapi::TSimPbxProvider>(FClock);
     std::unique_ptr<TQxMasterLogger> FMaster;
+    TTelephonyModule FModule;
 };
 
 // The first index at which each server got its init request, in arrival order.

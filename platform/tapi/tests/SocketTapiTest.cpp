@@ -1,7 +1,8 @@
 // The socket provider against a telephony service serving the simulated PBX: the line functions,
 // messages and handles as the driver meets them in-process, the control commands, the addresses
-// the settings may name, and a lost service (killed mid-call, a garbage frame, an oversized
-// frame, a stalled service) reported once as a line out of service, nothing left waiting.
+// the settings may name, a lost service (killed mid-call, a garbage frame, an oversized frame, a
+// stalled service) reported once as a line out of service, nothing left waiting, and the watch
+// for its return (the back-off on a clock the test moves).
 
 #include "platform/tapi/SimPbx.h"
 #include "platform/tapi/SocketTapiProvider.h"
@@ -9,6 +10,7 @@
 #include "platform/tapi/TapiServiceAddress.h"
 #include "platform/tapi/TapiWire.h"
 
+#include "testsupport/FakeClock.h"
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include <poll.h>
@@ -341,6 +344,76 @@ TEST_F(SocketTapi, ALostServiceIsOneLineOutOfServiceAndNothingWaits)
         ASSERT_TRUE(ixotest::waitFor([&] { return FService.LineConnections() == 0; }));
         ASSERT_TRUE(ixotest::waitFor([&] { return !FPbx->IsInitialized(); }));
     }
+}
+
+// The service gone: the provider tries its socket 1 s after the loss, then after 2, 4, 8 and 16 s
+// and every 30 s, on its clock; the listener hears of the loss and of the return once each, and
+// the next initialisation connects to the service started again.
+TEST_F(SocketTapi, ALostServiceIsTriedAgainWithABackOffAndItsReturnIsToldOnce)
+{
+    ixotest::FakeClock clock;
+    const QString path = FFolder.path(QStringLiteral("restarting"));
+    auto service = std::make_unique<TTapiService>(FPbx, QStringLiteral("first"));
+    QString error;
+    ASSERT_TRUE(service->Listen(path, error)) << error.toStdString();
+    Open(path);
+    FProvider->SetClock(clock);
+    std::mutex lock;
+    QStringList heard;
+    FProvider->SetServiceListener([&](bool Available) {
+        std::lock_guard guard(lock);
+        heard << (Available ? QStringLiteral("back") : QStringLiteral("lost"));
+    });
+    auto Heard = [&] {
+        std::lock_guard guard(lock);
+        return heard;
+    };
+    // The clock set, and read twice by the watch since: it has acted on the time.
+    auto Settle = [&](std::int64_t At) {
+        clock.set(At);
+        const std::int64_t reads = clock.reads();
+        return ixotest::waitFor([&] { return clock.reads() >= reads + 2; });
+    };
+
+    service.reset();
+    ASSERT_TRUE(ixotest::waitFor([&] { return FProvider->Lost(); }));
+    EXPECT_EQ(Heard(), QStringList{QStringLiteral("lost")});
+    struct Step {
+        std::int64_t At;
+        int Tries;
+    };
+    for (const Step& st : {Step{999, 0}, Step{1000, 1}, Step{2999, 1}, Step{3000, 2}, Step{7000, 3}, Step{15000, 4},
+                           Step{31000, 5}, Step{60999, 5}, Step{61000, 6}, Step{91000, 7}}) {
+        SCOPED_TRACE(st.At);
+        ASSERT_TRUE(Settle(st.At));
+        ASSERT_TRUE(ixotest::waitFor([&] { return FProvider->ServiceProbes() >= st.Tries; }));
+        ASSERT_TRUE(Settle(st.At));
+        EXPECT_EQ(FProvider->ServiceProbes(), st.Tries);
+    }
+    EXPECT_EQ(Heard(), QStringList{QStringLiteral("lost")});
+
+    // Started again on the same socket: the next try finds it.
+    service = std::make_unique<TTapiService>(FPbx, QStringLiteral("second"));
+    ASSERT_TRUE(service->Listen(path, error)) << error.toStdString();
+    ASSERT_TRUE(Settle(120999));
+    EXPECT_EQ(Heard(), QStringList{QStringLiteral("lost")});
+    clock.set(121000);
+    ASSERT_TRUE(ixotest::waitFor([&] { return Heard().size() == 2; }));
+    EXPECT_EQ(Heard(), (QStringList{QStringLiteral("lost"), QStringLiteral("back")}));
+    EXPECT_EQ(FProvider->ServiceProbes(), 8);
+
+    // The clean-up after the loss, then a new initialisation connects.
+    EXPECT_EQ(FProvider->lineClose(FLine), 0);
+    EXPECT_EQ(FProvider->lineShutdown(FApp), 0);
+    LINEINITIALIZEEXPARAMS params{};
+    params.dwTotalSize = sizeof(params);
+    params.dwOptions = LINEINITIALIZEEXOPTION_USEEVENT;
+    DWORD devices = 0, version = 0;
+    ASSERT_EQ(FProvider->lineInitializeExA(&FApp, "test", &devices, &version, &params), 0);
+    EXPECT_FALSE(FProvider->Lost());
+    EXPECT_EQ(FProvider->ServiceName(), QStringLiteral("second"));
+    EXPECT_EQ(FProvider->lineShutdown(FApp), 0);
+    EXPECT_EQ(Heard().size(), 2);
 }
 
 TEST_F(SocketTapi, NoServiceThereIsNoDriverAndAForeignSocketIsRefused)

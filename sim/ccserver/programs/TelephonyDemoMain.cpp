@@ -36,6 +36,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     TQxMasterLogger master;
+    TTelephonyModule telephonyModule;
     ccsim::TCcServer server;
     if (!server.Listen())
         return 1;
