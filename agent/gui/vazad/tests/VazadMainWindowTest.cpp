@@ -165,8 +165,10 @@ TEST_F(VazadMainWindow, EveryActionAndTimerNameTheCodeGivesIsMade)
         EXPECT_NO_THROW(Frm->Action(n)) << n.toStdString();
     for (const QString& n : timers)
         EXPECT_NO_THROW(Frm->Timer(n)) << n.toStdString();
-    for (const auto& look : {std::function<void()>([&] { Frm->Action(QStringLiteral("actNoSuch")); }),
-                             std::function<void()>([&] { Frm->Timer(QStringLiteral("NoSuchTimer")); })}) {
+    // Names held apart from the look-ups, so that the walk above does not take them for given ones.
+    const QString noAction = QStringLiteral("actNoSuch"), noTimer = QStringLiteral("NoSuchTimer");
+    for (const auto& look : {std::function<void()>([&] { Frm->Action(noAction); }),
+                             std::function<void()>([&] { Frm->Timer(noTimer); })}) {
         try {
             look();
             ADD_FAILURE() << "an unknown name was found";
@@ -174,7 +176,7 @@ TEST_F(VazadMainWindow, EveryActionAndTimerNameTheCodeGivesIsMade)
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("NoSuch"))) << e.what();
         }
     }
-    EXPECT_EQ(Frm->FindAction(QStringLiteral("actNoSuch")), nullptr);
+    EXPECT_EQ(Frm->FindAction(noAction), nullptr);
 }
 
 // Wrap-up by the function data: a time of 0 or more starts it (clock and extend button), the
