@@ -1,4 +1,5 @@
 #include "QxCommon/LogU.h"
+#include "QxCommon/LogPartsU.h"
 
 #include "QxCommon/OSAPIU.h"
 #include "QxCommon/QxRegistryU.h"
@@ -9,17 +10,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <ctime>
 #include <iterator>
-#include <thread>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -28,26 +24,17 @@
 #include <cstring>
 #include <unistd.h>
 
-namespace {
-
 // ---------------------------------------------------------------------------------------------
-// What logging takes from the settings store and the operating-system helpers.
+// What the log's units share (LogPartsU.h).
 
-QString LocalPath(const QString& Path) { return WinPathToLocal(Path); }
+namespace qxlog {
 
-// The logging folder of the current user's settings, as a local path. Never called with a
-// logger lock held: creating a store may write settings and log.
 QString CurrentUserLogFolder()
 {
     TQxRegistry reg;
     reg.SetRootKeyRead(HKEY_CURRENT_USER);
-    return LocalPath(reg.GetLogFilePath());
+    return WinPathToLocal(reg.GetLogFilePath());
 }
-
-// A folder the logging settings may name: the Windows form "X:\..." or an absolute local path.
-bool ValidLogFolder(const QString& Path) { return TQxRegistry::ValidFileName(Path); }
-
-// ---------------------------------------------------------------------------------------------
 
 QString ExecutableBaseName()
 {
@@ -58,18 +45,7 @@ QString ExecutableBaseName()
     return QFileInfo(QString::fromLocal8Bit(buf, n)).completeBaseName();
 }
 
-QString UserName()
-{
-    struct passwd pw;
-    struct passwd* result = nullptr;
-    char buf[1024];
-    if (::getpwuid_r(::getuid(), &pw, buf, sizeof(buf), &result) == 0 && result)
-        return QString::fromLocal8Bit(result->pw_name);
-    return qEnvironmentVariable("USER");
-}
-
-// A name that comes from outside (the agent's or the system user's name) becomes part of a file
-// name: nothing in it may leave the log folder or be unusable in a file name.
+// Nothing in the name may leave the log folder or be unusable in a file name.
 QString SafeNamePart(const QString& Name)
 {
     static const QString bad = QStringLiteral("/\\:*?\"<>|");
@@ -78,6 +54,30 @@ QString SafeNamePart(const QString& Name)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F || bad.contains(c))
             c = QLatin1Char('_');
     return r;
+}
+
+} // namespace qxlog
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// What logging takes from the settings store and the operating-system helpers.
+
+QString LocalPath(const QString& Path) { return WinPathToLocal(Path); }
+
+// A folder the logging settings may name: the Windows form "X:\..." or an absolute local path.
+bool ValidLogFolder(const QString& Path) { return TQxRegistry::ValidFileName(Path); }
+
+// ---------------------------------------------------------------------------------------------
+
+QString UserName()
+{
+    struct passwd pw;
+    struct passwd* result = nullptr;
+    char buf[1024];
+    if (::getpwuid_r(::getuid(), &pw, buf, sizeof(buf), &result) == 0 && result)
+        return QString::fromLocal8Bit(result->pw_name);
+    return qEnvironmentVariable("USER");
 }
 
 QString JoinPath(const QString& Folder, const QString& Name)
@@ -370,153 +370,6 @@ const QString HashLine = QString(61, QLatin1Char('#'));
 constexpr std::size_t MaxHistoryLines = 10;
 constexpr double FiveMinutes = 5.0 / (24 * 60);
 
-// ---------------------------------------------------------------------------------------------
-// The side file: a small INI file of one section.
-
-bool IsSection(const QString& Line, QString* Name = nullptr)
-{
-    const QString t = Line.trimmed();
-    if (t.size() < 2 || !t.startsWith(QLatin1Char('[')) || !t.endsWith(QLatin1Char(']')))
-        return false;
-    if (Name)
-        *Name = t.mid(1, t.size() - 2).trimmed();
-    return true;
-}
-
-QStringList ReadIniLines(const QString& FileName)
-{
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray data = f.readAll();
-    if (data.startsWith("\xEF\xBB\xBF"))
-        data.remove(0, 3);
-    QStringList lines = QString::fromUtf8(data).split(QLatin1Char('\n'));
-    for (QString& l : lines)
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
-    while (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-bool WriteIniLines(const QString& FileName, const QStringList& Lines)
-{
-    QSaveFile f(FileName);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QByteArray out;
-    for (const QString& l : Lines) {
-        out += l.toUtf8();
-        out += "\r\n";
-    }
-    f.write(out);
-    return f.commit();
-}
-
-QString IniRead(const QString& FileName, const QString& Section, const QString& Key,
-                const QString& Default)
-{
-    bool inSection = false;
-    for (const QString& l : ReadIniLines(FileName)) {
-        QString name;
-        if (IsSection(l, &name)) {
-            inSection = name.compare(Section, Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        if (!inSection)
-            continue;
-        const qsizetype eq = l.indexOf(QLatin1Char('='));
-        if (eq > 0 && l.left(eq).trimmed().compare(Key, Qt::CaseInsensitive) == 0)
-            return l.mid(eq + 1).trimmed();
-    }
-    return Default;
-}
-
-void IniWrite(const QString& FileName, const QString& Section, const QString& Key,
-              const QString& Value)
-{
-    QStringList lines = ReadIniLines(FileName);
-    qsizetype sectionAt = -1;
-    qsizetype insertAt = -1;
-    bool inSection = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QString name;
-        if (IsSection(lines.at(i), &name)) {
-            if (inSection)
-                break;
-            inSection = name.compare(Section, Qt::CaseInsensitive) == 0;
-            if (inSection)
-                sectionAt = insertAt = i + 1;
-            continue;
-        }
-        if (!inSection)
-            continue;
-        if (!lines.at(i).trimmed().isEmpty())
-            insertAt = i + 1;
-        const qsizetype eq = lines.at(i).indexOf(QLatin1Char('='));
-        if (eq > 0 && lines.at(i).left(eq).trimmed().compare(Key, Qt::CaseInsensitive) == 0) {
-            lines[i] = Key + QLatin1Char('=') + Value;
-            WriteIniLines(FileName, lines);
-            return;
-        }
-    }
-    if (sectionAt < 0) {
-        lines << QLatin1Char('[') + Section + QLatin1Char(']');
-        insertAt = lines.size();
-    }
-    lines.insert(insertAt, Key + QLatin1Char('=') + Value);
-    WriteIniLines(FileName, lines);
-}
-
-void IniEraseSection(const QString& FileName, const QString& Section)
-{
-    QStringList lines = ReadIniLines(FileName);
-    QStringList kept;
-    bool inSection = false;
-    for (const QString& l : lines) {
-        QString name;
-        if (IsSection(l, &name))
-            inSection = name.compare(Section, Qt::CaseInsensitive) == 0;
-        if (!inSection)
-            kept << l;
-    }
-    if (kept.size() != lines.size())
-        WriteIniLines(FileName, kept);
-}
-
-// ---------------------------------------------------------------------------------------------
-
-std::atomic<TQxMasterLogger*> GMaster{nullptr};
-
-int SyslogPriority(quint16 EventType)
-{
-    switch (EventType) {
-    case 0x0001: return LOG_ERR;     // error
-    case 0x0002: return LOG_WARNING; // warning
-    case 0x0010: return LOG_NOTICE;  // audit failure
-    default: return LOG_INFO;        // information, audit success
-    }
-}
-
-QList<quint32> LiveThreadIds(bool* Ok)
-{
-    QList<quint32> ids;
-    DIR* d = ::opendir("/proc/self/task");
-    *Ok = d != nullptr;
-    if (!d)
-        return ids;
-    while (dirent* e = ::readdir(d)) {
-        bool ok = false;
-        const quint32 id = QByteArray(e->d_name).toUInt(&ok);
-        if (ok)
-            ids << id;
-    }
-    ::closedir(d);
-    return ids;
-}
-
 } // namespace
 
 // =============================================================================================
@@ -560,12 +413,12 @@ TQxLogger::TQxLogger(const QString& ModuleName, TQxMasterLogger* Master)
     FFileNumFormat = QStringLiteral("%0.2d");
 
     try {
-        const QString app = FMaster ? FMaster->ApplicationName() : ExecutableBaseName();
-        const QString user = SafeNamePart(UserName());
+        const QString app = FMaster ? FMaster->ApplicationName() : qxlog::ExecutableBaseName();
+        const QString user = qxlog::SafeNamePart(UserName());
         const QString name = FModule.isEmpty()
             ? app + QStringLiteral("Ixo_") + user + QStringLiteral(".log")
             : app + QLatin1Char('_') + user + QLatin1Char('_') + FModule + QStringLiteral(".log");
-        FCrashDumpFileName = JoinPath(CurrentUserLogFolder(), name);
+        FCrashDumpFileName = JoinPath(qxlog::CurrentUserLogFolder(), name);
         FCrashDumpFile = CreateEmptyFile(FCrashDumpFileName);
         if (FCrashDumpFile >= 0)
             WriteAll(FCrashDumpFile, (HeaderBlock() + CRLF).toUtf8());
@@ -939,8 +792,8 @@ void TQxLogger::Trace(const QString& Module, const QString& FunctionName,
 
 QString TQxLogger::AgentFilePrefix() const
 {
-    const QString app = FMaster ? FMaster->ApplicationName() : ExecutableBaseName();
-    const QString agent = SafeNamePart(FMaster ? FMaster->Vazad() : QString());
+    const QString app = FMaster ? FMaster->ApplicationName() : qxlog::ExecutableBaseName();
+    const QString agent = qxlog::SafeNamePart(FMaster ? FMaster->Vazad() : QString());
     return app + QLatin1Char('_') + agent + QLatin1Char('_');
 }
 
@@ -1010,8 +863,8 @@ void TQxLogger::Rotate()
     if (fd >= 0)
         ::close(fd);
     const QFileInfo next(FFileName);
-    IniWrite(JoinPath(next.path(), SideFileName()), QStringLiteral("DEBUG"),
-             QStringLiteral("Logfilename") + FModule, next.fileName());
+    qxlog::IniWrite(JoinPath(next.path(), SideFileName()), QStringLiteral("DEBUG"),
+                    QStringLiteral("Logfilename") + FModule, next.fileName());
     FFileSize = 0;
 }
 
@@ -1032,10 +885,10 @@ QString TQxLogger::NameOfLogFile(int FileCount, int FileSize, const QString& Pat
         }
         const QString key = QStringLiteral("Logfilename") + FModule;
         const QString section = QStringLiteral("DEBUG");
-        QString name = IniRead(sideFile, section, key, QStringLiteral("NONE"));
+        QString name = qxlog::IniRead(sideFile, section, key, QStringLiteral("NONE"));
         if (name != QLatin1StringView("NONE")
             && (!IsOwnLogFileName(name) || !QFileInfo::exists(JoinPath(folder, name)))) {
-            IniEraseSection(sideFile, section);
+            qxlog::IniEraseSection(sideFile, section);
             name = QStringLiteral("NONE");
         }
         if (name == QLatin1StringView("NONE")) {
@@ -1046,7 +899,7 @@ QString TQxLogger::NameOfLogFile(int FileCount, int FileSize, const QString& Pat
                                              QLatin1Char('0'))
                 + QStringLiteral(".log");
         }
-        IniWrite(sideFile, section, key, name);
+        qxlog::IniWrite(sideFile, section, key, name);
         return JoinPath(folder, name);
     } catch (...) {
         return QString();
@@ -1113,7 +966,7 @@ bool TQxLogger::InitLogToFile(const QString& Loglevel, int FileCount, int FileSi
     } catch (...) {
         if (FMaster)
             FMaster->SetLoglevel(LOG_LVL_NONE);
-        TQxMasterLogger::WriteToEventLog(FMaster ? FMaster->ApplicationName() : ExecutableBaseName(),
+        TQxMasterLogger::WriteToEventLog(FMaster ? FMaster->ApplicationName() : qxlog::ExecutableBaseName(),
                                          TQxMasterLogger::EventLogFailed,
                                          TQxMasterLogger::EVENTLOG_ERROR_TYPE, {FFileName, Path});
         result = false;
@@ -1209,405 +1062,4 @@ QString TQxLogger::CrashDumpFileName() const
 {
     std::lock_guard lock(FLogCS);
     return FCrashDumpFileName;
-}
-
-// =============================================================================================
-// TQxMasterLogger
-
-TQxMasterLogger::TQxMasterLogger(const QString& ApplicationName)
-    : FApplicationName(ApplicationName.isEmpty() ? ExecutableBaseName() : ApplicationName)
-{
-    TQxMasterLogger* expected = nullptr;
-    GMaster.compare_exchange_strong(expected, this);
-}
-
-TQxMasterLogger::~TQxMasterLogger()
-{
-    const quint32 self = CurrentThreadId();
-    try {
-        WaitForThreads();
-
-        std::vector<std::pair<std::shared_ptr<TQxLogger>, quint32>> others;
-        {
-            std::shared_lock lock(FLogCS);
-            for (auto it = FLogs.rbegin(); it != FLogs.rend(); ++it) {
-                std::vector<quint32> ids;
-                {
-                    std::lock_guard tl((*it)->FThreadsCS);
-                    ids = (*it)->FThreads;
-                }
-                for (auto id = ids.rbegin(); id != ids.rend(); ++id)
-                    if (*id != self)
-                        others.emplace_back(*it, *id);
-            }
-        }
-        for (auto& [log, id] : others)
-            log->RemoveThreadFromLog(id);
-
-        {
-            std::lock_guard ini(FIniCS);
-            if (FIniTextFileCreated && FIniTextFile >= 0) {
-                ::close(FIniTextFile);
-                FIniTextFile = -1;
-                QFile::remove(FIniFileName);
-            }
-        }
-
-        if (auto log = MyLogShared())
-            log->Debug(QStringLiteral("Releasing Self from log:"));
-        RemoveThreadFromLog(self);
-    } catch (...) {
-    }
-
-    std::vector<std::shared_ptr<TQxLogger>> logs;
-    {
-        std::unique_lock lock(FLogCS);
-        logs.swap(FLogs);
-    }
-    // A statement still in flight on a thread the wait gave up on may outlive this object.
-    for (const auto& log : logs) {
-        std::lock_guard lock(log->FLogCS);
-        log->FMaster = nullptr;
-    }
-    logs.clear();
-
-    TQxMasterLogger* expected = this;
-    GMaster.compare_exchange_strong(expected, nullptr);
-}
-
-quint32 TQxMasterLogger::CurrentThreadId()
-{
-    thread_local const quint32 id = quint32(::gettid());
-    return id;
-}
-
-std::shared_ptr<TQxLogger> TQxMasterLogger::FindLog(quint32 ThreadId) const
-{
-    std::shared_lock lock(FLogCS);
-    for (auto it = FLogs.rbegin(); it != FLogs.rend(); ++it)
-        if ((*it)->IsUsedByThread(ThreadId))
-            return *it;
-    return nullptr;
-}
-
-TQxLogger* TQxMasterLogger::CreateLog(const QString& ModuleName)
-{
-    if (auto existing = FindLog(CurrentThreadId()))
-        return existing.get();
-    // Built outside the lock: creating a log reads settings, and whatever that logs looks up
-    // logs again.
-    auto log = std::make_shared<TQxLogger>(ModuleName, this);
-    std::unique_lock lock(FLogCS);
-    FLogs.push_back(log);
-    return log.get();
-}
-
-TQxLogger* TQxMasterLogger::MyLog() const
-{
-    return FindLog(CurrentThreadId()).get();
-}
-
-std::shared_ptr<TQxLogger> TQxMasterLogger::MyLogShared() const
-{
-    return FindLog(CurrentThreadId());
-}
-
-void TQxMasterLogger::AddThreadToLog(quint32 ParentThreadId)
-{
-    std::shared_lock lock(FLogCS);
-    for (auto it = FLogs.rbegin(); it != FLogs.rend(); ++it)
-        if ((*it)->IsUsedByThread(ParentThreadId)) {
-            (*it)->AddThreadToLog(CurrentThreadId());
-            return;
-        }
-}
-
-void TQxMasterLogger::RemoveThreadFromLog(quint32 ThreadID)
-{
-    std::shared_ptr<TQxLogger> freed;
-    {
-        std::unique_lock lock(FLogCS);
-        for (auto it = FLogs.rbegin(); it != FLogs.rend(); ++it) {
-            if (!(*it)->IsUsedByThread(ThreadID))
-                continue;
-            (*it)->RemoveThreadFromLog(ThreadID);
-            if ((*it)->ThreadCount() == 0) {
-                freed = *it;
-                FLogs.erase(std::next(it).base());
-            }
-            break;
-        }
-    }
-    // The log goes (writing its closing lines) once no writer holds it any more.
-}
-
-void TQxMasterLogger::RemoveThreadFromLog()
-{
-    RemoveThreadFromLog(CurrentThreadId());
-}
-
-int TQxMasterLogger::LogCount() const
-{
-    std::shared_lock lock(FLogCS);
-    return int(FLogs.size());
-}
-
-QString TQxMasterLogger::Vazad() const
-{
-    std::lock_guard lock(FIniCS);
-    return FAgent;
-}
-
-void TQxMasterLogger::SetVazad(const QString& Value)
-{
-    std::lock_guard lock(FIniCS);
-    FAgent = Value;
-}
-
-bool TQxMasterLogger::InitIniFile(const QString& FileName)
-{
-    try {
-        std::lock_guard lock(FIniCS);
-        if (FIniTextFile >= 0 && FIniFileName == FileName) {
-            SetWriteLog(true);
-            return true;
-        }
-        if (FIniTextFile >= 0) {
-            // Another agent's files: the earlier marker is no longer in use.
-            ::close(FIniTextFile);
-            FIniTextFile = -1;
-            QFile::remove(FIniFileName);
-        }
-        FIniFileName = FileName;
-        const QByteArray path = QFile::encodeName(FileName);
-        FIniTextFile = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-        SetWriteLog(true);
-        FIniTextFileCreated = true;
-        return true;
-    } catch (...) {
-        SetWriteLog(false);
-        return false;
-    }
-}
-
-void TQxMasterLogger::WriteToLog(const QString& Module, TLogLevel MsgType, const QString& Msg)
-{
-    if (!WriteLog())
-        return;
-    const auto log = MyLogShared();
-    if (!log)
-        return;
-    TLogType type;
-    switch (Loglevel()) {
-    case LOG_LVL_ERROR:
-        if (MsgType == LOG_LVL_ERROR)
-            type = TLogType::Error;
-        else if (MsgType == LOG_LVL_INFO)
-            type = TLogType::Debug;
-        else
-            return;
-        break;
-    case LOG_LVL_DEBUG:
-        if (MsgType == LOG_LVL_ERROR)
-            type = TLogType::Error;
-        else if (MsgType == LOG_LVL_WARNING || MsgType == LOG_LVL_TRACE || MsgType == LOG_LVL_INFO)
-            type = TLogType::Debug;
-        else
-            return;
-        break;
-    default:
-        return;
-    }
-    log->Log(type, Module, QStringLiteral("TLog.WriteToLog"), Msg, {QString()});
-}
-
-void TQxMasterLogger::WriteToEventLog(const QString& Application, quint32 Event,
-                                      quint16 EventType, const QStringList& Info)
-{
-    try {
-        // openlog's identity is process-wide.
-        static std::mutex cs;
-        std::lock_guard lock(cs);
-        const QByteArray ident = Application.toUtf8();
-        const QByteArray text = (QStringLiteral("event 0x")
-                                 + QStringLiteral("%1").arg(Event, 8, 16, QLatin1Char('0')).toUpper()
-                                 + QStringLiteral(": ") + Info.join(QStringLiteral("; ")))
-                                    .toUtf8();
-        ::openlog(ident.constData(), LOG_PID, LOG_USER);
-        ::syslog(SyslogPriority(EventType), "%s", text.constData());
-        ::closelog();
-    } catch (...) {
-    }
-}
-
-void TQxMasterLogger::ReadOldLogFiles(int MaxAgeHours, qint64 MaxFileSize, const QString& Vazad,
-                                      const QStringList& Modules, QString& Folder,
-                                      std::vector<TOldLogFile>& Files, QStringList& TooLarge)
-{
-    const QString folder = CurrentUserLogFolder();
-    Folder = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    const QString module = ClassName();
-    const QString function = QStringLiteral("ReadOldLogFiles");
-    const QDateTime limit = QDateTime::currentDateTime().addSecs(-qint64(MaxAgeHours) * 3600);
-    const QDir dir(Folder);
-    const QStringList all = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    auto timeText = [](const QDateTime& t) {
-        return QLocale::system().toString(t, QLocale::ShortFormat);
-    };
-
-    for (const QString& m : Modules) {
-        const QString prefix = ApplicationName() + QLatin1Char('_') + SafeNamePart(Vazad)
-            + QLatin1Char('_') + m + QLatin1Char('_');
-        for (const QString& name : all) {
-            if (!name.startsWith(prefix) || !name.endsWith(QLatin1StringView(".log")))
-                continue;
-            const QFileInfo fi(dir.filePath(name));
-            const QDateTime modified = fi.lastModified();
-            const qint64 size = fi.size();
-            if (modified <= limit) {
-                ::Log(TLogType::Debug, module, function,
-                      QStringLiteral("Not adding file - date <= now - MaxAgeHours/24 for ") + name,
-                      {timeText(modified) + QStringLiteral(" <= ") + timeText(limit)});
-                continue;
-            }
-            if (MaxFileSize < size) {
-                ::Log(TLogType::Debug, module, function,
-                      QStringLiteral("Not adding file - Size > MaxFileSize for ") + name,
-                      {QString::number(size) + QStringLiteral(" > ") + QString::number(MaxFileSize)});
-                TooLarge << name + QStringLiteral(" (") + QString::number(size)
-                        + QStringLiteral(" bytes)");
-                continue;
-            }
-            TOldLogFile file;
-            file.FileName = Folder + name;
-            file.Size = size;
-            {
-                // Read while the module's log writes nothing into it.
-                std::shared_lock lock(FLogCS);
-                std::vector<std::unique_lock<std::recursive_mutex>> held;
-                for (const auto& log : FLogs)
-                    if (log->FModule == m)
-                        held.emplace_back(log->FLogCS);
-                QFile f(fi.filePath());
-                if (!f.open(QIODevice::ReadOnly))
-                    throw Exception(QStringLiteral("Cannot open file \"%1\". %2")
-                                        .arg(fi.filePath(), f.errorString()));
-                QByteArray data = f.readAll();
-                if (data.startsWith("\xEF\xBB\xBF"))
-                    data.remove(0, 3);
-                const QString text = QString::fromUtf8(data);
-                qsizetype start = 0;
-                for (qsizetype i = 0; i < text.size(); ++i) {
-                    const QChar c = text.at(i);
-                    if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-                        continue;
-                    file.Lines << text.mid(start, i - start);
-                    if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-                        ++i;
-                    start = i + 1;
-                }
-                if (start < text.size())
-                    file.Lines << text.mid(start);
-            }
-            Files.push_back(std::move(file));
-            ::Log(TLogType::Debug, module, function, QStringLiteral("Adding file ") + name,
-                  {QString::number(size) + QStringLiteral(" bytes, date: ") + timeText(modified)});
-        }
-    }
-}
-
-void TQxMasterLogger::WaitForThreads()
-{
-    const quint32 self = CurrentThreadId();
-    QString previous;
-    for (int n = 10; n >= 1; --n) {
-        bool snapshotOk = false;
-        const QList<quint32> live = LiveThreadIds(&snapshotOk);
-        QStringList alive;
-        std::vector<std::pair<std::shared_ptr<TQxLogger>, quint32>> dead;
-        {
-            std::shared_lock lock(FLogCS);
-            for (const auto& log : FLogs) {
-                std::vector<quint32> ids;
-                {
-                    std::lock_guard tl(log->FThreadsCS);
-                    ids = log->FThreads;
-                }
-                for (quint32 id : ids) {
-                    if (id == self)
-                        continue;
-                    if (!snapshotOk)
-                        continue;
-                    if (live.contains(id))
-                        alive << QString::number(id);
-                    else
-                        dead.emplace_back(log, id);
-                }
-            }
-        }
-        const auto mine = MyLogShared();
-        for (auto& [log, id] : dead) {
-            if (mine)
-                mine->Debug(QStringLiteral("Thread %1 is dead:").arg(id));
-            log->RemoveThreadFromLog(id);
-        }
-        if (alive.isEmpty())
-            return;
-        const QString list = alive.join(QStringLiteral(", "));
-        if (mine) {
-            const QString count = QStringLiteral("%1").arg(n, 2);
-            if (list != previous)
-                mine->Debug(count + QStringLiteral("... (Waiting for threads: ") + list
-                            + QLatin1Char(')'));
-            else
-                mine->Debug(count + QStringLiteral("..."));
-        }
-        previous = list;
-        std::this_thread::sleep_for(std::chrono::milliseconds(FShutdownPassDelayMs));
-    }
-}
-
-// =============================================================================================
-
-TQxMasterLogger* MasterLogger()
-{
-    return GMaster.load(std::memory_order_acquire);
-}
-
-TQxLogger* MyLog()
-{
-    TQxMasterLogger* m = MasterLogger();
-    return m ? m->MyLog() : nullptr;
-}
-
-void Log(TLogType Level, const QString& Module, const QString& FunctionName,
-         const QString& Description, const QStringList& Params, int MaxLength, int KeepLength)
-{
-    TQxMasterLogger* m = MasterLogger();
-    if (!m)
-        return;
-    if (const auto log = m->MyLogShared())
-        log->LogAgent(Level, Module, FunctionName, QString(), QString(), Description, Params,
-                      MaxLength, KeepLength);
-}
-
-void LogAgent(TLogType Level, const QString& Module, const QString& FunctionName,
-              const QString& ContactId1, const QString& ContactId2, const QString& Description,
-              const QStringList& Params, int MaxLength, int KeepLength)
-{
-    TQxMasterLogger* m = MasterLogger();
-    if (!m)
-        return;
-    if (const auto log = m->MyLogShared())
-        log->LogAgent(Level, Module, FunctionName, ContactId1, ContactId2, Description, Params,
-                      MaxLength, KeepLength);
-}
-
-void SetLogHeader(TQxLogger* Log, const QString& Name, const QString& Value)
-{
-    if (!Log)
-        throw Exception(QStringLiteral("Trying to set header (Name=%1, Value=%2) in an unassigned "
-                                       "TQxLogger object")
-                            .arg(Name, Value));
-    Log->SetHeader(Name, Value);
 }

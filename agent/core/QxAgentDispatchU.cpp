@@ -17,6 +17,9 @@
 #include "QxCommon/LogU.h"
 #include "QxCommon/SysUtilsU.h"
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 const QString ProductName = QStringLiteral("Ixo Vazad");
@@ -81,6 +84,10 @@ public:
     void ExtendedUserInfo(const MExtendedUserInfo& Msg);
     void FutureActivities(const MFutureActivities& Msg);
 
+    // The dispatch of HandleOneMsg: its rows and what a row works with.
+    struct TCall;
+    static const std::vector<std::function<bool(TCall&)>>& Table();
+
     IMainFrm& Main() const { return *A.FFacades.MainFrm; }
     IAutomationPort* Automation() const { return A.FFacades.Automation; }
     void Inform(const QString& Caption, const QString& Text, int Flags)
@@ -133,162 +140,208 @@ void TQxAgent::HandleInitialStateMessages()
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// The dispatch table: a row a message class, in the order the rows are tried. A row takes a
+// message of its class or of a class derived from it; the first row that takes it handles it, and
+// a message no row takes is only logged as received. A row that keeps the message (a state held
+// for the replay, an automation request) takes it out of the call.
+
+struct TQxAgentDispatch::TCall {
+    TQxAgent& A;
+    TQxAgentDispatch& D;
+    IMainFrm& Main;
+    std::unique_ptr<TQxMessage>& Msg;
+    bool Replayed; // the replay of early states handed it over
+};
+
+namespace {
+
+const QString HandleOneMsgName = QStringLiteral("HandleOneMsg");
+
+// A row: false when the message is not of the row's class.
+using TDispatchRow = std::function<bool(TQxAgentDispatch::TCall&)>;
+
+template <class M>
+TDispatchRow On(std::function<void(TQxAgentDispatch::TCall&, M&)> Handle)
+{
+    return [Handle = std::move(Handle)](TQxAgentDispatch::TCall& C) {
+        M* m = dynamic_cast<M*>(C.Msg.get());
+        if (m)
+            Handle(C, *m);
+        return m != nullptr;
+    };
+}
+
+} // namespace
+
+const std::vector<TDispatchRow>& TQxAgentDispatch::Table()
+{
+    using C = TQxAgentDispatch::TCall;
+    const QString& fn = HandleOneMsgName;
+    static const std::vector<TDispatchRow> rows = {
+        On<MState>([](C& c, MState& state) {
+            // Kept until the main window is ready; one arriving while kept ones await replay (or
+            // during the replay itself) queues behind them, so the order holds.
+            TQxAgent& a = c.A;
+            if (!c.Main.Initialized() || (!c.Replayed && (a.FReplayActive || !a.FInitialStateMsgList.empty()))) {
+                a.FInitialStateMsgList.push_back(std::move(c.Msg));
+                return;
+            }
+            c.D.HandleStateMsg(state);
+        }),
+        On<MEvent>([fn](C& c, MEvent& ev) { c.A.LogDebug(fn, QStringLiteral("MEvent received"), {ev.Funct()}); }),
+        On<MOpFailed>([fn](C& c, MOpFailed& failed) {
+            c.A.HandleOpFailedMsg(failed);
+            if (IAutomationPort* automation = c.A.FFacades.Automation) {
+                const QStringList params = {QStringLiteral("Function: ") + failed.Funct(),
+                                            QStringLiteral("Reason: ") + failed.Reason()};
+                c.A.LogDebug(fn, QStringLiteral("Active X: Sending Operation failed message"), params);
+                automation->DoOperationFailed(failed.Funct(), failed.Reason());
+                c.A.LogDebug(QStringLiteral("HandleStateMsg"), QStringLiteral("Active X: Reply on Operation failed message"),
+                             params);
+            }
+        }),
+        On<MUnregister>([](C& c, MUnregister& unreg) {
+            if (c.A.FFacades.Automation)
+                c.A.FFacades.Automation->DoUnregister(unreg.Reason());
+            c.D.HandleUnregisterMsg(unreg);
+        }),
+        On<MDestroyObject>([](C&, MDestroyObject& destroy) { destroy.FreeObj(); }),
+        On<MUserMessage>([](C& c, MUserMessage& user) { c.D.HandleUserMessage(user); }),
+        On<MUserMessageRead>([](C& c, MUserMessageRead& read) {
+            if (c.A.FAgentUser)
+                c.A.FAgentUser->AddConversationEntry(
+                    QStringLiteral("system"), read.ReadByAgentName(), read.DisplayName(), QStringLiteral("agent"),
+                    QStringLiteral("Message was read by %1").arg(read.FirstName() + QLatin1Char(' ') + read.LastName()),
+                    false, true);
+        }),
+        On<MForcedDomainStatus>([](C& c, MForcedDomainStatus& forced) { c.D.HandleForcedDomainStatus(forced); }),
+        On<MDialerAgentBorrowed>([](C& c, MDialerAgentBorrowed& borrowed) {
+            // A service the agent does not know passes its own name.
+            QString guiName = borrowed.ServiceName();
+            if (c.A.FServices)
+                if (auto* s = c.A.FServices->GetByDBName(borrowed.ServiceName()))
+                    guiName = s->GuiName();
+            c.Main.DialerAgentBorrowed(borrowed.ServiceName(), guiName);
+        }),
+        On<MDialerAgentReturned>([](C& c, MDialerAgentReturned& returned) {
+            c.Main.DialerAgentReturned(returned.DomainName(), returned.DomainGuiName());
+        }),
+        On<MShowLoginMsg>([](C& c, MShowLoginMsg&) { c.A.ShowLoginMessages(); }),
+        On<MLogoutStatus>([](C& c, MLogoutStatus& logout) {
+            c.Main.SetLogoutStatus(logout.Result());
+            c.A.LogDebug(QStringLiteral("HandleLogoutStatusMsg"), QStringLiteral("Logout status is: "), {logout.Result()});
+            c.Main.Close();
+        }),
+        On<TProtocolErrorMsg>([fn](C& c, TProtocolErrorMsg&) {
+            if (c.Main.LostConnectionIndication()) {
+                c.A.LogError(fn, QStringLiteral("Protocol error when connection already broken"));
+            } else {
+                if (c.A.FAgentUser)
+                    c.A.FAgentUser->SetConnected(false);
+                winmsg::PostMessage(c.Main.Handle(), winmsg::WM_QXSHUTDOWN, 1, 0);
+                c.A.LogError(fn, QStringLiteral("Protocol error"));
+            }
+        }),
+        On<TConnectionBrokenMsg>([fn](C& c, TConnectionBrokenMsg& broken) {
+            const QStringList params = {broken.Result, QString::number(broken.ErrorCode)};
+            if (c.Main.LostConnectionIndication()) {
+                c.A.LogDebug(fn, QStringLiteral("TConnectionBrokenMsg when connection already broken"), params);
+            } else {
+                if (c.A.FAgentUser)
+                    c.A.FAgentUser->SetConnected(false);
+                winmsg::PostMessage(c.Main.Handle(), winmsg::WM_QXSHUTDOWN, 0, 0);
+                c.A.LogError(fn, QStringLiteral("Connection broken"), params);
+            }
+        }),
+        On<MVistrelFail>([](C& c, MVistrelFail& vf) {
+            if (const QString t = TQxAgent::VistrelErrorText(vf.ErrorCode); !t.isEmpty())
+                c.D.Inform(QString(), t, 0);
+        }),
+        On<MVistrelInitFail>([](C& c, MVistrelInitFail& vif) {
+            if (const QString t = TQxAgent::VistrelErrorText(vif.ErrorCode); !t.isEmpty())
+                c.D.Inform(QString(), t, 0);
+        }),
+        On<MAnnounceContact>([](C& c, MAnnounceContact& announce) {
+            c.Main.AnnounceContact(announce.Domain(), announce.ExtractContact());
+        }),
+        On<MRemoveContactFromDomain>([](C& c, MRemoveContactFromDomain& remove) {
+            c.Main.RemoveContactFromDomain(remove.Domain(), remove.ContactId());
+        }),
+        On<MContactDeliveryFailed>(
+            [](C& c, MContactDeliveryFailed& delivery) { c.Main.ContactDeliveryFailed(delivery.ContactId()); }),
+        On<MServiceDomainStatus>([](C& c, MServiceDomainStatus& sds) { c.Main.ServiceDomainStatus(sds); }),
+        On<MDeleteEmailsStatus>([](C& c, MDeleteEmailsStatus& des) { c.Main.IVCloseEmailStatus(des); }),
+        On<MAnnounceVIPContact>([](C& c, MAnnounceVIPContact& vip) {
+            c.Main.AnnounceVIPContact(vip.DomainName(), vip.DomainDistribution(), vip.AnnounceType(), vip.Announce(),
+                                      vip.Count());
+        }),
+        On<MPlaceInQueueStatus>([](C& c, MPlaceInQueueStatus& piq) {
+            if (!piq.AgentName().isEmpty())
+                c.Main.UpdateUnifinderWithPlaceInQueueStatus(piq.AgentName(), piq.AgentsNonPaused(),
+                                                             piq.EstimatedQPos(), piq.TrendValueQTime());
+        }),
+        On<MContactDataKeyChanged>(
+            [](C& c, MContactDataKeyChanged& keyChanged) { c.D.HandleContactDataKeyChanged(keyChanged); }),
+        On<MCampInfo>([](C& c, MCampInfo& camp) { c.Main.UpdateCampInfo(camp); }),
+        On<MDeliverMail>([](C& c, MDeliverMail& mail) { c.Main.UpdateMailDeliveryProgress(mail); }),
+        On<MDeliverChatEntry>([](C& c, MDeliverChatEntry& chat) {
+            for (int i = 0; i < chat.EntryCount(); ++i)
+                if (auto* entry = dynamic_cast<TChatEntry*>(chat.EntryList().Objects(i)))
+                    c.Main.UpdateChatWithNewEntry(static_cast<int>(chat.ContactID()), *entry);
+        }),
+        On<MDeliverChatPenStatus>([](C& c, MDeliverChatPenStatus& pen) {
+            c.Main.UpdateChatPenStatus(static_cast<int>(pen.ContactID()), pen.IsTyping());
+        }),
+        On<MExtendedUserInfo>([](C& c, MExtendedUserInfo& ext) { c.D.ExtendedUserInfo(ext); }),
+        On<MLineStatus>([](C& c, MLineStatus& line) { c.Main.UpdateLineStatus(line); }),
+        On<MSearchResult>([](C& c, MSearchResult& search) { c.Main.UpdateSearchResult(search); }),
+        On<MQueueInfo>([](C& c, MQueueInfo& queue) { c.Main.UpdateQueueInfo(queue); }),
+        On<MInquiryAgentInfo>([](C& c, MInquiryAgentInfo& inquiry) { c.Main.UpdateInquiryAgentInfo(inquiry); }),
+        On<MUserPresence>([](C& c, MUserPresence& presence) { c.Main.UpdateUserPresence(presence); }),
+        On<MDeliverDataSrv>([](C& c, MDeliverDataSrv& deliver) { c.A.HandleDeliverData(deliver); }),
+        On<MGetDataSrv>([](C& c, MGetDataSrv& get) { c.A.HandleGetData(get); }),
+        On<MFutureActivities>([](C& c, MFutureActivities& future) { c.D.FutureActivities(future); }),
+        On<MOperatorMessages>([](C& c, MOperatorMessages& opm) { c.D.OperatorMessages(opm); }),
+        On<MSpellCheckResult>([](C& c, MSpellCheckResult& spell) {
+            QStringList suggestions;
+            if (spell.Suggestions())
+                for (int i = 0; i < spell.Suggestions()->Count(); ++i)
+                    suggestions << spell.Suggestions()->Strings(i);
+            c.Main.AddSpellCheckResult(spell.Word(), suggestions);
+        }),
+        On<MucPresenceTypes>([](C& c, MucPresenceTypes& uc) {
+            if (c.A.FAgentUser)
+                c.A.FAgentUser->HandleUcPresenceTypes(uc);
+        }),
+        // The handler only reads the result; it is freed after.
+        On<MSpResult>([](C& c, MSpResult& sp) { c.A.FStoredProcedureHandler->HandleReply(sp); }),
+        On<TCOMMsg>([fn](C& c, TCOMMsg& com) {
+            if (c.A.FFacades.Automation) {
+                c.A.FFacades.Automation->HandleCOMMsg(std::move(c.Msg));
+                return;
+            }
+            c.A.LogError(fn, QStringLiteral("unknown message"), {com.ClassName()});
+        }),
+    };
+    return rows;
+}
+
 void TQxAgent::HandleOneMsg(std::unique_ptr<TQxMessage> Msg)
 {
     if (!Msg)
         return;
     TQxAgentDispatch d(*this);
-    IMainFrm& main = *FFacades.MainFrm;
-    const QString fn = QStringLiteral("HandleOneMsg");
-    LogDebug(fn, QStringLiteral("Msg Received"), {Msg->ClassName()});
-    TQxMessage* m = Msg.get();
+    LogDebug(HandleOneMsgName, QStringLiteral("Msg Received"), {Msg->ClassName()});
     // Only the message the replay hands over counts as replayed, not one its handling brings.
     const bool replayed = FReplaying;
     FReplaying = false;
-
-    if (auto* state = dynamic_cast<MState*>(m)) {
-        // Kept until the main window is ready; one arriving while kept ones await replay (or
-        // during the replay itself) queues behind them, so the order holds.
-        if (!main.Initialized() || (!replayed && (FReplayActive || !FInitialStateMsgList.empty()))) {
-            FInitialStateMsgList.push_back(std::move(Msg));
-            return;
-        }
-        d.HandleStateMsg(*state);
-    } else if (auto* ev = dynamic_cast<MEvent*>(m)) {
-        LogDebug(fn, QStringLiteral("MEvent received"), {ev->Funct()});
-    } else if (auto* failed = dynamic_cast<MOpFailed*>(m)) {
-        HandleOpFailedMsg(*failed);
-        if (FFacades.Automation) {
-            const QStringList params = {QStringLiteral("Function: ") + failed->Funct(),
-                                        QStringLiteral("Reason: ") + failed->Reason()};
-            LogDebug(fn, QStringLiteral("Active X: Sending Operation failed message"), params);
-            FFacades.Automation->DoOperationFailed(failed->Funct(), failed->Reason());
-            LogDebug(QStringLiteral("HandleStateMsg"), QStringLiteral("Active X: Reply on Operation failed message"), params);
-        }
-    } else if (auto* unreg = dynamic_cast<MUnregister*>(m)) {
-        if (FFacades.Automation)
-            FFacades.Automation->DoUnregister(unreg->Reason());
-        d.HandleUnregisterMsg(*unreg);
-    } else if (auto* destroy = dynamic_cast<MDestroyObject*>(m)) {
-        destroy->FreeObj();
-    } else if (auto* user = dynamic_cast<MUserMessage*>(m)) {
-        d.HandleUserMessage(*user);
-    } else if (auto* read = dynamic_cast<MUserMessageRead*>(m)) {
-        if (FAgentUser)
-            FAgentUser->AddConversationEntry(QStringLiteral("system"), read->ReadByAgentName(), read->DisplayName(),
-                                             QStringLiteral("agent"),
-                                             QStringLiteral("Message was read by %1").arg(read->FirstName() + QLatin1Char(' ') + read->LastName()),
-                                             false, true);
-    } else if (auto* forced = dynamic_cast<MForcedDomainStatus*>(m)) {
-        d.HandleForcedDomainStatus(*forced);
-    } else if (auto* borrowed = dynamic_cast<MDialerAgentBorrowed*>(m)) {
-        // A service the agent does not know passes its own name.
-        QString guiName = borrowed->ServiceName();
-        if (FServices)
-            if (auto* s = FServices->GetByDBName(borrowed->ServiceName()))
-                guiName = s->GuiName();
-        main.DialerAgentBorrowed(borrowed->ServiceName(), guiName);
-    } else if (auto* returned = dynamic_cast<MDialerAgentReturned*>(m)) {
-        main.DialerAgentReturned(returned->DomainName(), returned->DomainGuiName());
-    } else if (dynamic_cast<MShowLoginMsg*>(m)) {
-        ShowLoginMessages();
-    } else if (auto* logout = dynamic_cast<MLogoutStatus*>(m)) {
-        main.SetLogoutStatus(logout->Result());
-        LogDebug(QStringLiteral("HandleLogoutStatusMsg"), QStringLiteral("Logout status is: "), {logout->Result()});
-        main.Close();
-    } else if (dynamic_cast<TProtocolErrorMsg*>(m)) {
-        if (main.LostConnectionIndication()) {
-            LogError(fn, QStringLiteral("Protocol error when connection already broken"));
-        } else {
-            if (FAgentUser)
-                FAgentUser->SetConnected(false);
-            winmsg::PostMessage(main.Handle(), winmsg::WM_QXSHUTDOWN, 1, 0);
-            LogError(fn, QStringLiteral("Protocol error"));
-        }
-    } else if (auto* broken = dynamic_cast<TConnectionBrokenMsg*>(m)) {
-        const QStringList params = {broken->Result, QString::number(broken->ErrorCode)};
-        if (main.LostConnectionIndication()) {
-            LogDebug(fn, QStringLiteral("TConnectionBrokenMsg when connection already broken"), params);
-        } else {
-            if (FAgentUser)
-                FAgentUser->SetConnected(false);
-            winmsg::PostMessage(main.Handle(), winmsg::WM_QXSHUTDOWN, 0, 0);
-            LogError(fn, QStringLiteral("Connection broken"), params);
-        }
-    } else if (auto* vf = dynamic_cast<MVistrelFail*>(m)) {
-        if (const QString t = VistrelErrorText(vf->ErrorCode); !t.isEmpty())
-            d.Inform(QString(), t, 0);
-    } else if (auto* vif = dynamic_cast<MVistrelInitFail*>(m)) {
-        if (const QString t = VistrelErrorText(vif->ErrorCode); !t.isEmpty())
-            d.Inform(QString(), t, 0);
-    } else if (auto* announce = dynamic_cast<MAnnounceContact*>(m)) {
-        main.AnnounceContact(announce->Domain(), announce->ExtractContact());
-    } else if (auto* remove = dynamic_cast<MRemoveContactFromDomain*>(m)) {
-        main.RemoveContactFromDomain(remove->Domain(), remove->ContactId());
-    } else if (auto* delivery = dynamic_cast<MContactDeliveryFailed*>(m)) {
-        main.ContactDeliveryFailed(delivery->ContactId());
-    } else if (auto* sds = dynamic_cast<MServiceDomainStatus*>(m)) {
-        main.ServiceDomainStatus(*sds);
-    } else if (auto* des = dynamic_cast<MDeleteEmailsStatus*>(m)) {
-        main.IVCloseEmailStatus(*des);
-    } else if (auto* vip = dynamic_cast<MAnnounceVIPContact*>(m)) {
-        main.AnnounceVIPContact(vip->DomainName(), vip->DomainDistribution(), vip->AnnounceType(), vip->Announce(),
-                                vip->Count());
-    } else if (auto* piq = dynamic_cast<MPlaceInQueueStatus*>(m)) {
-        if (!piq->AgentName().isEmpty())
-            main.UpdateUnifinderWithPlaceInQueueStatus(piq->AgentName(), piq->AgentsNonPaused(), piq->EstimatedQPos(),
-                                                       piq->TrendValueQTime());
-    } else if (auto* keyChanged = dynamic_cast<MContactDataKeyChanged*>(m)) {
-        d.HandleContactDataKeyChanged(*keyChanged);
-    } else if (auto* camp = dynamic_cast<MCampInfo*>(m)) {
-        main.UpdateCampInfo(*camp);
-    } else if (auto* mail = dynamic_cast<MDeliverMail*>(m)) {
-        main.UpdateMailDeliveryProgress(*mail);
-    } else if (auto* chat = dynamic_cast<MDeliverChatEntry*>(m)) {
-        for (int i = 0; i < chat->EntryCount(); ++i)
-            if (auto* entry = dynamic_cast<TChatEntry*>(chat->EntryList().Objects(i)))
-                main.UpdateChatWithNewEntry(static_cast<int>(chat->ContactID()), *entry);
-    } else if (auto* pen = dynamic_cast<MDeliverChatPenStatus*>(m)) {
-        main.UpdateChatPenStatus(static_cast<int>(pen->ContactID()), pen->IsTyping());
-    } else if (auto* ext = dynamic_cast<MExtendedUserInfo*>(m)) {
-        d.ExtendedUserInfo(*ext);
-    } else if (auto* line = dynamic_cast<MLineStatus*>(m)) {
-        main.UpdateLineStatus(*line);
-    } else if (auto* search = dynamic_cast<MSearchResult*>(m)) {
-        main.UpdateSearchResult(*search);
-    } else if (auto* queue = dynamic_cast<MQueueInfo*>(m)) {
-        main.UpdateQueueInfo(*queue);
-    } else if (auto* inquiry = dynamic_cast<MInquiryAgentInfo*>(m)) {
-        main.UpdateInquiryAgentInfo(*inquiry);
-    } else if (auto* presence = dynamic_cast<MUserPresence*>(m)) {
-        main.UpdateUserPresence(*presence);
-    } else if (auto* deliver = dynamic_cast<MDeliverDataSrv*>(m)) {
-        HandleDeliverData(*deliver);
-    } else if (auto* get = dynamic_cast<MGetDataSrv*>(m)) {
-        HandleGetData(*get);
-    } else if (auto* future = dynamic_cast<MFutureActivities*>(m)) {
-        d.FutureActivities(*future);
-    } else if (auto* opm = dynamic_cast<MOperatorMessages*>(m)) {
-        d.OperatorMessages(*opm);
-    } else if (auto* spell = dynamic_cast<MSpellCheckResult*>(m)) {
-        QStringList suggestions;
-        if (spell->Suggestions())
-            for (int i = 0; i < spell->Suggestions()->Count(); ++i)
-                suggestions << spell->Suggestions()->Strings(i);
-        main.AddSpellCheckResult(spell->Word(), suggestions);
-    } else if (auto* uc = dynamic_cast<MucPresenceTypes*>(m)) {
-        if (FAgentUser)
-            FAgentUser->HandleUcPresenceTypes(*uc);
-    } else if (auto* sp = dynamic_cast<MSpResult*>(m)) {
-        // The handler only reads the result; it is freed here.
-        FStoredProcedureHandler->HandleReply(*sp);
-    } else if (dynamic_cast<TCOMMsg*>(m)) {
-        if (FFacades.Automation) {
-            FFacades.Automation->HandleCOMMsg(std::move(Msg));
-            return;
-        }
-        LogError(fn, QStringLiteral("unknown message"), {m->ClassName()});
-    }
+    TQxAgentDispatch::TCall call{*this, d, *FFacades.MainFrm, Msg, replayed};
+    for (const TDispatchRow& row : TQxAgentDispatch::Table())
+        if (row(call))
+            break;
+    if (!Msg)
+        return; // kept by its row
     // A request nobody answered gets nothing, so its sender stops waiting at once.
     if (auto* sync = dynamic_cast<TSyncMsg*>(Msg.get()); sync && !sync->ReplySent())
         sync->SendReply(nullptr);

@@ -120,13 +120,3 @@ demo_look() {
   shift 2
   demo_xvfb "$seconds" "$screen" "$DEMO_LIB/openbox-run" "$@"
 }
-
-# Whether the build folder has every one of TARGETS (the look programs of the benchmarks are
-# there only when it was configured with them).
-demo_has_targets() {
-  local known t
-  known=$(cmake --build "$build" --target help 2>/dev/null)
-  for t in "$@"; do
-    grep -q "^$t:" <<<"$known" || return 1
-  done
-}

@@ -178,8 +178,15 @@ bool ApplySet(TCcSettings& St, const QString& Name, const QString& Value, QStrin
         St.TimeoutRequestToServer = Value.toInt(&ok);
     else if (Name == QLatin1StringView("encryption"))
         ok = OnOff(Value, St.Encryption);
-    else if (Name == QLatin1StringView("endPoints"))
+    else if (Name == QLatin1StringView("endPoints")) {
+        // Address and port pairs, as words of their own (no quotes).
         St.EndPoints = Value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        ok = !St.EndPoints.isEmpty() && St.EndPoints.size() % 2 == 0;
+        for (qsizetype i = 1; ok && i < St.EndPoints.size(); i += 2) {
+            const int port = St.EndPoints.at(i).toInt(&ok);
+            ok = ok && port > 0 && port < 65536;
+        }
+    }
     else if (Name == QLatin1StringView("initResult"))
         St.InitResult = Value;
     else if (Name == QLatin1StringView("connectResult"))

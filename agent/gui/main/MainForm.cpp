@@ -49,6 +49,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
 const QString TMainFrm::AppTitle = QStringLiteral("Ixo Vazad");
@@ -154,6 +155,20 @@ QTimer* TMainFrm::AddTimer(const QString& Name, int Interval, std::function<void
     FTimers.insert(Name, t);
     FTimerHandlers.insert(Name, Handler);
     return t;
+}
+
+TFrmAction* TMainFrm::Action(const QString& Name) const
+{
+    if (TFrmAction* a = FActions.value(Name))
+        return a;
+    throw std::logic_error("the main window has no action \"" + Name.toStdString() + '"');
+}
+
+QTimer* TMainFrm::Timer(const QString& Name) const
+{
+    if (QTimer* t = FTimers.value(Name))
+        return t;
+    throw std::logic_error("the main window has no timer \"" + Name.toStdString() + '"');
 }
 
 void TMainFrm::RunTimer(const QString& Name)

@@ -262,9 +262,14 @@ public:
 
     // ---- what tests and the program read
     QString StatusText() const;
-    TFrmAction* Action(const QString& Name) const { return FActions.value(Name); }
+    // The action or timer of a name the code gives: one the window does not make is a fault in the
+    // code, which throws std::logic_error naming it (where it is used, not later as a null).
+    TFrmAction* Action(const QString& Name) const;
+    // An action by a name from outside (automation) or a small button's, empty while it has no
+    // function: null when there is none.
+    TFrmAction* FindAction(const QString& Name) const { return FActions.value(Name); }
     const std::vector<TFrmAction*>& ActionList() const { return FActionList; }
-    QTimer* Timer(const QString& Name) const { return FTimers.value(Name); }
+    QTimer* Timer(const QString& Name) const;
     // One tick of a timer's handler (tests tick instead of waiting).
     void RunTimer(const QString& Name);
     QAbstractButton* MainButton(int Index) const; // 1..8

@@ -16,12 +16,12 @@ public:
 
     bool ActionEnabled(const QString& Name) const override
     {
-        TFrmAction* a = FFrm.Action(Name);
+        TFrmAction* a = FFrm.FindAction(Name);
         return a && a->isEnabled();
     }
     bool ExecuteAction(const QString& Name) override
     {
-        TFrmAction* a = FFrm.Action(Name);
+        TFrmAction* a = FFrm.FindAction(Name);
         return a && a->Execute();
     }
     bool Visible() const override { return FFrm.isVisible(); }

@@ -46,7 +46,7 @@ void TMainFrm::CreateSmallButtons()
         });
         connect(b, &QAbstractButton::clicked, this, [this, i] {
             Guard(QStringLiteral("SmallButtonClick"), [this, i] {
-                if (TFrmAction* a = Action(FSmallStates[i].Action))
+                if (TFrmAction* a = FindAction(FSmallStates[i].Action))
                     a->Execute();
                 SyncSmallButton(i);
             });
@@ -124,7 +124,7 @@ void TMainFrm::SyncSmallButton(int Index)
     QFrame* panel = FSmallPanels[Index];
     TSmallButtonSync& last = FSmallSynced[Index];
     // Actions live as long as the window: the same name is the same action as at the last sync.
-    const TFrmAction* a = last.Valid && last.State.Action == s.Action ? last.Action : Action(s.Action);
+    const TFrmAction* a = last.Valid && last.State.Action == s.Action ? last.Action : FindAction(s.Action);
     const bool enabled = a && a->isEnabled();
     const bool down = s.GroupIndex != 0 && s.Down;
     // Every state runs this for all six buttons, mostly with nothing changed. Only this routine

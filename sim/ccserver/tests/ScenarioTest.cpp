@@ -51,6 +51,8 @@ TEST(Scenario, ReportsTheLineItCannotRead)
         {"port 70000", "line 1: bad port"},
         {"reply initRequest", "line 1: reply takes an identifier and a message text"},
         {"on connect catalogue noSuchSample", "line 1: no catalogue message \"noSuchSample\""},
+        {"set endPoints \"127.0.0.1 4000\"", "line 1: bad value \"\"127.0.0.1 4000\"\" for endPoints"},
+        {"set endPoints 127.0.0.1", "line 1: bad value \"127.0.0.1\" for endPoints"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.Text);
@@ -60,6 +62,18 @@ TEST(Scenario, ReportsTheLineItCannotRead)
         EXPECT_FALSE(LoadScenario(server, QString::fromUtf8(r.Text), port, error));
         EXPECT_EQ(error, QString::fromUtf8(r.Error));
     }
+}
+
+// The end points the registration's reply lists: address and port pairs.
+TEST(Scenario, EndPointsArePairsOfWords)
+{
+    TCcServer server;
+    quint16 port = 0;
+    QString error;
+    ASSERT_TRUE(LoadScenario(server, QStringLiteral("set endPoints 127.0.0.2 4000 127.0.0.3 4001"), port, error))
+        << error.toStdString();
+    EXPECT_EQ(server.Settings().EndPoints, (QStringList{QStringLiteral("127.0.0.2"), QStringLiteral("4000"),
+                                                        QStringLiteral("127.0.0.3"), QStringLiteral("4001")}));
 }
 
 TEST(Scenario, RawTextEscapes)

@@ -28,6 +28,7 @@
 #include "sim/ccserver/CcContactModel.h"
 #include "sim/ccserver/CcMessages.h"
 
+#include "testsupport/BuildTree.h"
 #include "testsupport/TestSupport.h"
 
 #include <QApplication>
@@ -37,10 +38,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDirIterator>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -50,6 +54,7 @@
 
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 
 // This file's own names, apart from those of the test files compiled with it.
 namespace VazadMainWindowTestFile {
@@ -116,6 +121,62 @@ TEST_F(VazadMainWindow, EveryActionRunsItsOwnHandler)
     }
     EXPECT_TRUE(without.isEmpty()) << without.join(QStringLiteral(", ")).toStdString();
     EXPECT_FALSE(LogText().contains(QStringLiteral("not built")));
+}
+
+// Every action and timer name the code gives the window is one it makes: read from the agent's
+// sources, the names passed as they stand to a look-up (anywhere, tests too), the main window's
+// own tables of action names (main and maincores) and its timers' names. A name it does not make
+// throws, naming it; only a name from outside is looked for without (automation, stored buttons).
+TEST_F(VazadMainWindow, EveryActionAndTimerNameTheCodeGivesIsMade)
+{
+    Start();
+    const QString agent = ixotest::inBuild(QStringLiteral(IXO_AGENT_SOURCE_DIR));
+    const QRegularExpression lookUp(QStringLiteral(
+        R"re(\b(Action|FindAction|Timer|RunTimer|RunActionHandler|ExecuteAction)\(\s*(?:QStringLiteral\(|QLatin1String\(|QLatin1StringView\()?"(\w+)")re"));
+    const QRegularExpression actionName(QStringLiteral(R"re("(act[A-Z]\w*)")re"));
+    const QRegularExpression timerName(QStringLiteral(R"re("(\w+Timer)")re"));
+    QSet<QString> actions, timers;
+    QDirIterator files(agent, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString text = QString::fromUtf8(f.readAll());
+        for (const auto& m : lookUp.globalMatch(text))
+            (m.captured(1).endsWith(QLatin1String("Timer")) ? timers : actions).insert(m.captured(2));
+        const QString rel = path.mid(agent.size() + 1);
+        const bool window = (rel.startsWith(QLatin1String("gui/main/")) || rel.startsWith(QLatin1String("gui/maincores/")))
+                            && !rel.contains(QLatin1String("/tests/"));
+        if (!window)
+            continue;
+        // Handlers and guards are named after their action or timer with "Execute" or "Timer" after.
+        for (const auto& m : actionName.globalMatch(text))
+            if (!m.captured(1).endsWith(QLatin1String("Execute")))
+                actions.insert(m.captured(1));
+        if (rel.startsWith(QLatin1String("gui/main/MainForm")))
+            for (const auto& m : timerName.globalMatch(text))
+                if (!m.captured(1).endsWith(QLatin1String("TimerTimer")))
+                    timers.insert(m.captured(1));
+    }
+    // The walk found the names the code gives (a moved folder would leave it empty).
+    ASSERT_TRUE(actions.contains(QStringLiteral("actWriteMail")) && actions.contains(QStringLiteral("actTerminateWrapup")));
+    ASSERT_TRUE(timers.contains(QStringLiteral("WrapupTimer")) && timers.contains(QStringLiteral("AutomaticLogoutTimer")));
+    for (const QString& n : actions)
+        EXPECT_NO_THROW(Frm->Action(n)) << n.toStdString();
+    for (const QString& n : timers)
+        EXPECT_NO_THROW(Frm->Timer(n)) << n.toStdString();
+    // Names held apart from the look-ups, so that the walk above does not take them for given ones.
+    const QString noAction = QStringLiteral("actNoSuch"), noTimer = QStringLiteral("NoSuchTimer");
+    for (const auto& look : {std::function<void()>([&] { Frm->Action(noAction); }),
+                             std::function<void()>([&] { Frm->Timer(noTimer); })}) {
+        try {
+            look();
+            ADD_FAILURE() << "an unknown name was found";
+        } catch (const std::logic_error& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("NoSuch"))) << e.what();
+        }
+    }
+    EXPECT_EQ(Frm->FindAction(noAction), nullptr);
 }
 
 // Wrap-up by the function data: a time of 0 or more starts it (clock and extend button), the
