@@ -206,9 +206,10 @@ private:
 
 int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory)
 {
-    // Answered before the application object, which needs a display. Words without a dash are
-    // never named: a mistyped option's value may be a password.
-    if (const std::optional<int> answered = AnswerCommandLine(argc, argv, Usage, &TQxUser::UnknownCommandLineOptions))
+    // Answered before the application object, which needs a display. Words that are no option
+    // are never named: a mistyped option's value may be a password.
+    if (const std::optional<int> answered = AnswerCommandLine(argc, argv, Usage, &TQxUser::UnknownCommandLineOptions,
+                                                              &TQxUser::CommandLineOptionsWithoutValue))
         return *answered;
 
     // The web panels' engine shares the window's OpenGL contexts: set before the application.

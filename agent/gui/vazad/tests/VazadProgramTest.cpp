@@ -314,8 +314,9 @@ TEST(VazadProgram, TheEndOfTheDesktopSessionDuringTheLogInEndsCleanly)
 }
 
 // The standard options answer without starting (no display, no settings needed); an unknown
-// option is named on standard error and ends the program with 2 before anything starts; Qt's own
-// options are no unknown ones; a start that fails ends with 1.
+// option (Windows' "/?" too) or one without its value is named on standard error and ends the
+// program with 2 before anything starts, the window's program as well; Qt's own options are no
+// unknown ones; a start that fails ends with 1.
 TEST(VazadProgram, HelpVersionUnknownOptionsAndAFailedStart)
 {
     struct Case {
@@ -323,6 +324,7 @@ TEST(VazadProgram, HelpVersionUnknownOptionsAndAFailedStart)
         int Code;
         const char* Out;
         const char* Err;
+        bool Window = false;
     };
     const Case cases[] = {
         {{"--help"}, 0, "Usage: vazad ", ""},
@@ -332,6 +334,11 @@ TEST(VazadProgram, HelpVersionUnknownOptionsAndAFailedStart)
         // The stray option is named and nothing starts; the password's neighbours are options
         // and values, never named.
         {{"--no-such", "-l", "agent1", "-p", "secret"}, 2, "", "vazad: unknown option '--no-such'"},
+        {{"/?"}, 2, "", "vazad: unknown option '/?'", true},
+        {{"-l", "agent1", "-p", "secret", "-c"}, 2, "", "vazad: option '-c' needs a value", true},
+        {{"-l", "agent1", "-c"}, 2, "", "vazad: option '-c' needs a value"},
+        // A word after a mistyped option may be its value: only the option is named.
+        {{"-l", "agent1", "-pw", "/secret"}, 2, "", "vazad: unknown option '-pw'", true},
         // No connection is configured: the start fails; Qt's options went to Qt.
         {{"-l", "agent1", "-platform", "offscreen", "--style=fusion", "-p", "secret"}, 1, "start: failed", ""},
     };
@@ -346,10 +353,11 @@ TEST(VazadProgram, HelpVersionUnknownOptionsAndAFailedStart)
             env.remove(QString::fromLatin1(name));
         QProcess p;
         p.setProcessEnvironment(env);
-        p.start(ixotest::inBuild(QStringLiteral(VAZAD_PROGRAM)), c.Args);
+        p.start(ixotest::inBuild(c.Window ? QStringLiteral(VAZAD_WINDOW_PROGRAM) : QStringLiteral(VAZAD_PROGRAM)), c.Args);
         ASSERT_TRUE(p.waitForFinished(60000));
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
         const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
         EXPECT_EQ(p.exitCode(), c.Code) << out.toStdString() << err.toStdString();
         EXPECT_TRUE(out.contains(QLatin1String(c.Out))) << out.toStdString();
         EXPECT_TRUE(err.contains(QLatin1String(c.Err))) << err.toStdString();
