@@ -298,16 +298,25 @@ bool TQxAgent::WaitForUnlockingMsg()
                 continue;
             }
         }
+        // An unlocking message taken here may be the one a watch waits for (sent before this
+        // wait's request, it comes first).
+        std::optional<bool> watched;
         if (auto* server = dynamic_cast<TMsgToQxAgent*>(msg.get()); server && server->Unlocking()) {
             if (!done) {
                 result = true;
                 done = true;
                 refused = dynamic_cast<MOpFailed*>(server) != nullptr;
             }
-            if (auto* failed = dynamic_cast<MOpFailed*>(server); failed && failed->Reason() == QLatin1String("autoAnswerNeeded"))
+            const auto* failed = dynamic_cast<MOpFailed*>(server);
+            const bool autoAnswer = failed && failed->Reason() == QLatin1String("autoAnswerNeeded");
+            if (autoAnswer)
                 result = false;
+            if (FUnlockWatch)
+                watched = !autoAnswer;
         }
         HandleOneMsg(std::move(msg));
+        if (watched && FUnlockWatch)
+            std::exchange(FUnlockWatch, nullptr)(*watched);
     }
     FLastWaitRefused = refused;
     return result;
