@@ -47,7 +47,8 @@ QStringList WithoutQtOptions(const QStringList& Args)
     return words;
 }
 
-std::optional<int> AnswerCommandLine(const QStringList& Args, const TProgramUsage& Usage, const TUnknownOptions& Unknown)
+std::optional<int> AnswerCommandLine(const QStringList& Args, const TProgramUsage& Usage, const TUnknownOptions& Unknown,
+                                     const TOptionsWithoutValue& WithoutValue)
 {
     for (int i = 1; i < Args.size(); ++i) {
         if (Args[i] == QLatin1String("--help") || Args[i] == QLatin1String("-h")) {
@@ -64,25 +65,36 @@ std::optional<int> AnswerCommandLine(const QStringList& Args, const TProgramUsag
             return 0;
         }
     }
-    const QStringList unknown = Unknown ? Unknown(WithoutQtOptions(Args.mid(1))) : QStringList();
-    if (!unknown.isEmpty()) {
+    const QStringList words = WithoutQtOptions(Args.mid(1));
+    const QStringList unknown = Unknown ? Unknown(words) : QStringList();
+    const QStringList withoutValue = WithoutValue ? WithoutValue(words) : QStringList();
+    if (!unknown.isEmpty() || !withoutValue.isEmpty()) {
         ReportUnknownOptions(Usage.Program, unknown);
+        ReportOptionsWithoutValue(Usage.Program, withoutValue);
         return 2;
     }
     return std::nullopt;
 }
 
-std::optional<int> AnswerCommandLine(int Argc, char** Argv, const TProgramUsage& Usage, const TUnknownOptions& Unknown)
+std::optional<int> AnswerCommandLine(int Argc, char** Argv, const TProgramUsage& Usage, const TUnknownOptions& Unknown,
+                                     const TOptionsWithoutValue& WithoutValue)
 {
     QStringList args;
     for (int i = 0; i < Argc; ++i)
         args << QString::fromLocal8Bit(Argv[i]);
-    return AnswerCommandLine(args, Usage, Unknown);
+    return AnswerCommandLine(args, Usage, Unknown, WithoutValue);
 }
 
 void ReportUnknownOptions(const char* Program, const QStringList& Unknown)
 {
     for (const QString& w : Unknown)
         std::fprintf(stderr, "%s: unknown option '%s' (see %s --help)\n", Program, qPrintable(w), Program);
+    std::fflush(stderr);
+}
+
+void ReportOptionsWithoutValue(const char* Program, const QStringList& Options)
+{
+    for (const QString& w : Options)
+        std::fprintf(stderr, "%s: option '%s' needs a value (see %s --help)\n", Program, qPrintable(w), Program);
     std::fflush(stderr);
 }

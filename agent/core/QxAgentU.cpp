@@ -13,6 +13,8 @@
 #include "QxCommon/LogU.h"
 
 #include <atomic>
+#include <optional>
+#include <utility>
 
 namespace {
 std::atomic<TQxAgent*> g_Agent{nullptr};
@@ -256,6 +258,12 @@ bool TQxAgent::SendLockAndWait(std::unique_ptr<TQxMessage> Msg)
     return WaitForUnlockingMsg();
 }
 
+void TQxAgent::SendWatchingUnlock(std::unique_ptr<TQxMessage> Msg, std::function<void(bool)> Unlocked)
+{
+    FUnlockWatch = std::move(Unlocked);
+    Send(std::move(Msg));
+}
+
 bool TQxAgent::WaitForUnlockingMsg()
 {
     // A depth, not a flag: an inner wait started by a handler must leave the outer one blocked,
@@ -290,16 +298,25 @@ bool TQxAgent::WaitForUnlockingMsg()
                 continue;
             }
         }
+        // An unlocking message taken here may be the one a watch waits for (sent before this
+        // wait's request, it comes first).
+        std::optional<bool> watched;
         if (auto* server = dynamic_cast<TMsgToQxAgent*>(msg.get()); server && server->Unlocking()) {
             if (!done) {
                 result = true;
                 done = true;
                 refused = dynamic_cast<MOpFailed*>(server) != nullptr;
             }
-            if (auto* failed = dynamic_cast<MOpFailed*>(server); failed && failed->Reason() == QLatin1String("autoAnswerNeeded"))
+            const auto* failed = dynamic_cast<MOpFailed*>(server);
+            const bool autoAnswer = failed && failed->Reason() == QLatin1String("autoAnswerNeeded");
+            if (autoAnswer)
                 result = false;
+            if (FUnlockWatch)
+                watched = !autoAnswer;
         }
         HandleOneMsg(std::move(msg));
+        if (watched && FUnlockWatch)
+            std::exchange(FUnlockWatch, nullptr)(*watched);
     }
     FLastWaitRefused = refused;
     return result;
@@ -336,7 +353,15 @@ void TQxAgent::WMIncomingMail(int MaxMessages)
         SetTimeOut(keep);
         if (!msg)
             break;
+        // What a locked wait would make of it (SendWatchingUnlock's answer).
+        std::optional<bool> unlocked;
+        if (auto* server = dynamic_cast<TMsgToQxAgent*>(msg.get()); server && server->Unlocking() && FUnlockWatch) {
+            auto* failed = dynamic_cast<MOpFailed*>(server);
+            unlocked = !(failed && failed->Reason() == QLatin1String("autoAnswerNeeded"));
+        }
         HandleOneMsg(std::move(msg));
+        if (unlocked && FUnlockWatch)
+            std::exchange(FUnlockWatch, nullptr)(*unlocked);
         // A handler may have started a locked wait that is still running higher up the stack
         // (a modal box inside it): that wait takes the rest.
         if (FBlocked > 0)

@@ -82,6 +82,12 @@ public:
     // queue stays idle for its time-out. True when unlocked in time and not refused for
     // auto-answer.
     bool SendLockAndWait(std::unique_ptr<TQxMessage> Msg);
+    // The same request without blocking the window: sends and returns; Unlocked runs once, right
+    // after the drain has handled the message carrying the unlocking mark, with what
+    // SendLockAndWait would have answered. The caller keeps its own time-out and forgets the
+    // watch (CancelUnlockWatch) when it runs out; a newer watch replaces an older one.
+    void SendWatchingUnlock(std::unique_ptr<TQxMessage> Msg, std::function<void(bool Unlocked)> Unlocked);
+    void CancelUnlockWatch() { FUnlockWatch = nullptr; }
     // The unregister-and-terminate exchange; once it succeeded later calls only log.
     void UnregisterAgent();
     bool UnregisterDone() const { return FUnregisterDone; }
@@ -179,6 +185,7 @@ private:
     QString FAppSrvAddress;
     int FAppSrvPort = 0;
     int FBlocked = 0; // nesting depth of the unlock waits
+    std::function<void(bool)> FUnlockWatch; // SendWatchingUnlock's, until its unlocking message
     bool FLastWaitRefused = false;
     std::unique_ptr<TFunctionList> FFunctionList;
     QString FGUIEngineAddress;

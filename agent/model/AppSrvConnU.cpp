@@ -5,6 +5,9 @@
 #include "QxCommon/QxUtilsU.h"
 #include "agent/model/DBToolsU.h"
 
+#include <algorithm>
+#include <utility>
+
 using appserver::TArg;
 using appserver::TClientDataSet;
 
@@ -141,6 +144,19 @@ void TAppSrvConn::Ping()
     } catch (...) {
         LostConnection();
     }
+}
+
+void TAppSrvConn::LimitReplyWait(int Ms)
+{
+    appserver::TSocketConnection& link = FDM->scktConnQxAppSrv;
+    if (Ms <= 0) {
+        if (FOwnReplyTimeoutMs > 0)
+            link.SetReplyTimeoutMs(std::exchange(FOwnReplyTimeoutMs, 0));
+        return;
+    }
+    if (FOwnReplyTimeoutMs == 0)
+        FOwnReplyTimeoutMs = link.ReplyTimeoutMs();
+    link.SetReplyTimeoutMs(std::min(FOwnReplyTimeoutMs, Ms));
 }
 
 void TAppSrvConn::LostConnection()

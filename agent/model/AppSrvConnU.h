@@ -50,6 +50,11 @@ public:
     void DisconnectFromAppSrv();
     // Keeps the link alive; reports a dead one. Never raises.
     void Ping();
+    // The program's way out: each reply is waited for at most Ms (the link's own wait when that
+    // is shorter), so that a silent server holds the end up once for that long (a reply that
+    // does not come closes the link, and later calls fail at once). 0 gives the link its own
+    // wait back (the agent kept the program).
+    void LimitReplyWait(int Ms);
     // Reports the loss of the link to the main window (once per link; thread-safe).
     void LostConnection();
     // The transport-filter class id: non-empty makes the link encrypted.
@@ -123,6 +128,7 @@ private:
     std::mutex waitCS; // the ping lock
     std::atomic<winmsg::HWND> FMainWindow{0};
     std::atomic<bool> FLossReported{false};
+    int FOwnReplyTimeoutMs = 0; // the link's wait while LimitReplyWait holds; 0: none holds
 };
 
 // The program's application-server connection: the first one created and still alive, else

@@ -140,18 +140,41 @@ QStringList TQxUser::UnknownCommandLineOptions(const QStringList& Params)
     QStringList params = Params;
     params.removeIf([](const QString& P) { return IsAutomationSwitch(P); });
     QStringList unknown;
+    bool afterUnknown = false;
     for (int i = 0; i < params.size(); ++i) {
         const TOption* option = FindOption(params[i]);
         if (!option) {
-            if (params[i].startsWith(QLatin1Char('-')))
+            const bool dashed = params[i].startsWith(QLatin1Char('-'));
+            // "/?" and the like: the Windows form of an option, never one of ours.
+            const bool slashed = params[i].startsWith(QLatin1Char('/')) && !afterUnknown;
+            if (dashed || slashed)
                 unknown << params[i];
+            afterUnknown = dashed;
             continue;
         }
+        afterUnknown = false;
         if (option->TakesValue && i + 1 < params.size()
             && !(FindOption(params[i + 1]) && QLatin1StringView(option->Key) == QLatin1StringView("ticket")))
             ++i;
     }
     return unknown;
+}
+
+QStringList TQxUser::CommandLineOptionsWithoutValue(const QStringList& Params)
+{
+    QStringList params = Params;
+    params.removeIf([](const QString& P) { return IsAutomationSwitch(P); });
+    for (int i = 0; i < params.size(); ++i) {
+        const TOption* option = FindOption(params[i]);
+        if (!option || !option->TakesValue)
+            continue;
+        if (i + 1 == params.size())
+            return {params[i]};
+        // The ticket leaves an option word where it stands; every other option takes it.
+        if (!(FindOption(params[i + 1]) && QLatin1StringView(option->Key) == QLatin1StringView("ticket")))
+            ++i;
+    }
+    return {};
 }
 
 bool TQxUser::GetCommandLineConnectionInfo(QString& Connection)

@@ -49,10 +49,14 @@ public:
     static QStringList ProgramParameters();
     // The ten option words into List (literal items); whether it holds any.
     static bool GetCommandLineParameters(TKeyValueList& List);
-    // The words of Params that look like options ("-x") but are neither an option word, an
-    // option's value nor a bus-start switch, in their order: the program names them on start.
-    // Other words are left out (a mistyped option's value may be a password).
+    // The words of Params that look like options ("-x", or "/x" as Windows writes them) but are
+    // neither an option word, an option's value nor a bus-start switch, in their order: the
+    // program names them on start. Other words are left out, and so is a "/x" right after an
+    // unknown option (a mistyped option's value may be a password).
     static QStringList UnknownCommandLineOptions(const QStringList& Params);
+    // The option words of Params that take a value and have none: the last word of the command
+    // line ("-c" alone). The program names them on start.
+    static QStringList CommandLineOptionsWithoutValue(const QStringList& Params);
     static bool GetCommandLineConnectionInfo(QString& Connection);
     static bool GetCommandLineDnInfo(QString& Dn);
     static bool GetCommandLineRegisterInfo(QString& UserId, QString& Password, QString& Dn);

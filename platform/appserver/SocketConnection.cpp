@@ -8,11 +8,42 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <ctime>
+
 namespace appserver {
 
 namespace {
 
 const QString SettingsKey = QStringLiteral("\\Software\\Ixo\\AppServer");
+
+// The cut of the program's end: since when (monotonic milliseconds, 0: none) and how long each
+// wait may last from then. Lock-free, so a signal handler may set them.
+std::atomic<std::int64_t> CutSinceMs{0};
+std::atomic<int> CutMs{0};
+static_assert(std::atomic<std::int64_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+// How often a wait looks whether the end has cut it.
+constexpr int WaitSliceMs = 100;
+
+std::int64_t MonotonicMs() noexcept
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The milliseconds a wait that began at StartMs and may last until Deadline has left, the end's
+// cut counted; at most WaitSliceMs while a cut may still come.
+int WaitLeft(const QDeadlineTimer& Deadline, std::int64_t StartMs)
+{
+    qint64 left = Deadline.isForever() ? LLONG_MAX : Deadline.remainingTime();
+    if (const std::int64_t since = CutSinceMs.load(); since > 0)
+        left = std::min<qint64>(left, std::max(StartMs, since) + CutMs.load() - MonotonicMs());
+    return int(std::clamp<qint64>(left, 0, WaitSliceMs));
+}
 
 [[noreturn]] void TypeMismatch()
 {
@@ -48,6 +79,13 @@ TTransportSettings TTransportSettings::FromRegistry()
         break;
     }
     return s;
+}
+
+void CutReplyWaits(int Ms) noexcept
+{
+    CutMs.store(Ms);
+    if (CutSinceMs.load() == 0)
+        CutSinceMs.store(MonotonicMs());
 }
 
 // -- Arguments
@@ -272,22 +310,34 @@ QJsonObject TSocketConnection::Exchange(const QJsonObject& Req, int TimeoutMs)
     if (!FConnected || !FSocket || FSocket->state() != QAbstractSocket::ConnectedState)
         Broken(QStringLiteral("Connection to the application server is closed"));
     QDeadlineTimer deadline(TimeoutMs);
+    const std::int64_t start = MonotonicMs();
+    // Waits in short slices, so that the end's cut, made meanwhile, is seen: false once the time
+    // is up or the link has failed (the socket's error then says which).
+    const auto wait = [&](auto&& WaitFor) {
+        for (;;) {
+            const int left = WaitLeft(deadline, start);
+            if (left <= 0)
+                return false;
+            if (WaitFor(left))
+                return true;
+            if (FSocket->state() != QAbstractSocket::ConnectedState || FSocket->error() != QAbstractSocket::SocketTimeoutError)
+                return false;
+        }
+    };
     const qint64 id = Req.value(QLatin1String("id")).toInteger();
     FSocket->write(wire::EncodeFrame(Req));
     while (FSocket->bytesToWrite() > 0) {
-        if (!FSocket->waitForBytesWritten(int(deadline.remainingTime())))
-            Broken(FSocket->error() == QAbstractSocket::SocketTimeoutError
-                       ? QStringLiteral("Write timed out")
-                       : FSocket->errorString());
+        if (!wait([this](int Ms) { return FSocket->waitForBytesWritten(Ms); }))
+            Broken(FSocket->state() == QAbstractSocket::ConnectedState ? QStringLiteral("Write timed out")
+                                                                        : FSocket->errorString());
     }
     QJsonObject reply;
     try {
         while (!FReader.Next(reply)) {
-            if (FSocket->bytesAvailable() == 0
-                && !FSocket->waitForReadyRead(int(deadline.remainingTime()))) {
-                Broken(deadline.hasExpired() ? QStringLiteral("Read timed out")
-                                             : QStringLiteral("Connection closed by the server: ")
-                                                   + FSocket->errorString());
+            if (FSocket->bytesAvailable() == 0 && !wait([this](int Ms) { return FSocket->waitForReadyRead(Ms); })) {
+                Broken(FSocket->state() == QAbstractSocket::ConnectedState
+                           ? QStringLiteral("Read timed out")
+                           : QStringLiteral("Connection closed by the server: ") + FSocket->errorString());
             }
             FReader.Append(FSocket->readAll());
         }

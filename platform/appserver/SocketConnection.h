@@ -86,6 +86,12 @@ private:
 
 class TSocketConnection;
 
+// The program's end has begun (called from a signal handler too: async-signal-safe): from now on
+// every reply of every connection is waited for Ms at most, counted from this call for a call
+// already waiting, from its start for a later one. A silent server then holds no one up for long,
+// not even a call that was waiting when the end began.
+void CutReplyWaits(int Ms) noexcept;
+
 // The module's dispatch interface: its methods by name.
 class TAppServer {
 public:

@@ -74,12 +74,14 @@ void EndWhenBusGone(const QDBusConnection& Bus, QObject* Parent, std::function<v
 
 int main(int argc, char** argv)
 {
-    // Before anything starts, the forwarding to a running instance included: a word with a dash
-    // that is no switch of ours is unknown (a pop request from the browser has none).
+    // Before anything starts, the forwarding to a running instance included: a word with a dash,
+    // or a slash as Windows writes options ("/?"), that is no switch of ours is unknown (a pop
+    // request from the browser starts with neither).
     const auto unknown = [](const QStringList& Words) {
         QStringList unknown;
         for (const QString& w : Words)
-            if (w.startsWith(QLatin1Char('-')) && automation::ServerSwitchOf(w) == automation::TServerSwitch::None)
+            if ((w.startsWith(QLatin1Char('-')) || w.startsWith(QLatin1Char('/')))
+                && automation::ServerSwitchOf(w) == automation::TServerSwitch::None)
                 unknown << w;
         return unknown;
     };

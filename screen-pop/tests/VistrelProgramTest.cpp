@@ -339,7 +339,7 @@ TEST_F(VistrelProgramTest, RegistrationSwitchesWriteAndRemoveTheActivationFile)
 }
 
 // "-h", "--help" and "--version" answer without starting and without a display; an unknown option
-// is named on standard error and ends the program with 2 before anything starts (no forwarding,
+// ("-x", or "/?" as Windows writes it) is named on standard error and ends the program with 2 before anything starts (no forwarding,
 // no registration); Qt's own options go to Qt.
 TEST_F(VistrelProgramTest, HelpVersionAndAnUnknownOption)
 {
@@ -357,6 +357,7 @@ TEST_F(VistrelProgramTest, HelpVersionAndAnUnknownOption)
         {{"--version"}, 0, "vistrel (Ixo Vistrel", ""},
         {{"--no-such-option"}, 2, "", "vistrel: unknown option '--no-such-option'"},
         {{"/regserver", "-x"}, 2, "", "vistrel: unknown option '-x'"},
+        {{"/?"}, 2, "", "vistrel: unknown option '/?'"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Args.join(' ').toStdString());
@@ -364,6 +365,7 @@ TEST_F(VistrelProgramTest, HelpVersionAndAnUnknownOption)
         p.setProcessEnvironment(noDisplay);
         p.start(Program, row.Args);
         ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), row.Code);
         EXPECT_TRUE(p.readAllStandardOutput().contains(row.Out));
         EXPECT_TRUE(p.readAllStandardError().contains(row.Err));

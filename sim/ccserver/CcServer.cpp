@@ -370,6 +370,12 @@ void TCcServer::SetOnSent(std::function<void(const QString&, bool)> Callback)
     FOnSent = std::move(Callback);
 }
 
+void TCcServer::SetOnClosed(std::function<void(const QString&)> Callback)
+{
+    std::lock_guard lock(FLock);
+    FOnClosed = std::move(Callback);
+}
+
 QString TCcServer::PasswordDigest(const QString& Password, const QString& TimeStamp)
 {
     return TMD5::CreateKey(Password.toLatin1() + TimeStamp.toLatin1());
@@ -490,6 +496,13 @@ void TCcServer::Accept()
 void TCcServer::CloseSession(TCcSession* Session)
 {
     Session->Drop();
+    std::function<void(const QString&)> closed;
+    {
+        std::lock_guard lock(FLock);
+        closed = FOnClosed;
+    }
+    if (closed)
+        closed(Session->UserName());
     const auto it = std::find_if(FSessions.begin(), FSessions.end(), [&](const auto& S) { return S.get() == Session; });
     if (it != FSessions.end())
         FSessions.erase(it);

@@ -264,6 +264,9 @@ public:
     // Called for every message text just before its bytes are written (server thread): where a
     // latency measurement starts.
     void SetOnWriting(std::function<void(const QString& Text)> Callback);
+    // Called when a connection has closed, either end closing it (server thread), with the user
+    // its registration accepted (empty: none).
+    void SetOnClosed(std::function<void(const QString& UserName)> Callback);
 
     // The password digest the registration expects: MD5 of the Latin-1 bytes of the password
     // followed by those of the time stamp, as 32 lowercase hexadecimal digits.
@@ -339,6 +342,7 @@ private:
     std::function<void(const TCcRecord&)> FOnReceived;
     std::function<void(const QString&, bool)> FOnSent;
     std::function<void(const QString&)> FOnWriting;
+    std::function<void(const QString&)> FOnClosed;
     bool FConnected = false;
     int FConnections = 0;
     std::atomic<std::int64_t> FFloodSent{0};

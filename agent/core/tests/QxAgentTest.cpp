@@ -147,6 +147,54 @@ TEST_F(QxAgentFixture, SilenceEndsTheWaitAfterTheIdleTimeOut)
     EXPECT_FALSE(Agent->Blocked());
 }
 
+// A watched request blocks nothing: the call returns at once, and the callback comes once the
+// unlocking message has been handled (the states before it first), by the drain or by a locked
+// wait that takes it, with what a locked wait would have answered.
+TEST_F(QxAgentFixture, AWatchedRequestCallsBackOnceItsUnlockingMessageIsHandled)
+{
+    std::vector<bool> answers;
+    const auto watch = [&](bool Unlocked) {
+        answers.push_back(Unlocked);
+        W.J.Add(QStringLiteral("watch: called back"));
+    };
+    AnswerWith({State("s1", false), State("paused", true)});
+    Agent->SendWatchingUnlock(std::make_unique<MPauseAgent>(), watch);
+    EXPECT_TRUE(answers.empty());
+    ASSERT_TRUE(waitFor([&] {
+        Agent->WMIncomingMail();
+        return !answers.empty();
+    }));
+    EXPECT_EQ(answers, std::vector<bool>{true});
+    const QStringList lines = W.J.Lines();
+    EXPECT_LT(lines.indexOf(QStringLiteral("automation: StateChanged paused contacts -1")),
+              lines.indexOf(QStringLiteral("watch: called back")));
+
+    answers.clear();
+    AnswerWith({OpFailed("autoAnswerNeeded")});
+    Agent->SendWatchingUnlock(std::make_unique<MPauseAgent>(), watch);
+    ASSERT_TRUE(waitFor([&] {
+        Agent->WMIncomingMail();
+        return !answers.empty();
+    }));
+    EXPECT_EQ(answers, std::vector<bool>{false});
+
+    // A locked request made before the answer came: its wait takes the watched unlock first.
+    answers.clear();
+    AnswerWith({});
+    Agent->SendWatchingUnlock(std::make_unique<MPauseAgent>(), watch);
+    Agent->Post(ServerMessage(State("paused", true), Agent.get()));
+    EXPECT_TRUE(Agent->SendLockAndWait(std::make_unique<MAcceptIncCall>(5)));
+    EXPECT_EQ(answers, std::vector<bool>{true});
+
+    // A cancelled watch calls nothing.
+    answers.clear();
+    Agent->SendWatchingUnlock(std::make_unique<MPauseAgent>(), watch);
+    Agent->CancelUnlockWatch();
+    Agent->Post(ServerMessage(State("paused", true), Agent.get()));
+    Agent->WMIncomingMail();
+    EXPECT_TRUE(answers.empty());
+}
+
 TEST_F(QxAgentFixture, UnregisterOnceAndRetriedAfterAFailure)
 {
     Port->AnswerUnregister = false;

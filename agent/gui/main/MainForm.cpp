@@ -299,6 +299,8 @@ void TMainFrm::CreateTimers()
     AddTimer(QStringLiteral("AgentStatusTimer"), 1000, [this] { AgentStatusTimerTimer(); });
     // How long Exit waits for the server's answer to the log-out question before asking plainly.
     AddTimer(QStringLiteral("LogoutStatusTimer"), 10000, [this] { LogoutStatusTimerTimer(); });
+    // How long Exit waits for the server to pause the agent before it goes on.
+    AddTimer(QStringLiteral("PauseOnCloseTimer"), 10000, [this] { PauseOnCloseTimerTimer(); });
     AddTimer(QStringLiteral("WrapupTimer"), 1000, [this] { WrapupTimerTimer(); });
     AddTimer(QStringLiteral("PauseTimer"), 1000, [this] { PauseTimerTimer(); });
     AddTimer(QStringLiteral("AutoAnswerTimer"), 1000, [this] { AutoAnswerTimerTimer(); });
@@ -1248,17 +1250,30 @@ bool TMainFrm::FormCloseQuery()
 {
     const QString fn = QStringLiteral("FormCloseQuery");
     bool canClose = false;
+    // The pause of this close is out: the close goes on once the server has answered it, or
+    // after the wait; another close meanwhile changes nothing.
+    if (Timer(QStringLiteral("PauseOnCloseTimer"))->isActive() && !FLostConnectionIndication)
+        return false;
     QTimer* waiting = Timer(QStringLiteral("LogoutStatusTimer"));
     // A close that comes while the log-out question is out (the server's answer closes again, as
     // does the time-out) goes on from there: the agent is paused once.
     const bool asked = (waiting && waiting->isActive()) || FLogoutAnswerOverdue;
     if (asked)
         EndLogoutStatusWait();
+    // How the pause of this close ended; the server did not answer it in time: it is not waited
+    // for again on this way out.
+    const TPauseOnClose pause = std::exchange(FPauseOnClose, TPauseOnClose::None);
+    const bool silent = pause == TPauseOnClose::Silent;
+    bool refused = false;
     if (FLostConnectionIndication) {
+        EndPauseOnCloseWait();
         canClose = true;
     } else {
-        if (!asked)
-            PauseAgent();
+        if (!asked && pause == TPauseOnClose::None) {
+            BeginWayOut();
+            if (StartPauseOnClose())
+                return false;
+        }
         if (FLogoutStatus == QLatin1String("none") && FAgent && FAgent->ActiveContact())
             FLogoutStatus = QStringLiteral("activeContacts");
         const QString question = QStringLiteral("Exit %1?").arg(AppTitle);
@@ -1266,16 +1281,20 @@ bool TMainFrm::FormCloseQuery()
             const QString warning = LogoutWarning(FLogoutStatus);
             FLogoutStatus = QStringLiteral("none");
             canClose = ShowLogoutDialog(warning + question);
+            refused = !canClose;
         } else if (LogFileUploadRunning()) {
             if (AskYesNoBox(QStringLiteral("Log file transfer is in progress - would you like to abort?"))) {
                 canClose = ShowLogoutDialog(question);
+                refused = !canClose;
             } else {
                 LogError(fn, QStringLiteral("User chose to finish log file saving before finishing"));
                 canClose = false;
+                refused = true;
             }
-        } else if (asked) {
+        } else if (asked || silent) {
             // The server's answer was "none", or none came in time: asked plainly.
             canClose = ShowLogoutDialog(question);
+            refused = !canClose;
         } else if (FAgent && waiting) {
             // The question goes out without blocking the window: it paints, takes the keys and
             // says what it waits for; the answer closes the window again (with its status), and
@@ -1283,21 +1302,123 @@ bool TMainFrm::FormCloseQuery()
             FAgent->Send(std::make_unique<MLogoutStatusRequest>());
             waiting->setInterval(FAgent->TimeOut() > 0 ? FAgent->TimeOut() : 10000);
             waiting->start();
-            FTitleBeforeLogoutWait = windowTitle();
-            const QString note = QStringLiteral("Waiting for the server's answer to the log-out question");
-            setWindowTitle(FTitleBeforeLogoutWait + QStringLiteral(" - ") + note);
-            if (FAnnouncer)
-                FAnnouncer->Announce(note);
-            LogDebug(fn, note);
+            ShowCloseWait(QStringLiteral("Waiting for the server's answer to the log-out question"));
             return false;
         } else {
             canClose = ShowLogoutDialog(question);
+            refused = !canClose;
         }
     }
     if (FFacades.Automation && canClose)
         FFacades.Automation->DoUnregister(QStringLiteral("normal"));
     AutomationCloseDecision(canClose);
+    // The agent keeps the program: the server is waited for as long as ever again.
+    if (refused)
+        EndWayOut();
     return canClose;
+}
+
+void TMainFrm::ShowCloseWait(const QString& Note)
+{
+    if (FTitleBeforeLogoutWait.isEmpty())
+        FTitleBeforeLogoutWait = windowTitle();
+    setWindowTitle(FTitleBeforeLogoutWait + QStringLiteral(" - ") + Note);
+    if (FAnnouncer)
+        FAnnouncer->Announce(Note);
+    LogDebug(QStringLiteral("FormCloseQuery"), Note);
+}
+
+void TMainFrm::BeginWayOut()
+{
+    FInWayOut = true;
+    // From here to the end every wait on a server is short: the agent's requests (the pause, the
+    // log-out question, the activity of the log-out dialog) and each application-server call. A
+    // server that stays silent holds the end up for that long, not for its full time-out at every
+    // step (an application-server call that gets no reply closes the link: later ones fail at
+    // once).
+    if (FAgent && FOwnRequestTimeOut == 0) {
+        FOwnRequestTimeOut = FAgent->TimeOut() > 0 ? FAgent->TimeOut() : 10000;
+        FAgent->SetTimeOut(std::min(FOwnRequestTimeOut, WayOutWaitMs));
+    }
+    if (TAppSrvConn* conn = ::AppSrvConn())
+        conn->LimitReplyWait(WayOutWaitMs);
+    // The window's own calls to the application server (its ping, the queue-status window's
+    // refresh) rest meanwhile: one that found the server silent would hold the window up while
+    // it waits for the server or asks the agent.
+    for (QTimer* t : {Timer(QStringLiteral("PingTimer")), Timer(QStringLiteral("DomainStatusDelayTimer")),
+                      FQueueStatusFrm ? FQueueStatusFrm->RefreshDomainStatusTimer : nullptr})
+        if (t && t->isActive()) {
+            t->stop();
+            FRestingTimers.push_back(t);
+        }
+}
+
+void TMainFrm::EndWayOut()
+{
+    FInWayOut = false;
+    // A loss held while the agent was asked ends the program now.
+    if (const std::optional<int> held = std::exchange(FShutDownInWayOut, std::nullopt))
+        winmsg::PostMessage(Handle(), winmsg::WM_QXSHUTDOWN, winmsg::WPARAM(*held), 0);
+    if (FAgent && FOwnRequestTimeOut > 0)
+        FAgent->SetTimeOut(std::exchange(FOwnRequestTimeOut, 0));
+    if (TAppSrvConn* conn = ::AppSrvConn())
+        conn->LimitReplyWait(0);
+    for (const QPointer<QTimer>& t : std::exchange(FRestingTimers, {}))
+        if (t)
+            t->start();
+}
+
+bool TMainFrm::StartPauseOnClose()
+{
+    if (!FAgent)
+        return false;
+    // The pause goes out as a locked request does, but the window does not block on it: it
+    // paints and answers a screen reader, and says what it waits for. The close goes on once
+    // the server's unlocking answer has been handled, or after the way out's wait.
+    QPointer<TMainFrm> self(this);
+    FAgent->SendWatchingUnlock(std::make_unique<MPauseAgent>(), [self](bool Unlocked) {
+        if (self)
+            self->PauseOnCloseEnded(Unlocked ? TPauseOnClose::Answered : TPauseOnClose::Refused);
+    });
+    QTimer* t = Timer(QStringLiteral("PauseOnCloseTimer"));
+    t->setInterval(FAgent->TimeOut() > 0 ? FAgent->TimeOut() : 10000);
+    t->start();
+    ShowCloseWait(QStringLiteral("Waiting for the server to pause the agent"));
+    return true;
+}
+
+void TMainFrm::PauseOnCloseTimerTimer()
+{
+    LogError(QStringLiteral("PauseOnCloseTimerTimer"), QStringLiteral("No answer to the pause"));
+    PauseOnCloseEnded(TPauseOnClose::Silent);
+}
+
+void TMainFrm::PauseOnCloseEnded(TPauseOnClose Answer)
+{
+    if (!Timer(QStringLiteral("PauseOnCloseTimer"))->isActive())
+        return;
+    EndPauseOnCloseWait();
+    if (Answer != TPauseOnClose::Answered)
+        LogDebug(QStringLiteral("PauseAgent"), QStringLiteral("Failed to pause Vazad"));
+    // A silent server is not waited for again on this way out (the log-out dialog's activity).
+    if (Answer == TPauseOnClose::Silent && FAgent && FInWayOut)
+        FAgent->SetTimeOut(1);
+    if (FClosing)
+        return;
+    FPauseOnClose = Answer;
+    // The close goes on from the loop (this may run inside the drain of the server's messages).
+    Close();
+}
+
+void TMainFrm::EndPauseOnCloseWait()
+{
+    Timer(QStringLiteral("PauseOnCloseTimer"))->stop();
+    if (FAgent)
+        FAgent->CancelUnlockWatch();
+    if (!FTitleBeforeLogoutWait.isEmpty()) {
+        setWindowTitle(FTitleBeforeLogoutWait);
+        FTitleBeforeLogoutWait.clear();
+    }
 }
 
 void TMainFrm::EndLogoutStatusWait()
@@ -1335,7 +1456,24 @@ void TMainFrm::HandleShutDownMsg(int WParam)
         LogDebug(fn, QStringLiteral("The start has failed already"), {QString::number(WParam)});
         return;
     }
+    if (FClosing) {
+        // The window's close runs already (the desktop session's end, or an exit the agent has
+        // confirmed): it unregisters and ends the program, and no one may be there to answer a
+        // box. The reason is logged.
+        FLostConnectionIndication = true;
+        LogError(fn, QStringLiteral("Connection lost while the program ends"), {QString::number(WParam)});
+        return;
+    }
+    if (FInWayOut) {
+        // The agent has asked to exit and is being asked, or the server waited for: the exit ends
+        // the program as the loss would; one the agent refuses lets the loss end it then.
+        if (!FShutDownInWayOut)
+            FShutDownInWayOut = WParam;
+        LogDebug(fn, QStringLiteral("Held until the exit is answered"), {QString::number(WParam)});
+        return;
+    }
     FLostConnectionIndication = true;
+    BeginWayOut();
     LogDebug(fn, QStringLiteral("Starting timer"));
     Timer(QStringLiteral("flashMinimizedTimer"))->start();
     LogDebug(fn, QStringLiteral("Calling Application.ProcessMessages"));
@@ -1372,6 +1510,10 @@ void TMainFrm::CloseWithoutQuestions()
     if (FClosing)
         return;
     LogDebug(QStringLiteral("CloseWithoutQuestions"), QStringLiteral("the desktop session ends"));
+    // An exit that waited for the server (the pause, the log-out question) waits no more.
+    EndPauseOnCloseWait();
+    EndLogoutStatusWait();
+    BeginWayOut();
     if (FFacades.Automation)
         FFacades.Automation->DoUnregister(QStringLiteral("normal"));
     AutomationCloseDecision(true);
@@ -1389,6 +1531,7 @@ void TMainFrm::FormClose()
 {
     const QString fn = QStringLiteral("FormClose");
     LogDebug(fn, QStringLiteral("closing MainFrm"));
+    BeginWayOut();
     LogDebug(fn, QStringLiteral("Calling Application.ProcessMessages"));
     if (FFacades.Application)
         FFacades.Application->ProcessMessages();
@@ -1472,6 +1615,8 @@ void TMainFrm::InitiateStopOfExecution()
 
 void TMainFrm::FormDestroy()
 {
+    if (FAgent)
+        FAgent->CancelUnlockWatch();
     RemoveMainPanelHost();
     RemoveWaitingListsHost();
     DetachAutomation();

@@ -395,6 +395,22 @@ protected:
     void ShowStartNotice(const QString& Notice);
     void EndLogoutStatusWait();
     void LogoutStatusTimerTimer();
+    // ---- the way out (MainForm.cpp): from the close asked for (or the desktop session's end, or
+    // a lost connection) to the program's end, each wait on a server lasts WayOutWaitMs at most.
+    static constexpr int WayOutWaitMs = 3000;
+    // The agent's request time-out and the application server's reply wait are cut to
+    // WayOutWaitMs, and the window's own application-server timers rest, until the agent keeps
+    // the program (EndWayOut gives them back).
+    void BeginWayOut();
+    void EndWayOut();
+    // Exit's pause, without blocking the window: false when there is no agent to pause.
+    bool StartPauseOnClose();
+    enum class TPauseOnClose { None, Answered, Refused, Silent };
+    void PauseOnCloseEnded(TPauseOnClose Answer);
+    void PauseOnCloseTimerTimer();
+    void EndPauseOnCloseWait();
+    // The close's wait shown in the title, told to a screen reader and logged.
+    void ShowCloseWait(const QString& Note);
     QString CurrentContactsColumnHeader(int ACol) const;
     QString CurrentContactStateText(const TQxContact* Contact) const;
     TQxContact* WrapupContact() const;
@@ -853,6 +869,15 @@ protected:
     // The first start's sound-events notice, shown after the log-in message.
     QString FStartNotice;
     QString FTitleBeforeLogoutWait;
+    // How the pause of the close under way ended (None: not yet, or no close under way).
+    TPauseOnClose FPauseOnClose = TPauseOnClose::None;
+    // The agent's request time-out while the way out runs (0: it does not run), and the timers
+    // that rest meanwhile.
+    int FOwnRequestTimeOut = 0;
+    std::vector<QPointer<QTimer>> FRestingTimers;
+    bool FInWayOut = false;
+    // A shutdown message (1026) that came while the agent was asked whether to exit.
+    std::optional<int> FShutDownInWayOut;
     bool FClosing = false;
     bool FTerminatedInCreate = false;
     // FormCreate is running; a shutdown message that arrives meanwhile waits for its end.

@@ -7,6 +7,7 @@
 
 #include "QxCommon/LogU.h"
 #include "QxCommon/QxRegistryU.h"
+#include "platform/appserver/SocketConnection.h"
 #include "platform/singleinstance/SingleInstance.h"
 #include "platform/sound/QtSoundPlayer.h"
 #include "platform/sound/SoundScheme.h"
@@ -29,10 +30,16 @@
 #include <cstdio>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
+#include <semaphore.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -57,10 +64,20 @@ const TProgramUsage Usage = {
 // only writes a byte, the loop does the rest.
 int SignalFds[2] = {-1, -1};
 
+// How long each application-server reply is waited for once an end signal came (the main
+// window's way out waits as long): a call that waits when the signal comes holds the loop up no
+// longer.
+constexpr int EndReplyWaitMs = 3000;
+sem_t EndGuardArmed;
+
 void OnEndSignal(int)
 {
+    const int saved = errno;
     const char b = 1;
     [[maybe_unused]] const ssize_t n = ::write(SignalFds[1], &b, 1);
+    appserver::CutReplyWaits(EndReplyWaitMs);
+    ::sem_post(&EndGuardArmed);
+    errno = saved;
 }
 
 // Sends SIGTERM, SIGHUP and SIGINT (Ctrl+C in the terminal that started the program) to Handler
@@ -185,6 +202,67 @@ private:
     bool FReported = false;
 };
 
+// Once the program's end has begun it ends within EndGuardMs, whatever its peers do: the orderly
+// end waits a short while at most on each server, and should it still be running then (a peer or
+// a thread that holds it up in a way no wait bounds), this ends the process from a thread of its
+// own. The servers see the connections close. Exit code 1: the orderly end did not finish. Armed
+// by the end signals themselves (the loop may be held up when they come) and by the loop.
+constexpr int EndGuardMs = 12000;
+
+class TEndGuard {
+public:
+    TEndGuard()
+    {
+        ::sem_init(&EndGuardArmed, 0, 0);
+        FThread = std::thread([this] { Run(); });
+    }
+    TEndGuard(const TEndGuard&) = delete;
+    TEndGuard& operator=(const TEndGuard&) = delete;
+    ~TEndGuard()
+    {
+        Disarm();
+        ::sem_destroy(&EndGuardArmed);
+    }
+
+    // The end has begun: the first call starts the count (from a signal handler: sem_post).
+    void Arm() { ::sem_post(&EndGuardArmed); }
+
+    // The end is over (before what the guard's report needs goes).
+    void Disarm()
+    {
+        {
+            std::lock_guard lock(FLock);
+            FDisarmed = true;
+        }
+        FChanged.notify_all();
+        ::sem_post(&EndGuardArmed);
+        if (FThread.joinable())
+            FThread.join();
+    }
+
+private:
+    void Run()
+    {
+        while (::sem_wait(&EndGuardArmed) != 0 && errno == EINTR) {
+        }
+        std::unique_lock lock(FLock);
+        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(EndGuardMs);
+        if (FChanged.wait_until(lock, due, [this] { return FDisarmed; }))
+            return;
+        const char* text = "The program's end took too long: the process ends now";
+        std::fprintf(stderr, "vazad: %s\n", text);
+        std::fflush(stderr);
+        if (TQxMasterLogger* master = MasterLogger())
+            master->WriteToLog(QStringLiteral("Vazad"), LOG_LVL_ERROR, QString::fromLatin1(text));
+        ::_exit(1);
+    }
+
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::thread FThread;
+    bool FDisarmed = false;
+};
+
 // The platform's quit (the session manager's "Die", with or without a save before it) reaches the
 // application as a Quit event, which would ask the windows to close: the main window's close asks
 // the agent whether to end. Ended sees it first and takes it unless the program ends already.
@@ -206,9 +284,10 @@ private:
 
 int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory)
 {
-    // Answered before the application object, which needs a display. Words without a dash are
-    // never named: a mistyped option's value may be a password.
-    if (const std::optional<int> answered = AnswerCommandLine(argc, argv, Usage, &TQxUser::UnknownCommandLineOptions))
+    // Answered before the application object, which needs a display. Words that are no option
+    // are never named: a mistyped option's value may be a password.
+    if (const std::optional<int> answered = AnswerCommandLine(argc, argv, Usage, &TQxUser::UnknownCommandLineOptions,
+                                                              &TQxUser::CommandLineOptionsWithoutValue))
         return *answered;
 
     // The web panels' engine shares the window's OpenGL contexts: set before the application.
@@ -270,6 +349,7 @@ int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory)
         });
 
     int code = 0;
+    TEndGuard endGuard;
     {
         std::unique_ptr<IVazadMainWindow> window = Factory();
         QObject::connect(&instance, &singleinstance::TSingleInstance::RestoreRequested, &app,
@@ -289,6 +369,7 @@ int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory)
         });
         auto endSession = [&] {
             endRequested = true;
+            endGuard.Arm();
             if (loopRunning) {
                 window->EndSession();
                 return;
@@ -312,8 +393,10 @@ int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory)
         const QMetaObject::Connection quitting = QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&] {
             // A quit that came neither through the window nor the last release (the session
             // manager's): the same end.
-            if (loopRunning && !releaseEnded && !window->Terminated())
+            if (loopRunning && !releaseEnded && !window->Terminated()) {
+                endGuard.Arm();
                 window->EndSession();
+            }
         });
         window->Create();
         if (!window->Terminated()) {
@@ -338,6 +421,9 @@ int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory)
         }
         app.removeEventFilter(&platformQuit);
         QObject::disconnect(quitting);
+        // However the program ends, what follows (the window, the agent and their threads) is
+        // bounded too.
+        endGuard.Arm();
     }
     // What the window left behind: the agent object (normally gone with the window) and the
     // large-data cache.
@@ -348,6 +434,7 @@ int VazadMain(int argc, char** argv, const TVazadMainWindowFactory& Factory)
     automation.reset();
     SetSoundPlayer(nullptr);
     DeleteLargeDataCache();
+    endGuard.Disarm();
     master.reset();
     return code;
 }

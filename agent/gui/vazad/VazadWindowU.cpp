@@ -23,6 +23,7 @@
 #include "agent/gui/mainpanels/MainPanelHostU.h"
 #include "agent/gui/vazad/VazadTelephonyU.h"
 
+#include "QxCommon/LogU.h"
 #include "QxCommon/gui/QxMessageBoxDialogsU.h"
 
 #include <QApplication>
@@ -98,6 +99,23 @@ private:
     QPointer<QWidget> FMain;
     QPointer<QWidget> FOpen;
     bool FMainShown = false;
+};
+
+// The desktop session ends: no one is there to answer a box. What a box would say is logged, a
+// question is answered No, and the close goes on.
+class TSessionEndDialogs final : public IQxDialogs {
+public:
+    void ShowInfo(const QString& Text) override { Logged(Text); }
+    bool AskYesNo(const QString& Text) override { return Logged(Text); }
+    bool AskOkCancel(const QString& Text) override { return Logged(Text); }
+
+private:
+    static bool Logged(const QString& Text)
+    {
+        Log(TLogType::Error, QStringLiteral("TVazadWindow"), QStringLiteral("EndSession"),
+            QStringLiteral("Not shown: the desktop session ends"), {Text});
+        return false;
+    }
 };
 
 TVazadWindow::TVazadWindow()
@@ -176,6 +194,8 @@ void TVazadWindow::EndSession()
 {
     if (FTerminated)
         return;
+    FSessionEndDialogs = std::make_unique<TSessionEndDialogs>();
+    SetQxDialogs(FSessionEndDialogs.get());
     if (FFrm)
         FFrm->CloseWithoutQuestions();
     else

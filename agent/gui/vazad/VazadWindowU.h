@@ -22,6 +22,7 @@ class TQxAgent;
 class TQxMessageBoxDialogs;
 class TVazadTelephony;
 class TNoticeQueue;
+class IQxDialogs;
 
 class TVazadWindow final : public IVazadMainWindow, public IVazadApplication, public IInformation {
 public:
@@ -47,6 +48,8 @@ public:
 
 private:
     std::unique_ptr<TQxMessageBoxDialogs> FBoxes;
+    // From the desktop session's end on, in the boxes' place.
+    std::unique_ptr<IQxDialogs> FSessionEndDialogs;
     std::unique_ptr<TQtSessionDialogs> FSessionDialogs;
     std::unique_ptr<TVazadTelephony> FTelephony;
     std::unique_ptr<IPopRegistration> FPopRegistration;

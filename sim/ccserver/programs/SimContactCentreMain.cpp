@@ -4,8 +4,8 @@
 // "secret") are accepted by the contact-centre server too. Prints both ports; ends on SIGINT or
 // SIGTERM. With --hive it also writes the agent's side of the wiring into a registry hive: the
 // default connection "Demo" with this server as its end point. With --record it prints what the
-// servers were asked (credentials masked): the contact-centre server's messages as they come,
-// the application server's calls when the program ends.
+// servers were asked (credentials masked): the contact-centre server's messages as they come and
+// each connection's close, the application server's calls when the program ends.
 #include "sim/appserver/SimAppServer.h"
 #include "sim/ccserver/CcContactModel.h"
 #include "sim/ccserver/CcDeleteEmails.h"
@@ -306,6 +306,11 @@ int main(int argc, char** argv)
                 Print("recv", R.Encrypted, R.Identifier.isEmpty() ? QStringLiteral("(not a message) ") + R.Text : R.Text);
             });
             ccServer.SetOnSent([](const QString& Text, bool Encrypted) { Print("sent", Encrypted, Text); });
+            ccServer.SetOnClosed([](const QString& UserName) {
+                std::lock_guard lock(OutLock);
+                std::printf("ccs closed %s\n", UserName.isEmpty() ? "(no user)" : UserName.toUtf8().constData());
+                std::fflush(stdout);
+            });
         }
         if (!ccServer.Listen(quint16(cl.value(port).toUInt()))) {
             std::fprintf(stderr, "ixo-sim-contactcentre: cannot listen\n");

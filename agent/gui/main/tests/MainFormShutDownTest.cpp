@@ -21,10 +21,14 @@ public:
     using TestMainFrm::TestMainFrm;
     bool Uploading = false;
     bool SessionSaveFails = false;
+    // The session save finds the application server gone: the link reports its loss (1026).
+    bool SessionSaveLosesTheLink = false;
     void SaveSessionSettingsToDBCache() override
     {
         if (SessionSaveFails)
             throw std::runtime_error("application server gone");
+        if (SessionSaveLosesTheLink)
+            winmsg::PostMessage(Handle(), winmsg::WM_QXSHUTDOWN, 0, 0);
         TestMainFrm::SaveSessionSettingsToDBCache();
     }
 
@@ -56,9 +60,11 @@ protected:
 TEST_F(MainFormShutDown, AnUploadUnderWayIsAskedAboutFirst)
 {
     Win()->Uploading = true;
-    // No: the upload goes on, the window stays, nothing is asked of the server.
+    // No: the upload goes on, the window stays, nothing is asked of the server (once the agent is
+    // paused, the window going on meanwhile).
     W.Boxes.Answer = false;
     Frm->close();
+    ASSERT_TRUE(waitFor([this] { return !W.J.With("ask: ").isEmpty(); }));
     EXPECT_EQ(W.J.With("ask: "), QStringList{"ask: Log file transfer is in progress - would you like to abort?"});
     EXPECT_TRUE(Frm->Dialogs.isEmpty());
     EXPECT_FALSE(W.App.Terminated());
@@ -68,6 +74,7 @@ TEST_F(MainFormShutDown, AnUploadUnderWayIsAskedAboutFirst)
     // Yes: the plain question, and OK ends the program.
     W.Boxes.Answer = true;
     Frm->close();
+    ASSERT_TRUE(waitFor([this] { return !Frm->Dialogs.isEmpty(); }));
     EXPECT_EQ(Frm->Dialogs, QStringList{"Exit Ixo Vazad?"});
     EXPECT_TRUE(W.App.Terminated());
     EXPECT_EQ(Server.Count(QStringLiteral("logoutStatusRequest")), 0);
@@ -93,6 +100,23 @@ TEST_F(MainFormShutDown, ThePostedCloseAsksOnceAndEnds)
     EXPECT_EQ(Server.Count(QStringLiteral("logoutStatusRequest")), 1);
     EXPECT_TRUE(W.J.With("box: ").isEmpty()) << "no lost-connection box";
     ASSERT_TRUE(Server.WaitForCount(QStringLiteral("unregister"), 1));
+}
+
+// The desktop session ends, and the session save finds the application server gone: no box waits
+// for a user who is not there; the loss is logged and the program ends, the agent unregistered.
+TEST_F(MainFormShutDown, ALostConnectionWhileTheSessionEndsOpensNoBox)
+{
+    ASSERT_TRUE(Log.Started());
+    Win()->SessionSaveLosesTheLink = true;
+    Frm->CloseWithoutQuestions();
+    ASSERT_TRUE(waitFor([this] { return W.App.Terminated(); }));
+    ASSERT_TRUE(Server.WaitForCount(QStringLiteral("unregister"), 1));
+    // The loss, handled while the close runs.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(W.J.With("box: ").isEmpty()) << W.J.Lines().join("\n").toStdString();
+    EXPECT_TRUE(Frm->Dialogs.isEmpty());
+    EXPECT_TRUE(Frm->LostConnectionIndication());
+    EXPECT_TRUE(Log.Text().contains(QLatin1String("Connection lost while the program ends"))) << Log.Text().toStdString();
 }
 
 TEST_F(MainFormShutDown, AFailedSessionSaveStillEndsTheProgram)

@@ -229,6 +229,26 @@ TEST_F(MainFormHarness, SilenceOnTheLogoutQuestionAsksPlainly)
     EXPECT_TRUE(W.App.Terminated());
 }
 
+// The server is silent on Exit's pause: the window goes on while it waits and says so in its
+// title; then the plain question at once, the server not asked again.
+TEST_F(MainFormHarness, SilenceOnThePauseAsksPlainlyAtOnce)
+{
+    Start();
+    Server.Send(State("ready", "pauseAgent", "ready", false));
+    ASSERT_TRUE(waitFor([this] { return Frm->Action("actPause")->isEnabled(); }));
+    Agent->SetTimeOut(300);
+    const QString title = Frm->windowTitle();
+    Frm->close();
+    EXPECT_EQ(Frm->windowTitle(), title + " - Waiting for the server to pause the agent");
+    EXPECT_TRUE(Frm->Dialogs.isEmpty());
+    ASSERT_TRUE(waitFor([this] { return !Frm->Dialogs.isEmpty(); }, std::chrono::milliseconds(15000)));
+    waitFor([this] { return W.App.Terminated(); }, std::chrono::milliseconds(300));
+    EXPECT_EQ(Frm->Dialogs, QStringList{"Exit Ixo Vazad?"});
+    EXPECT_EQ(Server.Count(QStringLiteral("pauseAgent")), 1);
+    EXPECT_EQ(Server.Count(QStringLiteral("logoutStatusRequest")), 0);
+    EXPECT_TRUE(W.App.Terminated());
+}
+
 // An active contact is warned about without asking the server.
 TEST_F(MainFormHarness, ActiveContactIsWarnedAboutWithoutARequest)
 {

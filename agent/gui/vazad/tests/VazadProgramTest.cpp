@@ -16,7 +16,9 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <csignal>
 #include <cstdio>
@@ -243,6 +245,149 @@ TEST(VazadProgram, TheSessionsOtherEndsLogTheAgentOut)
     }
 }
 
+// The last lines of the program's logs (what a failure shows).
+std::string LogTail(const TempFolder& Runtime, int Lines = 60)
+{
+    QStringList all;
+    QDirIterator it(Runtime.path(QStringLiteral("logs")), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly))
+            all += QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    }
+    return all.mid(std::max(0, int(all.size()) - Lines)).join(QLatin1Char('\n')).toStdString();
+}
+
+// Both servers in a process of their own (ixo-sim-contactcentre), which the test can stop
+// (SIGSTOP: both fall silent, their connections stay open) and let go on; its record is its
+// output. It writes connection "Demo" into the test's user hive.
+class TSimProcess {
+public:
+    ~TSimProcess()
+    {
+        if (FProcess.state() != QProcess::NotRunning) {
+            ::kill(pid_t(FProcess.processId()), SIGCONT);
+            FProcess.kill();
+            FProcess.waitForFinished(10000);
+        }
+    }
+    ::testing::AssertionResult Start(const TTempHives& Hives, const TempFolder& Runtime)
+    {
+        QFile scenario(Runtime.path(QStringLiteral("cc.scenario")));
+        if (!scenario.open(QIODevice::WriteOnly) || scenario.write("set passwordEnabled off\n") < 0)
+            return ::testing::AssertionFailure() << "cannot write the scenario";
+        scenario.close();
+        const QString ports = Runtime.path(QStringLiteral("ports"));
+        FProcess.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&FProcess, &QProcess::readyRead, [this] { FOut += QString::fromUtf8(FProcess.readAll()); });
+        FProcess.start(ixotest::inBuild(QStringLiteral(SIM_CONTACTCENTRE_PROGRAM)),
+                       {"--record", "--scenario", scenario.fileName(), "--ports-file", ports, "--cert-out",
+                        Runtime.path(QStringLiteral("server.pem")), "--hive", Hives.HkcuPath()});
+        if (!waitFor([&] { return QFileInfo(ports).size() > 0 || FProcess.state() == QProcess::NotRunning; }) ||
+            FProcess.state() != QProcess::Running)
+            return ::testing::AssertionFailure() << "the simulator did not start: " << FOut.toStdString();
+        TQxRegistry reg;
+        reg.SetLogFilePath(Runtime.path(QStringLiteral("logs")));
+        reg.SetLogLevel(QStringLiteral("Debug"));
+        return ::testing::AssertionSuccess();
+    }
+    void Stop() { ::kill(pid_t(FProcess.processId()), SIGSTOP); }
+    void Continue() { ::kill(pid_t(FProcess.processId()), SIGCONT); }
+    // The agent's unregister, or its connection's close, is in the record.
+    bool AgentGone() const
+    {
+        for (const QString& line : FOut.split(QLatin1Char('\n')))
+            if ((line.startsWith(QLatin1String("ccs recv")) && line.contains(QLatin1String("unregister=")))
+                || line.startsWith(QLatin1String("ccs closed agent1")))
+                return true;
+        return false;
+    }
+    bool Unregistered() const { return FOut.contains(QRegularExpression(QStringLiteral("^ccs recv .*unregister="), QRegularExpression::MultilineOption)); }
+    const QString& Record() const { return FOut; }
+
+private:
+    QProcess FProcess;
+    QString FOut;
+};
+
+// The servers fall silent (the simulator stopped) while the agent works: the desktop session's end
+// (SIGTERM; the session manager's "Die") still ends the program within 15 s with 0, no box waits
+// for a user, and once the servers go on they find the agent gone (its unregister, or its
+// connections closed). The times are printed.
+TEST(VazadProgram, TheSessionsEndWithSilentServersIsBounded)
+{
+    enum class TEnd { Headless, Window, WindowDie };
+    struct Case {
+        const char* Name;
+        TEnd End;
+    };
+    for (const Case& c : {Case{"headless, SIGTERM", TEnd::Headless}, Case{"window, SIGTERM", TEnd::Window},
+                          Case{"window, the session manager's Die", TEnd::WindowDie}}) {
+        SCOPED_TRACE(c.Name);
+        TTempHives hives;
+        TempFolder runtime;
+        ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        TSimProcess sim;
+        ASSERT_TRUE(sim.Start(hives, runtime));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        TXServer x;
+        vazadtest::TXsmpPeer sm;
+        if (c.End == TEnd::WindowDie) {
+            ASSERT_TRUE(x.Start());
+            QString error;
+            const QByteArray address = sm.Start(&error);
+            ASSERT_FALSE(address.isEmpty()) << error.toStdString();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            env.insert(QStringLiteral("DISPLAY"), x.Display());
+            env.insert(QStringLiteral("SESSION_MANAGER"), QString::fromLatin1(address));
+        } else {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        }
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        QProcess vazad;
+        vazad.setProcessEnvironment(env);
+        vazad.setProcessChannelMode(QProcess::MergedChannels);
+        QString out;
+        QObject::connect(&vazad, &QProcess::readyRead, [&] { out += QString::fromUtf8(vazad.readAll()); });
+        const bool window = c.End != TEnd::Headless;
+        vazad.start(ixotest::inBuild(window ? QStringLiteral(VAZAD_WINDOW_PROGRAM) : QStringLiteral(VAZAD_PROGRAM)), LogIn);
+        ASSERT_TRUE(waitFor([&] {
+            const bool up = window ? WindowShown(runtime) : out.contains(QStringLiteral("start: logged in as agent1"));
+            return (up && (c.End != TEnd::WindowDie || sm.SavesDone() >= 1)) || vazad.state() == QProcess::NotRunning;
+        })) << out.toStdString();
+        ASSERT_EQ(vazad.state(), QProcess::Running) << out.toStdString() << sim.Record().toStdString();
+        if (c.End == TEnd::WindowDie) {
+            // The session manager's messages are read by the loop: one that comes while a call of
+            // the start still waits on the server waits for that call's own time-out. A
+            // checkpoint answered first: the start's calls are over. (A signal cuts such a wait:
+            // SIGTERM needs none of this.)
+            sm.SaveYourself(false);
+            ASSERT_TRUE(waitFor([&] { return sm.SavesDone() >= 2 || vazad.state() == QProcess::NotRunning; }))
+                << out.toStdString();
+        }
+
+        sim.Stop();
+        QElapsedTimer t;
+        t.start();
+        if (c.End == TEnd::WindowDie)
+            sm.Die();
+        else
+            ::kill(pid_t(vazad.processId()), SIGTERM);
+        ASSERT_TRUE(waitFor([&] { return vazad.state() == QProcess::NotRunning; })) << out.toStdString() << LogTail(runtime);
+        const qint64 ms = t.elapsed();
+        EXPECT_LT(ms, 15000);
+        EXPECT_EQ(vazad.exitStatus(), QProcess::NormalExit) << out.toStdString();
+        EXPECT_EQ(vazad.exitCode(), 0) << out.toStdString();
+        EXPECT_FALSE(out.contains(QStringLiteral("took too long"))) << out.toStdString();
+
+        sim.Continue();
+        EXPECT_TRUE(waitFor([&] { return sim.AgentGone(); })) << sim.Record().toStdString();
+        std::printf("%s: ended %lld ms after the end began; the server then found the agent %s\n", c.Name, ms,
+                    sim.Unregistered() ? "unregistered" : "disconnected");
+    }
+}
+
 // The session bus going away before the session's end: reported once, on standard error and in
 // the log; the program runs on, and SIGTERM still logs the agent out.
 TEST(VazadProgram, ALostSessionBusIsReportedOnce)
@@ -314,8 +459,9 @@ TEST(VazadProgram, TheEndOfTheDesktopSessionDuringTheLogInEndsCleanly)
 }
 
 // The standard options answer without starting (no display, no settings needed); an unknown
-// option is named on standard error and ends the program with 2 before anything starts; Qt's own
-// options are no unknown ones; a start that fails ends with 1.
+// option (Windows' "/?" too) or one without its value is named on standard error and ends the
+// program with 2 before anything starts, the window's program as well; Qt's own options are no
+// unknown ones; a start that fails ends with 1.
 TEST(VazadProgram, HelpVersionUnknownOptionsAndAFailedStart)
 {
     struct Case {
@@ -323,6 +469,7 @@ TEST(VazadProgram, HelpVersionUnknownOptionsAndAFailedStart)
         int Code;
         const char* Out;
         const char* Err;
+        bool Window = false;
     };
     const Case cases[] = {
         {{"--help"}, 0, "Usage: vazad ", ""},
@@ -332,6 +479,11 @@ TEST(VazadProgram, HelpVersionUnknownOptionsAndAFailedStart)
         // The stray option is named and nothing starts; the password's neighbours are options
         // and values, never named.
         {{"--no-such", "-l", "agent1", "-p", "secret"}, 2, "", "vazad: unknown option '--no-such'"},
+        {{"/?"}, 2, "", "vazad: unknown option '/?'", true},
+        {{"-l", "agent1", "-p", "secret", "-c"}, 2, "", "vazad: option '-c' needs a value", true},
+        {{"-l", "agent1", "-c"}, 2, "", "vazad: option '-c' needs a value"},
+        // A word after a mistyped option may be its value: only the option is named.
+        {{"-l", "agent1", "-pw", "/secret"}, 2, "", "vazad: unknown option '-pw'", true},
         // No connection is configured: the start fails; Qt's options went to Qt.
         {{"-l", "agent1", "-platform", "offscreen", "--style=fusion", "-p", "secret"}, 1, "start: failed", ""},
     };
@@ -346,10 +498,11 @@ TEST(VazadProgram, HelpVersionUnknownOptionsAndAFailedStart)
             env.remove(QString::fromLatin1(name));
         QProcess p;
         p.setProcessEnvironment(env);
-        p.start(ixotest::inBuild(QStringLiteral(VAZAD_PROGRAM)), c.Args);
+        p.start(ixotest::inBuild(c.Window ? QStringLiteral(VAZAD_WINDOW_PROGRAM) : QStringLiteral(VAZAD_PROGRAM)), c.Args);
         ASSERT_TRUE(p.waitForFinished(60000));
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
         const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
         EXPECT_EQ(p.exitCode(), c.Code) << out.toStdString() << err.toStdString();
         EXPECT_TRUE(out.contains(QLatin1String(c.Out))) << out.toStdString();
         EXPECT_TRUE(err.contains(QLatin1String(c.Err))) << err.toStdString();
