@@ -283,6 +283,47 @@ TEST_F(VistrelProgramTest, LargeChunkedFormsAtOnceStayUnderTheMemoryLimit)
     LargeFormsAtOnce(true);
 }
 
+// A rule stopped for the memory it took, an array grown without end, leaves none of it behind once
+// its pop has failed (it stayed until the next pop): held in the rule's function or at its global
+// level. The answer from the session comes after the pop, the bus's calls being held meanwhile.
+TEST_F(VistrelProgramTest, AStoppedRuleLeavesNoMemoryBehind)
+{
+    if (kSanitizedMemory)
+        GTEST_SKIP() << kSanitizedMemory;
+    WriteFile(rule, R"(
+var kept = [];
+function Vistrel() {
+  var n = SessionParams.GetParamByName("pops");
+  SessionParams.SetParamByName("pops", (n === "" ? 0 : n) + 1);
+  var grow = ParamByName("grow"), mine = [];
+  if (grow === "") return;
+  for (var i = 0; ; ++i) (grow === "global" ? kept : mine).push("x".repeat(64) + i);
+}
+)");
+    StartFirst();
+    const qint64 pid = first.processId();
+    ASSERT_EQ(PostForm(port, PopForm(Chunk("0", "true", Base64(ContactData("R", "answer"))))), 200);
+    ASSERT_TRUE(ixotest::waitFor([&] { return SessionPops() == 1; }));
+    const long rest = MemoryKb(pid, "VmRSS");
+    int pops = 1;
+    for (const char* where : {"local", "global"}) {
+        SCOPED_TRACE(where);
+        // The peak from here on.
+        std::ofstream(std::string("/proc/") + std::to_string(pid) + "/clear_refs") << "5";
+        const QString grow = QStringLiteral("grow=") + QLatin1String(where);
+        ASSERT_EQ(PostForm(port, PopForm(Chunk("0", "true", Base64(ContactData("G", "answer", {grow}))))), 200);
+        ++pops;
+        ASSERT_TRUE(ixotest::waitFor([&] { return SessionPops() == pops; }));
+        const long peak = MemoryKb(pid, "VmHWM");
+        long now = 0;
+        EXPECT_TRUE(ixotest::waitFor([&] { return (now = MemoryKb(pid, "VmRSS")) <= rest + 64 * 1024; }))
+            << "resting " << rest << " KiB, after the stopped rule " << now << " KiB";
+        EXPECT_GT(peak - rest, 256 * 1024) << "the rule did not grow: peak " << peak << " KiB";
+        std::printf("Vistrel's memory: resting %ld KiB, a rule stopped while growing a %s array: peak %ld KiB, after %ld KiB\n",
+                    rest, where, peak, now);
+    }
+}
+
 TEST_F(VistrelProgramTest, ASecondInstanceHandsItsPopToTheFirstAndEnds)
 {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";

@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLocale>
 #include <QObject>
 
 #include <ostream>
+
+#include <unistd.h>
 
 // This file's own names, apart from those of the test files compiled with it.
 namespace VbScriptTestFile {
@@ -498,23 +501,45 @@ TEST_F(VbScriptTest, AnEndlessLoopIsStoppedAndDeepRecursionFails)
     EXPECT_EQ(sc.Eval("ok").toInt(), 1);
 }
 
+namespace {
+
+// The process's resident memory in MiB.
+long ResidentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLong() * ::sysconf(_SC_PAGESIZE) / (1 << 20) : 0;
+}
+
+} // namespace
+
 // A run that allocates without end is stopped by the memory it took, long before its time-out,
-// in both languages; the host stays usable.
+// in both languages; what it held goes with it (it stayed until the host was reset), and the
+// host stays usable.
 TEST_F(VbScriptTest, ARunThatAllocatesWithoutEndIsStopped)
 {
     for (const char* language : {"VBScript", "JScript"}) {
         SCOPED_TRACE(language);
         sc.SetLanguage(language);
         sc.SetTimeOut(TScriptControl::NoTimeOut);
-        sc.SetMaxRunMemory(std::int64_t(64) << 20);
+        sc.SetMaxRunMemory(std::int64_t(128) << 20);
         if (QLatin1String(language) == QLatin1String("VBScript"))
             sc.AddCode("Sub Grow()\n  Dim a()\n  ReDim a(0)\n  n = 0\n  Do\n    n = n + 1\n    ReDim Preserve a(n)\n"
-                       "    a(n) = Space(100000) & n\n  Loop\nEnd Sub\n");
+                       "    a(n) = Space(100000) & n\n  Loop\nEnd Sub\nkept = 1\n");
         else
-            sc.AddCode("function Grow() { var a = []; var n = 0; while (true) { n++; a.push(new Array(100000).join('x') + n); } }\n");
+            sc.AddCode("function Grow() { var a = []; var n = 0; while (true) { n++; a.push(new Array(100000).join('x') + n); } }\n"
+                       "var kept = 1;\n");
+        const long before = ResidentMb();
         const TScriptError e = ErrorOf([&] { sc.Run("Grow"); });
         EXPECT_EQ(e.Number, 7);
         EXPECT_EQ(e.Description, "Out of memory");
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // Under a sanitizer the resident size is its runtime's.
+        EXPECT_LT(ResidentMb() - before, 48) << before << " MiB before the run";
+#endif
+        EXPECT_EQ(sc.Eval("kept").toInt(), 1);
         sc.Reset();
         sc.AddCode(QLatin1String(language) == QLatin1String("VBScript") ? "ok = 1\n" : "ok = 1;\n");
         EXPECT_EQ(sc.Eval("ok").toInt(), 1);
