@@ -120,8 +120,10 @@ std::atomic<int> GIdleTimeOut{IdleTimeOut};
 // A body this large is "large": once no large body is held any more, the memory the burst took
 // is handed back to the system.
 constexpr size_t LargeBody = 1u << 20;
-// A body without a length is counted against the bound as it grows, in steps of this size.
-constexpr size_t BodyStep = 64u << 10;
+// A body without a length is counted against the bound as it grows, in steps of this size. Its
+// first step is its buffer's first size: as large as the blocks the program maps on their own
+// (main), so no part of it is left behind in a connection thread's heap.
+constexpr size_t BodyStep = 256u << 10;
 
 // A form from its head's arrival to its answer: what it counts against the bound on the forms
 // held at once, and its body while it is read.
@@ -437,6 +439,8 @@ struct TPopListener::TImpl {
                 std::lock_guard<std::mutex> b(form->BodyLock);
                 // Refused meanwhile for an earlier form, which freed what it held.
                 if (!form->Refused.load()) {
+                    if (form->Body.capacity() < reserved && kept == 0)
+                        form->Body.reserve(reserved);
                     form->Body.append(Data, Length);
                     kept += Length;
                 }
