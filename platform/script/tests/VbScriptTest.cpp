@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QObject>
+#include <QTemporaryDir>
 
 #include <ostream>
 
@@ -187,6 +188,11 @@ const TCase Cases[] = {
     {"AShellsEnvironmentChained",
      R"v(Set sh = CreateObject("WScript.Shell") : r = (sh.Environment("Process").Count > 0) & (Len(sh.Environment("Process")("PATH")) > 0))v",
      "TrueTrue", "String"},
+    {"AFilesStreamChained",
+     "Set fso = CreateObject(\"Scripting.FileSystemObject\") : p = fso.BuildPath(ScratchFolder, \"chained.txt\")\n"
+     "fso.CreateTextFile(p, True).WriteLine \"first\" : fso.OpenTextFile(p, 8).Write \"second\"\n"
+     "r = fso.OpenTextFile(p).ReadLine & \"/\" & fso.OpenTextFile(p).ReadAll & fso.OpenTextFile(p).AtEndOfStream",
+     "first/first\r\nsecondFalse", "String"},
     {"AnExecsStreamChained", R"v(r = Replace(CreateObject("WScript.Shell").Exec("echo hi").StdOut.ReadLine, vbLf, ""))v", "hi", "String"},
     // String functions given Null, as the language reference has them.
     {"LenOfNullIsNull", "r = Len(Null)", "Null", "Null"},
@@ -222,7 +228,9 @@ const TCase Cases[] = {
 TEST_P(VbSemanticsTest, Value)
 {
     const TCase& c = GetParam();
-    sc.AddCode(QString::fromLatin1(ShowCode) + QStringLiteral("Const Seven = 7\n"));
+    // A folder of the cases' own files.
+    static const QTemporaryDir scratch;
+    sc.AddCode(QString::fromLatin1(ShowCode) + QStringLiteral("Const Seven = 7\nConst ScratchFolder = \"%1\"\n").arg(scratch.path()));
     if (c.Error != 0) {
         const TScriptError e = ErrorOf([&] { sc.AddCode(QString::fromUtf8(c.Code)); });
         EXPECT_EQ(e.Number, c.Error) << e.Description.toStdString();
