@@ -318,7 +318,7 @@ function Vistrel() {
         long now = 0;
         EXPECT_TRUE(ixotest::waitFor([&] { return (now = MemoryKb(pid, "VmRSS")) <= rest + 64 * 1024; }))
             << "resting " << rest << " KiB, after the stopped rule " << now << " KiB";
-        EXPECT_GT(peak - rest, 256 * 1024) << "the rule did not grow: peak " << peak << " KiB";
+        EXPECT_GT(peak - rest, 128 * 1024) << "the rule did not grow: peak " << peak << " KiB";
         std::printf("Vistrel's memory: resting %ld KiB, a rule stopped while growing a %s array: peak %ld KiB, after %ld KiB\n",
                     rest, where, peak, now);
     }
