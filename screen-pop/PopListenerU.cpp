@@ -11,10 +11,12 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -118,44 +120,115 @@ std::atomic<int> GIdleTimeOut{IdleTimeOut};
 // A body this large is "large": once no large body is held any more, the memory the burst took
 // is handed back to the system.
 constexpr size_t LargeBody = 1u << 20;
-// A body without a length is counted against the bound in steps of this size.
-constexpr size_t BodyStep = 1u << 20;
+// A body without a length is counted against the bound as it grows, in steps of this size. Its
+// first step is its buffer's first size: as large as the blocks the program maps on their own
+// (main), so no part of it is left behind in a connection thread's heap.
+constexpr size_t BodyStep = 256u << 10;
 
-// The form bodies held by the requests being served, counted together for both servers.
+// A form from its head's arrival to its answer: what it counts against the bound on the forms
+// held at once, and its body while it is read.
+struct TForm {
+    std::uint64_t Arrival = 0;
+    // Under the budget's lock.
+    size_t Held = 0;
+    bool Reading = true;
+    bool Large = false;
+    // Refused for the bound: its body is dropped (the rest of it read and dropped too) and it is
+    // answered 503. Set under the budget's lock.
+    std::atomic<bool> Refused{false};
+    // The body read so far: its own thread appends, the thread of an earlier form that takes its
+    // room frees it.
+    std::mutex BodyLock;
+    std::string Body;
+};
+
+// The forms held by the requests being served, counted together for both servers. Forms are
+// admitted in the order their heads arrived: a form holds what it has counted, and while it is
+// read an earlier form that needs more room takes it from the latest forms still being read (they
+// are refused, latest first); a form that would need room of an earlier one is refused itself. A
+// form with a length counts it whole on arrival; one without (chunked) as it grows. So the
+// earliest forms that fit together are served, however their bodies interleave, and a form read
+// to its end is no longer refused.
 class TBodyBudget {
 public:
     explicit TBodyBudget(std::function<void(const QString&)>& Log) : FLog(Log) {}
 
-    // Counts N more bytes for a request that holds Held already; false (and nothing counted) when
-    // the sum would pass the bound.
-    bool Take(size_t N, size_t Held)
+    // A form whose head has arrived, its place after those before it.
+    std::shared_ptr<TForm> Arrive()
     {
-        std::unique_lock<std::mutex> l(FLock);
-        if (FHeld + N > TPopListener::MaxBodiesInFlight) {
-            const auto now = std::chrono::steady_clock::now();
-            if (!FLog || (FLogged && now - FLastLog < std::chrono::minutes(1)))
+        auto form = std::make_shared<TForm>();
+        std::lock_guard<std::mutex> l(FLock);
+        form->Arrival = ++FArrivals;
+        FForms.emplace(form->Arrival, form);
+        return form;
+    }
+
+    // Room for Total bytes of Form in all; false when the form is refused (it holds nothing then).
+    bool Reach(TForm& Form, size_t Total)
+    {
+        std::vector<std::shared_ptr<TForm>> squeezed;
+        {
+            std::unique_lock<std::mutex> l(FLock);
+            if (Form.Refused.load())
                 return false;
-            FLogged = true;
-            FLastLog = now;
-            const size_t held = FHeld;
-            l.unlock();
-            FLog(QStringLiteral("Http server: %1 bytes of forms are being served, a form refused (503)").arg(held));
-            return false;
+            if (Total <= Form.Held)
+                return true;
+            const size_t need = Total - Form.Held;
+            size_t free = TPopListener::MaxBodiesInFlight - FHeld;
+            if (need > free) {
+                size_t later = 0;
+                for (auto it = FForms.rbegin(); it != FForms.rend() && it->first > Form.Arrival; ++it)
+                    if (it->second->Reading && !it->second->Refused.load())
+                        later += it->second->Held;
+                const size_t held = FHeld;
+                if (need > free + later) {
+                    RefuseLocked(Form);
+                    Logged(l, held);
+                    return false;
+                }
+                for (auto it = FForms.rbegin(); free < need && it->first > Form.Arrival; ++it) {
+                    TForm& f = *it->second;
+                    if (!f.Reading || f.Refused.load() || f.Held == 0)
+                        continue;
+                    free += f.Held;
+                    RefuseLocked(f);
+                    squeezed.push_back(it->second);
+                }
+                Take(Form, Total);
+                Logged(l, held);
+            } else {
+                Take(Form, Total);
+            }
         }
-        if (Held < LargeBody && Held + N >= LargeBody)
-            ++FLarge;
-        FHeld += N;
+        // Their threads see the refusal at their next piece; the memory goes now.
+        for (const std::shared_ptr<TForm>& f : squeezed) {
+            std::lock_guard<std::mutex> b(f->BodyLock);
+            std::string().swap(f->Body);
+        }
         return true;
     }
 
-    // The request that held Held bytes has been served.
-    void Give(size_t Held)
+    // Form's body has been read whole, Length bytes: it is no longer refused, and holds its length.
+    void EndReading(TForm& Form, size_t Length)
+    {
+        std::lock_guard<std::mutex> l(FLock);
+        Form.Reading = false;
+        if (Form.Held > Length) {
+            FHeld -= Form.Held - Length;
+            Form.Held = Length;
+        }
+    }
+
+    // Form has been answered.
+    void Leave(TForm& Form)
     {
         bool trim = false;
         {
             std::lock_guard<std::mutex> l(FLock);
-            FHeld -= Held;
-            if (Held >= LargeBody)
+            FForms.erase(Form.Arrival);
+            FHeld -= Form.Held;
+            Form.Held = 0;
+            if (Form.Large)
                 trim = --FLarge == 0;
         }
         // The bodies, their decoded copies and the threads' buffers were freed in many pieces and
@@ -165,42 +238,69 @@ public:
     }
 
 private:
+    void Take(TForm& Form, size_t Total)
+    {
+        if (!Form.Large && Total >= LargeBody) {
+            Form.Large = true;
+            ++FLarge;
+        }
+        FHeld += Total - Form.Held;
+        Form.Held = Total;
+    }
+
+    void RefuseLocked(TForm& Form)
+    {
+        Form.Refused.store(true);
+        FHeld -= Form.Held;
+        Form.Held = 0;
+    }
+
+    // Tells of a refusal, at most once a minute; unlocks L.
+    void Logged(std::unique_lock<std::mutex>& L, size_t Held)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (!FLog || (FLogged && now - FLastLog < std::chrono::minutes(1)))
+            return;
+        FLogged = true;
+        FLastLog = now;
+        L.unlock();
+        FLog(QStringLiteral("Http server: %1 bytes of forms are being served, a form refused (503)").arg(Held));
+    }
+
     std::function<void(const QString&)>& FLog;
     std::mutex FLock;
+    std::map<std::uint64_t, std::shared_ptr<TForm>> FForms; // by arrival
+    std::uint64_t FArrivals = 0;
     size_t FHeld = 0;
     size_t FLarge = 0;
     bool FLogged = false;
     std::chrono::steady_clock::time_point FLastLog;
 };
 
-// What one request counts against the budget, given back when it has been served.
-class TBodyHold {
+// A form's place in the budget, from its head's arrival until it has been answered.
+class TFormHold {
 public:
-    explicit TBodyHold(TBodyBudget& Budget) : FBudget(Budget) {}
-    ~TBodyHold()
-    {
-        if (FHeld)
-            FBudget.Give(FHeld);
-    }
-    TBodyHold(const TBodyHold&) = delete;
-    TBodyHold& operator=(const TBodyHold&) = delete;
+    explicit TFormHold(TBodyBudget& Budget) : FBudget(Budget), FForm(Budget.Arrive()) {}
+    ~TFormHold() { FBudget.Leave(*FForm); }
+    TFormHold(const TFormHold&) = delete;
+    TFormHold& operator=(const TFormHold&) = delete;
 
-    // Room for Total bytes in all.
-    bool Reach(size_t Total)
-    {
-        if (Total <= FHeld)
-            return true;
-        if (!FBudget.Take(Total - FHeld, FHeld))
-            return false;
-        FHeld = Total;
-        return true;
-    }
-    size_t Held() const { return FHeld; }
+    TBodyBudget& Budget() const { return FBudget; }
+    TForm& Form() const { return *FForm; }
 
 private:
     TBodyBudget& FBudget;
-    size_t FHeld = 0;
+    std::shared_ptr<TForm> FForm;
 };
+
+// The form whose head this connection's thread has just admitted, for the handler that reads its
+// body next on the same thread. It takes its place in the arrival order before the head is judged.
+thread_local std::unique_ptr<TFormHold> GArrivedForm;
+
+bool IsForm(const httplib::Request& Req)
+{
+    return Req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0;
+}
 
 // The text of a form's name or value: "+" is a blank, %XX a byte, the bytes UTF-8.
 QString FormText(const char* Data, qsizetype Size)
@@ -273,6 +373,7 @@ struct TPopListener::TImpl {
         S.set_pre_routing_handler([this](const httplib::Request& Req, httplib::Response& Res) {
             const bool hasBody = Req.has_header("Transfer-Encoding")
                                  || (Req.has_header("Content-Length") && Req.get_header_value("Content-Length") != "0");
+            std::unique_ptr<TFormHold> form = Req.method == "POST" && IsForm(Req) ? std::make_unique<TFormHold>(Budget) : nullptr;
             std::optional<TResponse> refusal = Admit(RequestOf(Req));
             if (!refusal && Req.has_header("Content-Length")) {
                 const std::string length = Req.get_header_value("Content-Length");
@@ -286,29 +387,35 @@ struct TPopListener::TImpl {
                 Answer(Res, *refusal);
                 if (hasBody)
                     Res.set_header("Connection", "close");
+                GArrivedForm.reset();
                 return httplib::Server::HandlerResponse::Handled;
             }
+            GArrivedForm = std::move(form);
             return httplib::Server::HandlerResponse::Unhandled;
         });
         S.Get(".*", [this](const httplib::Request& Req, httplib::Response& Res) { Answer(Res, Serve(RequestOf(Req))); });
         S.Post(".*", [this](const httplib::Request& Req, httplib::Response& Res, const httplib::ContentReader& Reader) {
             // The body is read whatever its type, so the connection can serve the next request;
             // only a form's is kept, counted against the bound on the forms held at once. A form
-            // beyond that bound is read and dropped (the client gets its answer, not a reset). A
-            // body without a length (chunked) that grows beyond the bound on one body is refused
-            // there and the connection closed with the rest unread.
-            TBodyHold hold(Budget);
+            // refused for that bound is read and dropped (the client gets its answer, not a
+            // reset). A body without a length (chunked) that grows beyond the bound on one body
+            // is refused there and the connection closed with the rest unread.
+            std::unique_ptr<TFormHold> hold = std::move(GArrivedForm);
             TRequest r = RequestOf(Req);
-            const bool form = Req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0;
-            bool busy = false;
-            std::string body;
+            if (IsForm(Req) && !hold)
+                hold = std::make_unique<TFormHold>(Budget);
+            TForm* form = hold ? &hold->Form() : nullptr;
+            size_t reserved = 0;
+            size_t kept = 0;
             if (form && Req.has_header("Content-Length")) {
                 // At most MaxBody: a longer one was refused from the head.
                 const size_t n = std::strtoull(Req.get_header_value("Content-Length").c_str(), nullptr, 10);
-                if (hold.Reach(n))
-                    body.reserve(n);
-                else
-                    busy = true;
+                if (Budget.Reach(*form, n)) {
+                    reserved = n;
+                    std::lock_guard<std::mutex> b(form->BodyLock);
+                    if (!form->Refused.load())
+                        form->Body.reserve(n);
+                }
             }
             size_t length = 0;
             bool tooLong = false;
@@ -318,14 +425,24 @@ struct TPopListener::TImpl {
                     tooLong = true;
                     return false;
                 }
-                if (form && !busy) {
-                    if (body.size() + Length > hold.Held()
-                        && !hold.Reach(std::min(MaxBody, std::max(body.size() + Length, hold.Held() + BodyStep)))) {
-                        busy = true;
-                        std::string().swap(body);
+                if (!form || form->Refused.load())
+                    return true;
+                if (kept + Length > reserved) {
+                    const size_t want = std::min(MaxBody, std::max(kept + Length, reserved + BodyStep));
+                    if (!Budget.Reach(*form, want)) {
+                        std::lock_guard<std::mutex> b(form->BodyLock);
+                        std::string().swap(form->Body);
                         return true;
                     }
-                    body.append(Data, Length);
+                    reserved = want;
+                }
+                std::lock_guard<std::mutex> b(form->BodyLock);
+                // Refused meanwhile for an earlier form, which freed what it held.
+                if (!form->Refused.load()) {
+                    if (form->Body.capacity() < reserved && kept == 0)
+                        form->Body.reserve(reserved);
+                    form->Body.append(Data, Length);
+                    kept += Length;
                 }
                 return true;
             });
@@ -340,12 +457,19 @@ struct TPopListener::TImpl {
                 Res.set_header("Connection", "close");
                 return;
             }
-            if (busy) {
-                Res.status = 503;
-                Res.set_header("Retry-After", "1");
-                return;
-            }
             if (form) {
+                Budget.EndReading(*form, kept);
+                if (form->Refused.load()) {
+                    Res.status = 503;
+                    Res.set_header("Retry-After", "1");
+                    return;
+                }
+                // Decoded field by field, the body freed before the request is served.
+                std::string body;
+                {
+                    std::lock_guard<std::mutex> b(form->BodyLock);
+                    body.swap(form->Body);
+                }
                 r.Params += ParseForm(QByteArray::fromRawData(body.data(), static_cast<qsizetype>(body.size())));
                 std::string().swap(body);
             }

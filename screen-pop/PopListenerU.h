@@ -11,9 +11,13 @@
 // ("application/x-www-form-urlencoded"), of the body, URL-decoded, in order.
 //
 // Memory: only form bodies are kept, and the form bodies held at once (read, parsed, served) are
-// bounded together by MaxBodiesInFlight: a form that would pass it is read and dropped, and
-// answered 503 with "Retry-After: 1". Once the last large body of a burst is served, the memory it
-// took goes back to the system, so the program returns to its resting size between requests.
+// bounded together by MaxBodiesInFlight, a form with a length counting it from its head, one
+// without (chunked) as it grows. Forms are admitted in the order their heads arrive: while it is
+// read, an earlier form that needs room takes it from the latest forms still being read, and a
+// form that would need an earlier one's room is refused itself. A refused form is read and dropped,
+// and answered 503 with "Retry-After: 1". Once the last large body of a burst is served, the
+// memory it took goes back to the system, so the program returns to its resting size between
+// requests.
 
 #include <QByteArray>
 #include <QList>

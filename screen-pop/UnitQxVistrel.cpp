@@ -188,6 +188,9 @@ int TTQxVistrel::Pop(const QString& Reason, QString& ErrMsg)
             FHost.LogStr(QStringLiteral("Pop - Error: ") + ErrorText(e));
             ErrMsg = lead + QStringLiteral("Error '") + ErrorText(e) + QStringLiteral("'");
             res = 18005;
+            // The failed rule's code and what it kept go now rather than at the next pop: a rule
+            // stopped for the memory it took would hold it meanwhile.
+            FHost.ScriptControl().Reset();
         }
     } else {
         // An earlier failure switched scripting off: the pop did not happen, so it must not

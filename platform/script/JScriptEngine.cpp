@@ -342,6 +342,7 @@ public:
     // Any thread.
     void Interrupt() { FEngine.setInterrupted(true); }
     void ClearInterrupt() { FEngine.setInterrupted(false); }
+    void CollectGarbage() { FEngine.collectGarbage(); }
 
 private:
     TScriptError ErrorFromValue(const QJSValue& Value, bool Compiling) const;
@@ -553,6 +554,13 @@ public:
     }
     void Interrupt() override { FCore->Interrupt(); }
     void ClearInterrupt() override { FCore->ClearInterrupt(); }
+    void CollectGarbage() override
+    {
+        Call(false, [&] {
+            FCore->CollectGarbage();
+            return 0;
+        });
+    }
     void SetYield(std::function<void()> Yield, int IntervalMs) override
     {
         FYield = std::move(Yield);

@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <utility>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace script {
@@ -312,6 +314,17 @@ void TScriptControl::Reset()
         std::lock_guard<std::mutex> l(FEngineLock);
         gone = std::move(FEngine);
     }
+    gone.reset();
+    if (std::exchange(FStopped, false))
+        ::malloc_trim(0);
+}
+
+void TScriptControl::FreeAfterStop()
+{
+    FStopped = true;
+    FEngine->CollectGarbage();
+    // The run's values were freed in many small pieces, which the allocator keeps unless told.
+    ::malloc_trim(0);
 }
 
 void TScriptControl::CreateEngine()
@@ -375,6 +388,7 @@ auto TScriptControl::Guarded(F&& Body) -> decltype(Body())
     FRunDeadline = std::chrono::steady_clock::time_point::max();
     if (fired && FWatchdog->OutOfMemory()) {
         FEngine->ClearInterrupt();
+        FreeAfterStop();
         TScriptError e;
         e.Source = QStringLiteral("Script host");
         e.Number = 7;
@@ -385,6 +399,7 @@ auto TScriptControl::Guarded(F&& Body) -> decltype(Body())
     }
     if (fired || (failed && failure.TimedOut)) {
         FEngine->ClearInterrupt();
+        FreeAfterStop();
         TScriptError e;
         e.Source = QStringLiteral("Script host");
         e.Description = QStringLiteral("The script did not end within %1 ms and was stopped").arg(FTimeOut);

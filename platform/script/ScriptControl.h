@@ -57,6 +57,8 @@ public:
     // Called now and then during a run on the host's thread: between statements (VBScript), or
     // while the host's thread waits for the engine's own thread (JScript).
     virtual void SetYield(std::function<void()> Yield, int IntervalMs) = 0;
+    // Frees what the script no longer reaches (a stopped run's values); a collector's work.
+    virtual void CollectGarbage() = 0;
 };
 
 // What the error event and Error() tell about the last failure.
@@ -157,7 +159,10 @@ public:
     // When the run in progress must end; host waits (a program, a request) end there too.
     std::chrono::steady_clock::time_point RunDeadline() const { return FRunDeadline; }
 
-    // Drops all code and objects; language and time-out stay.
+    // Drops all code and objects; language and time-out stay. A run stopped (its time-out, the
+    // memory it took, Interrupt) leaves the host usable with its code and objects: what the run
+    // alone held is freed at once and the memory handed back to the system, what the script keeps
+    // (its global variables) here.
     void Reset();
 
     // Makes Object known to the code as Name. With AddMembers its invokable methods, slots and
@@ -196,6 +201,8 @@ private:
     bool OnScriptThread() const;
     void PauseWatchdog();
     void ResumeWatchdog();
+    // After a stopped run: the engine's garbage and the allocator's free memory.
+    void FreeAfterStop();
 
     QString FLanguage = QStringLiteral("VBScript");
     std::function<void()> FYield;
@@ -209,6 +216,8 @@ private:
     std::function<void(const QString&)> FLog;
     std::chrono::steady_clock::time_point FRunDeadline = std::chrono::steady_clock::time_point::max();
     std::unique_ptr<IScriptEngine> FEngine;
+    // The engine has had a run stopped: what it held is handed back when it goes.
+    bool FStopped = false;
     // Guards FEngine's replacement against Interrupt, which another thread may call.
     std::mutex FEngineLock;
     std::unique_ptr<TWatchdog> FWatchdog;

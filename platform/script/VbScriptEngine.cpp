@@ -55,6 +55,8 @@ public:
     }
     void Interrupt() override { FInterpreter.Interrupt(); }
     void ClearInterrupt() override { FInterpreter.ClearInterrupt(); }
+    // Values go as soon as nothing holds them: a stopped run's went as it unwound.
+    void CollectGarbage() override {}
     void SetYield(std::function<void()> Yield, int IntervalMs) override
     {
         FInterpreter.SetYield(std::move(Yield), IntervalMs);

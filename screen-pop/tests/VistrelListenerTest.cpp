@@ -21,10 +21,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <numeric>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -151,6 +155,24 @@ long ResidentKb()
     return 0;
 }
 
+// Whether everything sent to the listener on Port has been read by it: no byte waits in the
+// queues of the connections' sockets, on either side (the kernel's table of IPv4 sockets).
+bool AllReadByTheListener(int Port)
+{
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line); // the column heads
+    while (std::getline(table, line)) {
+        unsigned localPort = 0, remotePort = 0;
+        unsigned long tx = 0, rx = 0;
+        if (std::sscanf(line.c_str(), " %*d: %*x:%x %*x:%x %*x %lx:%lx", &localPort, &remotePort, &tx, &rx) != 4)
+            continue;
+        if ((localPort == unsigned(Port) && rx != 0) || (remotePort == unsigned(Port) && tx != 0))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // A body of any size, of any type, with or without a foreign origin (a no-cors POST any page can
@@ -224,6 +246,100 @@ TEST_F(VistrelListenerTest, FormsBeyondTheBoundOnBodiesInFlightAreAnswered503)
     ASSERT_TRUE(ixotest::waitFor([&] { return Logged(logged); }));
     EXPECT_EQ(LoggedCount(logged), 1);
     EXPECT_EQ(Pops(), 0);
+}
+
+// Forms at once, with a length and without (chunked, whose size shows only at their end), their
+// pieces interleaved: the earliest to arrive that fit within the bound together are served, each
+// later one is answered 503, and never all of them. The heads arrive one by one; every body then
+// comes a piece of each in turn, and ends only once the listener has read all of them but their
+// last byte.
+TEST_F(VistrelListenerTest, FormsAtOnceAreAdmittedInTheOrderTheyArrived)
+{
+    TLongIdleTimeOut longIdle;
+    constexpr size_t MiB = 1u << 20;
+    struct TShape {
+        bool Chunked;
+        size_t Size;
+    };
+    const struct {
+        const char* Name;
+        std::vector<TShape> Forms;
+        int Served;
+    } rows[] = {
+        {"32 chunked of 15 MiB", std::vector<TShape>(32, {true, 15 * MiB}), 2},
+        {"8 chunked of 6 MiB", std::vector<TShape>(8, {true, 6 * MiB}), 5},
+        {"chunked and sized of 10 MiB by turns", {{true, 10 * MiB}, {false, 10 * MiB}, {true, 10 * MiB}, {false, 10 * MiB}, {true, 10 * MiB}}, 3},
+        {"sized of 16 MiB first, then chunked of 15 MiB", {{false, 16 * MiB}, {true, 15 * MiB}, {true, 15 * MiB}}, 2},
+        {"sized of 15 MiB after a chunked one", {{true, 15 * MiB}, {false, 15 * MiB}, {false, 15 * MiB}}, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        std::atomic<int> arrived{0};
+        std::mutex lock;
+        std::vector<int> served;
+        TPopListener listener([&](const TPopListener::TRequest&) {
+            ++arrived;
+            return std::optional<TPopListener::TResponse>();
+        },
+                              [&](const TPopListener::TRequest& R) {
+                                  std::lock_guard<std::mutex> l(lock);
+                                  served.push_back(R.Params.value(0).second.toInt());
+                                  return TPopListener::TResponse{};
+                              });
+        ASSERT_TRUE(listener.Listen(port));
+        const size_t n = row.Forms.size();
+        // Form i's body: "n=i&popString=xx…" of its size.
+        const auto bytes = [&](size_t I, size_t From, size_t Length) {
+            std::string lead = "n=" + std::to_string(I) + "&popString=";
+            std::string out(Length, 'x');
+            for (size_t p = From; p < std::min(From + Length, lead.size()); ++p)
+                out[p - From] = lead[p];
+            return out;
+        };
+        const auto send = [&](TRawConnection& C, size_t I, size_t From, size_t Length) {
+            const std::string data = bytes(I, From, Length);
+            if (!row.Forms[I].Chunked)
+                return C.Send(data);
+            char head[32];
+            std::snprintf(head, sizeof head, "%zx\r\n", Length);
+            C.Send(head + data + "\r\n");
+        };
+        std::vector<std::unique_ptr<TRawConnection>> cs;
+        for (size_t i = 0; i < n; ++i) {
+            cs.push_back(std::make_unique<TRawConnection>(port));
+            ASSERT_TRUE(cs.back()->Connected());
+            cs.back()->Send("POST / HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                            + (row.Forms[i].Chunked ? std::string("Transfer-Encoding: chunked\r\n")
+                                                    : "Content-Length: " + std::to_string(row.Forms[i].Size) + "\r\n")
+                            + "\r\n");
+            ASSERT_TRUE(ixotest::waitFor([&] { return arrived == int(i + 1); }));
+        }
+        std::vector<size_t> sent(n, 0);
+        for (bool more = true; more;) {
+            more = false;
+            for (size_t i = 0; i < n; ++i) {
+                const size_t piece = std::min<size_t>(MiB / 2, row.Forms[i].Size - 1 - sent[i]);
+                if (piece == 0)
+                    continue;
+                send(*cs[i], i, sent[i], piece);
+                sent[i] += piece;
+                more = true;
+            }
+        }
+        ASSERT_TRUE(ixotest::waitFor([&] { return AllReadByTheListener(port); }));
+        for (size_t i = 0; i < n; ++i) {
+            send(*cs[i], i, sent[i], 1);
+            if (row.Forms[i].Chunked)
+                cs[i]->Send("0\r\n\r\n");
+        }
+        for (size_t i = 0; i < n; ++i)
+            EXPECT_EQ(cs[i]->StatusLine().substr(0, 12), int(i) < row.Served ? "HTTP/1.1 200" : "HTTP/1.1 503") << "form " << i;
+        std::lock_guard<std::mutex> l(lock);
+        std::sort(served.begin(), served.end());
+        std::vector<int> first(size_t(row.Served));
+        std::iota(first.begin(), first.end(), 0);
+        EXPECT_EQ(served, first);
+    }
 }
 
 // A form whose body ends before its length (the client gone) is no request: nothing of it is

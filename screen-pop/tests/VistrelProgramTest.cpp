@@ -29,7 +29,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -100,6 +102,8 @@ protected:
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
 
+    void LargeFormsAtOnce(bool Chunked);
+
     int SessionPops()
     {
         auto session = automation::CreateOleObject(QString::fromLatin1(SessionParamsProgId), QString::fromLatin1(VistrelProgId));
@@ -133,9 +137,9 @@ long MemoryKb(qint64 Pid, const std::string& Field)
 // A form with one field, "popString".
 std::string PopForm(const QString& PopString) { return ("popString=" + QUrl::toPercentEncoding(PopString)).toStdString(); }
 
-// POSTs a form the way the browser does, on a connection of its own; the answer's status, or 0
-// when the connection ended first.
-int PostForm(int Port, const std::string& Body)
+// POSTs a form the way the browser does, on a connection of its own, with its length or
+// (Chunked) in chunks of 1 MiB; the answer's status, or 0 when the connection ended first.
+int PostForm(int Port, const std::string& Body, bool Chunked = false)
 {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -143,15 +147,33 @@ int PostForm(int Port, const std::string& Body)
     a.sin_port = htons(static_cast<uint16_t>(Port));
     ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
     int status = 0;
+    const auto sendAll = [s](const char* Data, size_t Size) {
+        for (size_t done = 0; done < Size;) {
+            const ssize_t n = ::send(s, Data + done, Size - done, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            done += size_t(n);
+        }
+        return true;
+    };
     if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-        std::string request = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                              "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
-                              + std::to_string(Body.size()) + "\r\n\r\n";
-        bool sent = ::send(s, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
-        for (size_t done = 0; sent && done < Body.size();) {
-            const ssize_t n = ::send(s, Body.data() + done, Body.size() - done, MSG_NOSIGNAL);
-            sent = n > 0;
-            done += sent ? size_t(n) : 0;
+        const std::string request = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                                    "Content-Type: application/x-www-form-urlencoded\r\n"
+                                    + (Chunked ? std::string("Transfer-Encoding: chunked\r\n")
+                                               : "Content-Length: " + std::to_string(Body.size()) + "\r\n")
+                                    + "\r\n";
+        bool sent = sendAll(request.data(), request.size());
+        if (!Chunked) {
+            sent = sent && sendAll(Body.data(), Body.size());
+        } else {
+            for (size_t done = 0; sent && done < Body.size();) {
+                const size_t piece = std::min<size_t>(1u << 20, Body.size() - done);
+                char head[32];
+                std::snprintf(head, sizeof head, "%zx\r\n", piece);
+                sent = sendAll(head, std::strlen(head)) && sendAll(Body.data() + done, piece) && sendAll("\r\n", 2);
+                done += piece;
+            }
+            sent = sent && sendAll("0\r\n\r\n", 5);
         }
         std::string answer;
         char buf[256];
@@ -202,15 +224,13 @@ TEST_F(VistrelProgramTest, MemoryReturnsToItsRestingSizeAfterLargeRequests)
                 MemoryKb(pid, "VmHWM"));
 }
 
-// Thirty-two forms of 15 MiB at once: the listener holds at most MaxBodiesInFlight of them
-// (the others are read, dropped and answered 503), so the program's peak stays within 256 MiB of
-// its resting size (unbounded, it took gigabytes), it goes on serving, and its memory comes back.
-// On a loaded machine a client that stalls longer than the listener's read time-out (2 s) is cut
-// off (no answer, or 400).
-TEST_F(VistrelProgramTest, LargeFormsAtOnceStayUnderTheMemoryLimit)
+// Thirty-two forms of 15 MiB at once: the listener holds at most MaxBodiesInFlight of them (the
+// others are read, dropped and answered 503), so the program's peak stays within 256 MiB of its
+// resting size (unbounded, it took gigabytes); some of them are served, it goes on serving, and
+// its memory comes back. On a loaded machine a client that stalls longer than the listener's read
+// time-out (2 s) is cut off (no answer, or 400).
+void VistrelProgramTest::LargeFormsAtOnce(bool Chunked)
 {
-    if (kSanitizedMemory)
-        GTEST_SKIP() << kSanitizedMemory;
     StartFirst();
     const qint64 pid = first.processId();
     ASSERT_EQ(PostForm(port, PopForm(Chunk("0", "true", Base64(ContactData("R", "answer"))))), 200);
@@ -221,7 +241,7 @@ TEST_F(VistrelProgramTest, LargeFormsAtOnceStayUnderTheMemoryLimit)
     std::vector<int> status(32);
     std::vector<std::thread> clients;
     for (int i = 0; i < 32; ++i)
-        clients.emplace_back([&, i] { status[size_t(i)] = PostForm(port, form); });
+        clients.emplace_back([&, i] { status[size_t(i)] = PostForm(port, form, Chunked); });
     for (std::thread& t : clients)
         t.join();
     const long peak = MemoryKb(pid, "VmHWM");
@@ -232,7 +252,8 @@ TEST_F(VistrelProgramTest, LargeFormsAtOnceStayUnderTheMemoryLimit)
         served += s == 200 ? 1 : 0;
         busy += s == 503 ? 1 : 0;
     }
-    EXPECT_GE(served + busy, 1);
+    const int cutOff = 32 - served - busy;
+    EXPECT_TRUE(served >= 1 || cutOff > 0) << busy << " answered 503";
     EXPECT_LT(peak - rest, 256 * 1024) << "resting " << rest << " KiB, peak " << peak << " KiB";
 
     // Still serving, and back to rest once the gathered chunk is gone.
@@ -241,8 +262,66 @@ TEST_F(VistrelProgramTest, LargeFormsAtOnceStayUnderTheMemoryLimit)
     long now = 0;
     EXPECT_TRUE(ixotest::waitFor([&] { return (now = MemoryKb(pid, "VmRSS")) <= rest + rest / 10; }))
         << "resting " << rest << " KiB, after " << now << " KiB";
-    std::printf("Vistrel's memory: resting %ld KiB, peak under 32 forms of 15 MiB at once %ld KiB (%d served, %d answered 503, "
-                "%d cut off), after %ld KiB\n", rest, peak, served, busy, 32 - served - busy, now);
+    std::printf("Vistrel's memory: resting %ld KiB, peak under 32 forms of 15 MiB at once%s %ld KiB (%d served, %d answered "
+                "503, %d cut off), after %ld KiB\n",
+                rest, Chunked ? " (chunked)" : "", peak, served, busy, cutOff, now);
+}
+
+TEST_F(VistrelProgramTest, LargeFormsAtOnceStayUnderTheMemoryLimit)
+{
+    if (kSanitizedMemory)
+        GTEST_SKIP() << kSanitizedMemory;
+    LargeFormsAtOnce(false);
+}
+
+// Chunked, their sizes unknown until their ends: the earliest are served (all were refused once,
+// as they grew together).
+TEST_F(VistrelProgramTest, LargeChunkedFormsAtOnceStayUnderTheMemoryLimit)
+{
+    if (kSanitizedMemory)
+        GTEST_SKIP() << kSanitizedMemory;
+    LargeFormsAtOnce(true);
+}
+
+// A rule stopped for the memory it took, an array grown without end, leaves none of it behind once
+// its pop has failed (it stayed until the next pop): held in the rule's function or at its global
+// level. The answer from the session comes after the pop, the bus's calls being held meanwhile.
+TEST_F(VistrelProgramTest, AStoppedRuleLeavesNoMemoryBehind)
+{
+    if (kSanitizedMemory)
+        GTEST_SKIP() << kSanitizedMemory;
+    WriteFile(rule, R"(
+var kept = [];
+function Vistrel() {
+  var n = SessionParams.GetParamByName("pops");
+  SessionParams.SetParamByName("pops", (n === "" ? 0 : n) + 1);
+  var grow = ParamByName("grow"), mine = [];
+  if (grow === "") return;
+  for (var i = 0; ; ++i) (grow === "global" ? kept : mine).push("x".repeat(64) + i);
+}
+)");
+    StartFirst();
+    const qint64 pid = first.processId();
+    ASSERT_EQ(PostForm(port, PopForm(Chunk("0", "true", Base64(ContactData("R", "answer"))))), 200);
+    ASSERT_TRUE(ixotest::waitFor([&] { return SessionPops() == 1; }));
+    const long rest = MemoryKb(pid, "VmRSS");
+    int pops = 1;
+    for (const char* where : {"local", "global"}) {
+        SCOPED_TRACE(where);
+        // The peak from here on.
+        std::ofstream(std::string("/proc/") + std::to_string(pid) + "/clear_refs") << "5";
+        const QString grow = QStringLiteral("grow=") + QLatin1String(where);
+        ASSERT_EQ(PostForm(port, PopForm(Chunk("0", "true", Base64(ContactData("G", "answer", {grow}))))), 200);
+        ++pops;
+        ASSERT_TRUE(ixotest::waitFor([&] { return SessionPops() == pops; }));
+        const long peak = MemoryKb(pid, "VmHWM");
+        long now = 0;
+        EXPECT_TRUE(ixotest::waitFor([&] { return (now = MemoryKb(pid, "VmRSS")) <= rest + 64 * 1024; }))
+            << "resting " << rest << " KiB, after the stopped rule " << now << " KiB";
+        EXPECT_GT(peak - rest, 128 * 1024) << "the rule did not grow: peak " << peak << " KiB";
+        std::printf("Vistrel's memory: resting %ld KiB, a rule stopped while growing a %s array: peak %ld KiB, after %ld KiB\n",
+                    rest, where, peak, now);
+    }
 }
 
 TEST_F(VistrelProgramTest, ASecondInstanceHandsItsPopToTheFirstAndEnds)

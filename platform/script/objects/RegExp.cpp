@@ -7,8 +7,19 @@ namespace script {
 TMatch::TMatch(const QRegularExpressionMatch& M, QObject* Parent)
     : QObject(Parent), FValue(M.captured(0)), FFirst(static_cast<int>(M.capturedStart(0)))
 {
-    for (int i = 1; i <= M.lastCapturedIndex(); ++i)
-        FSub << (M.hasCaptured(i) ? QVariant(M.captured(i)) : QVariant());
+    QVariantList groups;
+    for (int i = 1; i <= M.regularExpression().captureCount(); ++i)
+        groups << (M.hasCaptured(i) ? QVariant(M.captured(i)) : QVariant());
+    FSub = new TSubMatches(std::move(groups), this);
+}
+
+QVariant TSubMatches::Item(int Index) const
+{
+    if (Index < 0 || Index >= FItems.size()) {
+        RaiseHostError(5, QStringLiteral("Invalid procedure call or argument"));
+        return QVariant();
+    }
+    return FItems.at(Index);
 }
 
 QObject* TMatches::Item(int Index) const

@@ -1,12 +1,29 @@
 #pragma once
 // "VBScript.RegExp" (New RegExp) over QRegularExpression: Test, Replace ($1, $&, $$), Execute
-// giving a Matches collection of Match objects (Value, FirstIndex, Length, SubMatches).
+// giving a Matches collection of Match objects (Value, FirstIndex, Length, and SubMatches: the
+// collection of the groups' texts, Empty for a group that took no part).
 
 #include <QObject>
 #include <QRegularExpression>
 #include <QVariantList>
 
 namespace script {
+
+// A match's groups, part of the match.
+class TSubMatches : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("DefaultMember", "Item")
+    Q_CLASSINFO("TypeName", "ISubMatches")
+    Q_PROPERTY(int Count READ Count)
+public:
+    TSubMatches(QVariantList Items, QObject* Parent) : QObject(Parent), FItems(std::move(Items)) {}
+    int Count() const { return static_cast<int>(FItems.size()); }
+    Q_INVOKABLE QVariant Item(int Index) const;
+    Q_INVOKABLE QVariantList _NewEnum() const { return FItems; }
+
+private:
+    QVariantList FItems;
+};
 
 class TMatch : public QObject {
     Q_OBJECT
@@ -15,18 +32,18 @@ class TMatch : public QObject {
     Q_PROPERTY(QString Value READ Value)
     Q_PROPERTY(int FirstIndex READ FirstIndex)
     Q_PROPERTY(int Length READ Length)
-    Q_PROPERTY(QVariantList SubMatches READ SubMatches)
+    Q_PROPERTY(QObject* SubMatches READ SubMatches)
 public:
     TMatch(const QRegularExpressionMatch& M, QObject* Parent);
     QString Value() const { return FValue; }
     int FirstIndex() const { return FFirst; }
     int Length() const { return static_cast<int>(FValue.size()); }
-    QVariantList SubMatches() const { return FSub; }
+    QObject* SubMatches() const { return FSub; }
 
 private:
     QString FValue;
     int FFirst = 0;
-    QVariantList FSub;
+    TSubMatches* FSub = nullptr;
 };
 
 class TMatches : public QObject {

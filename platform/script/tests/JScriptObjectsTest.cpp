@@ -179,6 +179,9 @@ TEST_F(JScriptKeepTest, AHostSeesTheScriptsObjectsAsKeptReferences)
     ASSERT_NE(probe.Kept.value<QObject*>(), nullptr);
     EXPECT_NE(probe.Kept.value<QObject*>()->parent(), nullptr);
     EXPECT_EQ(script::KeptRef(probe.Kept), nullptr);
+    // A match's groups: a collection, as the match's other members are reached.
+    sc.AddCode("re.Pattern = '(b)(x)?'; var sm = re.Execute('abc').Item(0).SubMatches;");
+    EXPECT_EQ(Text("sm.Count + ':' + sm.Item(0) + ':' + (sm.Item(1) === undefined) + ':' + new Enumerator(sm).item()"), "2:b:true:b");
     // A result of the script's own is a shared reference too, and outlives the engine.
     QVariant result = sc.Eval("made");
     EXPECT_EQ(script::KeptRef(result), ref);

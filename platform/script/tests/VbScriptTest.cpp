@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLocale>
 #include <QObject>
+#include <QTemporaryDir>
 
 #include <ostream>
+
+#include <unistd.h>
 
 // This file's own names, apart from those of the test files compiled with it.
 namespace VbScriptTestFile {
@@ -150,6 +154,46 @@ const TCase Cases[] = {
      "c1", "String"},
     {"AnIndexedPropertyResult", R"v(Set re = New RegExp : re.Pattern = "(b+)" : r = re.Execute("abbc")(0).SubMatches(0))v", "bb", "String"},
     {"AnIndexedCallsMissingItemIsOutOfRange", R"(Set re = New RegExp : re.Pattern = "x" : r = re.Execute("abbc")(0))", "", "", 5},
+    // A property or default member that gives an object is used as that object: its members,
+    // its index, chained, with or without a variable between (SubMatches is a collection).
+    {"AnObjectPropertysMemberThroughAVariable",
+     R"v(Set re = New RegExp : re.Pattern = "(b+)(c)" : Set m = re.Execute("abbc")(0) : r = m.SubMatches.Count)v", "2", "Long"},
+    {"AnObjectPropertysMemberChained", R"v(Set re = New RegExp : re.Pattern = "(b+)(c)" : r = re.Execute("abbc")(0).SubMatches.Count)v", "2", "Long"},
+    {"AnObjectPropertysItemChained",
+     R"v(Set re = New RegExp : re.Pattern = "(b+)(c)" : r = re.Execute("abbc").Item(0).SubMatches.Item(1))v", "c", "String"},
+    {"AnObjectPropertyOutlivesWhatGaveIt",
+     R"v(Set re = New RegExp : re.Pattern = "(b+)(c)" : Set sm = re.Execute("abbc")(0).SubMatches : r = sm(0) & sm.Item(1) & TypeName(sm))v",
+     "bbcISubMatches", "String"},
+    {"AnObjectPropertyIsACollection",
+     R"v(Set re = New RegExp : re.Pattern = "(b+)(c)" : For Each x In re.Execute("abbc")(0).SubMatches : r = r & x & ";" : Next)v",
+     "bb;c;", "String"},
+    {"AnObjectPropertyInWith",
+     R"v(Set re = New RegExp : re.Pattern = "(b+)(c)" : With re.Execute("abbc")(0) : r = .SubMatches.Count & .SubMatches(1) : End With)v",
+     "2c", "String"},
+    {"AGroupThatTookNoPartIsCountedAndEmpty",
+     R"v(Set re = New RegExp : re.Pattern = "(b)(x)?" : Set m = re.Execute("abc")(0) : r = m.SubMatches.Count & IsEmpty(m.SubMatches(1)))v",
+     "2True", "String"},
+    {"AGroupBeyondTheCountIs5", R"v(Set re = New RegExp : re.Pattern = "(b)" : r = re.Execute("abc")(0).SubMatches(1))v", "", "", 5},
+    {"ADictionaryItemsMembers",
+     R"v(Set re = New RegExp : re.Pattern = "(b+)" : Set d = CreateObject("Scripting.Dictionary") : Set d("re") = re : r = d("re").Execute("abbc")(0).SubMatches(0) & d.Item("re").Pattern)v",
+     "bb(b+)", "String"},
+    {"ADictionaryItemsPropertyAssigned",
+     R"v(Set d = CreateObject("Scripting.Dictionary") : d.Add "k", New RegExp : d("k").Pattern = "b" : r = d("k").Test("abc"))v", "True", "Boolean"},
+    {"NestedDictionariesChained",
+     R"v(Set d = CreateObject("Scripting.Dictionary") : Set d("a") = CreateObject("Scripting.Dictionary") : Set d("a")("b") = CreateObject("Scripting.Dictionary") : d("a")("b")("c") = 7 : d.Item("a").Item("b").Item("d") = 1 : r = d("a")("b")("c") & d.Item("a")("b").Count)v",
+     "72", "String"},
+    {"AFunctionsObjectWithoutParentheses",
+     "Function F()\nSet re = New RegExp : re.Pattern = \"(b+)(c)\" : Set F = re.Execute(\"abbc\")\nEnd Function\nr = F.Count & F.Item(0).SubMatches.Count & F()(0).SubMatches(1)",
+     "12c", "String"},
+    {"AShellsEnvironmentChained",
+     R"v(Set sh = CreateObject("WScript.Shell") : r = (sh.Environment("Process").Count > 0) & (Len(sh.Environment("Process")("PATH")) > 0))v",
+     "TrueTrue", "String"},
+    {"AFilesStreamChained",
+     "Set fso = CreateObject(\"Scripting.FileSystemObject\") : p = fso.BuildPath(ScratchFolder, \"chained.txt\")\n"
+     "fso.CreateTextFile(p, True).WriteLine \"first\" : fso.OpenTextFile(p, 8).Write \"second\"\n"
+     "r = fso.OpenTextFile(p).ReadLine & \"/\" & fso.OpenTextFile(p).ReadAll & fso.OpenTextFile(p).AtEndOfStream",
+     "first/first\r\nsecondFalse", "String"},
+    {"AnExecsStreamChained", R"v(r = Replace(CreateObject("WScript.Shell").Exec("echo hi").StdOut.ReadLine, vbLf, ""))v", "hi", "String"},
     // String functions given Null, as the language reference has them.
     {"LenOfNullIsNull", "r = Len(Null)", "Null", "Null"},
     {"LeftOfNullIsNull", "r = Left(Null, 1)", "Null", "Null"},
@@ -184,7 +228,9 @@ const TCase Cases[] = {
 TEST_P(VbSemanticsTest, Value)
 {
     const TCase& c = GetParam();
-    sc.AddCode(QString::fromLatin1(ShowCode) + QStringLiteral("Const Seven = 7\n"));
+    // A folder of the cases' own files.
+    static const QTemporaryDir scratch;
+    sc.AddCode(QString::fromLatin1(ShowCode) + QStringLiteral("Const Seven = 7\nConst ScratchFolder = \"%1\"\n").arg(scratch.path()));
     if (c.Error != 0) {
         const TScriptError e = ErrorOf([&] { sc.AddCode(QString::fromUtf8(c.Code)); });
         EXPECT_EQ(e.Number, c.Error) << e.Description.toStdString();
@@ -463,23 +509,45 @@ TEST_F(VbScriptTest, AnEndlessLoopIsStoppedAndDeepRecursionFails)
     EXPECT_EQ(sc.Eval("ok").toInt(), 1);
 }
 
+namespace {
+
+// The process's resident memory in MiB.
+long ResidentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLong() * ::sysconf(_SC_PAGESIZE) / (1 << 20) : 0;
+}
+
+} // namespace
+
 // A run that allocates without end is stopped by the memory it took, long before its time-out,
-// in both languages; the host stays usable.
+// in both languages; what it held goes with it (it stayed until the host was reset), and the
+// host stays usable.
 TEST_F(VbScriptTest, ARunThatAllocatesWithoutEndIsStopped)
 {
     for (const char* language : {"VBScript", "JScript"}) {
         SCOPED_TRACE(language);
         sc.SetLanguage(language);
         sc.SetTimeOut(TScriptControl::NoTimeOut);
-        sc.SetMaxRunMemory(std::int64_t(64) << 20);
+        sc.SetMaxRunMemory(std::int64_t(128) << 20);
         if (QLatin1String(language) == QLatin1String("VBScript"))
             sc.AddCode("Sub Grow()\n  Dim a()\n  ReDim a(0)\n  n = 0\n  Do\n    n = n + 1\n    ReDim Preserve a(n)\n"
-                       "    a(n) = Space(100000) & n\n  Loop\nEnd Sub\n");
+                       "    a(n) = Space(100000) & n\n  Loop\nEnd Sub\nkept = 1\n");
         else
-            sc.AddCode("function Grow() { var a = []; var n = 0; while (true) { n++; a.push(new Array(100000).join('x') + n); } }\n");
+            sc.AddCode("function Grow() { var a = []; var n = 0; while (true) { n++; a.push(new Array(100000).join('x') + n); } }\n"
+                       "var kept = 1;\n");
+        const long before = ResidentMb();
         const TScriptError e = ErrorOf([&] { sc.Run("Grow"); });
         EXPECT_EQ(e.Number, 7);
         EXPECT_EQ(e.Description, "Out of memory");
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // Under a sanitizer the resident size is its runtime's.
+        EXPECT_LT(ResidentMb() - before, 48) << before << " MiB before the run";
+#endif
+        EXPECT_EQ(sc.Eval("kept").toInt(), 1);
         sc.Reset();
         sc.AddCode(QLatin1String(language) == QLatin1String("VBScript") ? "ok = 1\n" : "ok = 1;\n");
         EXPECT_EQ(sc.Eval("ok").toInt(), 1);
