@@ -134,5 +134,8 @@ namespace telephony {
 // The builders of the reference's states, for variants that rebuild a state the same way.
 void BuildConferencePartTerminated(TStateDef<TCtlCtx>& S, bool Second);
 void BuildTransferOnePartDropped(TStateDef<TCtlCtx>& S);
+// A transfer's failure with a call already gone: complete and send it, report each call of the two
+// that is idle as dropped, and follow the calls left (SNoCall, SInquiryOriginalPartDropped, SCall).
+TCtlRow TransferFailedCallGoneRow();
 
 } // namespace telephony

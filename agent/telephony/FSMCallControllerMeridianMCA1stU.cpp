@@ -7,6 +7,7 @@
 #include <QDateTime>
 
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <mutex>
 
@@ -146,8 +147,6 @@ QStringList TControllerDef::Describe() const
     lines << QStringLiteral("initial: ") + Initial << QStringLiteral("started: ") + StartedText;
     lines << QStringLiteral("dispatch: ") + Dispatch.Keys().join(QLatin1Char(','));
     lines << QStringLiteral("on create: ") + OnCreate.Keys().join(QLatin1Char(','));
-    if (!TransferConfirmedBySwitch)
-        lines << QStringLiteral("transfer reported without the switch's confirmation");
     return lines;
 }
 
@@ -212,8 +211,9 @@ void TFSMCallControllerMeridianMCA1st::Dispatch(std::unique_ptr<TQxMessage> Msg)
 
 void TFSMCallControllerMeridianMCA1st::HandleTelephonyMessage(std::unique_ptr<TTelephonyBaseMsg> Msg)
 {
+    std::optional<TOperationScope> operation;
     if (auto* op = dynamic_cast<TTelephonyOpMsg*>(Msg.get()))
-        SetActiveOperation(*op);
+        operation.emplace(*this, *op);
     const QString before = State()->ClassName();
     const QString msgClass = Msg->ClassName();
     const auto* two = dynamic_cast<const TTelephonyTwoCallsOpMsg*>(Msg.get());
@@ -226,15 +226,32 @@ void TFSMCallControllerMeridianMCA1st::HandleTelephonyMessage(std::unique_ptr<TT
         QStringLiteral("[") + before + QStringLiteral(", ") + msgClass + QStringLiteral("] -> ") + State()->ClassName());
 }
 
+bool IsTransferState(const QString& StateName)
+{
+    return StateName == QLatin1StringView("STransferInitiated") || StateName == QLatin1StringView("STransferOnePartDropped") ||
+           StateName == QLatin1StringView("STransferTwoPartsDropped") || StateName == QLatin1StringView("STransferUnconfirmed");
+}
+
 void TFSMCallControllerMeridianMCA1st::CheckTransferTimeout()
 {
     if (FTransferTimeoutTime == 0 || Clock().NowMs() < FTransferTimeoutTime)
         return;
-    std::unique_ptr<TQxMessage> failure;
+    std::unique_ptr<TOperationFailedMsg> failure;
     const QString state = State()->ClassName();
-    if (state == QLatin1StringView("STransferOnePartDropped") || state == QLatin1StringView("STransferInitiated") ||
-        state == QLatin1StringView("STransferUnconfirmed")) {
-        failure = CreateOpFailedMsg(11001, TReason::noCall);
+    if (IsTransferState(state)) {
+        // Not confirmed by the switch, the transfer has failed: the failure is completed from the
+        // transfer's operation by the state's failure row, so it answers the server's request.
+        // Confirmed, only its calls are left to report: the failure ends the operation and goes
+        // nowhere, and with two legs gone the third one's drop reports the transfer.
+        const auto* table = dynamic_cast<const TCtlState*>(State());
+        const bool confirmed = table && table->Field(QStringLiteral("FConfirmed")).toBool();
+        if (!confirmed)
+            failure = std::make_unique<TOperationFailedMsg>(this, 11001, 0, 0, QString(), QString(), QString(),
+                                                            TReason::noCall);
+        else if (state != QLatin1StringView("STransferTwoPartsDropped"))
+            failure = CreateOpFailedMsg(11001, TReason::noCall);
+    }
+    if (failure) {
         const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
         const QDateTime now = QDateTime::currentDateTime();
         const QDateTime due = now.addMSecs(FTransferTimeoutTime - Clock().NowMs());

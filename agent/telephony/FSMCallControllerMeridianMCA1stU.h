@@ -85,14 +85,15 @@ struct TControllerDef {
     std::function<void(TFSMCallControllerMeridianMCA1st&, const MDevSpecific&)> DevSpecific;
     // Run when a state object of that name is made.
     TKeyedList<std::function<void(TFSMCallControllerMeridianMCA1st&)>> OnCreate;
-    // A transfer (or a park or placement by transfer) is reported only once the switch accepted
-    // it (MTransferConfirmed); false for a line whose transfer is the agent leaving a conference.
-    bool TransferConfirmedBySwitch = true;
 
     QStringList Describe() const;
     // Faults of the rows and hooks: a state they name that the definition lacks.
     QStringList Check() const;
 };
+
+// The states of a transfer under way: the switch's acceptance (MTransferConfirmed) reaches them,
+// and the transfer time-out is a failure there.
+bool IsTransferState(const QString& StateName);
 
 // Adds the shared default rows to a controller state: an unlisted operation is refused (11003
 // wrongState), an unlisted event goes to the port, anything else is discarded.

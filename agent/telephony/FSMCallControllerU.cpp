@@ -432,6 +432,8 @@ std::unique_ptr<TOperationFailedMsg> TFSMCallController::CreateOpFailedMsg(int E
     int id2 = 0;
     QString operation;
     if (FActiveOperation) {
+        if (FInOperation && FActiveOperation.get() == FOperationInHand)
+            FOperationRefused = true;
         id1 = FActiveOperation->ContactId1();
         id2 = FActiveOperation->ContactId2();
         operation = FActiveOperation->Operation();
@@ -558,6 +560,54 @@ void TFSMCallController::SetActiveOperation(const TTelephonyOpMsg& Msg)
     default:
         break;
     }
+}
+
+namespace {
+
+std::unique_ptr<TActiveOperation> CopyOf(const std::unique_ptr<TActiveOperation>& Operation)
+{
+    return Operation ? std::make_unique<TActiveOperation>(*Operation) : nullptr;
+}
+
+} // namespace
+
+TFSMCallController::TOperationScope::TOperationScope(TFSMCallController& Controller, const TTelephonyOpMsg& Msg)
+    : FController(Controller)
+{
+    FController.BeginOperation(Msg);
+}
+
+TFSMCallController::TOperationScope::~TOperationScope()
+{
+    FController.EndOperation();
+}
+
+void TFSMCallController::BeginOperation(const TTelephonyOpMsg& Msg)
+{
+    FInOperation = Msg.Origin() == TOrigin::gui;
+    FOperationRefused = false;
+    if (FInOperation) {
+        FOperationBefore = CopyOf(FActiveOperation);
+        FServerOperationBefore = CopyOf(FActiveServerOperation);
+    }
+    SetActiveOperation(Msg);
+    FOperationInHand = FInOperation ? FActiveOperation.get() : nullptr;
+}
+
+void TFSMCallController::EndOperation()
+{
+    if (FInOperation && FOperationRefused) {
+        FActiveOperation = std::move(FOperationBefore);
+        FActiveServerOperation = std::move(FServerOperationBefore);
+        Log(TLogType::Debug, ClassName(), QStringLiteral("SetActiveOperation"),
+            QStringLiteral("Operation refused - ActiveOperation is set back to: ")
+                + (FActiveOperation ? FActiveOperation->Operation() : QStringLiteral("none")));
+    }
+    FInOperation = false;
+    FOperationRefused = false;
+    FOperationInHand = nullptr;
+    FOperationBefore.reset();
+    FServerOperationBefore.reset();
 }
 
 void TFSMCallController::ClearActiveOperation(const TTelephonyEventMsg& Event)

@@ -160,6 +160,20 @@ public:
     // Records an operation of origin gui (active operation) or server (active server
     // operation); origin telephony changes nothing.
     void SetActiveOperation(const telephony::TTelephonyOpMsg& Msg);
+    // An operation handed to the controller, recorded as the active one for as long as it is
+    // handled (SetActiveOperation). When the handling refuses an operation of origin gui (a
+    // failure is built from it), the operations in progress before it are put back as they were:
+    // a refused request never takes the place of the one the switch is still answering.
+    class TOperationScope {
+    public:
+        TOperationScope(TFSMCallController& Controller, const telephony::TTelephonyOpMsg& Msg);
+        ~TOperationScope();
+        TOperationScope(const TOperationScope&) = delete;
+        TOperationScope& operator=(const TOperationScope&) = delete;
+
+    private:
+        TFSMCallController& FController;
+    };
     // Ends the active operation when Event answers it; MCallDropped also ends a server's
     // MDropCall.
     void ClearActiveOperation(const telephony::TTelephonyEventMsg& Event);
@@ -194,8 +208,18 @@ protected:
     std::int64_t FTransferTimeoutTime = 0;
 
 private:
+    void BeginOperation(const telephony::TTelephonyOpMsg& Msg);
+    void EndOperation();
+
     std::unique_ptr<TActiveOperation> FActiveOperation;
     std::unique_ptr<TActiveOperation> FActiveServerOperation;
+    // The operation in hand (TOperationScope): the one recorded for it, whether a failure was
+    // built from it, and the operations in progress before it.
+    bool FInOperation = false;
+    const TActiveOperation* FOperationInHand = nullptr;
+    bool FOperationRefused = false;
+    std::unique_ptr<TActiveOperation> FOperationBefore;
+    std::unique_ptr<TActiveOperation> FServerOperationBefore;
     bool FTerminatePortOnDestroy = true;
     QString FPublicKey;
 };

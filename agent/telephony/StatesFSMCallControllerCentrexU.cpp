@@ -61,6 +61,12 @@ void PatchCall(TMachineDef<C>& M)
     M.InsertRowAfter(call, QStringLiteral("callOperation"), QStringLiteral("dropCall.first"),
                      Row(Is<MDropCall>(), Forward, Same<C>(), G(QStringLiteral("first call's"), FirstsEvent)));
     M.InsertRowAfter(call, QStringLiteral("dropCall.first"), QStringLiteral("dropCall"), NotSupportedRow(Is<MDropCall>()));
+    // A contact id no call has is no call (11001 noCall), as on every line.
+    M.InsertRowBefore(call, QStringLiteral("dropCall"), QStringLiteral("dropCall.unknownId"),
+                      Row(Is<MDropCall>(), Forward, Same<C>(), G(QStringLiteral("contact id of no listed call"), [](C& X) {
+                              auto list = X.List();
+                              return !(list && list->IsValidContactId(X.Cid()));
+                          })));
     // The inquiry call is made in the normal initial state and dialled with MMakeCall.
     M.ReplaceRow(call, QStringLiteral("initiateInquiry"),
                  Row(

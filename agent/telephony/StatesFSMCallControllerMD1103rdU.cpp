@@ -68,7 +68,7 @@ TCtlDispatch DirectTransferRefusal()
     return TCtlDispatch{
         [](const TQxMessage& M) { return dynamic_cast<const MDirectTransferCall*>(&M) != nullptr; },
         [](TFSMCallControllerMeridianMCA1st& Ctl, std::unique_ptr<TQxMessage> M) {
-            Ctl.SetActiveOperation(*static_cast<MDirectTransferCall*>(M.get()));
+            TFSMCallController::TOperationScope operation(Ctl, *static_cast<MDirectTransferCall*>(M.get()));
             Ctl.SendMsgToTelePort(Ctl.CreateOpFailedMsg(11003, TReason::notSupported));
         }};
 }

@@ -105,7 +105,7 @@ TCtlDispatch AlternateRefusal(bool NameOperation)
     return TCtlDispatch{[](const TQxMessage& M) { return dynamic_cast<const MAlternateCalls*>(&M) != nullptr; },
                         [NameOperation](TFSMCallControllerMeridianMCA1st& Ctl, std::unique_ptr<TQxMessage> M) {
                             auto* op = static_cast<MAlternateCalls*>(M.get());
-                            Ctl.SetActiveOperation(*op);
+                            TFSMCallController::TOperationScope operation(Ctl, *op);
                             auto failure = Ctl.CreateOpFailedMsg(11003, TReason::notSupported);
                             if (NameOperation)
                                 failure->SetActiveOperation(op->ClassName());
@@ -203,12 +203,18 @@ TControllerDef Build()
     const QString onePart = QStringLiteral("STransferOnePartDropped");
     M.RemoveRow(onePart, QStringLiteral("dropped.placeInQueue"));
     M.RemoveRow(onePart, QStringLiteral("dropped.park"));
-    M.ReplaceRow(onePart, QStringLiteral("dropped"), Row(Is<MCallDropped>(), Discard, ToS(QStringLiteral("STransferTwoPartsDropped"))));
+    M.ReplaceRow(onePart, QStringLiteral("dropped"),
+                 Row(Is<MCallDropped>(), Discard, ToS(QStringLiteral("STransferTwoPartsDropped"), [](C& X) {
+                         return TStateArgs{{QStringLiteral("FConfirmed"), X.S.Field(QStringLiteral("FConfirmed")).toBool()}};
+                     })));
 
-    // The transfer is the agent leaving the conference: no switch's acceptance comes for it.
-    def.TransferConfirmedBySwitch = false;
+    // The switch's acceptance is its answer to the add (MTransferConfirmed): the third drop reports
+    // the transfer once it came, else waits for it in STransferUnconfirmed. A failure with two legs
+    // gone reports each of the two calls that ended.
     auto& twoParts = M.AddState(QStringLiteral("STransferTwoPartsDropped"));
     twoParts.Rows = reference.State(onePart).Rows;
+    M.InsertRowBefore(QStringLiteral("STransferTwoPartsDropped"), QStringLiteral("failed"), QStringLiteral("failed.callGone"),
+                      TransferFailedCallGoneRow());
     def.OnCreate.Add(QStringLiteral("STransferTwoPartsDropped"), [](TFSMCallControllerMeridianMCA1st& Ctl) { Ctl.SetTransferTimeoutTime(); });
     return def;
 }

@@ -844,10 +844,10 @@ void ConferenceConnected(C& X)
 
 namespace {
 
-// The switch accepted the transfer (or the line's transfer needs no acceptance).
+// The switch accepted the transfer.
 bool Confirmed(C& X)
 {
-    return !X.C.Definition().TransferConfirmedBySwitch || X.S.Field(QStringLiteral("FConfirmed")).toBool();
+    return X.S.Field(QStringLiteral("FConfirmed")).toBool();
 }
 void Confirm(C& X)
 {
@@ -1013,34 +1013,42 @@ void BuildTransferInitiated(TStateDef<C>& S)
           failedTo("failed.bothParked", "SMuted", QStringLiteral("both calls parked"),
                    [](C& X) { return X.IsParked(X.InquiryCid()) && X.IsParked(X.FirstCid()); })})
         S.Rows.Add(key, row);
-    // The transfer's failure (the switch's refusal or the time-out) with a call already gone: that
-    // call's end is reported too, and the state follows the calls left.
-    S.Rows.Add(QStringLiteral("failed.callGone"),
-               Row(Is<TOperationFailedMsg>(),
-                   [](C& X) {
-                       const int first = X.FirstCid();
-                       const int inquiry = X.InquiryCid();
-                       const bool firstIdle = X.IsIdle(first);
-                       const bool inquiryIdle = X.IsIdle(inquiry);
-                       X.CompleteAndSend();
-                       if (firstIdle)
-                           Send(X, std::make_unique<MCallDropped>(&X.C, first));
-                       if (inquiryIdle)
-                           Send(X, std::make_unique<MCallDropped>(&X.C, inquiry));
-                   },
-                   Choose<C>(QStringLiteral("SNoCall|SInquiryOriginalPartDropped|SCall"), [](C& X) {
-                       const bool firstIdle = X.IsIdle(X.FirstCid());
-                       if (firstIdle && X.IsIdle(X.InquiryCid()))
-                           return QStringLiteral("SNoCall");
-                       return firstIdle ? QStringLiteral("SInquiryOriginalPartDropped") : QStringLiteral("SCall");
-                   }),
-                   G(QStringLiteral("a call idle"), [](C& X) { return X.IsIdle(X.FirstCid()) || X.IsIdle(X.InquiryCid()); })));
+    S.Rows.Add(QStringLiteral("failed.callGone"), TransferFailedCallGoneRow());
     S.Rows.Add(QStringLiteral("failed"), Row(Is<TOperationFailedMsg>(), [](C& X) {
                    X.LogState(TLogType::Debug, QStringLiteral("Unexpected state of calls in operationFailed"), {QString()});
                    X.CompleteAndSend();
                }));
     AddControllerDefaultRows(S);
 }
+
+} // namespace
+
+// The transfer's failure (the switch's refusal or the time-out) with a call already gone: that
+// call's end is reported too, and the state follows the calls left.
+TCtlRow TransferFailedCallGoneRow()
+{
+    return Row(Is<TOperationFailedMsg>(),
+               [](C& X) {
+                   const int first = X.FirstCid();
+                   const int inquiry = X.InquiryCid();
+                   const bool firstIdle = X.IsIdle(first);
+                   const bool inquiryIdle = X.IsIdle(inquiry);
+                   X.CompleteAndSend();
+                   if (firstIdle)
+                       Send(X, std::make_unique<MCallDropped>(&X.C, first));
+                   if (inquiryIdle)
+                       Send(X, std::make_unique<MCallDropped>(&X.C, inquiry));
+               },
+               Choose<C>(QStringLiteral("SNoCall|SInquiryOriginalPartDropped|SCall"), [](C& X) {
+                   const bool firstIdle = X.IsIdle(X.FirstCid());
+                   if (firstIdle && X.IsIdle(X.InquiryCid()))
+                       return QStringLiteral("SNoCall");
+                   return firstIdle ? QStringLiteral("SInquiryOriginalPartDropped") : QStringLiteral("SCall");
+               }),
+               G(QStringLiteral("a call idle"), [](C& X) { return X.IsIdle(X.FirstCid()) || X.IsIdle(X.InquiryCid()); }));
+}
+
+namespace {
 
 // Both calls ended before the switch accepted the transfer: accepted late, it is reported; refused
 // or timed out, the failure and both calls' ends are.
@@ -1107,8 +1115,7 @@ void BuildDispatch(TKeyedList<TCtlDispatch>& D)
     // The switch's acceptance of a transfer matters only while one is under way.
     D.Add(QStringLiteral("transferConfirmed"), {Takes<MTransferConfirmed>(), [](Ctl& C, std::unique_ptr<TQxMessage> M) {
               const QString state = C.State() ? C.State()->ClassName() : QString();
-              if (state == QLatin1StringView("STransferInitiated") || state == QLatin1StringView("STransferOnePartDropped") ||
-                  state == QLatin1StringView("STransferUnconfirmed")) {
+              if (IsTransferState(state)) {
                   C.HandleTelephonyMessage(Cast<TTelephonyBaseMsg>(std::move(M)));
                   return;
               }

@@ -19,7 +19,7 @@ TCtlDispatch DirectTransferRefusal()
         [](const TQxMessage& M) { return dynamic_cast<const MDirectTransferCall*>(&M) != nullptr; },
         [](TFSMCallControllerMeridianMCA1st& Ctl, std::unique_ptr<TQxMessage> M) {
             auto* op = static_cast<MDirectTransferCall*>(M.get());
-            Ctl.SetActiveOperation(*op);
+            TFSMCallController::TOperationScope operation(Ctl, *op);
             auto failure = Ctl.CreateOpFailedMsg(11003, TReason::notSupported);
             failure->SetActiveOperation(op->ClassName());
             Ctl.SendMsgToTelePort(std::move(failure));

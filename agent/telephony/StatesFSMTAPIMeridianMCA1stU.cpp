@@ -235,7 +235,14 @@ void BuildStates(TMachineDef<C>& M)
     AddTapiDefaultRows(inquiry);
 
     auto& idle = M.AddState(QStringLiteral("SIdle"));
-    idle.Rows.Add(QStringLiteral("event"), Row(IsP<TTAPIEventMsg>(), Translate));
+    // The switch's end of the digits of a call that has ended: its end went to the server before,
+    // so no "dtmfSent" follows it.
+    idle.Rows.Add(QStringLiteral("done"), Row(IsP<MDone>(), [](C& X) {
+                      Log(TLogType::Debug, X.S.ClassName(), QStringLiteral("HandleMessage"),
+                          QStringLiteral("Digits done for a call that has ended"), {X.P->ToString()});
+                      X.ReplyAck();
+                  }))
+        .Add(QStringLiteral("event"), Row(IsP<TTAPIEventMsg>(), Translate));
     AddTapiDefaultRows(idle);
 }
 

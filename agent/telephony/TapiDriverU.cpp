@@ -901,6 +901,10 @@ void TTAPIDriver::HandleLineReplyMessage(const LINEMESSAGE& Msg)
             } else if (name == MLineSetUpConference::StaticClassName()) {
                 list->SetTAPICallId(list->ConferenceCallContactId(), FTAPICallIdConferenceSetUpConf);
                 list->SetTAPICallId(list->InquiryCallContactId(), FTAPICallIdInquirySetUpConf);
+            } else if (name == MLineAddToConference::StaticClassName()) {
+                // A third-party line transfers by the add (the agent then leaves the conference):
+                // its acceptance is the transfer's. Outside a transfer the controller ignores it.
+                PostToCallController(std::make_unique<MTransferConfirmed>(this, op->ContactId()));
             }
         }
     } else {

@@ -2,7 +2,12 @@
 // goes to the server (the port's queue; the port is never started), what goes to the calls, and
 // the state that follows.
 
+#include "agent/telephony/StatesFSMCallControllerAlcatel3rdU.h"
+#include "agent/telephony/StatesFSMCallControllerCS1000U.h"
+#include "agent/telephony/StatesFSMCallControllerMD1103rdU.h"
+#include "agent/telephony/StatesFSMCallControllerMeridian3rdU.h"
 #include "agent/telephony/StatesFSMCallControllerMeridianMCA1stU.h"
+#include "agent/telephony/StatesFSMCallControllerdApcU.h"
 #include "agent/telephony/tests/ControllerHarness.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +120,47 @@ TEST_F(ControllerMeridian, SpecialInquiryIsAnsweredInItsOwnWords)
     auto sent = Sent();
     ASSERT_EQ(Names(sent), QStringList{QStringLiteral("MParkInitiated")}) << "off hook kept back, connected mapped";
     EXPECT_EQ(StateName(), QStringLiteral("SInquiryCallActive"));
+}
+
+// An operation refused while an inquiry is being set up, by a state's row or by a line's dispatch,
+// is answered alone: the inquiry stays the operation in progress, so the first call's hold that
+// follows is still the inquiry's and is kept back.
+TEST_F(ControllerMeridian, ARefusedOperationLeavesTheInquiryInProgress)
+{
+    struct TCase {
+        const char* Name;
+        std::shared_ptr<const tel::TControllerDef> Def;
+        std::function<std::unique_ptr<TQxMessage>()> Op;
+        const char* Failure;
+    };
+    const auto transfer = [] { return std::make_unique<tel::MTransferCall>(nullptr, 7, 8); };
+    const auto staleDrop = [] { return std::make_unique<tel::MDropCall>(nullptr, 99); };
+    const auto alternate = [] { return std::make_unique<tel::MAlternateCalls>(nullptr, 7, 8); };
+    const auto direct = [] { return std::make_unique<tel::MDirectTransferCall>(nullptr, 7, QStringLiteral("3003")); };
+    for (const TCase& c :
+         {TCase{"first party, a state's refusal", tel::MeridianMCA1stControllerDefinition(), transfer, "11003 noCall transferCall"},
+          TCase{"first party, no such call", tel::MeridianMCA1stControllerDefinition(), staleDrop, "11001 noCall dropCall"},
+          TCase{"third party, dispatch", tel::MeridianThirdControllerDefinition(), alternate, "11003 notSupported alternateCalls"},
+          TCase{"CS1000, dispatch", tel::CS1000ControllerDefinition(), alternate, "11003 notSupported alternateCalls"},
+          TCase{"MD110 third party, dispatch", tel::MD1103rdControllerDefinition(), direct, "11003 notSupported directTransferCall"},
+          TCase{"Alcatel, dispatch", tel::AlcatelThirdControllerDefinition(), direct, "11003 notSupported directTransferCall"},
+          TCase{"dApc, dispatch", tel::DapcControllerDefinition(), direct, "11003 notSupported directTransferCall"}}) {
+        SCOPED_TRACE(c.Name);
+        TearDownHarness();
+        SetUpHarness(c.Def);
+        Call(7, tapi::LINECALLSTATE_CONNECTED);
+        In("SCall");
+        Do(std::make_unique<tel::MInitiateInquiry>(nullptr, 7, 8, QStringLiteral("2002")));
+        ASSERT_TRUE(FController->ActiveOperation());
+        Sent();
+        Do(c.Op());
+        EXPECT_EQ(SentText(), QStringList{QStringLiteral("TOperationFailedMsg ") + QString::fromLatin1(c.Failure)});
+        ASSERT_TRUE(FController->ActiveOperation());
+        EXPECT_EQ(FController->ActiveOperation()->Operation(), QStringLiteral("MInitiateInquiry"));
+        Do(std::make_unique<tel::MCallMuted>(nullptr, 7));
+        EXPECT_EQ(SentText(), QStringList()) << "the hold is the inquiry's";
+        EXPECT_EQ(StateName(), QStringLiteral("SCall"));
+    }
 }
 
 TEST_F(ControllerMeridian, NoCallFailureWhileTheInquiryIsIdleSendsNothing)

@@ -175,11 +175,15 @@ TEST_F(TwoCalls, TheSecondDropOfATransferIsReportedAsTheOperationAsked)
     struct TCase {
         std::function<std::unique_ptr<TQxMessage>()> Op;
         QString Report;
+        QString Wire;
     };
     const std::vector<TCase> cases = {
-        {[] { return std::make_unique<tel::MTransferCall>(nullptr, A, B); }, QStringLiteral("MCallTransferred 7,8")},
-        {[] { return std::make_unique<tel::MParkContact>(nullptr, A, B, QStringLiteral("transferCall")); }, QStringLiteral("MContactParked 7")},
-        {[] { return std::make_unique<tel::MPlaceInQueue>(nullptr, A, B, QStringLiteral("transferCall")); }, QStringLiteral("MPlacedInQueue 7")},
+        {[] { return std::make_unique<tel::MTransferCall>(nullptr, A, B); }, QStringLiteral("MCallTransferred 7,8"),
+         QStringLiteral("transferCall")},
+        {[] { return std::make_unique<tel::MParkContact>(nullptr, A, B, QStringLiteral("transferCall")); }, QStringLiteral("MContactParked 7"),
+         QStringLiteral("parkContact")},
+        {[] { return std::make_unique<tel::MPlaceInQueue>(nullptr, A, B, QStringLiteral("transferCall")); }, QStringLiteral("MPlacedInQueue 7"),
+         QStringLiteral("placeInQueue")},
     };
     // The switch's acceptance comes before the drops, between them, or after both (then the
     // report waits for it); without it the failure and both ends are reported.
@@ -208,9 +212,9 @@ TEST_F(TwoCalls, TheSecondDropOfATransferIsReportedAsTheOperationAsked)
                 EXPECT_EQ(FController->TransferTimeoutTime(), FClock.NowMs() + 5000);
                 FClock.advance(6000);
                 FController->CheckTransferTimeout();
-                // The failure goes to the server for an operation it has a record of (none here: the
-                // operation came from the server); both calls' ends always.
-                EXPECT_EQ(SentText(), (QStringList{QStringLiteral("MCallDropped 7"), QStringLiteral("MCallDropped 8")}));
+                // The time-out answers the operation with its failure; both calls' ends follow.
+                EXPECT_EQ(SentText(), (QStringList{QStringLiteral("TOperationFailedMsg 11001 noCall ") + c.Wire,
+                                                   QStringLiteral("MCallDropped 7"), QStringLiteral("MCallDropped 8")}));
             } else {
                 EXPECT_EQ(SentText(), QStringList{c.Report});
             }
@@ -413,25 +417,59 @@ TEST_F(TwoCalls, ThirdPartyFailedDialDropsTheInquiryAndReportsIt)
     }
 }
 
+// Third party and CS1000 transfer by a conference the agent leaves. The switch's acceptance of the
+// add (MTransferConfirmed) comes before, between or after the three drops: the third drop reports
+// the transfer once it came, else the report waits for it. Never accepted, the time-out is the
+// transfer's failure and both calls' ends are reported.
 TEST_F(TwoCalls, ThirdPartyTransferIsAConferenceWhoseLegTheAgentLeaves)
 {
     for (const auto& def : {tel::MeridianThirdControllerDefinition(), tel::CS1000ControllerDefinition()}) {
-        Use(def);
-        Inquiry();
-        FList->CreateConferenceCall();
-        FC = FMachines[FMachines.Count() - 1];
-        Do(std::make_unique<tel::MTransferCall>(nullptr, A, B));
-        ASSERT_EQ(FC->Names(), QStringList{QStringLiteral("MMakeConference")});
-        EXPECT_EQ(FC->At<tel::MMakeConference>(0)->ContactIdConference(), 56);
-        EXPECT_EQ(StateName(), QStringLiteral("STransferInitiated"));
-        Do(std::make_unique<tel::MCallConnected>(nullptr, 56));
-        EXPECT_EQ(FC->Names().last(), QStringLiteral("MDropCall"));
-        for (int id : {56, A})
-            Do(std::make_unique<tel::MCallDropped>(nullptr, id));
-        EXPECT_EQ(StateName(), QStringLiteral("STransferTwoPartsDropped"));
-        EXPECT_EQ(SentText(), QStringList());
-        Do(std::make_unique<tel::MCallDropped>(nullptr, B));
-        EXPECT_EQ(SentText(), QStringList{QStringLiteral("MCallTransferred 7,8")});
+        for (int acceptedAfter : {0, 1, 2, 3, -1}) {
+            SCOPED_TRACE(def->Machine.Name.toStdString() + " accepted after drop " + std::to_string(acceptedAfter));
+            Use(def);
+            Inquiry();
+            FList->CreateConferenceCall();
+            FC = FMachines[FMachines.Count() - 1];
+            Do(std::make_unique<tel::MTransferCall>(nullptr, A, B));
+            ASSERT_EQ(FC->Names(), QStringList{QStringLiteral("MMakeConference")});
+            EXPECT_EQ(FC->At<tel::MMakeConference>(0)->ContactIdConference(), 56);
+            EXPECT_EQ(StateName(), QStringLiteral("STransferInitiated"));
+            Do(std::make_unique<tel::MCallConnected>(nullptr, 56));
+            EXPECT_EQ(FC->Names().last(), QStringLiteral("MDropCall"));
+            int drops = 0;
+            const auto accept = [&] {
+                if (acceptedAfter == drops)
+                    Do(std::make_unique<tel::MTransferConfirmed>(nullptr, B));
+            };
+            accept();
+            for (int id : {56, A, B}) {
+                if (id != 56)
+                    State(id, LINECALLSTATE_IDLE);
+                Do(std::make_unique<tel::MCallDropped>(nullptr, id));
+                ++drops;
+                if (drops == 2)
+                    EXPECT_EQ(StateName(), QStringLiteral("STransferTwoPartsDropped"));
+                if (drops < 3)
+                    accept();
+            }
+            if (acceptedAfter >= 0 && acceptedAfter < 3) {
+                EXPECT_EQ(SentText(), QStringList{QStringLiteral("MCallTransferred 7,8")});
+                EXPECT_EQ(StateName(), QStringLiteral("SNoCall"));
+                continue;
+            }
+            EXPECT_EQ(SentText(), QStringList());
+            EXPECT_EQ(StateName(), QStringLiteral("STransferUnconfirmed"));
+            if (acceptedAfter == 3) {
+                accept();
+                EXPECT_EQ(SentText(), QStringList{QStringLiteral("MCallTransferred 7,8")});
+            } else {
+                FClock.advance(6000);
+                FController->CheckTransferTimeout();
+                EXPECT_EQ(SentText(), (QStringList{QStringLiteral("TOperationFailedMsg 11001 noCall transferCall"),
+                                                   QStringLiteral("MCallDropped 7"), QStringLiteral("MCallDropped 8")}));
+            }
+            EXPECT_EQ(StateName(), QStringLiteral("SNoCall"));
+        }
     }
 }
 
@@ -461,6 +499,7 @@ TEST_F(TwoCalls, ThirdPartyParkAndPlaceInQueueEndInTheSecondDropState)
         EXPECT_EQ(StateName(), QStringLiteral("STransferInitiated"));
         Do(std::make_unique<tel::MCallConnected>(nullptr, 56));
         EXPECT_EQ(FC->Names().last(), QStringLiteral("MDropCall"));
+        Do(std::make_unique<tel::MTransferConfirmed>(nullptr, B));
         for (int id : {56, A})
             Do(std::make_unique<tel::MCallDropped>(nullptr, id));
         EXPECT_EQ(StateName(), QStringLiteral("STransferTwoPartsDropped"));
@@ -495,15 +534,38 @@ TEST_F(TwoCalls, ThirdPartyConferenceCallsDropIsLoggedNotReported)
     EXPECT_TRUE(FLog.Text().contains(QStringLiteral("ConferenceCall dropped")));
 }
 
-TEST_F(TwoCalls, ThirdPartyTransferTimeOutInTheSecondDropStateSendsNothing)
+// The time-out in the second drop state: with the add accepted it only ends the wait (the third
+// drop reports the transfer); not accepted, it is the transfer's failure and the ends of the calls
+// gone.
+TEST_F(TwoCalls, ThirdPartyTransferTimeOutInTheSecondDropState)
 {
-    Use(tel::MeridianThirdControllerDefinition());
-    In("STransferTwoPartsDropped");
-    EXPECT_EQ(FController->TransferTimeoutTime(), FClock.NowMs() + 5000);
-    FClock.advance(6000);
-    FController->CheckTransferTimeout();
-    EXPECT_EQ(SentText(), QStringList());
-    EXPECT_EQ(FController->TransferTimeoutTime(), 0);
+    for (bool accepted : {true, false}) {
+        SCOPED_TRACE(accepted ? "accepted" : "not accepted");
+        Use(tel::MeridianThirdControllerDefinition());
+        Inquiry();
+        FList->CreateConferenceCall();
+        Do(std::make_unique<tel::MTransferCall>(nullptr, A, B));
+        if (accepted)
+            Do(std::make_unique<tel::MTransferConfirmed>(nullptr, B));
+        for (int id : {A, B}) {
+            State(id, LINECALLSTATE_IDLE);
+            Do(std::make_unique<tel::MCallDropped>(nullptr, id));
+        }
+        ASSERT_EQ(StateName(), QStringLiteral("STransferTwoPartsDropped"));
+        EXPECT_EQ(FController->TransferTimeoutTime(), FClock.NowMs() + 5000);
+        FClock.advance(6000);
+        FController->CheckTransferTimeout();
+        EXPECT_EQ(FController->TransferTimeoutTime(), 0);
+        if (accepted) {
+            EXPECT_EQ(SentText(), QStringList());
+            Do(std::make_unique<tel::MCallDropped>(nullptr, 56));
+            EXPECT_EQ(SentText(), QStringList{QStringLiteral("MCallTransferred 7,8")});
+        } else {
+            EXPECT_EQ(SentText(), (QStringList{QStringLiteral("TOperationFailedMsg 11001 noCall transferCall"),
+                                               QStringLiteral("MCallDropped 7"), QStringLiteral("MCallDropped 8")}));
+        }
+        EXPECT_EQ(StateName(), QStringLiteral("SNoCall"));
+    }
 }
 
 TEST_F(TwoCalls, UnholdInTheLastPartTerminatedStateWithNothingParked)

@@ -157,10 +157,11 @@ TEST_F(Centrex, TheInquirysFarEndHangingUpReconnectsTheFirstCall)
     FPbx->ClearRequests();
     FTel->RetrieveCall(A, B);
     ASSERT_TRUE(WaitFor(QStringLiteral("callRetrieved")));
+    // B is gone from the list: its id is no call's, as on every line.
     FTel->DropCall(B);
     ASSERT_TRUE(WaitFor(QStringLiteral("operationFailed")));
     const QString failed = Last(QStringLiteral("operationFailed"));
-    EXPECT_TRUE(failed.contains(QStringLiteral("errorNum=11003")) && failed.contains(QStringLiteral("notSupported")) &&
+    EXPECT_TRUE(failed.contains(QStringLiteral("errorNum=11001")) && failed.contains(QStringLiteral("reason=noCall")) &&
                 failed.contains(QStringLiteral("dropCall")))
         << failed.toStdString();
     ASSERT_TRUE(FPbx->WaitUntilDrained());

@@ -149,14 +149,18 @@ TEST_F(CiscoIPEndToEnd, ADropBeforeTheFirstStateGoesOutAtThatState)
 }
 
 // The inquiry is a new call (the switch holds A itself, unreported); a second one while B dials
-// is refused; alternate is hold then unhold; a conference from A joins the two calls.
+// is refused, also while the switch's hold of A is still on its way to the controller;
+// alternate is hold then unhold; a conference from A joins the two calls.
 TEST_F(CiscoIPEndToEnd, InquiryAlternateAndConferenceByHoldAndUnhold)
 {
-    // The switch's ringback comes 200 ms after the dialling: a second inquiry finds B dialling.
+    // The switch's ringback comes 200 ms after the dialling, and its hold of A 100 ms after the
+    // inquiry's make call (the test holds A in the switch's place): the second inquiry finds B
+    // dialling and A's hold not yet reported.
     tapi::TPbxProfile profile = *tapi::FindPbxProfile(QStringLiteral("Cisco IP"));
     for (tapi::TSimStep& step : profile.Sequences[QStringLiteral("lineMakeCall")])
         if (step.Kind == tapi::TSimStep::CallState && step.Value == tapi::LINECALLSTATE_RINGBACK)
             step.DelayMs = 200;
+    profile.HoldsConnectedOnMakeCall = false;
     FPbx->SetProfile(profile);
     StartAndOpen();
     FTel->MakeCall(A, QStringLiteral("555"));
@@ -166,22 +170,23 @@ TEST_F(CiscoIPEndToEnd, InquiryAlternateAndConferenceByHoldAndUnhold)
     ASSERT_TRUE(WaitFor(QStringLiteral("callConnected")));
 
     FTel->InitiateInquiry(A, B, QStringLiteral("2002"));
+    ASSERT_TRUE(WaitForRequest(QStringLiteral("lineMakeCall"), 2));
+    FPbx->SetCallState(a, tapi::LINECALLSTATE_ONHOLD, 0, 100);
     ASSERT_TRUE(WaitFor(QStringLiteral("offHook"), 2));
     EXPECT_TRUE(Last(QStringLiteral("offHook")).contains(Cid(B)));
-    EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineMakeCall")), 2);
     EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineSetupTransfer")), 0);
-    EXPECT_EQ(FPbx->CallState(a), tapi::DWORD(tapi::LINECALLSTATE_ONHOLD));
     const tapi::HCALL b = FPbx->LastCall();
-    // A's and B's machines report apart: the switch's hold of A can reach the controller after
-    // B's off-hook. The agent's second request comes after it, as a person's does; one in between
-    // would find the first inquiry's operation replaced by the refused one.
-    ASSERT_TRUE(ixotest::waitFor([&] { return LogText().contains(QStringLiteral("[SCall, MCallMuted] -> ")); }));
 
+    // Refused in the window: the first inquiry stays the operation in progress.
     FTel->InitiateInquiry(A, 2003, QStringLiteral("2004"));
     ASSERT_TRUE(WaitFor(QStringLiteral("operationFailed")));
     const QString failed = Last(QStringLiteral("operationFailed"));
-    EXPECT_TRUE(Has(failed, {"errorNum=11201", "resourceUnavailable", "initiateInquiry", "state1=onhold"}))
+    EXPECT_TRUE(Has(failed, {"errorNum=11201", "resourceUnavailable", "initiateInquiry", "state1=connected"}))
         << failed.toStdString();
+    EXPECT_FALSE(LogText().contains(QStringLiteral("[SCall, MCallMuted] -> "))) << "the refusal came before the hold";
+    FClock.advance(100);
+    ASSERT_TRUE(ixotest::waitFor([&] { return LogText().contains(QStringLiteral("[SCall, MCallMuted] -> ")); }));
+    EXPECT_EQ(FPbx->CallState(a), tapi::DWORD(tapi::LINECALLSTATE_ONHOLD));
     EXPECT_EQ(FPbx->CountRequests(QStringLiteral("lineMakeCall")), 2);
     ASSERT_TRUE(Until(QStringLiteral("ringbackDetected"), 2));
     EXPECT_EQ(Count(QStringLiteral("callMuted")), 0) << "the switch's hold of A is the inquiry's";
