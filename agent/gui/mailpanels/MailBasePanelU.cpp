@@ -132,6 +132,8 @@ TShape ShapeAt(QStringView Text, qsizetype At)
 {
     const QChar c = Text[At];
     char32_t u = c.unicode();
+    if (u >= 0x20 && u < 0x7F) // (most of most mail)
+        return TShape::Visible;
     if (c.isHighSurrogate() && At + 1 < Text.size() && Text[At + 1].isLowSurrogate())
         u = QChar::surrogateToUcs4(c, Text[At + 1]);
     switch (QChar::category(u)) {
