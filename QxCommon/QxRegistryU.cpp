@@ -7,6 +7,9 @@
 
 #include <QDateTime>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 const QString kIxoKey = QStringLiteral("Software\\Ixo");
@@ -50,6 +53,15 @@ private:
     TRegistry& FReg;
 };
 
+// A file system's refusal that says it is full (no room, or none left of the user's quota).
+bool DiskFullRefusal(const QString& Refusal)
+{
+    for (const int code : {ENOSPC, EDQUOT})
+        if (Refusal.contains(QString::fromLocal8Bit(strerror(code))))
+            return true;
+    return false;
+}
+
 } // namespace
 
 TQxRegistry::TQxRegistry()
@@ -59,7 +71,7 @@ TQxRegistry::TQxRegistry()
     try {
         RefreshFromLocalMachine();
     } catch (const Exception& E) {
-        ReportWriteFailure(QStringLiteral("%1:%2").arg(E.ClassName(), E.Message()));
+        ReportWriteFailure(QStringLiteral("%1:%2").arg(E.ClassName(), E.Message()), E.Message());
     }
 }
 
@@ -163,12 +175,13 @@ bool TQxRegistry::ReadBoolValue(const QString& Key, const QString& Name, bool De
     return v.Dword != 0;
 }
 
-void TQxRegistry::ReportWriteFailure(const QString& Text)
+void TQxRegistry::ReportWriteFailure(const QString& Text, const QString& Message)
 {
     Log(TLogType::Error, ClassName(), QStringLiteral("Write"), Text);
     // One box per settings file in the life of the process: a hive that cannot be written fails
-    // every write of a start-up the same way. The box names the file and the system's reason:
-    // the failure's own text when it does, else the hive's refusal.
+    // every write of a start-up the same way. A full disk is said in plain words with the file and
+    // the system's reason (no class name), as is a file that may not be written at all; any other
+    // failure is shown as the writer gives it.
     const QString path = HivePath(FRootKeyWrite);
     {
         static std::mutex lock;
@@ -178,13 +191,23 @@ void TQxRegistry::ReportWriteFailure(const QString& Text)
             return;
         reported.append(path);
     }
-    const QString refusal = Text.contains(path) ? QString() : HiveWriteRefusal(FRootKeyWrite);
+    // The file's own refusal: the failure's words from the file's name on when it names the file,
+    // else the hive's refusal (a file that may not be written at all).
+    const QString message = Message.isEmpty() ? Text : Message;
+    const qsizetype named = path.isEmpty() ? 0 : message.indexOf(path);
+    const QString refusal = named >= 0 ? message.mid(named) : HiveWriteRefusal(FRootKeyWrite);
     // Through the dialog interface: the installed one shows it on the GUI thread whatever
     // thread wrote.
-    ShowInfo(refusal.isEmpty() ? Text
-                               : QStringLiteral("The settings cannot be saved: %1. The program goes on with "
-                                                "the settings it has read.")
-                                     .arg(refusal));
+    if (!path.isEmpty() && !refusal.isEmpty() && DiskFullRefusal(refusal))
+        ShowInfo(QStringLiteral("The settings cannot be saved because the disk is full: %1. The program goes on "
+                                "with the settings it has read.")
+                     .arg(refusal));
+    else if (named < 0 && !refusal.isEmpty())
+        ShowInfo(QStringLiteral("The settings cannot be saved: %1. The program goes on with the settings it has "
+                                "read.")
+                     .arg(refusal));
+    else
+        ShowInfo(Text);
 }
 
 void TQxRegistry::WriteStringChecked(const QString& Name, const QString& Value)
@@ -192,7 +215,8 @@ void TQxRegistry::WriteStringChecked(const QString& Name, const QString& Value)
     try {
         WriteString(Name, Value);
     } catch (const Exception& E) {
-        ReportWriteFailure(QStringLiteral("%1:%2. (%3=\"%4\")").arg(E.ClassName(), E.Message(), Name, Value));
+        ReportWriteFailure(QStringLiteral("%1:%2. (%3=\"%4\")").arg(E.ClassName(), E.Message(), Name, Value),
+                           E.Message());
     }
 }
 
@@ -201,8 +225,8 @@ void TQxRegistry::WriteIntegerChecked(const QString& Name, int Value)
     try {
         WriteInteger(Name, Value);
     } catch (const Exception& E) {
-        ReportWriteFailure(QStringLiteral("%1:%2. (%3=%4)").arg(E.ClassName(), E.Message(), Name)
-                               .arg(Value));
+        ReportWriteFailure(QStringLiteral("%1:%2. (%3=%4)").arg(E.ClassName(), E.Message(), Name).arg(Value),
+                           E.Message());
     }
 }
 
@@ -213,7 +237,8 @@ void TQxRegistry::WriteBoolChecked(const QString& Name, bool Value)
     } catch (const Exception& E) {
         ReportWriteFailure(QStringLiteral("%1:%2. (%3=%4)").arg(E.ClassName(), E.Message(), Name,
                                                                Value ? QStringLiteral("True")
-                                                                     : QStringLiteral("False")));
+                                                                     : QStringLiteral("False")),
+                           E.Message());
     }
 }
 

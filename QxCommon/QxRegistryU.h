@@ -88,9 +88,11 @@ public:
     void SetConnectionEndPointPort(const QString& Connection, const QString& EndPointName,
                                    int Value);
 
-    // How a failed write reaches the user: logged always, shown once per settings file in the
-    // life of the process (the file and the reason when it may not be written at all).
-    virtual void ReportWriteFailure(const QString& Text);
+    // How a failed write reaches the user: Text logged always, shown once per settings file in
+    // the life of the process. A full disk (Message, the failure's own words, else Text, names the
+    // file and says so), and a file that may not be written at all, are said in plain words with
+    // the file and the system's reason; anything else is shown as Text.
+    virtual void ReportWriteFailure(const QString& Text, const QString& Message = QString());
 
     static TDNStorage StringToDNStorage(const QString& Text);
     static QString DNStorageToString(TDNStorage Value);

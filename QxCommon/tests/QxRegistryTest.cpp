@@ -640,4 +640,47 @@ TEST_F(QxRegistrySyncTest, AUserHiveThatCannotBeWrittenGivesOneBoxAndTheStoreGoe
     }
 }
 
+// The box of a failed write, as the store's writers and the telephony start give the failure
+// (the log's text with the class name, and the failure's own words): a full disk or a used-up
+// quota is said in plain words, the file and the system's reason; any other failure as it is.
+TEST_F(QxRegistrySyncTest, AFailureOfTheSettingsFileIsBoxedInPlainWords)
+{
+    struct Row {
+        const char* Name;
+        const char* Text;
+        const char* Message;
+        const char* Box;
+    };
+    const char* const goesOn = " The program goes on with the settings it has read.";
+    const Row rows[] = {
+        {"no room, the telephony start's", "EOpenKeyFailure:%1: No space left on device", "",
+         "The settings cannot be saved because the disk is full: %1: No space left on device."},
+        {"no quota, a checked write's",
+         "ERegistryException:Failed to set data for 'LogLevel': %1: Disk quota exceeded. (LogLevel=\"Debug\")",
+         "Failed to set data for 'LogLevel': %1: Disk quota exceeded",
+         "The settings cannot be saved because the disk is full: %1: Disk quota exceeded."},
+        {"no right", "ERegistryException:Failed to set data for 'LogLevel': %1: Permission denied. (LogLevel=\"x\")",
+         "Failed to set data for 'LogLevel': %1: Permission denied",
+         "ERegistryException:Failed to set data for 'LogLevel': %1: Permission denied. (LogLevel=\"x\")"},
+        {"not the file's", "EOpenKeyFailure:Error opening key: Software\\Ixo", "Error opening key: Software\\Ixo",
+         "EOpenKeyFailure:Error opening key: Software\\Ixo"},
+    };
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.Name);
+        // (One box per file in the life of the process: a file of its own for each row.)
+        const QString path = FHives.Path(QStringLiteral("row%1.reg").arg(n++));
+        ixotest::ScopedEnv hkcu("IXO_REGISTRY_HKCU", QFile::encodeName(path));
+        TQxRegistry reg;
+        FDialogs.Clear();
+        const auto filled = [&path](const char* Text) {
+            const QString t = QString::fromLatin1(Text);
+            return t.contains(QLatin1String("%1")) ? t.arg(path) : t;
+        };
+        reg.ReportWriteFailure(filled(r.Text), filled(r.Message));
+        const QString box = filled(r.Box);
+        EXPECT_EQ(FDialogs.Texts(), QStringList{box.startsWith(QLatin1String("The")) ? box + QLatin1String(goesOn) : box});
+    }
+}
+
 } // namespace QxRegistryTestFile

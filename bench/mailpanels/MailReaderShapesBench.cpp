@@ -1,7 +1,9 @@
 // The mail reader on hostile shapes of mail, each against the headless mail core reading the same
 // mail (TMailPanelCore over its document view), measured in the same run:
 // - one line of 1 MB without a blank; 30 MB in short lines; an HTML body of 25,000 "cid:"
-//   references to 1,000 pictures (0.7 MB); 20,000 nested parts (1.2 MB);
+//   references to 1,000 pictures (0.7 MB); 20,000 nested parts (1.2 MB); one line of "a" and
+//   500,000 combining marks (U+0301) as plain text (1 MB), HTML (1 MB) and RTF (4 MB, "\u769?"
+//   each);
 // - the reader: every "deliverMail" piece (64 KB) given to AddChunk until the reader is painted
 //   ("shown"), then the rest of the editor's layout ("laid_out_ms", done in steps by the event
 //   loop in the program);
@@ -43,6 +45,30 @@ const QByteArray Head = "From: Customer <customer@example.org>\r\nTo: support@ex
 QByteArray OneLongLine()
 {
     return Head + "Content-Type: text/plain; charset=us-ascii\r\n\r\n" + QByteArray(1 << 20, 'x') + "\r\n";
+}
+
+// "a" and 500,000 combining acute accents: one character, as a text has it, of 1 MB.
+QString MarksAfterOneBase() { return QLatin1Char('a') + QString(500000, QChar(0x0301)); }
+
+QByteArray MarksAsText()
+{
+    return Head + "Content-Type: text/plain; charset=utf-8\r\n\r\n" + MarksAfterOneBase().toUtf8() + "\r\n";
+}
+
+QByteArray MarksAsHtml()
+{
+    return Head + "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>" + MarksAfterOneBase().toUtf8() +
+           "</p></body></html>\r\n";
+}
+
+QByteArray MarksAsRtf()
+{
+    QByteArray m = Head + "Content-Type: application/rtf\r\n\r\n{\\rtf1\\ansi\\ansicpg1252\\deff0"
+                          "{\\fonttbl{\\f0\\fnil Arial;}}\\f0 a";
+    m.reserve(m.size() + 500000 * 6 + 16);
+    for (int i = 0; i < 500000; ++i)
+        m += "\\u769?";
+    return m + "\\par}\r\n";
 }
 
 QByteArray ShortLines()
@@ -223,5 +249,8 @@ int main(int argc, char** argv)
     Register("ShortLines30MB", ShortLines, 1);
     Register("References25000To1000Parts", ManyReferences, 3);
     Register("NestedParts20000", NestedParts, 3);
+    Register("CombiningMarks1MB", MarksAsText, 3);
+    Register("CombiningMarksHtml1MB", MarksAsHtml, 3);
+    Register("CombiningMarksRtf4MB", MarksAsRtf, 3);
     return RunGuiBenchmarks(argc, argv);
 }

@@ -62,6 +62,8 @@ void TTextAttributes::Merge(const QTextCharFormat& F)
         QPalette P = FOwner->palette();
         P.setColor(QPalette::Text, F.foreground().color());
         FOwner->setPalette(P);
+        // What is shown in it is written in it (RTF): the mail goes out as the agent sees it.
+        FOwner->FTextColour = F.foreground().color();
     }
 }
 
@@ -375,7 +377,7 @@ void TRichEdit::SetLines(const QByteArray& Value)
         SetText(QString::fromUtf8(Value));
 }
 
-QByteArray TRichEdit::RTF() const { return WriteRtf(*document()); }
+QByteArray TRichEdit::RTF() const { return WriteRtf(*document(), FTextColour); }
 
 void TRichEdit::SetRTF(const QByteArray& Value)
 {

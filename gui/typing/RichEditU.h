@@ -106,6 +106,8 @@ public:
     // RTF unless PlainText; a text starting with "{\rtf" loads as RTF.
     QByteArray Lines() const;
     void SetLines(const QByteArray& Value);
+    // The text as it is shown: text without a colour of its own in the default attributes' colour,
+    // when one was set (DefAttributes().SetColor).
     QByteArray RTF() const;
     virtual void SetRTF(const QByteArray& Value);
     // Paragraph and line ends as CR LF, no-break spaces kept, no object characters.
@@ -153,8 +155,12 @@ private:
     // Input refused at MaxLength: the warning beep, as the platform control gave it.
     void LimitBeep();
 
+    friend class TTextAttributes;
+
     TTextAttributes FSelAttributes;
     TTextAttributes FDefAttributes;
+    // The default attributes' colour (the palette's text colour) when set; invalid: the palette's own.
+    QColor FTextColour;
     TParaAttributes FParagraph;
     bool FPlainText = false;
     bool FHideSelection = true;

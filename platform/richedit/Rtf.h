@@ -48,8 +48,9 @@ inline constexpr int kRtfMetafileProperty = QTextFormat::UserProperty + 0x5255;
 // code page). Returns whether the bytes were read as RTF.
 bool ReadRtf(QTextCursor& Cursor, const QByteArray& Rtf);
 
-// The whole document as RTF.
-QByteArray WriteRtf(const QTextDocument& Doc);
+// The whole document as RTF. TextColour, when valid, is the colour of text that has none of its
+// own (the editor shows such text in its palette's colour): it is written as that colour.
+QByteArray WriteRtf(const QTextDocument& Doc, const QColor& TextColour = QColor());
 
 // How the writer numbers a document: its font table (family and character set; entry 0 the
 // default family, the bullets' Symbol entry last when the document has lists) and colour table
@@ -57,10 +58,11 @@ QByteArray WriteRtf(const QTextDocument& Doc);
 // RTF-to-HTML conversion reads the same numbers from the document the writer's output reads into.
 class TRtfTables {
 public:
-    explicit TRtfTables(const QTextDocument& Doc);
+    // TextColour: as WriteRtf's.
+    explicit TRtfTables(const QTextDocument& Doc, const QColor& TextColour = QColor());
 
     int FontIndex(const QTextCharFormat& Format);
-    // 0 (automatic) for no brush.
+    // 0 (automatic) for no brush, or the text colour's entry for a foreground when one is given.
     int ColorIndex(const QTextCharFormat& Format, bool Background);
 
     QString DefaultFamily;
@@ -70,6 +72,8 @@ public:
 
 private:
     int FontIndex(const QString& Family, int Charset);
+    int ColorIndex(const QColor& Colour);
+    QColor FTextColour;
 };
 
 int RtfTwips(double Points);

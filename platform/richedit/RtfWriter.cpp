@@ -29,7 +29,7 @@ struct RunProps {
 
 class Writer {
 public:
-    explicit Writer(const QTextDocument& Doc) : D(Doc) {}
+    Writer(const QTextDocument& Doc, const QColor& TextColour) : D(Doc), T(Doc, TextColour) {}
 
     QByteArray Run()
     {
@@ -59,7 +59,7 @@ public:
 
 private:
     const QTextDocument& D;
-    TRtfTables T{D};
+    TRtfTables T;
     QList<std::pair<QString, int>>& Fonts = T.Fonts;
     QList<QColor>& Colors = T.Colors;
     const int SymbolFont = T.SymbolFont;
@@ -278,7 +278,8 @@ private:
 
 } // namespace
 
-TRtfTables::TRtfTables(const QTextDocument& Doc)
+TRtfTables::TRtfTables(const QTextDocument& Doc, const QColor& TextColour)
+    : FTextColour(TextColour.isValid() ? TextColour.toRgb() : QColor())
 {
     DefaultFamily = Doc.defaultFont().family();
     Fonts.append({DefaultFamily, 0});
@@ -326,8 +327,12 @@ int TRtfTables::ColorIndex(const QTextCharFormat& Format, bool Background)
 {
     const QBrush brush = Background ? Format.background() : Format.foreground();
     if (brush.style() == Qt::NoBrush)
-        return 0;
-    const QColor c = brush.color().toRgb();
+        return Background || !FTextColour.isValid() ? 0 : ColorIndex(FTextColour);
+    return ColorIndex(brush.color().toRgb());
+}
+
+int TRtfTables::ColorIndex(const QColor& c)
+{
     for (int i = 1; i < Colors.size(); ++i)
         if (Colors[i].rgb() == c.rgb())
             return i;
@@ -355,4 +360,4 @@ int RtfLineSpace(const QTextBlockFormat& Format)
     }
 }
 
-QByteArray WriteRtf(const QTextDocument& Doc) { return Writer(Doc).Run(); }
+QByteArray WriteRtf(const QTextDocument& Doc, const QColor& TextColour) { return Writer(Doc, TextColour).Run(); }

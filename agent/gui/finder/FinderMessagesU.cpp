@@ -77,7 +77,7 @@ QString SmsHint(int TextLength)
 
 QString SmsTextToSend(const QString& Text)
 {
-    return Text.trimmed().left(SmsMaxLength);
+    return SmsCutToLimit(Text.trimmed());
 }
 
 bool MobileReachable(const QString& Mobile)

@@ -4,6 +4,7 @@
 // offers, the SMS limits and hints, who can be reached by which medium, and where an instant
 // message goes.
 
+#include "agent/gui/phone/SmsTextU.h"
 #include "agent/model/PersonU.h"
 
 #include <QList>
@@ -25,12 +26,12 @@ struct TOpMsgLinks {
 };
 TOpMsgLinks OpMsgLinks(const QString& Text);
 
-inline constexpr int SmsPartLength = 160;
-inline constexpr int SmsMaxLength = 1000;
+// (The SMS limits, SmsPartLength and SmsMaxLength, are the SMS panel's.)
 // The SMS hint of a text of that length: the part count from 161 characters, with the truncation
 // line first beyond 1000; empty up to 160.
 QString SmsHint(int TextLength);
-// The text an SMS sends: trimmed and cut to its first 1000 characters.
+// The text an SMS sends: trimmed and cut to its first 1000 characters as the SMS panel cuts (never
+// inside a surrogate pair).
 QString SmsTextToSend(const QString& Text);
 // A mobile field that can take an SMS: trimmed non-empty, and with ";" at least one non-empty part.
 bool MobileReachable(const QString& Mobile);

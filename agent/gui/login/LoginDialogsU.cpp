@@ -228,7 +228,7 @@ TLoginFrm::TLoginFrm(const TLoginDialogSetup& Setup, QWidget* Parent) : QDialog(
     cbDn->setToolTip(QStringLiteral("The first number in the list is a previously entered extension\r\n"
                                     "the second is the extension read from the telephone"));
     lblLoginTitle->setText(QStringLiteral("Ixo login information:"));
-    lblSSOInfoText->setText(QStringLiteral("Using Windows login"));
+    lblSSOInfoText->setText(QStringLiteral("Using desktop login"));
 
     FTelephonyDN = Setup.TelephonyDn;
     StatusPanel0->setText(Setup.LightMode     ? QStringLiteral("No TAPI connection")

@@ -38,6 +38,7 @@
 #include <QMouseEvent>
 #include <QStandardPaths>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -47,6 +48,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <optional>
 #include <utility>
@@ -104,50 +106,171 @@ protected:
 // than its length (a 300 KB line took 11 s): a longer paragraph is broken, for the display
 // only, at its last blank in the second half of the limit, else at the limit.
 constexpr qsizetype kShownParagraph = 4000;
-
-// Where a paragraph of Text that starts at From (before Text when negative: its start came
-// earlier) and is longer than the limit is broken: within Text, never inside a surrogate pair
-// nor before a combining mark.
-qsizetype DisplayBreak(QStringView Text, qsizetype From)
-{
-    const qsizetype end = From + kShownParagraph;
-    for (qsizetype i = end; i > std::max<qsizetype>(From + kShownParagraph / 2, 0); --i)
-        if (Text[i - 1] == QLatin1Char(' ') || Text[i - 1] == QLatin1Char('\t'))
-            return i;
-    qsizetype at = end;
-    while (at > std::max<qsizetype>(From + 1, 0) && at < Text.size() && (Text[at].isLowSurrogate() || Text[at].isMark()))
-        --at;
-    return at;
-}
+// The longest character the display keeps whole (a base and its combining marks, a pair, an
+// emoji sequence), in code units: how far a break looks back for the start of the character it
+// would fall in, and the most marks a base keeps in one paragraph. No character anyone writes is
+// longer. Shaping a base with its marks takes time growing with the square of their number ("a"
+// and 4,000 marks: 35 ms, again at every width change), so the rest of a longer run of marks goes
+// on in the next paragraph.
+constexpr qsizetype kLongestCharacter = 32;
+// Characters without a width (combining marks, format and control characters) never fill a
+// line, so a paragraph of them is one line however long, and the editor lays out as many lines
+// as fill its first screens: all of a megabyte. A paragraph is broken where such characters
+// outnumber the others eight to one by more than this many.
+constexpr qsizetype kWidthlessExcess = 256;
+constexpr qsizetype kWidthlessPerVisible = 8;
 
 bool IsParagraphEnd(QChar C)
 {
     return C == QLatin1Char('\n') || C == QLatin1Char('\r') || C == QChar::ParagraphSeparator;
 }
 
-// Text with a line break wherever a paragraph would pass the limit; Carried: the length of the
-// paragraph Text continues.
-QString BrokenForDisplay(const QString& Text, qsizetype Carried = 0)
+enum class TShape { Visible, Widthless, Mark };
+
+// What the code point of Text at At is (a pair's first half: the pair's).
+TShape ShapeAt(QStringView Text, qsizetype At)
 {
-    if (Carried + Text.size() <= kShownParagraph)
-        return Text;
-    QString out;
-    qsizetype copied = 0, start = -Carried;
-    bool broken = false;
+    const QChar c = Text[At];
+    char32_t u = c.unicode();
+    if (u >= 0x20 && u < 0x7F) // (most of most mail)
+        return TShape::Visible;
+    if (c.isHighSurrogate() && At + 1 < Text.size() && Text[At + 1].isLowSurrogate())
+        u = QChar::surrogateToUcs4(c, Text[At + 1]);
+    switch (QChar::category(u)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing: return TShape::Mark;
+    case QChar::Other_Format: return TShape::Widthless;
+    case QChar::Other_Control: return u == U'\t' ? TShape::Visible : TShape::Widthless;
+    default: return TShape::Visible;
+    }
+}
+
+qsizetype WeightOf(TShape Shape) { return Shape == TShape::Visible ? -kWidthlessPerVisible : 1; }
+
+// The widthless characters of Text over the others (those weighed eight times).
+qsizetype WidthlessWeight(QStringView Text)
+{
+    qsizetype w = 0;
+    for (qsizetype i = 0; i < Text.size(); ++i)
+        if (!(Text[i].isLowSurrogate() && i > 0 && Text[i - 1].isHighSurrogate()))
+            w += WeightOf(ShapeAt(Text, i));
+    return w;
+}
+
+// The marks a paragraph's text ends with, in code units.
+qsizetype TrailingMarks(QStringView Text)
+{
+    qsizetype at = Text.size();
+    while (at > 0) {
+        const qsizetype from = at >= 2 && Text[at - 1].isLowSurrogate() && Text[at - 2].isHighSurrogate() ? at - 2 : at - 1;
+        if (ShapeAt(Text, from) != TShape::Mark)
+            break;
+        at = from;
+    }
+    return Text.size() - at;
+}
+
+// The start of the character of Text at At, when it lies after Floor within reach; else At, or
+// the start of the pair At falls in. Looks at a window of twice the reach around At, whatever
+// the length of the text.
+qsizetype CharacterStart(QStringView Text, qsizetype At, qsizetype Floor)
+{
+    const qsizetype from = std::max(Floor, At - kLongestCharacter);
+    const qsizetype to = std::min(Text.size(), At + kLongestCharacter);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, Text.sliced(from, to - from));
+    finder.setPosition(At - from);
+    if (finder.isAtBoundary())
+        return At;
+    // (The window's own start is no character's start: it is where the looking stopped.)
+    if (const qsizetype before = finder.toPreviousBoundary(); before > 0)
+        return from + before;
+    return Text[At].isLowSurrogate() && Text[At - 1].isHighSurrogate() ? At - 1 : At;
+}
+
+// Where a paragraph of Text that starts at From (before Text when negative: its start came
+// earlier) and is longer than the limit is broken: within Text, at the start of a character
+// (never inside a pair nor before a combining mark that belongs to a character within reach).
+qsizetype DisplayBreak(QStringView Text, qsizetype From)
+{
+    const qsizetype end = From + kShownParagraph;
+    const qsizetype floor = std::max<qsizetype>(From, 0);
+    for (qsizetype i = end; i > std::max<qsizetype>(From + kShownParagraph / 2, 0); --i)
+        if (Text[i - 1] == QLatin1Char(' ') || Text[i - 1] == QLatin1Char('\t'))
+            return i < Text.size() ? CharacterStart(Text, i, floor) : i;
+    return std::max<qsizetype>(end > floor && end < Text.size() ? CharacterStart(Text, end, floor) : end, 0);
+}
+
+// What a text continues: the paragraph before it (its length, the marks it ends with, its
+// widthless weight).
+struct TCarried {
+    qsizetype Length = 0, Marks = 0, Weight = 0;
+};
+
+TCarried CarriedBy(QStringView Paragraph)
+{
+    return {Paragraph.size(), TrailingMarks(Paragraph), WidthlessWeight(Paragraph)};
+}
+
+// Where the display breaks Text, in one pass: a paragraph longer than the limit (DisplayBreak);
+// a run of marks longer than the longest character after its base, before the first mark beyond
+// it; and where widthless characters outweigh the others (at the start of the character there).
+QList<qsizetype> DisplayBreaks(QStringView Text, const TCarried& Carried = {})
+{
+    constexpr qsizetype none = std::numeric_limits<qsizetype>::max();
+    QList<qsizetype> cuts;
+    qsizetype start = -Carried.Length;
+    // Where the run of marks up to the present character began.
+    qsizetype marks = Carried.Marks > 0 ? -Carried.Marks : none;
+    qsizetype weight = Carried.Weight;
+    // A break at Cut, the present character At after it.
+    const auto breakAt = [&](qsizetype Cut, qsizetype At) {
+        cuts << Cut;
+        start = Cut;
+        weight = WidthlessWeight(Text.sliced(Cut, At - Cut));
+        if (marks != none)
+            marks = std::max(marks, Cut);
+    };
     for (qsizetype i = 0; i < Text.size(); ++i) {
         if (IsParagraphEnd(Text[i])) {
             start = i + 1;
-        } else if (i - start >= kShownParagraph) {
-            const qsizetype cut = DisplayBreak(Text, start);
-            if (!std::exchange(broken, true))
-                out.reserve(Text.size() + Text.size() / kShownParagraph + 2);
-            out += QStringView(Text).mid(copied, cut - copied);
-            out += QLatin1Char('\n');
-            copied = start = cut;
+            marks = none;
+            weight = 0;
+            continue;
         }
+        if (Text[i].isLowSurrogate() && i > 0 && Text[i - 1].isHighSurrogate())
+            continue; // a pair's second half: taken with the first
+        if (i - start >= kShownParagraph)
+            breakAt(DisplayBreak(Text, start), i);
+        const TShape shape = ShapeAt(Text, i);
+        if (shape != TShape::Mark)
+            marks = none;
+        else if (marks == none)
+            marks = i;
+        // (A run that began with its paragraph has no base in it.)
+        if (shape == TShape::Mark && marks > start && i - marks >= kLongestCharacter)
+            breakAt(i, i);
+        else if (weight + WeightOf(shape) > kWidthlessExcess)
+            breakAt(i > std::max<qsizetype>(start, 0) ? CharacterStart(Text, i, std::max<qsizetype>(start, 0)) : i, i);
+        weight += WeightOf(shape);
     }
-    if (!broken)
+    return cuts;
+}
+
+// Text with a line break at each of the display's breaks (DisplayBreaks).
+QString BrokenForDisplay(const QString& Text, const TCarried& Carried = {})
+{
+    const QList<qsizetype> cuts = DisplayBreaks(Text, Carried);
+    if (cuts.isEmpty())
         return Text;
+    QString out;
+    out.reserve(Text.size() + cuts.size());
+    qsizetype copied = 0;
+    for (const qsizetype cut : cuts) {
+        out += QStringView(Text).mid(copied, cut - copied);
+        out += QLatin1Char('\n');
+        copied = cut;
+    }
     out += QStringView(Text).mid(copied);
     return out;
 }
@@ -158,15 +281,15 @@ void BreakLongParagraphs(QTextDocument* Doc)
     QTextCursor c(Doc);
     bool editing = false;
     for (QTextBlock b = Doc->begin(); b.isValid(); b = b.next()) {
-        if (b.length() - 1 <= kShownParagraph)
+        if (b.length() - 1 <= kLongestCharacter) // too short for any break
+            continue;
+        const QString text = b.text();
+        const QList<qsizetype> cuts = DisplayBreaks(text);
+        if (cuts.isEmpty())
             continue;
         if (!std::exchange(editing, true))
             c.beginEditBlock();
-        const QString text = b.text();
         const int at = b.position();
-        QList<qsizetype> cuts;
-        for (qsizetype from = 0; text.size() - from > kShownParagraph; from = cuts.back())
-            cuts << DisplayBreak(text, from);
         for (qsizetype k = cuts.size() - 1; k >= 0; --k) {
             c.setPosition(at + int(cuts[k]));
             c.insertBlock();
@@ -702,7 +825,11 @@ void TMailBasePanel::AppendPlainText(const QString& Text)
 {
     QTextCursor c(FEditor->document());
     c.movePosition(QTextCursor::End);
-    c.insertText(FShownOnly ? BrokenForDisplay(Text, c.block().length() - 1) : Text);
+    if (!FShownOnly) {
+        c.insertText(Text);
+        return;
+    }
+    c.insertText(BrokenForDisplay(Text, CarriedBy(c.block().text())));
 }
 
 void TMailBasePanel::InsertRtf(const QByteArray& Rtf)

@@ -45,17 +45,18 @@ int SmsPartCount(int Length)
     return (n + SmsPartLength - 1) / SmsPartLength;
 }
 
-QString SmsSendText(const QString& Text)
+QString SmsCutToLimit(QString Text)
 {
-    QString t = SmsWireText(Text);
-    if (t.size() > SmsMaxLength) {
+    if (Text.size() > SmsMaxLength) {
         qsizetype n = SmsMaxLength;
-        if (t.at(n - 1).isHighSurrogate())
+        if (Text.at(n - 1).isHighSurrogate())
             --n;
-        t.truncate(n);
+        Text.truncate(n);
     }
-    return t;
+    return Text;
 }
+
+QString SmsSendText(const QString& Text) { return SmsCutToLimit(SmsWireText(Text)); }
 
 QStringList SmsRecipients(const QString& Field)
 {

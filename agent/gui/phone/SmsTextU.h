@@ -20,8 +20,10 @@ int SmsPartCount(int Length);
 // How many characters just before position At go so that the text sent holds at most 1000
 // characters (a line break weighs two, a surrogate pair goes whole); at most At.
 int SmsExcessBefore(const QString& Text, int At);
-// The text to send: SmsWireText cut to 1000 without splitting a surrogate pair (the editor keeps
-// the text within that, so the cut is only a guard).
+// Text cut to its first 1000 characters without splitting a surrogate pair.
+QString SmsCutToLimit(QString Text);
+// The text to send: SmsWireText cut to 1000 (SmsCutToLimit; the editor keeps the text within
+// that, so the cut is only a guard).
 QString SmsSendText(const QString& Text);
 // The recipients: split at ";" only (not trimmed), sorted, duplicates and empty entries dropped.
 QStringList SmsRecipients(const QString& Field);

@@ -696,7 +696,7 @@ void TClientSettingsFrm::cbPreferredBrowserSelect()
         return;
     TAgentUser* user = SessionUser();
     if (user && user->GetBrowserPath(BrowserSetting().Values[i]).isEmpty()) {
-        imgBrowserInfo->setToolTip(QStringLiteral("The selected web browser cannot be found in Windows Registry.") +
+        imgBrowserInfo->setToolTip(QStringLiteral("The selected web browser cannot be found among the installed applications.") +
                                    QLatin1Char('\n') + QStringLiteral("The default browser will be used.[14070]"));
         imgBrowserInfo->show();
     }

@@ -349,6 +349,42 @@ TEST_F(RichEditFixture, CharacterSetsBeyondWesternAndSymbol)
     EXPECT_EQ(Edit->DefAttributes().Charset(), 161);
 }
 
+// The default colour paints the text that has none of its own; the RTF (what a mail sends) gives
+// that text the same colour, beside a run coloured by hand and with the bullets' text.
+TEST_F(RichEditFixture, TheDefaultColourIsWrittenAsShown)
+{
+    const QColor green(0, 128, 0), red(255, 0, 0);
+    Edit->SetText(QStringLiteral("plain words\r\nlisted"));
+    Edit->DefAttributes().SetColor(green);
+    EXPECT_EQ(Edit->palette().color(QPalette::Text), green);
+    QTextCursor C(Edit->document());
+    C.setPosition(6);
+    C.setPosition(11, QTextCursor::KeepAnchor);
+    Edit->setTextCursor(C);
+    Edit->SelAttributes().SetColor(red);
+    Edit->setTextCursor(QTextCursor(Edit->document()->findBlockByNumber(1)));
+    Edit->Paragraph().SetBullets(true);
+
+    QTextDocument Back;
+    QTextCursor In(&Back);
+    ASSERT_TRUE(ReadRtf(In, Edit->RTF()));
+    ASSERT_EQ(Back.toPlainText(), QStringLiteral("plain words\nlisted"));
+    const auto ColourAt = [&](int Pos) {
+        QTextCursor At(&Back);
+        At.setPosition(Pos + 1);
+        const QTextCharFormat F = At.charFormat();
+        return F.hasProperty(QTextFormat::ForegroundBrush) ? F.foreground().color() : QColor();
+    };
+    EXPECT_EQ(ColourAt(0), green);
+    EXPECT_EQ(ColourAt(7), red);
+    EXPECT_EQ(ColourAt(13), green);
+
+    // Without a default colour nothing is written for text without one.
+    TRichEdit Plain;
+    Plain.SetText(QStringLiteral("plain"));
+    EXPECT_TRUE(Plain.RTF().contains("{\\colortbl ;}")) << Plain.RTF().toStdString();
+}
+
 TEST_F(RichEditFixture, PrintedMarginsAreOneInch)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())

@@ -4,7 +4,9 @@
 // large data before "sendMail"; a second mail waits for the first).
 #include "agent/gui/finder/tests/FinderPanelOnServer.h"
 
+#include "sim/ccserver/CcContactModel.h"
 #include "sim/ccserver/CcLargeData.h"
+#include "sim/ccserver/CcWaitingListModel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -75,6 +77,9 @@ protected:
         QCoreApplication::sendEvent(Panel->memMsg, &in);
         Panel->memMsg->setPlainText(Text);
     }
+    // The server's "sendSms" requests as it reads them.
+    ccsim::TCcContactModel Model{Server};
+    ccsim::TCcWaitingLists Lists{Server, Model};
     // The texts of the server's requests of that kind since Mark.
     QStringList TextsSince(std::size_t Mark, const QString& Identifier) const
     {
@@ -224,27 +229,43 @@ TEST_F(UniFinderMessages, InstantMessagesAndSms)
 }
 
 // A number typed in the search box with nobody marked: "Sms" sends the memo to that number, cut
-// to 1,000 characters as the hint says.
+// to 1,000 characters as the hint says, never inside a character: an emoji across the limit goes
+// whole or not at all (half of it would reach the phone as "?").
 TEST_F(UniFinderMessages, AnSmsToATypedNumberIsCutAsTheHintSays)
 {
-    const auto mark = Server.Received().size();
+    const QString emoji = QStringLiteral("\U0001F600");
+    struct Case {
+        const char* Name;
+        QString Typed;
+        QString Sent;
+    };
+    const Case cases[] = {
+        {"letters", QString(1200, QLatin1Char('c')), QString(1000, QLatin1Char('c'))},
+        {"an emoji across the limit", QString(999, QLatin1Char('c')) + emoji + QString(200, QLatin1Char('c')),
+         QString(999, QLatin1Char('c'))},
+        {"an emoji within it", QString(998, QLatin1Char('c')) + emoji + QString(200, QLatin1Char('c')),
+         QString(998, QLatin1Char('c')) + emoji},
+    };
     Panel->sbfFind->setText(QStringLiteral("070 123 45"));
     ASSERT_EQ(Panel->QuickAction(), qaDialNr);
     ASSERT_EQ(Panel->MarkedPerson(), nullptr);
-    ASSERT_TRUE(Panel->chAsSms->isEnabled());
-    Panel->chAsSms->setChecked(true);
-    Type(QString(1200, QLatin1Char('c')));
-    EXPECT_TRUE(Panel->imgSmsInfo->toolTip().startsWith(
-        QStringLiteral("The message was too long and is truncated to 1000 characters.")))
-        << Panel->imgSmsInfo->toolTip().toStdString();
-    ASSERT_TRUE(Panel->btnSend->isEnabled());
-    Panel->btnSend->click();
-    ASSERT_TRUE(waitFor([&] { return TextsSince(mark, QStringLiteral("sendSms")).size() == 1; }));
-    QString sms = TextsSince(mark, QStringLiteral("sendSms"))[0];
-    sms.remove(QStringLiteral("=\r\n"));
-    EXPECT_TRUE(sms.contains(QStringLiteral("\"07012345\""))) << sms.left(300).toStdString();
-    EXPECT_TRUE(sms.contains(QString(1000, QLatin1Char('c'))));
-    EXPECT_FALSE(sms.contains(QString(1001, QLatin1Char('c'))));
+    std::size_t sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(Panel->chAsSms->isEnabled());
+        Panel->chAsSms->setChecked(true);
+        Type(c.Typed);
+        EXPECT_TRUE(Panel->imgSmsInfo->toolTip().startsWith(
+            QStringLiteral("The message was too long and is truncated to 1000 characters.")))
+            << Panel->imgSmsInfo->toolTip().toStdString();
+        ASSERT_TRUE(Panel->btnSend->isEnabled());
+        Panel->btnSend->click();
+        ASSERT_TRUE(waitFor([&] { return Lists.Sms().size() == sent + 1; }));
+        const ccsim::TCcSms sms = Lists.Sms().back();
+        EXPECT_EQ(sms.DestAddress, QStringLiteral("07012345"));
+        EXPECT_EQ(sms.Text, c.Sent);
+        ++sent;
+    }
 }
 
 TEST_F(UniFinderMessages, OneMailToEveryReachablePersonAfterItsData)

@@ -232,12 +232,13 @@ TEST_F(DialogsTest, LoginResultAndCancel)
     EXPECT_TRUE(frm.edtPwd->text().isEmpty());
     EXPECT_EQ(cancelled, 1);
 
-    // With single sign-on no user name is needed and the Windows-login text shows instead.
+    // With single sign-on no user name is needed and the desktop-login text shows instead.
     TLoginInfo sso;
     sso.Dn = QStringLiteral("300");
     EXPECT_TRUE(WhileModal(
         [&frm](QWidget*) {
             EXPECT_FALSE(frm.lblSSOInfoText->isHidden());
+            EXPECT_EQ(frm.lblSSOInfoText->text(), QStringLiteral("Using desktop login"));
             EXPECT_TRUE(frm.edtUserName->isHidden());
             EXPECT_TRUE(frm.pnlPwd->isHidden());
             frm.btnLogin->click();

@@ -208,6 +208,15 @@ TEST_F(ClientSettingsPanel, ShowsTheStoredSettingsByTheAgentsRights)
     EXPECT_EQ(Panel->cbFAQ->count(), 2);
     EXPECT_FALSE(Panel->dgbFAQ->Checked());
     EXPECT_EQ(Panel->cbPreferredTerminal->currentText(), QStringLiteral("Softphone"));
+    // A browser this computer does not have: the hint says so in this system's words.
+    const int explorer = Panel->cbPreferredBrowser->findText(QStringLiteral("Internet Explorer"));
+    ASSERT_GT(explorer, 0);
+    Panel->cbPreferredBrowser->setCurrentIndex(explorer);
+    Q_EMIT Panel->cbPreferredBrowser->activated(explorer);
+    EXPECT_FALSE(Panel->imgBrowserInfo->isHidden());
+    EXPECT_EQ(Panel->imgBrowserInfo->toolTip(),
+              QStringLiteral("The selected web browser cannot be found among the installed applications.\n"
+                             "The default browser will be used.[14070]"));
     EXPECT_TRUE(Panel->dgbQLogoutMemory->Checked());
     EXPECT_TRUE(Panel->rbQMemoryAlways->isChecked());
     // The agent's phone books, the personal one first; the from addresses of its mail accounts.

@@ -12,6 +12,7 @@
 #include "agent/gui/mailpanels/MailReadPanelU.h"
 #include "agent/gui/mailpanels/MailWritePanelU.h"
 #include "agent/gui/mailpanels/ProgressBarExU.h"
+#include "agent/mail/MailDocumentViewU.h"
 #include "gui/dialogs/AppInfoU.h"
 #include "gui/typing/AutoCompleteEditU.h"
 #include "gui/typing/ExRichEdit.h"
@@ -58,13 +59,16 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 
 // This file's own names, apart from those of the test files compiled with it.
@@ -1230,6 +1234,153 @@ TEST_F(VazadMailPanels, ALongLineAndManyReferencesAreShownWhole)
     const QByteArray original = FileBytes(r->Core().FOrigHTML);
     EXPECT_FALSE(original.contains("cid:"));
     EXPECT_EQ(original.count("<img src=\"p299.png\">"), 16);
+}
+
+// A body text as a mail of the format: plain text, HTML (a line feed as "<br>") or RTF (the
+// editor's dialect: "\uN?" for every character beyond ASCII, "\par" for a line feed), base64 in a
+// single part.
+QByteArray MailOfShape(const QString& Text, TMailFormat Format)
+{
+    QByteArray type, body;
+    if (Format == mfHTML) {
+        type = "text/html; charset=utf-8";
+        body = "<html><body><p>" + QString(Text).replace(QLatin1Char('\n'), QLatin1String("<br>")).toUtf8() +
+               "</p></body></html>";
+    } else if (Format == mfRTF) {
+        type = "application/rtf";
+        body = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil Arial;}}\\f0 ";
+        body.reserve(Text.size() * 8);
+        for (const QChar c : Text)
+            body += c == QLatin1Char('\n') ? QByteArray("\\par ")
+                    : c.unicode() < 0x80    ? QByteArray(1, char(c.unicode()))
+                                            : "\\u" + QByteArray::number(qint16(c.unicode())) + "?";
+        body += "\\par}";
+    } else {
+        type = "text/plain; charset=utf-8";
+        body = Text.toUtf8();
+    }
+    QByteArray mail = "From: Customer <customer@example.net>\r\nTo: support@example.com\r\nSubject: Shape\r\n"
+                      "MIME-Version: 1.0\r\nContent-Type: " + type + "\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+    const QByteArray coded = body.toBase64();
+    for (qsizetype at = 0; at < coded.size(); at += 76)
+        mail += coded.mid(at, 76) + "\r\n";
+    return mail;
+}
+
+// Lines without a blank of every shape, as plain text, HTML and RTF: letters, combining marks after
+// one base (a shape that once made a paragraph of each mark and froze the reader), short lines of
+// them, marks alone, and scripts whose characters are several code units (pairs, emoji sequences,
+// clusters). The reader shows every character in order, as the mail core reads it; each paragraph
+// the display's breaks make holds 32 code units at least, and the breaks fall at the start of a
+// character wherever one starts within reach; no base carries more than 32 marks in a paragraph
+// (the editor's work for a base grows with the square of its marks); and the reader takes no more
+// than a hang's margin over the core's time for the same mail.
+TEST_F(VazadMailPanels, LinesOfEveryShapeAreShownWholeWithFewBreaks)
+{
+    constexpr qsizetype length = 120000;
+    const auto repeated = [](QStringView Unit) {
+        QString t;
+        while (t.size() < length)
+            t += Unit;
+        return t;
+    };
+    struct Shape {
+        const char* Name;
+        QString Text;
+        bool AtCharacters; // every break at the start of a character
+    };
+    const Shape shapes[] = {
+        {"letters", QString(length, QLatin1Char('x')), true},
+        {"marks after one base", QLatin1Char('a') + QString(length, QChar(0x0301)), false},
+        {"lines of marks after a base", repeated(QLatin1Char('a') + QString(1000, QChar(0x0301)) + QLatin1Char('\n')).chopped(1),
+         false},
+        {"marks alone", QString(length, QChar(0x0301)), false},
+        {"scripts, pairs and sequences",
+         repeated(u"\u00C4\u6F22\U0001F600\U0001F44D\U0001F3FD\U0001F468\u200D\U0001F469\u200D\U0001F467"
+                  u"\U0001F1F8\U0001F1EA\u0915\u094D\u0937\u093Fe\u0301\u05E9\uAC00\U00020BB7"),
+         true},
+    };
+    struct Format {
+        const char* Name;
+        TMailFormat Value;
+    };
+    Mail.SetPieceSize(1 << 20);
+    int id = 10;
+    for (const Shape& shape : shapes)
+        for (const Format& format : {Format{"plain", mfPlainText}, Format{"HTML", mfHTML}, Format{"RTF", mfRTF}})
+            Mail.AddMail(id++, MailOfShape(shape.Text, format.Value));
+    Start();
+    id = 10;
+    for (const Shape& shape : shapes)
+        for (const Format& format : {Format{"plain", mfPlainText}, Format{"HTML", mfHTML}, Format{"RTF", mfRTF}}) {
+            SCOPED_TRACE(std::string(shape.Name) + ", " + format.Name);
+            const QByteArray mail = MailOfShape(shape.Text, format.Value);
+            // The core's reading of the same mail, timed here.
+            TDocumentMailView view;
+            TMailPanelCore core(view);
+            QElapsedTimer timer;
+            timer.start();
+            core.LoadFromStream(mail);
+            const qint64 coreMs = timer.elapsed();
+            ASSERT_TRUE(core.FMimeLoaded);
+            const QString whole = view.Text();
+            ASSERT_TRUE(whole.contains(shape.Text));
+
+            timer.restart();
+            Apply(std::vector{MailContact(id, "support")}, {"showMail", "getMail"});
+            TMailReadPanel* r = Reader();
+            ASSERT_TRUE(r && waitFor([&] { return r->ContactID() == id && r->MimeLoaded(); }));
+            r->Editor()->viewport()->repaint();
+            const qint64 readerMs = timer.elapsed();
+            ++id;
+
+            // Block by block, the core's text: each block a piece of it, then its own line end or a
+            // break of the display.
+            QTextDocument* doc = r->Editor()->document();
+            QList<qsizetype> breaks;
+            qsizetype at = 0, shortest = whole.size(), attached = 0;
+            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+                const QString text = b.text();
+                // The longest run of marks after a base in the paragraph.
+                qsizetype run = -1;
+                for (qsizetype k = 0; k < text.size(); ++k) {
+                    const QChar::Category c = text[k].isHighSurrogate() && k + 1 < text.size()
+                                                  ? QChar::category(QChar::surrogateToUcs4(text[k], text[k + 1]))
+                                                  : text[k].category();
+                    if (c == QChar::Mark_NonSpacing || c == QChar::Mark_SpacingCombining || c == QChar::Mark_Enclosing)
+                        run = run < 0 ? -1 : run + 1;
+                    else if (!text[k].isLowSurrogate())
+                        run = 0;
+                    attached = std::max(attached, run);
+                }
+                ASSERT_LE(text.size(), 4000) << b.blockNumber();
+                ASSERT_EQ(QStringView(whole).mid(at, text.size()), text) << "block " << b.blockNumber() << " at " << at;
+                at += text.size();
+                const bool broken = !(at < whole.size() && whole[at] == QLatin1Char('\n')) && b.next().isValid();
+                // (Only a paragraph a break ends has a least length: a line's last may be short.)
+                if (broken) {
+                    breaks << at;
+                    shortest = std::min<qsizetype>(shortest, text.size());
+                } else {
+                    ++at;
+                }
+            }
+            EXPECT_EQ(at, whole.size() + 1);
+            EXPECT_GE(shortest, 32) << breaks.size() << " breaks";
+            EXPECT_LE(attached, 32);
+            QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, whole);
+            for (const qsizetype cut : breaks) {
+                ASSERT_FALSE(whole[cut].isLowSurrogate() && whole[cut - 1].isHighSurrogate()) << cut;
+                if (shape.AtCharacters) {
+                    characters.setPosition(cut);
+                    ASSERT_TRUE(characters.isAtBoundary()) << cut;
+                }
+            }
+            EXPECT_LT(readerMs, 20 * coreMs + 5000) << "core " << coreMs << " ms";
+            std::printf("%s, %s: core %lld ms, reader %lld ms, %lld breaks\n", shape.Name, format.Name,
+                        static_cast<long long>(coreMs), static_cast<long long>(readerMs),
+                        static_cast<long long>(breaks.size()));
+        }
 }
 
 // Received HTML that would go elsewhere by itself is kept without its refresh, prefetch or base;

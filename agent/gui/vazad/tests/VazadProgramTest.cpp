@@ -13,6 +13,7 @@
 #include "testsupport/TestSupport.h"
 #include "testsupport/BuildTree.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -456,6 +457,56 @@ TEST(VazadProgram, TheEndOfTheDesktopSessionDuringTheLogInEndsCleanly)
     EXPECT_EQ(vazad.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(vazad.exitCode(), 0) << vazad.readAll().toStdString();
     EXPECT_FALSE(Received(s.Peers.Cc, QStringLiteral("registerAgentGUI")));
+}
+
+// The user's settings on a full disk (a small file system of its own, filled, in a mount namespace
+// of the program's own): the start writes the end points the server gives, or first brings the
+// machine's newer settings over, neither of which can be saved; one box says so in plain words,
+// with the file and the system's reason, and the program goes on and logs in.
+TEST(VazadProgram, AFullDiskIsSaidInPlainWordsAndTheStartGoesOn)
+{
+    if (QProcess::execute(QStringLiteral("unshare"), {"-Urm", "true"}) != 0)
+        GTEST_SKIP() << "no mount namespace of our own here (unshare -Urm)";
+    for (const bool machineNewer : {false, true}) {
+        SCOPED_TRACE(machineNewer ? "the machine's newer settings" : "the server's end points");
+        TVazadScratch s;
+        ASSERT_TRUE(s.Peers.Start(s.Runtime));
+        if (machineNewer)
+            TQxRegistry().SetHkeyLocalMachineUpdated(QStringLiteral("20990101 00:00:00"));
+        const QString full = s.Runtime.path(QStringLiteral("full"));
+        ASSERT_TRUE(QDir().mkpath(full));
+        const QString hive = full + QStringLiteral("/HKCU.reg");
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("IXO_REGISTRY_HKCU"), hive);
+        QProcess vazad;
+        vazad.setProcessEnvironment(env);
+        vazad.setProcessChannelMode(QProcess::MergedChannels);
+        QString out;
+        QObject::connect(&vazad, &QProcess::readyRead, [&] { out += QString::fromUtf8(vazad.readAll()); });
+        // A 64 KiB file system holding the user's settings, then filled up.
+        const QString script =
+            QStringLiteral("mount -t tmpfs -o size=64k ixo-full \"$1\" && cp \"$2\" \"$1/HKCU.reg\" && "
+                           "{ cat /dev/zero > \"$1/filler\" 2>/dev/null; shift 2; exec \"$@\"; }");
+        vazad.start(QStringLiteral("unshare"), QStringList{"-Urm", "sh", "-c", script, "sh", full, s.Hives.HkcuPath(),
+                                                           ixotest::inBuild(QStringLiteral(VAZAD_PROGRAM))} +
+                                                   LogIn);
+        ASSERT_TRUE(waitFor([&] {
+            return out.contains(QStringLiteral("start: logged in as agent1")) || vazad.state() == QProcess::NotRunning;
+        }, std::chrono::seconds(60))) << out.toStdString();
+        ASSERT_EQ(vazad.state(), QProcess::Running) << out.toStdString();
+        const QStringList boxes = out.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^box: ")));
+        EXPECT_EQ(boxes, QStringList{QStringLiteral("box: The settings cannot be saved because the disk is full: %1: "
+                                                    "No space left on device. The program goes on with the settings "
+                                                    "it has read.")
+                                         .arg(hive)})
+            << out.toStdString();
+        ::kill(pid_t(vazad.processId()), SIGTERM);
+        ASSERT_TRUE(waitFor([&] { return vazad.state() == QProcess::NotRunning; }, std::chrono::seconds(60)))
+            << out.toStdString();
+        EXPECT_EQ(vazad.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(waitFor([&] { return Received(s.Peers.Cc, QStringLiteral("unregister")); }));
+    }
 }
 
 // The standard options answer without starting (no display, no settings needed); an unknown

@@ -7,7 +7,7 @@ server type the answer, Ctrl+B makes a word bold, the paper clip's file dialog a
 Send, with automatic spelling switched on in the body's menu, opens the spelling dialog, read
 over the accessibility bus: "waitng" is changed, the other words it stops on ignored, and its
 "OK - Send" sends: Python's email package reads the outbox message (text, HTML and RTF, the file, the
-threading headers, no Bcc). Shift+Ctrl+M opens a new mail. Shift+Ctrl+V opens the interaction view;
+threading headers, no Bcc, the answer in the agent's default colour in both HTML and RTF). Shift+Ctrl+M opens a new mail. Shift+Ctrl+V opens the interaction view;
 customer number 1001 finds the welcome mail, "View content" shows it in the history's reader, and
 its "Copy to" row redirects it ("sendCopy"). Pictures go to the folder of the fourth
 argument when given; the sent message (sent.eml) and the simulator's record (sim.log) are copied to
@@ -17,6 +17,7 @@ import base64
 import email
 import email.policy
 import os
+import re
 import shutil
 import struct
 import sys
@@ -35,11 +36,14 @@ set emailAddress agent1@demo.example
 on setWorkLevel send {{[event~ok~"F"]~agentGUIState=[(stateName="ready"~unLock=true)~funList=[<pauseAgent~setWorkLevel~sendMail>]~agentStatusData=[(agentStatus=ready~startStatusTimer=true)]~workLevelData=[(emailIncPush=true)~(workLevel=queue~customWorkLevel="cwlQueue")]]}}
 on activateAgent offer mail 31
 """
-# The agent answers above the quote with a signature; replies are written in rich text. Writing
-# during a call lets the reader answer again once the state's writer is given up.
+# The agent answers above the quote with a signature; replies are written in rich text, in the
+# agent's own default colour (green, "MailFont"). Writing during a call lets the reader answer again
+# once the state's writer is given up.
 SEED = """INSERT OR REPLACE INTO client_settings(agent_name, name, value) VALUES
   ('agent1', 'email_signature', 'Best regards, Agent One'), ('agent1', 'email_incl_orig', 'after'),
   ('agent1', 'email_comp_fmt', 'rtf');
+INSERT OR REPLACE INTO session_cache_rows(agent_name, category, position, name, value) VALUES
+  ('agent1', 'MailFont', 0, 'Colour', '32768');
 INSERT INTO access_functions(agent_name, object_class_name, right_name, right_gui_description,
   object_class_gui_description) VALUES ('agent1', 'writeDuringCall', 'execute', 'Execute', 'Write during call');
 """
@@ -397,6 +401,23 @@ def main():
         check("tracked" in htext and ("<b>" in htext or "font-weight:700" in htext.replace(" ", "")
                                       or "font-weight:600" in htext.replace(" ", "")),
               "Ctrl+B made the word bold in the HTML")
+        # The customer reads the answer in the green the agent wrote it in: the HTML's text colour
+        # and the RTF's colour of the answer's words.
+        body = re.search(r'<body style="([^"]*)"', htext)
+        answer = re.search(r"<p[^>]*>(?:(?!</p>).)*Your lamp left today", htext, re.S)
+        colours = set(re.findall(r"color:(#[0-9a-fA-F]{6})", answer.group(0))) if answer else set()
+        check(body is not None and "color:#008000" in body.group(1).replace(" ", "")
+              and colours <= {"#008000"},
+              "the HTML shows the answer green: %r, %r" % (body and body.group(1), colours))
+        rtf = next((p for p in m.walk() if p.get_content_type() in ("application/rtf", "text/rtf")), None)
+        rtext = rtf.get_payload(decode=True).decode("latin-1") if rtf is not None else ""
+        table = re.search(r"\\colortbl ;((?:\\red\d+\\green\d+\\blue\d+;)*)}", rtext)
+        entries = re.findall(r"\\red(\d+)\\green(\d+)\\blue(\d+);", table.group(1)) if table else []
+        green = entries.index(("0", "128", "0")) + 1 if ("0", "128", "0") in entries else -1
+        before = rtext[:rtext.find("Your lamp left today")]
+        chosen = re.findall(r"\\cf(\d+)", before)
+        check(green > 0 and chosen and int(chosen[-1]) == green,
+              "the RTF colours the answer green: table %r, last colour before it %r" % (entries, chosen[-1:]))
 
         # A new mail by Shift+Ctrl+M.
         press(main_win, "shift+ctrl+m")
