@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <initializer_list>
 #include <thread>
 #include <vector>
 
@@ -179,5 +180,20 @@ protected:
     // Last: it ends first, while the clock and the switch it may still use are there.
     TTelephonyModule FModule;
 };
+
+// A contact id as the server's messages carry it.
+inline QString Cid(int ContactId)
+{
+    return QStringLiteral("contactId=") + QString::number(ContactId);
+}
+
+// Whether Text holds every one of Parts.
+inline bool Has(const QString& Text, std::initializer_list<const char*> Parts)
+{
+    for (const char* p : Parts)
+        if (!Text.contains(QString::fromLatin1(p)))
+            return false;
+    return true;
+}
 
 } // namespace endtoend

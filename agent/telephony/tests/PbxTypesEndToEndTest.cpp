@@ -61,19 +61,6 @@ const std::vector<TPbxRecord>& Records()
 constexpr int A = 2000;
 constexpr int B = 2001;
 
-QString Cid(int ContactId)
-{
-    return QStringLiteral("contactId=") + QString::number(ContactId);
-}
-
-bool Has(const QString& Text, std::initializer_list<const char*> Parts)
-{
-    for (const char* p : Parts)
-        if (!Text.contains(QString::fromLatin1(p)))
-            return false;
-    return true;
-}
-
 // A fixture on one provider record (the test's parameter or part of it).
 class PbxTypeFixture : public EndToEnd {
 public:

@@ -15,19 +15,6 @@ using namespace endtoend;
 constexpr int A = 2000;
 constexpr int B = 2001;
 
-QString Cid(int ContactId)
-{
-    return QStringLiteral("contactId=") + QString::number(ContactId);
-}
-
-bool Has(const QString& Text, std::initializer_list<const char*> Parts)
-{
-    for (const char* p : Parts)
-        if (!Text.contains(QString::fromLatin1(p)))
-            return false;
-    return true;
-}
-
 class AlcatelEndToEnd : public EndToEnd
 {
 public:

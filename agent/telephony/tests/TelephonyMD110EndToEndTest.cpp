@@ -15,14 +15,6 @@ using namespace endtoend;
 constexpr int A = 2000;
 constexpr int B = 2001;
 
-bool Has(const QString& Text, std::initializer_list<const char*> Parts)
-{
-    for (const char* p : Parts)
-        if (!Text.contains(QString::fromLatin1(p)))
-            return false;
-    return true;
-}
-
 template <const char* ProviderName, const char* ProfileName> class Line : public EndToEnd
 {
 public:

@@ -16,14 +16,6 @@ constexpr int A = 2000;
 constexpr int B = 2001;
 const QString kMobX = QStringLiteral("MD110 Mobile Extension");
 
-bool Has(const QString& Text, std::initializer_list<const char*> Parts)
-{
-    for (const char* p : Parts)
-        if (!Text.contains(QString::fromLatin1(p)))
-            return false;
-    return true;
-}
-
 class Md110Mobile : public EndToEnd
 {
 public:

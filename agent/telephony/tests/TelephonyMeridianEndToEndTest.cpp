@@ -283,19 +283,6 @@ TEST_F(ThirdOnDevices, ADnNoDeviceHasIsNotAccepted)
 
 namespace {
 
-QString Cid(int ContactId)
-{
-    return QStringLiteral("contactId=") + QString::number(ContactId);
-}
-
-bool Has(const QString& Text, std::initializer_list<const char*> Parts)
-{
-    for (const char* p : Parts)
-        if (!Text.contains(QString::fromLatin1(p)))
-            return false;
-    return true;
-}
-
 } // namespace
 
 TEST_F(Mca, ARefusedTransferIsATapiErrorAndTheInquiryStaysActive)

@@ -16,11 +16,6 @@ using namespace endtoend;
 constexpr int A = 2000;
 constexpr int B = 2001;
 
-QString Cid(int ContactId)
-{
-    return QStringLiteral("contactId=") + QString::number(ContactId);
-}
-
 class DapcEndToEnd : public EndToEnd
 {
 public:
