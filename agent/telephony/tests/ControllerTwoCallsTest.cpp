@@ -447,8 +447,9 @@ TEST_F(TwoCalls, ThirdPartyTransferIsAConferenceWhoseLegTheAgentLeaves)
                     State(id, LINECALLSTATE_IDLE);
                 Do(std::make_unique<tel::MCallDropped>(nullptr, id));
                 ++drops;
-                if (drops == 2)
+                if (drops == 2) {
                     EXPECT_EQ(StateName(), QStringLiteral("STransferTwoPartsDropped"));
+                }
                 if (drops < 3)
                     accept();
             }

@@ -272,8 +272,9 @@ TEST_P(PbxTypes, DigitsEndingRightAfterTheCallSendNothingAfterItsDrop)
             FPbx->FarEndHangsUp(a);
         else
             FTel->DropCall(A);
-        if (!farEnd)
+        if (!farEnd) {
             ASSERT_TRUE(WaitForRequest(QStringLiteral("lineDrop"), drops + 1));
+        }
         FClock.advance(playMs);
         ASSERT_TRUE(Until("callDropped", Count("callDropped") + 1, 1));
         for (int i = 0; i < 30; ++i)
