@@ -150,7 +150,7 @@ void TSpellCheckForm::SetSourceCursor(const QTextCursor& C)
 }
 
 void TSpellCheckForm::CheckSpelling(QWidget* Edit, int LangIndex, const QString& LangName, const QString& OkAction,
-                                    bool Silent)
+                                    bool Silent, int Typed)
 {
     lblUnknown->setText(QStringLiteral("Word not in dictionary - ") + LangName);
     FArmed = true;
@@ -161,7 +161,9 @@ void TSpellCheckForm::CheckSpelling(QWidget* Edit, int LangIndex, const QString&
     FResult = mrAbort;
     FShown = false;
     QTextDocument* doc = Document();
-    const int length = doc ? doc->characterCount() - 1 : 0;
+    int length = doc ? doc->characterCount() - 1 : 0;
+    if (Typed >= 0)
+        length = std::min(length, Typed);
     const QTextCursor c = SourceCursor();
     FSelStart = c.selectionStart();
     FSelLength = c.selectionEnd() - c.selectionStart();
