@@ -74,6 +74,8 @@ TSpellCheckForm::TSpellCheckForm(QWidget* PopupParent)
                            {btnCancel, "btnCancel"}, {btnOK, "btnOK"}, {pnlDone, "pnlDone"}, {lblOK, "lblOK"}})
         w->setObjectName(QLatin1String(name));
     imgOK->setPixmap(style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(32, 32));
+    // The closing words wrap within the dialog's room (the selected text's are the longer).
+    lblOK->setWordWrap(true);
     auto* done = new QHBoxLayout(pnlDone);
     done->addWidget(imgOK);
     done->addWidget(lblOK, 1);
