@@ -74,11 +74,6 @@ private:
 
 } // namespace
 
-void TUniFinderFrm2::SetBodyLeastHeight(int Value)
-{
-    static_cast<TFinderBody*>(pnlBody)->SetLeastHeight(Value);
-}
-
 TUniFinderFrm2::TUniFinderFrm2(TPanelManager* Owner) : TUniFinderFrm2(Owner, AgentFinderSession()) {}
 
 TUniFinderFrm2::TUniFinderFrm2(TPanelManager* Owner, TFinderSession Session)
@@ -288,7 +283,7 @@ void TUniFinderFrm2::OnCreate()
     sbfFind->setToolTip(
         QStringLiteral("Type:\r\nPhone number[Enter] to call entered number,\r\nText[Enter] to find "
                        "people or queues,\r\n?number[Enter] to find people with given number"));
-    SetBodyLeastHeight(600);
+    static_cast<TFinderBody*>(pnlBody)->SetLeastHeight(600);
     SetCaption(QStringLiteral("Unifinder"));
     // 6.
     // The sender address must be one of the agent's mail accounts'.

@@ -380,7 +380,6 @@ public:
     QScrollArea* sbBody = nullptr;
     QWidget* pnlBody = nullptr;
     QBoxLayout* BodyLayout() const { return qobject_cast<QBoxLayout*>(pnlBody->layout()); }
-    void SetBodyLeastHeight(int Value);
     QSplitter* sptDetails = nullptr;
     QTabWidget* pcDetails = nullptr;
     QWidget* tsDetails = nullptr;

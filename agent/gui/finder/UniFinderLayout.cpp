@@ -380,8 +380,6 @@ void TUniFinderFrm2::ArrangePanes(bool Changed)
     // in reserve: the finder is as narrow as its search row.
     if (QWidget* right = sptOperator->widget(1))
         right->setMinimumWidth(FMaximized ? OperatorRightReserve : 1);
-    // The panel's least height holds its functions; the wide form's call information comes on top.
-    SetBodyLeastHeight(600 + (FMaximized ? pnlAttendantCallInfo->minimumHeight() : 0));
     if (FMaximized) {
         if (Changed) {
             sptOperator->handle(1)->show();
