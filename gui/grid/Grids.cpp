@@ -948,7 +948,7 @@ void TStringGrid::SetCells(int ACol, int ARow, const QString& Value)
 
 int TCustomGrid::HeaderFloor(int ACol, int Value) const
 {
-    if (Value <= 0 || FCore.FixedRows() == 0 || ACol < 0 || ACol >= FCore.ColCount() || GridRowMode(FCore))
+    if (Value <= 0 || FCore.FixedRows() == 0 || ACol < 0 || ACol >= FCore.ColCount())
         return Value;
     const QString text = FCore.Cells(ACol, 0);
     if (text.isEmpty())

@@ -466,16 +466,23 @@ void TQxGridFrame::GridDrawCell(QObject*, int ACol, int ARow, const QRect& Rect,
                           && RowIsBlank(Last);
         if (Hint) {
             P.setPen(Q(BlendColors(Fore, Back, 64)));
-            const int X = FFixedColWidth + 3 - Grid->CellRect(Grid->LeftCol(), ARow).left()
-                          + Grid->CellRect(Grid->LeftCol(), ARow).left();
-            QRect H(X, R.top(), 10000, R.height());
-            // The whole invitation where the grid is wide enough, else a short one, else that
+            P.setFont(Grid->font());
+            const int X = FFixedColWidth + 3;
+            const QRect H(X, R.top(), 10000, R.height());
+            // The whole invitation on one line where the grid is wide enough; narrower, wrapped in
+            // a row high enough for its lines (InvitationHeight), else the short one, else that
             // one elided: never a text cut off at the grid's edge.
             const int room = Grid->viewport()->width() - X - 3;
-            QString invite = Tr("Double click an empty cell here to add a new item.");
-            if (P.fontMetrics().horizontalAdvance(invite) > room)
-                invite = P.fontMetrics().elidedText(Tr("Double click to add an item."), Qt::ElideRight, std::max(0, room));
-            P.drawText(H, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, invite);
+            const QString invite = Tr("Double click an empty cell here to add a new item.");
+            const QRect Lines(X, Rect.top() + 1, std::max(0, room), Rect.height() - 2);
+            if (P.fontMetrics().horizontalAdvance(invite) <= room)
+                P.drawText(H, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, invite);
+            else if (room > 0 && Lines.height() >= InvitationHeight() - 2)
+                P.drawText(Lines, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, invite);
+            else
+                P.drawText(H, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                           P.fontMetrics().elidedText(Tr("Double click to add an item."), Qt::ElideRight,
+                                                      std::max(0, room)));
         } else if (Fixed && Disabled) {
             DrawEmbossedText(P, R, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Fitted);
         } else {
@@ -491,6 +498,17 @@ void TQxGridFrame::GridDrawCell(QObject*, int ACol, int ARow, const QRect& Rect,
         Grid->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &O, &P, Grid);
     }
     P.setFont(Grid->font());
+}
+
+int TQxGridFrame::InvitationHeight() const
+{
+    const QFontMetrics M(Grid->font());
+    const int room = Grid->viewport()->width() - FFixedColWidth - 6;
+    const QString invite = Tr("Double click an empty cell here to add a new item.");
+    if (room <= 0 || M.horizontalAdvance(invite) <= room)
+        return Grid->DefaultRowHeight();
+    return std::max(Grid->DefaultRowHeight(),
+                    M.boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, invite).height() + 4);
 }
 
 // ---- properties that repaint --------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "QxCommon/QxExceptionU.h"
 #include "QxCommon/QxObjectU.h"
 #include "QxCommon/SysUtilsU.h"
+#include "QxCommon/gui/PlainToolTipU.h"
 #include "QxCommon/gui/QxGuiUtilsU.h"
 #include "platform/registry/Registry.h"
 #include "shared-client-components/ControlAlignU.h"
@@ -45,16 +46,6 @@ QString FitDataCaption() { return QCoreApplication::translate("QxGridFrame", "..
 QString FitAllCaption()
 {
     return QCoreApplication::translate("QxGridFrame", "...both headers and content");
-}
-
-// A hint as the tool tip shows it: its text as it is. Hints come from data (a mail's subject or
-// preview, a customer's name), which the tool tip would otherwise draw as rich text when it looks
-// like markup; escaped in a paragraph that keeps its line breaks and blanks, it reads as typed.
-QString PlainHint(const QString& Hint)
-{
-    if (Hint.isEmpty())
-        return Hint;
-    return QStringLiteral("<p style='white-space:pre'>") + Hint.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 qint64 TickCount()
@@ -1200,7 +1191,7 @@ bool TQxGridFrame::eventFilter(QObject* Watched, QEvent* Event)
         THintInfo Info;
         if (CellHintShow(H->pos(), Info) && !Info.HintStr.isEmpty()) {
             // QToolTip puts its own offset below right of the position; take it off again.
-            QToolTip::showText(Info.HintPos - QPoint(2, 16), PlainHint(Info.HintStr), Grid->viewport(),
+            QToolTip::showText(Info.HintPos - QPoint(2, 16), PlainToolTipText(Info.HintStr), Grid->viewport(),
                                Info.CursorRect);
         } else {
             QToolTip::hideText();
@@ -1230,7 +1221,7 @@ bool TQxGridFrame::eventFilter(QObject* Watched, QEvent* Event)
         auto* H = static_cast<QHelpEvent*>(Event);
         int C = 0, R = 0;
         sgFind->MouseToCell(H->pos().x(), H->pos().y(), C, R);
-        QToolTip::showText(H->globalPos(), PlainHint(FindCellHint(C < 0 ? sgFind->Col() : C)), sgFind);
+        QToolTip::showText(H->globalPos(), PlainToolTipText(FindCellHint(C < 0 ? sgFind->Col() : C)), sgFind);
         return true;
     }
     // The vertical scroll bar coming or going changes the width the elastic columns share.

@@ -244,6 +244,9 @@ public:
     int RowCount() const;
     void SetRowCount(int Value);
     bool RowIsBlank(int ARow) const;
+    // The height the blank ending row needs for its invitation at the grid's width: a row's where
+    // it fits on one line, more where it wraps (a client that sizes its rows gives it this).
+    int InvitationHeight() const;
     void MoveRow(int FromIndex, int ToIndex);
     void GoToCell(int ACol, int ARow);
     void SelectRow(int ARow);

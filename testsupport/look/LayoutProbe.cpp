@@ -6,12 +6,25 @@
 //   cut    WINDOW  CONTROL  TEXT  NEEDED  GIVEN   a text wider (or a wrapped text taller) than its room
 //   end    WINDOW  CONTROL  TEXT  NEEDED  GIVEN   a field showing the end of its text, not the start
 //   place  WINDOW  CONTROL  WHAT                  a window beyond the screen, a dialog without a
-//                                                 parent, a focus stop outside its window
+//                                                 parent, a focus stop or a text outside its window
+//                                                 or cut off by its parents (below the window's
+//                                                 edge), a text with no room, a choice drawn
+//                                                 without its text, a button drawn enabled while
+//                                                 disabled, a page that scrolls sideways, a tool
+//                                                 tip wider than the screen, a grid's text cut as
+//                                                 drawn (below)
 //   win    ID  PARENT-ID  TITLE  X Y W H  MAXIMISED  the visible windows (the check reads their stacking)
 //   done   LABEL  [missing]
-// Texts checked: buttons, check and radio boxes, tool buttons, labels, tabs, header sections (item
+// Texts measured: buttons, check and radio boxes, tool buttons, labels, tabs, header sections (item
 // views' headers and the grids' header row), placeholders, combo boxes' current texts and group
-// boxes' titles. Data cells are left alone (a cell may elide; its hint holds the whole text).
+// boxes' titles. The grids draw their texts themselves: each is painted once more into a device
+// that keeps every text run with its place and clip, so the texts are judged as they are drawn: a
+// header elided or clipped in its own cell (not at the edge the grid scrolls past), a header row
+// left blank above columns of texts, and a data cell elided where that misleads (a value: no
+// blank in it), where the text stands alone in its row (the invitation across a blank row) or
+// where the grid's texts leave a third of it free (room to spare). Other elided cells are left
+// alone: a cell may elide, its hint holds the whole text. IXO_LOOK_TEXTS lists the drawn texts,
+// IXO_LOOK_TREE=NAME,... a widget tree (as "tree" lines).
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAbstractScrollArea>
@@ -26,11 +39,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSocketNotifier>
 #include <QStyle>
@@ -42,6 +59,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <sys/socket.h>
@@ -108,6 +126,67 @@ int LinesWidth(const QFontMetrics& Fm, const QString& Text)
         w = std::max(w, Fm.horizontalAdvance(line));
     return w;
 }
+
+// A text as it was drawn: its run, its box and the clip it was drawn in (device pixels of the
+// widget painted; a null clip: none).
+struct TDrawnText {
+    QString Text;
+    QRectF Box, Clip;
+};
+
+// A paint engine that draws nothing and keeps the texts.
+class TTextEngine : public QPaintEngine {
+public:
+    TTextEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF& P, const QTextItem& T) override
+    {
+        QPainter* p = painter();
+        const QTransform m = p->deviceTransform();
+        TDrawnText d;
+        d.Text = T.text();
+        d.Box = m.mapRect(QRectF(P.x(), P.y() - T.ascent(), T.width(), T.ascent() + T.descent()));
+        if (p->hasClipping())
+            d.Clip = m.mapRect(p->clipBoundingRect());
+        Texts.push_back(d);
+    }
+    Type type() const override { return QPaintEngine::User; }
+    std::vector<TDrawnText> Texts;
+};
+
+// A device of a widget's size and resolution on that engine.
+class TTextRecorder : public QPaintDevice {
+public:
+    explicit TTextRecorder(const QWidget* W) : FSize(W->size()), FDpiX(W->logicalDpiX()), FDpiY(W->logicalDpiY()) {}
+    QPaintEngine* paintEngine() const override { return &Engine; }
+    mutable TTextEngine Engine;
+
+protected:
+    int metric(PaintDeviceMetric M) const override
+    {
+        switch (M) {
+        case PdmWidth: return FSize.width();
+        case PdmHeight: return FSize.height();
+        case PdmDpiX: case PdmPhysicalDpiX: return FDpiX;
+        case PdmDpiY: case PdmPhysicalDpiY: return FDpiY;
+        case PdmWidthMM: return FSize.width() * 254 / (10 * FDpiX);
+        case PdmHeightMM: return FSize.height() * 254 / (10 * FDpiY);
+        case PdmNumColors: return 0x7fffffff;
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    QSize FSize;
+    int FDpiX, FDpiY;
+};
 
 class TProbe : public QObject {
 public:
@@ -236,6 +315,16 @@ private:
     {
         FLines.clear();
         for (QWidget* win : QApplication::topLevelWidgets()) {
+            // A tool tip as wide as the screen or wider: its lines run off it.
+            if (win->isVisible() && win->windowType() == Qt::ToolTip && win->screen()
+                && win->frameGeometry().width() >= win->screen()->availableGeometry().width()) {
+                const auto* tip = qobject_cast<const QLabel*>(win);
+                Out({QStringLiteral("place"), QStringLiteral("tool tip"), Name(win),
+                     QStringLiteral("a tool tip wider than the screen: %1 on %2 (%3)")
+                         .arg(win->frameGeometry().width())
+                         .arg(win->screen()->availableGeometry().width())
+                         .arg(OneLine(tip ? Flat(tip, true).left(60) : QString()))});
+            }
             if (!win->isVisible() || qobject_cast<QMenu*>(win) || win->windowType() == Qt::ToolTip
                 || win->windowType() == Qt::Popup || win->windowType() == Qt::SplashScreen)
                 continue;
@@ -308,12 +397,39 @@ private:
         return false;
     }
 
+    // Whether a label names the control (its buddy).
+    static bool Labelled(const QWidget* W)
+    {
+        for (QLabel* l : W->window()->findChildren<QLabel*>())
+            if (l->buddy() == W && l->isVisible() && !l->text().isEmpty())
+                return true;
+        return false;
+    }
+
+    // The text a label, a button or a group box shows (empty: none).
+    static QString ShownText(const QWidget* W)
+    {
+        if (auto* l = qobject_cast<const QLabel*>(W))
+            return l->pixmap().isNull() ? Flat(l, l->textFormat() == Qt::RichText
+                                                      || (l->textFormat() == Qt::AutoText
+                                                          && Qt::mightBeRichText(l->text())))
+                                        : QString();
+        if (auto* b = qobject_cast<const QAbstractButton*>(W))
+            return Plain(b->text());
+        if (auto* g = qobject_cast<const QGroupBox*>(W))
+            return Plain(g->title());
+        return QString();
+    }
+
     void CheckWidget(QWidget* Win, QWidget* W)
     {
-        // A focus stop the agent cannot see: outside the window or clipped away by its parents.
-        if (W->isEnabled() && (W->focusPolicy() & Qt::TabFocus) && W->focusProxy() == nullptr && !InScrollArea(W)) {
+        const QString shown = ShownText(W);
+        const bool focusStop = W->isEnabled() && (W->focusPolicy() & Qt::TabFocus) && W->focusProxy() == nullptr;
+        // A focus stop, or a text, the agent cannot see: outside the window, clipped away by its
+        // parents (a splitter's collapsed pane, a panel pushed below the window's edge), or a text
+        // only partly shown there.
+        if ((focusStop || !shown.trimmed().isEmpty()) && !InScrollArea(W) && W->width() > 0 && W->height() > 0) {
             const QRect inWin(W->mapTo(Win, QPoint(0, 0)), W->size());
-            // What its parents leave of it (a splitter's collapsed pane, a panel pushed below).
             QRect seen = inWin;
             const QWidget* clipper = nullptr;  // the first parent that leaves nothing of it
             for (QWidget* p = W->parentWidget(); p && p != Win; p = p->parentWidget()) {
@@ -322,23 +438,62 @@ private:
                     clipper = p;
             }
             seen &= Win->rect();
-            if (W->width() > 0 && W->height() > 0 && (!Win->rect().contains(inWin.center()) || seen.isEmpty()))
-                Place(Win, W,
-                      QStringLiteral("a focus stop outside its window: %1,%2 %3x%4 in %5x%6%7")
-                          .arg(inWin.x())
-                          .arg(inWin.y())
-                          .arg(inWin.width())
-                          .arg(inWin.height())
-                          .arg(Win->width())
-                          .arg(Win->height())
-                          .arg(clipper ? QStringLiteral(" (%1 is %2x%3)")
-                                             .arg(Name(clipper))
-                                             .arg(clipper->width())
-                                             .arg(clipper->height())
-                                       : QString()));
+            const QString where = QStringLiteral("%1,%2 %3x%4 in %5x%6%7")
+                                      .arg(inWin.x())
+                                      .arg(inWin.y())
+                                      .arg(inWin.width())
+                                      .arg(inWin.height())
+                                      .arg(Win->width())
+                                      .arg(Win->height())
+                                      .arg(clipper ? QStringLiteral(" (%1 is %2x%3)")
+                                                         .arg(Name(clipper))
+                                                         .arg(clipper->width())
+                                                         .arg(clipper->height())
+                                                   : QString());
+            const QString what = focusStop ? QStringLiteral("a focus stop") : QStringLiteral("'%1'").arg(OneLine(shown));
+            if (!Win->rect().contains(inWin.center()) || seen.isEmpty()) {
+                Place(Win, W, what + QStringLiteral(" outside its window: ") + where);
+            } else if (!shown.trimmed().isEmpty()) {
+                // Where the text lies in the control: a button's whole face, a label's text by its
+                // alignment.
+                QRect text = inWin;
+                if (auto* l = qobject_cast<QLabel*>(W); l && !l->wordWrap()) {
+                    const QFontMetrics fm(W->font());
+                    const QSize need(std::min(inWin.width(), LinesWidth(fm, shown) + 2 * l->margin() + 2 * l->frameWidth()),
+                                     std::min(inWin.height(), fm.height() * int(shown.count(QLatin1Char('\n')) + 1)));
+                    text = QStyle::alignedRect(l->layoutDirection(), QStyle::visualAlignment(l->layoutDirection(), l->alignment()),
+                                               need, inWin);
+                } else if (qobject_cast<QCheckBox*>(W) || qobject_cast<QRadioButton*>(W)) {
+                    text.setWidth(std::min(inWin.width(), W->sizeHint().width()));
+                }
+                const QRect shownPart = text & seen;
+                if (shownPart.width() + 2 < text.width() || shownPart.height() + 2 < text.height())
+                    Place(Win, W, what + QStringLiteral(" cut off by its parents: %1x%2 of its %3x%4 show: ")
+                                      .arg(shownPart.width()).arg(shownPart.height()).arg(text.width()).arg(text.height())
+                                      + where);
+            }
         }
+        if (!shown.trimmed().isEmpty() && (W->width() <= 1 || W->height() <= 1) && !InScrollArea(W))
+            Place(Win, W, QStringLiteral("'%1' has no room: %2x%3").arg(OneLine(shown)).arg(W->width()).arg(W->height()));
         if (W->width() <= 1 || W->height() <= 1)
             return;
+        // A choice drawn without its text: a bare box or circle (its hint is no label).
+        if ((qobject_cast<QCheckBox*>(W) || qobject_cast<QRadioButton*>(W)) && shown.trimmed().isEmpty()
+            && !Labelled(W))
+            Place(Win, W, QStringLiteral("a choice shown without its text (hint: '%1')").arg(OneLine(W->toolTip())));
+        // A button drawn as if it could be pressed while it cannot: its text in the live colour.
+        if ((qobject_cast<QPushButton*>(W) || qobject_cast<QToolButton*>(W)) && !W->isEnabled() && !shown.isEmpty()
+            && W->palette().color(QPalette::Disabled, QPalette::ButtonText)
+                   == W->palette().color(QPalette::Active, QPalette::ButtonText))
+            Place(Win, W, QStringLiteral("'%1' drawn enabled while disabled").arg(OneLine(shown)));
+        // A form that scrolls sideways: its lines cut at the right edge until scrolled to.
+        if (auto* area = qobject_cast<QScrollArea*>(W); area && area->widget()) {
+            const QScrollBar* sideways = area->horizontalScrollBar();
+            if (sideways->isVisible() && sideways->maximum() > 0)
+                Place(Win, W, QStringLiteral("a page that scrolls sideways: it needs %1, given %2")
+                                  .arg(area->widget()->width())
+                                  .arg(area->viewport()->width()));
+        }
         const QFontMetrics fm(W->font());
         QStyle* st = W->style();
         if (auto* b = qobject_cast<QPushButton*>(W)) {
@@ -421,6 +576,7 @@ private:
             }
         } else if (W->inherits("TCustomGrid")) {
             CheckGridHeader(Win, W, fm);
+            CheckGridTexts(Win, W);
         } else if (auto* e = qobject_cast<QLineEdit*>(W)) {
             QStyleOptionFrame o;
             (e->*(&EditAccess::initStyleOption))(&o);
@@ -536,6 +692,84 @@ private:
                 continue;  // clipped at the edge the grid scrolls past
             // The header text is drawn 3 pixels from the cell's left edge.
             Cut(Win, Grid, text, Fm.horizontalAdvance(text) + 3, r.width());
+        }
+    }
+
+    // The grids' texts as they are drawn: the grid painted once more into a device that keeps
+    // every text with its place and the clip it was drawn in. A header elided or clipped in its
+    // own cell, a header row drawn without a text, a value elided (a time, a number: no blank in
+    // it), a text elided alone in its row (the invitation across a blank row) or elided in a grid
+    // whose texts leave a third of it free (room to spare) is a cut.
+    void CheckGridTexts(QWidget* Win, QWidget* Grid)
+    {
+        auto* area = qobject_cast<QAbstractScrollArea*>(Grid);
+        if (!area)
+            return;
+        TTextRecorder device(Grid);
+        Grid->render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QRect view(area->viewport()->mapTo(Grid, QPoint(0, 0)), area->viewport()->size());
+        const QScrollBar* sideways = area->horizontalScrollBar();
+        const bool scrolls = sideways && sideways->isVisible() && sideways->maximum() > sideways->value();
+        // The header row where the grid has one (as a screen reader finds it).
+        QRect header;
+        if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(Grid))
+            if (QAccessibleTableInterface* t = a->tableInterface())
+                if (QAccessibleInterface* h = t->cellAt(0, 0); h && h->role() == QAccessible::ColumnHeader)
+                    header = QRect(view.left(), Grid->mapFromGlobal(h->rect().topLeft()).y(), view.width(), h->rect().height());
+        const QString ellipsis(QChar(0x2026));
+        if (qEnvironmentVariableIsSet("IXO_LOOK_TEXTS")) {
+            FLines << QStringLiteral("tree\t%1 view %2,%3 %4x%5 header %6,%7 %8x%9 sideways %10 %11/%12")
+                          .arg(Name(Grid)).arg(view.x()).arg(view.y()).arg(view.width()).arg(view.height())
+                          .arg(header.x()).arg(header.y()).arg(header.width()).arg(header.height())
+                          .arg(sideways && sideways->isVisible()).arg(sideways ? sideways->value() : 0).arg(sideways ? sideways->maximum() : 0);
+            for (const TDrawnText& d : device.Engine.Texts)
+                FLines << QStringLiteral("tree\t  '%1' %2,%3 %4x%5 clip %6,%7 %8x%9").arg(d.Text).arg(d.Box.x()).arg(d.Box.y()).arg(d.Box.width()).arg(d.Box.height()).arg(d.Clip.x()).arg(d.Clip.y()).arg(d.Clip.width()).arg(d.Clip.height());
+        }
+        std::vector<const TDrawnText*> body;
+        int headerTexts = 0;
+        qreal rightmost = 0;
+        for (const TDrawnText& d : device.Engine.Texts) {
+            if (d.Text.trimmed().isEmpty() || !view.intersects(d.Box.toAlignedRect()))
+                continue;
+            rightmost = std::max(rightmost, std::min(d.Box.right(), d.Clip.isNull() ? d.Box.right() : d.Clip.right()));
+            const bool inHeader = !header.isEmpty() && header.contains(QPoint(int(d.Box.center().x()), int(d.Box.center().y())));
+            if (!inHeader) {
+                body.push_back(&d);
+                continue;
+            }
+            ++headerTexts;
+            // Cut in its own cell, not at the edge the grid scrolls past (the column runs on there).
+            const bool atEdge = scrolls && !d.Clip.isNull() && d.Clip.right() >= view.right() - 8;
+            const bool clipped = !d.Clip.isNull() && (d.Box.right() > d.Clip.right() + 1.5 || d.Box.left() < d.Clip.left() - 1.5);
+            if (!atEdge && (d.Text.endsWith(ellipsis) || clipped))
+                Place(Win, Grid, QStringLiteral("header '%1' %2 in its cell").arg(OneLine(d.Text), clipped ? QStringLiteral("clipped") : QStringLiteral("elided")));
+        }
+        // A header row left blank above columns of texts (a one-column list may have none).
+        QList<int> columns;
+        for (const TDrawnText* d : body)
+            if (const int left = int(d->Box.left());
+                std::none_of(columns.begin(), columns.end(), [left](int c) { return std::abs(c - left) < 12; }))
+                columns << left;
+        if (!header.isEmpty() && header.height() > 2 && headerTexts == 0 && columns.size() > 1)
+            Place(Win, Grid, QStringLiteral("a header row drawn without its texts"));
+        const bool roomToSpare = rightmost < view.right() - view.width() / 3;
+        for (const TDrawnText* d : body) {
+            if (!d->Text.endsWith(ellipsis))
+                continue;
+            const QString kept = d->Text.chopped(1).trimmed();
+            // Alone: no other text in its row (the same text drawn again in the next cells, as a
+            // line across a blank row is, counts once).
+            bool alone = true;
+            for (const TDrawnText* o : body)
+                if (o->Text != d->Text && std::abs(o->Box.center().y() - d->Box.center().y()) < 2)
+                    alone = false;
+            const QString why = !kept.contains(QLatin1Char(' ')) ? QStringLiteral("a value elided")
+                                : alone                          ? QStringLiteral("elided alone in its row")
+                                : roomToSpare ? QStringLiteral("elided with room to spare (the texts end at %1 of %2)")
+                                                    .arg(int(rightmost)).arg(view.right())
+                                              : QString();
+            if (!why.isEmpty())
+                Place(Win, Grid, QStringLiteral("'%1' %2").arg(OneLine(d->Text), why));
         }
     }
 

@@ -2,8 +2,10 @@
 peers, opened window by window and panel by panel as an agent does (keys through the X server); after
 each step the layout probe (LayoutProbe.cpp, preloaded) walks every visible window and lists each
 text that does not fit (buttons, labels, tabs, header sections, placeholders, combo boxes, group
-boxes), each field that shows the end of its text, each window beyond the screen, dialog without a
-parent and focus stop outside its window; the check adds each dialog stacked beneath its parent.
+boxes, the grids' texts as drawn), each field that shows the end of its text, each window beyond
+the screen, dialog without a parent, focus stop or text outside its window or below its edge,
+choice without its text, button drawn enabled while disabled, page scrolling sideways and tool tip
+wider than the screen; the check adds each dialog stacked beneath its parent.
 Every offender is printed (step, window, control, text, needed and given width) and fails the check.
 
   look_check.py vazad|tessaly|vistrel --probe MODULE --build BUILD [--pictures FOLDER]
@@ -17,8 +19,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../agent/gui/vazad/tests/window"))
-from vazad_checks import (PROCS, check, failures, press, run, settle, start_simulator, start_window_manager,  # noqa: E402
-                          stop, wait_until, windows, work_folder)
+from vazad_checks import (PROCS, check, failures, press, received, run, settle, start_simulator,  # noqa: E402
+                          start_window_manager, stop, wait_until, windows, work_folder)
 import vazad_checks  # noqa: E402
 
 SCALE = os.environ.get("QT_SCALE_FACTOR", "1")
@@ -105,20 +107,73 @@ def key_step(probe, win, keys, label, expect, close=None):
         press(win, *close) if close[0] != "@" else press(windows(close[1:])[0], "Escape")
 
 
+# The agent's contacts: the merged waiting list (opened from the last session) holds a call and
+# mail 42, whose sender runs to 456 characters; a double-click on the mail asks for it, and it is
+# accepted (its row in the current contacts shows the sender cut, its hint whole). Call 7 comes when
+# the agent is ready again, is answered and parked.
+LONG_SENDER = " ".join(["Replacement lamp desk of the northern region, orders and returns <lamps@example.com>"] * 6)[:456]
 VAZAD_SCENARIO = """contacts on
 spelling on
+waitinglists on
+servicedomains callIncPush:d_support=on callIncPull:d_mail=on,d_support=on
+mail 42 {work}/order.eml Entrance=support
 set passwordEnabled off
 set emailAddress agent1@demo.example
-on setWorkLevel send {[event~ok~"F"]~agentGUIState=[(stateName="ready"~unLock=true)~funList=[<pauseAgent~setWorkLevel~sendMail>]~agentStatusData=[(agentStatus=ready~startStatusTimer=true)]~workLevelData=[(workLevel=queue~customWorkLevel="cwlQueue")]]}
+on setWorkLevel send {{[event~ok~"F"]~agentGUIState=[(stateName="ready"~unLock=true)~funList=[<pauseAgent~setWorkLevel~sendMail~askForContact>]~agentStatusData=[(agentStatus=ready~startStatusTimer=true)]~workLevelData=[(callIncPush=true~emailIncPush=true)~(workLevel=queue~customWorkLevel="cwlQueue")]]}}
+on setWorkLevel waiting d_support 41 Errand=E-4100 customerName="Customer 100041"
+on setWorkLevel waiting d_mail 42 media=email contactSourceType=emailserver Errand=E-4200 customerName="Customer 100042" emailHdrFrom="{sender}"
 on activateAgent offer call 7 contactSourceType=inbound Ani=+4681234 customerName="Anna Lind"
+on setWorkLevel grant askForContact,sendMail
 on acceptIncCall grant sendDtmf
 on logoutStatusRequest logout none
 """
+# Park rights; the merged waiting list open as the last session left it.
+VAZAD_SEED = """INSERT INTO access_functions(agent_name, object_class_name, right_name, right_gui_description,
+  object_class_gui_description) VALUES ('agent1', 'parkCall', 'execute', 'Execute', 'Park calls');
+INSERT OR REPLACE INTO session_cache_rows(agent_name, category, position, name, value) VALUES
+  ('agent1', 'supFuncsOpen', 0, 'MergedWaitingList', '1');
+"""
+
+
+def order_mail():
+    """The customer's mail: plain text."""
+    return "\r\n".join([
+        "From: Anna Lind <anna.lind@example.net>", "To: support@example.com", "Subject: Where is my lamp?",
+        "Date: Mon, 14 Dec 2026 10:00:00 +0100", "Message-ID: <order-42@example.net>", "MIME-Version: 1.0",
+        "Content-Type: text/plain; charset=utf-8", "", "Hello, my lamp has not come.", "Anna", ""]).encode()
+
+
+def table_cell(app, text):
+    """The first table cell (a row in a grid that selects rows) whose text holds text."""
+    from vazad_checks import Atspi, nodes
+
+    def cell():
+        for n in nodes(app):
+            try:
+                if n.get_role() == Atspi.Role.TABLE_CELL and text in (n.get_name() or ""):
+                    return n
+            except Exception:  # a cell gone while read
+                pass
+        return None
+    return wait_until(cell, "the row of %r" % text)
+
+
+def mouse_at(node, scale, dx, *clicks):
+    """The mouse dx pixels into node (from its right edge when negative), at its middle, then
+    clicks (xdotool's words). The bus gives unscaled places."""
+    from vazad_checks import Atspi
+    e = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
+    x, y = (e.x + dx if dx >= 0 else e.x + e.width + dx), e.y + e.height // 2
+    run("xdotool", "mousemove", "--sync", str(int(x * scale)), str(int(y * scale)), *clicks)
 
 
 def vazad(args):
     build = args.build
-    work, env = work_folder("look-vazad-", {"cc.scenario": VAZAD_SCENARIO})
+    work, env = work_folder("look-vazad-", {"seed.sql": VAZAD_SEED})
+    with open(os.path.join(work, "cc.scenario"), "w") as f:
+        f.write(VAZAD_SCENARIO.format(work=work, sender=LONG_SENDER))
+    with open(os.path.join(work, "order.eml"), "wb") as f:
+        f.write(order_mail())
     probe = Probe(work, args.pictures)
     try:
         start_simulator(build + "/sim/ccserver/ixo-sim-contactcentre", build + "/platform/registry/ixo-reg", work, env)
@@ -138,13 +193,26 @@ def vazad(args):
         wait_until(lambda: not windows("^System update notification"), "the notice closed")
         main_win = wait_until(lambda: windows("^Ixo Vazad \\["), "the main window")[0]
         wins = probe.walk("main", "Ixo Vazad \\[")
-        # The agent's steps: each opens a window or a panel; dialogs close again with Escape.
+        # The agent's steps: each opens a window or a panel; dialogs close again with Escape. Keys
+        # go through the X server; "@ask" double-clicks the waiting mail, "@hover" rests the mouse
+        # on its sender, "@NAME" presses the button a screen reader finds by that name. What must
+        # show: a class, an object name or a title's start, "@changed" (the layout moved), or
+        # "~TEXT" (the server's answer holding TEXT in its record, for a step the layout does not
+        # show).
         steps = [
+            # The merged waiting list on top of its column as the start leaves it: the mail asked
+            # for, accepted, its sender's hint in the current contacts, its reply's spelling.
+            ("@ask", "asked-mail", "@changed", None),
+            (["F10"], "mail-reader", "TMailReadPanel", None),
+            ("@hover", "long-hint", "QTipLabel", "@away"),
+            ("@Spelling", "spelling", "TSpellCheckForm", ["Escape"]),
             (["ctrl+shift+o"], "settings", "@changed", ["Escape"]),
             (["ctrl+q"], "queue-status", "@changed", ["ctrl+shift+q"]),
             (["ctrl+w"], "work-level", "@changed", ["Escape"]),
             (["ctrl+o"], "about", "@changed", ["Escape"]),
             (["ctrl+alt+f"], "finder", "TUniFinderFrm2", None),
+            # Maximised, the finder's wide form: the operator information beside the messages.
+            (["ctrl+F11"], "finder-wide", "@changed", ["ctrl+F11"]),
             (["ctrl+k"], "my-contacts", "@changed", None),
             (["ctrl+shift+u"], "statistics", "@changed", None),
             (["ctrl+shift+k"], "agent-status-overview", "@changed", None),
@@ -154,19 +222,40 @@ def vazad(args):
             (["ctrl+t"], "phonebook-admin", "@changed", ["alt+F4"]),  # Escape cancels a cut there
             (["F6"], "paused", "", None),
             (["F7"], "offered-call", "@changed", None),
-            (["F2"], "answered-call", "@changed", None),
+            (["F2"], "answered-call", "~dropCall", None),
             (["ctrl+n"], "keypad", "@changed", ["Escape"]),
+            # Parked: the state that grants taking it back again; no layout moves.
+            (["shift+ctrl+p"], "parked-call", "~activateContact", None),
+            (["shift+ctrl+v"], "interaction-view", "@changed", None),
             (["alt+F4"], "log-out", "LogoutFrm", ["Escape"]),
         ]
         # IXO_LOOK_UNTIL=label stops after that step (a quicker run while mending one window).
         until = os.environ.get("IXO_LOOK_UNTIL")
         if until:
             steps = steps[:[s[1] for s in steps].index(until) + 1]
+        app = None
         for keys, label, expect, close in steps:
             probe.walk(label + "-mark", "@mark", picture=False)
-            press(main_win, *keys)
+            if keys == "@ask":
+                app = app or accessible(vz.pid)
+                mouse_at(table_cell(app, "E-4200"), float(SCALE), 40, "click", "--repeat", "2", "--delay", "80", "1")
+            elif keys == "@hover":
+                # Over the sender: the last column, at the row's right.
+                app = app or accessible(vz.pid)
+                mouse_at(table_cell(app, LONG_SENDER[:30]), float(SCALE), -40)
+            elif keys[0] == "@":
+                app = app or accessible(vz.pid)
+                click_named(app, "PUSH_BUTTON", keys[1:])
+            else:
+                press(main_win, *keys)
+            if expect.startswith("~"):
+                # A step the layout does not show: the server's answer, then the walk.
+                wait_until(lambda: received(work, expect[1:], "ccs sent"), "the server's %r" % expect[1:])
+                expect = ""
             probe.walk(label, expect)
-            if close:
+            if close == "@away":
+                run("xdotool", "mousemove", "--sync", "0", "0")
+            elif close:
                 front = run("xdotool", "getactivewindow")
                 press(front or main_win, *close)
                 probe.walk(label + "-closed", "", picture=False)

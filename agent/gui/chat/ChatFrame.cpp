@@ -326,7 +326,9 @@ void TChatFrm::StartSpellCheck()
         if (self)
             self->SpellCheckDone(Position, Result);
     });
-    speller->CheckSpelling(reInput, FLangIndex, display, QStringLiteral("Send"), miAutoSpell->isChecked());
+    // The cue the input shows while writing is refused is none of the agent's text.
+    speller->CheckSpelling(reInput, FLangIndex, display, QStringLiteral("Send"), miAutoSpell->isChecked(),
+                           FShowingCue ? 0 : -1);
 }
 
 void TChatFrm::SpellCheckDone(int, int Result)

@@ -80,6 +80,7 @@ void TUniFinderFrm2::LoadConfig()
     resize(FConfig.SizX, FConfig.SizY.value_or(height()));
     // The panes below are placed in the panel's new size before it is first shown.
     layout()->activate();
+    BodyLayout()->activate();
     SendPendingResizes(this);
     if (FConfig.Tab >= 0 && FConfig.Tab < pcTabs->count()) {
         // The tab as it was, without the handlers of a change.

@@ -123,7 +123,7 @@ void TUniFinderFrm2::CreateDialBox()
     edtDial->raise();
     pnlDial->setFixedHeight(std::max(cbDial->sizeHint().height(), edtDial->sizeHint().height()));
     pnlDial->installEventFilter(new TDialAreaFilter(pnlDial, [this] { PlaceDialEdit(); }));
-    if (auto* outer = qobject_cast<QVBoxLayout*>(layout())) {
+    if (QBoxLayout* outer = BodyLayout()) {
         const int result = outer->indexOf(findChild<QWidget*>(QStringLiteral("pnlResult")));
         outer->insertWidget(result < 0 ? outer->count() : result + 1, pnlDial);
     }

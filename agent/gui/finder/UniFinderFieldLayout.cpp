@@ -22,14 +22,17 @@ void TUniFinderFrm2::ArrangeFieldEdits()
     // divided by the edits still to place, the next 4 pixels after it.
     // Each edit at least as wide as its caption and drop button; the row's least width is theirs
     // and the buttons' (the panel grows rather than cutting a caption).
+    // A tight row (a narrow finder) closes the gaps down to 1 pixel before it needs more room.
     int left = 4;
-    int free = buttons->x() - left - 4 * int(FFieldEdit.size());
     // (Measured on the caption itself: the edit's layout may not have seen a new font yet.)
     const auto own = [](const TExLabelEdit* E) { return E->EditLabel->sizeHint().width() + E->DropButton->width(); };
     int least = 0;
     for (const TExLabelEdit* e : std::as_const(FFieldEdit))
         least += own(e);
-    pnlFields->setMinimumWidth(left + least + 4 * int(FFieldEdit.size()) + buttons->width() + 4);
+    const int n = int(FFieldEdit.size());
+    pnlFields->setMinimumWidth(left + least + n + buttons->width() + 4);
+    const int gap = n > 0 ? std::clamp((buttons->x() - left - least) / n, 1, 4) : 4;
+    int free = buttons->x() - left - gap * n;
     for (int i = 0; i < FFieldEdit.size(); ++i) {
         TExLabelEdit* e = FFieldEdit[i];
         const int need = own(e);
@@ -38,7 +41,7 @@ void TUniFinderFrm2::ArrangeFieldEdits()
         const int h = e->sizeHint().height();
         e->setGeometry(left, pnlFields->height() - h - 2, w, h);
         free -= w;
-        left += w + 4;
+        left += w + gap;
     }
 }
 

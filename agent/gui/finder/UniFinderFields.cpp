@@ -34,7 +34,7 @@ QString WithoutHotkey(QString Caption)
 
 void TUniFinderFrm2::CreateSearchFields()
 {
-    auto* outer = qobject_cast<QBoxLayout*>(layout());
+    QBoxLayout* outer = BodyLayout();
     pnlFields = new QWidget(this);
     pnlFields->setObjectName(QStringLiteral("pnlFields"));
     auto* fl = new QHBoxLayout(pnlFields);

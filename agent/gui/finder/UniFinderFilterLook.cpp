@@ -225,7 +225,8 @@ void TUniFinderFrm2::ArrangeAgentFilter()
     if (!shpS2_r)
         return;
     const bool wide = FMaximized;
-    // Captions in the wide form; the same texts as hints in the narrow one.
+    // Captions in both forms (a bare circle or box names nothing): the wide form's hints explain
+    // the two boxes, the narrow one repeats the captions as hints.
     const std::pair<QAbstractButton*, QString> captions[] = {
         {rbAll, QStringLiteral("All")},
         {rbLoggedIn, QStringLiteral("Only logged in")},
@@ -233,7 +234,7 @@ void TUniFinderFrm2::ArrangeAgentFilter()
         {chAndInq, QStringLiteral("Working with enquiry")},
         {chAndQable, QStringLiteral("Placement in personal queue")}};
     for (const auto& [b, text] : captions) {
-        b->setText(wide ? text : QString());
+        b->setText(text);
         if (b == chAndInq)
             b->setToolTip(wide ? QStringLiteral("Restrict search to agents working with enquiry.") : text);
         else if (b == chAndQable)
@@ -250,7 +251,17 @@ void TUniFinderFrm2::ArrangeAgentFilter()
     const int top = wide ? 30 : 15;
     const int left = 8;
     const int subW = wide ? 145 : 80;
-    const int room = wide ? 253 : 80;
+    // The login-state column beside the frames where the box has room for it and its captions,
+    // else below them (the narrow form in a narrow column).
+    int column = 0;
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(rbAll), static_cast<QAbstractButton*>(rbLoggedIn),
+                               static_cast<QAbstractButton*>(rbOnlyReady)})
+        column = std::max(column, 8 + b->sizeHint().width());
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(chAndInq), static_cast<QAbstractButton*>(chAndQable)})
+        column = std::max(column, 22 + b->sizeHint().width());
+    const int narrowRoom = 10 + column + 8;
+    const bool below = !wide && dgbQxFilter->width() - narrowRoom - (left + subW + 13 + 17) < 40;
+    const int room = wide ? std::max(253, narrowRoom) : below ? 8 : narrowRoom;
     // The sub-area frame: 13 pixels wider than its box; the label 2, the box 16 below its top.
     shpS2_r->setGeometry(left, top, subW + 13, FrameHeight);
     lblSub2->move(left + 6, top + 2);
@@ -280,10 +291,10 @@ void TUniFinderFrm2::ArrangeAgentFilter()
     shpQ2_l1->setGeometry(l1x, shpS2_r->geometry().bottom() + 1, 1, queueMid - shpS2_r->geometry().bottom());
     shpQ2_l2->setGeometry(l1x, queueMid, queueLeft - l1x, 1);
 
-    // The login-state column, 10 pixels right of the skill frame.
-    const int x0 = shpG2_r->geometry().right() + 1 + 10;
+    // The login-state column, 10 pixels right of the skill frame, or below the queue frame.
+    const int x0 = below ? left : shpG2_r->geometry().right() + 1 + 10;
     const int rowH = std::max(RowStep, rbAll->sizeHint().height());
-    const int yAll = top;
+    const int yAll = below ? shpQ2_r->geometry().bottom() + 1 + 6 : top;
     const int yLogged = yAll + rowH;
     const int yReady = yLogged + rowH;
     const int yInq = yReady + rowH;

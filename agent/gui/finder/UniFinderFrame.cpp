@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -54,6 +55,25 @@ QTimer* MakeTimer(QObject* Parent, int Ms)
 
 } // namespace
 
+namespace {
+
+// The finder's body: never lower than the panel's least height, nor than its layout needs (an
+// explicit minimum would hide the layout's, and a full wide form would squeeze its result away).
+class TFinderBody : public QWidget {
+public:
+    void SetLeastHeight(int Value)
+    {
+        FLeast = Value;
+        updateGeometry();
+    }
+    QSize minimumSizeHint() const override { return QWidget::minimumSizeHint().expandedTo(QSize(0, FLeast)); }
+
+private:
+    int FLeast = 0;
+};
+
+} // namespace
+
 TUniFinderFrm2::TUniFinderFrm2(TPanelManager* Owner) : TUniFinderFrm2(Owner, AgentFinderSession()) {}
 
 TUniFinderFrm2::TUniFinderFrm2(TPanelManager* Owner, TFinderSession Session)
@@ -68,7 +88,21 @@ TUniFinderFrm2::TUniFinderFrm2(TPanelManager* Owner, TFinderSession Session)
     if (!FSession.Setting)
         FSession.Setting = [](const QString&) { return QString(); };
     setObjectName(QStringLiteral("UniFinder"));
-    auto* outer = new QVBoxLayout(this);
+    // The panel's body scrolls where its room is lower (or narrower) than the body needs: its
+    // lower part (operator information, messages, the call buttons) never lies beyond the window's
+    // edge in a low window or at a large scale.
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(0, 0, 0, 0);
+    sbBody = new QScrollArea(this);
+    sbBody->setObjectName(QStringLiteral("sbBody"));
+    sbBody->setFrameShape(QFrame::NoFrame);
+    sbBody->setWidgetResizable(true);
+    sbBody->setFocusPolicy(Qt::NoFocus);
+    pnlBody = new TFinderBody;
+    pnlBody->setObjectName(QStringLiteral("pnlBody"));
+    sbBody->setWidget(pnlBody);
+    top->addWidget(sbBody);
+    auto* outer = new QVBoxLayout(pnlBody);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* search = new QWidget(this);
     search->setObjectName(QStringLiteral("pnlMainSearch"));
@@ -249,7 +283,7 @@ void TUniFinderFrm2::OnCreate()
     sbfFind->setToolTip(
         QStringLiteral("Type:\r\nPhone number[Enter] to call entered number,\r\nText[Enter] to find "
                        "people or queues,\r\n?number[Enter] to find people with given number"));
-    setMinimumHeight(600);
+    static_cast<TFinderBody*>(pnlBody)->SetLeastHeight(600);
     SetCaption(QStringLiteral("Unifinder"));
     // 6.
     // The sender address must be one of the agent's mail accounts'.

@@ -26,6 +26,7 @@
 
 #include "QxCommon/QxObjectListU.h"
 
+#include <QBoxLayout>
 #include <QColor>
 #include <QIcon>
 #include <QList>
@@ -58,6 +59,7 @@ class QLineEdit;
 class QTimer;
 class QToolButton;
 class TQxGridFrame;
+class QScrollArea;
 class QSplitter;
 class QTabWidget;
 
@@ -374,6 +376,10 @@ public:
     // ---- the arrangement: panes, splitters, colours, display sizes (UniFinderLayout.cpp)
     QWidget* pnlAttendantCallInfo = nullptr;
     QWidget* pnlResult = nullptr;
+    // The body (everything but the floating pieces) in its scroll area.
+    QScrollArea* sbBody = nullptr;
+    QWidget* pnlBody = nullptr;
+    QBoxLayout* BodyLayout() const { return qobject_cast<QBoxLayout*>(pnlBody->layout()); }
     QSplitter* sptDetails = nullptr;
     QTabWidget* pcDetails = nullptr;
     QWidget* tsDetails = nullptr;

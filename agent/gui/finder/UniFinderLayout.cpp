@@ -103,8 +103,8 @@ private:
 
 void TUniFinderFrm2::CreateLayout()
 {
-    auto* outer = qobject_cast<QBoxLayout*>(layout());
-    auto* result = findChild<QWidget*>(QStringLiteral("pnlResult"), Qt::FindDirectChildrenOnly);
+    QBoxLayout* outer = BodyLayout();
+    auto* result = pnlBody->findChild<QWidget*>(QStringLiteral("pnlResult"), Qt::FindDirectChildrenOnly);
     pnlResult = result;
     const int at = outer->indexOf(result);
     outer->removeWidget(result);
@@ -184,8 +184,10 @@ void TUniFinderFrm2::CreateLayout()
     // take the room the style's margins would.
     (new QVBoxLayout(pnlFunctionButtons))->setContentsMargins(4, 9, 2, 9);
     rl->addWidget(pnlFunctionButtons);
-    // The message area and the buttons give way down to what the operator pane leaves them.
+    // The message area and the buttons give way down to what the operator pane leaves them (the
+    // reserve holds while the pane shows: ArrangePanes).
     right->setMinimumWidth(OperatorRightReserve);
+    right->setObjectName(QStringLiteral("pnlOperatorRight"));
     sptOperator->addWidget(right);
     sptOperator->setCollapsible(0, true);
     sptOperator->setCollapsible(1, false);
@@ -374,6 +376,10 @@ void TUniFinderFrm2::sptFunctionsMoved()
 
 void TUniFinderFrm2::ArrangePanes(bool Changed)
 {
+    // Without the operator pane (the narrow form) the message area and the buttons hold no room
+    // in reserve: the finder is as narrow as its search row.
+    if (QWidget* right = sptOperator->widget(1))
+        right->setMinimumWidth(FMaximized ? OperatorRightReserve : 1);
     if (FMaximized) {
         if (Changed) {
             sptOperator->handle(1)->show();

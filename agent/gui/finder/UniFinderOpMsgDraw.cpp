@@ -171,6 +171,9 @@ void TUniFinderFrm2::qxgOpMsgResize()
     qxgOpMsg->FitElasticColumns(-1);
     for (int r = g->FixedRows(); r < g->RowCount(); ++r)
         FitRowHeightToText(g, 0, r);
+    // The blank row's invitation wraps in a narrow pane: the row as high as its lines.
+    if (const int last = g->RowCount() - 1; last >= g->FixedRows() && qxgOpMsg->RowIsBlank(last))
+        g->SetRowHeights(last, std::max(g->RowHeights(last), qxgOpMsg->InvitationHeight()));
     g->EndUpdate();
     g->InvalidateGrid();
 }

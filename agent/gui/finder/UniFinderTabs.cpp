@@ -59,7 +59,7 @@ void TUniFinderFrm2::CreateTabs()
     auto* pl = new QVBoxLayout(tsPerson);
     pl->setContentsMargins(0, 0, 0, 0);
     pl->setSpacing(0);
-    auto* outer = qobject_cast<QBoxLayout*>(layout());
+    QBoxLayout* outer = BodyLayout();
     for (QWidget* w : {sbfFindBox->parentWidget(), pnlFields, static_cast<QWidget*>(dgbQxFilter)}) {
         outer->removeWidget(w);
         w->setParent(tsPerson);

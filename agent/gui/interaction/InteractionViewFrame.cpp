@@ -40,6 +40,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -129,13 +130,11 @@ TInteractionViewFrm::TInteractionViewFrm(TPanelManager* Owner)
                         {miEraseContact, "miEraseContact"}})
         w->setObjectName(QLatin1String(n));
 
-    // The area choice.
-    auto* area = new QHBoxLayout(pnlOrgArea);
+    // The area choice: one row, or the two choices above the areas where the panel is narrower
+    // than the row (ArrangeAreaRow).
+    auto* area = new QGridLayout(pnlOrgArea);
     area->setContentsMargins(4, 2, 4, 2);
-    area->addWidget(rbPersonal);
-    area->addWidget(rbOrgArea);
-    area->addWidget(lblOrgArea);
-    area->addWidget(cbOrgArea, 1);
+    ArrangeAreaRow();
     cbOrgArea->setEditable(false);
     rbPersonal->setChecked(true);
 
@@ -668,9 +667,32 @@ void TInteractionViewFrm::ToggleSearchBox()
     ArrangeRows();
 }
 
+void TInteractionViewFrm::ArrangeAreaRow()
+{
+    auto* area = qobject_cast<QGridLayout*>(pnlOrgArea->layout());
+    if (!area)
+        return;
+    const QMargins m = area->contentsMargins();
+    int need = m.left() + m.right() + 3 * std::max(0, area->horizontalSpacing());
+    for (QWidget* w : std::initializer_list<QWidget*>{rbPersonal, rbOrgArea, lblOrgArea, cbOrgArea})
+        need += w->sizeHint().width();
+    const int split = width() < need ? 1 : 0;
+    if (area->count() == 4 && (area->itemAtPosition(1, 0) != nullptr) == bool(split))
+        return;
+    for (QWidget* w : std::initializer_list<QWidget*>{rbPersonal, rbOrgArea, lblOrgArea, cbOrgArea})
+        area->removeWidget(w);
+    area->addWidget(rbPersonal, 0, 0);
+    area->addWidget(rbOrgArea, 0, 1);
+    area->addWidget(lblOrgArea, split, split ? 0 : 2);
+    area->addWidget(cbOrgArea, split, split ? 1 : 3);
+    for (int c = 0; c < 4; ++c)
+        area->setColumnStretch(c, c == (split ? 1 : 3) ? 1 : 0);
+}
+
 void TInteractionViewFrm::resizeEvent(QResizeEvent* Event)
 {
     TBasePanel::resizeEvent(Event);
+    ArrangeAreaRow();
     ArrangeRows();
     aniWait->move((cggResult->width() - aniWait->width()) / 2, (cggResult->height() - aniWait->height()) / 2);
 }

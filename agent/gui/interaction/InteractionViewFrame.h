@@ -149,6 +149,7 @@ private:
     void LoadSearchKeys();
     void RefillListCombo(int Row);
     void ArrangeRows();
+    void ArrangeAreaRow();
     void SelectKey(int Row, const QString& Key, bool Last);
     void UpdateViewActions();
     void ShowResult(int Code, int Count);

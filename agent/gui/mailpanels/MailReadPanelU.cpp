@@ -234,6 +234,16 @@ TMailReadPanel::TMailReadPanel(TPanelManager* Owner) : TMailBasePanel(Owner, QSt
     menuButton->setMenu(pumReply);
     menuButton->setPopupMode(QToolButton::InstantPopup);
 
+    // The forward buttons' own row above the others, shown while the panel is too narrow for one.
+    pnlFwdRow = new QWidget(this);
+    pnlFwdRow->setObjectName(QStringLiteral("pnlFwdRow"));
+    auto* fwdRow = new QHBoxLayout(pnlFwdRow);
+    fwdRow->setContentsMargins(2, 2, 2, 0);
+    fwdRow->addStretch();
+    pnlFwdRow->hide();
+    if (auto* outer = qobject_cast<QBoxLayout*>(ButtonRow()->parentWidget()->layout()))
+        outer->insertWidget(outer->indexOf(ButtonRow()), pnlFwdRow);
+
     QHBoxLayout* b = ButtonLayout();
     b->addWidget(btnCopyTo);
     b->addWidget(btnFwdInl);
@@ -512,6 +522,54 @@ void TMailReadPanel::ArrangeButtons()
     btnFwdInl->setVisible(FOnFwd && !open);
     btnFwdAtt->setVisible(FOnFwd && !open);
     btnEditAsNew->setVisible(FOnEdit && !open);
+    pnlFwdRow->setVisible(FButtonsSplit && FOnFwd && !open);
+    FitButtonRows();
+}
+
+void TMailReadPanel::resizeEvent(QResizeEvent* Event)
+{
+    TMailBasePanel::resizeEvent(Event);
+    FitButtonRows();
+}
+
+void TMailReadPanel::FitButtonRows()
+{
+    // One row while the panel holds every button at its text's width; narrower (a panel in a
+    // narrow column, a large scale), the forward buttons take a row of their own above the others
+    // rather than be squeezed below their texts.
+    const bool open = btnCopyTo->isChecked();
+    QList<QWidget*> row;
+    if (FOnCopyTo)
+        row << btnCopyTo;
+    if (FOnFwd && !open)
+        row << btnFwdInl << btnFwdAtt;
+    if (FOnEdit && !open)
+        row << btnEditAsNew;
+    if (open)
+        row << pnlSendCopy;
+    row << btnReply << findChild<QToolButton*>(QStringLiteral("btnReplyMenu"));
+    QHBoxLayout* b = ButtonLayout();
+    const QMargins m = b->contentsMargins();
+    int need = m.left() + m.right() + b->spacing() * int(row.size() - 1);
+    for (QWidget* w : row)
+        if (w)
+            need += std::max(w->minimumSizeHint().width(), w->sizeHint().width());
+    const QMargins outer = ButtonRow()->parentWidget()->layout()->contentsMargins();
+    const bool split = width() - outer.left() - outer.right() < need;
+    if (split == FButtonsSplit)
+        return;
+    FButtonsSplit = split;
+    const QList<QPushButton*> forward{btnFwdInl, btnFwdAtt, btnEditAsNew};
+    if (split) {
+        auto* fwdRow = static_cast<QHBoxLayout*>(pnlFwdRow->layout());
+        for (int i = 0; i < int(forward.size()); ++i)
+            fwdRow->insertWidget(i, forward[i]);
+    } else {
+        for (int i = 0; i < int(forward.size()); ++i)
+            b->insertWidget(b->indexOf(btnCopyTo) + 1 + i, forward[i]);
+    }
+    // Moved, the buttons show as the mail allows again.
+    ArrangeButtons();
 }
 
 void TMailReadPanel::ToggleCopyRow(bool Open)

@@ -94,6 +94,9 @@ public:
     QPushButton* ForwardButton() const { return btnFwdInl; }
     QPushButton* ForwardAttachedButton() const { return btnFwdAtt; }
     QPushButton* EditAsNewButton() const { return btnEditAsNew; }
+    // The row of the forward buttons of their own above the others (a narrow panel: see
+    // FitButtonRows).
+    QWidget* ForwardRow() const { return pnlFwdRow; }
     QWidget* NoteBar() const { return pnlNote; }
     QLineEdit* FromEdit() const { return edtFrom; }
     QToolButton* DateButton() const { return btnDate; }
@@ -101,12 +104,16 @@ public:
     QLineEdit* DateEdit() const { return edtDate; }
     QAction* ViewHTMLItem() const { return actViewHTML; }
 
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
+
 private:
     TLDRGetBody* FGetBody = nullptr;
     std::function<void(IMailReadPanel*)> FOnBodyDone;
     void UpdateReplyButton();
     void Reply(TReplyTargetType Target);
     void ArrangeButtons();
+    void FitButtonRows();
     void ToggleCopyRow(bool Open);
     void CopyToChanged();
     void SendCopy();
@@ -132,6 +139,8 @@ private:
     QPushButton* btnFwdAtt = nullptr;
     QPushButton* btnEditAsNew = nullptr;
     QWidget* pnlSendCopy = nullptr;
+    QWidget* pnlFwdRow = nullptr;
+    bool FButtonsSplit = false;
     TAutoCompleteEdit* edtCopyTo = nullptr;
     QPushButton* btnSendCopy = nullptr;
 

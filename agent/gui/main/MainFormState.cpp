@@ -133,10 +133,12 @@ void TMainFrm::SetState(const TFunctionList* Functions, const QString& PopEvent)
     if (result.Effects.StopNeverArrivedTimer)
         Timer(QStringLiteral("NeverArrivedTimer"))->stop();
     ApplyPanelCommandEffects(result.Effects);
-    // Park and reschedule draw their caption in the window's text colour.
+    // Park and reschedule draw their caption in the window's text colour while live; disabled (the
+    // button goes back to Accept with the next state) it keeps the style's grey.
     if (result.Effects.SixFontWindowText) {
         QPalette p = btnSix->palette();
-        p.setColor(QPalette::ButtonText, palette().color(QPalette::WindowText));
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+            p.setColor(g, QPalette::ButtonText, palette().color(g, QPalette::WindowText));
         btnSix->setPalette(p);
     }
     if (result.Effects.StopAlert)

@@ -1,5 +1,7 @@
 #include "agent/gui/maincores/CurrentContactsCoreU.h"
 
+#include "QxCommon/gui/PlainToolTipU.h"
+
 #include <algorithm>
 
 std::vector<int> CurrentContactRowOrder(const std::vector<TContactRowKey>& Contacts)
@@ -56,10 +58,7 @@ QString CurrentContactCellHint(int Col, const QString& TypeText, int PiqCount, c
 
 QString PlainToolTip(const QString& Hint)
 {
-    if (Hint.isEmpty())
-        return {};
-    // Tool tips guess the format; escaped text inside a rich-text paragraph reads as typed.
-    return QStringLiteral("<p style='white-space:pre'>") + Hint.toHtmlEscaped() + QStringLiteral("</p>");
+    return PlainToolTipText(Hint);
 }
 
 bool FinderNeedsRefresh(const TActiveContactKey& Old, const TActiveContactKey& New)

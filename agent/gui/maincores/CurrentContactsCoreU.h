@@ -26,7 +26,8 @@ std::vector<int> CurrentContactRowOrder(const std::vector<TContactRowKey>& Conta
 QString CurrentContactCellHint(int Col, const QString& TypeText, int PiqCount, const QString& PiqDescription,
                                const QString& KeyDescription, const QString& KeyValue);
 
-// A hint carries contact data: shown as the text it is, never read as markup.
+// A hint carries contact data: shown as the text it is, never read as markup, wrapped within the
+// screen (PlainToolTipText).
 QString PlainToolTip(const QString& Hint);
 
 // The active contact before and after a contact list: id 0 when there is none.

@@ -17,6 +17,7 @@
 #include "QxCommon/QxDialogsU.h"
 #include "QxCommon/QxExceptionU.h"
 #include "QxCommon/gui/QxColorsU.h"
+#include "QxCommon/gui/PlainToolTipU.h"
 #include "QxCommon/gui/QxGuiUtilsU.h"
 
 #include <QAction>
@@ -1183,9 +1184,7 @@ bool TPhonebookAdminFrm::eventFilter(QObject* Watched, QEvent* Event)
                 tip = e.Message();
             }
             // A tooltip reads markup: the entry's texts are shown as they are.
-            QToolTip::showText(help->globalPos(),
-                               QStringLiteral("<p style='white-space:pre'>") + tip.toHtmlEscaped().replace(QStringLiteral("\r\n"), QStringLiteral("<br>")) + QStringLiteral("</p>"),
-                               static_cast<QWidget*>(Watched));
+            QToolTip::showText(help->globalPos(), PlainToolTipText(tip), static_cast<QWidget*>(Watched));
         }
         return true;
     }

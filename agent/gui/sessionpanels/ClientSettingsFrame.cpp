@@ -22,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -35,9 +36,11 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 using namespace clientsettingscore;
 
@@ -117,6 +120,52 @@ QGroupBox* Group(QWidget* Parent, const char* Name, const char* Caption)
 {
     return Named(new QGroupBox(QString::fromUtf8(Caption), Parent), Name);
 }
+
+// Text broken at its blanks into lines no wider than Width (a word wider than that keeps a line
+// of its own).
+QString WrapAtBlanks(const QString& Text, const QFontMetrics& Fm, int Width)
+{
+    QStringList lines;
+    QString line;
+    for (const QString& word : Text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString tried = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && Fm.horizontalAdvance(tried) > Width) {
+            lines << line;
+            line = word;
+        } else {
+            line = tried;
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Whether Layout or one of the layouts in it places W.
+bool LaidOutBy(QLayout* Layout, const QWidget* W)
+{
+    for (int i = 0; i < Layout->count(); ++i) {
+        QLayoutItem* item = Layout->itemAt(i);
+        if (item->widget() == W || (item->layout() && LaidOutBy(item->layout(), W)))
+            return true;
+    }
+    return false;
+}
+
+// Runs Handler after the watched widget is resized.
+class TResizeWatch : public QObject {
+public:
+    TResizeWatch(QObject* Parent, std::function<void()> Handler) : QObject(Parent), FHandler(std::move(Handler)) {}
+    bool eventFilter(QObject* O, QEvent* E) override
+    {
+        if (E->type() == QEvent::Resize && FHandler)
+            FHandler();
+        return QObject::eventFilter(O, E);
+    }
+
+private:
+    std::function<void()> FHandler;
+};
 
 // Shows Stored in an enumerated combo; a value it does not list shows Fallback. Gives the index
 // shown.
@@ -213,13 +262,20 @@ TClientSettingsFrm::TClientSettingsFrm(TPanelManager* Owner) : TBasePanel(Owner)
     for (QCheckBox* c : {cbAutoContactData, cbFlash, cbSound, cbAutoActivate, cbAlwaysOnTop, cbInquiryAwaitReady,
                          cbPhbCollapsed, cbAutoOkDialer})
         main->addWidget(c);
+    // A label and its field side by side; in a column too narrow for both the field goes below
+    // its label rather than the page scrolling sideways.
     auto row = [&](QWidget* Parent, QBoxLayout* Into, QLabel* L, QWidget* W, QWidget* Extra = nullptr) {
+        auto* f = new QFormLayout;
+        f->setContentsMargins(0, 0, 0, 0);
+        f->setRowWrapPolicy(QFormLayout::WrapLongRows);
+        f->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
         auto* h = new QHBoxLayout;
-        h->addWidget(L);
+        h->setContentsMargins(0, 0, 0, 0);
         if (Extra)
             h->addWidget(Extra);
         h->addWidget(W, 1);
-        Into->addLayout(h);
+        f->addRow(L, h);
+        Into->addLayout(f);
         (void)Parent;
     };
     seMaxVisChatPan = Named(new QSpinBox(p), "seMaxVisChatPan");
@@ -410,8 +466,13 @@ TClientSettingsFrm::TClientSettingsFrm(TPanelManager* Owner) : TBasePanel(Owner)
 
     sbSettings->setFrameShape(QFrame::NoFrame);
     sbSettings->setWidgetResizable(true);
-    // Narrower than its contents the panel scrolls sideways too: no text is cut at its edge.
+    // Narrower than its contents the panel scrolls sideways too: no text is cut at its edge. The
+    // choices' captions and the delay columns' headings wrap first, so a narrow column rarely needs
+    // it.
     sbSettings->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    for (QLabel* l : {lblDelay, lblPauseDelay})
+        l->setWordWrap(true);
+    sbSettings->viewport()->installEventFilter(new TResizeWatch(this, [this] { WrapChoices(); }));
     sbSettings->setWidget(pnlSettings);
     // The boxes are as wide as their longest choice.
     for (QComboBox* c : pnlSettings->findChildren<QComboBox*>())
@@ -432,6 +493,51 @@ TClientSettingsFrm::TClientSettingsFrm(TPanelManager* Owner) : TBasePanel(Owner)
 }
 
 TClientSettingsFrm::~TClientSettingsFrm() = default;
+
+void TClientSettingsFrm::WrapChoices()
+{
+    // A caption wider than the room the page leaves it breaks at its blanks: the room is the
+    // page's visible width less the margins of the boxes the choice sits in on both sides (they
+    // keep as much on the right as on the left), its box and, in a grid's first column, the
+    // column beside. Only the choices the page's layouts place (a box's own title stays whole).
+    const int page = sbSettings->viewport()->width();
+    for (QAbstractButton* b : pnlSettings->findChildren<QAbstractButton*>()) {
+        QLayout* home = b->parentWidget() ? b->parentWidget()->layout() : nullptr;
+        if ((!qobject_cast<QCheckBox*>(b) && !qobject_cast<QRadioButton*>(b)) || !home || !LaidOutBy(home, b))
+            continue;
+        if (!b->property("ixoCaption").isValid()) {
+            b->setProperty("ixoCaption", b->text());
+            b->setAccessibleName(b->text());
+        }
+        const QString caption = b->property("ixoCaption").toString();
+        int beside = 0;
+        if (auto* g = qobject_cast<QGridLayout*>(b->parentWidget() ? b->parentWidget()->layout() : nullptr)) {
+            int row = 0, col = 0, rows = 0, cols = 0;
+            if (const int at = g->indexOf(b); at >= 0)
+                g->getItemPosition(at, &row, &col, &rows, &cols);
+            if (col == 0)
+                for (int i = 0; i < g->count(); ++i) {
+                    g->getItemPosition(i, &row, &col, &rows, &cols);
+                    if (QWidget* w = g->itemAt(i)->widget(); w && col > 0 && !w->isHidden())
+                        beside = std::max(beside, w->minimumSizeHint().width() + g->horizontalSpacing());
+                }
+        }
+        QStyleOptionButton o;
+        o.initFrom(b);
+        const int box = b->style()->pixelMetric(QStyle::PM_IndicatorWidth, &o, b)
+                        + b->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &o, b) + 4;
+        int indent = 0;
+        for (QWidget* w = b->parentWidget(); w && w != sbSettings->viewport(); w = w->parentWidget())
+            if (w->layout())
+                indent += w->layout()->contentsMargins().left() + w->contentsMargins().left();
+        const int room = page - 2 * indent - beside - box;
+        const QString shown = room > 0 && b->fontMetrics().horizontalAdvance(caption) > room
+                                  ? WrapAtBlanks(caption, b->fontMetrics(), room)
+                                  : caption;
+        if (b->text() != shown)
+            b->setText(shown);
+    }
+}
 
 bool TClientSettingsFrm::MayModify() const { return Has(QStringLiteral("clientSetOwn"), QStringLiteral("modify")); }
 

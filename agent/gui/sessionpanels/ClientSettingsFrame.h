@@ -154,6 +154,8 @@ public:
     QCheckBox* cbTrayQInfoFlash;
 
 private:
+    // The choices' captions broken into lines where the page is narrower than they are.
+    void WrapChoices();
     bool MayModify() const;
     clientsettingscore::TControls ReadControls() const;
     // Writes one setting; true when the server took it.

@@ -273,6 +273,7 @@ void TQueueFrm::FillRow(int Row)
     sgQueueStatus->SetCell(2, Row, d->GuiName());
     sgQueueStatus->SetCell(3, Row,
                            QueueTimeText(d->EstimatedQTime(), d->LongestQTime(), d->ContactsInDomain()));
+    FitQueueTime(Row);
     sgQueueStatus->SetCell(4, Row,
                            d->ContactsInDomain() == 0 ? QString() : QString::number(d->ContactsInDomain()));
     sgQueueStatus->SetCell(5, Row, QString::number(d->AgentsNonPaused()));
@@ -280,6 +281,29 @@ void TQueueFrm::FillRow(int Row)
     sgQueueStatus->InvalidateRow(Row);
     if (d->WantsAttention())
         tmrBlink->start();
+}
+
+void TQueueFrm::FitQueueTime(int Row)
+{
+    // A time is never cut: its column grows to it (drawn 2 pixels in from either side), and a window
+    // as wide as its columns grows with it, within the screen. A column the agent hid stays so.
+    TStringGrid* g = sgQueueStatus->Grid;
+    const int width = g->ColWidths(3);
+    const int need = g->fontMetrics().horizontalAdvance(g->Cells(3, Row)) + 5;
+    if (width <= 0 || need <= width)
+        return;
+    const int before = g->viewport()->width();
+    int columns = 0;
+    for (int c = 0; c < g->ColCount(); ++c)
+        if (g->ColWidths(c) > 0)
+            columns += g->ColWidths(c) + g->GridLineWidth();
+    sgQueueStatus->SetColWidth(3, need);
+    if (isVisible() && columns <= before) {
+        int grown = this->width() + std::max(0, columns + need - width - before);
+        if (const QScreen* s = screen())
+            grown = std::min(grown, s->availableGeometry().width());
+        resize(grown, height());
+    }
 }
 
 void TQueueFrm::SortGrid()

@@ -71,6 +71,7 @@ private:
     int DomainRow(const QString& DBName) const;
     void FillGrid();
     void FillRow(int Row);
+    void FitQueueTime(int Row);
     void SortGrid();
     void UpdateGridAgentDomain();
     void ReportTrayStatus();

@@ -407,6 +407,19 @@ void TWaitingListBaseFrm::SetUpColumns()
             }
         } else {
             col->SetDBName(QString::number(col->Index()));
+            // The merged list's column reads as the names of its keys, each once (a heading left
+            // blank names nothing on the screen nor to a screen reader).
+            QStringList names;
+            for (int t = 0; t < CSourceTypeCount; ++t)
+                if (const TContactDataColumnKey* key = FTypedColumns->Item(c)->GetKey(TCSourceType(t))) {
+                    const TSpecialKeyType kind = key->KeyType();
+                    const QString name = kind == skTarget ? QStringLiteral("Waiting list")
+                                         : kind == skNone ? key->GuiName()
+                                                          : QString();
+                    if (!name.isEmpty() && !names.contains(name))
+                        names << name;
+                }
+            sgContacts->SetCaptions(c, names.join(QStringLiteral(" / ")));
         }
         if (sortCol < 0 && !state.Key.isEmpty() && col->DBName() == state.Key)
             sortCol = c;
@@ -497,6 +510,7 @@ void TWaitingListBaseFrm::CloseDrainBracket()
     // Without automatic sorting new rows stay where they were added.
     if (!sgContacts->AutoSort())
         sgContacts->MarkUnsorted();
+    GrowColumnsToTexts(added);
     // A few rows into a long sorted list go to their places; a burst sorts once.
     const int rows = sgContacts->RowCount() - sgContacts->Grid->FixedRows();
     if (sgContacts->Sorted() && !added.empty() && int(added.size()) * 16 < rows) {
@@ -506,6 +520,44 @@ void TWaitingListBaseFrm::CloseDrainBracket()
         return;
     }
     sgContacts->EndUpdate(false, false);
+}
+
+void TWaitingListBaseFrm::GrowColumnsToTexts(const std::vector<TWaitingListContact*>& Added)
+{
+    // A text column narrower than a new row's text grows to it while the grid has room to spare
+    // (its columns end short of its right edge): no name cut with the list half empty. Measured in
+    // bold, as a new contact is drawn, with the 2 pixels the cell keeps at either side.
+    TStringGrid* grid = sgContacts->Grid;
+    if (Added.empty() || !grid->isVisible())
+        return;
+    int room = grid->viewport()->width();
+    for (int c = 0; c < grid->ColCount(); ++c)
+        room -= grid->ColWidths(c) + grid->GridLineWidth();
+    if (room <= 0)
+        return;
+    QFont bold = grid->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    for (int c = 0; c < grid->ColCount() && room > 0; ++c) {
+        int need = 0;
+        for (TWaitingListContact* contact : Added) {
+            const int row = sgContacts->RowOf(contact);
+            const TContactDataColumnKey* key = row < 0 ? nullptr : GetColumnKey(c, contact);
+            if (!key || key->KeyType() != skNone)
+                continue;
+            QString text = grid->Cells(c, row);
+            for (QChar& ch : text)
+                if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar::LineSeparator)
+                    ch = QLatin1Char(' ');
+            need = std::max(need, fm.horizontalAdvance(text) + 5);
+        }
+        const int width = grid->ColWidths(c);
+        if (need > width) {
+            const int grow = std::min(need - width, room);
+            sgContacts->SetColWidth(c, width + grow);
+            room -= grow;
+        }
+    }
 }
 
 void TWaitingListBaseFrm::AddContactRow(TWaitingListContact* Contact)

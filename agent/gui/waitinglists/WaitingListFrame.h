@@ -135,6 +135,7 @@ protected:
     void StoreSortState();
     void OpenDrainBracket();
     void CloseDrainBracket();
+    void GrowColumnsToTexts(const std::vector<TWaitingListContact*>& Added);
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     QDateTime CurrentDateTime();
 

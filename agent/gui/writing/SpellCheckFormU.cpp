@@ -74,6 +74,8 @@ TSpellCheckForm::TSpellCheckForm(QWidget* PopupParent)
                            {btnCancel, "btnCancel"}, {btnOK, "btnOK"}, {pnlDone, "pnlDone"}, {lblOK, "lblOK"}})
         w->setObjectName(QLatin1String(name));
     imgOK->setPixmap(style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(32, 32));
+    // The closing words wrap within the dialog's room (the selected text's are the longer).
+    lblOK->setWordWrap(true);
     auto* done = new QHBoxLayout(pnlDone);
     done->addWidget(imgOK);
     done->addWidget(lblOK, 1);
@@ -150,7 +152,7 @@ void TSpellCheckForm::SetSourceCursor(const QTextCursor& C)
 }
 
 void TSpellCheckForm::CheckSpelling(QWidget* Edit, int LangIndex, const QString& LangName, const QString& OkAction,
-                                    bool Silent)
+                                    bool Silent, int Typed)
 {
     lblUnknown->setText(QStringLiteral("Word not in dictionary - ") + LangName);
     FArmed = true;
@@ -161,7 +163,9 @@ void TSpellCheckForm::CheckSpelling(QWidget* Edit, int LangIndex, const QString&
     FResult = mrAbort;
     FShown = false;
     QTextDocument* doc = Document();
-    const int length = doc ? doc->characterCount() - 1 : 0;
+    int length = doc ? doc->characterCount() - 1 : 0;
+    if (Typed >= 0)
+        length = std::min(length, Typed);
     const QTextCursor c = SourceCursor();
     FSelStart = c.selectionStart();
     FSelLength = c.selectionEnd() - c.selectionStart();

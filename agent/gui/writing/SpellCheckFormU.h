@@ -35,8 +35,10 @@ public:
     ~TSpellCheckForm() override;
 
     // Edit: a QPlainTextEdit or a QTextEdit. Silent: the check before sending, which shows the
-    // dialog only for an unknown word and offers OK with OkAction ("Send").
-    void CheckSpelling(QWidget* Edit, int LangIndex, const QString& LangName, const QString& OkAction, bool Silent);
+    // dialog only for an unknown word and offers OK with OkAction ("Send"). Typed: how much of the
+    // edit's text the writer typed, from its start (-1: all of it); the rest is never checked.
+    void CheckSpelling(QWidget* Edit, int LangIndex, const QString& LangName, const QString& OkAction, bool Silent,
+                       int Typed = -1);
     // One answer of the server: the batch's first unknown word (empty: all known).
     void AddBadWord(const QString& BadWord, const QStringList& Suggestions);
 

@@ -245,6 +245,9 @@ public:
 
 } // namespace
 
+// The narrow form with the login-state column beside the frames, the narrow form in a column too
+// narrow for that (the column below the frames), the wide form: the frames where the form puts
+// them, and every choice with its caption whole inside the box (a bare circle names nothing).
 TEST_F(FinderAgentFilter, TheWideAndNarrowFormsPlaceTheFramesAndCaptions)
 {
     struct Case {
@@ -252,19 +255,21 @@ TEST_F(FinderAgentFilter, TheWideAndNarrowFormsPlaceTheFramesAndCaptions)
         int Width;
         bool Wide;
         int Top, SubBox;
+        bool Below;
     };
-    const Case cases[] = {{"narrow", 560, false, 15, 80}, {"wide", 800, true, 30, 145}};
+    const Case cases[] = {{"narrow", 560, false, 15, 80, false},
+                          {"narrow column", 330, false, 15, 80, true},
+                          {"wide", 800, true, 30, 145, false}};
     Panel->show();
     Panel->dgbQxFilter->setChecked(true);
     for (const Case& c : cases) {
         Panel->resize(c.Width, 700);
         ASSERT_TRUE(waitFor([&] { return Panel->Maximized() == c.Wide && Panel->width() == c.Width; }))
             << c.Name;
-        EXPECT_EQ(Panel->rbLoggedIn->text(), c.Wide ? QStringLiteral("Only logged in") : QString()) << c.Name;
+        EXPECT_EQ(Panel->rbLoggedIn->text(), QStringLiteral("Only logged in")) << c.Name;
         EXPECT_EQ(Panel->rbLoggedIn->toolTip(), c.Wide ? QString() : QStringLiteral("Only logged in"))
             << c.Name;
-        EXPECT_EQ(Panel->chAndQable->text(),
-                  c.Wide ? QStringLiteral("Placement in personal queue") : QString());
+        EXPECT_EQ(Panel->chAndQable->text(), QStringLiteral("Placement in personal queue")) << c.Name;
         EXPECT_EQ(Panel->chAndInq->toolTip(),
                   c.Wide ? QStringLiteral("Restrict search to agents working with enquiry.")
                          : QStringLiteral("Working with enquiry"))
@@ -275,20 +280,38 @@ TEST_F(FinderAgentFilter, TheWideAndNarrowFormsPlaceTheFramesAndCaptions)
         EXPECT_EQ(Panel->cbSub2->y(), c.Top + 16) << c.Name;
         EXPECT_EQ(Panel->shpG2_r->x(), Panel->shpS2_r->geometry().right() + 1 + 17) << c.Name;
         EXPECT_EQ(Panel->cbSkill2->width(), Panel->shpG2_r->width() - 14) << c.Name;
-        EXPECT_EQ(Panel->shpG2_r->geometry().right() + 1, Panel->dgbQxFilter->width() - (c.Wide ? 253 : 80))
-            << c.Name;
         if (c.Wide) {
+            // At least 253 pixels kept right of the skill frame, more where the captions need it.
+            EXPECT_LE(Panel->shpG2_r->geometry().right() + 1, Panel->dgbQxFilter->width() - 253);
             EXPECT_EQ(Panel->shpQ2_r->x(), Panel->shpG2_r->x()) << "below the skill frame";
             EXPECT_EQ(Panel->shpQ2_r->width(), Panel->shpG2_r->width());
         } else {
             EXPECT_EQ(Panel->shpQ2_r->x(), Panel->shpS2_r->x() + 10);
             EXPECT_EQ(Panel->cbQueue2->width(), 80);
         }
-        // The login column 10 pixels right of the skill frame: the radio buttons 8, the boxes 22.
-        const int x0 = Panel->shpG2_r->geometry().right() + 1 + 10;
+        // The login column 10 pixels right of the skill frame, or below the queue frame at the
+        // box's left (the skill frame then reaching to 8 pixels from the box's edge): the radio
+        // buttons 8, the boxes 22 pixels in.
+        const int x0 = c.Below ? 8 : Panel->shpG2_r->geometry().right() + 1 + 10;
         EXPECT_EQ(Panel->rbAll->x(), x0 + 8) << c.Name;
         EXPECT_EQ(Panel->chAndInq->x(), x0 + 22) << c.Name;
-        EXPECT_GT(Panel->lblFilterHint->y(), Panel->shpQ2_r->geometry().bottom()) << c.Name;
+        if (c.Below) {
+            EXPECT_GT(Panel->rbAll->y(), Panel->shpQ2_r->geometry().bottom()) << c.Name;
+            EXPECT_EQ(Panel->shpG2_r->geometry().right() + 1, Panel->dgbQxFilter->width() - 8) << c.Name;
+        } else {
+            EXPECT_EQ(Panel->rbAll->y(), Panel->shpS2_r->y()) << c.Name;
+        }
+        for (QAbstractButton* b : {static_cast<QAbstractButton*>(Panel->rbAll),
+                                   static_cast<QAbstractButton*>(Panel->rbLoggedIn),
+                                   static_cast<QAbstractButton*>(Panel->rbOnlyReady),
+                                   static_cast<QAbstractButton*>(Panel->chAndInq),
+                                   static_cast<QAbstractButton*>(Panel->chAndQable)}) {
+            EXPECT_GE(b->width(), b->sizeHint().width()) << c.Name << " " << b->text().toStdString();
+            EXPECT_LE(b->geometry().right(), Panel->dgbQxFilter->width()) << c.Name << " " << b->text().toStdString();
+        }
+        EXPECT_GT(Panel->lblFilterHint->y(),
+                  std::max(Panel->shpQ2_r->geometry().bottom(), Panel->chAndQable->geometry().bottom()))
+            << c.Name;
     }
 }
 

@@ -294,6 +294,42 @@ TEST_F(MainFormChatSpelling, AnAnswerAfterTheDialogClosedIsIgnored)
     Speller()->btnCancel->click();
 }
 
+// While another contact is offered the input shows the cue: a check from the menu finds nothing of
+// the agent's to check (the cue's words never reach the server, with or without a selection in it);
+// once writing is allowed again the typed text is checked.
+TEST_F(MainFormChatSpelling, TheCueIsNeverChecked)
+{
+    TChatFrm* panel = Ready();
+    ASSERT_TRUE(panel);
+    Model.SetExtraFunctions({QStringLiteral("acceptContact")});
+    Model.SendState();
+    ASSERT_TRUE(waitFor([panel] { return panel->reInput->isReadOnly(); }));
+    ASSERT_EQ(panel->reInput->toPlainText(), TChatFrm::CueText());
+    for (bool selected : {false, true}) {
+        if (selected) {
+            QTextCursor c = panel->reInput->textCursor();
+            c.setPosition(8);
+            c.setPosition(20, QTextCursor::KeepAnchor);
+            panel->reInput->setTextCursor(c);
+        }
+        panel->miSpell->trigger();
+        ASSERT_TRUE(waitFor([] { return Speller()->pnlDone->isVisible(); })) << selected;
+        EXPECT_TRUE(Batches().empty()) << Batches().front().join(QLatin1Char(' ')).toStdString();
+        Speller()->btnCancel->click();
+    }
+    EXPECT_EQ(panel->reInput->toPlainText(), TChatFrm::CueText());
+
+    Model.SetExtraFunctions({});
+    Model.SendState();
+    ASSERT_TRUE(waitFor([panel] { return !panel->reInput->isReadOnly(); }));
+    SetInput(panel, QStringLiteral("Wrold"));
+    panel->miSpell->trigger();
+    ASSERT_TRUE(Showing("Wrold"));
+    ASSERT_EQ(Batches().size(), 1u);
+    EXPECT_EQ(Batches()[0], QStringList{QStringLiteral("Wrold")});
+    Speller()->btnCancel->click();
+}
+
 TEST_F(MainFormChat, AChatOfferedAcceptedWrittenBothWaysDroppedAndTerminated)
 {
     StartWithChat();
