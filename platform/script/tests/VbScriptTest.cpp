@@ -539,7 +539,7 @@ TEST_F(VbScriptTest, ARunThatAllocatesWithoutEndIsStopped)
         else
             sc.AddCode("function Grow() { var a = []; var n = 0; while (true) { n++; a.push(new Array(100000).join('x') + n); } }\n"
                        "var kept = 1;\n");
-        const long before = ResidentMb();
+        [[maybe_unused]] const long before = ResidentMb();
         const TScriptError e = ErrorOf([&] { sc.Run("Grow"); });
         EXPECT_EQ(e.Number, 7);
         EXPECT_EQ(e.Description, "Out of memory");
