@@ -28,6 +28,17 @@
 
 namespace {
 
+// The header of a merged column: the distinct names of what it shows for each kind of contact.
+QString TypedColumnCaption(const TTypedContactDataColumn& Column)
+{
+    QStringList names;
+    for (int t = 0; t < CSourceTypeCount; ++t)
+        if (const TContactDataColumnKey* key = Column.GetKey(TCSourceType(t)); key && !names.contains(key->GuiName()))
+            names << key->GuiName();
+    names.removeAll(QString());
+    return names.join(QStringLiteral(" / "));
+}
+
 TQxAgent* Agent()
 {
     if (IWaitingListsHost* host = WaitingListsHost())
@@ -220,8 +231,13 @@ TWaitingListBaseFrm::TWaitingListBaseFrm(TPanelManager* Owner)
     // columns by what they show, and the domain column's cells by the domain's name (the cell's
     // own text is a picture's number).
     sgContacts->Grid->OnGetAccName = [this](QObject*, int ACol, int, QString& Name) {
-        if (!Name.isEmpty() || dynamic_cast<TTypedContactDataColumn*>(sgContacts->ColObject(ACol)))
+        if (!Name.isEmpty())
             return;
+        // The merged list's picture column shows each contact's domain.
+        if (dynamic_cast<TTypedContactDataColumn*>(sgContacts->ColObject(ACol))) {
+            Name = QStringLiteral("Domain");
+            return;
+        }
         const TContactDataColumnKey* key = GetColumnKey(ACol, nullptr);
         if (!key)
             Name = QStringLiteral("Domain");
@@ -232,9 +248,12 @@ TWaitingListBaseFrm::TWaitingListBaseFrm(TPanelManager* Owner)
         else if (key->KeyType() == skWorkItemPreview)
             Name = QStringLiteral("Work item");
     };
-    sgContacts->Grid->OnGetAccValue = [this](QObject*, int ACol, int ARow, QString& Value) {
-        if (ARow < sgContacts->Grid->FixedRows())
+    sgContacts->Grid->OnGetAccValue = [this](QObject* Sender, int ACol, int ARow, QString& Value) {
+        // A header reads as its name (a cell is read by its value).
+        if (ARow < sgContacts->Grid->FixedRows()) {
+            sgContacts->Grid->OnGetAccName(Sender, ACol, ARow, Value);
             return;
+        }
         auto* c = dynamic_cast<TWaitingListContact*>(sgContacts->QxObjects(ARow));
         if (!c)
             return;
@@ -407,6 +426,8 @@ void TWaitingListBaseFrm::SetUpColumns()
             }
         } else {
             col->SetDBName(QString::number(col->Index()));
+            // A column of several kinds of contact is headed by what its keys show for each.
+            sgContacts->SetCaptions(c, TypedColumnCaption(*FTypedColumns->Item(c)));
         }
         if (sortCol < 0 && !state.Key.isEmpty() && col->DBName() == state.Key)
             sortCol = c;
