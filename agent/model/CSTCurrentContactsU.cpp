@@ -85,6 +85,17 @@ QString TCSTCurrentKeysList::GetCurrentKeyGuiDesc(const QString& ContactSourceTy
     return TypeList(ContactSourceType)->Values(key);
 }
 
+QStringList TCSTCurrentKeysList::GetCurrentKeyGuiDescs(int Pos) const
+{
+    QStringList names;
+    for (int i = 0; i < FCSTCurrentKeys->Count(); ++i) {
+        const QString name = GetCurrentKeyGuiDesc(FCSTCurrentKeys->Strings(i), Pos);
+        if (!name.isEmpty() && !names.contains(name))
+            names << name;
+    }
+    return names;
+}
+
 void TCSTCurrentKeysList::SetCurrentKey(const QString& ContactSourceType, int Pos, const QString& Key,
                                         const QString& GuiDescription)
 {

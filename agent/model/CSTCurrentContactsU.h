@@ -24,6 +24,8 @@ public:
     // The key of the column at index Pos (from 0) for the type; empty when none.
     QString GetCurrentKey(const QString& ContactSourceType, int Pos) const;
     QString GetCurrentKeyGuiDesc(const QString& ContactSourceType, int Pos) const;
+    // The distinct descriptions of the column at index Pos over every type, in the types' order.
+    QStringList GetCurrentKeyGuiDescs(int Pos) const;
     // Sets the key and description of the column at index Pos (from 0) for the type, as a row
     // of the database would.
     void SetCurrentKey(const QString& ContactSourceType, int Pos, const QString& Key, const QString& GuiDescription);

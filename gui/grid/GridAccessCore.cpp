@@ -369,3 +369,19 @@ HRESULT TGridAccCore::StringGrid_get_accValue(const TAccVariant& varChild, QStri
         Hd.OnGetAccValue(Hd.Sender, ACol, ARow, Value);
     return S_OK;
 }
+
+QString TGridAccCore::CellText(int ACol, int ARow, const TGetAccValueEvent& Header) const
+{
+    if (!E.HasWindow || ACol < 0 || ACol >= G.ColCount() || ARow < 0 || ARow >= G.RowCount())
+        return QString();
+    QString Text = G.Cells(ACol, ARow);
+    if (ARow < G.FixedRows()) {
+        if (Hd.OnGetAccName)
+            Hd.OnGetAccName(Hd.Sender, ACol, ARow, Text);
+        if (Text.isEmpty() && Header)
+            Header(Hd.Sender, ACol, ARow, Text);
+    } else if (Hd.OnGetAccValue) {
+        Hd.OnGetAccValue(Hd.Sender, ACol, ARow, Text);
+    }
+    return Text;
+}

@@ -130,6 +130,11 @@ public:
     ixoacc::HRESULT StringGrid_get_accName(const TAccVariant& varChild, QString& Name) const;
     ixoacc::HRESULT StringGrid_get_accValue(const TAccVariant& varChild, QString& Value) const;
 
+    // One cell's text as a screen reader reads it where children are rows (row mode): the cell's
+    // text with the owner's value; in the header row its name, and where that is empty the
+    // column header the owner gives (Header).
+    QString CellText(int ACol, int ARow, const TGetAccValueEvent& Header) const;
+
     // A child variant the members accept: a 32-bit integer naming the grid or one of its
     // children, with the window present. Ids that name no element are refused here, before they
     // can reach the cell storage or the owner's events.

@@ -4,6 +4,8 @@
 
 #include <QWindow>
 
+#include <algorithm>
+
 using namespace ixoacc;
 
 QAccessible::State GridAccStateToQt(int S)
@@ -48,10 +50,25 @@ void TGridAccessible::Asked() const
 
 void TGridAccessible::ClearChildren()
 {
-    const auto Ids = FChildren.values();
+    auto Ids = FChildren.values();
+    Ids += FCells.values();
     FChildren.clear();
+    FCells.clear();
     for (QAccessible::Id Id : Ids)
         QAccessible::deleteAccessibleInterface(Id);
+}
+
+QAccessibleInterface* TGridAccessible::ColumnCell(int Row, int Column) const
+{
+    TCustomGrid* G = Grid();
+    if (!G || Row < 0 || Row >= G->RowCount() || Column < 0 || Column >= G->ColCount())
+        return nullptr;
+    auto It = FCells.constFind({Row, Column});
+    if (It != FCells.constEnd())
+        return QAccessible::accessibleInterface(*It);
+    auto* Cell = new TGridCellAccessible(G, G->CellToChildId(Column, Row), Column);
+    FCells.insert({Row, Column}, QAccessible::registerAccessibleInterface(Cell));
+    return Cell;
 }
 
 QAccessibleInterface* TGridAccessible::ChildById(int ChildId) const
@@ -146,7 +163,7 @@ int TGridAccessible::indexOfChild(const QAccessibleInterface* Child) const
         return -1;
     if (Child->role() != QAccessible::Table) {
         if (auto* Cell = dynamic_cast<const TGridCellAccessible*>(Child))
-            if (Cell->table() == this)
+            if (Cell->table() == this && Cell->IsChild())
                 return Cell->ChildId() - 1;
     }
     return -1;
@@ -177,7 +194,7 @@ QAccessibleInterface* TGridAccessible::cellAt(int Row, int Column) const
     if (!G || Row < 0 || Row >= G->RowCount())
         return nullptr;
     if (GridRowMode(G->Core()))
-        return Column == 0 ? ChildById(G->CellToChildId(0, Row)) : nullptr;
+        return ColumnCell(Row, Column);
     if (Column < 0 || Column >= G->ColCount())
         return nullptr;
     return ChildById(G->CellToChildId(Column, Row));
@@ -199,6 +216,8 @@ QList<QAccessibleInterface*> TGridAccessible::selectedCells() const
 QString TGridAccessible::columnDescription(int Column) const
 {
     TCustomGrid* G = Grid();
+    if (G && GridRowMode(G->Core()) && G->FixedRows() > 0)
+        return G->AccCellText(Column, 0);
     if (G && G->FixedRows() == 0 && G->OnGetAccColumnHeader && !GridRowMode(G->Core())) {
         QString Header;
         G->OnGetAccColumnHeader(G, Column, -1, Header);
@@ -233,9 +252,7 @@ int TGridAccessible::columnCount() const
 {
     Asked();
     TCustomGrid* G = Grid();
-    if (!G)
-        return 0;
-    return GridRowMode(G->Core()) ? 1 : G->ColCount();
+    return G ? G->ColCount() : 0;
 }
 
 int TGridAccessible::rowCount() const
@@ -246,14 +263,15 @@ int TGridAccessible::rowCount() const
 
 // ---- a child ------------------------------------------------------------------------------
 
-TGridCellAccessible::TGridCellAccessible(TCustomGrid* Grid, int ChildId)
-    : FGrid(Grid), FChildId(ChildId)
+TGridCellAccessible::TGridCellAccessible(TCustomGrid* Grid, int ChildId, int Column)
+    : FGrid(Grid), FChildId(ChildId), FColumn(Column)
 {
 }
 
 bool TGridCellAccessible::isValid() const
 {
-    return FGrid && FChildId >= 1 && FChildId <= GridChildCount(FGrid->Core());
+    return FGrid && FChildId >= 1 && FChildId <= GridChildCount(FGrid->Core())
+           && (FColumn < 0 || FColumn < FGrid->ColCount());
 }
 
 QWindow* TGridCellAccessible::window() const
@@ -277,6 +295,8 @@ QString TGridCellAccessible::text(QAccessible::Text T) const
         return QString();
     QString S;
     const TAccVariant Me = TAccVariant::I4(FChildId);
+    if (FColumn >= 0 && (T == QAccessible::Name || T == QAccessible::Value))
+        return FGrid->AccCellText(FColumn, rowIndex());
     switch (T) {
     case QAccessible::Name:
         // Screen readers here read a cell by its name and never ask for a plain value, so the
@@ -302,11 +322,21 @@ QRect TGridCellAccessible::rect() const
     int L = 0, T = 0, W = 0, H = 0;
     if (!isValid() || FGrid->accLocation(L, T, W, H, TAccVariant::I4(FChildId)) != ixoacc::S_OK)
         return QRect();
+    if (FColumn >= 0) {
+        // The row's rectangle cut to the column's.
+        const QRect C = FGrid->CellRect(FColumn, rowIndex());
+        if (C.isEmpty())
+            return QRect(L, T, 0, 0);
+        const QPoint Origin = FGrid->viewport()->mapToGlobal(QPoint(0, 0));
+        return QRect(Origin.x() + C.left(), T, C.width(), H);
+    }
     return QRect(L, T, W, H);
 }
 
 QAccessible::Role TGridCellAccessible::role() const
 {
+    if (FColumn >= 0)
+        return isValid() && rowIndex() < FGrid->FixedRows() ? QAccessible::ColumnHeader : QAccessible::Cell;
     TAccVariant R;
     if (!isValid() || FGrid->get_accRole(TAccVariant::I4(FChildId), R) != ixoacc::S_OK
         || R.vt != VT_I4)
@@ -322,11 +352,12 @@ QAccessible::State TGridCellAccessible::state() const
         return QAccessible::State();
     QAccessible::State S = GridAccStateToQt(V.lVal);
     // The classic answer marks every child of a focused grid focused and selected; here only
-    // the current cell is focused and only the selected cells are selected.
+    // the current cell is focused and only the selected cells are selected. A row-mode grid's
+    // focus is on its row.
     int C = 0, R = 0;
     FGrid->ChildIdToCell(FChildId, C, R);
     const bool Current = R == FGrid->Row() && (GridRowMode(FGrid->Core()) || C == FGrid->Col());
-    S.focused = S.focused && Current;
+    S.focused = S.focused && Current && FColumn < 0;
     S.selected = isSelected();
     return S;
 }
@@ -352,7 +383,7 @@ int TGridCellAccessible::columnIndex() const
     if (!isValid())
         return -1;
     if (GridRowMode(FGrid->Core()))
-        return 0;
+        return std::max(FColumn, 0);
     int C = 0, R = 0;
     FGrid->ChildIdToCell(FChildId, C, R);
     return C;
@@ -364,15 +395,15 @@ bool TGridCellAccessible::isSelected() const
         return false;
     const TGridRect S = FGrid->Selection();
     const int R = rowIndex();
-    const int C = GridRowMode(FGrid->Core()) ? S.Left : columnIndex();
+    const int C = GridRowMode(FGrid->Core()) && FColumn < 0 ? S.Left : columnIndex();
     return R >= S.Top && R <= S.Bottom && C >= S.Left && C <= S.Right;
 }
 
 QList<QAccessibleInterface*> TGridCellAccessible::columnHeaderCells() const
 {
     // A header cell is its own column header: the bridge looks a column's header up through
-    // the table's first cell of that column.
-    if (!isValid() || FGrid->FixedRows() == 0 || GridRowMode(FGrid->Core()))
+    // the table's first cell of that column. A row of a row-mode grid has no column of its own.
+    if (!isValid() || FGrid->FixedRows() == 0 || (GridRowMode(FGrid->Core()) && FColumn < 0))
         return {};
     auto* T = dynamic_cast<TGridAccessible*>(table());
     if (QAccessibleInterface* H = T ? T->cellAt(0, columnIndex()) : nullptr)
@@ -383,7 +414,7 @@ QList<QAccessibleInterface*> TGridCellAccessible::columnHeaderCells() const
 QList<QAccessibleInterface*> TGridCellAccessible::rowHeaderCells() const
 {
     if (!isValid() || FGrid->FixedCols() == 0 || columnIndex() < FGrid->FixedCols()
-        || GridRowMode(FGrid->Core()))
+        || (GridRowMode(FGrid->Core()) && FColumn < 0))
         return {};
     auto* T = dynamic_cast<TGridAccessible*>(table());
     if (QAccessibleInterface* H = T ? T->cellAt(rowIndex(), 0) : nullptr)

@@ -1,7 +1,9 @@
 #pragma once
 // Qt's accessibility interfaces for the grids: the grid as a table, each child (a cell, or a row
 // in row mode) as a table cell. Every answer comes from the grid's accessibility members, so an
-// owner's adjustments reach screen readers unchanged.
+// owner's adjustments reach screen readers unchanged. In row mode the table itself still has its
+// columns: its cells (not children: the rows are) read the cells' texts, the header row's cells
+// are the columns' headers.
 
 #include <QAccessibleWidget>
 #include <QHash>
@@ -21,6 +23,8 @@ public:
     // The interface of child id ChildId (1 ...), created on first use; nullptr for ids that name
     // no child.
     QAccessibleInterface* ChildById(int ChildId) const;
+    // The table's cell of a row-mode grid (not a child), created on first use.
+    QAccessibleInterface* ColumnCell(int Row, int Column) const;
     // Forgets the child interfaces; after a change of the counts their ids mean other elements.
     void ClearChildren();
     // A client uses the interface: from now on the grid raises its events.
@@ -62,13 +66,16 @@ public:
 
 private:
     mutable QHash<int, QAccessible::Id> FChildren;
+    mutable QHash<QPair<int, int>, QAccessible::Id> FCells; // (row, column) of a row-mode grid
 };
 
 class TGridCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
 public:
-    TGridCellAccessible(TCustomGrid* Grid, int ChildId);
+    // A child; or, with Column, the cell of that column in the row ChildId of a row-mode grid.
+    TGridCellAccessible(TCustomGrid* Grid, int ChildId, int Column = -1);
 
     int ChildId() const { return FChildId; }
+    bool IsChild() const { return FColumn < 0; }
 
     // QAccessibleInterface
     bool isValid() const override;
@@ -99,4 +106,5 @@ public:
 private:
     QPointer<TCustomGrid> FGrid;
     int FChildId;
+    int FColumn;
 };

@@ -341,6 +341,11 @@ void TCustomGrid::NotifyWinEvent(int Event, int ChildId)
         break;
     }
     default: {
+        // A screen reader takes a focus event as where the keys go: a grid without the keyboard
+        // focus (a list refreshed behind a dialog) moves its cursor silently; the focus that
+        // comes to it later reads the current cell.
+        if (Event == EVENT_OBJECT_FOCUS && !hasFocus())
+            break;
         QAccessibleEvent E(FAccessibleItem, QAccessible::Event(Event));
         E.setChild(Child);
         QAccessible::updateAccessibility(&E);
@@ -402,6 +407,7 @@ void TCustomGrid::AnnounceReorder(int Child)
 #define IXO_ACC_CORE TGridAccCore(FCore, AccEnv(), AccHandlers())
 
 HRESULT TCustomGrid::get_accName(const TAccVariant& v, QString& Name) { return IXO_ACC_CORE.get_accName(v, Name); }
+QString TCustomGrid::AccCellText(int ACol, int ARow) { return IXO_ACC_CORE.CellText(ACol, ARow, OnGetAccColumnHeader); }
 HRESULT TCustomGrid::get_accValue(const TAccVariant& v, QString& Value) { return IXO_ACC_CORE.get_accValue(v, Value); }
 HRESULT TCustomGrid::get_accDescription(const TAccVariant& v, QString& D) { return IXO_ACC_CORE.get_accDescription(v, D); }
 HRESULT TCustomGrid::get_accRole(const TAccVariant& v, TAccVariant& R) { return IXO_ACC_CORE.get_accRole(v, R); }

@@ -164,6 +164,8 @@ public:
     TGetAccValueEvent OnGetAccDescr;
     // A column's header as a screen reader reads it, for a grid without a header row (ARow -1).
     TGetAccValueEvent OnGetAccColumnHeader;
+    // One cell's text for a screen reader where the children are rows (TGridAccCore::CellText).
+    QString AccCellText(int ACol, int ARow);
     // Raises an accessibility event for a child (0: the grid) when a client listens, the window
     // exists and no string view is being updated.
     void NotifyWinEvent(int Event, int ChildId);

@@ -76,6 +76,13 @@ void TQxGridFrame::CreateCommands()
     btnEdit->setToolTip(Tr("Edit") + QStringLiteral("  [F2]"));
     btnDel->setToolTip(Tr("Delete") + QStringLiteral("  [Del]"));
     btnExport->setToolTip(Tr("Export"));
+    // A picture button reads as its command.
+    btnAdd->setAccessibleName(Tr("Add"));
+    btnDup->setAccessibleName(Tr("Duplicate"));
+    btnEdit->setAccessibleName(Tr("Edit"));
+    btnDel->setAccessibleName(Tr("Delete"));
+    btnImport->setAccessibleName(Tr("Import"));
+    btnExport->setAccessibleName(Tr("Export"));
     btnImport->hide();
     // The shortcuts work while the grid has the focus, whether or not the menu ever opened:
     // each computes its state first, as the menu's opening does.
@@ -193,6 +200,7 @@ void TQxGridFrame::UpdateButtons()
         FBtnAddAction = (FEmptyEnding && Row == Grid->RowCount() - Grid->FixedRows()) ? aaAdd : aaInsert;
         OnAdd(this, Row, true, FBtnAddAction);
         btnAdd->setToolTip((FBtnAddAction == aaInsert ? Tr("Insert") : Tr("Add")) + QStringLiteral("  [Ins]"));
+        btnAdd->setAccessibleName(FBtnAddAction == aaInsert ? Tr("Insert") : Tr("Add"));
     }
     btnAdd->setEnabled(FBtnAddAction != aaNone);
     TQxObject* O = QxObjects(Row);

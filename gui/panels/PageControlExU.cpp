@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -33,6 +34,8 @@ void TTabSheet::SetCaption(const QString& Value)
     if (FCaption == Value)
         return;
     FCaption = Value;
+    // A panel without a control to take the focus leaves it on its sheet: read as its caption.
+    setAccessibleName(Value);
     if (FPageControl)
         FPageControl->PageChanged(this);
 }
@@ -109,6 +112,7 @@ void TPageControlEx::SetActivePageIndex(int Index)
     FActive = Index;
     if (Index >= 0)
         FStack->setCurrentWidget(FPages[Index]);
+    UpdateAccessibleName();
     update();
 }
 
@@ -164,6 +168,7 @@ void TPageControlEx::RemovePage(TTabSheet* Sheet)
         FActive = std::min<int>(I, FPages.size() - 1);
     if (FActive >= 0)
         FStack->setCurrentWidget(FPages[FActive]);
+    UpdateAccessibleName();
     update();
 }
 
@@ -370,4 +375,32 @@ void TPageControlEx::UpdateRowHeight()
 void TPageControlEx::PageChanged(TTabSheet* Sheet)
 {
     InvalidateTab(FPages.indexOf(Sheet));
+    UpdateAccessibleName();
+}
+
+void TPageControlEx::UpdateAccessibleName()
+{
+    // A focus stop: a screen reader reads it by the caption of the page it shows.
+    const QString Name = ActivePage() ? ActivePage()->Caption() : QString();
+    if (accessibleName() != Name)
+        setAccessibleName(Name);
+}
+
+void TPageControlEx::keyPressEvent(QKeyEvent* Event)
+{
+    // With the focus on the tab row, the arrow keys bring the other pages, as a tab row does.
+    int Step = 0;
+    switch (Event->key()) {
+    case Qt::Key_Left: Step = -1; break;
+    case Qt::Key_Right: Step = 1; break;
+    default: QWidget::keyPressEvent(Event); return;
+    }
+    for (int K = 1; K < FPages.size(); ++K) {
+        const int I = ((FActive + Step * K) % int(FPages.size()) + int(FPages.size())) % int(FPages.size());
+        if (FPages[I]->TabVisible()) {
+            ChangePage(I);
+            break;
+        }
+    }
+    Event->accept();
 }

@@ -2,8 +2,10 @@
 // A page control whose tab row the owner draws: tab sheets on a stacked widget below a row of tab
 // shapes drawn with the style. Every tab has a caption, an image index, a Tag and a visible flag;
 // a change of the active tab asks OnChanging (which may refuse) and then reports OnChange, for
-// clicks and ChangePage alike. All tabs have one width. Mouse hooks run after the tab change a
-// press caused; hints come from Hint through tool-tip events; the popup menu is replaceable.
+// clicks, Left and Right on the focused control and ChangePage alike. All tabs have one width.
+// Mouse hooks run after the tab change a press caused; hints come from Hint through tool-tip
+// events; the popup menu is replaceable. A screen reader reads the control by the caption of the
+// page it shows.
 
 #include <QList>
 #include <QPixmap>
@@ -115,6 +117,7 @@ protected:
     bool event(QEvent* Event) override;
     void paintEvent(QPaintEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseMoveEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
@@ -126,6 +129,7 @@ private:
     friend class TTabSheet;
     void UpdateRowHeight();
     void PageChanged(TTabSheet* Sheet);
+    void UpdateAccessibleName();
     void Relayout();
 
     QList<TTabSheet*> FPages;

@@ -512,8 +512,6 @@ void TPanelManager::MoveTab(TPageControlEx* Source, TPageControlEx* Target)
     ClearButtons();
     Target->AddPage(Sheet);
     Target->setFocusPolicy(Qt::TabFocus);
-    if (Panel)
-        Target->setAccessibleName(Panel->Name());
     Target->SetActivePageIndex(Target->PageCount() - 1);
     std::vector<int> Tags;
     for (int T = 0; T < Target->PageCount(); ++T)

@@ -390,8 +390,6 @@ void TPanelManager::AddPanelToMgr(TBasePanel* Panel, int CurrentPosition, TPosPr
 
     FResizeInstalled[C] = false;
     Column->setFocusPolicy(Qt::TabFocus);
-    // A focus stop: a screen reader names it by the panel it shows.
-    Column->setAccessibleName(Panel->Name());
     auto* Sheet = new TTabSheet;
     Sheet->SetCaption(Panel->Name());
     Sheet->SetImageIndex(HighestSignal(Panel->Signals()));

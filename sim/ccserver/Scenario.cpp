@@ -12,7 +12,9 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace ccsim {
 
@@ -303,9 +305,25 @@ bool LoadScenario(TCcServer& Server, const QString& Text, quint16& Port, QString
             else
                 err = QStringLiteral("reply takes an identifier and a message text");
         } else if (key == QLatin1StringView("on")) {
-            const QString id = TakeWord(line);
+            // "on dropCall#2 ...": the action runs at the second "dropCall" only.
+            QString id = TakeWord(line);
+            int nth = 0;
+            if (const qsizetype hash = id.indexOf(QLatin1Char('#')); hash >= 0) {
+                nth = id.mid(hash + 1).toInt(&ok);
+                id.truncate(hash);
+                if (!ok || nth < 1) {
+                    err = QStringLiteral("on IDENTIFIER#N takes a count from 1");
+                    ok = false;
+                    id.clear();
+                }
+            }
             TCcAction action;
             ok = !id.isEmpty() && ParseAction(Server, line, action, err);
+            if (ok && nth > 0)
+                action = [seen = std::make_shared<std::atomic<int>>(0), nth, once = std::move(action)](TCcSession& S) {
+                    if (++*seen == nth)
+                        once(S);
+                };
             if (ok)
                 Server.On(id, std::move(action));
         } else if (key == QLatin1StringView("after")) {

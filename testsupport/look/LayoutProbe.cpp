@@ -680,13 +680,22 @@ private:
         const QScrollBar* sideways = area ? area->horizontalScrollBar() : nullptr;
         const bool scrolls = sideways && sideways->isVisible() && sideways->maximum() > sideways->value();
         const int edge = area ? area->viewport()->mapToGlobal(QPoint(area->viewport()->width(), 0)).x() : 0;
+        // A picture column's header is named for a screen reader only: no text is drawn in its cell.
+        TTextRecorder device(Grid);
+        Grid->render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
+        const auto drawnIn = [&device, Grid](const QRect& Cell) {
+            const QRect local(Grid->mapFromGlobal(Cell.topLeft()), Cell.size());
+            return std::any_of(device.Engine.Texts.begin(), device.Engine.Texts.end(), [&local](const TDrawnText& d) {
+                return !d.Text.trimmed().isEmpty() && local.contains(d.Box.center().toPoint());
+            });
+        };
         for (int c = 0; c < t->columnCount(); ++c) {
             QAccessibleInterface* h = t->cellAt(0, c);
             if (!h || h->role() != QAccessible::ColumnHeader)
                 continue;
             const QRect r = h->rect();
             const QString text = h->text(QAccessible::Name);
-            if (text.isEmpty() || r.width() <= 0 || !seen.intersects(r))
+            if (text.isEmpty() || r.width() <= 0 || !seen.intersects(r) || !drawnIn(r))
                 continue;
             if (scrolls && r.right() + 1 >= edge)
                 continue;  // clipped at the edge the grid scrolls past

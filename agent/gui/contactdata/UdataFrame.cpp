@@ -70,6 +70,8 @@ TUdataFrm::TUdataFrm(TPanelManager* Owner)
     FContentLayout->setSpacing(0);
     FContentLayout->addStretch(1);
     ScrollBox1->setWidget(FContent);
+    // The editors take the focus and the box scrolls to them: the box is no stop of its own.
+    ScrollBox1->setFocusPolicy(Qt::NoFocus);
     main->addWidget(ScrollBox1, 1);
     pnlButtons->setFixedHeight(42);
     auto* buttons = new QHBoxLayout(pnlButtons);

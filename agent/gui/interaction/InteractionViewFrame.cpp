@@ -158,6 +158,10 @@ TInteractionViewFrm::TInteractionViewFrm(TPanelManager* Owner)
         cbSearchOptions[size_t(n)]->setEditable(true);
         const int top = RowTop + n * RowHeight;
         cbKey[size_t(n)]->setGeometry(8, top, KeyComboWidth, 22);
+        // A row reads by its number; its value by the key chosen (NameSearchValue).
+        cbKey[size_t(n)]->setAccessibleName(QStringLiteral("Search criterion %1").arg(n + 1));
+        cbSearchOption[size_t(n)]->setAccessibleName(QStringLiteral("Match"));
+        NameSearchValue(n);
         for (QWidget* w :
              std::initializer_list<QWidget*>{edtSearchValue[size_t(n)], cbSearchOption[size_t(n)],
                                              dtp[size_t(n)], cbSearchOptions[size_t(n)]})
@@ -330,6 +334,12 @@ void TInteractionViewFrm::OnCreate()
         cggResult->SetCaptions(c, captions[c]);
         grid->SetColWidths(c, widths[c]);
     }
+    // What a screen reader reads: the list by what it holds, the lock column by what it shows.
+    grid->setAccessibleName(QStringLiteral("Interactions"));
+    grid->OnGetAccColumnHeader = [](QObject*, int ACol, int, QString& Value) {
+        if (ACol == 0)
+            Value = QStringLiteral("Locked");
+    };
     cggResult->SetReadOnly(true);
     cggResult->OnInfoTip = [this](QObject*, int C, int R, QString& Tip) { InfoTip(C, R, Tip); };
     cggResult->OnSelChanged = [this](QObject*) {
@@ -451,6 +461,7 @@ void TInteractionViewFrm::SetOrgAreaToSearch(const QString& Value)
         cbSearchOptions[size_t(n)]->clear();
         cbKey[size_t(n)]->clear();
         cbKey[size_t(n)]->addItem(QString(), QString());
+        cbKey[size_t(n)]->setItemData(0, QStringLiteral("No criterion"), Qt::AccessibleTextRole);
         for (int i = 0; i < FSearchKeyList->Count(); ++i) {
             TQxObject* k = FSearchKeyList->Objects(i);
             AddKeyEntry(cbKey[size_t(n)], k->GuiName(), k->DBName());
@@ -492,6 +503,7 @@ void TInteractionViewFrm::ClearCriteria()
 {
     for (int n = 0; n < 3; ++n) {
         cbKey[size_t(n)]->setCurrentIndex(-1);
+        NameSearchValue(n);
         FSearchKey[size_t(n)].clear();
         FSearchValueType[size_t(n)] = ivcore::svtEdit;
         edtSearchValue[size_t(n)]->raise();
@@ -546,8 +558,18 @@ void TInteractionViewFrm::cbKeyChange(int Row)
             edtSearchValue[n]->clear();
         break;
     }
+    NameSearchValue(Row);
     ArrangeRows();
     SearchValueChange();
+}
+
+void TInteractionViewFrm::NameSearchValue(int Row)
+{
+    const size_t n = size_t(Row);
+    const QString key = cbKey[n]->currentIndex() > 0 ? cbKey[n]->currentText() : QString();
+    const QString name = key.isEmpty() ? QStringLiteral("Search value %1").arg(Row + 1) : key;
+    for (QWidget* w : std::initializer_list<QWidget*>{edtSearchValue[n], dtp[n], cbSearchOptions[n]})
+        w->setAccessibleName(name);
 }
 
 void TInteractionViewFrm::RefillListCombo(int Row)

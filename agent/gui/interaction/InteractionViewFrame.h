@@ -63,6 +63,8 @@ public:
 
     // Handlers of the form.
     void SearchValueChange();
+    // Names the row's value fields by the key chosen.
+    void NameSearchValue(int Row);
     void cbKeyChange(int Row);
     void rbPersonalClick();
     void rbOrgAreaClick();

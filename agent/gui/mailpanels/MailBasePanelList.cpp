@@ -142,6 +142,7 @@ void TMailBasePanel::CreateAttachmentList()
     sptAttachment->hide();
     lvAttachments = new TAttachmentListView(pnlTop);
     lvAttachments->setObjectName(QStringLiteral("lvAttachments"));
+    lvAttachments->setAccessibleName(QStringLiteral("Attachments"));
     lvAttachments->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvAttachments->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvAttachments->setMinimumWidth(0);

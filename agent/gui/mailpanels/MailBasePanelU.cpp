@@ -374,6 +374,7 @@ TMailBasePanel::TMailBasePanel(TPanelManager* Owner, const QString& ClassName)
         SetRowShown(pnlBCC, pnlBCC->isHidden());
         btnBCC->setArrowType(pnlBCC->isHidden() ? Qt::DownArrow : Qt::UpArrow);
     });
+    NameRowButtons();
 
     CreateAttachmentList();
     lvAttachments->viewport()->installEventFilter(this);
@@ -406,6 +407,7 @@ TMailBasePanel::TMailBasePanel(TPanelManager* Owner, const QString& ClassName)
     FBodyLayout->addWidget(LoadProgress);
     FEditor = new TExRichEdit(pnlBody);
     FEditor->setObjectName(QStringLiteral("FEditor"));
+    FEditor->setAccessibleName(QStringLiteral("Mail text"));
     FBodyLayout->addWidget(FEditor, 1);
     // The fonts a mail may use: the scalable families, "@" (vertical) names left out.
     for (const QString& f : QFontDatabase::families())
@@ -618,7 +620,15 @@ void TMailBasePanel::SetRowShown(QWidget* Row, bool Shown)
     // A Bcc row shows under a shown Cc row.
     if (Row == pnlBCC && Shown)
         pnlCC->show();
+    NameRowButtons();
     UpdateLayout();
+}
+
+void TMailBasePanel::NameRowButtons()
+{
+    // The arrows read as what they do.
+    btnCC->setAccessibleName(pnlCC->isHidden() ? QStringLiteral("Show Cc") : QStringLiteral("Hide Cc"));
+    btnBCC->setAccessibleName(pnlBCC->isHidden() ? QStringLiteral("Show Bcc") : QStringLiteral("Hide Bcc"));
 }
 
 QString TMailBasePanel::AttachmentPath(int Item) const

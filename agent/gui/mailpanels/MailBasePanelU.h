@@ -240,6 +240,8 @@ protected:
     // mail addresses; its searches are cancelled when it goes or its list closes.
     void UseAddressLookup(TAutoCompleteEdit* Edit);
     void AddressLookup(TAutoCompleteEdit* Edit, const QString& Text);
+    // Names the Cc and Bcc arrows by what a press does now.
+    void NameRowButtons();
     void SetRowShown(QWidget* Row, bool Shown);
 
     std::unique_ptr<TMailPanelCore> FCore;

@@ -104,6 +104,7 @@ TMailReadPanel::TMailReadPanel(TPanelManager* Owner) : TMailBasePanel(Owner, QSt
     btnDate->setObjectName(QStringLiteral("btnDate"));
     btnDate->setArrowType(Qt::DownArrow);
     btnDate->setToolTip(QStringLiteral("Show / hide date field"));
+    btnDate->setAccessibleName(btnDate->toolTip());
     btnDate->hide();
     FromRowLayout()->addWidget(btnDate);
     connect(btnDate, &QToolButton::clicked, this, [this] { ToggleDateDisplay(); });
@@ -230,6 +231,7 @@ TMailReadPanel::TMailReadPanel(TPanelManager* Owner) : TMailBasePanel(Owner, QSt
             [this] { Reply(btnReply->text() == QLatin1String("Reply all") ? rtNormalAll : rtNormal); });
     auto* menuButton = new QToolButton(pnlButtons);
     menuButton->setObjectName(QStringLiteral("btnReplyMenu"));
+    menuButton->setAccessibleName(QStringLiteral("Reply options"));
     menuButton->setArrowType(Qt::DownArrow);
     menuButton->setMenu(pumReply);
     menuButton->setPopupMode(QToolButton::InstantPopup);

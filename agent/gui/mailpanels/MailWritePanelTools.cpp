@@ -236,6 +236,7 @@ void TMailWritePanel::CreateTools()
     // The font list: the fonts a mail may use.
     cbFace = new QComboBox(tbTools);
     cbFace->setObjectName(QStringLiteral("cbFace"));
+    cbFace->setAccessibleName(QStringLiteral("Font"));
     cbFace->setMinimumWidth(75);
     const QStringList& families = Fonts();
     cbFace->addItems(families);
@@ -251,6 +252,7 @@ void TMailWritePanel::CreateTools()
     });
     sedSize = new QSpinBox(tbTools);
     sedSize->setObjectName(QStringLiteral("sedSize"));
+    sedSize->setAccessibleName(QStringLiteral("Font size"));
     sedSize->setRange(7, 99);
     sedSize->setValue(10);
     connect(sedSize, &QSpinBox::valueChanged, this, [this](int Value) {
@@ -261,6 +263,7 @@ void TMailWritePanel::CreateTools()
     });
     clbColour = new QComboBox(tbTools);
     clbColour->setObjectName(QStringLiteral("clbColour"));
+    clbColour->setAccessibleName(QStringLiteral("Font colour"));
     clbColour->addItem(Swatch({}), QStringLiteral("None"));
     static const std::pair<const char*, QRgb> Colours[] = {
         {"Black", 0x000000},  {"Maroon", 0x800000}, {"Green", 0x008000}, {"Olive", 0x808000},

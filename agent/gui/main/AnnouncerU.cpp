@@ -62,15 +62,17 @@ TAnnouncer::TAnnouncer(QWidget* Parent) : QWidget(Parent)
 
 void TAnnouncer::Announce(const QString& Text)
 {
-    FText = Text;
-    // Showing is what a screen reader speaks: hidden first, so every announcement shows anew.
+    // Showing is what a screen reader speaks, with the name it knows then: hidden first, so every
+    // announcement shows anew, and named before it shows (a name changed after would be read as
+    // the one before).
     hide();
-    raise();
-    show();
+    FText = Text;
     if (QAccessible::isActive()) {
         QAccessibleEvent e(this, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&e);
     }
+    raise();
+    show();
 }
 
 void ReadWindowAsFrame(const char* ClassName)

@@ -391,7 +391,10 @@ protected:
     void AddMuteMenuItem(QMenu* Menu);
     void NameByHint(QToolButton* Button);
     // What a screen reader says of a newly offered contact: its type and grid data.
+    // The announcement of the contact just offered; empty when none came since the last one.
     QString IncomingContactAnnouncement();
+    // What the announcement of C says: the way it goes, its type and what names it.
+    QString ContactAnnouncement(const TQxContact& C) const;
     void ShowStartNotice(const QString& Notice);
     void EndLogoutStatusWait();
     void LogoutStatusTimerTimer();

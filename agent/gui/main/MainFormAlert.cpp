@@ -13,6 +13,7 @@
 #include "agent/core/QxAgentU.h"
 #include "gui/grid/Grids.h"
 
+#include "QxCommon/MailClassesU.h"
 #include "QxCommon/OSAPIU.h"
 #include "QxCommon/gui/ForegroundWindowU.h"
 #include "QxCommon/gui/OSAPIGuiU.h"
@@ -110,33 +111,81 @@ void TMainFrm::RunActionHandler(const QString& Name)
         LogDebug(QStringLiteral("FormKeyDown"), QStringLiteral("No handler for ") + Name);
 }
 
+namespace {
+
+// A contact the agent is to make or that goes out: a call-back, a campaign or dialer call, an
+// outgoing or enquiry call out.
+bool GoesOut(const TQxContact& C)
+{
+    switch (C.CurrentContactsType()) {
+    case ctOutbound:
+    case ctCallback:
+    case ctCampaign:
+    case ctDialer:
+    case ctDialerCalling:
+    case ctConsultOutbound:
+    case ctAgentToAgentOut:
+    case ctConsultAgentOut: return true;
+    default: return C.GetUdataValue(QStringLiteral("direction")) == QLatin1String("outgoing");
+    }
+}
+
+// The sender as a screen reader says it: the name of "Name <address>", else the address.
+QString SenderName(const QString& From)
+{
+    const TMailAddressList list = ParseMailAddressList(From);
+    if (list.empty())
+        return From.trimmed();
+    return list.front().Name.isEmpty() ? list.front().Address : list.front().Name;
+}
+
+} // namespace
+
 QString TMainFrm::IncomingContactAnnouncement()
 {
-    // The contact offered is the newest one not announced yet (the list also holds the contacts
-    // being worked); the texts are the contact's own, as its row in the grid shows them.
+    // The contact offered is the newest of the list while it is active: the others are being
+    // worked, parked or wrapped up. Each is announced once, when it comes; an alert repeated by
+    // a later state (an offer still waiting while a chat goes to wrap-up) announces nothing.
     TCurrentContactList* list = FAgent ? FAgent->CurrentContactList() : nullptr;
-    TQxContact* c = nullptr;
     QSet<int> present;
-    for (int i = 0; list && i < list->Count(); ++i) {
-        TQxContact* each = list->Contact(i);
-        present.insert(each->ContactId());
-        if (!FAnnouncedContacts.contains(each->ContactId()))
-            c = each;
-    }
-    if (!c && list && list->Count() > 0)
-        c = list->Contact(list->Count() - 1);
+    for (int i = 0; list && i < list->Count(); ++i)
+        present.insert(list->Contact(i)->ContactId());
     FAnnouncedContacts.intersect(present);
-    QStringList parts{QStringLiteral("Incoming contact")};
-    if (c) {
-        FAnnouncedContacts.insert(c->ContactId());
-        parts << c->CurrentContactsTypeAsString();
-        const QString sourceType = c->ContactSourceType();
-        if (FCSTCurrentKeysList && c->CurrentContactsType() != ctUnknown)
-            for (int col = 3; sgCurrentContacts && col < sgCurrentContacts->ColCount(); ++col) {
-                const QString key = FCSTCurrentKeysList->GetCurrentKey(sourceType, col - 3);
-                if (!key.isEmpty())
-                    parts << c->GetUdataValueGUIName(key);
-            }
+    TQxContact* c = list && list->Count() > 0 ? list->Contact(list->Count() - 1) : nullptr;
+    if (!c || c->ContactStatus() != csActive || FAnnouncedContacts.contains(c->ContactId()))
+        return QString();
+    FAnnouncedContacts.insert(c->ContactId());
+    return ContactAnnouncement(*c);
+}
+
+QString TMainFrm::ContactAnnouncement(const TQxContact& C) const
+{
+    // The way it goes and its type, then what names it: the texts its row in the grid shows,
+    // and what a mail, a chat or a call is known by where the grid shows none of it.
+    const bool out = GoesOut(C);
+    QStringList parts{out ? QStringLiteral("Outgoing contact") : QStringLiteral("Incoming contact"),
+                      C.CurrentContactsTypeAsString()};
+    const QString sourceType = C.ContactSourceType();
+    if (FCSTCurrentKeysList && C.CurrentContactsType() != ctUnknown)
+        for (int col = 3; sgCurrentContacts && col < sgCurrentContacts->ColCount(); ++col) {
+            const QString key = FCSTCurrentKeysList->GetCurrentKey(sourceType, col - 3);
+            if (!key.isEmpty())
+                parts << C.GetUdataValueGUIName(key);
+        }
+    const auto add = [&parts](const QString& Text) {
+        if (!Text.trimmed().isEmpty() && !parts.contains(Text.trimmed()))
+            parts << Text.trimmed();
+    };
+    switch (C.CurrentContactsType()) {
+    case ctMailServer:
+        add(SenderName(C.GetUdataValue(QStringLiteral("emailHdrFrom"))));
+        add(C.GetUdataValueGUIName(QStringLiteral("emailHdrSubject")));
+        break;
+    case ctChat: add(C.GetUdataValueGUIName(QStringLiteral("customerName"))); break;
+    default:
+        add(C.GetUdataValueGUIName(QStringLiteral("customerName")));
+        add(C.GetUdataValueGUIName(out ? QStringLiteral("outgoingAddress") : QStringLiteral("Ani")));
+        break;
     }
     parts.removeAll(QString());
     return parts.join(QStringLiteral(", "));
@@ -146,8 +195,8 @@ void TMainFrm::IncomingContact()
 {
     const QString fn = QStringLiteral("IncomingContact");
     // A screen reader speaks the new contact whatever has the focus.
-    if (FAnnouncer)
-        FAnnouncer->Announce(IncomingContactAnnouncement());
+    if (const QString said = IncomingContactAnnouncement(); FAnnouncer && !said.isEmpty())
+        FAnnouncer->Announce(said);
     if (IsSettingOn(QStringLiteral("auto_activate_tl"))) {
         ForceForegroundWindow(this);
     } else if (!isActiveWindow()) {

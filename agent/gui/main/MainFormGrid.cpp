@@ -128,9 +128,19 @@ QString TMainFrm::CurrentContactsColumnHeader(int ACol) const
     }
     if (ACol < 0 || !FCSTCurrentKeysList)
         return QString();
-    // The data columns are configured per source type: the first row's names them.
-    TQxContact* first = RowContact(sgCurrentContacts, 0);
-    return FCSTCurrentKeysList->GetCurrentKeyGuiDesc(first ? first->ContactSourceType() : QString(), ACol - 3);
+    // The data columns are configured per source type: the rows' types name them together (a
+    // mail's row shows its sender where a call's shows its caller).
+    QStringList names;
+    for (int r = 0; sgCurrentContacts && r < sgCurrentContacts->RowCount(); ++r)
+        if (TQxContact* c = RowContact(sgCurrentContacts, r)) {
+            const QString name = FCSTCurrentKeysList->GetCurrentKeyGuiDesc(c->ContactSourceType(), ACol - 3);
+            if (!name.isEmpty() && !names.contains(name))
+                names << name;
+        }
+    // A column none of the rows fills reads as what it shows for any type.
+    if (names.isEmpty())
+        names = FCSTCurrentKeysList->GetCurrentKeyGuiDescs(ACol - 3);
+    return names.join(QStringLiteral(" / "));
 }
 
 QString TMainFrm::CurrentContactStateText(const TQxContact* Contact) const

@@ -72,6 +72,12 @@ TMyContactsFrm::TMyContactsFrm(TPanelManager* Owner)
     grid->SetColWidths(1, 107);
     grid->SetColWidths(2, 144);
     grid->SetOptions(grid->Options() | goRowSelect | goColSizing);
+    // What a screen reader reads: the list by the panel's name, the icon column by what it shows.
+    grid->setAccessibleName(QStringLiteral("My contacts"));
+    grid->OnGetAccColumnHeader = [](QObject*, int ACol, int, QString& Value) {
+        if (ACol == 0)
+            Value = QStringLiteral("Type");
+    };
     grid->OnDrawCell = [this](QObject* S, int C, int R, const QRect& Rect, TGridDrawState St) {
         sgMyContactsGridDrawCell(S, C, R, Rect, St);
     };

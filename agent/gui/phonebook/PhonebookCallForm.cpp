@@ -73,7 +73,10 @@ TPhonebookCallFrm::TPhonebookCallFrm(TAgentUser& User, TMainWindowCalls MainWind
     tbsTree->setObjectName(QStringLiteral("tbsTree"));
     tbsSearch = new QWidget;
     tbsSearch->setObjectName(QStringLiteral("tbsSearch"));
-    pgcTreeSearch->addTab(tbsTree, QStringLiteral("&Tree"));
+    // Its own keys apart from the entry's tabs and numbers ("&Telephone number/email", "&Mobile",
+    // "Personal &details"): one Alt+key each in the dialog.
+    pgcTreeSearch->addTab(tbsTree, QStringLiteral("T&ree"));
+    pgcTreeSearch->setAccessibleName(QStringLiteral("Address books"));
     pgcTreeSearch->addTab(tbsSearch, QStringLiteral("Search"));
 
     tvPhonebookFolders = new QTreeWidget(tbsTree);
@@ -120,9 +123,9 @@ TPhonebookCallFrm::TPhonebookCallFrm(TAgentUser& User, TMainWindowCalls MainWind
     mainLayout->addWidget(EntryAttribute, 3);
 
     // The dialog's buttons: make call and direct transfer beside the form's own two.
-    btnMakeCall = new QPushButton(QStringLiteral("&Make call"), this);
+    btnMakeCall = new QPushButton(QStringLiteral("Ma&ke call"), this);
     btnMakeCall->setObjectName(QStringLiteral("btnMakeCall"));
-    btnDirectTransfer = new QPushButton(QStringLiteral("&Direct transfer"), this);
+    btnDirectTransfer = new QPushButton(QStringLiteral("D&irect transfer"), this);
     btnDirectTransfer->setObjectName(QStringLiteral("btnDirectTransfer"));
     QBoxLayout* row = nullptr;
     if (auto* top = qobject_cast<QBoxLayout*>(layout()))
@@ -573,7 +576,7 @@ bool TPhonebookCallFrm::eventFilter(QObject* Watched, QEvent* Event)
     if (Watched == lvPhonbookFolderContent && Event->type() == QEvent::FocusIn && !lvPhonbookFolderContent->currentItem()
         && lvPhonbookFolderContent->topLevelItemCount() > 0)
         lvPhonbookFolderContent->setCurrentItem(lvPhonbookFolderContent->topLevelItem(0));
-    // "&Make call" is not the default while the search frame has the focus.
+    // "Make call" is not the default while the search frame has the focus.
     if (Event->type() == QEvent::FocusIn || Event->type() == QEvent::FocusOut) {
         auto* w = qobject_cast<QWidget*>(Watched);
         if (w && (w == PhonebookSearch || PhonebookSearch->isAncestorOf(w))) {

@@ -90,6 +90,7 @@ TPhonebookEntryAttributeFrm::TPhonebookEntryAttributeFrm(QWidget* Parent) : QFra
 
     pgcEntryAttr = new QTabWidget(this);
     pgcEntryAttr->setObjectName(QStringLiteral("pgcEntryAttr"));
+    pgcEntryAttr->setAccessibleName(QStringLiteral("Entry details"));
     tbsPhoneNo = new QWidget;
     tbsPhoneNo->setObjectName(QStringLiteral("tbsPhoneNo"));
     tbsPersonal = new QWidget;

@@ -93,6 +93,12 @@ TQueueFrm::TQueueFrm(QWidget* Parent)
     sgQueueStatus->SetCaptions(4, QStringLiteral("In queue"));
     sgQueueStatus->SetCaptions(5, QStringLiteral("Available"));
     sgQueueStatus->SetCaptions(6, QStringLiteral("Ready"));
+    // What a screen reader reads: the list by the window's name, the picture column by what it shows.
+    sgQueueStatus->Grid->setAccessibleName(QStringLiteral("Queue status"));
+    sgQueueStatus->Grid->OnGetAccName = [](QObject*, int ACol, int ARow, QString& Name) {
+        if (ACol == 0 && ARow == 0 && Name.isEmpty())
+            Name = QStringLiteral("Service");
+    };
     sgQueueStatus->AddCheckBox(1, QStringLiteral("X"), QStringLiteral(" "), false);
     sgQueueStatus->SetNoEdit(1, true);
     sgQueueStatus->OnCheckToggle = [this](QObject*, int C, int R, bool& Checked) {

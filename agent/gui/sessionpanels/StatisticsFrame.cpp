@@ -137,6 +137,8 @@ TStatisticsFrm::TStatisticsFrm(TPanelManager* Owner) : TBasePanel(Owner)
     FErrandTimeChats = AddRow(dgbChat, QStringLiteral("Task time incoming chat:"), zeroTime);
     v->addStretch(1);
     sbStatistics->setWidget(inner);
+    // The boxes take the focus and the area scrolls to them: the area is no stop of its own.
+    sbStatistics->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(sbStatistics, 1);
 
     auto* buttons = new QHBoxLayout;

@@ -134,6 +134,16 @@ TWorkLevelFrm::TWorkLevelFrm(TPanelManager* Owner)
     all->addWidget(scroll, 1);
     all->addWidget(pnlButtons);
 
+    // Tab goes from the boxes to the buttons below them (the buttons were made first). The area
+    // itself is no stop: the boxes take the focus and it scrolls to them. (Qt leaves a tab order
+    // through an area that takes no focus as it was: the order is set first.)
+    QWidget* previous = Boxes.back();
+    for (QWidget* b : {static_cast<QWidget*>(btnDomainState), static_cast<QWidget*>(btnOk), static_cast<QWidget*>(btnCancel)}) {
+        setTabOrder(previous, b);
+        previous = b;
+    }
+    scroll->setFocusPolicy(Qt::NoFocus);
+
     connect(btnOk, &QPushButton::clicked, this, [this] { CallGuarded(this, [this] { btnOkClick(); }); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { CallGuarded(this, [this] { btnCancelClick(); }); });
     connect(btnDomainState, &QPushButton::clicked, this, [this] { CallGuarded(this, [this] { btnDomainStateClick(); }); });

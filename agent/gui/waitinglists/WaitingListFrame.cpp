@@ -28,6 +28,23 @@
 
 namespace {
 
+// The header of a merged column: the distinct names of what it shows for each kind of contact.
+QString TypedColumnCaption(const TTypedContactDataColumn& Column)
+{
+    // Each key's name once; the target reads as the list itself, other special keys name nothing.
+    QStringList names;
+    for (int t = 0; t < CSourceTypeCount; ++t)
+        if (const TContactDataColumnKey* key = Column.GetKey(TCSourceType(t))) {
+            const TSpecialKeyType kind = key->KeyType();
+            const QString name = kind == skTarget ? QStringLiteral("Waiting list")
+                                 : kind == skNone ? key->GuiName()
+                                                  : QString();
+            if (!name.isEmpty() && !names.contains(name))
+                names << name;
+        }
+    return names.join(QStringLiteral(" / "));
+}
+
 TQxAgent* Agent()
 {
     if (IWaitingListsHost* host = WaitingListsHost())
@@ -220,8 +237,13 @@ TWaitingListBaseFrm::TWaitingListBaseFrm(TPanelManager* Owner)
     // columns by what they show, and the domain column's cells by the domain's name (the cell's
     // own text is a picture's number).
     sgContacts->Grid->OnGetAccName = [this](QObject*, int ACol, int, QString& Name) {
-        if (!Name.isEmpty() || dynamic_cast<TTypedContactDataColumn*>(sgContacts->ColObject(ACol)))
+        if (!Name.isEmpty())
             return;
+        // The merged list's picture column shows each contact's domain.
+        if (dynamic_cast<TTypedContactDataColumn*>(sgContacts->ColObject(ACol))) {
+            Name = QStringLiteral("Domain");
+            return;
+        }
         const TContactDataColumnKey* key = GetColumnKey(ACol, nullptr);
         if (!key)
             Name = QStringLiteral("Domain");
@@ -232,9 +254,12 @@ TWaitingListBaseFrm::TWaitingListBaseFrm(TPanelManager* Owner)
         else if (key->KeyType() == skWorkItemPreview)
             Name = QStringLiteral("Work item");
     };
-    sgContacts->Grid->OnGetAccValue = [this](QObject*, int ACol, int ARow, QString& Value) {
-        if (ARow < sgContacts->Grid->FixedRows())
+    sgContacts->Grid->OnGetAccValue = [this](QObject* Sender, int ACol, int ARow, QString& Value) {
+        // A header reads as its name (a cell is read by its value).
+        if (ARow < sgContacts->Grid->FixedRows()) {
+            sgContacts->Grid->OnGetAccName(Sender, ACol, ARow, Value);
             return;
+        }
         auto* c = dynamic_cast<TWaitingListContact*>(sgContacts->QxObjects(ARow));
         if (!c)
             return;
@@ -407,19 +432,8 @@ void TWaitingListBaseFrm::SetUpColumns()
             }
         } else {
             col->SetDBName(QString::number(col->Index()));
-            // The merged list's column reads as the names of its keys, each once (a heading left
-            // blank names nothing on the screen nor to a screen reader).
-            QStringList names;
-            for (int t = 0; t < CSourceTypeCount; ++t)
-                if (const TContactDataColumnKey* key = FTypedColumns->Item(c)->GetKey(TCSourceType(t))) {
-                    const TSpecialKeyType kind = key->KeyType();
-                    const QString name = kind == skTarget ? QStringLiteral("Waiting list")
-                                         : kind == skNone ? key->GuiName()
-                                                          : QString();
-                    if (!name.isEmpty() && !names.contains(name))
-                        names << name;
-                }
-            sgContacts->SetCaptions(c, names.join(QStringLiteral(" / ")));
+            // A column of several kinds of contact is headed by what its keys show for each.
+            sgContacts->SetCaptions(c, TypedColumnCaption(*FTypedColumns->Item(c)));
         }
         if (sortCol < 0 && !state.Key.isEmpty() && col->DBName() == state.Key)
             sortCol = c;

@@ -387,6 +387,42 @@ TEST_F(AccWidgetTest, QtSeesATableOfNamedCells)
     EXPECT_FALSE(Other->state().selected);
 }
 
+TEST_F(AccWidgetTest, ARowSelectGridKeepsItsColumnsAndTheirHeadersInItsTable)
+{
+    Grid->SetOptions(Grid->Options() | goRowSelect);
+    Grid->SetColCount(3);
+    Grid->SetCells(0, 0, QString());
+    Grid->SetCells(2, 0, QStringLiteral("Date"));
+    Grid->SetCells(2, 3, QStringLiteral("2026-12-15"));
+    // The picture column's header comes from the owner.
+    Grid->OnGetAccColumnHeader = [](QObject*, int ACol, int, QString& Value) {
+        if (ACol == 0)
+            Value = QStringLiteral("Locked");
+    };
+    QAccessibleInterface* Iface = QAccessible::queryAccessibleInterface(Grid.get());
+    QAccessibleTableInterface* Table = Iface->tableInterface();
+    ASSERT_NE(Table, nullptr);
+    EXPECT_EQ(Iface->childCount(), 50) << "the children stay the rows";
+    EXPECT_EQ(Table->columnCount(), 3);
+    EXPECT_EQ(Table->columnDescription(0), QStringLiteral("Locked"));
+    EXPECT_EQ(Table->columnDescription(1), QStringLiteral("Name"));
+    EXPECT_EQ(Table->columnDescription(2), QStringLiteral("Date"));
+    QAccessibleInterface* Cell = Table->cellAt(3, 2);
+    ASSERT_NE(Cell, nullptr);
+    EXPECT_EQ(Cell->text(QAccessible::Name), QStringLiteral("2026-12-15"));
+    EXPECT_EQ(Cell->tableCellInterface()->columnIndex(), 2);
+    EXPECT_EQ(Cell->tableCellInterface()->rowIndex(), 3);
+    ASSERT_EQ(Cell->tableCellInterface()->columnHeaderCells().size(), 1);
+    QAccessibleInterface* Header = Cell->tableCellInterface()->columnHeaderCells()[0];
+    EXPECT_EQ(Header->text(QAccessible::Name), QStringLiteral("Date"));
+    EXPECT_EQ(Header->role(), QAccessible::ColumnHeader);
+    EXPECT_EQ(Table->cellAt(3, 1)->text(QAccessible::Name), QStringLiteral("Anna"));
+    EXPECT_EQ(Iface->indexOfChild(Cell), -1) << "a cell of the table, not a child";
+    EXPECT_EQ(Table->cellAt(3, 3), nullptr);
+    // The row, a child, still reads the whole row.
+    EXPECT_EQ(Iface->child(3)->text(QAccessible::Name), QStringLiteral(", Anna, 2026-12-15"));
+}
+
 } // namespace
 
 } // namespace GridAccessTestFile

@@ -226,4 +226,25 @@ TEST_F(PanelHost, ADropFromAnotherManagerIsRefused)
     EXPECT_EQ(DropHeard, (QStringList{"PageControl0", "PageControl1"}));
 }
 
+TEST_F(PanelHost, WithTheFocusOnTheTabRowTheArrowsBringTheOtherPanelsAndItReadsAsTheOneShown)
+{
+    Init(1);
+    TRecordingPanel* A = Add("A");
+    Add("B");
+    Add("C");
+    A->SetCaption(QStringLiteral("Work level"));
+    TPageControlEx* Col = Mgr->GetPageControl(0);
+    ASSERT_EQ(Tabs(0), (QStringList{"Work level", "B", "*C"}));
+    EXPECT_EQ(Col->accessibleName(), QStringLiteral("C"));
+    QTest::keyClick(Col, Qt::Key_Right);
+    EXPECT_EQ(Tabs(0), (QStringList{"*Work level", "B", "C"})) << "Right goes round";
+    EXPECT_EQ(A->Name(), QStringLiteral("A"));
+    EXPECT_EQ(Col->accessibleName(), QStringLiteral("Work level")) << "the caption, not the panel's name";
+    QTest::keyClick(Col, Qt::Key_Left);
+    EXPECT_EQ(Tabs(0), (QStringList{"Work level", "B", "*C"}));
+    QTest::keyClick(Col, Qt::Key_Left);
+    EXPECT_EQ(Tabs(0), (QStringList{"Work level", "*B", "C"}));
+    EXPECT_EQ(Col->accessibleName(), QStringLiteral("B"));
+}
+
 } // namespace PanelTabRowMouseTestFile

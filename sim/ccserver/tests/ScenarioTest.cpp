@@ -53,6 +53,8 @@ TEST(Scenario, ReportsTheLineItCannotRead)
         {"on connect catalogue noSuchSample", "line 1: no catalogue message \"noSuchSample\""},
         {"set endPoints \"127.0.0.1 4000\"", "line 1: bad value \"\"127.0.0.1 4000\"\" for endPoints"},
         {"set endPoints 127.0.0.1", "line 1: bad value \"127.0.0.1\" for endPoints"},
+        {"on dropCall#0 drop", "line 1: on IDENTIFIER#N takes a count from 1"},
+        {"on dropCall#x drop", "line 1: on IDENTIFIER#N takes a count from 1"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.Text);
@@ -125,6 +127,29 @@ TEST(Scenario, ActionsRunOnTheirIdentifierAndAfterTheirTime)
     EXPECT_EQ(received[1].Identifier, QStringLiteral("initRequest"));
     EXPECT_EQ(received[3].Text, QStringLiteral("{[event~ok~\"F\"]~dropCall=[(contactId=1)]}"));
     EXPECT_EQ(received[3].Connection, 1);
+}
+
+TEST(Scenario, AnActionWithACountRunsAtThatMessageOnly)
+{
+    TCcServer server;
+    quint16 port = 0;
+    QString error;
+    ASSERT_TRUE(LoadScenario(server,
+                             QStringLiteral("set keepAlive ignore\n"
+                                            "on keepAlive#2 send {[event~ok]~second=[]}\n"
+                                            "on unmuteCall send {[event~ok]~done=[]}\n"),
+                             port, error))
+        << error.toStdString();
+    ASSERT_TRUE(server.Listen(port));
+    TQxSocket s;
+    ASSERT_EQ(s.DoStartCom(QStringLiteral("127.0.0.1"), server.Port()), 0);
+    // Handled in order: anything the first or third keepAlive ran would come before "done".
+    ASSERT_EQ(s.DoSendData("{[request~ok~F]~keepAlive=[]}{[request~ok~F]~keepAlive=[]}{[request~ok~F]~keepAlive=[]}"
+                           "{[event~ok~\"F\"]~unmuteCall=[(contactId=1)]}",
+                           false),
+              0);
+    const QByteArray expected = "{[event~ok]~second=[]}{[event~ok]~done=[]}";
+    EXPECT_EQ(ReadUntil(s, [&](const QByteArray& b) { return b.endsWith("done=[]}"); }), expected);
 }
 
 TEST(Scenario, AnAnswerAfterItsTimeAndNotWhenTheConnectionWentFirst)

@@ -249,6 +249,32 @@ TEST_F(WorkLevelPanel, ADeviatingSetIsRequestedAsThePersonalLevel)
     EXPECT_FALSE(LogFile.Text().contains(QStringLiteral("Failed to set work level")));
 }
 
+TEST_F(WorkLevelPanel, ByKeysAloneABoxIsChosenAndOkReachedByTab)
+{
+    CcServer.On(QStringLiteral("setWorkLevel"), [](ccsim::TCcSession& S) { S.Send(FunctionState(QStringLiteral("setWorkLevel"), true)); });
+    Window->activateWindow();
+    Panel->setFocus();
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_TRUE(waitFor([&] { return (first = QApplication::focusWidget()) != nullptr; }));
+    auto* box = qobject_cast<QCheckBox*>(first);
+    ASSERT_TRUE(box) << "the panel's focus is its first box";
+    const bool was = box->isChecked();
+    QTest::keyClick(box, Qt::Key_Space);
+    EXPECT_NE(box->isChecked(), was);
+    // Tab through the boxes to OK, never leaving the panel on the way.
+    QStringList passed;
+    for (int i = 0; i < 20 && QApplication::focusWidget() != Panel->btnOk; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        passed << (now ? now->objectName() : QStringLiteral("(none)"));
+        ASSERT_TRUE(now && Panel->isAncestorOf(now)) << passed.join(QLatin1Char(' ')).toStdString();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), Panel->btnOk) << passed.join(QLatin1Char(' ')).toStdString();
+    QTest::keyClick(Panel->btnOk, Qt::Key_Space);
+    EXPECT_TRUE(Gone());
+    EXPECT_EQ(CcServer.Count(QStringLiteral("setWorkLevel")), 1);
+}
+
 TEST_F(WorkLevelPanel, ALoggedOutServiceOfTheLevelRequestsTheLevelItself)
 {
     Host.On.remove(QStringLiteral("emailIncPush"));
