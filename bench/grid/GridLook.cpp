@@ -9,6 +9,7 @@
 #include "QxCommon/QxObjectU.h"
 
 #include <QApplication>
+#include <QWindow>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
@@ -113,8 +114,19 @@ int main(int argc, char** argv)
             std::printf("done %s\n", qPrintable(Cmd));
             std::fflush(stdout);
         });
-        std::printf("ready\n");
-        std::fflush(stdout);
+        // A screen reader hears the cursor's moves while the grid has the keyboard focus: the
+        // client starts once the window is active.
+        Frame.activateWindow();
+        auto Ready = [&Frame] {
+            static bool Said = false;
+            if (Said || !Frame.isActiveWindow())
+                return;
+            Said = true;
+            std::printf("ready\n");
+            std::fflush(stdout);
+        };
+        QObject::connect(&App, &QGuiApplication::focusWindowChanged, &App, [Ready](QWindow*) { Ready(); });
+        Ready();
     }
     return App.exec();
 }

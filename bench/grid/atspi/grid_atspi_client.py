@@ -131,11 +131,13 @@ def main():
         command("rowmode")
         events.clear()
         command("selectrow 4")
-        pump_until(lambda: any(e[0].startswith("object:state-changed:focused") and e[1] == 1 and "Customer 757" in e[2]
-                               for e in events), "a focus event on row 4 in row mode")
-        row = Atspi.Table.get_accessible_at(table, 4, 0)
-        name = row.get_name()
-        check("Customer 757" in name and "Returns" in name, "a row named by its texts: %r" % name)
+        # The focus goes to the row, named by its texts; the table still reads cell by cell.
+        row_focused = lambda: any(e[0].startswith("object:state-changed:focused") and e[1] == 1
+                                  and "Customer 757" in e[2] and "Returns" in e[2] for e in events)
+        pump_until(row_focused, "a focus event on row 4 in row mode, named by its texts")
+        check(row_focused(), "a row named by its texts: %r" % [e[2] for e in events][-3:])
+        cells = [Atspi.Table.get_accessible_at(table, 4, c).get_name() for c in range(Atspi.Table.get_n_columns(table))]
+        check(len(cells) == 5 and cells[0] == "Customer 757" and "Returns" in cells, "a row's cells by column: %r" % cells)
         command("quit")
     finally:
         try:
