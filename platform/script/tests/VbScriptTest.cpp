@@ -5,9 +5,12 @@
 
 #include "QxCommon/SysUtilsU.h"
 #include "platform/script/objects/ScriptObjects.h"
+#include "platform/script/objects/WshExec.h"
+#include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
 #include <QObject>
@@ -48,6 +51,17 @@ protected:
         sc.SetLanguage("VBScript");
         sc.SetObjectFactory([](const QString& ProgId, TScriptControl& C) { return script::CreateScriptObject(ProgId, C); });
         sc.SetOnError([this](TScriptControl& s) { events.push_back(s.Error()); });
+    }
+
+    void TearDown() override
+    {
+        // A program an Exec object let go of while it ran is freed once it ends: no case leaves
+        // one behind for the next, nor for the program's exit.
+        sc.Reset();
+        EXPECT_TRUE(ixotest::waitFor([] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return script::KeptPrograms() == 0;
+        }));
     }
 
     template <class F>
